@@ -1,0 +1,111 @@
+// hvhost: what a person runs to drive the application core from a shell.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "zvcore/UTF16Streams.h"
+#include "zvcore/console/Console.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/threads/Threads.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: hvhost [options]\n"
+    "\n"
+    "Starts the Halvern application core, runs the given console commands in order, and shuts the\n"
+    "core down again. The exit status is 0 when every command ran, 1 when one was unknown or\n"
+    "failed, 2 for a usage error.\n"
+    "\n"
+    "Options:\n"
+    "  -c \"command args\"   run one console command (may be given several times)\n"
+    "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
+    "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
+    "                      channel patterns such as HvLog.*)\n"
+    "  -h, --help          show this text\n"
+    "\n"
+    "Try: hvhost -c help\n";
+
+class StderrTraceHandler : public zvcore::debug::TraceHandler {
+public:
+    void HandleTrace(const std::string& line) override { std::fputs(line.c_str(), stderr); }
+};
+
+struct Options {
+    std::vector<std::string> commands;
+    std::string prefsDir;
+    bool trace = false;
+    std::string traceChannels = "*";
+};
+
+int ParseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "-c" && i + 1 < argc) {
+            options.commands.emplace_back(argv[++i]);
+        } else if (arg == "--prefs" && i + 1 < argc) {
+            options.prefsDir = argv[++i];
+        } else if (arg == "--trace") {
+            options.trace = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                options.traceChannels = argv[++i];
+        } else {
+            std::fprintf(stderr, "hvhost: unknown or incomplete option \"%s\"\n\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (int status = ParseArguments(argc, argv, options); status >= 0)
+        return status;
+
+    if (!options.prefsDir.empty())
+        ::setenv("HV_PREFS_DIR", options.prefsDir.c_str(), 1);
+
+    StderrTraceHandler traceHandler;
+    if (options.trace) {
+        zvcore::debug::InstallMasterTraceHandler(&traceHandler);
+        size_t start = 0;
+        const std::string& spec = options.traceChannels;
+        while (start <= spec.size()) {
+            size_t end = spec.find(',', start);
+            if (end == std::string::npos) end = spec.size();
+            if (end > start)
+                zvcore::debug::EnableTraceChannel(spec.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    zvcore::threads::RegisterMainThread();
+    zvcore::console::Initialize();
+
+    int status = 0;
+    zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
+        std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
+        std::fflush(stdout);
+    });
+    for (const std::string& command : options.commands) {
+        if (!zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), out))
+            status = 1;
+        out.Flush();
+    }
+
+    zvcore::console::Terminate();
+    if (options.trace)
+        zvcore::debug::InstallMasterTraceHandler(nullptr);
+    return status;
+}
