@@ -1,0 +1,15 @@
+#pragma once
+// Brings the XML library up once for the process and takes it down again. Start-up loads it before
+// any settings file is read and shut-down unloads it after the settings files are committed; readers
+// refuse to parse and writers refuse to start a document while it is not loaded.
+
+namespace app::XMLLoader {
+
+/// Initialises the XML library. On failure prints the library's message on standard output and
+/// returns false, leaving the loaded flag as it was.
+bool Load();
+/// Terminates the XML library and clears the loaded flag.
+void Unload();
+bool IsLoaded();
+
+} // namespace app::XMLLoader

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "Preferences/XMLLoader.h"
+
+TEST(XMLLoader, LoadSetsAndUnloadClearsTheFlag)
+{
+    ASSERT_TRUE(app::XMLLoader::Load());
+    EXPECT_TRUE(app::XMLLoader::IsLoaded());
+    app::XMLLoader::Unload();
+    EXPECT_FALSE(app::XMLLoader::IsLoaded());
+}
+
+TEST(XMLLoader, UnloadWithoutLoadIsHarmless)
+{
+    app::XMLLoader::Unload();
+    EXPECT_FALSE(app::XMLLoader::IsLoaded());
+    ASSERT_TRUE(app::XMLLoader::Load());
+    EXPECT_TRUE(app::XMLLoader::IsLoaded());
+    app::XMLLoader::Unload();
+}
