@@ -1,0 +1,46 @@
+#pragma once
+// Safe replacement of a file: the new content is written to a temporary file in the target's own
+// folder, which `Commit` flushes to the disk and renames over the target in one step. A crash at
+// any moment leaves either the old file or the complete new one, never a mix. A SafeSave destroyed
+// without `Commit` (the writer failed or threw) removes its temporary file and leaves the target as
+// it was.
+//
+//     SafeSave save(target);
+//     WriteEverything(save.GetTempFile().NativePath());   // may throw: the target stays intact
+//     save.Commit();
+//
+// A target that is a symbolic link is saved through the link: the file it points to is replaced.
+// The new file keeps the permission bits of the file it replaces. Not thread-safe; one writer.
+
+#include <memory>
+
+#include "zvcore/filesupport/File.h"
+
+namespace zvcore::filesupport {
+
+class SafeSave {
+public:
+    /// Does no disk work: nothing can fail until the temporary file is asked for.
+    explicit SafeSave(const File& target);
+    ~SafeSave();
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+
+    const File& GetTarget() const;
+    /// The temporary file to write, created empty beside the target on the first call.
+    /// @throws file_exception when the target is empty, its folder is missing or not writable.
+    const File& GetTempFile();
+    /// Flushes the temporary file to the disk and renames it over the target, then flushes the
+    /// folder entry. After a failure the target is as it was and the SafeSave is abandoned.
+    /// @throws file_exception when there is no temporary file, it is gone, or the rename fails.
+    void Commit();
+    /// Removes the temporary file now; the target is not touched. Nothing after a commit.
+    void Abandon();
+    bool IsCommitted() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace zvcore::filesupport

@@ -1,0 +1,37 @@
+#pragma once
+// File-name and path helpers of the foundation library, with this platform's rules: a file name
+// may hold any character but "/" and NUL, and the only names the system reserves are "." and "..".
+
+#include "zvcore/UTF16String.h"
+
+namespace zvcore::utility {
+
+class FileUtils {
+public:
+    /// The separator of this platform's paths.
+    static constexpr char16_t kFilePathSeparator = u'/';
+    /// The separator of stored Windows-style relative paths (templates, session files).
+    static constexpr char16_t kFilePathSeparator_WIN = u'\\';
+
+    /// The characters no file name may hold: "/" and NUL.
+    static UTF16String GetIllegalFilenameCharacters();
+
+    /// Makes `name` usable as a file name, in place: every illegal character becomes `replacement`
+    /// (or is dropped when `replacement` is NUL), and a reserved name ("." or "..") has each of its
+    /// dots replaced (by "_" when `replacement` is NUL or itself a dot). A replacement that is
+    /// itself illegal counts as NUL. Returns true when the name had to change.
+    static bool ReplaceIllegalFileNameCharacters(UTF16String& name, char16_t replacement);
+
+    /// `folder` and `name` joined by one separator: no separator is doubled, an empty folder gives
+    /// `name`, an empty name gives `folder`.
+    static UTF16String BuildPathSpec(const UTF16String& folder, const UTF16String& name);
+
+    /// True when a file (not a folder) exists at `path`.
+    static bool FileExists(const UTF16String& path);
+    /// Creates the folder at `path` with the folders above it; true when it exists afterwards.
+    static bool EnsureDirectoryExists(const UTF16String& path);
+    /// Copies the file `source` to `target`, replacing it; false when that fails.
+    static bool Copy(const UTF16String& source, const UTF16String& target);
+};
+
+} // namespace zvcore::utility

@@ -1,0 +1,82 @@
+#include "zvcore/utility/FileUtils.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/File.h"
+
+namespace zvcore::utility {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool IsIllegal(char16_t c) { return c == u'/' || c == u'\0'; }
+} // namespace
+
+UTF16String FileUtils::GetIllegalFilenameCharacters() { return UTF16String(u"/\0", 2); }
+
+bool FileUtils::ReplaceIllegalFileNameCharacters(UTF16String& name, char16_t replacement)
+{
+    if (IsIllegal(replacement))
+        replacement = u'\0';
+    UTF16String out;
+    out.reserve(name.size());
+    for (char16_t c : name) {
+        if (!IsIllegal(c))
+            out += c;
+        else if (replacement != u'\0')
+            out += replacement;
+    }
+    if (out == u"." || out == u"..") {
+        char16_t dot = (replacement == u'\0' || replacement == u'.') ? u'_' : replacement;
+        out.assign(out.size(), dot);
+    }
+    bool changed = out != name;
+    name = std::move(out);
+    return changed;
+}
+
+UTF16String FileUtils::BuildPathSpec(const UTF16String& folder, const UTF16String& name)
+{
+    if (folder.empty())
+        return name;
+    if (name.empty())
+        return folder;
+    UTF16String joined = folder;
+    while (joined.size() > 1 && joined.back() == kFilePathSeparator)
+        joined.pop_back();
+    size_t skip = 0;
+    while (skip < name.size() && name[skip] == kFilePathSeparator)
+        ++skip;
+    if (joined.back() != kFilePathSeparator)
+        joined += kFilePathSeparator;
+    joined.append(name, skip, UTF16String::npos);
+    return joined;
+}
+
+bool FileUtils::FileExists(const UTF16String& path) { return filesupport::File(path).Exists(); }
+
+bool FileUtils::EnsureDirectoryExists(const UTF16String& path)
+{
+    filesupport::Dir dir(path);
+    if (dir.IsEmpty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(dir.NativePath(), ec);
+    return dir.Exists();
+}
+
+bool FileUtils::Copy(const UTF16String& source, const UTF16String& target)
+{
+    filesupport::File from(source), to(target);
+    if (!from.Exists() || to.IsEmpty())
+        return false;
+    if (from == to)
+        return true;
+    std::error_code ec;
+    fs::copy_file(from.NativePath(), to.NativePath(), fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+} // namespace zvcore::utility

@@ -1,0 +1,219 @@
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TempFolders.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
+
+using namespace zvcore;
+using namespace zvcore::filesupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+UTF16String U(const fs::path& p) { return UTF8to16(p.string()); }
+
+void WriteText(const File& file, const std::string& text)
+{
+    std::ofstream out(file.NativePath(), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("write failed");
+}
+
+size_t CountEntries(const fs::path& folder)
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(SafeSave, CommitReplacesTheTarget)
+{
+    hvtest::TempDir tmp;
+    hvtest::WriteFile(tmp / "doc.xml", "old");
+    File target(U(tmp / "doc.xml"));
+    SafeSave save(target);
+    const File& temp = save.GetTempFile();
+    EXPECT_EQ(temp.Parent(), target.Parent()); // same folder, so the rename is atomic
+    EXPECT_NE(temp, target);
+    EXPECT_TRUE(temp.Exists());
+    WriteText(temp, "new");
+    EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "old"); // untouched until the commit
+    save.Commit();
+    EXPECT_TRUE(save.IsCommitted());
+    EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "new");
+    EXPECT_EQ(CountEntries(tmp.Path()), 1u);
+    EXPECT_THROW(save.Commit(), file_exception);
+}
+
+TEST(SafeSave, WriterThatThrowsLeavesTheOldFile)
+{
+    hvtest::TempDir tmp;
+    hvtest::WriteFile(tmp / "doc.xml", "precious");
+    File target(U(tmp / "doc.xml"));
+    try {
+        SafeSave save(target);
+        WriteText(save.GetTempFile(), "half-writ");
+        throw std::runtime_error("writer failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "precious");
+    EXPECT_EQ(CountEntries(tmp.Path()), 1u); // the temporary file went with the SafeSave
+}
+
+TEST(SafeSave, AbandonAndNewTargets)
+{
+    hvtest::TempDir tmp;
+    File target(U(tmp / "new.xml"));
+    {
+        SafeSave save(target);
+        WriteText(save.GetTempFile(), "x");
+        save.Abandon();
+        EXPECT_THROW(save.Commit(), file_exception);
+    }
+    EXPECT_FALSE(target.Exists());
+    EXPECT_EQ(CountEntries(tmp.Path()), 0u);
+
+    SafeSave save(target); // a target that does not exist yet
+    WriteText(save.GetTempFile(), "first");
+    save.Commit();
+    EXPECT_EQ(hvtest::ReadFile(tmp / "new.xml"), "first");
+}
+
+TEST(SafeSave, FailuresAreFileExceptions)
+{
+    hvtest::TempDir tmp;
+    EXPECT_THROW(SafeSave(File()).GetTempFile(), file_exception);
+    EXPECT_THROW(SafeSave(File(U(tmp / "no/such/folder.xml"))).GetTempFile(), file_exception);
+    fs::create_directory(tmp / "folder");
+    EXPECT_THROW(SafeSave(File(U(tmp / "folder"))).GetTempFile(), file_exception);
+    EXPECT_THROW(SafeSave(File(U(tmp / "x.xml"))).Commit(), file_exception); // nothing written
+
+    // The temporary file vanished under the writer: the commit fails and the target stays.
+    hvtest::WriteFile(tmp / "kept.xml", "kept");
+    SafeSave save(File(U(tmp / "kept.xml")));
+    fs::remove(save.GetTempFile().NativePath());
+    EXPECT_THROW(save.Commit(), file_exception);
+    EXPECT_EQ(hvtest::ReadFile(tmp / "kept.xml"), "kept");
+}
+
+TEST(SafeSave, KeepsPermissionsAndSavesThroughLinks)
+{
+    hvtest::TempDir tmp;
+    hvtest::WriteFile(tmp / "real.xml", "old");
+    fs::permissions(tmp / "real.xml", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(tmp / "real.xml", tmp / "link.xml");
+
+    SafeSave save(File(U(tmp / "link.xml")));
+    WriteText(save.GetTempFile(), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(save.GetTempFile().NativePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // private while it is written, like the file it replaces
+    save.Commit();
+
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.xml"));
+    EXPECT_EQ(hvtest::ReadFile(tmp / "real.xml"), "new");
+    EXPECT_EQ(fs::status(tmp / "real.xml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A writer process killed at random moments while it keeps replacing a file: whenever it dies,
+// the file holds one complete version, never a torn one.
+namespace {
+
+std::string Version(unsigned n)
+{
+    // Sizes vary so that a torn file could not pass for a whole one.
+    std::string body = "version " + std::to_string(n) + "\n";
+    body.append(20000 + (n % 7) * 3001, static_cast<char>('a' + n % 26));
+    body += "\nend " + std::to_string(n) + "\n";
+    return body;
+}
+
+bool IsWholeVersion(const std::string& text)
+{
+    unsigned n = 0;
+    if (std::sscanf(text.c_str(), "version %u\n", &n) != 1)
+        return false;
+    return text == Version(n);
+}
+
+[[noreturn]] void WriterLoop(const File& target, int readyFd)
+{
+    for (unsigned n = 1;; ++n) {
+        try {
+            SafeSave save(target);
+            WriteText(save.GetTempFile(), Version(n));
+            save.Commit();
+        } catch (...) {
+            _exit(3);
+        }
+        if (n == 1) {
+            char c = 1;
+            if (::write(readyFd, &c, 1) != 1)
+                _exit(4);
+        }
+    }
+}
+
+} // namespace
+
+TEST(SafeSave, KilledWriterNeverLeavesADamagedFile)
+{
+    hvtest::TempDir tmp;
+    File target(U(tmp / "doc.txt"));
+    hvtest::WriteFile(tmp / "doc.txt", Version(0));
+    std::mt19937 rng(12345);
+    constexpr int kRuns = 200;
+    int killedMidWay = 0;
+
+    for (int run = 0; run < kRuns; ++run) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            WriterLoop(target, fds[1]);
+        }
+        ::close(fds[1]);
+        // Wait (bounded) until the writer has committed once, then let it run for a random
+        // stretch before killing it, so the kill lands anywhere in the write-commit cycle.
+        pollfd p{fds[0], POLLIN, 0};
+        bool started = ::poll(&p, 1, 10000) == 1;
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 3000);
+        while (started && std::chrono::steady_clock::now() < until) {
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[0]);
+        ASSERT_TRUE(started) << "the writer did not start";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own, status " << status;
+
+        std::string text = hvtest::ReadFile(tmp / "doc.txt");
+        ASSERT_TRUE(IsWholeVersion(text)) << "run " << run << ": damaged file of " << text.size() << " bytes";
+        killedMidWay += CountEntries(tmp.Path()) > 1 ? 1 : 0;
+        // A killed writer leaves its temporary file behind; clear it so each run starts alike.
+        for (const auto& e : fs::directory_iterator(tmp.Path()))
+            if (e.path().filename() != "doc.txt")
+                fs::remove(e.path());
+    }
+    // Most kills interrupt a save in progress: the test does exercise the dangerous moments.
+    EXPECT_GT(killedMidWay, kRuns / 4);
+}
