@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Diagnostics/LogAdapter.h"
+#include "Diagnostics/TraceAdapter.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
@@ -28,11 +30,6 @@ const char kUsage[] =
     "  -h, --help          show this text\n"
     "\n"
     "Try: hvhost -c help\n";
-
-class StderrTraceHandler : public zvcore::debug::TraceHandler {
-public:
-    void HandleTrace(const std::string& line) override { std::fputs(line.c_str(), stderr); }
-};
 
 struct Options {
     std::vector<std::string> commands;
@@ -76,9 +73,14 @@ int main(int argc, char** argv)
     if (!options.prefsDir.empty())
         ::setenv("HV_PREFS_DIR", options.prefsDir.c_str(), 1);
 
-    StderrTraceHandler traceHandler;
     if (options.trace) {
-        zvcore::debug::InstallMasterTraceHandler(&traceHandler);
+        // The module's trace lines and log records come to us through its adapters.
+        app::logging::InstallTraceAdapter();
+        app::logging::InstallLogAdapter();
+        app::logging::RegisterTraceCallback([](std::string line) { std::fputs(line.c_str(), stderr); });
+        app::logging::RegisterLogCallback([](boost::shared_ptr<zvcore::logging::LogMessage> message) {
+            std::fprintf(stderr, "%s\n", message->Format().c_str());
+        });
         size_t start = 0;
         const std::string& spec = options.traceChannels;
         while (start <= spec.size()) {
@@ -105,7 +107,11 @@ int main(int argc, char** argv)
     }
 
     zvcore::console::Terminate();
-    if (options.trace)
+    if (options.trace) {
+        app::logging::UnregisterTraceCallback();
+        app::logging::UnregisterLogCallback();
         zvcore::debug::InstallMasterTraceHandler(nullptr);
+        zvcore::logging::SetStructuredLogger(nullptr);
+    }
     return status;
 }
