@@ -11,6 +11,7 @@
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
 namespace {
@@ -100,10 +101,14 @@ int main(int argc, char** argv)
         std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
         std::fflush(stdout);
     });
+    // Calls posted by one command (completions, notifications) run before the next starts.
+    zvcore::threads::MainThreadQueue& mainQueue = zvcore::threads::MainThreadQueue::Get();
+    mainQueue.RunUntilIdle();
     for (const std::string& command : options.commands) {
         if (!zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), out))
             status = 1;
         out.Flush();
+        mainQueue.RunUntilIdle();
     }
 
     zvcore::console::Terminate();

@@ -1,0 +1,7 @@
+#include "zvcore/threads/AsyncExecutor.h"
+
+namespace zvcore::threads {
+
+AsyncExecutor::~AsyncExecutor() = default;
+
+} // namespace zvcore::threads

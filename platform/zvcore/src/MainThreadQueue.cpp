@@ -1,0 +1,297 @@
+#include "zvcore/threads/MainThreadQueue.h"
+
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zvcore/debug/Assert.h"
+
+namespace zvcore::threads {
+
+namespace {
+
+using Call = boost::function<void()>;
+
+struct Key {
+    Clock::time_point due;
+    MainThreadQueue::CallID id;
+    bool operator<(const Key& other) const
+    {
+        return due != other.due ? due < other.due : id < other.id;
+    }
+};
+
+void RunReported(Call& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        debug::BreakAfterAssertDialog(nullptr, "call on the main-thread queue",
+                                      std::string("the call threw: ") + e.what(), __FILE__, __LINE__,
+                                      __func__);
+    } catch (...) {
+        debug::BreakAfterAssertDialog(nullptr, "call on the main-thread queue",
+                                      "the call threw an unknown exception", __FILE__, __LINE__,
+                                      __func__);
+    }
+}
+
+} // namespace
+
+struct MainThreadQueue::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    // Bumped by every post and clock change, so a waiting pump knows to look again.
+    uint64_t generation = 0;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<void> advanceToken;
+    std::map<Key, Call> calls;
+    std::unordered_map<CallID, Clock::time_point> dueOf;
+    CallID nextID = 1;
+
+    std::shared_ptr<Clock> CurrentClock() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return clock;
+    }
+
+    // Takes the earliest call if it is due at `now`.
+    bool TakeDue(Clock::time_point now, Call& out)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (calls.empty() || calls.begin()->first.due > now)
+            return false;
+        auto node = calls.extract(calls.begin());
+        dueOf.erase(node.key().id);
+        out = std::move(node.mapped());
+        return true;
+    }
+
+    // Runs what is due on the current clock; the clock is asked again after every call.
+    size_t RunDue()
+    {
+        size_t count = 0;
+        for (;;) {
+            Call call;
+            if (!TakeDue(CurrentClock()->Now(), call))
+                return count;
+            RunReported(call);
+            ++count;
+        }
+    }
+
+    bool EarliestDue(Clock::time_point& when) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (calls.empty())
+            return false;
+        when = calls.begin()->first.due;
+        return true;
+    }
+
+    uint64_t Generation() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return generation;
+    }
+
+    // Waits (real time) until something changed since `seen` or `until` passes.
+    void WaitForChange(uint64_t seen, std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_until(lock, until, [&] { return generation != seen; });
+    }
+
+    void Bump()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++generation;
+        }
+        changed.notify_all();
+    }
+};
+
+MainThreadQueue& MainThreadQueue::Get()
+{
+    // Never destroyed: calls may still be posted from other threads while the process exits.
+    static MainThreadQueue* const queue = new MainThreadQueue();
+    return *queue;
+}
+
+MainThreadQueue::MainThreadQueue(std::shared_ptr<Clock> clock) : impl_(std::make_shared<Impl>())
+{
+    SetClock(std::move(clock));
+}
+
+MainThreadQueue::~MainThreadQueue()
+{
+    Clear();
+}
+
+void MainThreadQueue::SetClock(std::shared_ptr<Clock> clock)
+{
+    if (!clock)
+        clock = std::make_shared<SteadyClock>();
+    std::shared_ptr<void> token;
+    if (auto* manual = dynamic_cast<ManualClock*>(clock.get())) {
+        std::weak_ptr<Impl> weak = impl_;
+        token = manual->OnAdvance([weak] {
+            if (auto impl = weak.lock())
+                impl->Bump();
+        });
+    }
+    const Clock::time_point newNow = clock->Now();
+    std::shared_ptr<void> oldToken;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->clock) {
+            const Clock::time_point oldNow = impl_->clock->Now();
+            std::map<Key, Call> rebased;
+            for (auto& [key, call] : impl_->calls) {
+                const Clock::time_point due = newNow + (key.due - oldNow);
+                rebased.emplace(Key{due, key.id}, std::move(call));
+                impl_->dueOf[key.id] = due;
+            }
+            impl_->calls.swap(rebased);
+        }
+        impl_->clock = std::move(clock);
+        oldToken = std::move(impl_->advanceToken);
+        impl_->advanceToken = std::move(token);
+        ++impl_->generation;
+    }
+    impl_->changed.notify_all();
+}
+
+std::shared_ptr<Clock> MainThreadQueue::GetClock() const { return impl_->CurrentClock(); }
+
+Clock::time_point MainThreadQueue::Now() const { return impl_->CurrentClock()->Now(); }
+
+MainThreadQueue::CallID MainThreadQueue::Post(boost::function<void()> call)
+{
+    return PostDelayed(std::move(call), milliseconds(0));
+}
+
+MainThreadQueue::CallID MainThreadQueue::PostDelayed(boost::function<void()> call, milliseconds delay)
+{
+    if (call.empty())
+        return 0;
+    if (delay < milliseconds(0))
+        delay = milliseconds(0);
+    CallID id;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        const Clock::time_point due = impl_->clock->Now() + delay;
+        id = impl_->nextID++;
+        impl_->calls.emplace(Key{due, id}, std::move(call));
+        impl_->dueOf.emplace(id, due);
+        ++impl_->generation;
+    }
+    impl_->changed.notify_all();
+    return id;
+}
+
+bool MainThreadQueue::Cancel(CallID id)
+{
+    Call withdrawn; // destroyed after the lock is released: its captures may post or cancel
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        auto found = impl_->dueOf.find(id);
+        if (found == impl_->dueOf.end())
+            return false;
+        auto node = impl_->calls.extract(Key{found->second, id});
+        impl_->dueOf.erase(found);
+        if (node)
+            withdrawn = std::move(node.mapped());
+    }
+    return true;
+}
+
+size_t MainThreadQueue::Clear()
+{
+    std::map<Key, Call> dropped;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        dropped.swap(impl_->calls);
+        impl_->dueOf.clear();
+    }
+    return dropped.size();
+}
+
+size_t MainThreadQueue::RunUntilIdle() { return impl_->RunDue(); }
+
+size_t MainThreadQueue::RunFor(milliseconds duration)
+{
+    if (duration < milliseconds(0))
+        duration = milliseconds(0);
+    const std::shared_ptr<Clock> clock = impl_->CurrentClock();
+    const Clock::time_point end = clock->Now() + duration;
+    size_t count = 0;
+
+    if (auto* manual = dynamic_cast<ManualClock*>(clock.get())) {
+        for (;;) {
+            count += impl_->RunDue();
+            Clock::time_point next;
+            if (!impl_->EarliestDue(next) || next > end)
+                break;
+            manual->AdvanceTo(next);
+        }
+        manual->AdvanceTo(end);
+        return count + impl_->RunDue();
+    }
+
+    for (;;) {
+        const uint64_t seen = impl_->Generation();
+        count += impl_->RunDue();
+        const Clock::time_point now = clock->Now();
+        if (now >= end)
+            return count;
+        Clock::time_point wake = end;
+        Clock::time_point next;
+        if (impl_->EarliestDue(next) && next < wake)
+            wake = next;
+        impl_->WaitForChange(seen, std::chrono::steady_clock::now() + (wake - now));
+    }
+}
+
+bool MainThreadQueue::RunUntil(const boost::function<bool()>& done, milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::max(bound, milliseconds(0));
+    for (;;) {
+        if (done())
+            return true;
+        const uint64_t seen = impl_->Generation();
+        const std::shared_ptr<Clock> clock = impl_->CurrentClock();
+        Call call;
+        if (impl_->TakeDue(clock->Now(), call)) {
+            RunReported(call);
+            continue;
+        }
+        const auto realNow = std::chrono::steady_clock::now();
+        if (realNow >= deadline)
+            return done();
+        auto wake = deadline;
+        Clock::time_point next;
+        if (!clock->IsManual() && impl_->EarliestDue(next)) {
+            const auto dueIn = next - clock->Now();
+            if (realNow + dueIn < wake)
+                wake = realNow + dueIn;
+        }
+        impl_->WaitForChange(seen, wake);
+    }
+}
+
+size_t MainThreadQueue::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->calls.size();
+}
+
+bool MainThreadQueue::NextDueTime(Clock::time_point& when) const { return impl_->EarliestDue(when); }
+
+} // namespace zvcore::threads
