@@ -1,0 +1,39 @@
+#pragma once
+// One channel of an audio source sequence: its samples as a run of block references. The
+// sequence makes, edits and owns its channels; callers hold them to name channels in groups.
+
+#include <cstdint>
+#include <memory>
+
+#include "hbe/AudioSourceBlock.h"
+#include "zvcore/utility/RefCountedObject.h"
+#include "zvmediatypes/AudioChannelLayout.h"
+
+namespace hbe {
+
+class AudioSourceChannel : public zvcore::utility::RefCountedObject {
+public:
+    /// The position of the channel in its sequence.
+    int GetChannelIndex() const { return index_; }
+    zvmediatypes::AudioChannelLabel GetChannelLabel() const { return label_; }
+    /// Playback mute; the audio is unaffected.
+    void SetMute(bool mute) { mute_ = mute; }
+    bool IsMute() const { return mute_; }
+    int64_t GetLength() const;
+    /// How many block references hold the channel's audio (fragmentation; for tests).
+    int64_t GetBlockReferenceCount() const;
+
+    ~AudioSourceChannel() override;
+
+private:
+    friend class AudioSourceSequence;
+    struct Impl;
+    AudioSourceChannel(int index, zvmediatypes::AudioChannelLabel label);
+
+    int index_;
+    zvmediatypes::AudioChannelLabel label_;
+    bool mute_ = false;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace hbe

@@ -1,0 +1,132 @@
+#pragma once
+// The editable audio of one file or recording: a format and one AudioSourceChannel per channel of
+// the layout, every channel of the same length (an edit that changes some channels' length pads
+// the others with silence at the end, which costs no memory).
+//
+// Edits move block references and never copy samples; see AudioSourceBlock.h for block size,
+// sharing and lazy reading. Positions and lengths are signed 64-bit sample counts. The model is
+// edited on the main thread; blocks are immutable, so audio captured with CopyAllBlocksInTimeRange
+// may be read on any thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "hbe/AudioSequence.h"
+#include "hbe/AudioSourceChannel.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+
+namespace hbe {
+
+class MediaReader;
+
+class AudioSourceSequence : public AudioSequence {
+public:
+    // --- creation and copies
+    /// An empty sequence (duration 0) in the format.
+    static boost::intrusive_ptr<AudioSourceSequence> CreateEmpty(const zvcore::UTF16String& name,
+                                                                 const AudioFormat& format);
+    /// A sequence of the selection's audio: one channel per entry in key order, each placed from 0;
+    /// the rate of the first entry, the layout of GetSelectionChannelLayout. Null for an empty
+    /// selection.
+    static boost::intrusive_ptr<AudioSourceSequence> Create(const zvcore::UTF16String& name,
+                                                            const AudioSelection& audio,
+                                                            pliox::AudioSampleType sampleType);
+    /// A sequence over an audio file: uncompressed files are read lazily, block by block, as the
+    /// blocks are first read; compressed files are decoded now. Null, with the reason in
+    /// errorText, when the file cannot be read; then nothing is kept.
+    static boost::intrusive_ptr<AudioSourceSequence> Create(const zvcore::UTF16String& name,
+                                                            const boost::intrusive_ptr<MediaReader>& reader,
+                                                            const zvcore::UTF16String& formatName,
+                                                            zvcore::UTF16String* errorText = nullptr);
+    /// A copy sharing the source's blocks. Without copyAudio the copy has the format and no audio;
+    /// with copyMuteStates the channels keep their mute flags.
+    static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
+        const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name,
+        bool copyAudio, bool copyMuteStates);
+    /// A copy of some channels, in the group's order; the layout keeps those channels' descriptions.
+    static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
+        const boost::intrusive_ptr<AudioSourceSequence>& source, const AudioSourceChannelGroup& channels,
+        bool copyAudio);
+    /// A copy of the range [from, to) of every channel (an end past the duration is clamped).
+    static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
+        const boost::intrusive_ptr<AudioSourceSequence>& source, int64_t from, int64_t to);
+    /// Makes this sequence a copy of source (format, audio, name unless empty), as CreateByCopy.
+    bool Copy(const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name,
+              bool copyAudio, bool copyMuteStates);
+
+    // --- queries
+    AudioFormat GetAudioFormat() const override { return format_; }
+    int GetChannelCount() const override { return format_.GetChannelCount(); }
+    int GetSampleRate() const override { return format_.GetSampleRate(); }
+    int64_t GetDuration() const override { return duration_; }
+    /// The name the reader gave the file's format; empty for a sequence not read from a file.
+    const zvcore::UTF16String& GetFormatName() const { return formatName_; }
+
+    /// Null for an index outside the channels.
+    boost::intrusive_ptr<AudioSourceChannel> GetAudioSourceChannel(int index) const;
+    /// The channels whose flag is true (flags beyond the channels are ignored).
+    AudioSourceChannelGroup GetAudioSourceChannelGroup(const std::vector<bool>& mask) const;
+    /// The channels named (indices outside the channels are skipped).
+    AudioSourceChannelGroup GetAudioSourceChannelGroup(const std::vector<int>& indices) const;
+
+    /// Fills one buffer per channel (channels 0 .. channelCount-1) with count samples from position;
+    /// outside the audio, silence. `processed` asks for audio through the sequence's processing,
+    /// which this back end does not have: true fails. False for a bad argument.
+    bool GetAudioData(int64_t position, int64_t count, int channelCount, float* const* buffers,
+                      bool processed) const;
+
+    /// Fills the selection with the present blocks of [from, to) of every channel, each entry
+    /// starting at from. An end below 0 or past the duration means the duration. False (and an
+    /// empty selection) for an empty or invalid range.
+    bool CopyAllBlocksInTimeRange(AudioSelection& selection, int64_t from, int64_t to) const;
+    /// The same for the channels of the group only.
+    bool CopyBlocksInTimeRange(const AudioSourceChannelGroup& channels, AudioSelection& selection,
+                               int64_t from, int64_t to) const;
+
+    // --- edits (main thread; each reports itself through the audio-changed signal)
+    /// Inserts (later audio moves back) or, with overwrite, writes over (nothing moves) each entry's
+    /// audio at its start on the channel of its key. Audio reaching past the end lengthens the
+    /// sequence; a start past the end is reached through silence. Entries naming no channel are
+    /// ignored. False when nothing could be applied.
+    bool AddAudio(const AudioSelection& audio, bool overwrite);
+    /// Removes [from, to) from every channel; with ripple later audio moves up, otherwise the range
+    /// becomes silence.
+    bool RemoveAudio(int64_t from, int64_t to, bool ripple);
+    /// The same for the channels of the group. A ripple on some channels only shortens those; the
+    /// others are then padded at the end so every channel keeps the sequence's length.
+    bool RemoveAudio(const AudioSourceChannelGroup& channels, int64_t from, int64_t to, bool ripple);
+    /// Removes [from, to) from every channel (rippling), then inserts the selection.
+    bool ReplaceAudio(int64_t from, int64_t to, const AudioSelection& audio);
+    /// Writes the selection over the channels it names, at its positions (AddAudio with overwrite).
+    bool ReplaceAudio(const AudioSelection& audio);
+    /// Takes the format and makes the selection the whole content (each entry at its start, keys
+    /// naming channels of the new format; channels without an entry are silent).
+    bool SetNewFormat(const AudioFormat& format, const AudioSelection& audio);
+    /// The sample type kept when the sequence is written.
+    void SetSampleType(pliox::AudioSampleType type);
+    /// Shortens the sequence by n samples at its end (all of it when n is at least the duration).
+    bool Trim(int64_t n);
+    /// Appends silent channels with these descriptions.
+    bool AddChannels(const zvmediatypes::AudioChannelLayout& descriptions);
+
+    ~AudioSourceSequence() override;
+
+private:
+    AudioSourceSequence(const zvcore::UTF16String& name, const AudioFormat& format);
+    void RebuildChannels();
+    void PadChannelsToLongest();
+    /// Places the entries as AddAudio does, without notifying; the longest entry placed.
+    int64_t ApplyEntries(const AudioSelection& audio, bool overwrite, int64_t& first);
+    AudioSourceChannel& Channel(int index) const;
+
+    AudioFormat format_;
+    zvcore::UTF16String formatName_;
+    int64_t duration_ = 0;
+    std::vector<boost::intrusive_ptr<AudioSourceChannel>> channels_;
+};
+
+} // namespace hbe

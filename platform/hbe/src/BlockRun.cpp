@@ -1,0 +1,209 @@
+#include "BlockRun.h"
+
+#include <algorithm>
+
+namespace hbe {
+
+struct BlockRun::Node {
+    AudioBlockReference ref;
+    uint32_t priority;
+    int64_t sum;   // samples in this subtree
+    int64_t count; // references in this subtree
+    NodePtr left, right;
+
+    Node(AudioBlockReference r, uint32_t p) : ref(std::move(r)), priority(p), sum(ref.length), count(1) {}
+};
+
+BlockRun::BlockRun() : seed_(0x9E3779B97F4A7C15ull) {}
+BlockRun::~BlockRun() = default;
+BlockRun::BlockRun(BlockRun&&) noexcept = default;
+BlockRun& BlockRun::operator=(BlockRun&&) noexcept = default;
+
+int64_t BlockRun::SumOf(const NodePtr& n) { return n ? n->sum : 0; }
+int64_t BlockRun::CountOf(const NodePtr& n) { return n ? n->count : 0; }
+
+void BlockRun::Update(Node& n)
+{
+    n.sum = SumOf(n.left) + n.ref.length + SumOf(n.right);
+    n.count = CountOf(n.left) + 1 + CountOf(n.right);
+}
+
+uint32_t BlockRun::NextPriority()
+{
+    // xorshift64*: the priorities only need to look random to keep the tree balanced.
+    seed_ ^= seed_ >> 12;
+    seed_ ^= seed_ << 25;
+    seed_ ^= seed_ >> 27;
+    return uint32_t((seed_ * 0x2545F4914F6CDD1Dull) >> 32);
+}
+
+int64_t BlockRun::Length() const { return SumOf(root_); }
+int64_t BlockRun::Count() const { return CountOf(root_); }
+
+void BlockRun::Split(NodePtr t, int64_t pos, NodePtr& left, NodePtr& right, BlockRun& run)
+{
+    if (!t) {
+        left.reset();
+        right.reset();
+        return;
+    }
+    int64_t leftLen = SumOf(t->left);
+    if (pos <= leftLen) {
+        NodePtr l;
+        Split(std::move(t->left), pos, l, t->left, run);
+        Update(*t);
+        left = std::move(l);
+        right = std::move(t);
+    } else if (pos >= leftLen + t->ref.length) {
+        NodePtr r;
+        Split(std::move(t->right), pos - leftLen - t->ref.length, t->right, r, run);
+        Update(*t);
+        left = std::move(t);
+        right = std::move(r);
+    } else {
+        // The position falls inside this reference: both halves keep the block.
+        int64_t k = pos - leftLen;
+        AudioBlockReference tail{t->ref.block, t->ref.offset + k, t->ref.length - k};
+        t->ref.length = k;
+        NodePtr r = std::move(t->right);
+        Update(*t);
+        left = std::move(t);
+        right = Merge(std::make_unique<Node>(std::move(tail), run.NextPriority()), std::move(r));
+    }
+}
+
+BlockRun::NodePtr BlockRun::Merge(NodePtr a, NodePtr b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    if (a->priority > b->priority) {
+        a->right = Merge(std::move(a->right), std::move(b));
+        Update(*a);
+        return a;
+    }
+    b->left = Merge(std::move(a), std::move(b->left));
+    Update(*b);
+    return b;
+}
+
+BlockRun::NodePtr BlockRun::Build(const AudioBlockReferences& refs)
+{
+    // Right-spine construction: linear in the number of references.
+    std::vector<Node*> spine;
+    NodePtr root;
+    for (const auto& ref : refs) {
+        if (ref.length <= 0)
+            continue;
+        auto node = std::make_unique<Node>(ref, NextPriority());
+        while (!spine.empty() && spine.back()->priority < node->priority) {
+            spine.pop_back();
+        }
+        Node* raw = node.get();
+        if (spine.empty()) {
+            node->left = std::move(root);
+            root = std::move(node);
+        } else {
+            node->left = std::move(spine.back()->right);
+            spine.back()->right = std::move(node);
+        }
+        spine.push_back(raw);
+    }
+    // Sums bottom-up along the finished tree.
+    struct Fix {
+        static void Run(Node* n)
+        {
+            if (!n)
+                return;
+            Run(n->left.get());
+            Run(n->right.get());
+            Update(*n);
+        }
+    };
+    Fix::Run(root.get());
+    return root;
+}
+
+void BlockRun::Insert(int64_t pos, const AudioBlockReferences& refs)
+{
+    NodePtr middle = Build(refs);
+    if (!middle)
+        return;
+    pos = std::clamp<int64_t>(pos, 0, Length());
+    NodePtr l, r;
+    Split(std::move(root_), pos, l, r, *this);
+    root_ = Merge(Merge(std::move(l), std::move(middle)), std::move(r));
+}
+
+void BlockRun::Remove(int64_t from, int64_t to)
+{
+    from = std::clamp<int64_t>(from, 0, Length());
+    to = std::clamp<int64_t>(to, from, Length());
+    if (from == to)
+        return;
+    NodePtr l, m, r;
+    Split(std::move(root_), from, l, m, *this);
+    NodePtr gone;
+    Split(std::move(m), to - from, gone, r, *this);
+    root_ = Merge(std::move(l), std::move(r));
+}
+
+void BlockRun::Collect(const Node* n, int64_t nodeStart, int64_t from, int64_t to, AudioBlockReferences& out)
+{
+    if (!n || from >= to)
+        return;
+    int64_t leftLen = SumOf(n->left);
+    int64_t refStart = nodeStart + leftLen;
+    int64_t refEnd = refStart + n->ref.length;
+    if (from < refStart)
+        Collect(n->left.get(), nodeStart, from, to, out);
+    int64_t a = std::max(from, refStart), b = std::min(to, refEnd);
+    if (a < b)
+        out.push_back({n->ref.block, n->ref.offset + (a - refStart), b - a});
+    if (to > refEnd)
+        Collect(n->right.get(), refEnd, from, to, out);
+}
+
+AudioBlockReferences BlockRun::Extract(int64_t from, int64_t to) const
+{
+    AudioBlockReferences out;
+    from = std::clamp<int64_t>(from, 0, Length());
+    to = std::clamp<int64_t>(to, from, Length());
+    Collect(root_.get(), 0, from, to, out);
+    return out;
+}
+
+void BlockRun::Read(int64_t pos, int64_t count, float* destination) const
+{
+    if (count <= 0)
+        return;
+    int64_t lead = pos < 0 ? std::min(count, -pos) : 0;
+    std::fill_n(destination, lead, 0.0f);
+    AudioBlockReferences refs = Extract(pos + lead, pos + count);
+    ReadBlockReferences(refs, 0, count - lead, destination + lead);
+}
+
+void BlockRun::Clear() { root_.reset(); }
+
+BlockRun::NodePtr BlockRun::CloneNode(const Node* n)
+{
+    if (!n)
+        return nullptr;
+    auto c = std::make_unique<Node>(n->ref, n->priority);
+    c->sum = n->sum;
+    c->count = n->count;
+    c->left = CloneNode(n->left.get());
+    c->right = CloneNode(n->right.get());
+    return c;
+}
+
+BlockRun BlockRun::Clone() const
+{
+    BlockRun copy;
+    copy.root_ = CloneNode(root_.get());
+    copy.seed_ = seed_ ^ 0xD1B54A32D192ED03ull;
+    return copy;
+}
+
+} // namespace hbe

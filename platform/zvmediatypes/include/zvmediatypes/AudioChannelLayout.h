@@ -1,0 +1,60 @@
+#pragma once
+// Channel descriptions and channel layouts. A description is a 32-bit code naming what a channel
+// carries; stored layouts (settings, sessions) keep the codes, so their values never change.
+
+#include <cstdint>
+#include <vector>
+
+namespace zvmediatypes {
+
+enum AudioChannelDescription : std::uint32_t {
+    kAudioChannel_Unknown = 0,
+    kAudioChannel_Left = 100,
+    kAudioChannel_Right = 101,
+    kAudioChannel_Center = 102,
+    kAudioChannel_LFE = 103,
+    kAudioChannel_LeftSurround = 104,
+    kAudioChannel_RightSurround = 105,
+    kAudioChannel_LeftCenter = 106,
+    kAudioChannel_RightCenter = 107,
+    kAudioChannel_CenterSurround = 108,
+    kAudioChannel_LeftSide = 109,
+    kAudioChannel_RightSide = 110,
+    kAudioChannel_Mono = 127,
+    /// Channels of layouts with no names of their own: kAudioChannel_Discrete0 + n, n below 16.
+    kAudioChannel_Discrete0 = 128,
+};
+
+/// What a single channel is labelled as; the same codes as a description.
+using AudioChannelLabel = AudioChannelDescription;
+
+using AudioChannelLayout = std::vector<AudioChannelDescription>;
+
+inline AudioChannelLayout CreateMonoChannelLayout() { return {kAudioChannel_Mono}; }
+inline AudioChannelLayout CreateStereoChannelLayout() { return {kAudioChannel_Left, kAudioChannel_Right}; }
+/// L R C LFE Ls Rs.
+inline AudioChannelLayout CreateBroadcast51ChannelLayout()
+{
+    return {kAudioChannel_Left,   kAudioChannel_Right,        kAudioChannel_Center,
+            kAudioChannel_LFE,    kAudioChannel_LeftSurround, kAudioChannel_RightSurround};
+}
+/// Mono, stereo and 5.1 for 1, 2 and 6 channels; discrete channels otherwise (past the sixteenth
+/// discrete code the channels are unknown).
+inline AudioChannelLayout CreateMultichannelLayout(int channelCount)
+{
+    if (channelCount == 1)
+        return CreateMonoChannelLayout();
+    if (channelCount == 2)
+        return CreateStereoChannelLayout();
+    if (channelCount == 6)
+        return CreateBroadcast51ChannelLayout();
+    AudioChannelLayout layout;
+    for (int i = 0; i < channelCount; ++i)
+        layout.push_back(i < 16 ? AudioChannelDescription(kAudioChannel_Discrete0 + i)
+                                : kAudioChannel_Unknown);
+    return layout;
+}
+
+inline int GetChannelCount(const AudioChannelLayout& layout) { return int(layout.size()); }
+
+} // namespace zvmediatypes
