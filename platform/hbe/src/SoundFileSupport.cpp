@@ -62,6 +62,7 @@ std::string CheckDataComplete(SNDFILE* file, const SF_INFO& info)
     std::istringstream lines(std::string(log.data()));
     std::string line;
     while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of(" \t"));
         bool dataChunk = line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0;
         if (dataChunk && line.find("should be") != std::string::npos)
             return "it is truncated (" + std::to_string(info.frames) + " sample frames remain of its audio).";

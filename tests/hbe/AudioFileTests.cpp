@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "AudioTestSignals.h"
+#include "TempFolders.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+
+using namespace hbe;
+
+namespace {
+
+// A signal that uses the whole range, with values that are not on any integer grid.
+boost::intrusive_ptr<AudioSourceSequence> Sine(int channels, int64_t length, int rate = 48000)
+{
+    std::vector<std::vector<float>> data(static_cast<size_t>(channels));
+    std::vector<const float*> ptrs;
+    for (int c = 0; c < channels; ++c) {
+        for (int64_t i = 0; i < length; ++i)
+            data[size_t(c)].push_back(0.9f * float(std::sin(0.01 * double(i) * (c + 1) + 0.3)));
+        ptrs.push_back(data[size_t(c)].data());
+    }
+    auto seq = AudioSourceSequence::CreateEmpty(u"sine", AudioFormat::CreateDefaultAudioFormat(channels, rate));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, length, channels, ptrs.data(), rate), false);
+    return seq;
+}
+
+boost::intrusive_ptr<AudioSourceSequence> ReadBack(const std::string& path, zvcore::UTF16String* error = nullptr)
+{
+    auto reader = MediaReader::OpenAudioFile(path, error);
+    if (!reader)
+        return nullptr;
+    return AudioSourceSequence::Create(reader->GetDisplayName(), reader, reader->GetAudioFormatDescription(), error);
+}
+
+float MaxDifference(const AudioSourceSequence& a, const AudioSourceSequence& b, int64_t offsetInA = 0)
+{
+    float worst = 0;
+    for (int c = 0; c < b.GetChannelCount(); ++c) {
+        auto x = hbetest::Samples(a, c), y = hbetest::Samples(b, c);
+        for (size_t i = 0; i < y.size(); ++i)
+            worst = std::max(worst, std::fabs(x[i + size_t(offsetInA)] - y[i]));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(AudioFile, WrittenFilesReadBackExactlyOrWithinOneStep)
+{
+    hvtest::TempDir dir;
+    const int64_t N = AudioSourceBlock::kDefaultBlockLength + 777;
+    auto seq = Sine(2, N);
+    struct {
+        const char* file;
+        AudioFileType type;
+        pliox::AudioSampleType sampleType;
+        float tolerance; // one step of the integer grid, or exact
+        bool inPlace;
+    } rows[] = {
+        {"f.wav", AudioFileType::kWave, pliox::kAudioSampleType_32BitFloat, 0.0f, true},
+        {"s16.wav", AudioFileType::kWave, pliox::kAudioSampleType_16Bit, 1.0f / 32768, true},
+        {"s24.wav", AudioFileType::kWave, pliox::kAudioSampleType_24Bit, 1.0f / 8388608, true},
+        {"s8.wav", AudioFileType::kWave, pliox::kAudioSampleType_8Bit, 1.0f / 128, true},
+        {"f.aiff", AudioFileType::kAiff, pliox::kAudioSampleType_32BitFloat, 0.0f, true},
+        {"s16.aiff", AudioFileType::kAiff, pliox::kAudioSampleType_16Bit, 1.0f / 32768, true},
+        {"s24.flac", AudioFileType::kFlac, pliox::kAudioSampleType_24Bit, 1.0f / 8388608, false},
+        {"s16.flac", AudioFileType::kFlac, pliox::kAudioSampleType_16Bit, 1.0f / 32768, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        AudioFileWriteSettings settings;
+        settings.type = r.type;
+        settings.sampleType = r.sampleType;
+        zvcore::UTF16String error;
+        std::string path = (dir / r.file).string();
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+        auto reader = MediaReader::OpenAudioFile(path, &error);
+        ASSERT_TRUE(reader) << zvcore::UTF16to8(error);
+        EXPECT_EQ(reader->GetDuration(), N);
+        EXPECT_EQ(reader->GetAudioFormat().GetSampleRate(), 48000);
+        EXPECT_EQ(reader->GetAudioFormat().GetChannelCount(), 2);
+        EXPECT_EQ(reader->GetAudioFormat().GetSampleType(), r.sampleType);
+        EXPECT_EQ(reader->CanReadInPlace(), r.inPlace);
+        EXPECT_EQ(reader->GetDisplayName(), zvcore::UTF8to16(r.file));
+        EXPECT_FALSE(reader->GetAudioFormatDescription().empty());
+        auto back = AudioSourceSequence::Create(u"back", reader, reader->GetAudioFormatDescription(), &error);
+        ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+        EXPECT_EQ(back->GetDuration(), N);
+        EXPECT_LE(MaxDifference(*seq, *back), r.tolerance);
+        EXPECT_FALSE(reader->HasReadError());
+    }
+}
+
+TEST(AudioFile, OggVorbisRoundTripIsClose)
+{
+    hvtest::TempDir dir;
+    auto seq = Sine(1, 48000);
+    AudioFileWriteSettings settings;
+    settings.type = AudioFileType::kOggVorbis;
+    std::string path = (dir / "v.ogg").string();
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+    auto back = ReadBack(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDuration(), 48000);
+    EXPECT_LT(MaxDifference(*seq, *back), 0.05f); // lossy
+}
+
+TEST(AudioFile, UncompressedFilesAreReadLazilyBlockByBlock)
+{
+    hvtest::TempDir dir;
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    auto seq = hbetest::MakeSequence(2, 3 * B);
+    std::string path = (dir / "lazy.wav").string();
+    AudioFileWriteSettings settings;
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+
+    auto back = ReadBack(path);
+    ASSERT_TRUE(back);
+    auto blocksOf = [&](int64_t from, int64_t to) {
+        AudioSelection sel;
+        back->CopyAllBlocksInTimeRange(sel, from, to);
+        return sel[0].GetBlocks();
+    };
+    auto all = blocksOf(0, -1);
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto& ref : all)
+        EXPECT_FALSE(ref.block->IsResident());
+    // Reading one sample of the middle block reads that region only, for both channels.
+    float one[1];
+    float* bufs[1] = {one};
+    back->GetAudioData(B + 5, 1, 1, bufs, false);
+    EXPECT_EQ(one[0], hbetest::Tag(0, B + 5));
+    EXPECT_FALSE(all[0].block->IsResident());
+    EXPECT_TRUE(all[1].block->IsResident());
+    EXPECT_TRUE(blocksOf(B, B + 1)[0].block->IsResident());
+    EXPECT_FALSE(all[2].block->IsResident());
+    EXPECT_EQ(MaxDifference(*seq, *back), 0.0f);
+}
+
+TEST(AudioFile, WritesARangeAndCallsTheDitherOnlyForIntegerTypes)
+{
+    hvtest::TempDir dir;
+    auto seq = hbetest::MakeSequence(2, 1000);
+    int64_t dithered = 0;
+    AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+    settings.dither = [&](float*, int64_t frames, int channels, int bits) {
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(bits, 16);
+        dithered += frames;
+    };
+    std::string path = (dir / "range.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 100, 300, settings));
+    EXPECT_EQ(dithered, 0);
+    auto back = ReadBack(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDuration(), 300);
+    EXPECT_EQ(MaxDifference(*seq, *back, 100), 0.0f);
+
+    settings.sampleType = pliox::kAudioSampleType_16Bit;
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+    EXPECT_EQ(dithered, 1000);
+}
+
+TEST(AudioFile, RefusedWritesLeaveTheDestinationAlone)
+{
+    hvtest::TempDir dir;
+    auto seq = hbetest::MakeSequence(1, 100);
+    std::string path = (dir / "keep.flac").string();
+    hvtest::WriteFile(path, "old");
+    AudioFileWriteSettings settings;
+    settings.type = AudioFileType::kFlac;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat; // FLAC holds no float
+    zvcore::UTF16String error;
+    EXPECT_FALSE(WriteAudioFile(path, *seq, 0, -1, settings, &error));
+    EXPECT_FALSE(error.empty());
+    settings.type = AudioFileType::kWave;
+    EXPECT_FALSE(WriteAudioFile(path, *seq, 50, 100, settings, &error)); // past the end
+    EXPECT_FALSE(WriteAudioFile((dir / "no" / "such" / "x.wav").string(), *seq, 0, -1, settings, &error));
+    EXPECT_EQ(hvtest::ReadFile(path), "old");
+    // Nothing but the untouched file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(AudioFile, DamagedAndTruncatedFilesFailClearly)
+{
+    hvtest::TempDir dir;
+    auto seq = hbetest::MakeSequence(2, 20000);
+    AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_16Bit;
+    std::string good = (dir / "good.wav").string();
+    ASSERT_TRUE(WriteAudioFile(good, *seq, 0, -1, settings));
+    settings.type = AudioFileType::kFlac;
+    std::string flac = (dir / "good.flac").string();
+    ASSERT_TRUE(WriteAudioFile(flac, *seq, 0, -1, settings));
+    settings.type = AudioFileType::kAiff;
+    std::string aiff = (dir / "good.aiff").string();
+    ASSERT_TRUE(WriteAudioFile(aiff, *seq, 0, -1, settings));
+    std::string wav = hvtest::ReadFile(good);
+    std::string aiffBytes = hvtest::ReadFile(aiff);
+    std::string flacBytes = hvtest::ReadFile(flac);
+
+    std::string badFmt = wav;
+    std::fill(badFmt.begin() + 20, badFmt.begin() + 36, '\0');
+    std::string badFlac = flacBytes;
+    for (size_t i = flacBytes.size() / 2; i < flacBytes.size(); i += 7)
+        badFlac[i] = char(badFlac[i] ^ 0x5A);
+    struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"empty.wav", ""},
+        {"text.wav", "this is not audio"},
+        {"header-only.wav", wav.substr(0, 30)},
+        {"truncated.wav", wav.substr(0, wav.size() / 2)},
+        {"bad-format-chunk.wav", badFmt},
+        {"corrupt-stream.flac", badFlac},
+        {"truncated.flac", flacBytes.substr(0, flacBytes.size() / 3)},
+        {"truncated.aiff", aiffBytes.substr(0, aiffBytes.size() / 2)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string path = (dir / r.name).string();
+        hvtest::WriteFile(path, r.bytes);
+        zvcore::UTF16String error;
+        EXPECT_FALSE(ReadBack(path, &error));
+        std::string text = zvcore::UTF16to8(error);
+        EXPECT_TRUE(text.find("damaged") != std::string::npos || text.find("cannot be read") != std::string::npos)
+            << text;
+    }
+    zvcore::UTF16String error;
+    EXPECT_FALSE(MediaReader::OpenAudioFile((dir / "missing.wav").string(), &error));
+    EXPECT_NE(zvcore::UTF16to8(error).find("does not exist"), std::string::npos);
+}
