@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Diagnostics/LogAdapter.h"
+#include "Diagnostics/SigningConsoleCommands.h"
 #include "Diagnostics/TraceAdapter.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
 
     zvcore::threads::RegisterMainThread();
     zvcore::console::Initialize();
+    // Until start-up registers the application's console commands, the signing ones come here.
+    kpxsign::ConsoleCommands::RegisterCommands();
 
     int status = 0;
     zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
