@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "TempFolders.h"
@@ -126,6 +127,8 @@ TEST_F(SignedFolder, UntrustedSignersFail)
 
 TEST_F(SignedFolder, TrustAnchorsComeFromTheSetting)
 {
+    const char* old = std::getenv(KPXSIGN_TRUST_ANCHORS_VARIABLE);
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::unsetenv(KPXSIGN_TRUST_ANCHORS_VARIABLE);
     result = KPXSignResult{};
     EXPECT_EQ(KPXSign_verify(content.c_str(), nullptr, 0, &result, true), KPXSIGN_ERROR_TRUST_ANCHORS);
@@ -140,7 +143,10 @@ TEST_F(SignedFolder, TrustAnchorsComeFromTheSetting)
     ::setenv(KPXSIGN_TRUST_ANCHORS_VARIABLE, other.c_str(), 1);
     result = KPXSignResult{};
     EXPECT_EQ(KPXSign_verify(content.c_str(), nullptr, 0, &result, true), KPXSIGN_ERROR_SIGNATURE);
-    ::unsetenv(KPXSIGN_TRUST_ANCHORS_VARIABLE);
+    if (saved)
+        ::setenv(KPXSIGN_TRUST_ANCHORS_VARIABLE, saved->c_str(), 1);
+    else
+        ::unsetenv(KPXSIGN_TRUST_ANCHORS_VARIABLE);
 
     const fs::path missing = temp.Path() / "missing.pem";
     EXPECT_EQ(Verify(true, &missing), KPXSIGN_ERROR_TRUST_ANCHORS);
