@@ -1,0 +1,102 @@
+// Loading and saving property lists as files.
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PropListImpl.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
+#include "zvcore/proplist/PropListUtils.h"
+
+namespace zvcore::proplist::utils {
+
+using filesupport::File;
+using filesupport::file_exception;
+
+namespace {
+
+std::string ReadWholeFile(const File& file)
+{
+    if (file.IsEmpty())
+        throw file_exception(file, u"No property list file was given.");
+    int fd = ::open(file.NativePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw file_exception(file, u"The property list @0 cannot be opened.");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw file_exception(file, u"@0 is not a property list file.");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPropListTextSize) {
+        ::close(fd);
+        throw file_exception(file, u"The property list @0 is too large.");
+    }
+    std::string data;
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // a file that shrank while it was read is judged by what arrived
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(done);
+    return data;
+}
+
+void WriteWholeFile(const File& file, const std::string& data)
+{
+    int fd = ::open(file.NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw file_exception(file, u"@0 cannot be written.");
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw file_exception(file, u"@0 could not be written completely.");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw file_exception(file, u"@0 could not be written completely.");
+}
+
+} // namespace
+
+void LoadPropList(const UTF16String& path, PropList& list, bool merge)
+{
+    File file(path);
+    std::string data = ReadWholeFile(file);
+    PropList loaded;
+    std::string error;
+    if (!ReadPropList(data, loaded, &error))
+        throw file_exception(file, u"The property list @0 is damaged: " + UTF8to16(error));
+    if (!merge) {
+        list = std::move(loaded);
+        return;
+    }
+    PropList::Impl& target = detail::PropListAccess::Of(list);
+    for (auto& entry : detail::PropListAccess::Of(loaded).entries)
+        target.Set(entry.key, std::move(entry.value));
+}
+
+void SavePropList(const File& file, const PropList& list)
+{
+    std::string text;
+    WritePropList(list, text);
+    filesupport::SafeSave save(file);
+    WriteWholeFile(save.GetTempFile(), text);
+    save.Commit();
+}
+
+void SavePropList(const UTF16String& path, const PropList& list) { SavePropList(File(path), list); }
+
+} // namespace zvcore::proplist::utils

@@ -1,0 +1,444 @@
+#include <bit>
+#include <filesystem>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "TempFolders.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/proplist/PropList.h"
+#include "zvcore/proplist/PropListUtils.h"
+
+using namespace zvcore;
+using namespace zvcore::proplist;
+using namespace zvcore::proplist::utils;
+
+namespace {
+
+float FloatBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+double DoubleBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+/// One list holding every type, with the values that are hardest to carry through text.
+PropList EveryType()
+{
+    PropList p;
+    p.SetValue("bool", true);
+    p.SetValue("u16", std::uint16_t(65535));
+    p.SetValue("i32", std::numeric_limits<std::int32_t>::min());
+    p.SetValue("u32", std::numeric_limits<std::uint32_t>::max());
+    p.SetValue("i64", std::numeric_limits<std::int64_t>::min());
+    p.SetValue("u64", std::numeric_limits<std::uint64_t>::max());
+    p.SetValue("float", 1.05f);
+    p.SetValue("double", 0.1 + 0.2);
+    p.SetValue("ustr", u"caf\u00e9 \U0001F3B5 <&> \"q\" ]]> tab\there\r\nline");
+    p.SetValue("ustr lone surrogate", UTF16String(u"a\xD800z"));
+    p.SetValue("ustr nul", UTF16String(u"a\0b\x01", 4));
+    p.SetValue("str", std::string("\xE6\x97\xA5\xE6\x9C\xAC & <x>"));
+    p.SetValue("str raw bytes", std::string("\xFF\xFE\x00\x80", 4));
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    p.SetValue("data", all);
+    p.SetValue("data empty", PropList::Bytes());
+    p.SetValue("empty ustr", UTF16String());
+    p.SetValue("empty str", std::string());
+
+    p.SetValue("float nan", FloatBits(0x7fc00001));
+    p.SetValue("float -nan", FloatBits(0xffa00000)); // signalling, negative
+    p.SetValue("float inf", std::numeric_limits<float>::infinity());
+    p.SetValue("float -0", -0.0f);
+    p.SetValue("float denormal", std::numeric_limits<float>::denorm_min());
+    p.SetValue("double nan", DoubleBits(0x7ff8000000000123ull));
+    p.SetValue("double -inf", -std::numeric_limits<double>::infinity());
+    p.SetValue("double max", std::numeric_limits<double>::max());
+    p.SetValue("double -0", -0.0);
+
+    p.SetValue("ustr[]", std::vector<UTF16String>{u"one", UTF16String(u"\xDC00"), u""});
+    p.SetValue("str[]", std::vector<std::string>{"a", std::string("\x01", 1), ""});
+    p.SetValue("bool[]", std::vector<bool>{true, false, true});
+    p.SetValue("u16[]", std::vector<std::uint16_t>{0, 1, 65535});
+    p.SetValue("i32[]", std::vector<std::int32_t>{1337, -1338});
+    p.SetValue("u32[]", std::vector<std::uint32_t>{0, 4294967295u});
+    p.SetValue("i64[]", std::vector<std::int64_t>{-1, std::numeric_limits<std::int64_t>::max()});
+    p.SetValue("u64[]", std::vector<std::uint64_t>{18446744073709551615ull});
+    p.SetValue("float[]", std::vector<float>{FloatBits(0x7f800001), -0.0f, 3.4028235e38f});
+    p.SetValue("double[]", std::vector<double>{std::nan(""), 5e-324});
+    p.SetValue("empty i32[]", std::vector<std::int32_t>());
+
+    // Keys of any bytes.
+    p.SetValue("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5", 1);
+    p.SetValue("", 2);
+    p.SetValue(std::string("ctl\x01key", 7), 3);
+    p.SetValue("bad\xFFutf8", 4);
+    p.SetValue("quote\" & <tab>\t\n", 5);
+
+    PropList* sub = p.NewSubList("sub");
+    sub->SetValue("Name", u"Fade in");
+    sub->NewSubList("empty");
+    sub->NewSubList("deeper")->SetValue("x", 1.5);
+    return p;
+}
+
+/// Equal, and also alike bit for bit where == cannot tell (NaN payloads, the sign of zero).
+void ExpectExactlyAlike(const PropList& a, const PropList& b)
+{
+    EXPECT_TRUE(a == b);
+    for (const char* key : {"float nan", "float -nan", "float -0"}) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(a.GetValue(key, x) && b.GetValue(key, y)) << key;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y)) << key;
+    }
+    for (const char* key : {"double nan", "double -0"}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(a.GetValue(key, x) && b.GetValue(key, y)) << key;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)) << key;
+    }
+    std::vector<float> fa, fb;
+    ASSERT_TRUE(a.GetValue("float[]", fa) && b.GetValue("float[]", fb));
+    ASSERT_EQ(fa.size(), fb.size());
+    for (size_t i = 0; i < fa.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(fa[i]), std::bit_cast<std::uint32_t>(fb[i]));
+    std::vector<std::string> na, nb;
+    a.GetPropertyNames(na);
+    b.GetPropertyNames(nb);
+    EXPECT_EQ(na, nb); // the order survives too
+}
+
+} // namespace
+
+TEST(PropList, ValuesAreTyped)
+{
+    PropList p;
+    EXPECT_TRUE(p.IsEmpty());
+    p.SetValue("Version", 1.05f);
+    p.SetValue("Name", u"x");
+    p.SetValue("Count", 7);
+
+    float f = 0;
+    EXPECT_TRUE(p.GetValue("Version", f));
+    EXPECT_EQ(f, 1.05f);
+    double d = -1;
+    EXPECT_FALSE(p.GetValue("Version", d)); // a float is no double
+    EXPECT_EQ(d, -1);
+    std::string narrow = "kept";
+    EXPECT_FALSE(p.GetValue("Name", narrow)); // UTF-16 text is not 8-bit text
+    EXPECT_EQ(narrow, "kept");
+    std::int64_t wide = 0;
+    EXPECT_FALSE(p.GetValue("Count", wide));
+    EXPECT_FALSE(p.GetValue("missing", f));
+
+    EXPECT_EQ(p.GetPropertyType("Version"), kPropertyType_Float);
+    EXPECT_EQ(p.GetPropertyType("Name"), kPropertyType_UTF16String);
+    EXPECT_EQ(p.GetPropertyType("Count"), kPropertyType_Int32);
+    EXPECT_EQ(p.GetPropertyType("missing"), kPropertyType_None);
+    p.SetValue("narrow", "text"); // a string literal is 8-bit text, not a bool
+    EXPECT_EQ(p.GetPropertyType("narrow"), kPropertyType_String);
+    EXPECT_EQ(p.NewSubList("sub") != nullptr, true);
+    EXPECT_EQ(p.GetPropertyType("sub"), kPropertyType_PropList);
+    EXPECT_EQ(static_cast<int>(kPropertyType_PropList), 11);
+}
+
+TEST(PropList, KeepsTheOrderOfNamesAndReplacesInPlace)
+{
+    PropList p;
+    p.SetValue("b", 1);
+    p.SetValue("a", 2);
+    p.SetValue("c", 3);
+    p.SetValue("a", u"now text"); // replaced: same place, new type
+    std::vector<std::string> names{"stale"};
+    p.GetPropertyNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(p.GetPropertyType("a"), kPropertyType_UTF16String);
+
+    EXPECT_TRUE(p.RemoveValue("b"));
+    EXPECT_FALSE(p.RemoveValue("b"));
+    p.GetPropertyNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c"}));
+    int c = 0;
+    EXPECT_TRUE(p.GetValue("c", c));
+    EXPECT_EQ(c, 3);
+    p.Clear();
+    EXPECT_TRUE(p.IsEmpty());
+    EXPECT_FALSE(p.HasProperty("c"));
+}
+
+TEST(PropList, SubListsAreOwnedAndCopiedDeeply)
+{
+    PropList p;
+    EXPECT_EQ(p.GetSubList("none"), nullptr);
+    PropList* sub = p.NewSubList("S");
+    sub->SetValue("x", 1);
+    EXPECT_EQ(p.GetSubList("S"), sub);
+    p.SetValue("plain", 2);
+    EXPECT_EQ(p.GetSubList("plain"), nullptr); // not a sub-list
+
+    PropList copy(p);
+    sub->SetValue("x", 99);
+    int x = 0;
+    ASSERT_NE(copy.GetSubList("S"), nullptr);
+    EXPECT_TRUE(copy.GetSubList("S")->GetValue("x", x));
+    EXPECT_EQ(x, 1);
+    EXPECT_TRUE(p != copy);
+
+    // A new sub-list under a used key starts empty.
+    PropList* fresh = p.NewSubList("S");
+    EXPECT_TRUE(fresh->IsEmpty());
+    PropList assigned;
+    assigned = copy;
+    EXPECT_TRUE(assigned == copy);
+    PropList moved(std::move(assigned));
+    EXPECT_TRUE(moved == copy);
+    EXPECT_TRUE(assigned.IsEmpty()); // NOLINT: a moved-from list is empty and usable
+}
+
+TEST(PropList, Equality)
+{
+    PropList p1, p2, p3;
+    EXPECT_TRUE(p1 == p2); // empty lists
+    p1.SetValue("A", 0.5f);
+    p1.SetValue("B", 1337);
+    p2.SetValue("B", 1337); // other order, same content
+    p2.SetValue("A", 0.5f);
+    EXPECT_TRUE(p1 == p2 && p2 == p1 && !(p1 != p2));
+
+    p3.SetValue("C", 0.5f); // the same values under other keys
+    p3.SetValue("D", 1337);
+    EXPECT_TRUE(p1 != p3 && p3 != p1);
+
+    PropList typed;
+    typed.SetValue("A", 0.5);
+    typed.SetValue("B", 1337);
+    EXPECT_TRUE(p1 != typed); // double 0.5 is not float 0.5
+
+    PropList a1, a2;
+    std::vector<std::int32_t> a = {1337, 1338}, b = a;
+    a1.SetValue("K", a);
+    a2.SetValue("K", b);
+    EXPECT_TRUE(a1 == a2);
+    a.push_back(1339);
+    b.push_back(1340);
+    a1.SetValue("K", a);
+    a2.SetValue("K", b);
+    EXPECT_TRUE(a1 != a2); // only the last item differs
+
+    PropList n1, n2;
+    n1.SetValue("nan", std::nan(""));
+    n2.SetValue("nan", std::nan(""));
+    EXPECT_TRUE(n1 == n2); // a list equals its own copy, NaN and all
+
+    PropList full = EveryType();
+    PropList copy(full);
+    EXPECT_TRUE(full == copy);
+    copy.GetSubList("sub")->Clear();
+    copy.GetSubList("sub")->SetValue("Name", u"Fade out");
+    EXPECT_TRUE(full != copy);
+}
+
+TEST(PropListForm, RoundTripsEveryTypeThroughText)
+{
+    PropList original = EveryType();
+    std::string text;
+    WritePropList(original, text);
+    PropList back;
+    back.SetValue("old", 1); // replaced by the read
+    std::string error;
+    ASSERT_TRUE(ReadPropList(text, back, &error)) << error << "\n" << text;
+    ExpectExactlyAlike(original, back);
+
+    std::string again;
+    WritePropList(back, again);
+    EXPECT_EQ(text, again); // the form is stable
+}
+
+TEST(PropListForm, RoundTripsEveryTypeThroughAFile)
+{
+    hvtest::TempDir tmp;
+    UTF16String path = UTF8to16((tmp / "EffectPresets.xml").string());
+    PropList original = EveryType();
+    SavePropList(filesupport::File(path), original);
+    PropList back;
+    LoadPropList(path, back, false);
+    ExpectExactlyAlike(original, back);
+}
+
+TEST(PropListForm, ReadsTheDocumentedForm)
+{
+    const char* doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<proplist version="1">
+  <float k="Version">1.05</float>
+  <list k="Favorites">
+    <ustr k="Name">Fade in</ustr>
+    <array k="Channels" of="u32"><v>0</v><v> 1 </v></array>
+  </list>
+  <bool k="b">true</bool>
+  <double k="nan" bits="7ff8000000000000">nan</double>
+  <ustr k="lone" enc="base64">ANh6AA==</ustr>
+  <data k="d">AAEC</data>
+</proplist>
+)";
+    PropList p;
+    std::string error;
+    ASSERT_TRUE(ReadPropList(doc, p, &error)) << error;
+    float v = 0;
+    EXPECT_TRUE(p.GetValue("Version", v));
+    EXPECT_EQ(v, 1.05f);
+    const PropList* fav = p.GetSubList("Favorites");
+    ASSERT_NE(fav, nullptr);
+    UTF16String name;
+    EXPECT_TRUE(fav->GetValue("Name", name));
+    EXPECT_EQ(name, u"Fade in");
+    std::vector<std::uint32_t> channels;
+    EXPECT_TRUE(fav->GetValue("Channels", channels));
+    EXPECT_EQ(channels, (std::vector<std::uint32_t>{0, 1}));
+    UTF16String lone;
+    EXPECT_TRUE(p.GetValue("lone", lone));
+    EXPECT_EQ(lone, UTF16String(u"\xD800z"));
+    PropList::Bytes d;
+    EXPECT_TRUE(p.GetValue("d", d));
+    EXPECT_EQ(d, (PropList::Bytes{0, 1, 2}));
+}
+
+TEST(PropListForm, DamagedOrHostileTextFailsClearly)
+{
+    std::string deep = "<proplist version=\"1\">";
+    for (int i = 0; i < 300; ++i)
+        deep += "<list k=\"n\">";
+    for (int i = 0; i < 300; ++i)
+        deep += "</list>";
+    deep += "</proplist>";
+
+    const std::string laughs = R"(<?xml version="1.0"?>
+<!DOCTYPE proplist [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>
+<proplist version="1"><str k="x">&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</str></proplist>)";
+
+    struct Case { const char* why; std::string text; } cases[] = {
+        {"empty", ""},
+        {"not XML", "hello"},
+        {"another root", "<plist version=\"1\"/>"},
+        {"no version", "<proplist/>"},
+        {"a later version", "<proplist version=\"2\"/>"},
+        {"truncated", "<proplist version=\"1\"><i32 k=\"a\">1</i32>"},
+        {"entity expansion", laughs},
+        {"external entity", "<?xml version=\"1.0\"?><!DOCTYPE proplist SYSTEM \"file:///etc/passwd\"><proplist version=\"1\"/>"},
+        {"undeclared entity", "<proplist version=\"1\"><str k=\"x\">&xxe;</str></proplist>"},
+        {"too deep", deep},
+        {"unknown element", "<proplist version=\"1\"><int k=\"a\">1</int></proplist>"},
+        {"no key", "<proplist version=\"1\"><i32>1</i32></proplist>"},
+        {"duplicate key", "<proplist version=\"1\"><i32 k=\"a\">1</i32><str k=\"a\">x</str></proplist>"},
+        {"int32 overflow", "<proplist version=\"1\"><i32 k=\"a\">2147483648</i32></proplist>"},
+        {"huge count", "<proplist version=\"1\"><u64 k=\"a\">99999999999999999999999999</u64></proplist>"},
+        {"negative unsigned", "<proplist version=\"1\"><u32 k=\"a\">-1</u32></proplist>"},
+        {"fraction in an int", "<proplist version=\"1\"><i32 k=\"a\">1.5</i32></proplist>"},
+        {"empty number", "<proplist version=\"1\"><double k=\"a\"></double></proplist>"},
+        {"trailing junk", "<proplist version=\"1\"><float k=\"a\">1.0x</float></proplist>"},
+        {"not a truth value", "<proplist version=\"1\"><bool k=\"a\">yes</bool></proplist>"},
+        {"bad base64", "<proplist version=\"1\"><data k=\"a\">AB$C</data></proplist>"},
+        {"odd UTF-16", "<proplist version=\"1\"><ustr k=\"a\" enc=\"base64\">AA==</ustr></proplist>"},
+        {"unknown encoding", "<proplist version=\"1\"><ustr k=\"a\" enc=\"rot13\">x</ustr></proplist>"},
+        {"NaN bits of no NaN", "<proplist version=\"1\"><float k=\"a\" bits=\"3f800000\">nan</float></proplist>"},
+        {"text in a list", "<proplist version=\"1\">stray<i32 k=\"a\">1</i32></proplist>"},
+        {"element in a value", "<proplist version=\"1\"><i32 k=\"a\"><i32 k=\"b\">1</i32></i32></proplist>"},
+        {"array item", "<proplist version=\"1\"><array k=\"a\" of=\"i32\"><i32>1</i32></array></proplist>"},
+        {"array type", "<proplist version=\"1\"><array k=\"a\" of=\"list\"/></proplist>"},
+        {"bad array item", "<proplist version=\"1\"><array k=\"a\" of=\"u16\"><v>70000</v></array></proplist>"},
+    };
+    for (const Case& c : cases) {
+        PropList p;
+        p.SetValue("untouched", true);
+        std::string error;
+        EXPECT_FALSE(ReadPropList(c.text, p, &error)) << c.why;
+        EXPECT_FALSE(error.empty()) << c.why;
+        EXPECT_TRUE(p.HasProperty("untouched") && !p.HasProperty("a")) << c.why;
+    }
+}
+
+TEST(PropListForm, EveryTruncationFails)
+{
+    PropList original = EveryType();
+    std::string text;
+    WritePropList(original, text);
+    // The final line feed is optional; any shorter prefix misses the end of the root element.
+    const size_t complete = text.size() - 1;
+    for (size_t n = 0; n < complete; n += 7) {
+        PropList p;
+        EXPECT_FALSE(ReadPropList(std::string_view(text).substr(0, n), p)) << n;
+    }
+}
+
+TEST(PropListFiles, RefusesAHugeFileWithoutReadingIt)
+{
+    hvtest::TempDir tmp;
+    std::filesystem::path huge = tmp / "huge.xml";
+    hvtest::WriteFile(huge, "<proplist version=\"1\">");
+    std::filesystem::resize_file(huge, kMaxPropListTextSize + 1); // sparse: costs no disk
+    PropList p;
+    try {
+        LoadPropList(UTF8to16(huge.string()), p, false);
+        ADD_FAILURE() << "a huge file loaded";
+    } catch (const filesupport::file_exception& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+}
+
+TEST(PropListFiles, LoadFailuresAreFileExceptions)
+{
+    hvtest::TempDir tmp;
+    PropList p;
+    p.SetValue("keep", 1);
+    UTF16String missing = UTF8to16((tmp / "missing.xml").string());
+    EXPECT_THROW(LoadPropList(missing, p, false), filesupport::file_exception);
+    hvtest::WriteFile(tmp / "damaged.xml", "<proplist version=\"1\"><i32 k=\"a\">1</i3");
+    try {
+        LoadPropList(UTF8to16((tmp / "damaged.xml").string()), p, false);
+        ADD_FAILURE() << "a damaged file loaded";
+    } catch (const filesupport::file_exception& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged.xml"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(p.HasProperty("keep"));
+    EXPECT_THROW(LoadPropList(UTF8to16(tmp.Path().string()), p, false), filesupport::file_exception);
+    EXPECT_THROW(SavePropList(UTF8to16((tmp / "no/folder/x.xml").string()), p), filesupport::file_exception);
+}
+
+TEST(PropListFiles, LoadReplacesOrMerges)
+{
+    hvtest::TempDir tmp;
+    UTF16String path = UTF8to16((tmp / "list.xml").string());
+    PropList saved;
+    saved.SetValue("a", 1);
+    saved.SetValue("b", 2);
+    SavePropList(path, saved);
+
+    PropList replaced;
+    replaced.SetValue("z", 26);
+    LoadPropList(path, replaced, false);
+    EXPECT_TRUE(replaced == saved);
+
+    PropList merged;
+    merged.SetValue("z", 26);
+    merged.SetValue("a", u"old");
+    LoadPropList(path, merged, true);
+    int a = 0, z = 0;
+    EXPECT_TRUE(merged.GetValue("a", a) && a == 1);
+    EXPECT_TRUE(merged.GetValue("z", z) && z == 26);
+    EXPECT_TRUE(merged.HasProperty("b"));
+}
+
+TEST(PropListFiles, WorkWhileTheApplicationTakesTheXmlLibraryDown)
+{
+    // The application brings the XML library up and down around its own files; property lists are
+    // read and written after it has gone down at shut-down.
+    xercesc::XMLPlatformUtils::Initialize();
+    xercesc::XMLPlatformUtils::Terminate();
+    PropList p = EveryType();
+    std::string text;
+    WritePropList(p, text);
+    PropList back;
+    EXPECT_TRUE(ReadPropList(text, back));
+    EXPECT_TRUE(back == p);
+}
