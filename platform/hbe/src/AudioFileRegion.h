@@ -29,6 +29,7 @@ private:
     AudioFileRegion(boost::intrusive_ptr<MediaReader> reader, int64_t start, int64_t length,
                     int channels);
     void Load() const;
+    static float* Allocate(size_t floats);
 
     boost::intrusive_ptr<MediaReader> reader_;
     int64_t start_;
@@ -36,7 +37,11 @@ private:
     int channels_;
     mutable std::once_flag once_;
     mutable std::atomic<bool> resident_{false};
-    mutable std::vector<std::unique_ptr<float[]>> data_;
+    struct Free {
+        void operator()(float* p) const;
+    };
+    // All channels of the region in one allocation, channel after channel.
+    mutable std::unique_ptr<float[], Free> data_;
 };
 
 } // namespace hbe

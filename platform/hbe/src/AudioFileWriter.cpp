@@ -79,7 +79,10 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
 
     // Written beside the destination, then renamed over it.
     std::filesystem::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = target.filename().string();
+    hidden.insert(hidden.begin(), '.');
+    hidden += ".XXXXXX";
+    std::string pattern = (target.parent_path() / hidden).string();
     std::vector<char> tempName(pattern.begin(), pattern.end());
     tempName.push_back('\0');
     int fd = mkstemp(tempName.data());

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "AudioFileRegion.h"
 
@@ -10,8 +14,6 @@ namespace hbe {
 
 namespace {
 std::atomic<int64_t> gLiveBlocks{0};
-// Read buffer of one region, kept per thread so that reading a file does not allocate per block.
-thread_local std::vector<float> tReadBuffer;
 } // namespace
 
 AudioSourceBlock::AudioSourceBlock(int64_t length, std::vector<float> samples)
@@ -97,24 +99,37 @@ AudioFileRegion::AudioFileRegion(boost::intrusive_ptr<MediaReader> reader, int64
 const float* AudioFileRegion::Samples(int channel) const
 {
     std::call_once(once_, [this] { Load(); });
-    return data_[size_t(channel)].get();
+    return data_.get() + size_t(channel) * size_t(length_);
 }
+
+float* AudioFileRegion::Allocate(size_t floats)
+{
+    // Regions of a stereo file are exactly one huge page: one page fault instead of 512 when the
+    // region is first read, which is most of the cost of reading a long file into memory.
+    const size_t kHugePage = size_t(2) << 20;
+    size_t bytes = floats * sizeof(float);
+    if (bytes >= kHugePage) {
+        size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+            ::madvise(p, rounded, MADV_HUGEPAGE);
+            return static_cast<float*>(p);
+        }
+    }
+    return static_cast<float*>(std::malloc(bytes ? bytes : sizeof(float)));
+}
+
+void AudioFileRegion::Free::operator()(float* p) const { std::free(p); }
 
 void AudioFileRegion::Load() const
 {
-    data_.resize(size_t(channels_));
-    for (auto& d : data_)
-        d.reset(new float[size_t(length_)]);
-    if (channels_ == 1) {
-        reader_->ReadFrames(start_, length_, data_[0].get());
-    } else {
-        tReadBuffer.resize(size_t(length_) * size_t(channels_));
-        const float* in = tReadBuffer.data();
-        reader_->ReadFrames(start_, length_, tReadBuffer.data());
-        for (int64_t i = 0; i < length_; ++i)
-            for (int c = 0; c < channels_; ++c)
-                data_[size_t(c)][size_t(i)] = *in++;
-    }
+    float* data = Allocate(size_t(length_) * size_t(channels_));
+    if (!data)
+        throw std::bad_alloc();
+    data_.reset(data);
+    std::vector<float*> planes;
+    for (int c = 0; c < channels_; ++c)
+        planes.push_back(data + size_t(c) * size_t(length_));
+    reader_->ReadFramesPlanar(start_, length_, planes.data());
     resident_.store(true, std::memory_order_release);
 }
 

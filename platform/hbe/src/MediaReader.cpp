@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <mutex>
 
@@ -21,6 +23,10 @@ struct MediaReader::Impl {
     mutable std::mutex mutex;
     mutable int64_t position = 0;
     mutable std::atomic<bool> readError{false};
+    // Integer and float samples stored plainly are converted here, straight from the file's bytes
+    // into the channel buffers, in one pass; other encodings go through the library's conversion.
+    int rawBytes = 0; // 2, 3 or 4 for 16-bit, 24-bit and 32-bit float samples; 0: no raw path
+    bool rawSwap = false;
 
     ~Impl()
     {
@@ -57,6 +63,15 @@ boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& 
     impl->format.SetSampleType(soundfile::SampleTypeOf(info.format));
     impl->description = zvcore::UTF8to16(soundfile::DescribeFormat(info.format));
     impl->inPlace = soundfile::IsUncompressed(info.format);
+    if (impl->inPlace) {
+        switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: impl->rawBytes = 2; break;
+        case SF_FORMAT_PCM_24: impl->rawBytes = 3; break;
+        case SF_FORMAT_FLOAT: impl->rawBytes = 4; break;
+        default: break;
+        }
+        impl->rawSwap = sf_command(impl->file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+    }
     return new MediaReader(std::move(impl));
 }
 
@@ -95,6 +110,105 @@ bool MediaReader::ReadFrames(int64_t start, int64_t count, float* destination) c
     if (done == count)
         return true;
     std::fill(destination + done * channels, destination + count * channels, 0.0f);
+    impl_->readError.store(true);
+    return false;
+}
+
+namespace {
+
+thread_local std::vector<unsigned char> tRawBuffer;
+thread_local std::vector<float> tInterleaved;
+
+template <int Bytes, bool Swap>
+inline float Decode(const unsigned char* p)
+{
+    if constexpr (Bytes == 2) {
+        uint16_t v = Swap ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+        return float(int16_t(v)) * (1.0f / 32768.0f);
+    } else if constexpr (Bytes == 3) {
+        uint32_t v = Swap ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8)
+                          : (uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8);
+        return float(int32_t(v)) * (1.0f / 2147483648.0f);
+    } else {
+        uint32_t v = Swap ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                          : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+}
+
+template <int Bytes, bool Swap>
+void DecodePlanar(const unsigned char* in, int64_t frames, int channels, float* const* planes)
+{
+    if (channels == 2) {
+        float* l = planes[0];
+        float* r = planes[1];
+        for (int64_t i = 0; i < frames; ++i, in += 2 * Bytes) {
+            l[i] = Decode<Bytes, Swap>(in);
+            r[i] = Decode<Bytes, Swap>(in + Bytes);
+        }
+        return;
+    }
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c, in += Bytes)
+            planes[c][i] = Decode<Bytes, Swap>(in);
+}
+
+void Decode(int bytes, bool swap, const unsigned char* in, int64_t frames, int channels, float* const* planes)
+{
+    switch (bytes * 2 + (swap ? 1 : 0)) {
+    case 4: DecodePlanar<2, false>(in, frames, channels, planes); break;
+    case 5: DecodePlanar<2, true>(in, frames, channels, planes); break;
+    case 6: DecodePlanar<3, false>(in, frames, channels, planes); break;
+    case 7: DecodePlanar<3, true>(in, frames, channels, planes); break;
+    case 8: DecodePlanar<4, false>(in, frames, channels, planes); break;
+    default: DecodePlanar<4, true>(in, frames, channels, planes); break;
+    }
+}
+
+} // namespace
+
+bool MediaReader::ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const
+{
+    const int channels = impl_->info.channels;
+    if (count <= 0)
+        return count == 0;
+    int64_t done = 0;
+    if (impl_->rawBytes) {
+        const int64_t frameBytes = int64_t(impl_->rawBytes) * channels;
+        tRawBuffer.resize(size_t(count * frameBytes));
+        {
+            std::lock_guard<std::mutex> lock(impl_->mutex);
+            bool positioned = start >= 0 && start <= impl_->info.frames;
+            if (positioned && impl_->position != start)
+                positioned = sf_seek(impl_->file, start, SEEK_SET) == start;
+            if (positioned) {
+                int64_t bytes = sf_read_raw(impl_->file, tRawBuffer.data(), count * frameBytes);
+                done = std::max<int64_t>(bytes, 0) / frameBytes;
+                impl_->position = start + done;
+                if (bytes % frameBytes) {
+                    // A partial frame leaves the library between frames: seek before the next read.
+                    impl_->position = -1;
+                }
+            } else {
+                impl_->position = -1;
+            }
+        }
+        Decode(impl_->rawBytes, impl_->rawSwap, tRawBuffer.data(), done, channels, planes);
+    } else {
+        tInterleaved.resize(size_t(count) * size_t(channels));
+        bool ok = ReadFrames(start, count, tInterleaved.data());
+        const float* in = tInterleaved.data();
+        for (int64_t i = 0; i < count; ++i)
+            for (int c = 0; c < channels; ++c)
+                planes[c][i] = *in++;
+        return ok;
+    }
+    if (done == count)
+        return true;
+    for (int c = 0; c < channels; ++c)
+        std::fill(planes[c] + done, planes[c] + count, 0.0f);
     impl_->readError.store(true);
     return false;
 }

@@ -42,6 +42,8 @@ public:
     /// Thread-safe. Frames that cannot be read are silence and the call returns false (and
     /// HasReadError becomes true).
     bool ReadFrames(int64_t start, int64_t count, float* destination) const;
+    /// The same, one buffer of count floats per channel.
+    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const;
     /// True once any read of the file failed or came up short (file damaged or changed on disk).
     bool HasReadError() const;
 
