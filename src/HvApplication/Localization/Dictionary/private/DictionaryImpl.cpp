@@ -1,0 +1,374 @@
+#include "Localization/Dictionary/private/DictionaryImpl.h"
+
+#include <atomic>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+#include "Localization/Dictionary/HSErrException.h"
+#include "Localization/Dictionary/private/DictionaryReader.h"
+#include "Localization/Dictionary/private/TextSyntax.h"
+#include "Localization/Dictionary/private/Utf8.h"
+
+namespace dorvix_private {
+
+namespace {
+
+std::atomic<DictionaryImpl*> gDefaultDictionary{nullptr};
+
+const uint8_t* KeyBytes(std::string_view key) { return reinterpret_cast<const uint8_t*>(key.data()); }
+
+// Keys are ASCII: each unit gives its low byte.
+std::string NarrowKey(std::u16string_view key)
+{
+    std::string out(key.size(), '\0');
+    for (size_t i = 0; i < key.size(); ++i)
+        out[i] = static_cast<char>(key[i] & 0xFF);
+    return out;
+}
+
+bool ParseKey(const char* text, std::string_view& key, std::string_view& defaultText)
+{
+    if (!text || !*text)
+        return false;
+    return SplitKey(text, key, defaultText) && !key.empty();
+}
+
+} // namespace
+
+DictionaryImpl::DictionaryImpl(bool arrayMode) : array_(new FastArray)
+{
+    if (arrayMode)
+        SwitchToArrayMode();
+}
+
+DictionaryImpl::~DictionaryImpl()
+{
+    DictionaryImpl* self = this;
+    gDefaultDictionary.compare_exchange_strong(self, nullptr);
+    // Chains are unlinked one item at a time so that a long one cannot exhaust the stack.
+    for (auto& head : buckets_) {
+        while (head) {
+            std::unique_ptr<HashItem> next = std::move(head->next);
+            head = std::move(next);
+        }
+    }
+}
+
+DictionaryImpl* DictionaryImpl::GetDefaultDictionary() { return gDefaultDictionary.load(); }
+
+void DictionaryImpl::SetDefaultDictionary(DictionaryImpl* dictionary) { gDefaultDictionary.store(dictionary); }
+
+std::unique_ptr<DictionaryImpl> DictionaryImpl::CreateCopy(const DictionaryImpl& source)
+{
+    auto copy = std::make_unique<DictionaryImpl>(false);
+    copy->Assign(source);
+    return copy;
+}
+
+void DictionaryImpl::Assign(const DictionaryImpl& source)
+{
+    if (&source == this || !source.IsArrayMode())
+        return;
+    localeName_.reset();
+    if (source.localeName_)
+        ReplaceLocaleName(source.localeName_.get());
+    array_ = source.array_;
+    mode_ = source.mode_;
+    storeVersion_ = source.storeVersion_;
+}
+
+void DictionaryImpl::SwitchToArrayMode()
+{
+    mode_ = kArrayMode;
+    storeVersion_ = kArrayStoreVersion;
+}
+
+void DictionaryImpl::LoadFromStream(std::istream* stream)
+{
+    if (!stream) {
+        ClearLoaded();
+        return;
+    }
+    std::unique_ptr<DictionaryReader> reader = CreateDictionaryReader(*stream);
+    char magic[21] = {};
+    stream->read(magic, sizeof magic);
+    const bool binary = stream->gcount() == sizeof magic &&
+                        std::string_view(magic, sizeof magic) == kBinaryMagic;
+    stream->clear();
+    stream->seekg(0);
+    if (binary) {
+        reader.reset();
+        LoadBinaryFromStream(*stream);
+        return;
+    }
+    // Lines are read from offset 0, so a UTF-16 file's first line begins with its byte-order
+    // mark (as does a UTF-8 file that carries one); it is not part of the line.
+    bool first = true;
+    while (const char16_t* text = reader->ReadLine()) {
+        std::u16string_view line(text, reader->LineLength());
+        if (first && !line.empty() && line[0] == 0xFEFF)
+            line.remove_prefix(1);
+        first = false;
+        if (!line.empty())
+            ParseLine(line);
+    }
+}
+
+void DictionaryImpl::LoadFromMemory(const uint8_t* data, size_t length)
+{
+    if (!data || length == 0) {
+        ClearLoaded();
+        return;
+    }
+    const bool binary = length >= kBinaryMagic.size() &&
+                        std::memcmp(data, kBinaryMagic.data(), kBinaryMagic.size()) == 0;
+    if (binary) {
+        if (length <= 24)
+            ClearLoaded();
+        else
+            LoadBinaryFromMemory(data, length);
+        return;
+    }
+    std::unique_ptr<DictionaryReader> reader = CreateDictionaryReader(data, data + length);
+    if (!reader) {
+        ClearLoaded();
+        return;
+    }
+    bool first = true;
+    while (const char16_t* text = reader->ReadLine()) {
+        std::u16string_view line(text, reader->LineLength());
+        if (first && !line.empty() && line[0] == 0xFEFF)
+            line.remove_prefix(1);
+        first = false;
+        if (!line.empty())
+            ParseLine(line);
+    }
+}
+
+void DictionaryImpl::ParseLine(std::u16string_view line)
+{
+    std::u16string_view key, value;
+    if (!SplitLine(line, key, value)) {
+        ClearLoaded();
+        return;
+    }
+    // An entry without a key could never be found.
+    if (key.empty())
+        return;
+    AddLine(NarrowKey(key), UnescapeValue(value));
+}
+
+void DictionaryImpl::AddLine(std::string_view key, StringImpl value)
+{
+    if (IsArrayMode()) {
+        array_->Add(key, value.View(), nullptr);
+        return;
+    }
+    if (FindEntry(key)) {
+        std::unique_ptr<HashItem>& link = findPrevious_ ? findPrevious_->next : buckets_[findBucket_];
+        std::unique_ptr<HashItem> found = std::move(link);
+        link = std::move(found->next);
+    }
+    auto entry = std::make_unique<DictionaryEntry>(KeyBytes(key), static_cast<uint32_t>(key.size()),
+                                                   std::move(value));
+    const uint32_t bucket = entry->Hash(kBucketCount);
+    entry->next = std::move(buckets_[bucket]);
+    buckets_[bucket] = std::move(entry);
+}
+
+const DictionaryEntry* DictionaryImpl::FindEntry(std::string_view key) const
+{
+    findBucket_ = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
+    findPrevious_ = nullptr;
+    for (HashItem* item = buckets_[findBucket_].get(); item; item = item->next.get()) {
+        // Only entries are ever linked into the table.
+        auto* entry = static_cast<DictionaryEntry*>(item);
+        if (entry->Key() == key)
+            return entry;
+        findPrevious_ = item;
+    }
+    findPrevious_ = nullptr;
+    return nullptr;
+}
+
+bool DictionaryImpl::FindOwnText(std::string_view key, std::u16string_view& text) const
+{
+    if (IsArrayMode()) {
+        const uint32_t number = array_->Find(key);
+        return number != kNotFound && array_->GetText(number, text);
+    }
+    if (const DictionaryEntry* entry = FindEntry(key)) {
+        text = entry->Value().View();
+        return true;
+    }
+    return false;
+}
+
+bool DictionaryImpl::FindText(std::string_view key, std::u16string_view& text) const
+{
+    if (FindOwnText(key, text))
+        return true;
+    const DictionaryImpl* fallback = GetDefaultDictionary();
+    return fallback && fallback != this && fallback->FindOwnText(key, text);
+}
+
+bool DictionaryImpl::Contains(const char* text) const
+{
+    std::string_view key, defaultText;
+    std::u16string_view found;
+    return ParseKey(text, key, defaultText) && FindOwnText(key, found);
+}
+
+StringImpl DictionaryImpl::GetString(const char* text, EncodingSelector encoding) const
+{
+    std::string_view key, defaultText;
+    if (!ParseKey(text, key, defaultText))
+        return StringImpl();
+    std::u16string_view found;
+    if (FindText(key, found)) {
+        // Entry-table texts are strings already; share the run instead of copying it.
+        if (!IsArrayMode()) {
+            if (const DictionaryEntry* entry = FindEntry(key); entry && entry->Value().GetData() == found.data())
+                return entry->Value();
+        }
+        return StringImpl(found);
+    }
+    if (defaultText.empty())
+        return StringImpl();
+    if (!encoding || *encoding == 0)
+        return UnescapeValue(utf8::DecodeOrWiden(defaultText));
+    const StringImpl converted =
+        StringImpl::FromMultibyte(defaultText.data(), static_cast<uint32_t>(defaultText.size()), encoding);
+    return UnescapeValue(converted.View());
+}
+
+StringImpl DictionaryImpl::GetStringByNumber(uint32_t number) const
+{
+    const char16_t* text = nullptr;
+    uint32_t length = 0;
+    if (!GetStringPointerByNumber(number, text, length))
+        return StringImpl();
+    return StringImpl(text, length);
+}
+
+bool DictionaryImpl::GetStringPointer(const char* text, const char16_t*& out, uint32_t& length) const
+{
+    std::string_view key, defaultText;
+    std::u16string_view found;
+    if (!ParseKey(text, key, defaultText) || !FindText(key, found))
+        return false;
+    out = found.data();
+    length = static_cast<uint32_t>(found.size());
+    return true;
+}
+
+bool DictionaryImpl::GetStringPointerByNumber(uint32_t number, const char16_t*& out, uint32_t& length) const
+{
+    std::u16string_view found;
+    bool ok = IsArrayMode() && number < array_->EntryCount() && array_->GetText(number, found);
+    if (!ok) {
+        const DictionaryImpl* fallback = GetDefaultDictionary();
+        ok = fallback && fallback != this && fallback->IsArrayMode() &&
+             number < fallback->array_->EntryCount() && fallback->array_->GetText(number, found);
+    }
+    if (!ok)
+        return false;
+    out = found.data();
+    length = static_cast<uint32_t>(found.size());
+    return true;
+}
+
+StringImpl DictionaryImpl::GetSecondaryTextByNumber(uint32_t number) const
+{
+    std::u16string_view found;
+    if (!IsArrayMode() || !array_->GetSecondaryText(number, found))
+        return StringImpl();
+    return StringImpl(found);
+}
+
+StringImpl DictionaryImpl::GetSecondaryTextByKey(const char* text) const
+{
+    std::string_view key, defaultText;
+    if (!IsArrayMode() || !ParseKey(text, key, defaultText))
+        return StringImpl();
+    const uint32_t number = array_->Find(key);
+    return number == kNotFound ? StringImpl() : GetSecondaryTextByNumber(number);
+}
+
+StringImpl DictionaryImpl::GetLocaleName() const
+{
+    if (!localeName_)
+        return StringImpl();
+    return StringImpl::FromMultibyteZ(localeName_.get(), nullptr);
+}
+
+bool DictionaryImpl::SetLocaleName(const char* name)
+{
+    if (!IsArrayMode() || !name || !*name)
+        return false;
+    ReplaceLocaleName(name);
+    return true;
+}
+
+void DictionaryImpl::ReplaceLocaleName(std::string_view name)
+{
+    localeName_.reset(new char[name.size() + 1]);
+    std::memcpy(localeName_.get(), name.data(), name.size());
+    localeName_[name.size()] = '\0';
+}
+
+uint32_t DictionaryImpl::AddEntry(const char* text, const char16_t* value, uint32_t valueLength,
+                                  const char16_t* secondaryText, uint32_t secondaryLength)
+{
+    std::string_view key, defaultText;
+    if (!IsArrayMode() || !ParseKey(text, key, defaultText))
+        return kNotFound;
+    const std::u16string_view secondary(secondaryText ? secondaryText : u"", secondaryText ? secondaryLength : 0);
+    return array_->Add(key, std::u16string_view(value ? value : u"", value ? valueLength : 0),
+                       secondaryText ? &secondary : nullptr);
+}
+
+uint32_t DictionaryImpl::RemoveEntry(const char* text)
+{
+    std::string_view key, defaultText;
+    if (!IsArrayMode() || !ParseKey(text, key, defaultText))
+        return kNotFound;
+    return array_->Remove(key);
+}
+
+bool DictionaryImpl::NextEntry() { return array_->NextEntry(); }
+
+std::string DictionaryImpl::GetCurrentKey() const { return std::string(array_->CurrentKey()); }
+
+bool DictionaryImpl::CopyCurrentKey(char* buffer, uint32_t size, bool throwIfShort) const
+{
+    const std::string_view key = array_->CurrentKey();
+    if (!buffer || size < key.size() + 1) {
+        if (throwIfShort)
+            throw HSErrException(HSErrException::kBufferTooSmall);
+        return false;
+    }
+    std::memcpy(buffer, key.data(), key.size());
+    buffer[key.size()] = '\0';
+    return true;
+}
+
+size_t DictionaryImpl::SaveText(std::ostream& out) const
+{
+    out.write("\xFF\xFE", 2);
+    return 2 + WriteTextLines(out);
+}
+
+size_t DictionaryImpl::WriteTextLines(std::ostream& out) const
+{
+    if (IsArrayMode())
+        return array_->WriteText(out);
+    size_t bytes = 0;
+    for (const auto& head : buckets_)
+        for (const HashItem* item = head.get(); item; item = item->next.get())
+            bytes += item->Write(out, false, nullptr);
+    return bytes;
+}
+
+} // namespace dorvix_private

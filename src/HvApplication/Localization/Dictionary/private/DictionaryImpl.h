@@ -1,0 +1,129 @@
+#pragma once
+// One string dictionary: an entry table (chains in 1021 buckets) or, in array mode, a shared
+// array store; lookups by key and by number fall back to the process-wide default dictionary.
+// A dictionary has no lock: callers serialise access.
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Localization/Dictionary/StringImpl.h"
+#include "Localization/Dictionary/private/FastArray.h"
+#include "Localization/Dictionary/private/HashItem.h"
+#include "Localization/Dictionary/private/KeyHash.h"
+
+namespace dorvix_private {
+
+class DictionaryImpl {
+public:
+    static constexpr uint32_t kNotFound = 0xFFFFFFFF;
+    static constexpr uint8_t kEntryTableMode = 0;
+    static constexpr uint8_t kArrayMode = 2;
+    static constexpr uint8_t kArrayStoreVersion = 7;
+    /// The magic that begins the binary form.
+    static constexpr std::string_view kBinaryMagic = "Vernils Binary Format";
+
+    explicit DictionaryImpl(bool arrayMode = false);
+    /// Clears the default dictionary when it is this one.
+    ~DictionaryImpl();
+    DictionaryImpl(const DictionaryImpl&) = delete;
+    DictionaryImpl& operator=(const DictionaryImpl&) = delete;
+
+    /// A new entry-table dictionary that then takes over `source`'s array store (Assign).
+    static std::unique_ptr<DictionaryImpl> CreateCopy(const DictionaryImpl& source);
+    /// From an array-mode source: its locale name (copied), a reference to its array store, its
+    /// mode and store version. An entry-table source changes nothing.
+    void Assign(const DictionaryImpl& source);
+
+    // Loading: every load adds to what is there; a failure clears the loaded flag for good.
+    /// Either form from a stream at its start; a null stream fails. Multibyte text that does not
+    /// convert throws HSErrException.
+    void LoadFromStream(std::istream* stream);
+    /// Either form from memory; keys and values are copied.
+    void LoadFromMemory(const uint8_t* data, size_t length);
+    /// Stores one text line (the last line of a key wins); a bad "$" prefix clears the loaded flag.
+    void ParseLine(std::u16string_view line);
+    bool IsLoaded() const { return loaded_; }
+    void ClearLoaded() { loaded_ = false; }
+
+    uint8_t Mode() const { return mode_; }
+    bool IsArrayMode() const { return mode_ == kArrayMode; }
+    uint8_t StoreVersion() const { return storeVersion_; }
+    /// For good: from then on text lines and lookups use the array store only.
+    void SwitchToArrayMode();
+
+    // Look-ups. Keys are "[$$$]key[=default]" in UTF-8.
+    bool Contains(const char* key) const;
+    /// Own text, else the default dictionary's, else the default text (escapes processed), else
+    /// empty. With no selector (or one whose value is 0) the default text is read as UTF-8.
+    StringImpl GetString(const char* key, EncodingSelector encoding) const;
+    StringImpl GetStringByNumber(uint32_t number) const;
+    /// As GetString without the default text; points into the store (valid until it changes).
+    bool GetStringPointer(const char* key, const char16_t*& text, uint32_t& length) const;
+    bool GetStringPointerByNumber(uint32_t number, const char16_t*& text, uint32_t& length) const;
+    /// Array mode only; empty otherwise.
+    StringImpl GetSecondaryTextByNumber(uint32_t number) const;
+    StringImpl GetSecondaryTextByKey(const char* key) const;
+
+    /// The locale name; null when there is none.
+    const char* LocaleName() const { return localeName_.get(); }
+    StringImpl GetLocaleName() const;
+    /// Array mode and a non-empty name only.
+    bool SetLocaleName(const char* name);
+    /// Replaces the name whatever the mode (the binary loader's header).
+    void ReplaceLocaleName(std::string_view name);
+
+    // The array store (array mode).
+    /// Returns the entry number; kNotFound outside array mode or for an empty key or bad prefix.
+    uint32_t AddEntry(const char* key, const char16_t* value, uint32_t valueLength,
+                      const char16_t* secondaryText = nullptr, uint32_t secondaryLength = 0);
+    uint32_t RemoveEntry(const char* key);
+    bool NextEntry();
+    /// A copy of the current entry's key (empty at the end).
+    std::string GetCurrentKey() const;
+    /// Copies the key and a terminator; a short buffer gives false, or 'BUFF' when asked.
+    bool CopyCurrentKey(char* buffer, uint32_t size, bool throwIfShort) const;
+
+    // Writing the text form (UTF-16 little-endian whatever the selector).
+    /// The byte-order mark FF FE, then one line per entry. Returns the bytes written.
+    size_t SaveText(std::ostream& out) const;
+    /// The entry lines alone.
+    size_t WriteTextLines(std::ostream& out) const;
+
+    FastArray& Array() { return *array_; }
+    const FastArray& Array() const { return *array_; }
+    /// Head of an entry-table bucket's chain.
+    const HashItem* BucketHead(uint32_t bucket) const { return buckets_[bucket].get(); }
+
+    static DictionaryImpl* GetDefaultDictionary();
+    static void SetDefaultDictionary(DictionaryImpl* dictionary);
+
+private:
+    // The binary form.
+    void LoadBinaryFromStream(std::istream& stream);
+    void LoadBinaryFromMemory(const uint8_t* data, size_t length);
+
+    const DictionaryEntry* FindEntry(std::string_view key) const;
+    /// This dictionary's own text for a parsed key, by its mode.
+    bool FindOwnText(std::string_view key, std::u16string_view& text) const;
+    /// Own text, else the default dictionary's.
+    bool FindText(std::string_view key, std::u16string_view& text) const;
+    void AddLine(std::string_view key, StringImpl value);
+
+    std::array<std::unique_ptr<HashItem>, kBucketCount> buckets_;
+    // Where the last entry-table search ended, to unlink what it found.
+    mutable uint32_t findBucket_ = 0;
+    mutable HashItem* findPrevious_ = nullptr;
+    bool loaded_ = true;
+    boost::intrusive_ptr<FastArray> array_;
+    uint8_t mode_ = kEntryTableMode;
+    uint8_t storeVersion_ = 0;
+    std::unique_ptr<char[]> localeName_;
+};
+
+} // namespace dorvix_private

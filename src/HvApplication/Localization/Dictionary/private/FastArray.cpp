@@ -1,0 +1,289 @@
+#include "Localization/Dictionary/private/FastArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+#include "Localization/Dictionary/private/HashItem.h"
+#include "Localization/Dictionary/private/TextSyntax.h"
+
+namespace dorvix_private {
+
+namespace {
+
+const uint8_t* KeyBytes(std::string_view key) { return reinterpret_cast<const uint8_t*>(key.data()); }
+
+template <typename T>
+uint32_t Append(std::vector<T>& data, const T* text, size_t length)
+{
+    const auto offset = static_cast<uint32_t>(data.size());
+    data.insert(data.end(), text, text + length);
+    return offset;
+}
+
+uint32_t Append(std::vector<char16_t>& data, std::u16string_view text)
+{
+    return Append(data, text.data(), text.size());
+}
+
+} // namespace
+
+std::string_view FastArrayChunk::Key(uint32_t local) const
+{
+    if (!keysPresent)
+        return {};
+    return {reinterpret_cast<const char*>(keyData.data()) + keyOffsets[local], keyLengths[local]};
+}
+
+std::u16string_view FastArrayChunk::Value(uint32_t local) const
+{
+    if (!valueReplacements.empty() && valueReplacements[local])
+        return std::u16string_view(*valueReplacements[local]).substr(0, valueLengths[local]);
+    return {valueData.data() + valueOffsets[local], valueLengths[local]};
+}
+
+int64_t FastArrayChunk::FindSecondary(uint32_t local) const
+{
+    const auto it = std::lower_bound(secondaryIndex.begin(), secondaryIndex.end(), local);
+    if (it == secondaryIndex.end() || *it != local)
+        return -1;
+    return it - secondaryIndex.begin();
+}
+
+std::u16string_view FastArrayChunk::Secondary(uint32_t position) const
+{
+    if (!secondaryReplacements.empty() && secondaryReplacements[position])
+        return std::u16string_view(*secondaryReplacements[position]).substr(0, secondaryLengths[position]);
+    return {secondaryData.data() + secondaryOffsets[position], secondaryLengths[position]};
+}
+
+FastArray::FastArray() = default;
+
+FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local)
+{
+    return const_cast<FastArrayChunk*>(static_cast<const FastArray*>(this)->FindChunk(number, local));
+}
+
+const FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local) const
+{
+    // Chunks lie in ascending number order, so a bisection finds the one holding the number.
+    auto it = std::upper_bound(chunks_.begin(), chunks_.end(), number,
+                               [](uint32_t n, const FastArrayChunk& c) { return n < c.base; });
+    if (it == chunks_.begin())
+        return nullptr;
+    --it;
+    if (number - it->base >= it->entryCount)
+        return nullptr;
+    local = number - it->base;
+    return &*it;
+}
+
+uint32_t FastArray::Find(std::string_view key) const
+{
+    if (key.empty())
+        return kNotFound;
+    const uint32_t bucket = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
+    for (uint32_t number : buckets_[bucket]) {
+        uint32_t local = 0;
+        const FastArrayChunk* chunk = FindChunk(number, local);
+        if (!chunk || !chunk->keysPresent)
+            continue;
+        if (chunk->keyLengths[local] == key.size() && chunk->Key(local) == key)
+            return number;
+    }
+    return kNotFound;
+}
+
+FastArrayChunk& FastArray::OpenChunk()
+{
+    if (openChunk_ < 0) {
+        if (chunks_.size() == chunks_.capacity())
+            chunks_.reserve(chunks_.size() + 10);
+        FastArrayChunk& chunk = chunks_.emplace_back();
+        chunk.base = entryCount_;
+        chunk.keyOffsets.reserve(kChunkEntries);
+        chunk.keyLengths.reserve(kChunkEntries);
+        chunk.valueOffsets.reserve(kChunkEntries);
+        chunk.valueLengths.reserve(kChunkEntries);
+        openChunk_ = static_cast<int64_t>(chunks_.size() - 1);
+    }
+    return chunks_[static_cast<size_t>(openChunk_)];
+}
+
+void FastArray::ReplaceValue(FastArrayChunk& chunk, uint32_t local, std::u16string_view value)
+{
+    const std::u16string_view old = chunk.Value(local);
+    if (old == value)
+        return;
+    const auto length = static_cast<uint32_t>(value.size());
+    if (length <= old.size()) {
+        std::memcpy(const_cast<char16_t*>(old.data()), value.data(), length * sizeof(char16_t));
+        chunk.valueLengths[local] = length;
+        return;
+    }
+    if (chunk.valueReplacements.empty())
+        chunk.valueReplacements.resize(chunk.entryCount);
+    chunk.valueReplacements[local] = std::make_unique<std::u16string>(value);
+    chunk.valueLengths[local] = length;
+}
+
+void FastArray::ReplaceSecondary(FastArrayChunk& chunk, uint32_t position, std::u16string_view text)
+{
+    const std::u16string_view old = chunk.Secondary(position);
+    if (old == text)
+        return;
+    const auto length = static_cast<uint32_t>(text.size());
+    if (length <= old.size()) {
+        std::memcpy(const_cast<char16_t*>(old.data()), text.data(), length * sizeof(char16_t));
+        chunk.secondaryLengths[position] = length;
+        return;
+    }
+    if (chunk.secondaryReplacements.empty())
+        chunk.secondaryReplacements.resize(chunk.secondaryIndex.size());
+    chunk.secondaryReplacements[position] = std::make_unique<std::u16string>(text);
+    chunk.secondaryLengths[position] = length;
+}
+
+uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const std::u16string_view* secondary)
+{
+    if (key.empty())
+        return kNotFound;
+    const uint32_t existing = Find(key);
+    if (existing != kNotFound) {
+        uint32_t local = 0;
+        FastArrayChunk& chunk = *FindChunk(existing, local);
+        ReplaceValue(chunk, local, value);
+        if (secondary) {
+            // A chunk without secondary texts takes this one as its first; otherwise only an
+            // entry that already has one gets it replaced.
+            if (chunk.secondaryIndex.empty()) {
+                chunk.secondaryIndex.push_back(local);
+                chunk.secondaryOffsets.push_back(Append(chunk.secondaryData, *secondary));
+                chunk.secondaryLengths.push_back(static_cast<uint32_t>(secondary->size()));
+            } else if (const int64_t position = chunk.FindSecondary(local); position >= 0) {
+                ReplaceSecondary(chunk, static_cast<uint32_t>(position), *secondary);
+            }
+        }
+        return existing;
+    }
+
+    FastArrayChunk& chunk = OpenChunk();
+    const uint32_t local = chunk.entryCount;
+    const uint32_t number = chunk.base + local;
+    chunk.keyOffsets.push_back(Append(chunk.keyData, KeyBytes(key), key.size()));
+    chunk.keyLengths.push_back(static_cast<uint32_t>(key.size()));
+    chunk.valueOffsets.push_back(Append(chunk.valueData, value));
+    chunk.valueLengths.push_back(static_cast<uint32_t>(value.size()));
+    if (!chunk.valueReplacements.empty())
+        chunk.valueReplacements.emplace_back();
+    if (secondary) {
+        chunk.secondaryIndex.push_back(local);
+        chunk.secondaryOffsets.push_back(Append(chunk.secondaryData, *secondary));
+        chunk.secondaryLengths.push_back(static_cast<uint32_t>(secondary->size()));
+        if (!chunk.secondaryReplacements.empty())
+            chunk.secondaryReplacements.emplace_back();
+    }
+    ++chunk.entryCount;
+    ++chunk.liveCount;
+    buckets_[HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()))].push_back(number);
+    ++entryCount_;
+    ++liveCount_;
+    if (chunk.entryCount >= kChunkEntries)
+        openChunk_ = -1;
+    return number;
+}
+
+uint32_t FastArray::Remove(std::string_view key)
+{
+    const uint32_t number = Find(key);
+    if (number == kNotFound)
+        return kNotFound;
+    uint32_t local = 0;
+    FastArrayChunk& chunk = *FindChunk(number, local);
+    chunk.keyLengths[local] = 0;
+    chunk.valueLengths[local] = 0;
+    if (!chunk.valueReplacements.empty())
+        chunk.valueReplacements[local].reset();
+    if (const int64_t position = chunk.FindSecondary(local); position >= 0) {
+        chunk.secondaryLengths[position] = 0;
+        if (!chunk.secondaryReplacements.empty())
+            chunk.secondaryReplacements[position].reset();
+    }
+    --chunk.liveCount;
+    --liveCount_;
+    return number;
+}
+
+bool FastArray::IsLive(uint32_t number) const
+{
+    uint32_t local = 0;
+    const FastArrayChunk* chunk = FindChunk(number, local);
+    return chunk && chunk->IsLive(local);
+}
+
+bool FastArray::GetText(uint32_t number, std::u16string_view& text) const
+{
+    uint32_t local = 0;
+    const FastArrayChunk* chunk = FindChunk(number, local);
+    if (!chunk || !chunk->IsLive(local))
+        return false;
+    text = chunk->Value(local);
+    return true;
+}
+
+bool FastArray::GetSecondaryText(uint32_t number, std::u16string_view& text) const
+{
+    uint32_t local = 0;
+    const FastArrayChunk* chunk = FindChunk(number, local);
+    if (!chunk || !chunk->IsLive(local))
+        return false;
+    const int64_t position = chunk->FindSecondary(local);
+    if (position < 0)
+        return false;
+    text = chunk->Secondary(static_cast<uint32_t>(position));
+    return true;
+}
+
+bool FastArray::NextEntry()
+{
+    uint32_t n = atEnd_ ? 0 : position_ + 1;
+    while (n < entryCount_ && !IsLive(n))
+        ++n;
+    atEnd_ = n >= entryCount_;
+    position_ = atEnd_ ? 0 : n;
+    return !atEnd_;
+}
+
+std::string_view FastArray::CurrentKey() const
+{
+    if (atEnd_)
+        return {};
+    uint32_t local = 0;
+    const FastArrayChunk* chunk = FindChunk(position_, local);
+    return chunk ? chunk->Key(local) : std::string_view();
+}
+
+size_t FastArray::WriteText(std::ostream& out) const
+{
+    size_t bytes = 0;
+    std::u16string line;
+    for (const FastArrayChunk& chunk : chunks_) {
+        for (uint32_t local = 0; local < chunk.entryCount; ++local) {
+            if (!chunk.IsLive(local))
+                continue;
+            line.clear();
+            if (chunk.keysPresent) {
+                line.push_back(u'"');
+                for (char c : chunk.Key(local))
+                    line.push_back(static_cast<unsigned char>(c));
+                line.push_back(u'=');
+            }
+            AppendEscapedValue(line, chunk.Value(local));
+            line += u"\"\r\n";
+            bytes += WriteUnitsLE(out, line);
+        }
+    }
+    return bytes;
+}
+
+} // namespace dorvix_private

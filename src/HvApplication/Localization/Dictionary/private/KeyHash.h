@@ -1,0 +1,15 @@
+#pragma once
+// The key hash shared by every store and file form of the dictionary.
+
+#include <cstdint>
+
+namespace dorvix_private {
+
+/// Buckets of every store and file form.
+constexpr uint32_t kBucketCount = 1021;
+
+/// Hashes every (n / 5)-th byte of the key (every byte of keys up to 9 bytes): h = h * 32 + b
+/// modulo `modulus`. Stored files hold bucket numbers made with it, so it must not change.
+uint32_t HashKeyBytes(const uint8_t* bytes, uint32_t length, uint32_t modulus = kBucketCount);
+
+} // namespace dorvix_private
