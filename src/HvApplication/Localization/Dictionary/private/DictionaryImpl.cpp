@@ -46,13 +46,6 @@ DictionaryImpl::~DictionaryImpl()
 {
     DictionaryImpl* self = this;
     gDefaultDictionary.compare_exchange_strong(self, nullptr);
-    // Chains are unlinked one item at a time so that a long one cannot exhaust the stack.
-    for (auto& head : buckets_) {
-        while (head) {
-            std::unique_ptr<HashItem> next = std::move(head->next);
-            head = std::move(next);
-        }
-    }
 }
 
 DictionaryImpl* DictionaryImpl::GetDefaultDictionary() { return gDefaultDictionary.load(); }
@@ -166,29 +159,41 @@ void DictionaryImpl::AddLine(std::string_view key, StringImpl value)
         return;
     }
     if (FindEntry(key)) {
-        std::unique_ptr<HashItem>& link = findPrevious_ ? findPrevious_->next : buckets_[findBucket_];
-        std::unique_ptr<HashItem> found = std::move(link);
-        link = std::move(found->next);
+        Bucket& found = table_[findBucket_];
+        found.chain.erase(found.chain.begin() + static_cast<std::ptrdiff_t>(findIndex_));
+        found.fingerprints.erase(found.fingerprints.begin() + static_cast<std::ptrdiff_t>(findIndex_));
     }
-    auto entry = std::make_unique<DictionaryEntry>(KeyBytes(key), static_cast<uint32_t>(key.size()),
-                                                   std::move(value));
-    const uint32_t bucket = entry->Hash(kBucketCount);
-    entry->next = std::move(buckets_[bucket]);
-    buckets_[bucket] = std::move(entry);
+    const auto length = static_cast<uint32_t>(key.size());
+    auto entry = std::make_unique<DictionaryEntry>(KeyBytes(key), length, std::move(value));
+    Bucket& bucket = table_[entry->Hash(kBucketCount)];
+    bucket.chain.push_back(std::move(entry));
+    bucket.fingerprints.push_back(KeyFingerprint(KeyBytes(key), length));
+}
+
+void DictionaryImpl::PrependToBucket(uint32_t bucket, std::vector<std::unique_ptr<DictionaryEntry>> entries)
+{
+    Bucket& b = table_[bucket % kBucketCount];
+    // The first of `entries` becomes the head, that is the last element.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const std::string_view key = (*it)->Key();
+        b.fingerprints.push_back(KeyFingerprint(KeyBytes(key), static_cast<uint32_t>(key.size())));
+        b.chain.push_back(std::move(*it));
+    }
 }
 
 const DictionaryEntry* DictionaryImpl::FindEntry(std::string_view key) const
 {
-    findBucket_ = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
-    findPrevious_ = nullptr;
-    for (HashItem* item = buckets_[findBucket_].get(); item; item = item->next.get()) {
-        // Only entries are ever linked into the table.
-        auto* entry = static_cast<DictionaryEntry*>(item);
-        if (entry->Key() == key)
-            return entry;
-        findPrevious_ = item;
+    const auto length = static_cast<uint32_t>(key.size());
+    findBucket_ = HashKeyBytes(KeyBytes(key), length);
+    const Bucket& bucket = table_[findBucket_];
+    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
+    // From the head, so that the newest of equal keys is found first.
+    for (size_t i = bucket.fingerprints.size(); i-- > 0;) {
+        if (bucket.fingerprints[i] == fingerprint && bucket.chain[i]->Key() == key) {
+            findIndex_ = i;
+            return bucket.chain[i].get();
+        }
     }
-    findPrevious_ = nullptr;
     return nullptr;
 }
 
@@ -365,9 +370,9 @@ size_t DictionaryImpl::WriteTextLines(std::ostream& out) const
     if (IsArrayMode())
         return array_->WriteText(out);
     size_t bytes = 0;
-    for (const auto& head : buckets_)
-        for (const HashItem* item = head.get(); item; item = item->next.get())
-            bytes += item->Write(out, false, nullptr);
+    for (const Bucket& bucket : table_)
+        for (auto it = bucket.chain.rbegin(); it != bucket.chain.rend(); ++it)
+            bytes += (*it)->Write(out, false, nullptr);
     return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -97,8 +98,13 @@ public:
 
     FastArray& Array() { return *array_; }
     const FastArray& Array() const { return *array_; }
-    /// Head of an entry-table bucket's chain.
-    const HashItem* BucketHead(uint32_t bucket) const { return buckets_[bucket].get(); }
+    /// An entry-table bucket's chain, stored tail first: its head is the last element.
+    const std::vector<std::unique_ptr<DictionaryEntry>>& BucketChain(uint32_t bucket) const
+    {
+        return table_[bucket].chain;
+    }
+    /// Hangs `entries` (in their order) before the bucket's chain.
+    void PrependToBucket(uint32_t bucket, std::vector<std::unique_ptr<DictionaryEntry>> entries);
 
     static DictionaryImpl* GetDefaultDictionary();
     static void SetDefaultDictionary(DictionaryImpl* dictionary);
@@ -115,10 +121,16 @@ private:
     bool FindText(std::string_view key, std::u16string_view& text) const;
     void AddLine(std::string_view key, StringImpl value);
 
-    std::array<std::unique_ptr<HashItem>, kBucketCount> buckets_;
+    // The entry table: per bucket its chain (tail first, so that a new head is appended) and each
+    // entry's key fingerprint.
+    struct Bucket {
+        std::vector<std::unique_ptr<DictionaryEntry>> chain;
+        std::vector<uint32_t> fingerprints;
+    };
+    std::array<Bucket, kBucketCount> table_;
     // Where the last entry-table search ended, to unlink what it found.
     mutable uint32_t findBucket_ = 0;
-    mutable HashItem* findPrevious_ = nullptr;
+    mutable size_t findIndex_ = 0;
     bool loaded_ = true;
     boost::intrusive_ptr<FastArray> array_;
     uint8_t mode_ = kEntryTableMode;

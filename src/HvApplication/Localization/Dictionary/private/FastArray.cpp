@@ -82,14 +82,29 @@ uint32_t FastArray::Find(std::string_view key) const
 {
     if (key.empty())
         return kNotFound;
-    const uint32_t bucket = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
-    for (uint32_t number : buckets_[bucket]) {
+    const auto length = static_cast<uint32_t>(key.size());
+    const uint32_t bucket = HashKeyBytes(KeyBytes(key), length);
+    const std::vector<uint32_t>& list = buckets_[bucket];
+    std::vector<uint32_t>& fingerprints = fingerprints_[bucket];
+    if (fingerprints.size() > list.size())
+        fingerprints.clear();
+    while (fingerprints.size() < list.size()) {
         uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(number, local);
+        const FastArrayChunk* chunk = FindChunk(list[fingerprints.size()], local);
+        const std::string_view k = chunk ? chunk->Key(local) : std::string_view();
+        fingerprints.push_back(KeyFingerprint(KeyBytes(k), static_cast<uint32_t>(k.size())));
+    }
+    // A removed entry keeps its old fingerprint; the key comparison below rejects it.
+    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (fingerprints[i] != fingerprint)
+            continue;
+        uint32_t local = 0;
+        const FastArrayChunk* chunk = FindChunk(list[i], local);
         if (!chunk || !chunk->keysPresent)
             continue;
-        if (chunk->keyLengths[local] == key.size() && chunk->Key(local) == key)
-            return number;
+        if (chunk->keyLengths[local] == length && chunk->Key(local) == key)
+            return list[i];
     }
     return kNotFound;
 }

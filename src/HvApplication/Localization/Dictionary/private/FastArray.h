@@ -100,6 +100,8 @@ private:
     uint32_t entryCount_ = 0;
     uint32_t liveCount_ = 0;
     std::array<std::vector<uint32_t>, kBucketCount> buckets_;
+    // Key fingerprints of each bucket list, caught up lazily with lists filled by loaders.
+    mutable std::array<std::vector<uint32_t>, kBucketCount> fingerprints_;
     std::vector<FastArrayChunk> chunks_;
     uint32_t position_ = 0;
     bool atEnd_ = true;

@@ -26,9 +26,6 @@ public:
     }
     virtual uint32_t Hash(uint32_t modulus) const = 0;
     virtual bool Equals(const HashItem& other) const = 0;
-
-    /// The chain of its bucket; each item owns the next one.
-    std::unique_ptr<HashItem> next;
 };
 
 class ByteRunKey : public HashItem {

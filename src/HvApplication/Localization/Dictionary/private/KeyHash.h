@@ -12,4 +12,14 @@ constexpr uint32_t kBucketCount = 1021;
 /// modulo `modulus`. Stored files hold bucket numbers made with it, so it must not change.
 uint32_t HashKeyBytes(const uint8_t* bytes, uint32_t length, uint32_t modulus = kBucketCount);
 
+/// A hash of every byte of the key, kept beside bucket lists so that a search compares keys only
+/// when it matches (the bucket hash above samples too few bytes to tell similar keys apart).
+inline uint32_t KeyFingerprint(const uint8_t* bytes, uint32_t length)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < length; ++i)
+        h = (h ^ bytes[i]) * 16777619u;
+    return h;
+}
+
 } // namespace dorvix_private
