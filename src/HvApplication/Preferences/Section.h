@@ -1,0 +1,90 @@
+#pragma once
+// One node of a settings tree: a name, typed entries (key -> value text and type name) and links to
+// its parent, siblings and first child.
+//
+// A section owns its first child and each child owns its next sibling, so destroying a section
+// destroys its subtree and every sibling after it. Children keep the order they were added in;
+// sibling names need not be unique (lookups take the first match). Destruction and deep copies
+// are iterative, so trees of any width or depth are safe.
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "zvcore/UTF16String.h"
+
+namespace app {
+
+class Section {
+public:
+    /// key -> (value text, type name), in UTF-16 code unit order of the keys.
+    using EntryMap = std::map<zvcore::UTF16String, std::pair<zvcore::UTF16String, zvcore::UTF16String>>;
+    using const_iterator = EntryMap::const_iterator;
+
+    /// A root: no parent, no name, no entries.
+    Section();
+    /// Appends the new section as the parent's last child; the parent owns it from then on.
+    /// @pre allocated with new (AppendChild does this).
+    Section(Section& parent, const zvcore::UTF16String& name);
+    /// Destroys the subtree and every following sibling, after unlinking from parent and
+    /// previous sibling.
+    virtual ~Section();
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+
+    /// Creates a new last child.
+    Section& AppendChild(const zvcore::UTF16String& name);
+
+    zvcore::UTF16String GetName() const { return name_; }
+    Section* GetParent() const { return parent_; }
+    Section* GetFirstChild_() const { return firstChild_.get(); }
+    Section* GetNextSibling_() const { return nextSibling_.get(); }
+    bool IsRoot() const { return parent_ == nullptr; }
+    /// The first child with exactly that name, or null.
+    Section* FindChild(const zvcore::UTF16String& name) const;
+
+    const_iterator Begin() const { return entries_.begin(); }
+    const_iterator End() const { return entries_.end(); }
+
+    /// False (outputs untouched) when the key is absent.
+    bool GetValue(const zvcore::UTF16String& key, zvcore::UTF16String& value,
+                  zvcore::UTF16String& type) const;
+    /// False, changing nothing, when the key exists with another type name.
+    bool SetValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
+                  const zvcore::UTF16String& type);
+    bool SetEmptyValue(const zvcore::UTF16String& key, const zvcore::UTF16String& type);
+    /// Stores the value when the key is absent, appends to it when present with the same type;
+    /// false for another type.
+    bool AppendValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
+                     const zvcore::UTF16String& type);
+    void RemoveKey(const zvcore::UTF16String& key);
+    void ClearEntries() { entries_.clear(); }
+
+    /// The next section in depth-first pre-order, or null: the first child (change +1), else the
+    /// next sibling (0), else the next sibling of the nearest ancestor that has one (-k after
+    /// climbing k levels).
+    Section* DepthWalkToNextSection(int& depthChange) const;
+
+    /// Replaces this section's entries and children by deep copies of the other's; the name stays.
+    /// The other section may lie inside this one's subtree; making a section the same as itself
+    /// changes nothing.
+    void MakeSameAs(const Section& other);
+
+    /// Destroys `child` (one of this section's children), its subtree and every sibling after it.
+    void DestroyChildAndFollowing(Section& child);
+    void DestroyChildren();
+
+private:
+    static void DestroyChain(std::unique_ptr<Section> head);
+
+    Section* parent_ = nullptr;
+    Section* previousSibling_ = nullptr;
+    std::unique_ptr<Section> nextSibling_;
+    std::unique_ptr<Section> firstChild_;
+    zvcore::UTF16String name_;
+    EntryMap entries_;
+    // transient: makes appending a child constant-time in wide trees
+    Section* lastChild_ = nullptr;
+};
+
+} // namespace app

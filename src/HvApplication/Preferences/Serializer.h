@@ -1,0 +1,119 @@
+#pragma once
+// Owner of one settings tree: addresses its sections by dotted paths ("Root.Prefs.AudioDevice";
+// empty components are dropped), reads a settings file through the SAX reader and writes it through
+// the XML writer, and checks the file's schema version.
+//
+// The file: a root element Section ("label" = the top section's name, "version" = the schema
+// version) holding nested Section elements ("label") and KeyVal elements ("Key", "Type", the value
+// text as content). Each tree is guarded by a reader/writer lock.
+
+#include <cstdint>
+#include <map>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+#include "Preferences/SAXContentHandler.h"
+#include "Preferences/SAXErrorHandler.h"
+#include "Preferences/Section.h"
+#include "zvcore/UTF16String.h"
+
+namespace app {
+
+enum E_SerializerError {
+    kSerializerNoError = 0,
+    /// The key exists with another type name: nothing stored (set), stored type returned (get).
+    kSerializerTypeMismatch = 1,
+    /// Empty path, a component naming no section, or a path naming the root container.
+    kSerializerSectionNotFound = 2,
+    kSerializerEmptyKey = 3,
+    kSerializerSectionNotCreated = 4,
+    kSerializerKeyNotFound = 5,
+};
+
+class Serializer : private SAXContentHandler, private SAXErrorHandler {
+public:
+    using KeyValueMap = std::map<zvcore::UTF16String, std::pair<zvcore::UTF16String, zvcore::UTF16String>>;
+
+    explicit Serializer(uint32_t schemaVersion);
+    ~Serializer() override;
+    Serializer(const Serializer&) = delete;
+    Serializer& operator=(const Serializer&) = delete;
+
+    uint32_t GetSchemaVersion() const { return schemaVersion_; }
+
+    /// Reads the file into the tree, after any sections already there (callers that load a file
+    /// call RemoveAllSections first). True when the file was read whole and its top section
+    /// carries this schema version. `fileVersion` gets the file's version (0 when it has none or
+    /// could not be read); on a version mismatch the tree is emptied. A missing, truncated or
+    /// malformed file gives false and leaves none of its content in the tree.
+    bool ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion);
+    /// Writes the top section's subtree. False for an empty path, an empty tree or a failed write.
+    bool WriteFile(const zvcore::UTF16String& path);
+
+    /// On a type mismatch delivers the stored value and replaces `type` with the stored type name.
+    E_SerializerError GetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
+                               zvcore::UTF16String& value, zvcore::UTF16String& type);
+    /// Creates missing sections of the path; an empty value is stored as an empty entry.
+    E_SerializerError SetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
+                               const zvcore::UTF16String& value, const zvcore::UTF16String& type);
+    E_SerializerError GetSections(const zvcore::UTF16String& path,
+                                  std::vector<zvcore::UTF16String>& names);
+    E_SerializerError GetKeyValueMap(const zvcore::UTF16String& path, KeyValueMap& entries);
+    /// An absent key is no error.
+    E_SerializerError RemoveKey(const zvcore::UTF16String& path, const zvcore::UTF16String& key);
+    /// Empties the section, keeping it.
+    E_SerializerError RemoveAllContentsOfSection(const zvcore::UTF16String& path);
+    /// Destroys the section, its subtree and every sibling after it.
+    E_SerializerError RemoveSectionAndChildrenAndNextSiblings(const zvcore::UTF16String& path);
+    void RemoveAllSections();
+    /// Copies the other's whole tree over this one. Takes no lock: neither serializer may be
+    /// changing meanwhile.
+    void ImportRootSection(const Serializer& other);
+
+    /// Bring the XML library up and down for callers outside the start-up sequence.
+    static bool InitSerializerResources();
+    static void DestroySerializerResources();
+
+protected:
+    void ResetReading();
+
+private:
+    // SAXContentHandler
+    void StartDocument() override;
+    void EndDocument() override;
+    void StartElement(const zvcore::UTF16String& uri, const zvcore::UTF16String& localName,
+                      const zvcore::UTF16String& qName, const AttributeMap& attributes) override;
+    void EndElement(const zvcore::UTF16String& uri, const zvcore::UTF16String& localName,
+                    const zvcore::UTF16String& qName) override;
+    void Characters(const zvcore::UTF16String& text, uint32_t length) override;
+    void ProcessingInstruction(const zvcore::UTF16String& target,
+                               const zvcore::UTF16String& data) override;
+    // SAXErrorHandler
+    void Error(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+               const zvcore::UTF16String& systemId, const zvcore::UTF16String& message) override;
+    void FatalError(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+                    const zvcore::UTF16String& systemId, const zvcore::UTF16String& message) override;
+    void Warning(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+                 const zvcore::UTF16String& systemId, const zvcore::UTF16String& message) override;
+
+    /// The section the path names (the root container for a path of only full stops), or null.
+    Section* Resolve(const zvcore::UTF16String& path);
+    Section* ResolveOrCreate(const zvcore::UTF16String& path);
+
+    // saved
+    uint32_t schemaVersion_;
+    Section root_;
+    // transient: reading state
+    int32_t elementDepth_ = -1;
+    int32_t skipDepth_ = -1;
+    bool skippedElementMadeSection_ = false;
+    bool fatalErrorSeen_ = false;
+    Section* current_ = &root_;
+    zvcore::UTF16String currentKey_;
+    zvcore::UTF16String currentType_;
+    zvcore::UTF16String currentValue_;
+    mutable std::shared_mutex lock_;
+};
+
+} // namespace app

@@ -1,0 +1,414 @@
+#include "Preferences/Serializer.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "Preferences/XMLLoader.h"
+#include "Preferences/XMLReader.h"
+#include "Preferences/XMLWriter.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/utility/NumberConversion.h"
+
+namespace app {
+
+namespace {
+
+const zvcore::UTF16String kSectionElement = u"Section";
+const zvcore::UTF16String kKeyValElement = u"KeyVal";
+const zvcore::UTF16String kLabel = u"label";
+const zvcore::UTF16String kVersion = u"version";
+const zvcore::UTF16String kKey = u"Key";
+const zvcore::UTF16String kType = u"Type";
+const zvcore::UTF16String kUInt32Type = u"uint32";
+
+const char kBadCode[] = "Serializer error -- bad code";
+
+/// The path's components, empty ones dropped.
+std::vector<zvcore::UTF16String> SplitPath(const zvcore::UTF16String& path)
+{
+    std::vector<zvcore::UTF16String> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t dot = path.find(u'.', start);
+        if (dot == zvcore::UTF16String::npos)
+            dot = path.size();
+        if (dot > start)
+            parts.emplace_back(path, start, dot - start);
+        start = dot + 1;
+    }
+    return parts;
+}
+
+const zvcore::UTF16String* FindAttribute(const SAXContentHandler::AttributeMap& attributes,
+                                         const zvcore::UTF16String& name)
+{
+    auto it = attributes.find(name);
+    return it == attributes.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void TraceReport(const zvcore::debug::TraceChannel& channel, const zvcore::UTF16String& report)
+{
+    if (!channel.Enabled())
+        return;
+    std::string text = zvcore::UTF16to8(report);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back(); // the trace line brings its own line end
+    channel(text);
+}
+
+} // namespace
+
+Serializer::Serializer(uint32_t schemaVersion) : schemaVersion_(schemaVersion) {}
+
+Serializer::~Serializer() = default;
+
+bool Serializer::InitSerializerResources() { return XMLLoader::Load(); }
+
+void Serializer::DestroySerializerResources() { XMLLoader::Unload(); }
+
+void Serializer::ResetReading()
+{
+    elementDepth_ = -1;
+    skipDepth_ = -1;
+    skippedElementMadeSection_ = false;
+    currentKey_.clear();
+    currentType_.clear();
+    currentValue_.clear();
+    current_ = &root_;
+}
+
+Section* Serializer::Resolve(const zvcore::UTF16String& path)
+{
+    Section* node = &root_;
+    for (const auto& part : SplitPath(path)) {
+        node = node->FindChild(part);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+Section* Serializer::ResolveOrCreate(const zvcore::UTF16String& path)
+{
+    Section* node = &root_;
+    for (const auto& part : SplitPath(path)) {
+        Section* child = node->FindChild(part);
+        node = child ? child : &node->AppendChild(part);
+    }
+    return node;
+}
+
+bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion)
+{
+    std::unique_lock guard(lock_);
+    fileVersion = 0;
+    if (path.empty())
+        return false;
+
+    // What this read adds goes after the sections already there; remember where it begins so a
+    // failed read can take it out again.
+    Section* lastBefore = nullptr;
+    for (Section* child = root_.GetFirstChild_(); child; child = child->GetNextSibling_())
+        lastBefore = child;
+    auto dropWhatWasRead = [&] {
+        if (!lastBefore)
+            root_.DestroyChildren();
+        else if (Section* first = lastBefore->GetNextSibling_())
+            root_.DestroyChildAndFollowing(*first);
+    };
+
+    fatalErrorSeen_ = false;
+    XMLReader reader(*this, *this);
+    const bool parsed = reader.Parse(path);
+    const bool wasFatal = fatalErrorSeen_;
+    ResetReading();
+    // A truncated or malformed file is not the file: never let part of it pass for the whole.
+    if (!parsed || wasFatal) {
+        dropWhatWasRead();
+        return false;
+    }
+
+    Section* top = root_.GetFirstChild_();
+    if (!top)
+        return false;
+    zvcore::UTF16String versionText, type;
+    if (top->GetValue(kVersion, versionText, type)) {
+        uint32_t version = 0;
+        zvcore::utility::StringToNumber(versionText, version, 2);
+        fileVersion = version;
+        if (version == schemaVersion_)
+            return true;
+    }
+    root_.DestroyChildAndFollowing(*top);
+    return false;
+}
+
+bool Serializer::WriteFile(const zvcore::UTF16String& path)
+{
+    std::shared_lock guard(lock_);
+    Section* top = root_.GetFirstChild_();
+    if (path.empty() || !top)
+        return false;
+
+    XMLWriter writer(path);
+    if (!writer.StartDocument(kSectionElement))
+        return false;
+    if (!writer.AddAttributesToRootElement(
+            {{kLabel, top->GetName()}, {kVersion, zvcore::AsciiToUTF16(std::to_string(schemaVersion_))}}))
+        return false;
+
+    // Only the top section's subtree is written: a document has one root element, so sections
+    // beside the top section stay in memory only.
+    int depth = 0; // relative to the top section
+    int change = 0;
+    Section* section = top->DepthWalkToNextSection(change);
+    depth += change;
+    while (section && depth > 0) {
+        if (!writer.StartElement(kSectionElement, {{kLabel, section->GetName()}}))
+            return false;
+        for (auto it = section->Begin(); it != section->End(); ++it) {
+            if (!writer.StartElement(kKeyValElement, {{kKey, it->first}, {kType, it->second.second}}) ||
+                !writer.AddCharacters(it->second.first) || !writer.EndElement())
+                return false;
+        }
+        Section* next = section->DepthWalkToNextSection(change);
+        for (int i = change; i < 1; ++i)
+            if (!writer.EndElement())
+                return false;
+        depth += change;
+        section = next;
+    }
+    return writer.EndDocument(false, false);
+}
+
+E_SerializerError Serializer::GetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
+                                       zvcore::UTF16String& value, zvcore::UTF16String& type)
+{
+    std::shared_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    if (key.empty())
+        return kSerializerEmptyKey;
+    Section* section = Resolve(path);
+    if (!section)
+        return kSerializerSectionNotFound;
+    zvcore::UTF16String storedValue, storedType;
+    if (!section->GetValue(key, storedValue, storedType))
+        return kSerializerKeyNotFound;
+    value = storedValue;
+    if (storedType == type)
+        return kSerializerNoError;
+    type = storedType;
+    return kSerializerTypeMismatch;
+}
+
+E_SerializerError Serializer::SetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
+                                       const zvcore::UTF16String& value, const zvcore::UTF16String& type)
+{
+    std::unique_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    if (key.empty())
+        return kSerializerEmptyKey;
+    Section* section = ResolveOrCreate(path);
+    if (!section)
+        return kSerializerSectionNotCreated;
+    const bool stored = value.empty() ? section->SetEmptyValue(key, type) : section->SetValue(key, value, type);
+    return stored ? kSerializerNoError : kSerializerTypeMismatch;
+}
+
+E_SerializerError Serializer::GetSections(const zvcore::UTF16String& path,
+                                          std::vector<zvcore::UTF16String>& names)
+{
+    std::shared_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    Section* section = Resolve(path);
+    if (!section)
+        return kSerializerSectionNotFound;
+    names.clear();
+    for (Section* child = section->GetFirstChild_(); child; child = child->GetNextSibling_())
+        names.push_back(child->GetName());
+    return kSerializerNoError;
+}
+
+E_SerializerError Serializer::GetKeyValueMap(const zvcore::UTF16String& path, KeyValueMap& entries)
+{
+    std::shared_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    Section* section = Resolve(path);
+    if (!section)
+        return kSerializerSectionNotFound;
+    entries.clear();
+    entries.insert(section->Begin(), section->End());
+    return kSerializerNoError;
+}
+
+E_SerializerError Serializer::RemoveKey(const zvcore::UTF16String& path, const zvcore::UTF16String& key)
+{
+    std::unique_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    if (key.empty())
+        return kSerializerEmptyKey;
+    Section* section = Resolve(path);
+    if (!section)
+        return kSerializerSectionNotFound;
+    section->RemoveKey(key);
+    return kSerializerNoError;
+}
+
+E_SerializerError Serializer::RemoveAllContentsOfSection(const zvcore::UTF16String& path)
+{
+    std::unique_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    Section* section = Resolve(path);
+    if (!section || section == &root_)
+        return kSerializerSectionNotFound;
+    section->DestroyChildren();
+    section->ClearEntries();
+    return kSerializerNoError;
+}
+
+E_SerializerError Serializer::RemoveSectionAndChildrenAndNextSiblings(const zvcore::UTF16String& path)
+{
+    std::unique_lock guard(lock_);
+    if (path.empty())
+        return kSerializerSectionNotFound;
+    Section* section = Resolve(path);
+    if (!section || section == &root_)
+        return kSerializerSectionNotFound;
+    section->GetParent()->DestroyChildAndFollowing(*section);
+    return kSerializerNoError;
+}
+
+void Serializer::RemoveAllSections()
+{
+    std::unique_lock guard(lock_);
+    root_.DestroyChildren();
+    current_ = &root_;
+}
+
+void Serializer::ImportRootSection(const Serializer& other) { root_.MakeSameAs(other.root_); }
+
+void Serializer::StartDocument() { ResetReading(); }
+
+void Serializer::EndDocument() {}
+
+void Serializer::StartElement(const zvcore::UTF16String&, const zvcore::UTF16String& localName,
+                              const zvcore::UTF16String&, const AttributeMap& attributes)
+{
+    currentValue_.clear();
+    if (!current_)
+        throw std::runtime_error(kBadCode);
+    ++elementDepth_;
+    if (skipDepth_ != -1)
+        return; // inside ignored content
+
+    auto skip = [this](bool madeSection = false) {
+        skipDepth_ = elementDepth_;
+        skippedElementMadeSection_ = madeSection;
+    };
+
+    if (localName == kSectionElement) {
+        currentKey_.clear();
+        currentType_.clear();
+        const zvcore::UTF16String* label = FindAttribute(attributes, kLabel);
+        if (!label) {
+            skip();
+            return;
+        }
+        Section& section = current_->AppendChild(*label);
+        current_ = &section;
+        if (&section == root_.GetFirstChild_()) {
+            // The top section: its content counts only when it carries this schema version.
+            const zvcore::UTF16String* version = FindAttribute(attributes, kVersion);
+            if (!version) {
+                skip(true);
+                return;
+            }
+            section.SetValue(kVersion, *version, kUInt32Type);
+            uint32_t number = 0;
+            zvcore::utility::StringToNumber(*version, number, 2);
+            if (number != schemaVersion_)
+                skip(true);
+        }
+    } else if (localName == kKeyValElement) {
+        const zvcore::UTF16String* key = FindAttribute(attributes, kKey);
+        const zvcore::UTF16String* type = key ? FindAttribute(attributes, kType) : nullptr;
+        if (!key || !type) {
+            currentKey_.clear();
+            currentType_.clear();
+            skip();
+            return;
+        }
+        currentKey_ = *key;
+        currentType_ = *type;
+    } else {
+        currentKey_.clear();
+        currentType_.clear();
+        skip();
+    }
+}
+
+void Serializer::EndElement(const zvcore::UTF16String&, const zvcore::UTF16String& localName,
+                            const zvcore::UTF16String&)
+{
+    if (!current_)
+        throw std::runtime_error(kBadCode);
+    if (localName == kSectionElement) {
+        const bool madeSection =
+            skipDepth_ == -1 || (skipDepth_ == elementDepth_ && skippedElementMadeSection_);
+        if (madeSection) {
+            Section* parent = current_->GetParent();
+            current_ = parent ? parent : &root_;
+        }
+    }
+    if (!currentKey_.empty())
+        current_->SetValue(currentKey_, currentValue_, currentType_);
+    currentKey_.clear();
+    currentType_.clear();
+    currentValue_.clear();
+    --elementDepth_;
+    if (skipDepth_ > elementDepth_) {
+        skipDepth_ = -1;
+        skippedElementMadeSection_ = false;
+    }
+}
+
+void Serializer::Characters(const zvcore::UTF16String& text, uint32_t)
+{
+    if (!current_)
+        throw std::runtime_error(kBadCode);
+    if (!currentKey_.empty() && !currentType_.empty())
+        currentValue_ += text;
+}
+
+void Serializer::ProcessingInstruction(const zvcore::UTF16String&, const zvcore::UTF16String&) {}
+
+void Serializer::Error(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+                       const zvcore::UTF16String& systemId, const zvcore::UTF16String& message)
+{
+    static const zvcore::debug::TraceChannel trace("app::Serializer", 1);
+    TraceReport(trace, ComposeReport(ReportKind::Error, line, column, publicId, systemId, message));
+}
+
+void Serializer::FatalError(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+                            const zvcore::UTF16String& systemId, const zvcore::UTF16String& message)
+{
+    static const zvcore::debug::TraceChannel trace("app::Serializer", 1);
+    fatalErrorSeen_ = true;
+    TraceReport(trace, ComposeReport(ReportKind::FatalError, line, column, publicId, systemId, message));
+}
+
+void Serializer::Warning(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
+                         const zvcore::UTF16String& systemId, const zvcore::UTF16String& message)
+{
+    static const zvcore::debug::TraceChannel trace("app::Serializer", 5);
+    TraceReport(trace, ComposeReport(ReportKind::Warning, line, column, publicId, systemId, message));
+}
+
+} // namespace app

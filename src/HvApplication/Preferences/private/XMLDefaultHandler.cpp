@@ -1,0 +1,97 @@
+#include "XMLDefaultHandler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+
+#include "Preferences/SAXContentHandler.h"
+#include "Preferences/SAXErrorHandler.h"
+#include "XMLText.h"
+
+namespace app {
+
+void XMLDefaultHandler::startDocument()
+{
+    if (contentHandler_)
+        contentHandler_->StartDocument();
+}
+
+void XMLDefaultHandler::CapturePosition()
+{
+    if (locator_) {
+        lastLine_ = static_cast<int64_t>(locator_->getLineNumber());
+        lastColumn_ = static_cast<int64_t>(locator_->getColumnNumber());
+    }
+}
+
+void XMLDefaultHandler::endDocument()
+{
+    CapturePosition();
+    if (contentHandler_)
+        contentHandler_->EndDocument();
+}
+
+void XMLDefaultHandler::startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
+                                     const xercesc::Attributes& attributes)
+{
+    if (!contentHandler_)
+        return;
+    SAXContentHandler::AttributeMap map;
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+        map[xmltext::ToUTF16(attributes.getLocalName(i))] = xmltext::ToUTF16(attributes.getValue(i));
+    contentHandler_->StartElement(xmltext::ToUTF16(uri), xmltext::ToUTF16(localName),
+                                  xmltext::ToUTF16(qName), map);
+}
+
+void XMLDefaultHandler::endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName)
+{
+    CapturePosition();
+    if (contentHandler_)
+        contentHandler_->EndElement(xmltext::ToUTF16(uri), xmltext::ToUTF16(localName),
+                                    xmltext::ToUTF16(qName));
+}
+
+void XMLDefaultHandler::characters(const XMLCh* chars, const XMLSize_t length)
+{
+    if (contentHandler_)
+        contentHandler_->Characters(xmltext::ToUTF16(chars), static_cast<uint32_t>(length));
+}
+
+void XMLDefaultHandler::processingInstruction(const XMLCh* target, const XMLCh* data)
+{
+    if (contentHandler_)
+        contentHandler_->ProcessingInstruction(xmltext::ToUTF16(target), xmltext::ToUTF16(data));
+}
+
+void XMLDefaultHandler::setDocumentLocator(const xercesc::Locator* locator) { locator_ = locator; }
+
+void XMLDefaultHandler::error(const xercesc::SAXParseException& e)
+{
+    lastLine_ = static_cast<int64_t>(e.getLineNumber());
+    lastColumn_ = static_cast<int64_t>(e.getColumnNumber());
+    if (errorHandler_)
+        errorHandler_->Error(e.getLineNumber(), e.getColumnNumber(), xmltext::ToUTF16(e.getPublicId()),
+                             xmltext::ToUTF16(e.getSystemId()), xmltext::ToUTF16(e.getMessage()));
+}
+
+void XMLDefaultHandler::fatalError(const xercesc::SAXParseException& e)
+{
+    lastLine_ = static_cast<int64_t>(e.getLineNumber());
+    lastColumn_ = static_cast<int64_t>(e.getColumnNumber());
+    if (errorHandler_)
+        errorHandler_->FatalError(e.getLineNumber(), e.getColumnNumber(),
+                                  xmltext::ToUTF16(e.getPublicId()), xmltext::ToUTF16(e.getSystemId()),
+                                  xmltext::ToUTF16(e.getMessage()));
+}
+
+void XMLDefaultHandler::warning(const xercesc::SAXParseException& e)
+{
+    lastLine_ = static_cast<int64_t>(e.getLineNumber());
+    lastColumn_ = static_cast<int64_t>(e.getColumnNumber());
+    if (errorHandler_)
+        errorHandler_->Warning(e.getLineNumber(), e.getColumnNumber(),
+                               xmltext::ToUTF16(e.getPublicId()), xmltext::ToUTF16(e.getSystemId()),
+                               xmltext::ToUTF16(e.getMessage()));
+}
+
+} // namespace app

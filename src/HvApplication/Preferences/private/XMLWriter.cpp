@@ -1,0 +1,220 @@
+#include "Preferences/XMLWriter.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/internal/MemoryManagerImpl.hpp>
+#include <xercesc/util/Base64.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "Preferences/XMLLoader.h"
+#include "XMLFiles.h"
+#include "zvcore/debug/Trace.h"
+
+namespace app {
+
+namespace {
+
+const XMLCh kCore[] = u"Core";
+const XMLCh kLineFeed[] = u"\n";
+
+void SetAttributes(xercesc::DOMElement& element, const XMLWriter::AttributeMap& attributes)
+{
+    for (const auto& [name, value] : attributes)
+        element.setAttribute(name.c_str(), value.c_str());
+}
+
+void SetIfPossible(xercesc::DOMConfiguration& config, const XMLCh* parameter)
+{
+    if (config.canSetParameter(parameter, true))
+        config.setParameter(parameter, true);
+}
+
+} // namespace
+
+struct XMLWriter::Impl {
+    std::recursive_mutex mutex;
+    zvcore::UTF16String path;
+    xercesc::DOMDocument* document = nullptr;
+    xercesc::DOMNode* current = nullptr;
+
+    ~Impl()
+    {
+        if (document)
+            document->release();
+    }
+};
+
+XMLWriter::XMLWriter(const zvcore::UTF16String& path) : impl_(std::make_unique<Impl>())
+{
+    impl_->path = path;
+}
+
+XMLWriter::~XMLWriter()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->current = nullptr;
+    if (impl_->document) {
+        impl_->document->release();
+        impl_->document = nullptr;
+    }
+}
+
+bool XMLWriter::StartDocument(const zvcore::UTF16String& rootName)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!XMLLoader::IsLoaded() || impl_->document)
+        return false;
+    xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(kCore);
+    if (!dom)
+        return false;
+    try {
+        impl_->document = dom->createDocument(nullptr, rootName.c_str(), nullptr,
+                                              xercesc::XMLPlatformUtils::fgMemoryManager);
+    } catch (const xercesc::DOMException&) {
+        return false; // a root name the library rejects
+    }
+    if (!impl_->document)
+        return false;
+    impl_->current = impl_->document->getDocumentElement();
+    return impl_->current != nullptr;
+}
+
+bool XMLWriter::AddAttributesToRootElement(const AttributeMap& attributes)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->document)
+        return false;
+    if (xercesc::DOMElement* root = impl_->document->getDocumentElement()) {
+        try {
+            SetAttributes(*root, attributes);
+        } catch (const xercesc::DOMException&) {
+            throw std::runtime_error("DOMException");
+        }
+    }
+    return true;
+}
+
+bool XMLWriter::StartElement(const zvcore::UTF16String& name, const AttributeMap& attributes)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->document || !impl_->current)
+        return false;
+    try {
+        xercesc::DOMElement* element = impl_->document->createElement(name.c_str());
+        if (!element)
+            return false;
+        SetAttributes(*element, attributes);
+        impl_->current->appendChild(element);
+        impl_->current = element;
+    } catch (const xercesc::DOMException&) {
+        throw std::runtime_error("DOMException");
+    }
+    return true;
+}
+
+bool XMLWriter::AddCharacters(const zvcore::UTF16String& text)
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->document || !impl_->current)
+        return false;
+    try {
+        xercesc::DOMText* node = impl_->document->createTextNode(text.c_str());
+        if (!node)
+            return false;
+        impl_->current->appendChild(node);
+    } catch (const xercesc::DOMException&) {
+        throw std::runtime_error("DOMException");
+    }
+    return true;
+}
+
+bool XMLWriter::EndElement()
+{
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->current)
+        return false;
+    // The root element's parent is the document node, whose parent is null: past the root the
+    // current node stays where it is.
+    if (xercesc::DOMNode* parent = impl_->current->getParentNode())
+        impl_->current = parent;
+    return true;
+}
+
+bool XMLWriter::EndDocument(bool byteOrderMark, bool xmlDeclaration)
+{
+    static const zvcore::debug::TraceChannel trace("app::XMLWriter", 1);
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->document)
+        return false;
+    xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(kCore);
+    if (!dom)
+        return false;
+
+    xercesc::MemBufFormatTarget target(10000);
+    {
+        xercesc::DOMLSSerializer* serializer = dom->createLSSerializer();
+        if (!serializer)
+            return false;
+        xercesc::DOMLSOutput* output = dom->createLSOutput();
+        if (!output) {
+            serializer->release();
+            return false;
+        }
+        struct Release {
+            xercesc::DOMLSSerializer* serializer;
+            xercesc::DOMLSOutput* output;
+            ~Release()
+            {
+                output->release();
+                serializer->release();
+            }
+        } release{serializer, output};
+
+        serializer->setNewLine(kLineFeed);
+        xercesc::DOMConfiguration* config = serializer->getDomConfig();
+        SetIfPossible(*config, xercesc::XMLUni::fgDOMWRTFormatPrettyPrint);
+        if (byteOrderMark)
+            SetIfPossible(*config, xercesc::XMLUni::fgDOMWRTBOM);
+        if (xmlDeclaration)
+            SetIfPossible(*config, xercesc::XMLUni::fgDOMXMLDeclaration);
+        output->setByteStream(&target);
+        serializer->write(impl_->document->getDocumentElement(), output);
+    }
+
+    // Nothing serialised: keep whatever file is there rather than replacing it with nothing.
+    if (target.getLen() == 0)
+        return false;
+    std::string error;
+    if (!xmlfiles::SaveWholeFile(impl_->path, target.getRawBuffer(), target.getLen(), error)) {
+        trace(error);
+        return false;
+    }
+    return true;
+}
+
+void XMLWriter::Base64Encode(const uint8_t* data, uint32_t length, zvcore::UTF16String& text)
+{
+    if (!data)
+        return;
+    if (length == 0) {
+        text.clear();
+        return;
+    }
+    // A memory manager of our own, so encoding works whether or not the library is loaded.
+    static xercesc::MemoryManagerImpl manager;
+    XMLSize_t encodedLength = 0;
+    XMLByte* encoded = xercesc::Base64::encode(data, length, &encodedLength, &manager);
+    if (!encoded) {
+        text.clear();
+        return;
+    }
+    text.assign(encoded, encoded + encodedLength);
+    manager.deallocate(encoded);
+}
+
+} // namespace app

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "Preferences/Section.h"
+
+using app::Section;
+
+namespace {
+
+std::vector<zvcore::UTF16String> ChildNames(const Section& section)
+{
+    std::vector<zvcore::UTF16String> names;
+    for (Section* c = section.GetFirstChild_(); c; c = c->GetNextSibling_())
+        names.push_back(c->GetName());
+    return names;
+}
+
+} // namespace
+
+TEST(Section, ChildrenKeepTheirOrderAndLookupTakesTheFirstMatch)
+{
+    Section root;
+    EXPECT_TRUE(root.IsRoot());
+    Section& a = root.AppendChild(u"A");
+    root.AppendChild(u"B");
+    Section& a2 = root.AppendChild(u"A");
+    EXPECT_EQ(ChildNames(root), (std::vector<zvcore::UTF16String>{u"A", u"B", u"A"}));
+    EXPECT_EQ(root.FindChild(u"A"), &a);
+    EXPECT_NE(root.FindChild(u"A"), &a2);
+    EXPECT_EQ(root.FindChild(u"a"), nullptr);
+    EXPECT_EQ(a.GetParent(), &root);
+    EXPECT_FALSE(a.IsRoot());
+}
+
+TEST(Section, ValuesKeepTheirType)
+{
+    Section s;
+    zvcore::UTF16String value = u"untouched", type = u"untouched";
+    EXPECT_FALSE(s.GetValue(u"k", value, type));
+    EXPECT_EQ(value, u"untouched");
+    EXPECT_TRUE(s.SetValue(u"k", u"1", u"int32"));
+    EXPECT_FALSE(s.SetValue(u"k", u"x", u"string"));
+    EXPECT_FALSE(s.AppendValue(u"k", u"x", u"string"));
+    EXPECT_TRUE(s.AppendValue(u"k", u"2", u"int32"));
+    EXPECT_TRUE(s.AppendValue(u"new", u"n", u"string"));
+    ASSERT_TRUE(s.GetValue(u"k", value, type));
+    EXPECT_EQ(value, u"12");
+    EXPECT_EQ(type, u"int32");
+    EXPECT_TRUE(s.SetEmptyValue(u"k", u"int32"));
+    ASSERT_TRUE(s.GetValue(u"k", value, type));
+    EXPECT_EQ(value, u"");
+    s.RemoveKey(u"k");
+    s.RemoveKey(u"absent");
+    EXPECT_FALSE(s.GetValue(u"k", value, type));
+    EXPECT_EQ(std::distance(s.Begin(), s.End()), 1);
+}
+
+TEST(Section, DestroyingAChildTakesItsFollowingSiblings)
+{
+    Section root;
+    Section& a = root.AppendChild(u"A");
+    Section& b = root.AppendChild(u"B");
+    root.AppendChild(u"C");
+    b.AppendChild(u"B1");
+    root.DestroyChildAndFollowing(b);
+    EXPECT_EQ(ChildNames(root), (std::vector<zvcore::UTF16String>{u"A"}));
+    EXPECT_EQ(a.GetNextSibling_(), nullptr);
+    root.AppendChild(u"D"); // appending still links after the new last child
+    EXPECT_EQ(ChildNames(root), (std::vector<zvcore::UTF16String>{u"A", u"D"}));
+    root.DestroyChildAndFollowing(a);
+    EXPECT_EQ(root.GetFirstChild_(), nullptr);
+    root.AppendChild(u"E");
+    EXPECT_EQ(ChildNames(root), (std::vector<zvcore::UTF16String>{u"E"}));
+}
+
+TEST(Section, DeletingASectionUnlinksIt)
+{
+    Section root;
+    root.AppendChild(u"A");
+    Section* b = new Section(root, u"B");
+    root.AppendChild(u"C");
+    delete b;
+    EXPECT_EQ(ChildNames(root), (std::vector<zvcore::UTF16String>{u"A"}));
+}
+
+TEST(Section, DepthWalkVisitsInPreOrderWithDepthChanges)
+{
+    Section root;
+    Section& a = root.AppendChild(u"A");
+    Section& a1 = a.AppendChild(u"A1");
+    a1.AppendChild(u"A1x");
+    a.AppendChild(u"A2");
+    root.AppendChild(u"B");
+    std::vector<std::pair<zvcore::UTF16String, int>> walk;
+    int change = 0;
+    for (Section* s = root.DepthWalkToNextSection(change); s; s = s->DepthWalkToNextSection(change))
+        walk.emplace_back(s->GetName(), change);
+    EXPECT_EQ(walk, (std::vector<std::pair<zvcore::UTF16String, int>>{
+                        {u"A", 1}, {u"A1", 1}, {u"A1x", 1}, {u"A2", -1}, {u"B", -1}}));
+}
+
+TEST(Section, MakeSameAsCopiesDeeplyAndKeepsTheName)
+{
+    Section source;
+    source.SetValue(u"top", u"1", u"int32");
+    Section& x = source.AppendChild(u"X");
+    x.SetValue(u"k", u"v", u"string");
+    x.AppendChild(u"Y").AppendChild(u"Z");
+    source.AppendChild(u"W");
+
+    Section root;
+    Section& target = root.AppendChild(u"Target");
+    target.AppendChild(u"Old");
+    target.SetValue(u"old", u"o", u"string");
+    target.MakeSameAs(source);
+    EXPECT_EQ(target.GetName(), u"Target");
+    EXPECT_EQ(ChildNames(target), (std::vector<zvcore::UTF16String>{u"X", u"W"}));
+    zvcore::UTF16String value, type;
+    EXPECT_FALSE(target.GetValue(u"old", value, type));
+    EXPECT_TRUE(target.GetValue(u"top", value, type));
+    Section* copyX = target.FindChild(u"X");
+    ASSERT_NE(copyX, &x);
+    ASSERT_TRUE(copyX->GetValue(u"k", value, type));
+    EXPECT_EQ(value, u"v");
+    ASSERT_NE(copyX->FindChild(u"Y"), nullptr);
+    EXPECT_NE(copyX->FindChild(u"Y")->FindChild(u"Z"), nullptr);
+    EXPECT_EQ(copyX->GetParent(), &target);
+    target.AppendChild(u"After");
+    EXPECT_EQ(ChildNames(target).back(), u"After");
+}
+
+TEST(Section, MakeSameAsItselfOrADescendant)
+{
+    Section root;
+    Section& a = root.AppendChild(u"A");
+    a.SetValue(u"k", u"v", u"string");
+    Section& inner = a.AppendChild(u"Inner");
+    inner.AppendChild(u"Leaf");
+    a.MakeSameAs(a);
+    EXPECT_EQ(ChildNames(a), (std::vector<zvcore::UTF16String>{u"Inner"}));
+    a.MakeSameAs(inner); // the source dies with the old children; the copy was taken first
+    EXPECT_EQ(ChildNames(a), (std::vector<zvcore::UTF16String>{u"Leaf"}));
+}
+
+TEST(Section, HugeWideAndDeepTreesAreDestroyedWithoutRecursion)
+{
+    constexpr int kCount = 200000;
+    {
+        Section root;
+        for (int i = 0; i < kCount; ++i)
+            root.AppendChild(u"s");
+    }
+    {
+        Section root;
+        Section* node = &root;
+        for (int i = 0; i < kCount; ++i)
+            node = &node->AppendChild(u"d");
+        Section copy;
+        copy.MakeSameAs(root);
+    }
+    SUCCEED();
+}
