@@ -24,6 +24,13 @@ const zvcore::UTF16String kUInt32Type = u"uint32";
 
 const char kBadCode[] = "Serializer error -- bad code";
 
+// Settings are a few levels deep. A file nested deeper than this is not one of ours; refusing it
+// keeps reading fast and keeps every tree we hold writable (the library writes recursively).
+constexpr int32_t kMaxElementNesting = 1024;
+
+/// Thrown from the handlers to abandon a file nested too deeply; the parse then reports failure.
+struct TooDeep {};
+
 /// The path's components, empty ones dropped.
 std::vector<zvcore::UTF16String> SplitPath(const zvcore::UTF16String& path)
 {
@@ -120,7 +127,7 @@ bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion
 
     fatalErrorSeen_ = false;
     XMLReader reader(*this, *this);
-    const bool parsed = reader.Parse(path);
+    const bool parsed = reader.Parse(path); // false also when TooDeep was thrown
     const bool wasFatal = fatalErrorSeen_;
     ResetReading();
     // A truncated or malformed file is not the file: never let part of it pass for the whole.
@@ -165,6 +172,9 @@ bool Serializer::WriteFile(const zvcore::UTF16String& path)
     Section* section = top->DepthWalkToNextSection(change);
     depth += change;
     while (section && depth > 0) {
+        // The root element, `depth` levels of sections, then the entries.
+        if (depth + 2 > kMaxElementNesting)
+            return false;
         if (!writer.StartElement(kSectionElement, {{kLabel, section->GetName()}}))
             return false;
         for (auto it = section->Begin(); it != section->End(); ++it) {
@@ -305,6 +315,8 @@ void Serializer::StartElement(const zvcore::UTF16String&, const zvcore::UTF16Str
     if (!current_)
         throw std::runtime_error(kBadCode);
     ++elementDepth_;
+    if (elementDepth_ >= kMaxElementNesting)
+        throw TooDeep();
     if (skipDepth_ != -1)
         return; // inside ignored content
 
