@@ -7,6 +7,7 @@
 #include "Preferences/XMLWriter.h"
 #include "TempFolders.h"
 #include "XMLTestSupport.h"
+#include "zvcore/debug/Trace.h"
 
 using xmltest::U16;
 
@@ -106,12 +107,24 @@ TEST_F(XMLWriterTest, StartDocumentFailsWhileTheLibraryIsUnloaded)
     app::XMLLoader::Load();
 }
 
-TEST_F(XMLWriterTest, UncreatableTargetFailsAndKeepsTheDocument)
+TEST_F(XMLWriterTest, UncreatableTargetFailsTracesAndKeepsTheDocument)
 {
+    struct Lines : zvcore::debug::TraceHandler {
+        std::vector<std::string> lines;
+        void HandleTrace(const std::string& line) override { lines.push_back(line); }
+    } handler;
+    zvcore::debug::TraceHandler* previous = zvcore::debug::InstallMasterTraceHandler(&handler);
+    zvcore::debug::EnableTraceChannel("app::XMLWriter");
+
     const auto folder = dir / "later";
     app::XMLWriter writer(U16(folder / "x.xml"));
     ASSERT_TRUE(writer.StartDocument(u"r"));
     EXPECT_FALSE(writer.EndDocument(false, false));
+    zvcore::debug::DisableTraceChannel("app::XMLWriter");
+    zvcore::debug::InstallMasterTraceHandler(previous);
+    ASSERT_EQ(handler.lines.size(), 1u);
+    EXPECT_NE(handler.lines[0].find("<app::XMLWriter> <1> "), std::string::npos) << handler.lines[0];
+    EXPECT_NE(handler.lines[0].find((folder / "x.xml").string()), std::string::npos) << handler.lines[0];
     std::filesystem::create_directory(folder);
     EXPECT_TRUE(writer.EndDocument(false, false));
     EXPECT_NE(hvtest::ReadFile(folder / "x.xml").find("<r/>"), std::string::npos);

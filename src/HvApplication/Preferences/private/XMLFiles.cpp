@@ -1,52 +1,41 @@
 #include "XMLFiles.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
+#include <cstring>
+
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace app::xmlfiles {
 
-namespace {
-std::filesystem::path ToPath(const zvcore::UTF16String& path)
-{
-    return std::filesystem::path(zvcore::UTF16to8(path));
-}
-} // namespace
+namespace fs = zvcore::filesupport;
 
-bool FileExists(const zvcore::UTF16String& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(ToPath(path), ec);
-}
-
-std::string FullPath(const zvcore::UTF16String& path)
-{
-    std::error_code ec;
-    auto full = std::filesystem::absolute(ToPath(path), ec);
-    return ec ? zvcore::UTF16to8(path) : full.string();
-}
+bool FileExists(const zvcore::UTF16String& path) { return fs::File(path).Exists(); }
 
 bool SaveWholeFile(const zvcore::UTF16String& path, const void* data, size_t size, std::string& error)
 {
-    const std::filesystem::path target = ToPath(path);
-    const std::filesystem::path temp = target.string() + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + FullPath(path);
+    const fs::File target(path);
+    try {
+        fs::SafeSave save(target);
+        const std::string temp = save.GetTempFile().NativePath();
+        FILE* out = std::fopen(temp.c_str(), "wb");
+        bool written = out && std::fwrite(data, 1, size, out) == size;
+        const int savedErrno = errno;
+        if (out && std::fclose(out) != 0)
+            written = false;
+        if (!written) {
+            error = std::string(std::strerror(savedErrno ? savedErrno : EIO)) + ": " + target.NativePath();
+            return false; // the SafeSave removes its temporary file; the target is untouched
+        }
+        save.Commit();
+        return true;
+    } catch (const fs::file_exception& e) {
+        // Name the file being saved, not the temporary beside it.
+        error = zvcore::UTF16to8(
+            zvcore::utility::ReplaceInString(e.GetMessageTemplate(), target.FullPath()));
         return false;
     }
-    bool ok = std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, target, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot write " + FullPath(path);
-        return false;
-    }
-    return true;
 }
 
 } // namespace app::xmlfiles
