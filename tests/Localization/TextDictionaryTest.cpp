@@ -231,3 +231,34 @@ TEST(TextDictionaryKeyHash, SamplesEveryStepthByte)
     // Ten bytes: step 2, so bytes 1, 3, 5, 7, 9 take no part.
     EXPECT_EQ(hash("a0b1c2d3e4"), hash("aXbXcXdXeX"));
 }
+
+TEST(TextDictionaryLoad, DamagedInputGivesEntriesOrAnErrorNeverACrash)
+{
+    struct Case {
+        std::string bytes;
+        const char* key;          // looked up after the load, or null
+        const char16_t* text;
+    } cases[] = {
+        {std::string("\xFF\xFE/\0A\0=\0x\0y", 11), "/A", u"x"},  // an odd trailing byte is dropped
+        {std::string("\xFF\xFE\0\0/\0A\0=\0x\0", 12), nullptr, nullptr},  // a 0 unit first ends the source
+        {std::string("/A=x\0/B=y", 9), "/B", u"y"},               // a 0 byte ends a line
+        {"\"$$$/A=#{", "/A", u"#{"},
+        {"\"$$$/A=#{U+}\"", "/A", u"#{U+}"},
+        {"\"$$$/A=\\", "/A", u"\\"},
+        {"\"\"\"\"", nullptr, nullptr},                           // empty key: nothing stored
+        {"=\n==\n\"=\"", nullptr, nullptr},
+        {std::string(100000, 'k') + "=v", nullptr, nullptr},      // one long line without a terminator
+        {"\"$$$/A=x\"\"\"\"junk", "/A", u"x"},
+    };
+    for (const auto& c : cases) {
+        DictionaryImpl d;
+        ASSERT_NO_THROW(d.LoadFromMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()));
+        std::istringstream in(c.bytes);
+        DictionaryImpl s;
+        ASSERT_NO_THROW(s.LoadFromStream(&in));
+        if (c.key) {
+            EXPECT_EQ(Text(d, c.key), std::u16string_view(c.text)) << c.key;
+            EXPECT_EQ(Text(s, c.key), std::u16string_view(c.text)) << c.key;
+        }
+    }
+}

@@ -197,7 +197,7 @@ const DictionaryEntry* DictionaryImpl::FindEntry(std::string_view key) const
     return nullptr;
 }
 
-bool DictionaryImpl::FindOwnText(std::string_view key, std::u16string_view& text) const
+bool DictionaryImpl::FindOwnText(std::string_view key, std::u16string_view& text, const StringImpl** string) const
 {
     if (IsArrayMode()) {
         const uint32_t number = array_->Find(key);
@@ -205,17 +205,19 @@ bool DictionaryImpl::FindOwnText(std::string_view key, std::u16string_view& text
     }
     if (const DictionaryEntry* entry = FindEntry(key)) {
         text = entry->Value().View();
+        if (string)
+            *string = &entry->Value();
         return true;
     }
     return false;
 }
 
-bool DictionaryImpl::FindText(std::string_view key, std::u16string_view& text) const
+bool DictionaryImpl::FindText(std::string_view key, std::u16string_view& text, const StringImpl** string) const
 {
-    if (FindOwnText(key, text))
+    if (FindOwnText(key, text, string))
         return true;
     const DictionaryImpl* fallback = GetDefaultDictionary();
-    return fallback && fallback != this && fallback->FindOwnText(key, text);
+    return fallback && fallback != this && fallback->FindOwnText(key, text, string);
 }
 
 bool DictionaryImpl::Contains(const char* text) const
@@ -231,14 +233,9 @@ StringImpl DictionaryImpl::GetString(const char* text, EncodingSelector encoding
     if (!ParseKey(text, key, defaultText))
         return StringImpl();
     std::u16string_view found;
-    if (FindText(key, found)) {
-        // Entry-table texts are strings already; share the run instead of copying it.
-        if (!IsArrayMode()) {
-            if (const DictionaryEntry* entry = FindEntry(key); entry && entry->Value().GetData() == found.data())
-                return entry->Value();
-        }
-        return StringImpl(found);
-    }
+    const StringImpl* string = nullptr;
+    if (FindText(key, found, &string))
+        return string ? *string : StringImpl(found);
     if (defaultText.empty())
         return StringImpl();
     if (!encoding || *encoding == 0)

@@ -115,10 +115,11 @@ private:
     void LoadBinaryFromMemory(const uint8_t* data, size_t length);
 
     const DictionaryEntry* FindEntry(std::string_view key) const;
-    /// This dictionary's own text for a parsed key, by its mode.
-    bool FindOwnText(std::string_view key, std::u16string_view& text) const;
+    /// This dictionary's own text for a parsed key, by its mode. An entry-table text also gives
+    /// its string, so that callers can share the run instead of copying it.
+    bool FindOwnText(std::string_view key, std::u16string_view& text, const StringImpl** string = nullptr) const;
     /// Own text, else the default dictionary's.
-    bool FindText(std::string_view key, std::u16string_view& text) const;
+    bool FindText(std::string_view key, std::u16string_view& text, const StringImpl** string = nullptr) const;
     void AddLine(std::string_view key, StringImpl value);
 
     // The entry table: per bucket its chain (tail first, so that a new head is appended) and each
