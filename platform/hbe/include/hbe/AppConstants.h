@@ -1,0 +1,18 @@
+#pragma once
+// The product's identity as the back end reports it: the names that make up its folders.
+
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+
+class AppConstants {
+public:
+    /// "Orvane".
+    static zvcore::UTF16String GetCompanyName();
+    /// "Halvern".
+    static zvcore::UTF16String GetAppName();
+    /// The version component of the product's preference and shared folders.
+    static zvcore::UTF16String GetPrefsVersion();
+};
+
+} // namespace hbe

@@ -1,0 +1,12 @@
+#include "hbe/AppConstants.h"
+
+namespace hbe {
+
+zvcore::UTF16String AppConstants::GetCompanyName() { return u"Orvane"; }
+
+zvcore::UTF16String AppConstants::GetAppName() { return u"Halvern"; }
+
+// Bumped only when the preference files change in a way older versions cannot read.
+zvcore::UTF16String AppConstants::GetPrefsVersion() { return u"1.0"; }
+
+} // namespace hbe

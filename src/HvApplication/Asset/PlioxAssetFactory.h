@@ -1,0 +1,15 @@
+#pragma once
+// The asset factory of every media file: opens it through the media-import plug-in layer.
+
+#include "Asset/AssetFactory.h"
+
+namespace app {
+
+class PlioxAssetFactory {
+public:
+    /// Fills `assets` with the wave and video assets the media-import layer yields for the file.
+    static void Create(boost::intrusive_ptr<AssetSpecifier> specifier, const AssetCreationParams& params,
+                       std::vector<boost::intrusive_ptr<Asset>>& assets, hbe::ExtendedErrorInfo& error);
+};
+
+} // namespace app

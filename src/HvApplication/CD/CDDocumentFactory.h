@@ -1,0 +1,16 @@
+#pragma once
+// Opens CD layout files (".cdlx") as documents.
+
+#include "Document/DocumentFactory.h"
+
+namespace app {
+
+class CDDocumentFactory {
+public:
+    /// The document factory function of CD layout files; it takes no creation parameters.
+    static void CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
+                               std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
+                               std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors);
+};
+
+} // namespace app

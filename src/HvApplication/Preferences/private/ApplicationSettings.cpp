@@ -1,0 +1,127 @@
+#include "Preferences/ApplicationSettings.h"
+
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "zvcore/debug/Assert.h"
+
+namespace app {
+
+namespace {
+
+using Value = std::variant<bool, double>;
+
+// One settings file's values, held in memory.
+struct Store {
+    const char16_t* fileName;
+    uint32_t schemaVersion;
+    bool initialized = false;
+    // Whether the file was read (or found absent) at start-up. A store whose file could not be
+    // read never commits over it.
+    bool loaded = false;
+    std::map<std::pair<zvcore::UTF16String, zvcore::UTF16String>, Value> values;
+};
+
+} // namespace
+
+struct ApplicationSettings::Impl {
+    mutable std::mutex mutex;
+    Store stores[3] = {{u"ApplicationSettings.xml", kApplicationSettingsSchemaVersion},
+                       {u"NonExportableSettings.xml", kNonExportableSettingsSchemaVersion},
+                       // Machine-specific files are written, and only read, with version 1.
+                       {u"MachineSpecificSettings.xml", kMachineSpecificSettingsSchemaVersion_1}};
+};
+
+ApplicationSettings::ApplicationSettings() : impl_(std::make_unique<Impl>()) {}
+ApplicationSettings::~ApplicationSettings() = default;
+
+ApplicationSettings& ApplicationSettings::Get()
+{
+    static ApplicationSettings settings;
+    return settings;
+}
+
+bool ApplicationSettings::ValidateSettingsSpecifier(SettingsFileSpecifier specifier) const
+{
+    if (specifier >= 0 && specifier < 3)
+        return true;
+    static bool silence = false;
+    if (zvcore::debug::BreakAfterAssertDialog(&silence, "0", "bad SettingsFileSpecifier\r\n", __FILE__, __LINE__,
+                                              "app::ApplicationSettings::ValidateSettingsSpecifier"))
+        std::raise(SIGTRAP);
+    return false;
+}
+
+bool ApplicationSettings::Initialize(bool load, SettingsFileSpecifier specifier, zvcore::filesupport::File*)
+{
+    if (!ValidateSettingsSpecifier(specifier))
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    Store& store = impl_->stores[specifier];
+    store.initialized = true;
+    // Nothing is read from disk yet, so there is no file this store may write over.
+    store.loaded = false;
+    (void)load;
+    return true;
+}
+
+bool ApplicationSettings::Terminate(SettingsFileSpecifier specifier, bool commit)
+{
+    if (!ValidateSettingsSpecifier(specifier))
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    Store& store = impl_->stores[specifier];
+    (void)commit; // a commit writes only a store that was loaded; none is yet
+    store.initialized = false;
+    return true;
+}
+
+zvcore::UTF16String ApplicationSettings::GetCommitFilename(SettingsFileSpecifier specifier) const
+{
+    if (!ValidateSettingsSpecifier(specifier))
+        return {};
+    return impl_->stores[specifier].fileName;
+}
+
+template <typename T>
+bool ApplicationSettings::GetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, T& value,
+                                   SettingsFileSpecifier specifier) const
+{
+    if (!ValidateSettingsSpecifier(specifier))
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    const Store& store = impl_->stores[specifier];
+    auto it = store.values.find({section, key});
+    if (it == store.values.end() || !std::holds_alternative<T>(it->second))
+        return false;
+    value = std::get<T>(it->second);
+    return true;
+}
+
+template <typename T>
+bool ApplicationSettings::SetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                                   const T& value, void*, SettingsFileSpecifier specifier)
+{
+    if (!ValidateSettingsSpecifier(specifier))
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    Store& store = impl_->stores[specifier];
+    auto it = store.values.find({section, key});
+    if (it != store.values.end() && !std::holds_alternative<T>(it->second))
+        return false;
+    store.values[{section, key}] = value;
+    return true;
+}
+
+template bool ApplicationSettings::GetValue<bool>(const zvcore::UTF16String&, const zvcore::UTF16String&, bool&,
+                                                  SettingsFileSpecifier) const;
+template bool ApplicationSettings::GetValue<double>(const zvcore::UTF16String&, const zvcore::UTF16String&, double&,
+                                                    SettingsFileSpecifier) const;
+template bool ApplicationSettings::SetValue<bool>(const zvcore::UTF16String&, const zvcore::UTF16String&,
+                                                  const bool&, void*, SettingsFileSpecifier);
+template bool ApplicationSettings::SetValue<double>(const zvcore::UTF16String&, const zvcore::UTF16String&,
+                                                    const double&, void*, SettingsFileSpecifier);
+
+} // namespace app

@@ -1,0 +1,55 @@
+#include "Preferences/PrefsConsoleMgr.h"
+
+#include <csignal>
+#include <stdexcept>
+
+#include "Localization/LocString.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/debug/Assert.h"
+
+namespace app {
+
+namespace {
+
+[[noreturn]] void ContractViolation(const char* condition, const char* function)
+{
+    static bool silence = false;
+    if (zvcore::debug::BreakAfterContractDialog(&silence, condition, "", __FILE__, __LINE__, function))
+        std::raise(SIGTRAP);
+    throw std::logic_error(zvcore::UTF16to8(app::GetLocString(
+        "$$$/zvcore/utility/Error/Contract/InputContractViolation=An input contract violation has occurred!")));
+}
+
+} // namespace
+
+struct PrefsConsoleMgr::Impl {
+    PrefsConsoleMgr* owner = nullptr;
+    bool initialized = false;
+};
+
+PrefsConsoleMgr::PrefsConsoleMgr() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+PrefsConsoleMgr::~PrefsConsoleMgr() = default;
+
+PrefsConsoleMgr& PrefsConsoleMgr::Get()
+{
+    static PrefsConsoleMgr manager;
+    return manager;
+}
+
+void PrefsConsoleMgr::Initialize()
+{
+    if (impl_->initialized)
+        ContractViolation("!mInitialized", "app::PrefsConsoleMgr::Initialize");
+    impl_->initialized = true;
+}
+
+void PrefsConsoleMgr::Terminate()
+{
+    if (!impl_->initialized)
+        ContractViolation("mInitialized", "app::PrefsConsoleMgr::Terminate");
+    impl_->initialized = false;
+}
+
+bool PrefsConsoleMgr::IsInitialized() const { return impl_->initialized; }
+
+} // namespace app

@@ -1,0 +1,87 @@
+#pragma once
+// Everything app::Initializer calls, one virtual operation per call. The default forwards each to
+// the module's own singleton; a test derives from it to watch the exact sequence or to stand in for
+// a component.
+
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+
+#include "Asset/AssetFactory.h"
+#include "Document/DocumentFactory.h"
+#include "Preferences/ApplicationSettings.h"
+#include "SessionHost/SessionPlugInInfo.h"
+#include "hbe/PlioxHost.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/console/Console.h"
+
+namespace app {
+
+class InitializerServices {
+public:
+    using Specifier = ApplicationSettings::SettingsFileSpecifier;
+    using ProgressCallback = boost::function<void(const zvcore::UTF16String&)>;
+    using PlioxHostCallback = boost::function<bool(const std::string&)>;
+
+    /// The services that reach the module's singletons.
+    static InitializerServices& Default();
+
+    InitializerServices() = default;
+    virtual ~InitializerServices() = default;
+
+    // Start-up, in the order the initializer calls them.
+    virtual void InitializePrefsConsole();
+    virtual bool LoadXML();
+    virtual bool InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file);
+    virtual bool GetBoolValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool& value,
+                              Specifier specifier);
+    virtual bool GetDoubleValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, double& value,
+                                Specifier specifier);
+    virtual void InitializeProcessBypassedEffects();
+    virtual void InitializeConsole();
+    virtual void InitializeUnitTesting();
+    virtual void RegisterUnitTests();
+    virtual void RegisterAppConsoleCommands();
+    virtual void InitializeAudioDevice();
+    virtual void InitializeXmp();
+    virtual void InitializePlioxInfoCache(bool readCache);
+    virtual const std::vector<hbe::PlioxInfo>& GetPlioxInfoList();
+    virtual bool InitializePlioxHost(const std::vector<hbe::PlioxInfo>* plugins, ProgressCallback progress,
+                                     PlioxHostCallback hostCallback);
+    virtual void RegisterDocumentFactory(const zvcore::UTF16String& extension, DocumentFactoryFunction function);
+    virtual void RegisterAssetFactory(const zvcore::UTF16String& extension, AssetFactoryFunction function);
+    virtual void InitializeSessionPlugInInfoCache(bool readCache);
+    virtual const std::vector<SessionPlugInInfo>& GetSessionPlugInInfoList();
+    virtual bool InitializeSessionHost(const std::vector<SessionPlugInInfo>* plugins, ProgressCallback progress);
+    virtual void GetSessionInputExtensions(std::vector<SessionExtensions>& formats);
+    virtual void InitializeClipboards();
+    virtual void InitializePresets(bool firstTime);
+    virtual void InitializeFavorites(bool firstTime);
+    virtual void InitializeAutoSave();
+    virtual void InitializeTonewise();
+    virtual void RegisterConsoleCommand(const zvcore::UTF16String& name, const zvcore::UTF16String& help,
+                                        zvcore::console::CommandCreator creator);
+    virtual void SetPanMode(int mode);
+    virtual void SetPanPower(double power);
+
+    // Shut-down, in the order the initializer calls them.
+    virtual void TerminateUnitTesting();
+    virtual void TerminateConsole();
+    virtual void TerminateTonewise();
+    virtual void TerminateAutoSave();
+    virtual void TerminateDirectFilePlayback();
+    virtual void TerminateDirectAudioSequencePlayback();
+    virtual void TerminatePlioxHost();
+    virtual void TerminateSessionHost();
+    virtual void TerminateAudioDevice();
+    virtual void TerminateXmp();
+    virtual bool TerminateSettings(Specifier specifier, bool commit);
+    virtual void UnloadXML();
+    virtual void TerminatePrefsConsole();
+    virtual void SerializeFavorites();
+    virtual void SerializePresets();
+    virtual void TerminateClipboards();
+};
+
+} // namespace app

@@ -1,0 +1,147 @@
+#include "Startup/InitializerServices.h"
+
+#include "Asset/ClipboardManager.h"
+#include "Batch/FavoriteManager.h"
+#include "Preferences/PrefUtils.h"
+#include "Preferences/PrefsConsoleMgr.h"
+#include "Preferences/PresetManager.h"
+#include "Preferences/XMLLoader.h"
+#include "Session/AutoSave.h"
+#include "SessionHost/PlioxInfoCache.h"
+#include "SessionHost/SessionHost.h"
+#include "SessionHost/SessionPlugInInfoCache.h"
+#include "Startup/Initializer.h"
+#include "Tonewise/Tonewise.h"
+#include "Transport/AudioDeviceState.h"
+#include "Transport/DirectAudioSequencePlaybackManager.h"
+#include "Transport/DirectFilePlaybackManager.h"
+#include "hbe/PanLaw.h"
+#include "hbe/XmpMetadata.h"
+#include "zvunittesting/UnitTesting.h"
+
+namespace app {
+
+InitializerServices& InitializerServices::Default()
+{
+    static InitializerServices services;
+    return services;
+}
+
+void InitializerServices::InitializePrefsConsole() { PrefsConsoleMgr::Get().Initialize(); }
+
+bool InitializerServices::LoadXML() { return XMLLoader::Load(); }
+
+bool InitializerServices::InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file)
+{
+    return ApplicationSettings::Get().Initialize(load, specifier, file);
+}
+
+bool InitializerServices::GetBoolValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                                       bool& value, Specifier specifier)
+{
+    return ApplicationSettings::Get().GetValue<bool>(section, key, value, specifier);
+}
+
+bool InitializerServices::GetDoubleValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                                         double& value, Specifier specifier)
+{
+    return ApplicationSettings::Get().GetValue<double>(section, key, value, specifier);
+}
+
+void InitializerServices::InitializeProcessBypassedEffects()
+{
+    PrefUtils::InitializeProcessBypassedEffectsDuringPlayback();
+}
+
+void InitializerServices::InitializeConsole() { zvcore::console::Initialize(); }
+void InitializerServices::InitializeUnitTesting() { zvunittesting::Initialize(); }
+void InitializerServices::RegisterUnitTests() { Initializer::RegisterUnitTests(); }
+void InitializerServices::RegisterAppConsoleCommands() { Initializer::RegisterAppConsoleCommands(); }
+void InitializerServices::InitializeAudioDevice() { AudioDeviceState::Get().Initialize(); }
+void InitializerServices::InitializeXmp() { hbe::XmpMetadata::XmpSystemInitialize(); }
+void InitializerServices::InitializePlioxInfoCache(bool readCache) { PlioxInfoCache::Get().Initialize(readCache); }
+
+const std::vector<hbe::PlioxInfo>& InitializerServices::GetPlioxInfoList()
+{
+    return PlioxInfoCache::Get().GetPlioxInfoList();
+}
+
+bool InitializerServices::InitializePlioxHost(const std::vector<hbe::PlioxInfo>* plugins, ProgressCallback progress,
+                                              PlioxHostCallback hostCallback)
+{
+    return hbe::PlioxHost::Instance().Initialize(plugins, std::move(progress), std::move(hostCallback));
+}
+
+void InitializerServices::RegisterDocumentFactory(const zvcore::UTF16String& extension, DocumentFactoryFunction function)
+{
+    DocumentFactory::Get().RegisterFactoryFunction(extension, std::move(function));
+}
+
+void InitializerServices::RegisterAssetFactory(const zvcore::UTF16String& extension, AssetFactoryFunction function)
+{
+    AssetFactory::Get().RegisterFactoryFunction(extension, std::move(function));
+}
+
+void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)
+{
+    SessionPlugInInfoCache::Get().Initialize(readCache);
+}
+
+const std::vector<SessionPlugInInfo>& InitializerServices::GetSessionPlugInInfoList()
+{
+    return SessionPlugInInfoCache::Get().GetSessionPlugInInfoList();
+}
+
+bool InitializerServices::InitializeSessionHost(const std::vector<SessionPlugInInfo>* plugins, ProgressCallback progress)
+{
+    return SessionHost::Instance().Initialize(plugins, std::move(progress));
+}
+
+void InitializerServices::GetSessionInputExtensions(std::vector<SessionExtensions>& formats)
+{
+    SessionHost::Instance().GetInputExtensions(formats);
+}
+
+void InitializerServices::InitializeClipboards() { ClipboardManager::Get().Initialize(); }
+void InitializerServices::InitializePresets(bool firstTime) { PresetManager::Get().Initialize(firstTime); }
+void InitializerServices::InitializeFavorites(bool firstTime) { FavoriteManager::Get().Initialize(firstTime); }
+void InitializerServices::InitializeAutoSave() { autosave::Initialize(); }
+void InitializerServices::InitializeTonewise() { Tonewise::InitializeTonewise(); }
+
+void InitializerServices::RegisterConsoleCommand(const zvcore::UTF16String& name, const zvcore::UTF16String& help,
+                                                 zvcore::console::CommandCreator creator)
+{
+    zvcore::console::CommandRegistry::RegisterCommand(name, help, std::move(creator));
+}
+
+void InitializerServices::SetPanMode(int mode) { hbe::SetPanMode(mode); }
+void InitializerServices::SetPanPower(double power) { hbe::SetPanPower(power); }
+
+void InitializerServices::TerminateUnitTesting() { zvunittesting::Terminate(); }
+void InitializerServices::TerminateConsole() { zvcore::console::Terminate(); }
+void InitializerServices::TerminateTonewise() { Tonewise::TerminateTonewise(); }
+void InitializerServices::TerminateAutoSave() { autosave::Terminate(); }
+void InitializerServices::TerminateDirectFilePlayback() { DirectFilePlaybackManager::Get().Terminate(); }
+
+void InitializerServices::TerminateDirectAudioSequencePlayback()
+{
+    DirectAudioSequencePlaybackManager::Get().Terminate();
+}
+
+void InitializerServices::TerminatePlioxHost() { hbe::PlioxHost::Instance().Terminate(); }
+void InitializerServices::TerminateSessionHost() { SessionHost::Instance().Terminate(); }
+void InitializerServices::TerminateAudioDevice() { AudioDeviceState::Get().Terminate(); }
+void InitializerServices::TerminateXmp() { hbe::XmpMetadata::XmpSystemTerminate(); }
+
+bool InitializerServices::TerminateSettings(Specifier specifier, bool commit)
+{
+    return ApplicationSettings::Get().Terminate(specifier, commit);
+}
+
+void InitializerServices::UnloadXML() { XMLLoader::Unload(); }
+void InitializerServices::TerminatePrefsConsole() { PrefsConsoleMgr::Get().Terminate(); }
+void InitializerServices::SerializeFavorites() { FavoriteManager::Get().SerializeToDisk(); }
+void InitializerServices::SerializePresets() { PresetManager::Get().SerializeToDisk(); }
+void InitializerServices::TerminateClipboards() { ClipboardManager::Get().Terminate(); }
+
+} // namespace app

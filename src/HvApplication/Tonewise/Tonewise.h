@@ -1,0 +1,11 @@
+#pragma once
+// The Tonewise sound panel's life cycle.
+
+namespace app::Tonewise {
+
+/// Creates the panel's action executor and session handler and brings the tonewise library up.
+void InitializeTonewise();
+/// Takes the tonewise library down.
+void TerminateTonewise();
+
+} // namespace app::Tonewise
