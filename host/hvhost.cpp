@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Diagnostics/LogAdapter.h"
-#include "Diagnostics/SigningConsoleCommands.h"
 #include "Diagnostics/TraceAdapter.h"
+#include "Startup/Initializer.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
@@ -95,9 +95,21 @@ int main(int argc, char** argv)
     }
 
     zvcore::threads::RegisterMainThread();
-    zvcore::console::Initialize();
-    // Until start-up registers the application's console commands, the signing ones come here.
-    kpxsign::ConsoleCommands::RegisterCommands();
+    app::Initializer initializer;
+    const bool trace = options.trace;
+    try {
+        initializer.Initialize(
+            app::Initializer::kReadStoredState,
+            [trace](const zvcore::UTF16String& step) {
+                if (trace && !step.empty())
+                    std::fprintf(stderr, "hvhost: starting %s\n", zvcore::UTF16to8(step).c_str());
+            },
+            // The host answers no requests of media-import plug-ins.
+            [](const std::string&) { return false; });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hvhost: start-up failed: %s\n", e.what());
+        return 1;
+    }
 
     int status = 0;
     zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
@@ -114,7 +126,7 @@ int main(int argc, char** argv)
         mainQueue.RunUntilIdle();
     }
 
-    zvcore::console::Terminate();
+    initializer.Terminate();
     if (options.trace) {
         app::logging::UnregisterTraceCallback();
         app::logging::UnregisterLogCallback();

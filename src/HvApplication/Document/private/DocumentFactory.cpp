@@ -7,8 +7,13 @@ namespace app {
 
 struct DocumentFactory::Impl {
     mutable std::mutex mutex;
+    // Functions are held by pointer and only ever copied, never moved: moving a boost::function
+    // makes the compiler complete every argument type, and some are only declared here.
+    struct Entry {
+        std::unique_ptr<const DocumentFactoryFunction> function;
+    };
     // Keys are upper-cased extensions with their dot; the empty key is the fall-back.
-    std::map<zvcore::UTF16String, DocumentFactoryFunction> functions;
+    std::map<zvcore::UTF16String, Entry> functions;
 };
 
 DocumentFactory::DocumentFactory() : impl_(std::make_unique<Impl>()) {}
@@ -23,7 +28,7 @@ DocumentFactory& DocumentFactory::Get()
 void DocumentFactory::RegisterFactoryFunction(const zvcore::UTF16String& extension, DocumentFactoryFunction function)
 {
     std::lock_guard lock(impl_->mutex);
-    impl_->functions.emplace(zvcore::utility::UpperCase(extension), std::move(function));
+    impl_->functions.emplace(zvcore::utility::UpperCase(extension), Impl::Entry{std::unique_ptr<const DocumentFactoryFunction>(new DocumentFactoryFunction(function))});
 }
 
 DocumentFactoryFunction DocumentFactory::FindFactoryFunction(const zvcore::UTF16String& extension) const
@@ -32,7 +37,9 @@ DocumentFactoryFunction DocumentFactory::FindFactoryFunction(const zvcore::UTF16
     auto it = impl_->functions.find(zvcore::utility::UpperCase(extension));
     if (it == impl_->functions.end())
         it = impl_->functions.find(zvcore::UTF16String());
-    return it == impl_->functions.end() ? DocumentFactoryFunction() : it->second;
+    if (it == impl_->functions.end())
+        return DocumentFactoryFunction();
+    return *it->second.function.get();
 }
 
 } // namespace app

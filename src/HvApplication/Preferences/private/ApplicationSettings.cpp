@@ -15,6 +15,8 @@ using Value = std::variant<bool, double>;
 
 // One settings file's values, held in memory.
 struct Store {
+    Store(const char16_t* name, uint32_t version) : fileName(name), schemaVersion(version) {}
+
     const char16_t* fileName;
     uint32_t schemaVersion;
     bool initialized = false;

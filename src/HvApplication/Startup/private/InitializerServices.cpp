@@ -74,12 +74,12 @@ bool InitializerServices::InitializePlioxHost(const std::vector<hbe::PlioxInfo>*
 
 void InitializerServices::RegisterDocumentFactory(const zvcore::UTF16String& extension, DocumentFactoryFunction function)
 {
-    DocumentFactory::Get().RegisterFactoryFunction(extension, std::move(function));
+    DocumentFactory::Get().RegisterFactoryFunction(extension, function);
 }
 
 void InitializerServices::RegisterAssetFactory(const zvcore::UTF16String& extension, AssetFactoryFunction function)
 {
-    AssetFactory::Get().RegisterFactoryFunction(extension, std::move(function));
+    AssetFactory::Get().RegisterFactoryFunction(extension, function);
 }
 
 void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "Diagnostics/SigningConsoleCommands.h"
 #include "Startup/Initializer.h"
 #include "zvunittesting/UnitTesting.h"
 
@@ -18,7 +19,10 @@ void Initializer::RegisterUnitTests()
     std::call_once(once, [] { zvunittesting::TestRegistry::RegisterTest("HvApplication", &CreateModuleSuite); });
 }
 
-// The module has no "app." console commands yet.
-void Initializer::RegisterAppConsoleCommands() {}
+void Initializer::RegisterAppConsoleCommands()
+{
+    // The application commands proper join here; the signature commands come after them.
+    kpxsign::ConsoleCommands::RegisterCommands();
+}
 
 } // namespace app
