@@ -1,0 +1,399 @@
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Asset/AssetFactory.h"
+#include "Asset/PlioxAssetFactory.h"
+#include "Document/DocumentFactory.h"
+#include "Document/DocumentUtils.h"
+#include "Preferences/PrefsConsoleMgr.h"
+#include "RecordingServices.h"
+#include "Startup/Initializer.h"
+#include "Startup/PreferenceKeys.h"
+#include "TempFolders.h"
+#include "hbe/PanLaw.h"
+#include "hbe/PlioxHost.h"
+#include "hbe/XmpMetadata.h"
+#include "zvcore/console/Console.h"
+#include "zvcore/threads/Threads.h"
+#include "zvunittesting/UnitTesting.h"
+
+namespace {
+
+using app::Initializer;
+using hvtest::RecordingServices;
+using Log = std::vector<std::string>;
+
+class StartupSequence : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        hvtest::IsolatedFolders::SetUp();
+        zvcore::debug::ClearTraceChannels();
+        zvcore::debug::EnableTraceChannel("HvLog.*", 5);
+    }
+    void TearDown() override
+    {
+        zvcore::debug::ClearTraceChannels();
+        hvtest::IsolatedFolders::TearDown();
+    }
+
+    void Start(unsigned flags = Initializer::kReadStoredState)
+    {
+        initializer.Initialize(
+            flags, [this](const zvcore::UTF16String& text) { progress.push_back(zvcore::UTF16to8(text)); },
+            [](const std::string&) { return true; });
+    }
+
+    std::filesystem::path SharedMachineSpecificFile() const
+    {
+        return CommonDir() / "Orvane" / "Halvern" / "1.0" / "MachineSpecificSettings.xml";
+    }
+
+    /// The part of the log from the first entry that starts with `from` up to, not including, the
+    /// first later entry that starts with `to` (to the end when `to` is empty).
+    Log Slice(const std::string& from, const std::string& to = {}) const
+    {
+        auto starts = [](const std::string& entry, const std::string& prefix) { return entry.rfind(prefix, 0) == 0; };
+        auto begin = std::find_if(services.log.begin(), services.log.end(),
+                                  [&](const std::string& e) { return starts(e, from); });
+        auto end = to.empty() ? services.log.end()
+                              : std::find_if(begin, services.log.end(), [&](const std::string& e) { return starts(e, to); });
+        return Log(begin, end);
+    }
+
+    RecordingServices services;
+    Initializer initializer{services};
+    std::vector<std::string> progress;
+};
+
+TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
+{
+    Start();
+    const Log expected = {
+        "trace HvLog.Startup: HvApplication initialization sequence started...",
+        "PrefsConsoleMgr::Initialize",
+        "trace HvLog.Startup: Initializing XML Loader",
+        "XMLLoader::Load",
+        "trace HvLog.Startup: Initializing Application Settings",
+        "ApplicationSettings::Initialize true App none",
+        "ApplicationSettings::Initialize true NonExportable none",
+        "GetValue<bool> Root.Prefs.AudioDevice UseMachineSpecificPrefsFromCommonDir App",
+        "ApplicationSettings::Initialize true MachineSpecific none",
+        "PrefUtils::InitializeProcessBypassedEffectsDuringPlayback",
+        "trace HvLog.Startup: Intializing zv unit test and console",
+        "console::Initialize",
+        "zvunittesting::Initialize",
+        "Initializer::RegisterUnitTests",
+        "Initializer::RegisterAppConsoleCommands",
+        "trace HvLog.Startup: Initializing Audio Device",
+        "AudioDeviceState::Initialize",
+        "trace HvLog.Startup: Initializing XMP System",
+        "XmpMetadata::XmpSystemInitialize",
+        "trace HvLog.Startup: Initializing PLIOX Host",
+        "PlioxInfoCache::Initialize true",
+        "PlioxHost::Initialize cache-list progress host",
+        "DocumentFactory::RegisterFactoryFunction \"\" media",
+        "AssetFactory::RegisterFactoryFunction \"\"",
+        "SessionPlugInInfoCache::Initialize true",
+        "SessionHost::Initialize cache-list progress",
+        "SessionHost::GetInputExtensions",
+        "DocumentFactory::RegisterFactoryFunction \".cdlx\" cd",
+        "trace HvLog.Startup: Initializing Clipboard Manager",
+        "ClipboardManager::Initialize",
+        "trace HvLog.Startup: Initializing Preset Manager",
+        "PresetManager::Initialize false",
+        "trace HvLog.Startup: Initializing Favorites Manager",
+        "FavoriteManager::Initialize false",
+        "trace HvLog.Startup: Initializing AutoSave Manager",
+        "autosave::Initialize",
+        "trace HvLog.Startup: Initializing Tonewise Sound",
+        "Tonewise::InitializeTonewise",
+        "trace HvLog.Startup: HvApplication initialization sequence complete.",
+        "RegisterCommand Player.SetScrubbingFrameRate",
+        "RegisterCommand Player.SetScrubbingFadeLength",
+        "RegisterCommand Player.SetScrubbingRequestQueueSize",
+        "RegisterCommand Player.SetNumOfflineProcessPrefetchBuffers",
+        "RegisterCommand Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback",
+        "RegisterCommand Player.SetInputMonitoring",
+        "RegisterCommand Player.PlayFileOnDisk",
+        "GetValue<bool> Root.Prefs.Multitrack StereoPanModeLogarithmic App",
+        "hbe::SetPanMode 1",
+        "GetValue<double> Root.Prefs.Multitrack MultitrackPanPower App",
+        "hbe::SetPanPower -3.000000",
+    };
+    EXPECT_EQ(services.log, expected);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    initializer.Terminate();
+}
+
+TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
+{
+    Start();
+    services.log.clear();
+    initializer.Terminate();
+    const Log expected = {
+        "trace HvLog.Shutdown: HvApplication termination sequence started...",
+        "trace HvLog.Shutdown: Terminating zv unit test and console",
+        "zvunittesting::Terminate",
+        "console::Terminate",
+        "trace HvLog.Shutdown: Terminating Tonewise Sound",
+        "Tonewise::TerminateTonewise",
+        "trace HvLog.Shutdown: Terminating AutoSave Manager",
+        "autosave::Terminate",
+        "trace HvLog.Shutdown: Terminating Direct File Playback",
+        "DirectFilePlaybackManager::Terminate",
+        "DirectAudioSequencePlaybackManager::Terminate",
+        "trace HvLog.Shutdown: Terminating PLIOX Host",
+        "PlioxHost::Terminate",
+        "trace HvLog.Shutdown: Terminating Session Host",
+        "SessionHost::Terminate",
+        "trace HvLog.Shutdown: Terminating Audio Device",
+        "AudioDeviceState::Terminate",
+        "trace HvLog.Shutdown: Terminating XMP System",
+        "XmpMetadata::XmpSystemTerminate",
+        "trace HvLog.Shutdown: Terminating Application Settings",
+        "ApplicationSettings::Terminate MachineSpecific true",
+        "ApplicationSettings::Terminate NonExportable true",
+        "ApplicationSettings::Terminate App true",
+        "trace HvLog.Shutdown: Terminating XML Loader",
+        "XMLLoader::Unload",
+        "PrefsConsoleMgr::Terminate",
+        "trace HvLog.Shutdown: Terminating Favorites Manager",
+        "FavoriteManager::SerializeToDisk",
+        "trace HvLog.Shutdown: Terminating Preset Manager",
+        "PresetManager::SerializeToDisk",
+        "trace HvLog.Shutdown: Terminating Clipboard Manager",
+        "ClipboardManager::Terminate",
+        "trace HvLog.Shutdown: HvApplication termination sequence complete.",
+    };
+    EXPECT_EQ(services.log, expected);
+}
+
+TEST_F(StartupSequence, BitZeroOfTheFlagsDecidesWhetherStoredStateIsRead)
+{
+    struct Case {
+        unsigned flags;
+        const char* settings; // the load argument of every settings store
+        const char* caches;   // the read argument of both plug-in caches
+    } cases[] = {
+        {0, "false", "false"},
+        {1, "true", "true"},
+        {0xFFFFFFFEu, "false", "false"}, // every other bit is ignored
+        {3, "true", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        services.log.clear();
+        Start(c.flags);
+        for (const char* store : {"App", "NonExportable", "MachineSpecific"})
+            EXPECT_EQ(Slice(std::string("ApplicationSettings::Initialize ") + c.settings + " " + store).size() > 0, true)
+                << store;
+        EXPECT_FALSE(Slice("PlioxInfoCache::Initialize " + std::string(c.caches)).empty());
+        EXPECT_FALSE(Slice("SessionPlugInInfoCache::Initialize " + std::string(c.caches)).empty());
+        initializer.Terminate();
+    }
+}
+
+TEST_F(StartupSequence, SharedMachineSpecificFileIsReadButNeverWrittenBack)
+{
+    hvtest::WriteFile(SharedMachineSpecificFile(), "<settings/>");
+    Start(0); // the preference is absent, so it defaults to looking in the shared folder
+    const std::string path = std::filesystem::absolute(SharedMachineSpecificFile()).lexically_normal().string();
+    EXPECT_EQ(services.machineSpecificFile, path);
+    EXPECT_FALSE(Slice("trace HvLog.Startup: Loading machine-specific settings from \"" + path + "\"").empty());
+    EXPECT_EQ(Slice("ApplicationSettings::Initialize false MachineSpecific").front(),
+              "ApplicationSettings::Initialize false MachineSpecific file");
+
+    initializer.Terminate();
+    EXPECT_EQ(Slice("ApplicationSettings::Terminate", "trace"),
+              (Log{"ApplicationSettings::Terminate MachineSpecific false", "ApplicationSettings::Terminate NonExportable true",
+                   "ApplicationSettings::Terminate App true"}));
+    EXPECT_EQ(hvtest::ReadFile(SharedMachineSpecificFile()), "<settings/>");
+}
+
+TEST_F(StartupSequence, MachineSpecificFileFallsBackToTheStoresOwnPlace)
+{
+    struct Case {
+        const char* what;
+        bool writeSharedFile;
+        std::optional<bool> useCommonFolder;
+    } cases[] = {
+        {"preference true, no shared file", false, true},
+        {"preference false, shared file present", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.writeSharedFile)
+            hvtest::WriteFile(SharedMachineSpecificFile(), "<settings/>");
+        services.log.clear();
+        services.boolPrefs.clear();
+        if (c.useCommonFolder)
+            services.boolPrefs[app::kPref_Device_UseMachineSpecificPrefsFromCommonDir] = *c.useCommonFolder;
+        Start();
+        EXPECT_EQ(services.machineSpecificFile, "");
+        EXPECT_TRUE(Slice("trace HvLog.Startup: Loading machine-specific").empty());
+        initializer.Terminate();
+        EXPECT_FALSE(Slice("ApplicationSettings::Terminate MachineSpecific true").empty());
+    }
+}
+
+TEST_F(StartupSequence, ExactlyThreeProgressTexts)
+{
+    Start();
+    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    // The empty text comes after the media-import host has started.
+    EXPECT_LT(std::find(services.log.begin(), services.log.end(), "PlioxHost::Initialize cache-list progress host"),
+              std::find(services.log.begin(), services.log.end(), "DocumentFactory::RegisterFactoryFunction \"\" media"));
+    initializer.Terminate();
+}
+
+TEST_F(StartupSequence, SessionPlugInsClaimExtensionsBeforeTheCDLayoutFactory)
+{
+    services.sessionFormats = {{{u"ses", u"cdlx"}}, {{u"ses"}}};
+    Start();
+    EXPECT_EQ(services.documentFactories,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"", "media"}, {".ses", "session"}, {".cdlx", "session"}, {".ses", "session"}, {".cdlx", "cd"}}));
+    EXPECT_EQ(services.assetFactories, std::vector<std::string>{""});
+    initializer.Terminate();
+}
+
+TEST_F(StartupSequence, PanLawFollowsThePreferences)
+{
+    struct Case {
+        std::optional<bool> logarithmic;
+        std::optional<double> power;
+        int mode;
+        double expectedPower;
+    } cases[] = {
+        {true, -4.5, 0, -4.5},
+        {false, 0.0, 1, 0.0},
+        {std::nullopt, std::nullopt, 1, -3.0},
+    };
+    for (const Case& c : cases) {
+        services.boolPrefs.clear();
+        services.doublePrefs.clear();
+        if (c.logarithmic)
+            services.boolPrefs[app::kPref_Multitrack_StereoPanModeLogarithmic] = *c.logarithmic;
+        if (c.power)
+            services.doublePrefs[app::kPref_Multitrack_PanPower] = *c.power;
+        Start();
+        EXPECT_EQ(hbe::GetPanMode(), c.mode);
+        EXPECT_EQ(hbe::GetPanPower(), c.expectedPower);
+        initializer.Terminate();
+    }
+}
+
+TEST_F(StartupSequence, ASettingsFileThatCannotStartStopsStartUpAndIsNotCommitted)
+{
+    services.failingSettings = app::ApplicationSettings::NonExportableSettingsFile;
+    Start();
+    EXPECT_EQ(Slice("ApplicationSettings::Initialize true NonExportable"),
+              (Log{"ApplicationSettings::Initialize true NonExportable none",
+                   "trace HvLog.Startup: Start-up stopped: the settings file \"NonExportableSettings.xml\" could not be "
+                   "started"}));
+    EXPECT_TRUE(progress.empty());
+
+    services.log.clear();
+    initializer.Terminate();
+    EXPECT_EQ(Slice("ApplicationSettings::Terminate", "trace"),
+              (Log{"ApplicationSettings::Terminate MachineSpecific false",
+                   "ApplicationSettings::Terminate NonExportable false", "ApplicationSettings::Terminate App true"}));
+    EXPECT_EQ(services.log.back(), "trace HvLog.Shutdown: HvApplication termination sequence complete.");
+}
+
+TEST_F(StartupSequence, TraceLinesAppearOnceTheChannelIsEnabled)
+{
+    zvcore::debug::ClearTraceChannels();
+    services.duringAudioDevice = [] { zvcore::debug::EnableTraceChannel("HvLog.Startup", 5); };
+    Start();
+    std::vector<std::string> traces;
+    for (const std::string& entry : services.log)
+        if (entry.rfind("trace ", 0) == 0)
+            traces.push_back(entry);
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ(traces.front(), "trace HvLog.Startup: Initializing XMP System");
+    initializer.Terminate();
+}
+
+TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
+{
+    struct LineCatcher : zvcore::debug::TraceHandler {
+        std::vector<std::string> lines;
+        void HandleTrace(const std::string& line) override { lines.push_back(line); }
+    } catcher;
+    zvcore::debug::TraceHandler* previous = zvcore::debug::InstallMasterTraceHandler(&catcher);
+    Start();
+    initializer.Terminate();
+    zvcore::debug::InstallMasterTraceHandler(previous);
+    const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
+    ASSERT_EQ(catcher.lines.size(), 13u + 15u);
+    for (const std::string& line : catcher.lines) {
+        EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+        EXPECT_NE(line.find("> <5> "), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 2), "\r\n") << line;
+    }
+}
+
+// The sequence over the module's own components, as the host runs it.
+TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
+{
+    Initializer real;
+    std::vector<std::string> texts;
+    real.Initialize(
+        Initializer::kReadStoredState, [&](const zvcore::UTF16String& text) { texts.push_back(zvcore::UTF16to8(text)); },
+        [](const std::string&) { return true; });
+    EXPECT_EQ(texts, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    EXPECT_TRUE(zvcore::console::IsInitialized());
+    EXPECT_TRUE(zvcore::console::CommandRegistry::IsRegistered(u"Player.PlayFileOnDisk"));
+    EXPECT_TRUE(zvunittesting::TestRegistry::IsRegistered("HvApplication"));
+    EXPECT_TRUE(hbe::XmpMetadata::IsXmpSystemInitialized());
+    EXPECT_TRUE(hbe::PlioxHost::Instance().IsInitialized());
+    EXPECT_TRUE(app::PrefsConsoleMgr::Get().IsInitialized());
+
+    // A file whose extension has no factory of its own goes to the fall-backs.
+    using DocumentFunction = void (*)(boost::intrusive_ptr<app::AssetSpecifier>,
+                                      std::vector<boost::intrusive_ptr<app::Document>>&, hbe::ExtendedErrorInfo&,
+                                      std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>*,
+                                      const app::AssetCreationParams&);
+    using AssetFunction = void (*)(boost::intrusive_ptr<app::AssetSpecifier>, const app::AssetCreationParams&,
+                                   std::vector<boost::intrusive_ptr<app::Asset>>&, hbe::ExtendedErrorInfo&);
+    // (Plain comparisons: the function types name types that are only declared here, and gtest's
+    // value printers would need them whole.)
+    const app::DocumentFactoryFunction document = app::DocumentFactory::Get().FindFactoryFunction(u".xyz");
+    const DocumentFunction* documentTarget = document.target<DocumentFunction>();
+    ASSERT_TRUE(documentTarget != nullptr);
+    EXPECT_TRUE(*documentTarget == &app::DocumentUtils::CheckOpenResult);
+    const app::AssetFactoryFunction asset = app::AssetFactory::Get().FindFactoryFunction(u".xyz");
+    const AssetFunction* assetTarget = asset.target<AssetFunction>();
+    ASSERT_TRUE(assetTarget != nullptr);
+    EXPECT_TRUE(*assetTarget == &app::PlioxAssetFactory::Create);
+    // CD layouts have a factory of their own.
+    const app::DocumentFactoryFunction cd = app::DocumentFactory::Get().FindFactoryFunction(u".CDLX");
+    const DocumentFunction* cdTarget = cd.target<DocumentFunction>();
+    ASSERT_TRUE(cdTarget != nullptr);
+    EXPECT_TRUE(*cdTarget != &app::DocumentUtils::CheckOpenResult);
+
+    zvcore::oUTF16StringStream out;
+    EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(u"Player.SetInputMonitoring 1", out));
+    EXPECT_NE(out.str().find(u"not available"), zvcore::UTF16String::npos);
+
+    real.Terminate();
+    EXPECT_FALSE(zvcore::console::IsInitialized());
+    EXPECT_FALSE(zvunittesting::IsInitialized());
+    EXPECT_FALSE(hbe::XmpMetadata::IsXmpSystemInitialized());
+    EXPECT_FALSE(hbe::PlioxHost::Instance().IsInitialized());
+    EXPECT_FALSE(app::PrefsConsoleMgr::Get().IsInitialized());
+    // Nothing is written to the preferences folder while the stores read nothing.
+    EXPECT_TRUE(std::filesystem::is_empty(PrefsDir()) || !std::filesystem::exists(PrefsDir()));
+}
+
+TEST_F(StartupSequence, AnEmptyProgressCallbackIsRefused)
+{
+    EXPECT_THROW(initializer.Initialize(Initializer::kReadStoredState, {}, {}), boost::bad_function_call);
+    initializer.Terminate();
+}
+
+} // namespace
