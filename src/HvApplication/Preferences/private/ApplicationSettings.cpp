@@ -56,27 +56,27 @@ bool ApplicationSettings::ValidateSettingsSpecifier(SettingsFileSpecifier specif
     return false;
 }
 
-bool ApplicationSettings::Initialize(bool load, SettingsFileSpecifier specifier, zvcore::filesupport::File*)
+// Stores do not read their files yet: with or without `load` they start empty, and since no file
+// was read there is none they may write over.
+bool ApplicationSettings::Initialize(bool /*load*/, SettingsFileSpecifier specifier, zvcore::filesupport::File*)
 {
     if (!ValidateSettingsSpecifier(specifier))
         return false;
     std::lock_guard lock(impl_->mutex);
     Store& store = impl_->stores[specifier];
     store.initialized = true;
-    // Nothing is read from disk yet, so there is no file this store may write over.
     store.loaded = false;
-    (void)load;
     return true;
 }
 
-bool ApplicationSettings::Terminate(SettingsFileSpecifier specifier, bool commit)
+// A commit writes only a store whose file was read (or found absent) at start-up, and no store
+// reads its file yet, so nothing reaches the disk. The values stay in memory for the process.
+bool ApplicationSettings::Terminate(SettingsFileSpecifier specifier, bool /*commit*/)
 {
     if (!ValidateSettingsSpecifier(specifier))
         return false;
     std::lock_guard lock(impl_->mutex);
-    Store& store = impl_->stores[specifier];
-    (void)commit; // a commit writes only a store that was loaded; none is yet
-    store.initialized = false;
+    impl_->stores[specifier].initialized = false;
     return true;
 }
 

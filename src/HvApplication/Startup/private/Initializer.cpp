@@ -103,6 +103,8 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     HV_STARTUP_TRACE("HvApplication initialization sequence started...");
     InitializerServices& s = *services_;
     const bool readStoredState = (flags & kReadStoredState) != 0;
+    for (bool& started : settingsStarted_)
+        started = false;
 
     s.InitializePrefsConsole();
 

@@ -21,7 +21,7 @@ void Initializer::RegisterUnitTests()
 
 void Initializer::RegisterAppConsoleCommands()
 {
-    // The application commands proper join here; the signature commands come after them.
+    // The signature commands come last, after the application's own.
     kpxsign::ConsoleCommands::RegisterCommands();
 }
 
