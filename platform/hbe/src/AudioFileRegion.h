@@ -24,6 +24,8 @@ public:
 
     const float* Samples(int channel) const;
     bool IsResident() const { return resident_.load(std::memory_order_acquire); }
+    const boost::intrusive_ptr<MediaReader>& GetReader() const { return reader_; }
+    int64_t GetStart() const { return start_; }
 
 private:
     AudioFileRegion(boost::intrusive_ptr<MediaReader> reader, int64_t start, int64_t length,

@@ -51,6 +51,7 @@ public:
 
 private:
     friend class AudioFileRegion;
+    friend class AudioSourceSequence;
     AudioSourceBlock(int64_t length, std::vector<float> samples);
     AudioSourceBlock(int64_t length, boost::intrusive_ptr<AudioFileRegion> region, int channel);
 

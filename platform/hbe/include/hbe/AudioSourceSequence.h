@@ -19,6 +19,10 @@
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 
+namespace zvcore::proplist {
+class PropList;
+}
+
 namespace hbe {
 
 class MediaReader;
@@ -112,6 +116,16 @@ public:
     bool Trim(int64_t n);
     /// Appends silent channels with these descriptions.
     bool AddChannels(const zvmediatypes::AudioChannelLayout& descriptions);
+
+    // --- crash recovery
+    /// Writes the format, the channels and, per channel, references to the blocks that hold its
+    /// audio: parts of the source files it was read from, and silence. Never samples.
+    void SerializeOut(zvcore::proplist::PropList& list) const;
+    /// Rebuilds a sequence from SerializeOut's list, reopening its source files lazily. Null, with
+    /// the reason, when the list is damaged, a source file is gone or changed, or the sequence held
+    /// audio that existed only in memory (such audio is not kept across a crash).
+    static boost::intrusive_ptr<AudioSourceSequence> CreateFromSerialized(const zvcore::proplist::PropList& list,
+                                                                          zvcore::UTF16String* errorText = nullptr);
 
     ~AudioSourceSequence() override;
 
