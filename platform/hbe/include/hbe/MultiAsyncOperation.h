@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+#include "hbe/AsyncOperation.h"
+
+namespace hbe {
+
+/// One job made of operations run one after another in list order, on the same thread. Each
+/// child's finished signal is delivered before the next child starts, so a child's finished slot
+/// may still fill an empty place of the list further on (`ReplaceSpecificOperation`); empty places
+/// left when they are reached are skipped. The group's own finished signal fires once, after the
+/// last child. A child that fails ends the group with its error; a cancelled child ends the group
+/// as cancelled; cancelling the group cancels the child that runs and skips the rest. An empty
+/// list completes at once when started.
+class MultiAsyncOperation : public AsyncOperation {
+public:
+    MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
+                        const zvcore::UTF16String& generalDescription,
+                        const std::vector<AsyncOperationPtr>& operations);
+    ~MultiAsyncOperation() override;
+
+    /// The running child's texts unless the group shows its own.
+    zvcore::UTF16String GetProgressDescription() const override;
+    zvcore::UTF16String GetGeneralDescription() const override;
+    /// The children's share done: each child counts equally, empty places not at all.
+    float GetProgress() const override;
+    void Cancel() override;
+    void EmergencyAbort() override;
+
+    /// With true, the group reports its own progress and general descriptions.
+    void UseOwnDescription(bool own);
+
+    size_t GetOperationCount() const;
+    AsyncOperationPtr GetOperation(size_t index) const;
+    /// The index of the first empty place, or -1 when there is none.
+    int GetIndexOfFirstNullOperation() const;
+    /// Puts `operation` at `index`; false when the index is outside the list or the group has
+    /// already moved past that place.
+    bool ReplaceSpecificOperation(size_t index, AsyncOperationPtr operation);
+
+protected:
+    void Process() override;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> data_;
+};
+
+} // namespace hbe

@@ -1,0 +1,192 @@
+#include "hbe/MultiAsyncOperation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "OperationAccess.h"
+#include "hbe/AsyncOperationException.h"
+
+namespace hbe {
+
+struct MultiAsyncOperation::Data {
+    mutable std::mutex mutex;
+    std::vector<AsyncOperationPtr> operations;
+    size_t nextPlace = 0;      // places before it have been passed and can no longer change
+    AsyncOperationPtr current; // the child that runs
+    std::atomic<bool> ownDescription{false};
+    std::atomic<size_t> completed{0};
+};
+
+MultiAsyncOperation::MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
+                                         const zvcore::UTF16String& generalDescription,
+                                         const std::vector<AsyncOperationPtr>& operations)
+    : AsyncOperation(progressDescription, generalDescription), data_(std::make_unique<Data>())
+{
+    data_->operations = operations;
+}
+
+MultiAsyncOperation::~MultiAsyncOperation() = default;
+
+zvcore::UTF16String MultiAsyncOperation::GetProgressDescription() const
+{
+    if (!data_->ownDescription) {
+        std::unique_lock<std::mutex> lock(data_->mutex);
+        if (AsyncOperationPtr child = data_->current) {
+            lock.unlock();
+            return child->GetProgressDescription();
+        }
+    }
+    return AsyncOperation::GetProgressDescription();
+}
+
+zvcore::UTF16String MultiAsyncOperation::GetGeneralDescription() const
+{
+    if (!data_->ownDescription) {
+        std::unique_lock<std::mutex> lock(data_->mutex);
+        if (AsyncOperationPtr child = data_->current) {
+            lock.unlock();
+            return child->GetGeneralDescription();
+        }
+    }
+    return AsyncOperation::GetGeneralDescription();
+}
+
+float MultiAsyncOperation::GetProgress() const
+{
+    size_t count = 0;
+    AsyncOperationPtr child;
+    {
+        std::lock_guard<std::mutex> lock(data_->mutex);
+        count = static_cast<size_t>(std::count_if(data_->operations.begin(), data_->operations.end(),
+                                                  [](const AsyncOperationPtr& op) { return op != nullptr; }));
+        child = data_->current;
+    }
+    if (GetOperationStatus() == kAsyncOperationStatus_Completed)
+        return 100.0f;
+    if (count == 0)
+        return AsyncOperation::GetProgress();
+    const float running = child ? std::clamp(child->GetProgress(), 0.0f, 100.0f) : 0.0f;
+    return (static_cast<float>(data_->completed) * 100.0f + running) / static_cast<float>(count);
+}
+
+void MultiAsyncOperation::Cancel()
+{
+    RequestCancel();
+    AsyncOperationPtr child;
+    {
+        std::lock_guard<std::mutex> lock(data_->mutex);
+        child = data_->current;
+    }
+    if (child)
+        child->Cancel();
+}
+
+void MultiAsyncOperation::EmergencyAbort()
+{
+    RequestCancel();
+    AsyncOperationPtr child;
+    {
+        std::lock_guard<std::mutex> lock(data_->mutex);
+        child = data_->current;
+    }
+    if (child)
+        child->EmergencyAbort();
+    WaitUntilNotRunning();
+}
+
+void MultiAsyncOperation::UseOwnDescription(bool own) { data_->ownDescription = own; }
+
+size_t MultiAsyncOperation::GetOperationCount() const
+{
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    return data_->operations.size();
+}
+
+AsyncOperationPtr MultiAsyncOperation::GetOperation(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    return index < data_->operations.size() ? data_->operations[index] : nullptr;
+}
+
+int MultiAsyncOperation::GetIndexOfFirstNullOperation() const
+{
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    for (size_t i = data_->nextPlace; i < data_->operations.size(); ++i)
+        if (!data_->operations[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool MultiAsyncOperation::ReplaceSpecificOperation(size_t index, AsyncOperationPtr operation)
+{
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    if (index >= data_->operations.size() || index < data_->nextPlace)
+        return false;
+    data_->operations[index] = std::move(operation);
+    return true;
+}
+
+void MultiAsyncOperation::Process()
+{
+    Data& data = *data_;
+    // Every child the group will not run still hears that it ended.
+    auto cancelRest = [&data](size_t from) {
+        std::vector<AsyncOperationPtr> rest;
+        {
+            std::lock_guard<std::mutex> lock(data.mutex);
+            for (size_t i = from; i < data.operations.size(); ++i)
+                if (data.operations[i])
+                    rest.push_back(data.operations[i]);
+            data.nextPlace = data.operations.size();
+            data.current = nullptr;
+        }
+        for (const auto& op : rest)
+            op->Cancel();
+    };
+    auto giveUp = [this] { return IsCancelRequested(); };
+
+    for (size_t place = 0;; ++place) {
+        AsyncOperationPtr child;
+        {
+            std::lock_guard<std::mutex> lock(data.mutex);
+            if (place >= data.operations.size())
+                break;
+            child = data.operations[place];
+            data.nextPlace = place + 1;
+            data.current = child;
+        }
+        if (!child)
+            continue;
+        if (IsCancelRequested()) {
+            cancelRest(place);
+            return;
+        }
+        if (!detail::OperationAccess::Execute(child, {true, giveUp, {}})) {
+            // Started or ended elsewhere: take its outcome once it has one.
+            if (!detail::OperationAccess::HasEnded(*child))
+                detail::WaitUntil([&] { return detail::OperationAccess::HasEnded(*child) || giveUp(); });
+            detail::OperationAccess::WaitForFinishedDelivery(*child, giveUp);
+        }
+        {
+            std::lock_guard<std::mutex> lock(data.mutex);
+            data.current = nullptr;
+        }
+        const AsyncOperationError childError = child->GetOperationError();
+        for (size_t i = 0; i < childError.GetWarningCount(); ++i)
+            AddWarning(childError.GetWarningText(i));
+        const int status = child->GetOperationStatus();
+        if (status == kAsyncOperationStatus_Completed) {
+            ++data.completed;
+            continue;
+        }
+        cancelRest(place + 1);
+        if (status == kAsyncOperationStatus_Cancelled || IsCancelRequested()) {
+            RequestCancel();
+            return;
+        }
+        throw AsyncOperationException(AsyncOperationError(childError.GetErrorCode(), childError.GetErrorText()));
+    }
+}
+
+} // namespace hbe

@@ -1,0 +1,21 @@
+#include "hbe/ThreadUtils.h"
+
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+
+namespace hbe::ThreadUtils {
+
+bool IsCallingThreadUIThread() { return zvcore::threads::CurrentThreadIsMainThread(); }
+
+void CallFunctionOnUIThread(const boost::function<void()>& function, bool alwaysQueue)
+{
+    if (!function)
+        return;
+    if (!alwaysQueue && IsCallingThreadUIThread()) {
+        function();
+        return;
+    }
+    zvcore::threads::MainThreadQueue::Get().Post(function);
+}
+
+} // namespace hbe::ThreadUtils

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "AsyncTestOperations.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/MultiAsyncOperation.h"
+
+using namespace asynctest;
+using hbe::AsyncOperationPtr;
+using hbe::MultiAsyncOperation;
+namespace AQM = hbe::AsyncQueueManager;
+
+namespace {
+
+using TestOpPtr = boost::intrusive_ptr<TestOperation>;
+using MultiPtr = boost::intrusive_ptr<MultiAsyncOperation>;
+
+class MultiAsyncOperationTest : public AsyncFixture {
+protected:
+    Journal journal;
+
+    TestOpPtr Child(const std::string& name, std::function<void(TestOperation&)> work = {})
+    {
+        TestOpPtr op(new TestOperation(name, &journal, std::move(work)));
+        op->ConnectToProcessingFinishedSignal([this, name](AsyncOperationPtr) { journal.Add("finished " + name); }, 50);
+        return op;
+    }
+    void WatchGroup(MultiAsyncOperation& multi)
+    {
+        multi.ConnectToProcessingFinishedSignal([this](AsyncOperationPtr) { journal.Add("finished group"); }, 50);
+    }
+    bool PumpUntilGroupFinished()
+    {
+        return PumpUntil([this] {
+            const auto lines = journal.Lines();
+            return !lines.empty() && lines.back() == "finished group";
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(MultiAsyncOperationTest, ChildrenRunInOrderEachReportedBeforeTheNextStarts)
+{
+    MultiPtr multi(new MultiAsyncOperation(u"Group...", u"Group", {Child("a"), nullptr, Child("b"), nullptr}));
+    // The first child's finished slot fills the empty place after it, before the group moves on.
+    TestOpPtr late = Child("late");
+    multi->GetOperation(0)->ConnectToProcessingFinishedSignal(
+        [&](AsyncOperationPtr) {
+            EXPECT_EQ(multi->GetIndexOfFirstNullOperation(), 1);
+            EXPECT_TRUE(multi->ReplaceSpecificOperation(1, late));
+            EXPECT_FALSE(multi->ReplaceSpecificOperation(0, late)) << "a place already passed";
+            EXPECT_FALSE(multi->ReplaceSpecificOperation(9, late));
+        },
+        60);
+    WatchGroup(*multi);
+    EXPECT_EQ(multi->GetOperationCount(), 4u);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "finished a", "run late", "finished late", "run b",
+                                                         "finished b", "finished group"}));
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(multi->GetProgress(), 100.0f);
+}
+
+TEST_F(MultiAsyncOperationTest, RunsOnTheCallingThreadToo)
+{
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {Child("a"), Child("b")}));
+    WatchGroup(*multi);
+    ASSERT_TRUE(multi->ProcessStart(true));
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "finished a", "run b", "finished b", "finished group"}));
+}
+
+TEST_F(MultiAsyncOperationTest, AFailingChildEndsTheGroupWithItsError)
+{
+    TestOpPtr c = Child("c");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {Child("a", [](TestOperation& op) { op.AddWarning(u"w"); }),
+                                                      Child("b",
+                                                            [](TestOperation&) {
+                                                                throw hbe::AsyncOperationException(
+                                                                    hbe::AsyncOperationError(5, u"No space"));
+                                                            }),
+                                                      c}));
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    const hbe::AsyncOperationError error = multi->GetOperationError();
+    EXPECT_EQ(error.GetErrorCode(), 5);
+    EXPECT_EQ(error.GetErrorText(), u"No space");
+    EXPECT_EQ(error.GetWarningCount(), 1u);
+    EXPECT_EQ(c->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled) << "the rest hear that they ended";
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "finished a", "run b", "finished b", "finished c",
+                                                         "finished group"}));
+}
+
+TEST_F(MultiAsyncOperationTest, CancellingTheGroupCancelsTheRunningChildAndSkipsTheRest)
+{
+    boost::intrusive_ptr<BlockingOperation> blocker(new BlockingOperation("blocker", &journal));
+    TestOpPtr after = Child("after");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {blocker, after}));
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntil([&] { return blocker->inside.load(); }));
+    AQM::Cancel(multi);
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(blocker->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(after->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(after->runs, 0);
+}
+
+TEST_F(MultiAsyncOperationTest, EmergencyAbortOfTheGroupStopsTheRunningChild)
+{
+    boost::intrusive_ptr<BlockingOperation> blocker(new BlockingOperation);
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {blocker, Child("after")}));
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntil([&] { return blocker->inside.load(); }));
+    AQM::EmergencyAbort(multi);
+    EXPECT_TRUE(blocker->left);
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    ASSERT_TRUE(PumpUntilGroupFinished());
+}
+
+TEST_F(MultiAsyncOperationTest, AnEmptyListCompletesWhenStarted)
+{
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {}));
+    WatchGroup(*multi);
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_NotStarted);
+    MainQueue().RunUntilIdle();
+    EXPECT_TRUE(journal.Lines().empty()) << "nothing happens before it is started";
+    ASSERT_TRUE(multi->ProcessStart(true));
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"finished group"}));
+}
+
+TEST_F(MultiAsyncOperationTest, DescriptionsFollowTheRunningChildUnlessTheGroupUsesItsOwn)
+{
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own" : "child's");
+        boost::intrusive_ptr<BlockingOperation> blocker(new BlockingOperation);
+        MultiPtr multi(new MultiAsyncOperation(u"Exporting...", u"Export", {blocker, Child("b")}));
+        multi->UseOwnDescription(own);
+        ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+        ASSERT_TRUE(PumpUntil([&] { return blocker->inside.load(); }));
+        EXPECT_EQ(multi->GetProgressDescription(), own ? u"Exporting..." : u"Blocking...");
+        EXPECT_EQ(multi->GetGeneralDescription(), own ? u"Export" : u"Block");
+        EXPECT_EQ(multi->GetProgress(), 0.0f);
+        blocker->Release();
+        ASSERT_TRUE(PumpUntil([&] { return multi->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed; }));
+        EXPECT_EQ(multi->GetProgressDescription(), u"Exporting...");
+    }
+}
