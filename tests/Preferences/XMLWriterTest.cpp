@@ -198,3 +198,34 @@ TEST(XMLBase64, EmptyAndInvalidText)
         EXPECT_EQ(length, 0u);
     }
 }
+
+TEST_F(XMLWriterTest, CharactersXMLCannotHoldBecomeReplacementCharacters)
+{
+    const char16_t lone = 0xD800;
+    struct Case {
+        zvcore::UTF16String written, read;
+    } cases[] = {
+        {u"a\u0001b", u"a\uFFFDb"},
+        {zvcore::UTF16String(u"x") + lone + u"y", u"x\uFFFDy"},
+        {zvcore::UTF16String(u"n\0l", 3), u"n\uFFFDl"},
+        {u"\uFFFE\uFFFF", u"\uFFFD\uFFFD"},
+        {u"tab\tline\ncr\r\U0001F600", u"tab\tline\ncr\r\U0001F600"}, // allowed ones stay
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "odd.xml";
+        {
+            app::XMLWriter writer(U16(path));
+            ASSERT_TRUE(writer.StartDocument(u"r"));
+            ASSERT_TRUE(writer.StartElement(u"e", {{u"a", c.written}}));
+            ASSERT_TRUE(writer.AddCharacters(c.written));
+            ASSERT_TRUE(writer.EndDocument(false, false)) << zvcore::UTF16to8(c.written);
+        }
+        xmltest::RecordingHandler handler;
+        app::XMLReader reader(handler, handler);
+        ASSERT_TRUE(reader.Parse(U16(path)));
+        EXPECT_EQ(handler.fatalErrors, 0);
+        ASSERT_EQ(handler.elements.size(), 2u);
+        EXPECT_EQ(handler.elements[1].attributes.at(u"a"), c.read);
+        EXPECT_NE(handler.text.find(c.read), zvcore::UTF16String::npos) << zvcore::UTF16to8(c.read);
+    }
+}

@@ -13,6 +13,8 @@ namespace fs = zvcore::filesupport;
 
 bool FileExists(const zvcore::UTF16String& path) { return fs::File(path).Exists(); }
 
+std::string FullPath(const zvcore::UTF16String& path) { return fs::File(path).NativePath(); }
+
 bool SaveWholeFile(const zvcore::UTF16String& path, const void* data, size_t size, std::string& error)
 {
     const fs::File target(path);

@@ -9,6 +9,7 @@
 #include <xercesc/internal/MemoryManagerImpl.hpp>
 #include <xercesc/util/Base64.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "Preferences/XMLLoader.h"
@@ -22,10 +23,38 @@ namespace {
 const XMLCh kCore[] = u"Core";
 const XMLCh kLineFeed[] = u"\n";
 
+bool IsXMLChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/// XML 1.0 cannot hold control characters, U+FFFE, U+FFFF or unpaired surrogates, and the library
+/// refuses to serialise a document holding one. Each becomes U+FFFD, so that one odd value does not
+/// keep a whole file from being saved.
+zvcore::UTF16String Storable(const zvcore::UTF16String& text)
+{
+    zvcore::UTF16String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            out += c;
+            out += text[++i];
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out += u'\uFFFD';
+        } else {
+            out += IsXMLChar(c) ? c : u'\uFFFD';
+        }
+    }
+    return out;
+}
+
 void SetAttributes(xercesc::DOMElement& element, const XMLWriter::AttributeMap& attributes)
 {
     for (const auto& [name, value] : attributes)
-        element.setAttribute(name.c_str(), value.c_str());
+        element.setAttribute(name.c_str(), Storable(value).c_str());
 }
 
 void SetIfPossible(xercesc::DOMConfiguration& config, const XMLCh* parameter)
@@ -123,7 +152,7 @@ bool XMLWriter::AddCharacters(const zvcore::UTF16String& text)
     if (!impl_->document || !impl_->current)
         return false;
     try {
-        xercesc::DOMText* node = impl_->document->createTextNode(text.c_str());
+        xercesc::DOMText* node = impl_->document->createTextNode(Storable(text).c_str());
         if (!node)
             return false;
         impl_->current->appendChild(node);
@@ -183,7 +212,17 @@ bool XMLWriter::EndDocument(bool byteOrderMark, bool xmlDeclaration)
         if (xmlDeclaration)
             SetIfPossible(*config, xercesc::XMLUni::fgDOMXMLDeclaration);
         output->setByteStream(&target);
-        serializer->write(impl_->document->getDocumentElement(), output);
+        try {
+            serializer->write(impl_->document->getDocumentElement(), output);
+        } catch (const xercesc::DOMException& e) {
+            // Text the library cannot serialise: no file is written rather than a broken one.
+            trace(zvcore::UTF16to8(e.getMessage() ? e.getMessage() : u"DOMException") + ": " +
+                  xmlfiles::FullPath(impl_->path));
+            return false;
+        } catch (const xercesc::XMLException& e) {
+            trace(zvcore::UTF16to8(e.getMessage()) + ": " + xmlfiles::FullPath(impl_->path));
+            return false;
+        }
     }
 
     // Nothing serialised: keep whatever file is there rather than replacing it with nothing.
