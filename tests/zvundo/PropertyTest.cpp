@@ -1,5 +1,5 @@
-// Random sequences of post, undo, redo, level changes and clearing, checked step by step against a
-// plain model of a linear history.
+// Random sequences of post (plain, compound and mergeable), undo, redo, level changes and clearing,
+// checked step by step against a plain model of a linear history.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,18 @@ struct Model {
     std::vector<int> values, states;
     size_t done = 0;
     int nextState = 1;
+    bool newestMayAbsorb = false; // the last change posted a mergeable action
 
     int Value() const { return done == 0 ? baseValue : values[done - 1]; }
     int State() const { return done == 0 ? baseState : states[done - 1]; }
-    void Post(int value)
+    void Post(int value, bool mergeable)
     {
+        if (mergeable && newestMayAbsorb && done == values.size()) {
+            values.back() = value; // one entry, a new state
+            states.back() = nextState++;
+            return;
+        }
+        newestMayAbsorb = mergeable;
         values.resize(done);
         states.resize(done);
         values.push_back(value);
@@ -42,6 +49,7 @@ struct Model {
     }
     void Clear()
     {
+        newestMayAbsorb = false;
         baseValue = Value();
         baseState = State();
         values.clear();
@@ -80,31 +88,41 @@ void RunRandomHistory(unsigned seed, int limit)
         const int op = static_cast<int>(rng() % 100);
         if (op < 40) {
             const int value = static_cast<int>(rng() % 1000) + 1;
-            if (rng() % 4 == 0) {
+            const unsigned kind = rng() % 4;
+            if (kind == 0) {
                 // A compound of two steps ending at the value.
                 boost::intrusive_ptr<zvundo::MultiAction> multi(new zvundo::MultiAction(u"Two"));
                 multi->AddAction(new SetValueAction(thing, -value));
                 multi->AddAction(new SetValueAction(thing, value));
                 undoer->PostAction(multi);
             } else {
-                undoer->PostAction(new SetValueAction(thing, value));
+                // Mergeable ones carry no restorers, so consecutive posts of them merge.
+                undoer->PostAction(new SetValueAction(thing, value, {}, kind == 1));
             }
-            model.Post(value);
+            model.Post(value, kind == 1);
         } else if (op < 65) {
             EXPECT_EQ(undoer->Undo(), model.done > 0);
-            if (model.done > 0)
+            if (model.done > 0) {
                 --model.done;
+                model.newestMayAbsorb = false;
+            }
         } else if (op < 90) {
             const bool can = model.done < model.values.size();
             EXPECT_EQ(undoer->Redo(), can);
-            if (can)
+            if (can) {
                 ++model.done;
+                model.newestMayAbsorb = false;
+            }
         } else if (op < 98) {
             const int level = static_cast<int>(rng() % (model.values.size() + 2)) - 1;
             const bool inRange = level >= 0 && static_cast<size_t>(level) <= model.values.size();
             EXPECT_EQ(undoer->GotoLevel(level), inRange);
-            if (inRange)
-                model.done = model.values.size() - static_cast<size_t>(level);
+            if (inRange) {
+                const size_t target = model.values.size() - static_cast<size_t>(level);
+                if (target != model.done)
+                    model.newestMayAbsorb = false;
+                model.done = target;
+            }
         } else {
             undoer->PostAction(new zvundo::ClearUndoStackAction);
             model.Clear();
