@@ -230,6 +230,11 @@ TEST_F(FolderRoots, FallBackToTheXdgPlaces)
     EXPECT_EQ(Dir::TempDir().FullPath(), U(xdg.Path() / "tmp"));
     EXPECT_EQ(Dir::UserDocsDir().FullPath(), U(xdg.Path() / "docs"));
 
+    // The application folder defaults to the share folder beside the program's own folder.
+    ScopedEnv noApp("HV_APP_DIR", nullptr);
+    fs::path exe = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(Dir::AppDir().FullPath(), U(exe.parent_path().parent_path() / "share/Orvane/Halvern"));
+
     // A relative XDG value is not to be used.
     ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");
     ScopedEnv home("HOME", (xdg.Path() / "home").c_str());
