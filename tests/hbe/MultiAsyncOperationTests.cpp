@@ -151,3 +151,37 @@ TEST_F(MultiAsyncOperationTest, DescriptionsFollowTheRunningChildUnlessTheGroupU
         EXPECT_EQ(multi->GetProgressDescription(), u"Exporting...");
     }
 }
+
+TEST_F(MultiAsyncOperationTest, CancellingTheGroupBeforeItStartsEndsEveryChild)
+{
+    TestOpPtr a = Child("a");
+    TestOpPtr b = Child("b");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {a, nullptr, b}));
+    WatchGroup(*multi);
+    multi->Cancel();
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    MainQueue().RunUntilIdle();
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"finished a", "finished b", "finished group"}));
+    EXPECT_EQ(a->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(b->runs, 0);
+}
+
+TEST_F(MultiAsyncOperationTest, AChildWhoseStartedSlotsDidNotRunDoesNotRun)
+{
+    // The group is aborted while the main thread does not pump, so a child's started slots cannot
+    // have run; whenever the abort comes, that child must not do its work.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TestOpPtr child(new TestOperation("child"));
+        std::atomic<bool> prepared{false};
+        child->ConnectToProcessingStartedSignal([&](AsyncOperationPtr) { prepared = true; }, 50);
+        MultiPtr multi(new MultiAsyncOperation(u"", u"", {child}));
+        Deliveries deliveries;
+        deliveries.Watch(*multi);
+        ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+        multi->EmergencyAbort();
+        EXPECT_EQ(child->runs, 0);
+        EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+        ASSERT_TRUE(PumpUntil([&] { return deliveries.finished == 1; }));
+    }
+}

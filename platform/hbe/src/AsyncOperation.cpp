@@ -213,7 +213,7 @@ void AsyncOperation::EmergencyAbort()
     WaitUntilNotRunning();
 }
 
-void AsyncOperation::RequestCancel()
+bool AsyncOperation::RequestCancel()
 {
     const Ptr self(this); // leaving the queue may drop the queue's reference
     Impl& d = *impl_;
@@ -237,6 +237,7 @@ void AsyncOperation::RequestCancel()
         // Completion still follows, later, on the main thread.
         zvcore::threads::MainThreadQueue::Get().Post([self] { detail::OperationAccess::Deliver(self, true); });
     }
+    return endNow;
 }
 
 void AsyncOperation::WaitUntilNotRunning() const
@@ -374,18 +375,21 @@ bool OperationAccess::Execute(AsyncOperationPtr op, const ExecuteOptions& option
     auto gaveUp = [&] { return options.giveUp && options.giveUp(); };
     const bool onMain = zvcore::threads::CurrentThreadIsMainThread();
     auto& queue = zvcore::threads::MainThreadQueue::Get();
+    bool startedSlotsRan = true;
     if (onMain) {
         Deliver(op, false);
     } else {
         // Started slots run before the work reads its input, so wait for them when there are any.
         const bool wait = !d.started.empty();
         queue.Post([op] { Deliver(op, false); });
-        if (wait)
+        if (wait) {
             WaitUntil([&] { return d.startedDelivered || d.cancelRequested || gaveUp(); });
+            startedSlotsRan = d.startedDelivered;
+        }
     }
 
     int result = kAsyncOperationStatus_Cancelled;
-    if (!d.cancelRequested) {
+    if (!d.cancelRequested && startedSlotsRan) {
         try {
             op->Process();
             result = d.cancelRequested ? kAsyncOperationStatus_Cancelled : kAsyncOperationStatus_Completed;

@@ -16,6 +16,22 @@ struct MultiAsyncOperation::Data {
     AsyncOperationPtr current; // the child that runs
     std::atomic<bool> ownDescription{false};
     std::atomic<size_t> completed{0};
+
+    // Every child the group will not run still hears that it ended.
+    void CancelFrom(size_t place)
+    {
+        std::vector<AsyncOperationPtr> rest;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (size_t i = place; i < operations.size(); ++i)
+                if (operations[i])
+                    rest.push_back(operations[i]);
+            nextPlace = operations.size();
+            current = nullptr;
+        }
+        for (const auto& op : rest)
+            op->Cancel();
+    }
 };
 
 MultiAsyncOperation::MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
@@ -72,7 +88,11 @@ float MultiAsyncOperation::GetProgress() const
 
 void MultiAsyncOperation::Cancel()
 {
-    RequestCancel();
+    // Not started yet: the children end first, so their finished signals come before the group's.
+    if (GetOperationStatus() == kAsyncOperationStatus_NotStarted)
+        data_->CancelFrom(0);
+    if (RequestCancel())
+        return;
     AsyncOperationPtr child;
     {
         std::lock_guard<std::mutex> lock(data_->mutex);
@@ -84,7 +104,11 @@ void MultiAsyncOperation::Cancel()
 
 void MultiAsyncOperation::EmergencyAbort()
 {
-    RequestCancel();
+    // Not started yet: the children end first, so their finished signals come before the group's.
+    if (GetOperationStatus() == kAsyncOperationStatus_NotStarted)
+        data_->CancelFrom(0);
+    if (RequestCancel())
+        return;
     AsyncOperationPtr child;
     {
         std::lock_guard<std::mutex> lock(data_->mutex);
@@ -130,20 +154,7 @@ bool MultiAsyncOperation::ReplaceSpecificOperation(size_t index, AsyncOperationP
 void MultiAsyncOperation::Process()
 {
     Data& data = *data_;
-    // Every child the group will not run still hears that it ended.
-    auto cancelRest = [&data](size_t from) {
-        std::vector<AsyncOperationPtr> rest;
-        {
-            std::lock_guard<std::mutex> lock(data.mutex);
-            for (size_t i = from; i < data.operations.size(); ++i)
-                if (data.operations[i])
-                    rest.push_back(data.operations[i]);
-            data.nextPlace = data.operations.size();
-            data.current = nullptr;
-        }
-        for (const auto& op : rest)
-            op->Cancel();
-    };
+    auto cancelRest = [&data](size_t from) { data.CancelFrom(from); };
     auto giveUp = [this] { return IsCancelRequested(); };
 
     for (size_t place = 0;; ++place) {

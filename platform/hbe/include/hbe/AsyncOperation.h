@@ -110,9 +110,9 @@ protected:
     void SetCompletionText(const zvcore::UTF16String& text);
 
     /// The two halves of cancelling, for kinds that cancel more than themselves: mark the request
-    /// (and end the operation if it has not started), and wait until it no longer runs on another
-    /// thread.
-    void RequestCancel();
+    /// (and end the operation if it has not started: then the answer is true), and wait until it
+    /// no longer runs on another thread.
+    bool RequestCancel();
     void WaitUntilNotRunning() const;
 
 private:

@@ -11,8 +11,9 @@ namespace hbe {
 /// may still fill an empty place of the list further on (`ReplaceSpecificOperation`); empty places
 /// left when they are reached are skipped. The group's own finished signal fires once, after the
 /// last child. A child that fails ends the group with its error; a cancelled child ends the group
-/// as cancelled; cancelling the group cancels the child that runs and skips the rest. An empty
-/// list completes at once when started.
+/// as cancelled; cancelling the group cancels the child that runs. Children the group will not
+/// run are cancelled, so every child's finished signal fires. An empty list completes at once when
+/// started.
 class MultiAsyncOperation : public AsyncOperation {
 public:
     MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
