@@ -236,3 +236,22 @@ TEST(AudioFile, DamagedAndTruncatedFilesFailClearly)
     EXPECT_FALSE(MediaReader::OpenAudioFile((dir / "missing.wav").string(), &error));
     EXPECT_NE(zvcore::UTF16to8(error).find("does not exist"), std::string::npos);
 }
+
+TEST(AudioFile, ALazyReadOfAFileDamagedLaterGivesSilenceAndSaysSo)
+{
+    hvtest::TempDir dir;
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    auto seq = hbetest::MakeSequence(1, 2 * B);
+    std::string path = (dir / "later.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(path);
+    ASSERT_TRUE(reader);
+    auto back = AudioSourceSequence::Create(u"later", reader, u"");
+    ASSERT_TRUE(back);
+    // The file loses its second half after it was opened.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - uintmax_t(B) * 4);
+    auto samples = hbetest::Samples(*back, 0);
+    EXPECT_EQ(samples[10], hbetest::Tag(0, 10));
+    EXPECT_EQ(samples[size_t(B + 10)], 0.0f);
+    EXPECT_TRUE(reader->HasReadError());
+}

@@ -56,6 +56,13 @@ boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& 
     const SF_INFO& info = impl->info;
     if (info.channels <= 0 || info.channels > kMaxFileChannels || info.samplerate <= 0 || info.frames < 0)
         return fail("The file \"" + path + "\" is damaged: its header describes no valid audio.");
+    // An uncompressed file cannot hold more frames than its bytes allow; a header that says
+    // otherwise would have the sequence map audio that is not there.
+    if (int bytes = soundfile::BytesPerSample(info.format)) {
+        auto size = std::filesystem::file_size(path, ec);
+        if (ec || info.frames > int64_t(size / uintmax_t(bytes) / uintmax_t(info.channels)))
+            return fail("The file \"" + path + "\" is damaged: its header announces more audio than it holds.");
+    }
     std::string damage = soundfile::CheckDataComplete(impl->file, info);
     if (!damage.empty())
         return fail("The file \"" + path + "\" is damaged: " + damage);

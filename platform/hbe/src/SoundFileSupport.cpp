@@ -39,6 +39,20 @@ bool IsUncompressed(int format)
     }
 }
 
+int BytesPerSample(int format)
+{
+    if (!IsUncompressed(format))
+        return 0;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
 std::string DescribeFormat(int format)
 {
     SF_FORMAT_INFO major{};

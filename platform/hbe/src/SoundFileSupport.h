@@ -16,6 +16,8 @@ namespace soundfile {
 
 pliox::AudioSampleType SampleTypeOf(int format);
 bool IsUncompressed(int format);
+/// Bytes of one stored sample of an uncompressed format; 0 for other formats.
+int BytesPerSample(int format);
 std::string DescribeFormat(int format);
 /// Empty when the file holds all the audio its header announces; otherwise what is missing.
 std::string CheckDataComplete(SNDFILE* file, const SF_INFO& info);
