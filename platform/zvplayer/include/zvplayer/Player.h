@@ -1,0 +1,69 @@
+#pragma once
+// A player: the transport state of one playback (or recording) of the player library.
+//
+// This stand-in keeps the state only: it has no output device, so nothing moves a start on by
+// itself. Whoever drives it (the renderer later, tests now) reports where the device is with
+// SetState; the commands change the state the way the callers above rely on.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "zvcore/utility/RefCountedObject.h"
+
+namespace zvplayer {
+
+class Player : public zvcore::utility::RefCountedObject {
+public:
+    enum State {
+        kState_Stopped = 0,      ///< idle
+        kState_StartPending = 1, ///< asked to start, the device has not begun yet
+        kState_Playing = 2,      ///< running
+        kState_Paused = 3        ///< running, held
+    };
+
+    static boost::intrusive_ptr<Player> Create();
+
+    State GetState() const { return state_; }
+    /// Where the device is; `recording` says whether the pass records. Stopping clears recording.
+    void SetState(State state, bool recording = false);
+
+    // Queries (main thread).
+    /// Running: playing or paused.
+    bool IsPlaying() const { return state_ == kState_Playing || state_ == kState_Paused; }
+    bool IsPaused() const { return state_ == kState_Paused; }
+    bool IsStopped() const { return state_ == kState_Stopped; }
+    bool IsStartPending() const { return state_ == kState_StartPending; }
+    /// A running pass that records.
+    bool IsRecording() const { return recording_ && IsPlaying(); }
+    /// A recording asked for whose pass has not begun.
+    bool IsRecordPending() const { return recording_ && state_ == kState_StartPending; }
+    bool IsInputMonitoring() const { return inputMonitoring_; }
+    /// True between a StopForRestart that stopped the player and the Restart that follows.
+    bool WillRestart() const { return willRestart_; }
+
+    // Commands (main thread). Each answers whether it changed the state.
+    /// Holds a playing player.
+    virtual bool Pause();
+    /// Resumes a paused player.
+    virtual bool Unpause();
+    virtual void SetInputMonitoring(bool on);
+    /// Stops at once, recording included, and forgets a pending restart. The callers pass
+    /// (true, true); the flags select nothing in this stand-in.
+    virtual void StopSynchronous(bool, bool);
+    /// Stops a running or starting player so that Restart can bring it back; false (and no
+    /// change) when it was stopped already. A recording is never stopped this way.
+    virtual bool StopForRestart(bool);
+    /// Brings back the state a StopForRestart left; nothing without one.
+    virtual void Restart();
+
+protected:
+    Player() = default;
+
+private:
+    State state_ = kState_Stopped;
+    bool recording_ = false;
+    bool inputMonitoring_ = false;
+    bool willRestart_ = false;
+    State stateBeforeRestart_ = kState_Stopped;
+};
+
+} // namespace zvplayer

@@ -1,0 +1,58 @@
+#include "zvplayer/Player.h"
+
+namespace zvplayer {
+
+boost::intrusive_ptr<Player> Player::Create() { return boost::intrusive_ptr<Player>(new Player()); }
+
+void Player::SetState(State state, bool recording)
+{
+    state_ = state;
+    recording_ = recording && state != kState_Stopped;
+    if (state != kState_Stopped)
+        willRestart_ = false;
+}
+
+bool Player::Pause()
+{
+    if (state_ != kState_Playing)
+        return false;
+    state_ = kState_Paused;
+    return true;
+}
+
+bool Player::Unpause()
+{
+    if (state_ != kState_Paused)
+        return false;
+    state_ = kState_Playing;
+    return true;
+}
+
+void Player::SetInputMonitoring(bool on) { inputMonitoring_ = on; }
+
+void Player::StopSynchronous(bool, bool)
+{
+    state_ = kState_Stopped;
+    recording_ = false;
+    willRestart_ = false;
+}
+
+bool Player::StopForRestart(bool)
+{
+    if (state_ == kState_Stopped || recording_)
+        return false;
+    stateBeforeRestart_ = state_;
+    state_ = kState_Stopped;
+    willRestart_ = true;
+    return true;
+}
+
+void Player::Restart()
+{
+    if (!willRestart_)
+        return;
+    willRestart_ = false;
+    state_ = stateBeforeRestart_;
+}
+
+} // namespace zvplayer
