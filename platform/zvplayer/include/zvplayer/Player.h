@@ -23,7 +23,8 @@ public:
     static boost::intrusive_ptr<Player> Create();
 
     State GetState() const { return state_; }
-    /// Where the device is; `recording` says whether the pass records. Stopping clears recording.
+    /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
+    /// any other state ends a pending restart.
     void SetState(State state, bool recording = false);
 
     // Queries (main thread).

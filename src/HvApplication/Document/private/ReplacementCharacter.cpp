@@ -8,15 +8,10 @@ namespace app::filenames {
 
 namespace {
 
-const zvcore::UTF16String kReplacementCharKey = u"IllegalFilenameReplacementChar";
-
-// The stored text, when there is one. The settings store cannot hold text values yet, so the key
-// always reads as absent and the default applies.
-std::optional<zvcore::UTF16String> ReadReplacementText()
-{
-    (void)kReplacementCharKey;
-    return std::nullopt;
-}
+// The text stored under "IllegalFilenameReplacementChar" in "Root.Prefs.Data" of the application
+// settings, when there is one. The settings store holds no text values yet, so the key reads as
+// absent and the default applies.
+std::optional<zvcore::UTF16String> ReadReplacementText() { return std::nullopt; }
 
 } // namespace
 
