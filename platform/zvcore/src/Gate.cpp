@@ -8,10 +8,9 @@ Gate::Gate(bool open) : open_(open) {}
 
 void Gate::Open()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-    }
+    // Notified under the lock: a waiter often destroys the gate as soon as it passes.
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
     opened_.notify_all();
 }
 

@@ -1,5 +1,6 @@
 #include "zvcore/threads/MainThreadQueue.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -16,6 +17,8 @@ namespace zvcore::threads {
 namespace {
 
 using Call = boost::function<void()>;
+
+constexpr std::chrono::milliseconds kPredicatePollInterval(5);
 
 struct Key {
     Clock::time_point due;
@@ -109,10 +112,8 @@ struct MainThreadQueue::Impl {
 
     void Bump()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++generation;
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ++generation;
         changed.notify_all();
     }
 };
@@ -164,8 +165,9 @@ void MainThreadQueue::SetClock(std::shared_ptr<Clock> clock)
         oldToken = std::move(impl_->advanceToken);
         impl_->advanceToken = std::move(token);
         ++impl_->generation;
+        // Notified under the lock: the pumping thread may destroy the queue as soon as it wakes.
+        impl_->changed.notify_all();
     }
-    impl_->changed.notify_all();
 }
 
 std::shared_ptr<Clock> MainThreadQueue::GetClock() const { return impl_->CurrentClock(); }
@@ -191,8 +193,8 @@ MainThreadQueue::CallID MainThreadQueue::PostDelayed(boost::function<void()> cal
         impl_->calls.emplace(Key{due, id}, std::move(call));
         impl_->dueOf.emplace(id, due);
         ++impl_->generation;
+        impl_->changed.notify_all();
     }
-    impl_->changed.notify_all();
     return id;
 }
 
@@ -275,7 +277,8 @@ bool MainThreadQueue::RunUntil(const boost::function<bool()>& done, milliseconds
         const auto realNow = std::chrono::steady_clock::now();
         if (realNow >= deadline)
             return done();
-        auto wake = deadline;
+        // `done` may turn true through another thread without any post, so look again soon.
+        auto wake = std::min(deadline, realNow + kPredicatePollInterval);
         Clock::time_point next;
         if (!clock->IsManual() && impl_->EarliestDue(next)) {
             const auto dueIn = next - clock->Now();

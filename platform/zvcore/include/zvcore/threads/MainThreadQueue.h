@@ -53,9 +53,10 @@ public:
     /// for calls posted from other threads) until the time is up; on a manual clock it moves the
     /// clock from due time to due time and ends with the clock `duration` later, without waiting.
     size_t RunFor(milliseconds duration);
-    /// Pumps until `done` holds, checked before any wait and after every call; waits at most `bound`
-    /// of real time for calls from other threads (a manual clock is not moved). True when `done`
-    /// held, false when the bound passed first.
+    /// Pumps until `done` holds, checked after every call and every few milliseconds while waiting
+    /// (it may depend on other threads); waits at most `bound` of real time for calls from other
+    /// threads (a manual clock is not moved). True when `done` held, false when the bound passed
+    /// first.
     bool RunUntil(const boost::function<bool()>& done, milliseconds bound);
 
     /// Waiting calls, due or not.
