@@ -172,8 +172,10 @@ bool Serializer::WriteFile(const zvcore::UTF16String& path)
     Section* section = top->DepthWalkToNextSection(change);
     depth += change;
     while (section && depth > 0) {
-        // The root element, `depth` levels of sections, then the entries.
-        if (depth + 2 > kMaxElementNesting)
+        // The root element, `depth` levels of sections, then the entries: no deeper than a
+        // file the reader accepts.
+        const bool hasEntries = section->Begin() != section->End();
+        if (depth + (hasEntries ? 2 : 1) > kMaxElementNesting)
             return false;
         if (!writer.StartElement(kSectionElement, {{kLabel, section->GetName()}}))
             return false;
