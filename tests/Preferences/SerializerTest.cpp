@@ -368,3 +368,15 @@ TEST_F(SerializerTest, DeepTreesWriteAndReadUpToTheNestingLimit)
     EXPECT_FALSE(ReadText(xml));
     EXPECT_EQ(Sections(u"."), Names{});
 }
+
+TEST_F(SerializerTest, PathsOutsideASCIIWork)
+{
+    const auto folder = dir / "Pr\xc3\xa9" "f\xc3\xa9rences \xe4\xb8\xad";
+    std::filesystem::create_directories(folder);
+    serializer.SetValue(u"Root.P", u"k", u"v", u"string");
+    const auto path = folder / "r\xc3\xa9glages.xml";
+    ASSERT_TRUE(serializer.WriteFile(U16(path)));
+    serializer.RemoveAllSections();
+    ASSERT_TRUE(serializer.ReadFile(U16(path), version));
+    EXPECT_EQ(Value(u"Root.P", u"k"), u"v");
+}
