@@ -50,7 +50,9 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
 {
     if (call.empty())
         return false;
-    if (CurrentThreadIsMainThread()) {
+    // Asked only once a main thread is known: otherwise the asking worker would claim the role
+    // and run the call itself.
+    if (MainThreadID() != 0 && CurrentThreadIsMainThread()) {
         call();
         return true;
     }
