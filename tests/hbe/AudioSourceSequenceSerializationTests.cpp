@@ -113,3 +113,28 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetAudioFormat(), empty->GetAudioFormat());
 }
+
+TEST(AudioSourceSequenceSerialization, FilesOfManyChannelsRoundTrip)
+{
+    // More than eight channels read in shorter regions; the references must land on the same grid.
+    hvtest::TempDir dir;
+    const int64_t length = AudioSourceBlock::kDefaultBlockLength / 2 + 123;
+    auto original = hbetest::MakeSequence(12, length);
+    std::string path = (dir / "many.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *original, 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(path);
+    ASSERT_TRUE(reader);
+    auto seq = AudioSourceSequence::Create(u"many", reader, u"");
+    ASSERT_TRUE(seq);
+    seq->RemoveAudio(100, 40000, true);
+    PropList list;
+    seq->SerializeOut(list);
+    auto back = AudioSourceSequence::CreateFromSerialized(list);
+    ASSERT_TRUE(back);
+    for (int c = 0; c < 12; ++c) {
+        EXPECT_EQ(hbetest::Samples(*back, c), hbetest::Samples(*seq, c));
+        std::vector<float> expected = hbetest::Ramp(c, 0, 100), tail = hbetest::Ramp(c, 40000, length - 40000);
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(hbetest::Samples(*seq, c), expected);
+    }
+}

@@ -18,6 +18,14 @@ namespace hbe {
 
 class AudioFileRegion : public zvcore::utility::RefCountedObject {
 public:
+    /// Frames per region of a file with that many channels: kDefaultBlockLength, fewer for files of
+    /// more than eight channels so that one region stays near 8 MiB.
+    static int64_t RegionLength(int channels)
+    {
+        return channels <= 8 ? AudioSourceBlock::kDefaultBlockLength
+                             : AudioSourceBlock::kDefaultBlockLength * 8 / channels;
+    }
+
     /// One lazy block per channel of the reader over frames [start, start + length).
     static std::vector<boost::intrusive_ptr<AudioSourceBlock>> CreateBlocks(
         const boost::intrusive_ptr<MediaReader>& reader, int64_t start, int64_t length);

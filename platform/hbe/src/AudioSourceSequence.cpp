@@ -113,7 +113,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
     sequence->formatName_ = formatName;
     const int channels = format.GetChannelCount();
     const int64_t duration = reader->GetDuration();
-    const int64_t step = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t step = AudioFileRegion::RegionLength(channels);
     if (reader->CanReadInPlace()) {
         std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
         for (int64_t start = 0; start < duration; start += step) {

@@ -139,7 +139,6 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     sequence->formatName_ = formatName;
 
     // Regions on the grid the reader made them on, shared by every channel that refers to them.
-    const int64_t step = AudioSourceBlock::kDefaultBlockLength;
     std::map<std::pair<size_t, int64_t>, std::vector<boost::intrusive_ptr<AudioSourceBlock>>> regions;
     for (int c = 0; c < sequence->GetChannelCount(); ++c) {
         const zvcore::proplist::PropList* cl = channelsList->GetSubList(std::to_string(c));
@@ -179,6 +178,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " refers to no source.");
                 return nullptr;
             }
+            const int64_t step = AudioFileRegion::RegionLength(sourceChannels[size_t(source)]);
             const int64_t cell = frame / step * step;
             const int64_t cellLength = std::min(step, frames[size_t(source)] - cell);
             if (frame - cell + length > cellLength) {

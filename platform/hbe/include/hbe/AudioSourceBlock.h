@@ -7,7 +7,8 @@
 // only writing new audio makes new blocks. A block is never changed after it is made.
 //
 // Size: blocks made from samples in memory, and blocks over an audio file, hold
-// kDefaultBlockLength samples (256 Ki, 1 MiB of floats) except the last of a run. Edits reference
+// kDefaultBlockLength samples (256 Ki, 1 MiB of floats) except the last of a run (files of more
+// than eight channels use shorter blocks, so that reading one region stays near 8 MiB). Edits reference
 // parts of blocks (an AudioBlockReference names a block, an offset and a length), so a cut in the
 // middle of a block shares the block between the two sides instead of splitting its samples.
 //
