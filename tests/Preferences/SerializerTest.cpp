@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "Preferences/Serializer.h"
 #include "TempFolders.h"
@@ -379,4 +380,26 @@ TEST_F(SerializerTest, PathsOutsideASCIIWork)
     serializer.RemoveAllSections();
     ASSERT_TRUE(serializer.ReadFile(U16(path), version));
     EXPECT_EQ(Value(u"Root.P", u"k"), u"v");
+}
+
+TEST_F(SerializerTest, ReadersAndWritersOnSeveralThreads)
+{
+    serializer.SetValue(u"Root.P", u"k", u"0", u"int32");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            const zvcore::UTF16String mine = u"Root.T" + zvcore::AsciiToUTF16(std::to_string(t));
+            for (int i = 0; i < 200; ++i) {
+                serializer.SetValue(mine, u"i", zvcore::AsciiToUTF16(std::to_string(i)), u"int32");
+                zvcore::UTF16String value, type = u"int32";
+                EXPECT_EQ(serializer.GetValue(u"Root.P", u"k", value, type), app::kSerializerNoError);
+                Names names;
+                serializer.GetSections(u"Root", names);
+                if (i % 50 == 0)
+                    EXPECT_TRUE(serializer.WriteFile(U16(dir / ("t" + std::to_string(t) + ".xml"))));
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(Value(u"Root.T3", u"i", u"int32"), u"199");
 }

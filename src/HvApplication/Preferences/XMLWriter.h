@@ -23,7 +23,8 @@ public:
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    /// False while the library is not loaded or when no document could be made.
+    /// False while the library is not loaded, when no document could be made, and when this
+    /// writer has a document already (one document per writer).
     bool StartDocument(const zvcore::UTF16String& rootName);
     bool AddAttributesToRootElement(const AttributeMap& attributes);
     /// @throws std::runtime_error("DOMException") when the library rejects the name, an attribute
