@@ -38,6 +38,12 @@ inline AudioChannelLayout CreateBroadcast51ChannelLayout()
     return {kAudioChannel_Left,   kAudioChannel_Right,        kAudioChannel_Center,
             kAudioChannel_LFE,    kAudioChannel_LeftSurround, kAudioChannel_RightSurround};
 }
+/// L C R Ls Rs LFE: the same six channels as the broadcast form, in film order.
+inline AudioChannelLayout Create51ChannelLayout()
+{
+    return {kAudioChannel_Left,          kAudioChannel_Center,        kAudioChannel_Right,
+            kAudioChannel_LeftSurround,  kAudioChannel_RightSurround, kAudioChannel_LFE};
+}
 /// Mono, stereo and 5.1 for 1, 2 and 6 channels; discrete channels otherwise (past the sixteenth
 /// discrete code the channels are unknown).
 inline AudioChannelLayout CreateMultichannelLayout(int channelCount)
@@ -56,5 +62,10 @@ inline AudioChannelLayout CreateMultichannelLayout(int channelCount)
 }
 
 inline int GetChannelCount(const AudioChannelLayout& layout) { return int(layout.size()); }
+
+/// The same channels in the same order (what == on the vectors says, named for callers).
+inline bool AreChannelLayoutsIdentical(const AudioChannelLayout& a, const AudioChannelLayout& b) { return a == b; }
+/// The same channels, each as often, in any order: the 5.1 layouts of both orders are equivalent.
+bool AreChannelLayoutsEquivalent(const AudioChannelLayout& a, const AudioChannelLayout& b);
 
 } // namespace zvmediatypes

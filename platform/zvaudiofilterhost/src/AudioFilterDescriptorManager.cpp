@@ -1,0 +1,78 @@
+#include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
+
+#include <algorithm>
+
+namespace zvaudiofilterhost {
+
+AudioFilterDescriptor::AudioFilterDescriptor(zvcore::UTF16String uniqueID, zvcore::UTF16String name,
+                                             std::vector<zvcore::UTF16String> formerIDs,
+                                             std::vector<AudioFilterParameter> parameters,
+                                             std::vector<FactoryPreset> factoryPresets)
+    : uniqueID_(std::move(uniqueID)), name_(std::move(name)), formerIDs_(std::move(formerIDs)),
+      parameters_(std::move(parameters)), factoryPresets_(std::move(factoryPresets))
+{
+}
+
+// The built-in effects. Parameter names and ranges of the effects that replace older ones match
+// what the back end converts those effects' presets into.
+AudioFilterDescriptorManager::AudioFilterDescriptorManager()
+{
+    descriptors_.emplace_back(
+        u"hv.Amplify", u"Amplify", std::vector<zvcore::UTF16String>{u"hv.Gain"},
+        std::vector<AudioFilterParameter>{{"GainDb", -96.0, 48.0, 0.0}},
+        std::vector<FactoryPreset>{{"$$$/AudioComponents/Amplify/Boost3dB=+3 dB Boost", {{"GainDb", 3.0}}},
+                                   {"$$$/AudioComponents/Amplify/Cut3dB=-3 dB Cut", {{"GainDb", -3.0}}}});
+    descriptors_.emplace_back(
+        u"hv.AnalogDelay", u"Analog Delay", std::vector<zvcore::UTF16String>{},
+        std::vector<AudioFilterParameter>{{"DryMix", 0.0, 100.0, 100.0},
+                                          {"WetMix", 0.0, 100.0, 50.0},
+                                          {"DelayMs", 0.0, 8000.0, 250.0},
+                                          {"Feedback", 0.0, 100.0, 30.0}},
+        std::vector<FactoryPreset>{
+            {"$$$/AudioComponents/AnalogDelay/Slapback=Slapback", {{"DelayMs", 90.0}, {"Feedback", 0.0}, {"WetMix", 40.0}}},
+            {"$$$/AudioComponents/AnalogDelay/Echoes=Echoes", {{"DelayMs", 400.0}, {"Feedback", 55.0}}}});
+    descriptors_.emplace_back(
+        u"hv.ChorusFlanger", u"Chorus/Flanger", std::vector<zvcore::UTF16String>{},
+        std::vector<AudioFilterParameter>{{"Mode", 0.0, 1.0, 0.0},
+                                          {"SpeedHz", 0.1, 10.0, 1.0},
+                                          {"Depth", 0.0, 100.0, 50.0},
+                                          {"Feedback", 0.0, 100.0, 0.0}},
+        std::vector<FactoryPreset>{
+            {"$$$/AudioComponents/ChorusFlanger/Chorus=Chorus", {{"Mode", 0.0}, {"Depth", 40.0}}},
+            {"$$$/AudioComponents/ChorusFlanger/Flanger=Flanger", {{"Mode", 1.0}, {"Feedback", 60.0}}}});
+    // Made to the conventions of effects from other makers: its neutral preset is "Default".
+    descriptors_.emplace_back(
+        u"hv.TubeModeledCompressor", u"Tube-Modeled Compressor", std::vector<zvcore::UTF16String>{},
+        std::vector<AudioFilterParameter>{{"ThresholdDb", -60.0, 0.0, -20.0},
+                                          {"Ratio", 1.0, 30.0, 4.0},
+                                          {"GainDb", -18.0, 18.0, 0.0}},
+        std::vector<FactoryPreset>{
+            {"Default", {}},
+            {"$$$/AudioComponents/TubeModeledCompressor/Gentle=Gentle", {{"Ratio", 2.0}, {"ThresholdDb", -12.0}}}});
+}
+
+AudioFilterDescriptorManager& AudioFilterDescriptorManager::GetInstance()
+{
+    static AudioFilterDescriptorManager manager;
+    return manager;
+}
+
+const AudioFilterDescriptor* AudioFilterDescriptorManager::FindDescriptor(const zvcore::UTF16String& id) const
+{
+    if (id.empty())
+        return nullptr;
+    for (const AudioFilterDescriptor& d : descriptors_) {
+        const auto& former = d.GetFormerIDs();
+        if (d.GetUniqueID() == id || std::find(former.begin(), former.end(), id) != former.end())
+            return &d;
+    }
+    return nullptr;
+}
+
+zvcore::UTF16String AudioFilterDescriptorManager::GetCurrentID(const zvcore::UTF16String& id) const
+{
+    const AudioFilterDescriptor* d = FindDescriptor(id);
+    return d ? d->GetUniqueID() : zvcore::UTF16String();
+}
+
+} // namespace zvaudiofilterhost

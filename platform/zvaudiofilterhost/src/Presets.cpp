@@ -1,0 +1,94 @@
+#include <string>
+#include <vector>
+
+#include "zvaudiofilterhost/PresetData.h"
+#include "zvaudiofilterhost/PresetList.h"
+#include "zvcore/proplist/PropListUtils.h"
+
+namespace zvaudiofilterhost {
+
+namespace {
+
+// A key is a preset name only when it converts to UTF-16 and back unchanged; other keys could not
+// be found again by the name the view would report.
+bool KeyToName(const std::string& key, zvcore::UTF16String& name)
+{
+    name = zvcore::UTF8to16(key);
+    return zvcore::UTF16to8(name) == key;
+}
+
+} // namespace
+
+void PresetData::SetDataFromExistingPreset(const PresetData& other)
+{
+    if (other.data_ != data_)
+        *data_ = *other.data_;
+}
+
+void PresetList::GetPresetNames(std::set<zvcore::UTF16String>& names) const
+{
+    names.clear();
+    std::vector<std::string> keys;
+    presets_->GetPropertyNames(keys);
+    for (const std::string& key : keys) {
+        zvcore::UTF16String name;
+        if (presets_->GetSubList(key) && KeyToName(key, name))
+            names.insert(std::move(name));
+    }
+}
+
+bool PresetList::HasPreset(const zvcore::UTF16String& name) const
+{
+    return !name.empty() && presets_->GetSubList(zvcore::UTF16to8(name)) != nullptr;
+}
+
+boost::intrusive_ptr<PresetData> PresetList::GetPreset(const zvcore::UTF16String& name) const
+{
+    if (name.empty())
+        return nullptr;
+    zvcore::proplist::PropList* data = presets_->GetSubList(zvcore::UTF16to8(name));
+    return data ? new PresetData(*data) : nullptr;
+}
+
+boost::intrusive_ptr<PresetData> PresetList::AppendPreset(const zvcore::UTF16String& name)
+{
+    if (name.empty())
+        return nullptr;
+    const std::string key = zvcore::UTF16to8(name);
+    // Any entry under the name, preset or not, is kept as it is.
+    if (presets_->HasProperty(key))
+        return nullptr;
+    return new PresetData(*presets_->NewSubList(key));
+}
+
+bool PresetList::RemovePreset(const zvcore::UTF16String& name)
+{
+    if (!HasPreset(name))
+        return false;
+    return presets_->RemoveValue(zvcore::UTF16to8(name));
+}
+
+void FormatFactoryPresetList(const PresetList& list, zvcore::UTF16OutputStream& out)
+{
+    std::set<zvcore::UTF16String> names;
+    list.GetPresetNames(names);
+    zvcore::proplist::PropList formatted;
+    for (const zvcore::UTF16String& name : names)
+        *formatted.NewSubList(zvcore::UTF16to8(name)) = list.GetPreset(name)->GetData();
+
+    std::string text;
+    zvcore::proplist::utils::WritePropList(formatted, text);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out << line << zvcore::endl;
+        start = end + 1;
+    }
+}
+
+} // namespace zvaudiofilterhost
