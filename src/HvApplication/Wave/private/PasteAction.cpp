@@ -1,15 +1,11 @@
 #include "Wave/PasteAction.h"
 
 #include "CrossfadeLengths.h"
+#include "Document/HistoryActionTypes.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CrossfadeUtils.h"
 
 namespace app::AudioSourceSequence {
-
-namespace {
-// The paste history type.
-const zvcore::UTF16String kPasteActionType = u"A;Paste";
-} // namespace
 
 PasteAction::PasteAction(boost::intrusive_ptr<hbe::AudioSourceSequence> sequence, int64_t position,
                          int64_t replacedLength, const hbe::AudioSelection& clip, const zvcore::UTF16String& name)
@@ -24,7 +20,7 @@ PasteAction::PasteAction(boost::intrusive_ptr<hbe::AudioSourceSequence> sequence
         hbe::SetStartOffsetOfSelection(pastedAudio_, position_);
         pasteLength_ = hbe::GetSelectionLength(clip);
     }
-    SetActionType(kPasteActionType);
+    SetActionType(kHistoryActionType_Paste);
 }
 
 PasteAction::~PasteAction() = default;
