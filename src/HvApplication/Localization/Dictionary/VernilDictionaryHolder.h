@@ -31,6 +31,9 @@ public:
 
     /// Adds a dictionary file of either form from a stream at its start; see IsLoaded.
     void LoadFromStream(std::istream& stream);
+    /// The same, telling whether this load succeeded. Multibyte text that does not convert fails
+    /// the load here instead of throwing; entries read before the failure stay.
+    bool TryLoadFromStream(std::istream& stream);
     /// False once any load has failed (it is never set again).
     bool IsLoaded() const;
 

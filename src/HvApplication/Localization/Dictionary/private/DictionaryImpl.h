@@ -20,6 +20,8 @@
 
 namespace dorvix_private {
 
+class BinaryInput;
+
 class DictionaryImpl {
 public:
     static constexpr uint32_t kNotFound = 0xFFFFFFFF;
@@ -50,7 +52,14 @@ public:
     /// Stores one text line (the last line of a key wins); a bad "$" prefix clears the loaded flag.
     void ParseLine(std::u16string_view line);
     bool IsLoaded() const { return loaded_; }
-    void ClearLoaded() { loaded_ = false; }
+    void ClearLoaded()
+    {
+        loaded_ = false;
+        ++failures_;
+    }
+    /// How many times a load has failed; a load succeeded when it leaves this count unchanged
+    /// (the loaded flag alone cannot tell, as it is never set again).
+    uint32_t FailureCount() const { return failures_; }
 
     uint8_t Mode() const { return mode_; }
     bool IsArrayMode() const { return mode_ == kArrayMode; }
@@ -96,6 +105,25 @@ public:
     /// The entry lines alone.
     size_t WriteTextLines(std::ostream& out) const;
 
+    // Writing either form. Binary files store key and value lengths in 16 bits: a dictionary with
+    // a key or text longer than 65,535 bytes writes nothing, sets the stream's failbit and gives 0.
+    // Binary values are always UTF-16 (the version 2 reader reads nothing else); an encoding
+    // selector only sets the header's value-encoding flag.
+    static constexpr int kFormBinary = 0;
+    static constexpr int kFormText = 1;
+    static constexpr int kFormTextLines = 2;
+    static constexpr int kFormBinaryWithoutKeys = 3;
+    /// `byteOrder` 0 writes big-endian binary, anything else little-endian. `baseIndex` is the
+    /// array store's chunk base as written (the entry table always writes 0). Form 1 writes only
+    /// the byte-order mark for the array store. Returns the bytes written.
+    size_t SaveBinaryOrText(std::ostream& out, int form, EncodingSelector encoding, int byteOrder,
+                            uint32_t baseIndex) const;
+    /// Binary (little-endian, with keys) or text with every entry.
+    size_t Save(std::ostream& out, bool binary, EncodingSelector encoding) const;
+    /// The entry table as a bare version 1.5 body (no header); values in the multibyte form of
+    /// `encoding` when one is given. Returns the bytes of the entries plus 4.
+    size_t WriteVersion15Body(std::ostream& out, EncodingSelector encoding) const;
+
     FastArray& Array() { return *array_; }
     const FastArray& Array() const { return *array_; }
     /// An entry-table bucket's chain, stored tail first: its head is the last element.
@@ -113,6 +141,11 @@ private:
     // The binary form.
     void LoadBinaryFromStream(std::istream& stream);
     void LoadBinaryFromMemory(const uint8_t* data, size_t length);
+    void LoadBinary(BinaryInput& input);
+    bool LoadVersion2(BinaryInput& input);
+    bool LoadVersion10(BinaryInput& input, bool multibyte);
+    bool LoadVersion15(BinaryInput& input, bool multibyte);
+    size_t WriteBinary(std::ostream& out, int form, EncodingSelector encoding, int byteOrder, uint32_t baseIndex) const;
 
     const DictionaryEntry* FindEntry(std::string_view key) const;
     /// This dictionary's own text for a parsed key, by its mode. An entry-table text also gives
@@ -133,6 +166,7 @@ private:
     mutable uint32_t findBucket_ = 0;
     mutable size_t findIndex_ = 0;
     bool loaded_ = true;
+    uint32_t failures_ = 0;
     boost::intrusive_ptr<FastArray> array_;
     uint8_t mode_ = kEntryTableMode;
     uint8_t storeVersion_ = 0;

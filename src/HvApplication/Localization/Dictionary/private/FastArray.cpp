@@ -109,6 +109,13 @@ uint32_t FastArray::Find(std::string_view key) const
     return kNotFound;
 }
 
+FastArrayChunk& FastArray::AppendChunk(FastArrayChunk&& chunk)
+{
+    // An open chunk's next number is the loaded chunk's first one.
+    openChunk_ = -1;
+    return chunks_.emplace_back(std::move(chunk));
+}
+
 FastArrayChunk& FastArray::OpenChunk()
 {
     if (openChunk_ < 0) {

@@ -84,6 +84,9 @@ public:
     std::vector<uint32_t>& BucketList(uint32_t bucket) { return buckets_[bucket]; }
     const std::vector<uint32_t>& BucketList(uint32_t bucket) const { return buckets_[bucket]; }
     void AddCounts(uint32_t entries, uint32_t live) { entryCount_ += entries; liveCount_ += live; }
+    /// Keeps a chunk a loader filled (its base must be EntryCount()); later additions open a
+    /// chunk of their own after it.
+    FastArrayChunk& AppendChunk(FastArrayChunk&& chunk);
     /// The chunk holding entry `number` and its chunk-local index; null when there is none.
     FastArrayChunk* FindChunk(uint32_t number, uint32_t& local);
     const FastArrayChunk* FindChunk(uint32_t number, uint32_t& local) const;

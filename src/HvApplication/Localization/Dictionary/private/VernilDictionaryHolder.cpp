@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "Localization/Dictionary/HSErrException.h"
 #include "Localization/Dictionary/StringImpl.h"
 #include "Localization/Dictionary/private/DictionaryImpl.h"
 
@@ -27,6 +28,17 @@ std::unique_ptr<VernilDictionaryHolder> VernilDictionaryHolder::CreateCopy(const
 void VernilDictionaryHolder::Assign(const VernilDictionaryHolder& other) { impl_->Assign(*other.impl_); }
 
 void VernilDictionaryHolder::LoadFromStream(std::istream& stream) { impl_->LoadFromStream(&stream); }
+
+bool VernilDictionaryHolder::TryLoadFromStream(std::istream& stream)
+{
+    const uint32_t failures = impl_->FailureCount();
+    try {
+        impl_->LoadFromStream(&stream);
+    } catch (const HSErrException&) {
+        impl_->ClearLoaded();
+    }
+    return impl_->FailureCount() == failures;
+}
 
 bool VernilDictionaryHolder::IsLoaded() const { return impl_->IsLoaded(); }
 
