@@ -157,8 +157,9 @@ TEST(BinaryDictionary, LittleEndianBigEndianAndTextGiveTheSameLookups)
                 for (const std::string& key : sample.keys)
                     EXPECT_EQ(Text(copy, key.c_str()), Text(original, key.c_str())) << key;
                 EXPECT_EQ(Text(copy, "/app/area3/Name3"), u"");
-                if (bytes != &saved)
+                if (bytes != &saved) {
                     EXPECT_TRUE(copy.IsArrayMode());
+                }
             }
         }
     }

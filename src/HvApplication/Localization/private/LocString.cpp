@@ -1,24 +1,54 @@
 #include "Localization/LocString.h"
 
 #include <cstring>
+#include <string>
+
+#include "Localization/StringDictionaryInstance.h"
+#include "Localization/private/LocalizationLock.h"
+#include "hbe/AppConstants.h"
 
 namespace app {
 
-// Until a dictionary is loaded every key gives its own default text.
+namespace {
+
+// "($$$/key=text)" is looked up as "$$$/key=text"; other keys that begin with "(" stay as they are.
+const char* StripKeyParentheses(const char* key, std::string& storage)
+{
+    if (std::strncmp(key, "($$$/", 5) != 0)
+        return key;
+    const size_t length = std::strlen(key);
+    if (key[length - 1] != ')')
+        return key + 1;
+    storage.assign(key + 1, length - 2);
+    return storage.c_str();
+}
+
+// Left to right; the search resumes after each inserted replacement.
+void ReplaceAllOccurrences(zvcore::UTF16String& text, const zvcore::UTF16String& pattern,
+                           const zvcore::UTF16String& replacement)
+{
+    for (size_t at = text.find(pattern); at != zvcore::UTF16String::npos;
+         at = text.find(pattern, at + replacement.size()))
+        text.replace(at, pattern.size(), replacement);
+}
+
+} // namespace
+
 zvcore::UTF16String GetLocString(const char* key)
 {
+    zvcore::threads::RecursiveLock lock(localization::Mutex());
     if (!key)
         return {};
-    std::string_view k(key);
-    if (k.starts_with("($$$/")) {
-        k.remove_prefix(1);
-        if (k.ends_with(")"))
-            k.remove_suffix(1);
-    }
-    const size_t eq = k.find('=');
-    if (eq == std::string_view::npos)
-        return zvcore::UTF8to16(k);
-    return zvcore::UTF8to16(k.substr(eq + 1));
+    std::string storage;
+    return GetStringDictionaryInstance().GetLocalizedString(StripKeyParentheses(key, storage));
+}
+
+zvcore::UTF16String GetLocStringWithAppName(const char* key)
+{
+    zvcore::threads::RecursiveLock lock(localization::Mutex());
+    zvcore::UTF16String text = GetLocString(key);
+    ReplaceAllOccurrences(text, u"@APPNAME", hbe::AppConstants::GetAppName());
+    return text;
 }
 
 } // namespace app

@@ -1,0 +1,50 @@
+#include "zvcore/config/Localizer.h"
+
+#include <atomic>
+#include <string_view>
+
+namespace zvcore::config {
+
+namespace {
+std::atomic<Localizer*> gInstalled{nullptr};
+} // namespace
+
+struct Localizer::BuiltIn final : Localizer {
+    BuiltIn() : Localizer(this) {}
+
+    UTF16String GetLocalizedString(const char* key) const override
+    {
+        if (!key)
+            return {};
+        std::string_view k(key);
+        if (k.starts_with("($$$/")) {
+            k.remove_prefix(1);
+            if (k.ends_with(")"))
+                k.remove_suffix(1);
+        }
+        const size_t eq = k.find('=');
+        return UTF8to16(eq == std::string_view::npos ? k : k.substr(eq + 1));
+    }
+
+    void LoadDictionary(const UTF16String&) override {}
+};
+
+Localizer::Localizer() { gInstalled.store(this); }
+
+Localizer::Localizer(const BuiltIn*) {}
+
+Localizer::~Localizer()
+{
+    Localizer* self = this;
+    gInstalled.compare_exchange_strong(self, nullptr);
+}
+
+Localizer* Localizer::Get()
+{
+    if (Localizer* installed = gInstalled.load())
+        return installed;
+    static BuiltIn builtIn;
+    return &builtIn;
+}
+
+} // namespace zvcore::config

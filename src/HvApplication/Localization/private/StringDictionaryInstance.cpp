@@ -1,0 +1,113 @@
+#include "Localization/StringDictionaryInstance.h"
+
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "Localization/Dictionary/VernilDictionaryHolder.h"
+#include "Localization/private/LocalizationLock.h"
+#include "zvcore/utility/FileUtils.h"
+
+namespace app {
+
+namespace localization {
+
+zvcore::threads::RecursiveMutex& Mutex()
+{
+    static zvcore::threads::RecursiveMutex mutex;
+    return mutex;
+}
+
+} // namespace localization
+
+using zvcore::threads::RecursiveLock;
+
+struct StringDictionaryInstance::Impl {
+    std::unique_ptr<VernilDictionaryHolder> dictionary = VernilDictionaryHolder::Create();
+    // One per file loaded, kept open until the dictionary is reset; destroyed before it.
+    std::vector<std::unique_ptr<std::ifstream>> streams;
+};
+
+StringDictionaryInstance::StringDictionaryInstance() : impl_(std::make_unique<Impl>()) {}
+
+StringDictionaryInstance::~StringDictionaryInstance() = default;
+
+VernilDictionaryHolder& StringDictionaryInstance::Dictionary() { return *impl_->dictionary; }
+
+bool StringDictionaryInstance::TryGetLocalizedString(const char* key, zvcore::UTF16String& text) const
+{
+    RecursiveLock lock(localization::Mutex());
+    const VernilDictionaryHolder& dictionary = *impl_->dictionary;
+    // Most keys have no translation: their default text is taken as it is unless it needs the
+    // dictionary's escape processing.
+    if (!dictionary.Contains(key)) {
+        if (const char* equals = key ? std::strchr(key, '=') : nullptr) {
+            const std::string_view defaultText(equals + 1);
+            if (defaultText.find_first_of("#{") == std::string_view::npos) {
+                text = zvcore::UTF8to16(defaultText);
+                return true;
+            }
+        }
+    }
+    const VernilStringHolder found = dictionary.GetString(key);
+    if (found.IsEmpty())
+        return false;
+    const char16_t* units = nullptr;
+    uint32_t length = 0;
+    found.GetData(units, length);
+    text.assign(units, length);
+    return true;
+}
+
+zvcore::UTF16String StringDictionaryInstance::GetLocalizedString(const char* key) const
+{
+    RecursiveLock lock(localization::Mutex());
+    zvcore::UTF16String text;
+    if (TryGetLocalizedString(key, text))
+        return text;
+    return key ? zvcore::UTF8to16(key) : zvcore::UTF16String();
+}
+
+zvcore::UTF16String StringDictionaryInstance::GetLocalizedStringByNumber(uint32_t number) const
+{
+    RecursiveLock lock(localization::Mutex());
+    const VernilStringHolder found = impl_->dictionary->GetStringByNumber(number);
+    if (found.IsEmpty())
+        return {};
+    const char16_t* units = nullptr;
+    uint32_t length = 0;
+    found.GetData(units, length);
+    return zvcore::UTF16String(units, length);
+}
+
+StringDictionaryInstance& GetStringDictionaryInstance()
+{
+    static StringDictionaryInstance instance;
+    return instance;
+}
+
+bool LoadLocalizedDictionary(const zvcore::UTF16String& path)
+{
+    // A folder opens like a file here but is none.
+    if (path.empty() || !zvcore::utility::FileUtils::FileExists(path))
+        return false;
+    StringDictionaryInstance& holder = GetStringDictionaryInstance();
+    RecursiveLock lock(localization::Mutex());
+    auto stream = std::make_unique<std::ifstream>(zvcore::UTF16to8(path), std::ios::in | std::ios::binary);
+    std::ifstream& in = *stream;
+    holder.impl_->streams.push_back(std::move(stream));
+    if (!in.good())
+        return false;
+    // This load's own result: the dictionary's loaded flag stays cleared after any failure.
+    return holder.impl_->dictionary->TryLoadFromStream(in);
+}
+
+void ResetStringDictionary(StringDictionaryInstance& holder)
+{
+    RecursiveLock lock(localization::Mutex());
+    holder.impl_->dictionary = VernilDictionaryHolder::Create();
+    holder.impl_->streams.clear();
+}
+
+} // namespace app
