@@ -1,0 +1,42 @@
+#pragma once
+// The document of a multitrack session: its asset, the recording bit depth and, while recording,
+// the recording helper. Found among the open documents by a dynamic cast.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Asset/MultitrackAsset.h"
+#include "Document/Document.h"
+#include "Multitrack/RecordingHelper.h"
+
+namespace app {
+
+class MultitrackDocument : public Document {
+public:
+    /// A document over `asset` (null for a document without one), recording at the asset's depth.
+    explicit MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> asset);
+
+    /// Null when the document has no asset.
+    boost::intrusive_ptr<MultitrackAsset> GetMultitrackAsset() const { return asset_; }
+
+    /// The sample type new recordings are written with: 20, 30 or 40 for 16, 24 or 32 bits.
+    pliox::AudioSampleType GetBitDepth() const { return bitDepth_; }
+    /// Stores the depth and hands it to the asset and, while there is one, the recording helper.
+    void SetBitDepth(pliox::AudioSampleType type);
+
+    /// The helper of the recording in progress; null when not recording. A new helper records at
+    /// the document's depth.
+    boost::intrusive_ptr<RecordingHelper> GetRecordingHelper() const { return recordingHelper_; }
+    void SetRecordingHelper(boost::intrusive_ptr<RecordingHelper> helper);
+
+protected:
+    ~MultitrackDocument() override = default;
+
+private:
+    // saved
+    boost::intrusive_ptr<MultitrackAsset> asset_;
+    pliox::AudioSampleType bitDepth_;
+    // transient
+    boost::intrusive_ptr<RecordingHelper> recordingHelper_;
+};
+
+} // namespace app

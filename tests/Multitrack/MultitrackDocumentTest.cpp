@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "Multitrack/MultitrackDocument.h"
+
+using namespace app;
+
+TEST(MultitrackDocument, SetBitDepthReachesAssetAndRecording)
+{
+    boost::intrusive_ptr<MultitrackAsset> asset(new MultitrackAsset);
+    boost::intrusive_ptr<MultitrackDocument> document(new MultitrackDocument(asset));
+    EXPECT_EQ(document->GetMultitrackAsset(), asset);
+
+    document->SetBitDepth(pliox::kAudioSampleType_16Bit);
+    EXPECT_EQ(document->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+    EXPECT_EQ(asset->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+
+    boost::intrusive_ptr<RecordingHelper> helper(new RecordingHelper(pliox::kAudioSampleType_24Bit));
+    document->SetRecordingHelper(helper);
+    EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+    document->SetBitDepth(pliox::kAudioSampleType_32BitFloat);
+    EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
+    EXPECT_EQ(asset->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
+
+    // Once the recording is over the helper keeps what it had.
+    document->SetRecordingHelper(nullptr);
+    document->SetBitDepth(pliox::kAudioSampleType_24Bit);
+    EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
+}
+
+TEST(MultitrackDocument, WithoutAnAsset)
+{
+    boost::intrusive_ptr<Document> document(new MultitrackDocument(nullptr));
+    auto* multitrack = dynamic_cast<MultitrackDocument*>(document.get());
+    ASSERT_NE(multitrack, nullptr);
+    EXPECT_FALSE(multitrack->GetMultitrackAsset());
+    multitrack->SetBitDepth(pliox::kAudioSampleType_16Bit);
+    EXPECT_EQ(multitrack->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+}
