@@ -386,8 +386,9 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     EXPECT_FALSE(hbe::XmpMetadata::IsXmpSystemInitialized());
     EXPECT_FALSE(hbe::PlioxHost::Instance().IsInitialized());
     EXPECT_FALSE(app::PrefsConsoleMgr::Get().IsInitialized());
-    // Nothing is written to the preferences folder while the stores read nothing.
-    EXPECT_TRUE(std::filesystem::is_empty(PrefsDir()) || !std::filesystem::exists(PrefsDir()));
+    // A first run writes the three settings files.
+    for (const char* name : {"ApplicationSettings.xml", "NonExportableSettings.xml", "MachineSpecificSettings.xml"})
+        EXPECT_TRUE(std::filesystem::exists(PrefsDir() / name)) << name;
 }
 
 TEST_F(StartupSequence, AnEmptyProgressCallbackIsRefused)

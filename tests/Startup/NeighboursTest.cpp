@@ -119,6 +119,8 @@ TEST(ApplicationSettings, KeysKeepTheTypeTheyWereWrittenWith)
 {
     Settings& settings = Settings::Get();
     const auto file = Settings::NonExportableSettingsFile;
+    ASSERT_TRUE(settings.Initialize(false, file, nullptr));
+    ASSERT_TRUE(settings.Initialize(false, Settings::ApplicationSettingsFile, nullptr));
     bool flag = true;
     EXPECT_FALSE(settings.GetValue<bool>(u"Root.Test.Types", u"Never", flag, file));
     EXPECT_TRUE(flag); // untouched
@@ -131,6 +133,8 @@ TEST(ApplicationSettings, KeysKeepTheTypeTheyWereWrittenWith)
     EXPECT_FALSE(settings.GetValue<bool>(u"Root.Test.Types", u"Power", flag, file));
     // Each file has its own values.
     EXPECT_FALSE(settings.GetValue<double>(u"Root.Test.Types", u"Power", power, Settings::ApplicationSettingsFile));
+    settings.Terminate(file, false);
+    settings.Terminate(Settings::ApplicationSettingsFile, false);
 }
 
 TEST(PrefsConsoleMgr, InitializeAndTerminateMustAlternate)

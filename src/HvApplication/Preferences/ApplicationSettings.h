@@ -1,23 +1,35 @@
 #pragma once
 // The one entry point through which the module reads and writes preferences: three settings
-// stores, one per settings file, each named by a SettingsFileSpecifier.
+// stores (SettingsBaseImpl), one per settings file, each named by a SettingsFileSpecifier. Every
+// operation checks the specifier (a failed check, then false, null or an empty text for one
+// outside 0..2) and forwards to that file's store, whose behaviour it does not change.
 //
-// The stores hold their values in memory. Reading and committing the files comes with the settings
-// store; until then Initialize loads nothing and Terminate writes nothing, and a store only ever
-// commits over its file when that file was read (or was absent) at start-up.
+// The typed family GetValue<T>/SetValue<T> exists for the fifteen value types of
+// SettingsValueTypes.h; include the headers of the types you use (and SettingsSignals.h to connect
+// to a signal).
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
 
+#include "Preferences/SettingsValueTypes.h"
 #include "zvcore/UTF16String.h"
 
+namespace zvcore {
+class UTF16OutputStream;
+}
 namespace zvcore::filesupport {
 class File;
 }
 
 namespace app {
+
+class SectionChangedSignal;
+class SettingsAboutToBeCommittedSignal;
+class SettingsBaseImpl;
+class Serializer;
 
 class ApplicationSettings : private boost::noncopyable {
 public:
@@ -27,6 +39,7 @@ public:
         MachineSpecificSettingsFile = 2 ///< "MachineSpecificSettings.xml"
     };
 
+    /// The process's settings, made on first use (thread-safe); they live until the process ends.
     static ApplicationSettings& Get();
     virtual ~ApplicationSettings();
 
@@ -37,53 +50,103 @@ public:
     /// valid.
     bool Terminate(SettingsFileSpecifier specifier, bool commit);
 
+    bool LoadSettingsFromFile(SettingsFileSpecifier specifier);
+    bool LoadSettingsFromFile(const zvcore::filesupport::File& file, SettingsFileSpecifier specifier);
+    bool LoadSettingsFromSerializer(const Serializer& serializer, SettingsFileSpecifier specifier);
+    bool CommitSettingsToFile(SettingsFileSpecifier specifier);
+    bool CommitSettingsToFile(const zvcore::filesupport::File& file, SettingsFileSpecifier specifier);
+    /// The file name the store commits to; empty for an invalid specifier.
+    zvcore::UTF16String GetCommitFilename(SettingsFileSpecifier specifier) const;
+
     /// True with the stored value; false, leaving `value` untouched, when the key is absent or holds
-    /// another type.
-    template <typename T>
+    /// another type (reported by the store).
+    template <SettingsValueType T>
     bool GetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, T& value,
                   SettingsFileSpecifier specifier) const;
     /// Stores the value; false when the key already holds another type. `sender` is handed to the
     /// section's listeners and never dereferenced.
-    template <typename T>
+    template <SettingsValueType T>
     bool SetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, const T& value,
                   void* sender, SettingsFileSpecifier specifier);
+    bool GetValueAsString(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                          zvcore::UTF16String& value, zvcore::UTF16String& type,
+                          SettingsFileSpecifier specifier) const;
+    bool SetValueAsString(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                          const zvcore::UTF16String& value, const zvcore::UTF16String& type, void* sender,
+                          SettingsFileSpecifier specifier);
+    bool RemoveKey(const zvcore::UTF16String& section, const zvcore::UTF16String& key, void* sender,
+                   SettingsFileSpecifier specifier);
+    bool RemoveAllContentsOfSection(const zvcore::UTF16String& section, void* sender,
+                                    SettingsFileSpecifier specifier);
 
-    /// The file name the store commits to; empty for an invalid specifier.
-    zvcore::UTF16String GetCommitFilename(SettingsFileSpecifier specifier) const;
+    /// The change signal of exactly this section path; null for an invalid specifier or an empty
+    /// path.
+    SectionChangedSignal* GetSectionChangedSignal(const zvcore::UTF16String& section,
+                                                  SettingsFileSpecifier specifier);
+    SettingsAboutToBeCommittedSignal* GetSettingsAboutToBeCommittedSignal(SettingsFileSpecifier specifier);
+    bool IsSignalingSuspended(const zvcore::UTF16String& section, SettingsFileSpecifier specifier) const;
+    bool SuspendSignaling(const zvcore::UTF16String& section, SettingsFileSpecifier specifier);
+    bool ResumeSignaling(const zvcore::UTF16String& section, bool notifyChanged, void* sender,
+                         SettingsFileSpecifier specifier);
+
+    /// Prints the section's child sections and entries.
+    bool View(const zvcore::UTF16String& section, zvcore::UTF16OutputStream& out, SettingsFileSpecifier specifier) const;
+    /// True when the specifier is valid.
+    bool ViewSuspendedSignals(zvcore::UTF16OutputStream& out, SettingsFileSpecifier specifier) const;
+
     /// Reports a specifier outside 0..2 as a failed check; true for a valid one.
     bool ValidateSettingsSpecifier(SettingsFileSpecifier specifier) const;
 
     // Schema versions of the settings files (the "version" of their root element).
-    static const uint32_t kApplicationSettingsSchemaVersion_1 = 10;
-    static const uint32_t kApplicationSettingsSchemaVersion_2 = 11;
-    static const uint32_t kApplicationSettingsSchemaVersion_3 = 12;
-    static const uint32_t kApplicationSettingsSchemaVersion_4 = 13;
-    static const uint32_t kApplicationSettingsSchemaVersion_5 = 14;
-    static const uint32_t kApplicationSettingsSchemaVersion_6 = 15;
-    static const uint32_t kApplicationSettingsSchemaVersion_7 = 16;
-    static const uint32_t kApplicationSettingsSchemaVersion_8 = 17;
-    static const uint32_t kApplicationSettingsSchemaVersion_9 = 18;
-    static const uint32_t kApplicationSettingsSchemaVersion_10 = 19;
-    static const uint32_t kApplicationSettingsSchemaVersion_30 = 30;
-    static const uint32_t kApplicationSettingsSchemaVersion_31 = 31;
-    static const uint32_t kApplicationSettingsSchemaVersion_32 = 32;
-    static const uint32_t kApplicationSettingsSchemaVersion_Marlocke = 30;
-    static const uint32_t kApplicationSettingsSchemaVersion_Emberly = 19;
-    static const uint32_t kApplicationSettingsSchemaVersion_Grisholm = 31;
-    static const uint32_t kApplicationSettingsSchemaVersion = 32;
-    static const uint32_t kNonExportableSettingsSchemaVersion_1 = 1;
-    static const uint32_t kNonExportableSettingsSchemaVersion_2 = 2;
-    static const uint32_t kNonExportableSettingsSchemaVersion_3 = 3;
-    static const uint32_t kNonExportableSettingsSchemaVersion_10 = 10;
-    static const uint32_t kNonExportableSettingsSchemaVersion = 10;
-    static const uint32_t kMachineSpecificSettingsSchemaVersion_1 = 1;
-    static const uint32_t kMachineSpecificSettingsSchemaVersion_2 = 2;
-    static const uint32_t kMachineSpecificSettingsSchemaVersion = 2;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_1 = 10;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_2 = 11;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_3 = 12;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_4 = 13;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_5 = 14;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_6 = 15;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_7 = 16;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_8 = 17;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_9 = 18;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_10 = 19;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_30 = 30;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_31 = 31;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_32 = 32;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_Marlocke = 30;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_Emberly = 19;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion_Grisholm = 31;
+    static constexpr uint32_t kApplicationSettingsSchemaVersion = 32;
+    static constexpr uint32_t kNonExportableSettingsSchemaVersion_1 = 1;
+    static constexpr uint32_t kNonExportableSettingsSchemaVersion_2 = 2;
+    static constexpr uint32_t kNonExportableSettingsSchemaVersion_3 = 3;
+    static constexpr uint32_t kNonExportableSettingsSchemaVersion_10 = 10;
+    static constexpr uint32_t kNonExportableSettingsSchemaVersion = 10;
+    static constexpr uint32_t kMachineSpecificSettingsSchemaVersion_1 = 1;
+    static constexpr uint32_t kMachineSpecificSettingsSchemaVersion_2 = 2;
+    static constexpr uint32_t kMachineSpecificSettingsSchemaVersion = 2;
 
 private:
     ApplicationSettings();
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+
+    // One store per specifier, in specifier order.
+    std::vector<boost::shared_ptr<SettingsBaseImpl>> mStores;
+};
+
+/// Holds back the change notifications of one section for the life of the object; on destruction
+/// the section resumes, sending one notification with the sender when the notify-changed flag is
+/// set by then.
+class ApplicationSettingsSignalSuspender : private boost::noncopyable {
+public:
+    ApplicationSettingsSignalSuspender(const zvcore::UTF16String& section, bool notifyChanged, void* sender,
+                                       ApplicationSettings::SettingsFileSpecifier specifier);
+    ~ApplicationSettingsSignalSuspender();
+
+    void SetNotifyChangedFlag(bool notifyChanged) { mNotifyChanged = notifyChanged; }
+
+private:
+    zvcore::UTF16String mSection;
+    bool mNotifyChanged;
+    void* mSender;
+    ApplicationSettings::SettingsFileSpecifier mSpecifier;
 };
 
 } // namespace app

@@ -1,42 +1,35 @@
 #include "Preferences/ApplicationSettings.h"
 
 #include <csignal>
-#include <map>
-#include <mutex>
-#include <variant>
 
+#include <boost/make_shared.hpp>
+
+#include "Preferences/SettingsBaseImpl.h"
+#include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/geom/Point.h"
+#include "zvmediatypes/AudioChannelLayout.h"
+#include "zvmediatypes/utility/BeatInfo.h"
+#include "zvmediatypes/utility/TimecodeFormat.h"
+#include "zvui/paint/ColorRGBA.h"
 
 namespace app {
 
-namespace {
+using zvcore::UTF16String;
+using zvcore::filesupport::File;
 
-using Value = std::variant<bool, double>;
+ApplicationSettings::ApplicationSettings()
+{
+    mStores.push_back(boost::make_shared<SettingsBaseImpl>(kApplicationSettingsSchemaVersion_32,
+                                                           u"ApplicationSettings.xml"));
+    mStores.push_back(boost::make_shared<SettingsBaseImpl>(kNonExportableSettingsSchemaVersion_10,
+                                                           u"NonExportableSettings.xml"));
+    // Machine-specific files are written, and only read, with version 1.
+    mStores.push_back(boost::make_shared<SettingsBaseImpl>(kMachineSpecificSettingsSchemaVersion_1,
+                                                           u"MachineSpecificSettings.xml"));
+}
 
-// One settings file's values, held in memory.
-struct Store {
-    Store(const char16_t* name, uint32_t version) : fileName(name), schemaVersion(version) {}
-
-    const char16_t* fileName;
-    uint32_t schemaVersion;
-    bool initialized = false;
-    // Whether the file was read (or found absent) at start-up. A store whose file could not be
-    // read never commits over it.
-    bool loaded = false;
-    std::map<std::pair<zvcore::UTF16String, zvcore::UTF16String>, Value> values;
-};
-
-} // namespace
-
-struct ApplicationSettings::Impl {
-    mutable std::mutex mutex;
-    Store stores[3] = {{u"ApplicationSettings.xml", kApplicationSettingsSchemaVersion},
-                       {u"NonExportableSettings.xml", kNonExportableSettingsSchemaVersion},
-                       // Machine-specific files are written, and only read, with version 1.
-                       {u"MachineSpecificSettings.xml", kMachineSpecificSettingsSchemaVersion_1}};
-};
-
-ApplicationSettings::ApplicationSettings() : impl_(std::make_unique<Impl>()) {}
 ApplicationSettings::~ApplicationSettings() = default;
 
 ApplicationSettings& ApplicationSettings::Get()
@@ -47,83 +40,184 @@ ApplicationSettings& ApplicationSettings::Get()
 
 bool ApplicationSettings::ValidateSettingsSpecifier(SettingsFileSpecifier specifier) const
 {
-    if (specifier >= 0 && specifier < 3)
+    if (specifier >= 0 && static_cast<size_t>(specifier) < mStores.size())
         return true;
     static bool silence = false;
     if (zvcore::debug::BreakAfterAssertDialog(&silence, "0", "bad SettingsFileSpecifier\r\n", __FILE__, __LINE__,
-                                              "app::ApplicationSettings::ValidateSettingsSpecifier"))
+                                              "app::ApplicationSettings::ValidateSettingsSpecifier") &&
+        zvcore::debug::IsDebuggerAttached())
         std::raise(SIGTRAP);
     return false;
 }
 
-// Stores do not read their files yet: with or without `load` they start empty, and since no file
-// was read there is none they may write over.
-bool ApplicationSettings::Initialize(bool /*load*/, SettingsFileSpecifier specifier, zvcore::filesupport::File*)
+bool ApplicationSettings::Initialize(bool load, SettingsFileSpecifier specifier, File* file)
 {
     if (!ValidateSettingsSpecifier(specifier))
         return false;
-    std::lock_guard lock(impl_->mutex);
-    Store& store = impl_->stores[specifier];
-    store.initialized = true;
-    store.loaded = false;
+    mStores[specifier]->Initialize(load, file);
     return true;
 }
 
-// A commit writes only a store whose file was read (or found absent) at start-up, and no store
-// reads its file yet, so nothing reaches the disk. The values stay in memory for the process.
-bool ApplicationSettings::Terminate(SettingsFileSpecifier specifier, bool /*commit*/)
+bool ApplicationSettings::Terminate(SettingsFileSpecifier specifier, bool commit)
 {
     if (!ValidateSettingsSpecifier(specifier))
         return false;
-    std::lock_guard lock(impl_->mutex);
-    impl_->stores[specifier].initialized = false;
+    mStores[specifier]->Terminate(commit);
     return true;
 }
 
-zvcore::UTF16String ApplicationSettings::GetCommitFilename(SettingsFileSpecifier specifier) const
+bool ApplicationSettings::LoadSettingsFromFile(SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->LoadSettingsFromFile();
+}
+
+bool ApplicationSettings::LoadSettingsFromFile(const File& file, SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->LoadSettingsFromFile(file);
+}
+
+bool ApplicationSettings::LoadSettingsFromSerializer(const Serializer& serializer, SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->LoadSettingsFromSerializer(serializer);
+}
+
+bool ApplicationSettings::CommitSettingsToFile(SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->CommitSettingsToFile();
+}
+
+bool ApplicationSettings::CommitSettingsToFile(const File& file, SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->CommitSettingsToFile(file);
+}
+
+UTF16String ApplicationSettings::GetCommitFilename(SettingsFileSpecifier specifier) const
 {
     if (!ValidateSettingsSpecifier(specifier))
         return {};
-    return impl_->stores[specifier].fileName;
+    return mStores[specifier]->GetCommitFilename();
 }
 
-template <typename T>
-bool ApplicationSettings::GetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, T& value,
+template <SettingsValueType T>
+bool ApplicationSettings::GetValue(const UTF16String& section, const UTF16String& key, T& value,
                                    SettingsFileSpecifier specifier) const
 {
-    if (!ValidateSettingsSpecifier(specifier))
-        return false;
-    std::lock_guard lock(impl_->mutex);
-    const Store& store = impl_->stores[specifier];
-    auto it = store.values.find({section, key});
-    if (it == store.values.end() || !std::holds_alternative<T>(it->second))
-        return false;
-    value = std::get<T>(it->second);
-    return true;
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->GetValue(section, key, value);
 }
 
-template <typename T>
-bool ApplicationSettings::SetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
-                                   const T& value, void*, SettingsFileSpecifier specifier)
+template <SettingsValueType T>
+bool ApplicationSettings::SetValue(const UTF16String& section, const UTF16String& key, const T& value, void* sender,
+                                   SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->SetValue(section, key, value, sender);
+}
+
+bool ApplicationSettings::GetValueAsString(const UTF16String& section, const UTF16String& key, UTF16String& value,
+                                           UTF16String& type, SettingsFileSpecifier specifier) const
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->GetValueAsString(section, key, value, type);
+}
+
+bool ApplicationSettings::SetValueAsString(const UTF16String& section, const UTF16String& key,
+                                           const UTF16String& value, const UTF16String& type, void* sender,
+                                           SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) &&
+           mStores[specifier]->SetValueAsString(section, key, value, type, sender);
+}
+
+bool ApplicationSettings::RemoveKey(const UTF16String& section, const UTF16String& key, void* sender,
+                                    SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->RemoveKey(section, key, sender);
+}
+
+bool ApplicationSettings::RemoveAllContentsOfSection(const UTF16String& section, void* sender,
+                                                     SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->RemoveAllContentsOfSection(section, sender);
+}
+
+SectionChangedSignal* ApplicationSettings::GetSectionChangedSignal(const UTF16String& section,
+                                                                   SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) ? mStores[specifier]->GetSectionChangedSignal(section) : nullptr;
+}
+
+SettingsAboutToBeCommittedSignal* ApplicationSettings::GetSettingsAboutToBeCommittedSignal(
+    SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) ? mStores[specifier]->GetSettingsAboutToBeCommittedSignal() : nullptr;
+}
+
+bool ApplicationSettings::IsSignalingSuspended(const UTF16String& section, SettingsFileSpecifier specifier) const
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->IsSignalingSuspended(section);
+}
+
+bool ApplicationSettings::SuspendSignaling(const UTF16String& section, SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->SuspendSignaling(section);
+}
+
+bool ApplicationSettings::ResumeSignaling(const UTF16String& section, bool notifyChanged, void* sender,
+                                          SettingsFileSpecifier specifier)
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->ResumeSignaling(section, notifyChanged, sender);
+}
+
+bool ApplicationSettings::View(const UTF16String& section, zvcore::UTF16OutputStream& out,
+                               SettingsFileSpecifier specifier) const
+{
+    return ValidateSettingsSpecifier(specifier) && mStores[specifier]->View(section, out);
+}
+
+bool ApplicationSettings::ViewSuspendedSignals(zvcore::UTF16OutputStream& out, SettingsFileSpecifier specifier) const
 {
     if (!ValidateSettingsSpecifier(specifier))
         return false;
-    std::lock_guard lock(impl_->mutex);
-    Store& store = impl_->stores[specifier];
-    auto it = store.values.find({section, key});
-    if (it != store.values.end() && !std::holds_alternative<T>(it->second))
-        return false;
-    store.values[{section, key}] = value;
+    mStores[specifier]->ViewSuspendedSignals(out);
     return true;
 }
 
-template bool ApplicationSettings::GetValue<bool>(const zvcore::UTF16String&, const zvcore::UTF16String&, bool&,
-                                                  SettingsFileSpecifier) const;
-template bool ApplicationSettings::GetValue<double>(const zvcore::UTF16String&, const zvcore::UTF16String&, double&,
-                                                    SettingsFileSpecifier) const;
-template bool ApplicationSettings::SetValue<bool>(const zvcore::UTF16String&, const zvcore::UTF16String&,
-                                                  const bool&, void*, SettingsFileSpecifier);
-template bool ApplicationSettings::SetValue<double>(const zvcore::UTF16String&, const zvcore::UTF16String&,
-                                                    const double&, void*, SettingsFileSpecifier);
+#define HV_SETTINGS_VALUE_TYPE(T)                                                                  \
+    template bool ApplicationSettings::GetValue<T>(const UTF16String&, const UTF16String&, T&,       \
+                                                   SettingsFileSpecifier) const;                    \
+    template bool ApplicationSettings::SetValue<T>(const UTF16String&, const UTF16String&, const T&, \
+                                                   void*, SettingsFileSpecifier);
+
+HV_SETTINGS_VALUE_TYPE(short)
+HV_SETTINGS_VALUE_TYPE(unsigned short)
+HV_SETTINGS_VALUE_TYPE(int)
+HV_SETTINGS_VALUE_TYPE(unsigned int)
+HV_SETTINGS_VALUE_TYPE(long long)
+HV_SETTINGS_VALUE_TYPE(float)
+HV_SETTINGS_VALUE_TYPE(double)
+HV_SETTINGS_VALUE_TYPE(bool)
+HV_SETTINGS_VALUE_TYPE(UTF16String)
+HV_SETTINGS_VALUE_TYPE(SettingsUTF8String)
+HV_SETTINGS_VALUE_TYPE(zvcore::geom::PointT<int>)
+HV_SETTINGS_VALUE_TYPE(zvui::paint::ColorRGBA)
+HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::BeatInfo)
+HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::TimecodeFormat)
+HV_SETTINGS_VALUE_TYPE(SettingsChannelLayout)
+
+#undef HV_SETTINGS_VALUE_TYPE
+
+ApplicationSettingsSignalSuspender::ApplicationSettingsSignalSuspender(
+    const UTF16String& section, bool notifyChanged, void* sender, ApplicationSettings::SettingsFileSpecifier specifier)
+    : mSection(section), mNotifyChanged(notifyChanged), mSender(sender), mSpecifier(specifier)
+{
+    ApplicationSettings& settings = ApplicationSettings::Get();
+    if (settings.ValidateSettingsSpecifier(mSpecifier))
+        settings.SuspendSignaling(mSection, mSpecifier);
+}
+
+ApplicationSettingsSignalSuspender::~ApplicationSettingsSignalSuspender()
+{
+    ApplicationSettings& settings = ApplicationSettings::Get();
+    if (settings.ValidateSettingsSpecifier(mSpecifier))
+        settings.ResumeSignaling(mSection, mNotifyChanged, mSender, mSpecifier);
+}
 
 } // namespace app

@@ -1,0 +1,167 @@
+// The application settings facade, and the three settings files through a real start and shut-down.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Preferences/ApplicationSettings.h"
+#include "Preferences/SettingsSignals.h"
+#include "Preferences/XMLLoader.h"
+#include "Startup/Initializer.h"
+#include "TempFolders.h"
+#include "zvcore/UTF16Streams.h"
+#include "zvcore/debug/Assert.h"
+#include "zvcore/filesupport/File.h"
+
+namespace {
+
+using Settings = app::ApplicationSettings;
+using zvcore::UTF16String;
+namespace fs = std::filesystem;
+
+class ApplicationSettingsFacade : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        hvtest::IsolatedFolders::SetUp();
+        ASSERT_TRUE(app::XMLLoader::Load());
+        for (int s = 0; s < 3; ++s)
+            settings.Initialize(true, Settings::SettingsFileSpecifier(s), nullptr);
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < 3; ++s)
+            settings.Terminate(Settings::SettingsFileSpecifier(s), false);
+        app::XMLLoader::Unload();
+        hvtest::IsolatedFolders::TearDown();
+    }
+
+    Settings& settings = Settings::Get();
+};
+
+TEST_F(ApplicationSettingsFacade, InvalidSpecifiersAreReportedAndTouchNothing)
+{
+    for (int bad : {-1, 3}) {
+        const auto specifier = Settings::SettingsFileSpecifier(bad);
+        const uint64_t before = zvcore::debug::FailedCheckCount();
+        int value = 4;
+        zvcore::oUTF16StringStream out;
+        EXPECT_FALSE(settings.SetValue<int>(u"Root.Prefs", u"X", 1, nullptr, specifier));
+        EXPECT_FALSE(settings.GetValue<int>(u"Root.Prefs", u"X", value, specifier));
+        EXPECT_EQ(settings.GetSectionChangedSignal(u"Root.Prefs", specifier), nullptr);
+        EXPECT_EQ(settings.GetSettingsAboutToBeCommittedSignal(specifier), nullptr);
+        EXPECT_EQ(settings.GetCommitFilename(specifier), u"");
+        EXPECT_FALSE(settings.ViewSuspendedSignals(out, specifier));
+        EXPECT_FALSE(settings.CommitSettingsToFile(specifier));
+        EXPECT_EQ(zvcore::debug::FailedCheckCount(), before + 7);
+        EXPECT_EQ(value, 4);
+    }
+    int unused = 0;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(settings.GetValue<int>(u"Root.Prefs", u"X", unused, Settings::SettingsFileSpecifier(s)));
+    EXPECT_TRUE(fs::is_empty(PrefsDir()));
+}
+
+TEST_F(ApplicationSettingsFacade, TypedValuesKeepTheirTypePerFile)
+{
+    const auto file = Settings::NonExportableSettingsFile;
+    bool flag = true;
+    EXPECT_FALSE(settings.GetValue<bool>(u"Root.Test", u"Never", flag, file));
+    EXPECT_TRUE(flag);
+    ASSERT_TRUE(settings.SetValue<double>(u"Root.Test", u"Power", -4.5, nullptr, file));
+    int asInt = 9;
+    EXPECT_FALSE(settings.SetValue<int>(u"Root.Test", u"Power", 1, nullptr, file));
+    EXPECT_FALSE(settings.GetValue<int>(u"Root.Test", u"Power", asInt, file));
+    EXPECT_EQ(asInt, 9);
+    double power = 0;
+    EXPECT_TRUE(settings.GetValue<double>(u"Root.Test", u"Power", power, file));
+    EXPECT_EQ(power, -4.5);
+    EXPECT_FALSE(settings.GetValue<double>(u"Root.Test", u"Power", power, Settings::ApplicationSettingsFile));
+}
+
+TEST_F(ApplicationSettingsFacade, SuspenderHoldsNotificationsForItsScope)
+{
+    int sender = 0;
+    std::vector<void*> senders;
+    boost::signals2::scoped_connection c =
+        settings.GetSectionChangedSignal(u"Root.Prefs.Media", Settings::ApplicationSettingsFile)
+            ->connect([&](void* s) { senders.push_back(s); });
+    {
+        app::ApplicationSettingsSignalSuspender hold(u"Root.Prefs.Media", false, &sender,
+                                                     Settings::ApplicationSettingsFile);
+        settings.SetValue<int>(u"Root.Prefs.Media", u"a", 1, nullptr, Settings::ApplicationSettingsFile);
+        settings.SetValue<int>(u"Root.Prefs.Media", u"b", 2, nullptr, Settings::ApplicationSettingsFile);
+        EXPECT_TRUE(settings.IsSignalingSuspended(u"Root.Prefs.Media", Settings::ApplicationSettingsFile));
+        hold.SetNotifyChangedFlag(true);
+    }
+    EXPECT_EQ(senders, std::vector<void*>{&sender});
+    {
+        app::ApplicationSettingsSignalSuspender hold(u"Root.Prefs.Media", false, &sender,
+                                                     Settings::ApplicationSettingsFile);
+        settings.SetValue<int>(u"Root.Prefs.Media", u"a", 3, nullptr, Settings::ApplicationSettingsFile);
+    }
+    EXPECT_EQ(senders.size(), 1u);
+    EXPECT_FALSE(settings.IsSignalingSuspended(u"Root.Prefs.Media", Settings::ApplicationSettingsFile));
+}
+
+TEST_F(ApplicationSettingsFacade, MachineSpecificStoreReadsOnlyVersionOne)
+{
+    const fs::path path = PrefsDir() / "MachineSpecificSettings.xml";
+    const auto file = Settings::MachineSpecificSettingsFile;
+    hvtest::WriteFile(path, "<Section label=\"Root\" version=\"2\"><Section label=\"Prefs\">"
+                            "<KeyVal Key=\"k\" Type=\"int32\">5</KeyVal></Section></Section>");
+    EXPECT_FALSE(settings.LoadSettingsFromFile(file));
+    hvtest::WriteFile(path, "<Section label=\"Root\" version=\"1\"><Section label=\"Prefs\">"
+                            "<KeyVal Key=\"k\" Type=\"int32\">5</KeyVal></Section></Section>");
+    EXPECT_TRUE(settings.LoadSettingsFromFile(file));
+    int k = 0;
+    EXPECT_TRUE(settings.GetValue<int>(u"Root.Prefs", u"k", k, file));
+    EXPECT_EQ(k, 5);
+}
+
+// The module's own start-up and shut-down over temporary folders.
+class SettingsFilesThroughStartup : public hvtest::IsolatedFolders {
+protected:
+    void Run(unsigned flags)
+    {
+        app::Initializer initializer;
+        initializer.Initialize(flags, [](const UTF16String&) {}, [](const std::string&) { return true; });
+        initializer.Terminate();
+    }
+    std::string Read(const char* name) const { return hvtest::ReadFile(PrefsDir() / name); }
+};
+
+TEST_F(SettingsFilesThroughStartup, BothFlagValuesWriteTheThreeFilesWithTheirSchemas)
+{
+    for (unsigned flags : {0u, 1u}) {
+        fs::remove_all(PrefsDir());
+        Run(flags);
+        EXPECT_NE(Read("ApplicationSettings.xml").find("version=\"32\""), std::string::npos) << flags;
+        EXPECT_NE(Read("NonExportableSettings.xml").find("version=\"10\""), std::string::npos) << flags;
+        EXPECT_NE(Read("MachineSpecificSettings.xml").find("version=\"1\""), std::string::npos) << flags;
+    }
+}
+
+TEST_F(SettingsFilesThroughStartup, StoredValuesSurviveTheNextStart)
+{
+    hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml",
+                      "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\"><Section label=\"Multitrack\">"
+                      "<KeyVal Key=\"PanPower\" Type=\"double\">-4.5</KeyVal></Section></Section></Section>");
+    Run(app::Initializer::kReadStoredState);
+    EXPECT_NE(Read("ApplicationSettings.xml").find("-4.5"), std::string::npos);
+}
+
+TEST_F(SettingsFilesThroughStartup, DamagedApplicationSettingsSurviveStartAndShutDownUnchanged)
+{
+    const std::string damaged = "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\">"
+                                "<KeyVal Key=\"PanPower\" Type=\"double\">-4.5</KeyVal></Sect";
+    hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml", damaged);
+    Run(app::Initializer::kReadStoredState);
+    EXPECT_EQ(Read("ApplicationSettings.xml"), damaged);
+    EXPECT_FALSE(fs::exists(PrefsDir() / "ApplicationSettings.xml.bak"));
+    // The other files were fine to write.
+    EXPECT_NE(Read("NonExportableSettings.xml").find("version=\"10\""), std::string::npos);
+}
+
+} // namespace
