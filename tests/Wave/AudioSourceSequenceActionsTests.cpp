@@ -79,9 +79,16 @@ std::pair<int64_t, int64_t> Differences(const std::vector<float>& a, const std::
 
 class SequenceActions : public ::testing::Test {
 protected:
+    // The settings store is usable only between its Initialize and Terminate; nothing is read or
+    // written to disk here.
+    void SetUp() override
+    {
+        app::ApplicationSettings::Get().Initialize(false, app::ApplicationSettings::ApplicationSettingsFile, nullptr);
+    }
     void TearDown() override
     {
         SetCrossfades(true, 5.0, true, 2.0);
+        app::ApplicationSettings::Get().Terminate(app::ApplicationSettings::ApplicationSettingsFile, false);
     }
     static void SetCrossfades(bool edits, double editMs, bool deletes, double deleteMs)
     {
