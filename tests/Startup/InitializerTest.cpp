@@ -378,7 +378,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
 
     zvcore::oUTF16StringStream out;
     EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(u"Player.SetInputMonitoring 1", out));
-    EXPECT_NE(out.str().find(u"not available"), zvcore::UTF16String::npos);
+    EXPECT_EQ(out.str(), u"Success.\r\n");
 
     real.Terminate();
     EXPECT_FALSE(zvcore::console::IsInitialized());

@@ -1,6 +1,15 @@
 #include "zvplayer/Player.h"
 
+#include <atomic>
+
 namespace zvplayer {
+
+namespace {
+std::atomic<double> gScrubbingFrameRate{24.0};
+} // namespace
+
+void Player::SetScrubbingFrameRate(double framesPerSecond) { gScrubbingFrameRate = framesPerSecond; }
+double Player::GetScrubbingFrameRate() { return gScrubbingFrameRate; }
 
 boost::intrusive_ptr<Player> Player::Create() { return boost::intrusive_ptr<Player>(new Player()); }
 

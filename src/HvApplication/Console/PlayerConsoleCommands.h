@@ -1,5 +1,6 @@
 #pragma once
-// The "Player." debug console commands, registered at the end of start-up.
+// The "Player." debug console commands, registered at the end of start-up. They tune the player
+// and preview a file; no value they set is stored in the settings.
 
 #include "zvcore/console/Console.h"
 
@@ -11,6 +12,8 @@ namespace app::player::ConsoleCommands {
     public:                                                                                            \
         using zvcore::console::Command::Command;                                                       \
         void Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out) override;  \
+        static zvcore::console::Command* Create(const zvcore::UTF16String& name,                      \
+                                                const zvcore::UTF16String& help);                      \
     };
 
 HV_DECLARE_PLAYER_COMMAND(SetScrubbingFrameRate)

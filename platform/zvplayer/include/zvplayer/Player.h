@@ -8,10 +8,12 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvcore/utility/RefCountedObject.h"
+#include "zvplayer/AudioPlaybackStream.h"
+#include "zvplayer/Playable.h"
 
 namespace zvplayer {
 
-class Player : public zvcore::utility::RefCountedObject {
+class Player : public zvcore::utility::RefCountedObject, public Playable, public AudioPlaybackStream {
 public:
     enum State {
         kState_Stopped = 0,      ///< idle
@@ -46,7 +48,7 @@ public:
     virtual bool Pause();
     /// Resumes a paused player.
     virtual bool Unpause();
-    virtual void SetInputMonitoring(bool on);
+    void SetInputMonitoring(bool on) override;
     /// Stops at once, recording included, and forgets a pending restart. The callers pass
     /// (true, true); the flags select nothing in this stand-in.
     virtual void StopSynchronous(bool, bool);
@@ -55,6 +57,11 @@ public:
     virtual bool StopForRestart(bool);
     /// Brings back the state a StopForRestart left; nothing without one.
     virtual void Restart();
+
+    /// Frames per second at which scrubbing renders, for every player of the process. Kept as
+    /// given; 24 until set.
+    static void SetScrubbingFrameRate(double framesPerSecond);
+    static double GetScrubbingFrameRate();
 
 protected:
     Player() = default;

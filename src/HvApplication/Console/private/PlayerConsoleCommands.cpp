@@ -1,30 +1,134 @@
 #include "Console/PlayerConsoleCommands.h"
 
+#include <cstdint>
+
+#include "Console/StringTokenizer.h"
+#include "Transport/DirectFilePlaybackManager.h"
+#include "Transport/Transport.h"
+#include "hbe/AudioTrackGroupRenderer.h"
+#include "hbe/NewPlayerFactory.h"
+#include "zvcore/UTF16Streams.h"
+#include "zvcore/utility/NumberConversion.h"
+#include "zvplayer/Player.h"
+
 namespace app::player::ConsoleCommands {
 
 namespace {
 
-// This platform has no player yet, so no player command can act; each says so instead of
-// pretending to succeed.
-void AnswerNotAvailable(const zvcore::console::Command& command, zvcore::UTF16OutputStream& out)
+void WriteLine(zvcore::UTF16OutputStream& out, std::u16string_view text) { out << text << zvcore::endl; }
+void WriteLine(zvcore::UTF16OutputStream& out, const char* text) { out << text << zvcore::endl; }
+
+/// The single blank-separated token of `arguments`; false (after writing the command's help) on
+/// wrong use.
+bool TakeSingleToken(const zvcore::console::Command& command, const zvcore::UTF16String& arguments,
+                     zvcore::UTF16String& token, zvcore::UTF16OutputStream& out)
 {
-    out << command.GetName() << u" is not available yet: this build has no player." << zvcore::endl;
+    StringTokenizer tokenizer(arguments, u" ");
+    if (arguments.empty() || tokenizer.CountTokens() != 1) {
+        WriteLine(out, command.GetHelp());
+        return false;
+    }
+    tokenizer.NextToken(token);
+    return true;
+}
+
+/// The token as a number, or `fallback` where the parse leaves it alone.
+template <typename Number>
+Number Parse(const zvcore::UTF16String& token, Number fallback)
+{
+    Number value = fallback;
+    zvcore::utility::StringToNumber(token, value, 2);
+    return value;
 }
 
 } // namespace
 
-#define HV_DEFINE_PLAYER_COMMAND(Name)                                                                 \
-    void Name::Execute(const zvcore::UTF16String&, zvcore::UTF16OutputStream& out)                   \
+#define HV_DEFINE_PLAYER_COMMAND_CREATOR(Name)                                                         \
+    zvcore::console::Command* Name::Create(const zvcore::UTF16String& name, const zvcore::UTF16String& help) \
     {                                                                                                  \
-        AnswerNotAvailable(*this, out);                                                                \
+        return new Name(name, help);                                                                   \
     }
 
-HV_DEFINE_PLAYER_COMMAND(SetScrubbingFrameRate)
-HV_DEFINE_PLAYER_COMMAND(SetScrubbingFadeLength)
-HV_DEFINE_PLAYER_COMMAND(SetScrubbingRequestQueueSize)
-HV_DEFINE_PLAYER_COMMAND(SetNumOfflineProcessPrefetchBuffers)
-HV_DEFINE_PLAYER_COMMAND(SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback)
-HV_DEFINE_PLAYER_COMMAND(SetInputMonitoring)
-HV_DEFINE_PLAYER_COMMAND(PlayFileOnDisk)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingFrameRate)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingFadeLength)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingRequestQueueSize)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetNumOfflineProcessPrefetchBuffers)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(SetInputMonitoring)
+HV_DEFINE_PLAYER_COMMAND_CREATOR(PlayFileOnDisk)
+
+#undef HV_DEFINE_PLAYER_COMMAND_CREATOR
+
+void SetScrubbingFrameRate::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    zvplayer::Player::SetScrubbingFrameRate(Parse<double>(token, 24.0));
+    WriteLine(out, "Success.");
+}
+
+void SetScrubbingFadeLength::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    hbe::AudioTrackGroupRenderer::SetScrubbingFadeLength(Parse<int32_t>(token, 128));
+    WriteLine(out, "Success.");
+}
+
+void SetScrubbingRequestQueueSize::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
+    if (!player) {
+        WriteLine(out, "Failure.");
+        return;
+    }
+    player->SetScrubRequestQueueSize(Parse<int32_t>(token, 6));
+    WriteLine(out, "Success.");
+}
+
+void SetNumOfflineProcessPrefetchBuffers::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    hbe::NewPlayerFactory::SetNumOfflineProcessPrefetchBuffers(Parse<int32_t>(token, 8));
+    WriteLine(out, "Success.");
+}
+
+void SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback::Execute(const zvcore::UTF16String& arguments,
+                                                                       zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    hbe::NewPlayerFactory::SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback(Parse<int32_t>(token, 8));
+    WriteLine(out, "Success.");
+}
+
+// Without a player there is nothing to switch, which is not a failure of the command.
+void SetInputMonitoring::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    zvcore::UTF16String token;
+    if (!TakeSingleToken(*this, arguments, token, out))
+        return;
+    const int32_t on = Parse<int32_t>(token, 1);
+    if (boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer())
+        static_cast<zvplayer::AudioPlaybackStream&>(*player).SetInputMonitoring(on != 0);
+    WriteLine(out, "Success.");
+}
+
+void PlayFileOnDisk::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "Player.PlayFileOnDisk <filename>");
+        return;
+    }
+    WriteLine(out, DirectFilePlaybackManager::Get().PlayFile(arguments) ? "Success." : "Failure.");
+}
 
 } // namespace app::player::ConsoleCommands

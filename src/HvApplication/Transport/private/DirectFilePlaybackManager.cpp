@@ -1,6 +1,12 @@
 #include "Transport/DirectFilePlaybackManager.h"
 
+#include "hbe/MediaReader.h"
+#include "zvplayer/Player.h"
+
 namespace app {
+
+DirectFilePlaybackManager::DirectFilePlaybackManager() = default;
+DirectFilePlaybackManager::~DirectFilePlaybackManager() = default;
 
 DirectFilePlaybackManager& DirectFilePlaybackManager::Get()
 {
@@ -8,7 +14,34 @@ DirectFilePlaybackManager& DirectFilePlaybackManager::Get()
     return instance;
 }
 
-// Previews need a player, which this platform cannot make yet, so none is ever running.
-void DirectFilePlaybackManager::Terminate() {}
+bool DirectFilePlaybackManager::PlayFile(const zvcore::UTF16String& path)
+{
+    boost::intrusive_ptr<hbe::MediaReader> reader = hbe::MediaReader::OpenAudioFile(zvcore::UTF16to8(path));
+    if (!reader)
+        return false;
+    boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
+    if (!player)
+        return false;
+    Terminate();
+    reader_ = std::move(reader);
+    player_ = std::move(player);
+    path_ = path;
+    // Started: the output device takes it from here.
+    player_->SetState(zvplayer::Player::kState_StartPending);
+    return true;
+}
+
+boost::intrusive_ptr<zvplayer::Player> DirectFilePlaybackManager::GetPlayer() const { return player_; }
+
+zvcore::UTF16String DirectFilePlaybackManager::GetFilePath() const { return path_; }
+
+void DirectFilePlaybackManager::Terminate()
+{
+    if (player_)
+        player_->StopSynchronous(true, true);
+    player_.reset();
+    reader_.reset();
+    path_.clear();
+}
 
 } // namespace app
