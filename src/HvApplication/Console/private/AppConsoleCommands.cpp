@@ -1,0 +1,314 @@
+#include "Console/AppConsoleCommands.h"
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "Batch/BatchAction.h"
+#include "Batch/BatchActionFavorite.h"
+#include "Batch/BatchActionManager.h"
+#include "Batch/FavoriteManager.h"
+#include "Console/StringTokenizer.h"
+#include "Document/Document.h"
+#include "Wave/WaveDocument.h"
+#include "zvcore/UTF16Streams.h"
+#include "zvcore/config/ErrorManager.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/utility/NumberConversion.h"
+
+namespace app::ConsoleCommands {
+
+namespace {
+
+ActiveDocumentFunction& ActiveDocumentSource()
+{
+    static ActiveDocumentFunction source;
+    return source;
+}
+
+boost::intrusive_ptr<Document> GetActiveDocument()
+{
+    const ActiveDocumentFunction& source = ActiveDocumentSource();
+    return source ? source() : nullptr;
+}
+
+boost::intrusive_ptr<WaveDocument> GetActiveWaveDocument()
+{
+    return boost::dynamic_pointer_cast<WaveDocument>(GetActiveDocument());
+}
+
+void WriteLine(zvcore::UTF16OutputStream& out, std::u16string_view text) { out << text << zvcore::endl; }
+void WriteLine(zvcore::UTF16OutputStream& out, const char* text) { out << text << zvcore::endl; }
+
+const char* const kSuccess = "Success.";
+const char* const kFailure = "Failure.";
+const char* const kFavoriteAdded = "Success.  Favorite added.";
+const char* const kFavoriteNotAdded = "Failure.  Favorite not added.";
+
+/// Exactly one blank-separated number, preset to `value`; false on wrong use.
+bool ParseOneNumber(const zvcore::UTF16String& arguments, int& value)
+{
+    StringTokenizer tokenizer(arguments, u" ");
+    if (arguments.empty() || tokenizer.CountTokens() != 1)
+        return false;
+    zvcore::utility::StringToNumber(tokenizer.NextToken(), value, 2);
+    return true;
+}
+
+/// Whether `text` begins with `keyword`, ignoring the case of A to Z only.
+bool BeginsWithKeyword(const zvcore::UTF16String& text, std::u16string_view keyword)
+{
+    return text.size() >= keyword.size() &&
+           zvcore::utility::CaseInsensitive::StringEquals(std::u16string_view(text).substr(0, keyword.size()), keyword);
+}
+
+/// Adds `favorite` and writes the favorites file; the answer of both creating commands.
+void AddFavorite(boost::intrusive_ptr<BatchActionFavorite> favorite, zvcore::UTF16OutputStream& out)
+{
+    FavoriteManager& favorites = FavoriteManager::Get();
+    if (!favorites.AddNewFavorite(favorite, true)) {
+        WriteLine(out, kFavoriteNotAdded);
+        return;
+    }
+    favorites.SerializeToDisk();
+    WriteLine(out, kFavoriteAdded);
+}
+
+} // namespace
+
+void SetActiveDocumentFunction(ActiveDocumentFunction function) { ActiveDocumentSource() = std::move(function); }
+
+#define HV_DEFINE_APP_COMMAND_CREATOR(Name)                                                            \
+    zvcore::console::Command* Name::Create(const zvcore::UTF16String& name, const zvcore::UTF16String& help) \
+    {                                                                                                  \
+        return new Name(name, help);                                                                   \
+    }
+
+HV_DEFINE_APP_COMMAND_CREATOR(ArmTrackForRecordCommand)
+HV_DEFINE_APP_COMMAND_CREATOR(CreateFavoriteFromCurrentEffect)
+HV_DEFINE_APP_COMMAND_CREATOR(CreateNewFavorite)
+HV_DEFINE_APP_COMMAND_CREATOR(ForceCrashCommand)
+HV_DEFINE_APP_COMMAND_CREATOR(ListBatchActions)
+HV_DEFINE_APP_COMMAND_CREATOR(ListFavorites)
+HV_DEFINE_APP_COMMAND_CREATOR(RemoveFavorite)
+HV_DEFINE_APP_COMMAND_CREATOR(RunBatchAction)
+HV_DEFINE_APP_COMMAND_CREATOR(RunFavorite)
+HV_DEFINE_APP_COMMAND_CREATOR(SetRecordingBitDepthCommand)
+HV_DEFINE_APP_COMMAND_CREATOR(ThrowErrorCommand)
+HV_DEFINE_APP_COMMAND_CREATOR(UpdateFavorite)
+
+#undef HV_DEFINE_APP_COMMAND_CREATOR
+
+// Recording arms and bit depths belong to multitrack documents, a kind that does not exist yet: no
+// active document can be one, so after the argument check both commands answer "Failure.".
+void ArmTrackForRecordCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    int trackIndex = -1;
+    if (!ParseOneNumber(arguments, trackIndex)) {
+        WriteLine(out, GetHelp());
+        return;
+    }
+    WriteLine(out, kFailure);
+}
+
+void SetRecordingBitDepthCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    int bits = 32;
+    if (!ParseOneNumber(arguments, bits)) {
+        WriteLine(out, GetHelp());
+        return;
+    }
+    WriteLine(out, kFailure);
+}
+
+// The effect open for preview is reached through the document's wave asset, which waveform
+// documents do not carry yet; until they do no effect is found.
+void CreateFavoriteFromCurrentEffect::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.createFavoriteFromCurrentEffect <favorite name>");
+        return;
+    }
+    WriteLine(out, kFavoriteNotAdded);
+}
+
+void CreateNewFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.createNewFavorite <action id> <favorite name>");
+        return;
+    }
+    StringTokenizer tokenizer(arguments, u" ");
+    const zvcore::UTF16String actionID = tokenizer.NextToken();
+    // The name is everything after the id and the blank that ends it; a favorite needs one.
+    if (arguments.size() <= actionID.size() + 1) {
+        WriteLine(out, "app.createNewFavorite <action id> <favorite name>");
+        return;
+    }
+    const zvcore::UTF16String name = arguments.substr(actionID.size() + 1);
+
+    BatchActionManager& actions = BatchActionManager::Get();
+    boost::intrusive_ptr<BatchAction> action = actions.CreateAction(actionID);
+    if (!action) {
+        WriteLine(out, kFavoriteNotAdded);
+        return;
+    }
+    if (actions.CanGetSettings(action->GetID()) && !actions.GetSettings(action)) {
+        WriteLine(out, kFavoriteNotAdded);
+        return;
+    }
+    boost::intrusive_ptr<BatchActionFavorite> favorite(new BatchActionFavorite());
+    favorite->SetBatchAction(action);
+    favorite->SetDisplayName(name);
+    AddFavorite(favorite, out);
+}
+
+void ForceCrashCommand::Execute(const zvcore::UTF16String&, zvcore::UTF16OutputStream&)
+{
+    // Abnormal termination, as a crash would end the process: no clean-up, no return.
+    std::abort();
+}
+
+void ListBatchActions::Execute(const zvcore::UTF16String&, zvcore::UTF16OutputStream& out)
+{
+    BatchActionManager& actions = BatchActionManager::Get();
+    std::vector<zvcore::UTF16String> ids;
+    actions.GetRegisteredBatchActions(ids);
+    for (const zvcore::UTF16String& id : ids) {
+        out << id;
+        if (actions.CanGetSettings(id))
+            out << " (ui)";
+        out << zvcore::endl;
+    }
+    WriteLine(out, u"");
+    WriteLine(out, kSuccess);
+}
+
+void ListFavorites::Execute(const zvcore::UTF16String&, zvcore::UTF16OutputStream& out)
+{
+    std::vector<zvcore::UTF16String> names;
+    FavoriteManager::Get().GetFavoriteNames(names);
+    for (const zvcore::UTF16String& name : names)
+        WriteLine(out, name);
+    WriteLine(out, u"");
+    WriteLine(out, kSuccess);
+}
+
+void RemoveFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.removeFavorite <favorite name>");
+        return;
+    }
+    FavoriteManager& favorites = FavoriteManager::Get();
+    if (!favorites.RemoveFavorite(arguments, true)) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    favorites.SerializeToDisk();
+    WriteLine(out, kSuccess);
+}
+
+// Refused settings and a failed run are failures: the action did not change the document.
+void RunBatchAction::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.runBatchAction <action id>");
+        return;
+    }
+    boost::intrusive_ptr<WaveDocument> document = GetActiveWaveDocument();
+    if (!document) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    BatchActionManager& actions = BatchActionManager::Get();
+    boost::intrusive_ptr<BatchAction> action = actions.CreateAction(arguments);
+    if (!action) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    if (actions.CanGetSettings(action->GetID()) && !actions.GetSettings(action)) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    WriteLine(out, action->ExecuteOnDocument(document) ? kSuccess : kFailure);
+}
+
+void RunFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.runFavorite <favorite name>");
+        return;
+    }
+    boost::intrusive_ptr<Favorite> favorite = FavoriteManager::Get().FindFavorite(arguments);
+    if (!favorite) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    boost::intrusive_ptr<WaveDocument> document = GetActiveWaveDocument();
+    if (!document) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    WriteLine(out, favorite->Run(document) ? kSuccess : kFailure);
+}
+
+void UpdateFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    if (arguments.empty()) {
+        WriteLine(out, "app.updateFavorite <favorite name>");
+        return;
+    }
+    FavoriteManager& favorites = FavoriteManager::Get();
+    BatchActionManager& actions = BatchActionManager::Get();
+    boost::intrusive_ptr<Favorite> favorite = favorites.FindFavorite(arguments);
+    boost::intrusive_ptr<BatchActionFavorite> batchFavorite;
+    if (favorite && favorite->GetTypeID() == BatchActionFavorite::kFavoriteTypeID)
+        batchFavorite = boost::dynamic_pointer_cast<BatchActionFavorite>(favorite);
+    boost::intrusive_ptr<BatchAction> action = batchFavorite ? batchFavorite->GetBatchAction() : nullptr;
+    // The changed settings stay in the held action; they reach the file with its next write.
+    const bool updated = action && actions.CanGetSettings(action->GetID()) && actions.GetSettings(action);
+    WriteLine(out, updated ? kSuccess : kFailure);
+}
+
+void ThrowErrorCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
+{
+    const zvcore::UTF16String& name = GetName();
+    if (arguments.empty()) {
+        out << "Usage:\t" << name << " exception_type <arguments>" << zvcore::endl;
+        out << "\t\t" << name
+            << " warning\t\t# Test throws a non-fatal (recoverable) exception using zvcore's ErrorManager"
+            << zvcore::endl;
+        out << "\t\t" << name
+            << " error\t\t# Test throws a fatal (non-recoverable) exception using zvcore's ErrorManager"
+            << zvcore::endl;
+        out << "\t\t" << name << " memory\t\t# Throws std::bad_alloc to simulate low-memory conditions"
+            << zvcore::endl;
+        out << "\t\t" << name << " file <path>\t# Throws a zvcore::filesupport::file_exception for the given path"
+            << zvcore::endl;
+        out << "\t\t" << name << " dir <path>\t# Throws a zvcore::filesupport::dir_exception for the given path"
+            << zvcore::endl;
+        out << "\t\t" << name << " int <number>\t# Throws an int" << zvcore::endl;
+        return;
+    }
+    if (BeginsWithKeyword(arguments, u"error")) {
+        zvcore::config::TestThrowError(true);
+    } else if (BeginsWithKeyword(arguments, u"warning")) {
+        zvcore::config::TestThrowError(false);
+    } else if (BeginsWithKeyword(arguments, u"memory")) {
+        throw std::bad_alloc();
+    } else if (BeginsWithKeyword(arguments, u"file ")) {
+        throw zvcore::filesupport::file_exception(zvcore::filesupport::File(arguments.substr(5)));
+    } else if (BeginsWithKeyword(arguments, u"dir ")) {
+        throw zvcore::filesupport::dir_exception(zvcore::filesupport::Dir(arguments.substr(4)));
+    } else if (BeginsWithKeyword(arguments, u"int ")) {
+        int value = 0;
+        zvcore::iUTF16StringStream stream(arguments.substr(4));
+        if (!(stream >> value))
+            value = 0;
+        throw value;
+    }
+    throw std::runtime_error(zvcore::utility::UTF16to8(arguments));
+}
+
+} // namespace app::ConsoleCommands

@@ -1,0 +1,10 @@
+#include "Wave/WaveDocument.h"
+
+namespace app {
+
+boost::intrusive_ptr<WaveDocument> WaveDocument::Create()
+{
+    return boost::intrusive_ptr<WaveDocument>(new WaveDocument());
+}
+
+} // namespace app

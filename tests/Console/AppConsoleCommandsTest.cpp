@@ -1,0 +1,313 @@
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "Batch/BatchAction.h"
+#include "Batch/BatchActionFavorite.h"
+#include "Batch/BatchActionManager.h"
+#include "Batch/FavoriteManager.h"
+#include "Console/AppConsoleCommands.h"
+#include "ConsoleTranscript.h"
+#include "Startup/Initializer.h"
+#include "Wave/WaveDocument.h"
+#include "zvcore/config/ErrorManager.h"
+#include "zvcore/filesupport/FileExceptions.h"
+
+using hvtest::ExpectTranscript;
+using hvtest::RunLine;
+using hvtest::TranscriptRow;
+
+namespace {
+
+// What the test actions did, and what they answer.
+struct Outcome {
+    int runs = 0;
+    bool result = true;
+    bool settingsAnswer = true;
+    int settingsAsked = 0;
+};
+
+class TestAction : public app::BatchAction {
+public:
+    TestAction(const zvcore::UTF16String& id, std::shared_ptr<Outcome> outcome)
+        : BatchAction(id), outcome_(std::move(outcome))
+    {
+    }
+    bool ExecuteOnDocument(boost::intrusive_ptr<app::WaveDocument> document) override
+    {
+        ++outcome_->runs;
+        return document && outcome_->result;
+    }
+
+private:
+    std::shared_ptr<Outcome> outcome_;
+};
+
+// A favorite of another kind.
+class OtherFavorite : public app::Favorite {
+public:
+    zvcore::UTF16String GetTypeID() const override { return u"OtherFavorite"; }
+    bool Run(boost::intrusive_ptr<app::WaveDocument>) override { return true; }
+    boost::intrusive_ptr<app::Favorite> Clone() const override
+    {
+        boost::intrusive_ptr<OtherFavorite> copy(new OtherFavorite());
+        copy->SetDisplayName(GetDisplayName());
+        return copy;
+    }
+};
+
+class AppConsole : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::console::Initialize();
+        app::Initializer::RegisterAppConsoleCommands();
+        app::BatchActionManager& actions = app::BatchActionManager::Get();
+        // "Normalize" has no settings dialog, "AudioComponent" has one.
+        actions.RegisterBatchAction(u"Normalize", [o = outcome] {
+            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"Normalize", o));
+        });
+        actions.RegisterBatchAction(u"AudioComponent", [o = outcome] {
+            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"AudioComponent", o));
+        });
+        actions.RegisterSettingsFunction(u"AudioComponent", [o = outcome](boost::intrusive_ptr<app::BatchAction>) {
+            ++o->settingsAsked;
+            return o->settingsAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        app::BatchActionManager::Get().UnregisterBatchAction(u"Normalize");
+        app::BatchActionManager::Get().UnregisterBatchAction(u"AudioComponent");
+        std::vector<zvcore::UTF16String> names;
+        app::FavoriteManager::Get().GetFavoriteNames(names);
+        for (const zvcore::UTF16String& name : names)
+            app::FavoriteManager::Get().RemoveFavorite(name, false);
+        app::ConsoleCommands::SetActiveDocumentFunction({});
+        zvcore::console::Terminate();
+    }
+
+    void ActivateWaveDocument()
+    {
+        boost::intrusive_ptr<app::Document> document = app::WaveDocument::Create();
+        app::ConsoleCommands::SetActiveDocumentFunction([document] { return document; });
+    }
+
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+};
+
+} // namespace
+
+TEST_F(AppConsole, RegistersTheTwelveCommandsBeforeTheSigningCommands)
+{
+    const std::vector<zvcore::UTF16String> names = zvcore::console::CommandRegistry::GetCommandNames();
+    const std::vector<zvcore::UTF16String> expected = {
+        u"help", u"app.ArmTrackForRecord", u"app.createFavoriteFromCurrentEffect", u"app.createNewFavorite",
+        u"app.ForceCrash", u"app.listBatchActions", u"app.listFavorites", u"app.removeFavorite",
+        u"app.runBatchAction", u"app.runFavorite", u"app.SetRecordingBitDepth", u"app.ThrowError",
+        u"app.updateFavorite", u"kpxsign.Verify", u"kpxsign.LanguageRequiresSigning"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(zvcore::console::CommandRegistry::GetHelp(u"app.runFavorite"),
+              u"app.runFavorite <favorite name> - run/execute a favorite");
+}
+
+TEST_F(AppConsole, UsageLinesForMissingArguments)
+{
+    const TranscriptRow rows[] = {
+        {u"app.createFavoriteFromCurrentEffect", u"app.createFavoriteFromCurrentEffect <favorite name>\r\n"},
+        {u"app.createNewFavorite", u"app.createNewFavorite <action id> <favorite name>\r\n"},
+        {u"app.createNewFavorite Normalize", u"app.createNewFavorite <action id> <favorite name>\r\n"},
+        {u"app.createNewFavorite Normalize ", u"app.createNewFavorite <action id> <favorite name>\r\n"},
+        {u"app.removeFavorite", u"app.removeFavorite <favorite name>\r\n"},
+        {u"app.runBatchAction", u"app.runBatchAction <action id>\r\n"},
+        {u"app.runFavorite", u"app.runFavorite <favorite name>\r\n"},
+        {u"app.updateFavorite", u"app.updateFavorite <favorite name>\r\n"},
+    };
+    ExpectTranscript(rows);
+}
+
+TEST_F(AppConsole, TrackAndBitDepthCommandsCountOneNumber)
+{
+    const TranscriptRow rows[] = {
+        {u"app.ArmTrackForRecord", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
+        {u"app.ArmTrackForRecord 1 2", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
+        {u"app.ArmTrackForRecord  1", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
+        // One number but no multitrack document.
+        {u"app.ArmTrackForRecord 1", u"Failure.\r\n"},
+        {u"app.SetRecordingBitDepth", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n"},
+        {u"app.SetRecordingBitDepth 16 24", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n"},
+        {u"app.SetRecordingBitDepth 24", u"Failure.\r\n"},
+    };
+    ExpectTranscript(rows);
+    // A waveform document is not a multitrack document.
+    ActivateWaveDocument();
+    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24"), "Failure.\r\n");
+}
+
+TEST_F(AppConsole, ListsBatchActionsWithTheirSettingsMark)
+{
+    EXPECT_EQ(RunLine(u"app.listBatchActions ignored"), "AudioComponent (ui)\r\nNormalize\r\n\r\nSuccess.\r\n");
+}
+
+TEST_F(AppConsole, FavoritesAreCreatedListedRunAndRemoved)
+{
+    const TranscriptRow rows[] = {
+        {u"app.listFavorites", u"\r\nSuccess.\r\n"},
+        {u"app.createNewFavorite AudioComponent My Favorite", u"Success.  Favorite added.\r\n"},
+        {u"app.createNewFavorite AudioComponent My Favorite", u"Failure.  Favorite not added.\r\n"},
+        {u"app.createNewFavorite Normalize my favorite", u"Failure.  Favorite not added.\r\n"}, // case ignored
+        {u"app.createNewFavorite Normalize (None)", u"Failure.  Favorite not added.\r\n"},     // reserved
+        {u"app.createNewFavorite Unknown Name", u"Failure.  Favorite not added.\r\n"},
+        {u"app.createNewFavorite Normalize Louder", u"Success.  Favorite added.\r\n"},
+        {u"app.listFavorites", u"Louder\r\nMy Favorite\r\n\r\nSuccess.\r\n"},
+        // Running needs a waveform document.
+        {u"app.runFavorite Louder", u"Failure.\r\n"},
+        {u"app.runFavorite Nothing", u"Failure.\r\n"},
+    };
+    ExpectTranscript(rows);
+    EXPECT_EQ(outcome->runs, 0);
+
+    ActivateWaveDocument();
+    EXPECT_EQ(RunLine(u"app.runFavorite Louder"), "Success.\r\n");
+    EXPECT_EQ(outcome->runs, 1);
+    outcome->result = false;
+    EXPECT_EQ(RunLine(u"app.runFavorite Louder"), "Failure.\r\n");
+    // Two blanks: the name is looked up with its leading blank, and names are exact.
+    EXPECT_EQ(RunLine(u"app.runFavorite  Louder"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runFavorite louder"), "Failure.\r\n");
+
+    EXPECT_EQ(RunLine(u"app.removeFavorite My Favorite"), "Success.\r\n");
+    EXPECT_EQ(RunLine(u"app.removeFavorite My Favorite"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.listFavorites"), "Louder\r\n\r\nSuccess.\r\n");
+}
+
+TEST_F(AppConsole, RefusedSettingsAddNoFavorite)
+{
+    outcome->settingsAnswer = false;
+    EXPECT_EQ(RunLine(u"app.createNewFavorite AudioComponent Quiet"), "Failure.  Favorite not added.\r\n");
+    EXPECT_EQ(outcome->settingsAsked, 1);
+    EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Quiet"));
+}
+
+TEST_F(AppConsole, UpdateFavoriteAsksForTheSettingsOfItsAction)
+{
+    ASSERT_EQ(RunLine(u"app.createNewFavorite AudioComponent Effect"), "Success.  Favorite added.\r\n");
+    ASSERT_EQ(RunLine(u"app.createNewFavorite Normalize Plain"), "Success.  Favorite added.\r\n");
+    boost::intrusive_ptr<app::Favorite> other(new OtherFavorite());
+    other->SetDisplayName(u"Other");
+    ASSERT_TRUE(app::FavoriteManager::Get().AddNewFavorite(other, false));
+
+    const TranscriptRow rows[] = {
+        {u"app.updateFavorite Effect", u"Success.\r\n"},
+        {u"app.updateFavorite Plain", u"Failure.\r\n"}, // no settings dialog for its action
+        {u"app.updateFavorite Other", u"Failure.\r\n"}, // not a batch-action favorite
+        {u"app.updateFavorite Missing", u"Failure.\r\n"},
+    };
+    ExpectTranscript(rows);
+    outcome->settingsAnswer = false;
+    EXPECT_EQ(RunLine(u"app.updateFavorite Effect"), "Failure.\r\n");
+}
+
+TEST_F(AppConsole, RunBatchActionReportsWhatHappened)
+{
+    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize"), "Failure.\r\n"); // no document
+    ActivateWaveDocument();
+    const TranscriptRow rows[] = {
+        {u"app.runBatchAction Normalize", u"Success.\r\n"},
+        {u"app.runBatchAction AudioComponent", u"Success.\r\n"},
+        {u"app.runBatchAction Unknown", u"Failure.\r\n"},
+        {u"app.runBatchAction normalize", u"Failure.\r\n"}, // ids are exact
+    };
+    ExpectTranscript(rows);
+    EXPECT_EQ(outcome->runs, 2);
+
+    // Refused settings: the action does not run, and the command says so.
+    outcome->settingsAnswer = false;
+    EXPECT_EQ(RunLine(u"app.runBatchAction AudioComponent"), "Failure.\r\n");
+    EXPECT_EQ(outcome->runs, 2);
+
+    // A failed run is a failure too.
+    outcome->result = false;
+    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize"), "Failure.\r\n");
+    EXPECT_EQ(outcome->runs, 3);
+}
+
+TEST_F(AppConsole, CreateFavoriteFromCurrentEffectNeedsAnOpenEffect)
+{
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine"), "Failure.  Favorite not added.\r\n");
+    ActivateWaveDocument();
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine"), "Failure.  Favorite not added.\r\n");
+    EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Mine"));
+}
+
+TEST(AppConsoleThrowError, WritesItsUsageForAnEmptyArgument)
+{
+    app::ConsoleCommands::ThrowErrorCommand command(u"app.ThrowError", u"help");
+    zvcore::oUTF16StringStream out;
+    command.Execute(u"", out);
+    EXPECT_EQ(zvcore::UTF16to8(out.str()),
+              "Usage:\tapp.ThrowError exception_type <arguments>\r\n"
+              "\t\tapp.ThrowError warning\t\t# Test throws a non-fatal (recoverable) exception using zvcore's ErrorManager\r\n"
+              "\t\tapp.ThrowError error\t\t# Test throws a fatal (non-recoverable) exception using zvcore's ErrorManager\r\n"
+              "\t\tapp.ThrowError memory\t\t# Throws std::bad_alloc to simulate low-memory conditions\r\n"
+              "\t\tapp.ThrowError file <path>\t# Throws a zvcore::filesupport::file_exception for the given path\r\n"
+              "\t\tapp.ThrowError dir <path>\t# Throws a zvcore::filesupport::dir_exception for the given path\r\n"
+              "\t\tapp.ThrowError int <number>\t# Throws an int\r\n");
+}
+
+TEST(AppConsoleThrowError, KeywordsChooseTheException)
+{
+    app::ConsoleCommands::ThrowErrorCommand command(u"app.ThrowError", u"help");
+    zvcore::oUTF16StringStream out;
+    auto level = [&](const char16_t* argument) {
+        try {
+            command.Execute(argument, out);
+        } catch (const zvcore::config::Error& error) {
+            return error.GetLevel();
+        }
+        return -1;
+    };
+    EXPECT_EQ(level(u"error"), zvcore::config::kErrorLevel_Fatal);
+    EXPECT_EQ(level(u"ERROR"), zvcore::config::kErrorLevel_Fatal);
+    EXPECT_EQ(level(u"errors"), zvcore::config::kErrorLevel_Fatal);
+    EXPECT_EQ(level(u"Warning"), zvcore::config::kErrorLevel_Recoverable);
+    EXPECT_THROW(command.Execute(u"memory", out), std::bad_alloc);
+    EXPECT_THROW(command.Execute(u"FILE /tmp/x y", out), zvcore::filesupport::file_exception);
+    EXPECT_THROW(command.Execute(u"dir /tmp", out), zvcore::filesupport::dir_exception);
+
+    try {
+        command.Execute(u"file /tmp/some file", out);
+        ADD_FAILURE();
+    } catch (const zvcore::filesupport::file_exception& error) {
+        EXPECT_EQ(error.GetFile().FullPath(), u"/tmp/some file");
+    }
+    // Without its blank "file" is no keyword: the whole text becomes the message.
+    try {
+        command.Execute(u"file", out);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "file");
+    }
+    const struct { const char16_t* argument; int thrown; } ints[] = {
+        {u"int 42", 42}, {u"int x", 0}, {u"INT -7", -7}, {u"int   5", 5}};
+    for (const auto& c : ints) {
+        try {
+            command.Execute(c.argument, out);
+            ADD_FAILURE();
+        } catch (int value) {
+            EXPECT_EQ(value, c.thrown) << zvcore::UTF16to8(c.argument);
+        }
+    }
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST(AppConsoleForceCrash, EndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    app::ConsoleCommands::ForceCrashCommand command(u"app.ForceCrash", u"help");
+    zvcore::oUTF16StringStream out;
+    EXPECT_DEATH(command.Execute(u"", out), "");
+}
