@@ -8,6 +8,8 @@
 
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
+#include "Localization/Locales.h"
+#include "Localization/Localizer.h"
 #include "Startup/Initializer.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
@@ -95,6 +97,10 @@ int main(int argc, char** argv)
     }
 
     zvcore::threads::RegisterMainThread();
+    // Texts are in the user's language from here on, start-up progress included; without its
+    // dictionary the module goes on in English.
+    app::Localizer localizer;
+    app::LoadHvDictionaries();
     app::Initializer initializer;
     const bool trace = options.trace;
     try {
