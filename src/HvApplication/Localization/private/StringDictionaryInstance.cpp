@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <string_view>
 #include <vector>
 
 #include "Localization/Dictionary/VernilDictionaryHolder.h"
@@ -23,8 +22,25 @@ zvcore::threads::RecursiveMutex& Mutex()
 
 using zvcore::threads::RecursiveLock;
 
+namespace {
+
+// Whether a default text can be taken as it is: "#" and "{" start the escapes only the dictionary
+// processes. A plain loop: this runs for nearly every text the module shows.
+bool NeedsEscapeProcessing(const char* text)
+{
+    for (; *text; ++text)
+        if (*text == '#' || *text == '{')
+            return true;
+    return false;
+}
+
+} // namespace
+
 struct StringDictionaryInstance::Impl {
     std::unique_ptr<VernilDictionaryHolder> dictionary = VernilDictionaryHolder::Create();
+    // False while the dictionary is surely empty (nothing loaded or handed out since it was made),
+    // so that English, which loads no dictionary, asks it nothing it cannot hold.
+    bool mayHoldEntries = false;
     // One per file loaded, kept open until the dictionary is reset; destroyed before it.
     std::vector<std::unique_ptr<std::ifstream>> streams;
 };
@@ -33,21 +49,31 @@ StringDictionaryInstance::StringDictionaryInstance() : impl_(std::make_unique<Im
 
 StringDictionaryInstance::~StringDictionaryInstance() = default;
 
-VernilDictionaryHolder& StringDictionaryInstance::Dictionary() { return *impl_->dictionary; }
+VernilDictionaryHolder& StringDictionaryInstance::Dictionary()
+{
+    impl_->mayHoldEntries = true;
+    return *impl_->dictionary;
+}
 
 bool StringDictionaryInstance::TryGetLocalizedString(const char* key, zvcore::UTF16String& text) const
 {
     RecursiveLock lock(localization::Mutex());
     const VernilDictionaryHolder& dictionary = *impl_->dictionary;
+    if (impl_->mayHoldEntries && dictionary.Contains(key)) {
+        // The dictionary's own text, read in place; an empty one counts as none.
+        const char16_t* units = nullptr;
+        uint32_t length = 0;
+        if (!dictionary.GetStringPointer(key, units, length) || length == 0)
+            return false;
+        text.assign(units, length);
+        return true;
+    }
     // Most keys have no translation: their default text is taken as it is unless it needs the
     // dictionary's escape processing.
-    if (!dictionary.Contains(key)) {
-        if (const char* equals = key ? std::strchr(key, '=') : nullptr) {
-            const std::string_view defaultText(equals + 1);
-            if (defaultText.find_first_of("#{") == std::string_view::npos) {
-                text = zvcore::UTF8to16(defaultText);
-                return true;
-            }
+    if (const char* equals = key ? std::strchr(key, '=') : nullptr) {
+        if (!NeedsEscapeProcessing(equals + 1)) {
+            text = zvcore::UTF8to16(equals + 1);
+            return true;
         }
     }
     const VernilStringHolder found = dictionary.GetString(key);
@@ -99,6 +125,7 @@ bool LoadLocalizedDictionary(const zvcore::UTF16String& path)
     holder.impl_->streams.push_back(std::move(stream));
     if (!in.good())
         return false;
+    holder.impl_->mayHoldEntries = true;
     // This load's own result: the dictionary's loaded flag stays cleared after any failure.
     return holder.impl_->dictionary->TryLoadFromStream(in);
 }
@@ -107,6 +134,7 @@ void ResetStringDictionary(StringDictionaryInstance& holder)
 {
     RecursiveLock lock(localization::Mutex());
     holder.impl_->dictionary = VernilDictionaryHolder::Create();
+    holder.impl_->mayHoldEntries = false;
     holder.impl_->streams.clear();
 }
 
