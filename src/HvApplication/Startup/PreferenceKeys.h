@@ -72,6 +72,15 @@ extern const zvcore::UTF16String kPref_OnboardingWindowOpenOnShutdown;
 extern const zvcore::UTF16String kPref_Onboarding_Usergroup;
 extern const zvcore::UTF16String kPref_Player_SkipSelectionPrePostRoll;
 extern const zvcore::UTF16String kPref_SpectralPlayback_OnlySelectedFrequencies;
+extern const zvcore::UTF16String kPref_Time_BeatInfo;
+extern const zvcore::UTF16String kPref_Time_CurrentFormat;
+extern const zvcore::UTF16String kPref_Time_CurrentFPS;
+extern const zvcore::UTF16String kPref_Time_CustomFPS;
+
+// Recent lists, under a section the caller chooses: the count and the numbered entries.
+extern const zvcore::UTF16String kPref_Recent_Count;
+extern const zvcore::UTF16String kPref_Recent_Item;
+extern const zvcore::UTF16String kPref_Recent_Location;
 
 // Sample-type conversion defaults: their section and keys.
 extern const zvcore::UTF16String kCST_Section;
