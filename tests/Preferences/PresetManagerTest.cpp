@@ -175,6 +175,17 @@ TEST_F(PresetManagerTest, MergeWithAndWithoutOnlyExisting)
     }
 }
 
+TEST_F(PresetManagerTest, MergingAnUnreadableFileLeavesTheStore)
+{
+    manager.GetPresetsForID(u"A")->AppendPreset(u"p1");
+    hvtest::WriteFile(TempFolder() / "broken.xml", "<proplist version=\"1\"><list k=\"B\">");
+    manager.InitializeFromFile(FileAt(TempFolder() / "broken.xml"), false, false, false);
+    EXPECT_EQ(Names(u"A"), std::set<UTF16String>{u"p1"});
+    EXPECT_FALSE(manager.HasPresetsBeenInitializedForID(u"B"));
+    // Nothing was read over the presets file, so it is written as usual.
+    EXPECT_TRUE(ReadBack().GetSubList("A"));
+}
+
 TEST_F(PresetManagerTest, ThirdPartyDefaultBecomesTheDefaultPreset)
 {
     const UTF16String id = u"hv.TubeModeledCompressor";

@@ -98,7 +98,8 @@ struct PresetManager::Impl {
     PropList storeAsRead;
 
     PropList* ComponentSection(const std::string& name, PropList* parent);
-    PropList* ExistingPresets(const std::string& name) const;
+    PropList* ExistingPresets(const std::string& name);
+    const PropList* ExistingPresets(const std::string& name) const;
     boost::intrusive_ptr<PresetList> Presets(const std::string& name, PropList* parent);
     void AppendPropList(PropList* source, bool onlyExisting);
     void DoFirstTimeInitialization(PresetManager& manager);
@@ -116,9 +117,15 @@ PropList* PresetManager::Impl::ComponentSection(const std::string& name, PropLis
     return parent->NewSubList(name);
 }
 
-PropList* PresetManager::Impl::ExistingPresets(const std::string& name) const
+PropList* PresetManager::Impl::ExistingPresets(const std::string& name)
 {
-    PropList* section = const_cast<PropList&>(store).GetSubList(name);
+    PropList* section = store.GetSubList(name);
+    return section ? section->GetSubList(kPresetsKey_Presets) : nullptr;
+}
+
+const PropList* PresetManager::Impl::ExistingPresets(const std::string& name) const
+{
+    const PropList* section = store.GetSubList(name);
     return section ? section->GetSubList(kPresetsKey_Presets) : nullptr;
 }
 
@@ -326,7 +333,8 @@ bool PresetManager::InitializeFromFile(const zvcore::filesupport::File& file, bo
           &hbe::effects::kVST2VocalEnhancerComponentID, &hbe::effects::kVST2DistortionComponentID})
         d.ConvertLegacyID(*legacyID);
     d.UpdateChangedAudioFilterIDs();
-    if (d.keepUnreadFile && replace && unread)
+    // The repairs of a load are no change of the user's.
+    if (replace && unread)
         d.storeAsRead = d.store;
 
     d.presetsChanged();
