@@ -4,11 +4,45 @@
 
 #include "Document/FileNameUtils.h"
 #include "Document/NewFileName.h"
+#include "Preferences/ApplicationSettings.h"
+#include "TempFolders.h"
 #include "TestDocument.h"
 
 namespace {
 
+using app::ApplicationSettings;
 using zvcore::UTF16String;
+
+// The replacement character comes from the application settings, started for each test without
+// reading or writing a file. The store outlives the test, so the key is removed on both ends.
+class WithSettings : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        IsolatedFolders::SetUp();
+        ApplicationSettings::Get().Initialize(false, ApplicationSettings::ApplicationSettingsFile, nullptr);
+        RemoveReplacementText();
+    }
+    void TearDown() override
+    {
+        RemoveReplacementText();
+        ApplicationSettings::Get().Terminate(ApplicationSettings::ApplicationSettingsFile, false);
+        IsolatedFolders::TearDown();
+    }
+    static void RemoveReplacementText()
+    {
+        ApplicationSettings::Get().RemoveKey(u"Root.Prefs.Data", u"IllegalFilenameReplacementChar", nullptr,
+                                             ApplicationSettings::ApplicationSettingsFile);
+    }
+    static void SetReplacementText(const UTF16String& text)
+    {
+        ASSERT_TRUE(ApplicationSettings::Get().SetValue(u"Root.Prefs.Data", u"IllegalFilenameReplacementChar", text,
+                                                        nullptr, ApplicationSettings::ApplicationSettingsFile));
+    }
+};
+
+using BuildFilenameString = WithSettings;
+using ReplaceIllegalCharacters = WithSettings;
 
 UTF16String Expand(const UTF16String& filenameTemplate, unsigned track = 7)
 {
@@ -21,7 +55,7 @@ struct TemplateRow {
     const char16_t* expected;
 };
 
-TEST(BuildFilenameString, ExpandsPlaceholders)
+TEST_F(BuildFilenameString, ExpandsPlaceholders)
 {
     const TemplateRow rows[] = {
         {u"%N", u"Name"},
@@ -41,25 +75,25 @@ TEST(BuildFilenameString, ExpandsPlaceholders)
     }
 }
 
-TEST(BuildFilenameString, TrackNumberIsPlainDecimal)
+TEST_F(BuildFilenameString, TrackNumberIsPlainDecimal)
 {
     EXPECT_EQ(Expand(u"%T", 7), u"7");
     EXPECT_EQ(Expand(u"%T", 0), u"0");
     EXPECT_EQ(Expand(u"%T", 4294967295u), u"4294967295");
 }
 
-TEST(BuildFilenameString, EmptyTemplateGivesTheName)
+TEST_F(BuildFilenameString, EmptyTemplateGivesTheName)
 {
     EXPECT_EQ(Expand(u""), u"Name");
 }
 
-TEST(BuildFilenameString, ValuesAreNotScannedAgain)
+TEST_F(BuildFilenameString, ValuesAreNotScannedAgain)
 {
     // A value holding a placeholder is inserted as it is, and the scan ends.
     EXPECT_EQ(app::BuildFilenameString(u"%N%S%N", u"%S%N", u"%%", u"", u"", u"", u"", 0), u"%S%N%%%S%N");
 }
 
-TEST(BuildFilenameString, OutsideTextNeverLeavesTheFolder)
+TEST_F(BuildFilenameString, OutsideTextNeverLeavesTheFolder)
 {
     // Separators inside values are replaced ("-" by default); the template's own stay.
     EXPECT_EQ(app::BuildFilenameString(u"%A\\%S", u"", u"Back/In\\Black", u"AC/DC", u"", u"", u"", 0),
@@ -78,7 +112,7 @@ TEST(BuildFilenameString, OutsideTextNeverLeavesTheFolder)
     EXPECT_EQ(app::BuildFilenameString(u"%S", u"", UTF16String(u"a\0b", 3), u"", u"", u"", u"", 0), u"a-b");
 }
 
-TEST(BuildFilenameString, EmptyResultGetsTheDefaultName)
+TEST_F(BuildFilenameString, EmptyResultGetsTheDefaultName)
 {
     // Nothing left: the name, cleaned the same way ...
     EXPECT_EQ(app::BuildFilenameString(u"%A", u"Name", u"", u"", u"", u"", u"", 0), u"Name");
@@ -89,7 +123,7 @@ TEST(BuildFilenameString, EmptyResultGetsTheDefaultName)
     EXPECT_EQ(app::BuildFilenameString(u"", u"", u"", u"", u"", u"", u"", 0), app::utility::GetNewFileName());
 }
 
-TEST(BuildFilenameString, ReadsTheDocumentsMetadata)
+TEST_F(BuildFilenameString, ReadsTheDocumentsMetadata)
 {
     auto document = doctest::TestDocument::Create();
     // A document without metadata: empty values and track 0.
@@ -105,7 +139,7 @@ TEST(BuildFilenameString, ReadsTheDocumentsMetadata)
               u"[Title|Artist|Album|Genre|7|2024] Name");
 }
 
-TEST(BuildFilenameString, NullDocumentReadsAsEmpty)
+TEST_F(BuildFilenameString, NullDocumentReadsAsEmpty)
 {
     EXPECT_EQ(app::BuildFilenameString(u"%S%T%N", u"Name", nullptr), u"0Name");
 }
@@ -185,7 +219,7 @@ TEST(IsReservedOSName, Table)
     }
 }
 
-TEST(ReplaceIllegalCharacters, UsesTheDefaultReplacement)
+TEST_F(ReplaceIllegalCharacters, UsesTheDefaultReplacement)
 {
     // The preference is absent: "-".
     const struct {
@@ -210,7 +244,42 @@ TEST(ReplaceIllegalCharacters, UsesTheDefaultReplacement)
     EXPECT_EQ(withNul, u"a-b");
 }
 
-TEST(ReplaceIllegalCharacters, LeavesTheEmptyNameAlone)
+TEST_F(ReplaceIllegalCharacters, UsesThePreferredReplacement)
+{
+    const struct {
+        const char16_t* preference;
+        const char16_t* before;
+        const char16_t* after;
+    } rows[] = {
+        {u"_", u"a/b/c", u"a_b_c"},
+        {u"+-", u"a/b", u"a+b"},  // the first character only
+        {u"", u"a/b", u"ab"},     // an empty text drops the characters
+        {u"/", u"a/b", u"ab"},    // so does an illegal replacement
+        {u"", u"..", u"__"},
+        {u"", u"/", nullptr},     // nothing left: the default name of a new file
+        {u"", u"//", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(zvcore::UTF16to8(row.preference) + " " + zvcore::UTF16to8(row.before));
+        SetReplacementText(row.preference);
+        UTF16String name = row.before;
+        app::ReplaceIllegalCharacters(name);
+        EXPECT_EQ(name, row.after ? UTF16String(row.after) : app::utility::GetNewFileName());
+    }
+}
+
+TEST_F(BuildFilenameString, ValuesUseThePreferredReplacement)
+{
+    SetReplacementText(u"_");
+    EXPECT_EQ(app::BuildFilenameString(u"%A\\%S", u"", u"a\\b", u"AC/DC", u"", u"", u"", 0), u"AC_DC\\a_b");
+    SetReplacementText(u"");
+    EXPECT_EQ(app::BuildFilenameString(u"%A\\%S", u"", u"a\\b", u"AC/DC", u"", u"", u"", 0), u"ACDC\\ab");
+    EXPECT_EQ(app::BuildFilenameString(u"%A\\%S", u"", u"x", u"..", u"", u"", u"", 0), u"__\\x");
+    SetReplacementText(u"\\"); // a separator as replacement would split the value: dropped
+    EXPECT_EQ(app::BuildFilenameString(u"%A", u"", u"", u"AC/DC", u"", u"", u"", 0), u"ACDC");
+}
+
+TEST_F(ReplaceIllegalCharacters, LeavesTheEmptyNameAlone)
 {
     UTF16String name;
     app::ReplaceIllegalCharacters(name);
