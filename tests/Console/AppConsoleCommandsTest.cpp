@@ -9,6 +9,7 @@
 #include "Batch/BatchActionManager.h"
 #include "Batch/FavoriteManager.h"
 #include "Console/AppConsoleCommands.h"
+#include "Multitrack/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "Startup/Initializer.h"
 #include "Wave/WaveDocument.h"
@@ -145,6 +146,28 @@ TEST_F(AppConsole, TrackAndBitDepthCommandsCountOneNumber)
     ActivateWaveDocument();
     EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0"), "Failure.\r\n");
     EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24"), "Failure.\r\n");
+}
+
+TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
+{
+    boost::intrusive_ptr<app::MultitrackDocument> document(
+        new app::MultitrackDocument(boost::intrusive_ptr<app::MultitrackAsset>(new app::MultitrackAsset())));
+    app::ConsoleCommands::SetActiveDocumentFunction([document] { return document; });
+    const struct { const char16_t* line; pliox::AudioSampleType type; } cases[] = {
+        {u"app.SetRecordingBitDepth 16", pliox::kAudioSampleType_16Bit},
+        {u"app.SetRecordingBitDepth 24", pliox::kAudioSampleType_24Bit},
+        {u"app.SetRecordingBitDepth 8", pliox::kAudioSampleType_32BitFloat},
+        {u"app.SetRecordingBitDepth 32", pliox::kAudioSampleType_32BitFloat},
+        {u"app.SetRecordingBitDepth 24", pliox::kAudioSampleType_24Bit},
+        {u"app.SetRecordingBitDepth abc", pliox::kAudioSampleType_32BitFloat}, // the preset, 32
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), "Success.\r\n");
+        EXPECT_EQ(document->GetBitDepth(), c.type) << zvcore::UTF16to8(c.line);
+        EXPECT_EQ(document->GetMultitrackAsset()->GetBitDepth(), c.type);
+    }
+    // No track can be reached yet.
+    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0"), "Failure.\r\n");
 }
 
 TEST_F(AppConsole, ListsBatchActionsWithTheirSettingsMark)

@@ -10,6 +10,7 @@
 #include "Batch/FavoriteManager.h"
 #include "Console/StringTokenizer.h"
 #include "Document/Document.h"
+#include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/config/ErrorManager.h"
@@ -99,8 +100,8 @@ HV_DEFINE_APP_COMMAND_CREATOR(UpdateFavorite)
 
 #undef HV_DEFINE_APP_COMMAND_CREATOR
 
-// Recording arms and bit depths belong to multitrack documents, a kind that does not exist yet: no
-// active document can be one, so after the argument check both commands answer "Failure.".
+// Tracks are reached through the multitrack asset's sequence, which assets do not carry yet; until
+// they do no track is found, so after the argument and document checks the command fails.
 void ArmTrackForRecordCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     int trackIndex = -1;
@@ -118,7 +119,19 @@ void SetRecordingBitDepthCommand::Execute(const zvcore::UTF16String& arguments, 
         WriteLine(out, GetHelp());
         return;
     }
-    WriteLine(out, kFailure);
+    boost::intrusive_ptr<MultitrackDocument> document =
+        boost::dynamic_pointer_cast<MultitrackDocument>(GetActiveDocument());
+    if (!document) {
+        WriteLine(out, kFailure);
+        return;
+    }
+    pliox::AudioSampleType type = pliox::kAudioSampleType_32BitFloat;
+    if (bits == 16)
+        type = pliox::kAudioSampleType_16Bit;
+    else if (bits == 24)
+        type = pliox::kAudioSampleType_24Bit;
+    document->SetBitDepth(type);
+    WriteLine(out, kSuccess);
 }
 
 // The effect open for preview is reached through the document's wave asset, which waveform
