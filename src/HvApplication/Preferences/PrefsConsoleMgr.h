@@ -12,8 +12,9 @@ public:
     static PrefsConsoleMgr& Get();
     virtual ~PrefsConsoleMgr();
 
-    /// Start-up, before the settings files are read. A second call without Terminate is a contract
-    /// violation: reported, then thrown as std::logic_error.
+    /// Start-up, before the settings files are read: registers the "prefs." console commands. A
+    /// second call without Terminate is a contract violation: reported, then thrown as
+    /// std::logic_error.
     void Initialize();
     /// Shut-down. Without Initialize it is a contract violation as above.
     void Terminate();

@@ -1,5 +1,7 @@
 #include "Preferences/PrefsConsoleMgr.h"
 
+#include "PrefsConsoleMgrCommands.h"
+
 #include <csignal>
 #include <stdexcept>
 
@@ -41,12 +43,14 @@ void PrefsConsoleMgr::Initialize()
     if (impl_->initialized)
         ContractViolation("!mInitialized", "app::PrefsConsoleMgr::Initialize");
     impl_->initialized = true;
+    ConsoleCommands::RegisterPrefsCommands();
 }
 
 void PrefsConsoleMgr::Terminate()
 {
     if (!impl_->initialized)
         ContractViolation("mInitialized", "app::PrefsConsoleMgr::Terminate");
+    // The commands stay registered until the console itself goes down.
     impl_->initialized = false;
 }
 
