@@ -207,6 +207,22 @@ bool ParseAny(std::string_view s, T& value)
     }
 }
 
+// Number texts are short: those are narrowed on the stack, so that a parse allocates nothing.
+template <typename T>
+bool ParseUTF16(std::u16string_view text, T& value)
+{
+    char small[64];
+    if (text.size() > sizeof small)
+        return ParseAny(ToAscii(text), value);
+    size_t n = 0;
+    for (char16_t c : text) {
+        if (c >= 0x80)
+            break;
+        small[n++] = static_cast<char>(c);
+    }
+    return ParseAny(std::string_view(small, n), value);
+}
+
 } // namespace
 
 UTF16String NumberToString(double value, int minFractionDigits, int significantDigits, unsigned, unsigned)
@@ -222,7 +238,7 @@ std::string NumberToStdString(double value, int minFractionDigits, int significa
 #define HV_STRING_TO_NUMBER(T)                                                                     \
     bool StringToNumber(std::u16string_view text, T& value, unsigned)                             \
     {                                                                                              \
-        return ParseAny(ToAscii(text), value);                                                     \
+        return ParseUTF16(text, value);                                                            \
     }
 HV_STRING_TO_NUMBER(short)
 HV_STRING_TO_NUMBER(unsigned short)

@@ -35,7 +35,7 @@ public:
     /// Creates a new last child.
     Section& AppendChild(const zvcore::UTF16String& name);
 
-    zvcore::UTF16String GetName() const { return name_; }
+    const zvcore::UTF16String& GetName() const { return name_; }
     Section* GetParent() const { return parent_; }
     Section* GetFirstChild_() const { return firstChild_.get(); }
     Section* GetNextSibling_() const { return nextSibling_.get(); }
@@ -46,6 +46,12 @@ public:
     const_iterator Begin() const { return entries_.begin(); }
     const_iterator End() const { return entries_.end(); }
 
+    /// The entry's (value text, type name), or null when the key is absent. Copies nothing.
+    const EntryMap::mapped_type* FindEntry(const zvcore::UTF16String& key) const
+    {
+        auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
     /// False (outputs untouched) when the key is absent.
     bool GetValue(const zvcore::UTF16String& key, zvcore::UTF16String& value,
                   zvcore::UTF16String& type) const;

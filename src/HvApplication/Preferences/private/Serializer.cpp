@@ -85,13 +85,26 @@ void Serializer::ResetReading()
     current_ = &root_;
 }
 
+// Walks the path in place, without splitting it into strings: reads allocate nothing.
 Section* Serializer::Resolve(const zvcore::UTF16String& path)
 {
     Section* node = &root_;
-    for (const auto& part : SplitPath(path)) {
-        node = node->FindChild(part);
-        if (!node)
-            return nullptr;
+    const std::u16string_view rest(path);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t dot = rest.find(u'.', start);
+        if (dot == std::u16string_view::npos)
+            dot = rest.size();
+        if (dot > start) {
+            const std::u16string_view part = rest.substr(start, dot - start);
+            Section* child = node->GetFirstChild_();
+            while (child && std::u16string_view(child->GetName()) != part)
+                child = child->GetNextSibling_();
+            if (!child)
+                return nullptr;
+            node = child;
+        }
+        start = dot + 1;
     }
     return node;
 }
@@ -205,13 +218,13 @@ E_SerializerError Serializer::GetValue(const zvcore::UTF16String& path, const zv
     Section* section = Resolve(path);
     if (!section)
         return kSerializerSectionNotFound;
-    zvcore::UTF16String storedValue, storedType;
-    if (!section->GetValue(key, storedValue, storedType))
+    const auto* entry = section->FindEntry(key);
+    if (!entry)
         return kSerializerKeyNotFound;
-    value = storedValue;
-    if (storedType == type)
+    value = entry->first;
+    if (entry->second == type)
         return kSerializerNoError;
-    type = storedType;
+    type = entry->second;
     return kSerializerTypeMismatch;
 }
 
