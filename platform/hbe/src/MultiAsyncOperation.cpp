@@ -86,34 +86,30 @@ float MultiAsyncOperation::GetProgress() const
     return (static_cast<float>(data_->completed) * 100.0f + running) / static_cast<float>(count);
 }
 
-void MultiAsyncOperation::Cancel()
+bool MultiAsyncOperation::StopGroup(AsyncOperationPtr& child)
 {
     // Not started yet: the children end first, so their finished signals come before the group's.
     if (GetOperationStatus() == kAsyncOperationStatus_NotStarted)
         data_->CancelFrom(0);
     if (RequestCancel())
-        return;
+        return false;
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    child = data_->current;
+    return true;
+}
+
+void MultiAsyncOperation::Cancel()
+{
     AsyncOperationPtr child;
-    {
-        std::lock_guard<std::mutex> lock(data_->mutex);
-        child = data_->current;
-    }
-    if (child)
+    if (StopGroup(child) && child)
         child->Cancel();
 }
 
 void MultiAsyncOperation::EmergencyAbort()
 {
-    // Not started yet: the children end first, so their finished signals come before the group's.
-    if (GetOperationStatus() == kAsyncOperationStatus_NotStarted)
-        data_->CancelFrom(0);
-    if (RequestCancel())
-        return;
     AsyncOperationPtr child;
-    {
-        std::lock_guard<std::mutex> lock(data_->mutex);
-        child = data_->current;
-    }
+    if (!StopGroup(child))
+        return;
     if (child)
         child->EmergencyAbort();
     WaitUntilNotRunning();

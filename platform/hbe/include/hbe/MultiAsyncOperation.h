@@ -44,6 +44,10 @@ protected:
     void Process() override;
 
 private:
+    /// Asks the group to stop. False when there is nothing more to do; otherwise `child` is the
+    /// child running now (maybe none), which the caller stops its own way.
+    bool StopGroup(AsyncOperationPtr& child);
+
     struct Data;
     std::unique_ptr<Data> data_;
 };
