@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolders.h"
-#include "Telvo/private/OrvaneVexliLoader.h"
-#include "Telvo/private/OrvaneVexliService.h"
-#include "TestServiceRecorder.h"
+#include "ServiceFolders.h"
 
 namespace fs = std::filesystem;
 using namespace app::telvo;
@@ -18,33 +15,8 @@ namespace {
 
 constexpr uint32_t kModeConsultPolicy = 0xFFFFFFFFu;
 
-class ServiceLoader : public hvtest::IsolatedFolders {
+class ServiceLoader : public hvtest::ServiceFolders {
 protected:
-    void SetUp() override
-    {
-        IsolatedFolders::SetUp();
-        fs::create_directories(AppDir());
-        WrapperOrvaneVexliEnableCrashDetection(false);
-    }
-    void TearDown() override
-    {
-        WrapperOrvaneVexliTerminate();
-        IsolatedFolders::TearDown();
-    }
-
-    void InstallService(const std::string& variant, const fs::path& folder)
-    {
-        fs::create_directories(folder);
-        fs::copy_file(fs::path(HV_TELVO_TEST_SERVICE_DIR) / (variant + ".so"),
-                      folder / kServiceLibraryFileName, fs::copy_options::overwrite_existing);
-    }
-    void InstallService(const std::string& variant = "complete") { InstallService(variant, AppDir()); }
-
-    void SetPolicy(const std::string& content)
-    {
-        hvtest::WriteFile(CommonDir() / kPolicyKeyPath / kPolicyValueName, content);
-    }
-
     int32_t Start(const char* folder, uint32_t mode = kModeConsultPolicy, const char* family = "Fam",
                   const char* override = nullptr, const char* product = "HALVERN")
     {
@@ -57,7 +29,6 @@ protected:
         return Start(app.c_str());
     }
 
-    hvtest::TestServiceRecorder recorder;
     int marker = 0;
 };
 
