@@ -11,6 +11,7 @@
 #include "Localization/Locales.h"
 #include "Localization/Localizer.h"
 #include "Startup/Initializer.h"
+#include "Telvo/UsageLoggerInitializer.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
     // dictionary the module goes on in English.
     app::Localizer localizer;
     app::LoadHvDictionaries();
+    // Usage logging runs around the module's life, so start-up and shut-down changes are logged.
+    app::UsageLoggerInitializer::Initialize(nullptr, 0);
     app::Initializer initializer;
     const bool trace = options.trace;
     try {
@@ -114,6 +117,7 @@ int main(int argc, char** argv)
             [](const std::string&) { return false; });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hvhost: start-up failed: %s\n", e.what());
+        app::UsageLoggerInitializer::Terminate();
         return 1;
     }
 
@@ -133,6 +137,7 @@ int main(int argc, char** argv)
     }
 
     initializer.Terminate();
+    app::UsageLoggerInitializer::Terminate();
     if (options.trace) {
         app::logging::UnregisterTraceCallback();
         app::logging::UnregisterLogCallback();
