@@ -152,6 +152,19 @@ TEST_F(SettingsFilesThroughStartup, StoredValuesSurviveTheNextStart)
     EXPECT_NE(Read("ApplicationSettings.xml").find("-4.5"), std::string::npos);
 }
 
+// Without "read stored state" the stores start empty; they do not write that empty state over the
+// files they did not read.
+TEST_F(SettingsFilesThroughStartup, StartWithoutStoredStateLeavesExistingFilesAlone)
+{
+    const std::string stored = "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\">"
+                               "<KeyVal Key=\"k\" Type=\"int32\">5</KeyVal></Section></Section>";
+    hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml", stored);
+    Run(0);
+    EXPECT_EQ(Read("ApplicationSettings.xml"), stored);
+    Run(app::Initializer::kReadStoredState);
+    EXPECT_NE(Read("ApplicationSettings.xml").find("Key=\"k\""), std::string::npos);
+}
+
 TEST_F(SettingsFilesThroughStartup, DamagedApplicationSettingsSurviveStartAndShutDownUnchanged)
 {
     const std::string damaged = "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\">"
