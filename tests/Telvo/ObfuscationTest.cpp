@@ -39,7 +39,7 @@ TEST_F(Obfuscation, HashDependsOnTheValueAlone)
     EXPECT_EQ(a, Obfuscate(u"Other.Group", u"Other", u"/home/someone/a.wav"));
     EXPECT_EQ(a, Obfuscate(u"Root.Prefs", u"Path", u"/home/someone/a.wav"));
     EXPECT_NE(a, Obfuscate(u"Root.Prefs", u"Path", u"/home/someone/b.wav"));
-    EXPECT_NE(a.find(u"someone"), 0u);
+    EXPECT_EQ(a.find(u"someone"), UTF16String::npos);
 }
 
 // The identifier's last field carries the number of bytes mixed in: the 16-byte start text and two
