@@ -315,7 +315,7 @@ TEST(AppConsoleThrowError, KeywordsChooseTheException)
         EXPECT_STREQ(error.what(), "file");
     }
     const struct { const char16_t* argument; int thrown; } ints[] = {
-        {u"int 42", 42}, {u"int x", 0}, {u"INT -7", -7}, {u"int   5", 5}};
+        {u"int 42", 42}, {u"int x", 0}, {u"INT -7", -7}, {u"int   5", 5}, {u"int 42abc", 42}};
     for (const auto& c : ints) {
         try {
             command.Execute(c.argument, out);
