@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,35 @@ TEST_F(ServiceLogger, GroupsDropPairsOnceTheServiceStopped)
     const auto events = chronlog::RecordedEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].pairs, (std::vector<std::pair<std::string, std::string>>{{"before", "1"}}));
+}
+
+TEST_F(ServiceLogger, AGroupUsedOnAnotherThreadStopsAtTheServicesStop)
+{
+    InstallService();
+    auto logger = MakeLogger();
+    std::shared_ptr<zvcore::config::UsageLoggerGroup> group = logger->NewDataGroup("Cat", "v");
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::thread adder([&] {
+        while (!done) {
+            group->AddToGroup("k", "v");
+            ++calls;
+        }
+    });
+    const auto waitForCalls = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (calls < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+    waitForCalls(20);
+    logger.reset();
+    const size_t pairsAtStop = chronlog::RecordedEvents().at(0).pairs.size();
+    const int callsAtStop = calls;
+    waitForCalls(callsAtStop + 20);
+    done = true;
+    adder.join();
+    EXPECT_GT(pairsAtStop, 0u);
+    EXPECT_EQ(chronlog::RecordedEvents().at(0).pairs.size(), pairsAtStop);
 }
 
 TEST_F(ServiceLogger, DestructionStopsTheLoaderEvenWithoutAHandle)
