@@ -14,8 +14,9 @@ namespace localization {
 
 zvcore::threads::RecursiveMutex& Mutex()
 {
-    static zvcore::threads::RecursiveMutex mutex;
-    return mutex;
+    // Kept to process exit on purpose: a text may still be asked for while statics are destroyed.
+    static auto* const mutex = new zvcore::threads::RecursiveMutex;
+    return *mutex;
 }
 
 } // namespace localization
