@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "zvcore/console/Console.h"
 
 using namespace zvcore;
@@ -14,6 +16,20 @@ public:
     {
         out << u"echo:" << arguments << endl;
     }
+};
+
+template <typename Thrown>
+class Thrower : public Command {
+public:
+    Thrower(const UTF16String& n, const UTF16String& h, Thrown thrown) : Command(n, h), thrown_(thrown) {}
+    void Execute(const UTF16String&, UTF16OutputStream& out) override
+    {
+        out << u"before" << endl;
+        throw thrown_;
+    }
+
+private:
+    Thrown thrown_;
 };
 
 struct ConsoleFixture : ::testing::Test {
@@ -49,4 +65,19 @@ TEST_F(ConsoleFixture, HelpListsEveryCommand)
     EXPECT_NE(out.Str().find(u"help [text]"), UTF16String::npos);
     Terminate();
     EXPECT_FALSE(CommandRegistry::IsRegistered(u"test.Echo"));
+}
+
+TEST_F(ConsoleFixture, AThrowingCommandFailsWithoutEndingTheCaller)
+{
+    CommandRegistry::RegisterCommand(u"test.ThrowStd", u"", [](const UTF16String& n, const UTF16String& h) {
+        return new Thrower<std::runtime_error>(n, h, std::runtime_error("disk full"));
+    });
+    CommandRegistry::RegisterCommand(u"test.ThrowInt", u"", [](const UTF16String& n, const UTF16String& h) {
+        return new Thrower<int>(n, h, 5);
+    });
+    oUTF16StringStream out;
+    EXPECT_FALSE(CommandRegistry::ExecuteLine(u"test.ThrowStd", out));
+    EXPECT_FALSE(CommandRegistry::ExecuteLine(u"test.ThrowInt", out));
+    EXPECT_EQ(out.Str(), u"before\r\nThe command \"test.ThrowStd\" failed: disk full\r\n"
+                         u"before\r\nThe command \"test.ThrowInt\" failed: an exception of an unknown kind.\r\n");
 }

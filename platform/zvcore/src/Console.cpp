@@ -122,6 +122,10 @@ bool CommandRegistry::Execute(const UTF16String& name, const UTF16String& argume
     } catch (const std::exception& ex) {
         out << u"The command \"" << name << u"\" failed: " << ex.what() << endl;
         return false;
+    } catch (...) {
+        // Commands exist to exercise error paths; whatever one throws ends the command, not the host.
+        out << u"The command \"" << name << u"\" failed: an exception of an unknown kind." << endl;
+        return false;
     }
     out.Flush();
     return true;
