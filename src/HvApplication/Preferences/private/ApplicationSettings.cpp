@@ -5,14 +5,10 @@
 #include <boost/make_shared.hpp>
 
 #include "Preferences/SettingsBaseImpl.h"
+#include "SettingsValueTypeList.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
 #include "zvcore/filesupport/File.h"
-#include "zvcore/geom/Point.h"
-#include "zvmediatypes/AudioChannelLayout.h"
-#include "zvmediatypes/utility/BeatInfo.h"
-#include "zvmediatypes/utility/TimecodeFormat.h"
-#include "zvui/paint/ColorRGBA.h"
 
 namespace app {
 
@@ -186,21 +182,7 @@ bool ApplicationSettings::ViewSuspendedSignals(zvcore::UTF16OutputStream& out, S
     template bool ApplicationSettings::SetValue<T>(const UTF16String&, const UTF16String&, const T&, \
                                                    void*, SettingsFileSpecifier);
 
-HV_SETTINGS_VALUE_TYPE(short)
-HV_SETTINGS_VALUE_TYPE(unsigned short)
-HV_SETTINGS_VALUE_TYPE(int)
-HV_SETTINGS_VALUE_TYPE(unsigned int)
-HV_SETTINGS_VALUE_TYPE(long long)
-HV_SETTINGS_VALUE_TYPE(float)
-HV_SETTINGS_VALUE_TYPE(double)
-HV_SETTINGS_VALUE_TYPE(bool)
-HV_SETTINGS_VALUE_TYPE(UTF16String)
-HV_SETTINGS_VALUE_TYPE(SettingsUTF8String)
-HV_SETTINGS_VALUE_TYPE(zvcore::geom::PointT<int>)
-HV_SETTINGS_VALUE_TYPE(zvui::paint::ColorRGBA)
-HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::BeatInfo)
-HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::TimecodeFormat)
-HV_SETTINGS_VALUE_TYPE(SettingsChannelLayout)
+HV_FOR_EACH_SETTINGS_VALUE_TYPE(HV_SETTINGS_VALUE_TYPE)
 
 #undef HV_SETTINGS_VALUE_TYPE
 

@@ -1,5 +1,7 @@
 #include "Preferences/SettingsBaseImpl.h"
 
+#include "SettingsValueTypeList.h"
+
 #include <csignal>
 #include <string>
 
@@ -13,12 +15,7 @@
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
-#include "zvcore/geom/Point.h"
 #include "zvcore/utility/DebugStream.h"
-#include "zvmediatypes/AudioChannelLayout.h"
-#include "zvmediatypes/utility/BeatInfo.h"
-#include "zvmediatypes/utility/TimecodeFormat.h"
-#include "zvui/paint/ColorRGBA.h"
 
 namespace app {
 
@@ -48,6 +45,8 @@ bool ReportCheck(bool* silence, const char* condition, const char* message, int 
 
 #define HV_REQUIRE_INITIALIZED(function)                                                           \
     HV_SETTINGS_CHECK(mIsInitialized, "mIsInitialized", "not initialized!", function)
+
+#define HV_REQUIRE_SECTION(function) HV_SETTINGS_CHECK(!section.empty(), "!inSection.empty()", "bad section!", function)
 
 void TraceStore(const std::string& message)
 {
@@ -236,14 +235,7 @@ bool SettingsBaseImpl::LoadSettingsFromFile(const File& file)
     return true;
 }
 
-bool SettingsBaseImpl::LoadSettingsFromFile()
-{
-    if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::LoadSettingsFromFile"))
-        return false;
-    if (!XMLLoader::IsLoaded())
-        return false;
-    return LoadSettingsFromFile(OwnFile());
-}
+bool SettingsBaseImpl::LoadSettingsFromFile() { return LoadSettingsFromFile(OwnFile()); }
 
 bool SettingsBaseImpl::LoadSettingsFromSerializer(const Serializer& serializer)
 {
@@ -333,10 +325,6 @@ bool SettingsBaseImpl::CommitSettingsToFile(const File& file)
 
 bool SettingsBaseImpl::CommitSettingsToFile()
 {
-    if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::CommitSettingsToFile"))
-        return false;
-    if (!XMLLoader::IsLoaded())
-        return false;
     if (!CommitSettingsToFile(OwnFile()))
         return false;
     LogChangedValues();
@@ -350,16 +338,14 @@ SettingsAboutToBeCommittedSignal* SettingsBaseImpl::GetSettingsAboutToBeCommitte
 
 SectionChangedSignal* SettingsBaseImpl::GetSectionChangedSignal(const UTF16String& section)
 {
-    if (!HV_SETTINGS_CHECK(!section.empty(), "!inSection.empty()", "bad section!",
-                           "app::SettingsBaseImpl::GetSectionChangedSignal"))
+    if (!HV_REQUIRE_SECTION("app::SettingsBaseImpl::GetSectionChangedSignal"))
         return nullptr;
     return &mSectionChangedSignals.try_emplace(section).first->second;
 }
 
 bool SettingsBaseImpl::IsSignalingSuspended(const UTF16String& section) const
 {
-    if (!HV_SETTINGS_CHECK(!section.empty(), "!inSection.empty()", "bad section!",
-                           "app::SettingsBaseImpl::IsSignalingSuspended"))
+    if (!HV_REQUIRE_SECTION("app::SettingsBaseImpl::IsSignalingSuspended"))
         return false;
     auto it = mSuspendedSections.find(section);
     return it != mSuspendedSections.end() && it->second;
@@ -381,8 +367,7 @@ void SettingsBaseImpl::ViewSuspendedSignals(zvcore::UTF16OutputStream& out) cons
 
 bool SettingsBaseImpl::SuspendSignaling(const UTF16String& section)
 {
-    if (!HV_SETTINGS_CHECK(!section.empty(), "!inSection.empty()", "bad section!",
-                           "app::SettingsBaseImpl::SuspendSignaling"))
+    if (!HV_REQUIRE_SECTION("app::SettingsBaseImpl::SuspendSignaling"))
         return false;
     mSuspendedSections[section] = true;
     return true;
@@ -390,8 +375,7 @@ bool SettingsBaseImpl::SuspendSignaling(const UTF16String& section)
 
 bool SettingsBaseImpl::ResumeSignaling(const UTF16String& section, bool notify, void* sender)
 {
-    if (!HV_SETTINGS_CHECK(!section.empty(), "!inSection.empty()", "bad section!",
-                           "app::SettingsBaseImpl::ResumeSignaling"))
+    if (!HV_REQUIRE_SECTION("app::SettingsBaseImpl::ResumeSignaling"))
         return false;
     mSuspendedSections[section] = false;
     if (notify)
@@ -580,21 +564,7 @@ bool SettingsBaseImpl::SetValue(const UTF16String& section, const UTF16String& k
     template bool SettingsBaseImpl::GetValue<T>(const UTF16String&, const UTF16String&, T&) const;   \
     template bool SettingsBaseImpl::SetValue<T>(const UTF16String&, const UTF16String&, const T&, void*);
 
-HV_SETTINGS_VALUE_TYPE(short)
-HV_SETTINGS_VALUE_TYPE(unsigned short)
-HV_SETTINGS_VALUE_TYPE(int)
-HV_SETTINGS_VALUE_TYPE(unsigned int)
-HV_SETTINGS_VALUE_TYPE(long long)
-HV_SETTINGS_VALUE_TYPE(float)
-HV_SETTINGS_VALUE_TYPE(double)
-HV_SETTINGS_VALUE_TYPE(bool)
-HV_SETTINGS_VALUE_TYPE(UTF16String)
-HV_SETTINGS_VALUE_TYPE(SettingsUTF8String)
-HV_SETTINGS_VALUE_TYPE(zvcore::geom::PointT<int>)
-HV_SETTINGS_VALUE_TYPE(zvui::paint::ColorRGBA)
-HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::BeatInfo)
-HV_SETTINGS_VALUE_TYPE(zvmediatypes::utility::TimecodeFormat)
-HV_SETTINGS_VALUE_TYPE(SettingsChannelLayout)
+HV_FOR_EACH_SETTINGS_VALUE_TYPE(HV_SETTINGS_VALUE_TYPE)
 
 #undef HV_SETTINGS_VALUE_TYPE
 
