@@ -97,7 +97,7 @@ private:
     void Warning(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
                  const zvcore::UTF16String& systemId, const zvcore::UTF16String& message) override;
 
-    /// The section the path names (the root container for a path of only full stops), or null.
+    /// The section a non-empty path names (the root container for a path of only full stops), or null.
     Section* Resolve(const zvcore::UTF16String& path);
     Section* ResolveOrCreate(const zvcore::UTF16String& path);
 

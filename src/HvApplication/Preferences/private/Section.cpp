@@ -4,6 +4,19 @@
 
 namespace app {
 
+namespace {
+
+/// The value text of the key's entry, made empty under `type` when the key is absent; null when the
+/// entry holds another type.
+zvcore::UTF16String* TextOfType(Section::EntryMap& entries, const zvcore::UTF16String& key,
+                                const zvcore::UTF16String& type)
+{
+    auto [it, added] = entries.try_emplace(key, zvcore::UTF16String(), type);
+    return added || it->second.second == type ? &it->second.first : nullptr;
+}
+
+} // namespace
+
 Section::Section() = default;
 
 Section::Section(Section& parent, const zvcore::UTF16String& name) : parent_(&parent), name_(name)
@@ -90,15 +103,10 @@ bool Section::GetValue(const zvcore::UTF16String& key, zvcore::UTF16String& valu
 bool Section::SetValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
                        const zvcore::UTF16String& type)
 {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        entries_.emplace(key, std::make_pair(value, type));
-        return true;
-    }
-    if (it->second.second != type)
-        return false;
-    it->second.first = value;
-    return true;
+    zvcore::UTF16String* text = TextOfType(entries_, key, type);
+    if (text)
+        *text = value;
+    return text != nullptr;
 }
 
 bool Section::SetEmptyValue(const zvcore::UTF16String& key, const zvcore::UTF16String& type)
@@ -109,15 +117,10 @@ bool Section::SetEmptyValue(const zvcore::UTF16String& key, const zvcore::UTF16S
 bool Section::AppendValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
                           const zvcore::UTF16String& type)
 {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        entries_.emplace(key, std::make_pair(value, type));
-        return true;
-    }
-    if (it->second.second != type)
-        return false;
-    it->second.first += value;
-    return true;
+    zvcore::UTF16String* text = TextOfType(entries_, key, type);
+    if (text)
+        *text += value;
+    return text != nullptr;
 }
 
 void Section::RemoveKey(const zvcore::UTF16String& key) { entries_.erase(key); }

@@ -88,6 +88,8 @@ void Serializer::ResetReading()
 // Walks the path in place, without splitting it into strings: reads allocate nothing.
 Section* Serializer::Resolve(const zvcore::UTF16String& path)
 {
+    if (path.empty())
+        return nullptr;
     Section* node = &root_;
     const std::u16string_view rest(path);
     size_t start = 0;
@@ -239,16 +241,13 @@ E_SerializerError Serializer::SetValue(const zvcore::UTF16String& path, const zv
     Section* section = ResolveOrCreate(path);
     if (!section)
         return kSerializerSectionNotCreated;
-    const bool stored = value.empty() ? section->SetEmptyValue(key, type) : section->SetValue(key, value, type);
-    return stored ? kSerializerNoError : kSerializerTypeMismatch;
+    return section->SetValue(key, value, type) ? kSerializerNoError : kSerializerTypeMismatch;
 }
 
 E_SerializerError Serializer::GetSections(const zvcore::UTF16String& path,
                                           std::vector<zvcore::UTF16String>& names)
 {
     std::shared_lock guard(lock_);
-    if (path.empty())
-        return kSerializerSectionNotFound;
     Section* section = Resolve(path);
     if (!section)
         return kSerializerSectionNotFound;
@@ -261,8 +260,6 @@ E_SerializerError Serializer::GetSections(const zvcore::UTF16String& path,
 E_SerializerError Serializer::GetKeyValueMap(const zvcore::UTF16String& path, KeyValueMap& entries)
 {
     std::shared_lock guard(lock_);
-    if (path.empty())
-        return kSerializerSectionNotFound;
     Section* section = Resolve(path);
     if (!section)
         return kSerializerSectionNotFound;
@@ -288,8 +285,6 @@ E_SerializerError Serializer::RemoveKey(const zvcore::UTF16String& path, const z
 E_SerializerError Serializer::RemoveAllContentsOfSection(const zvcore::UTF16String& path)
 {
     std::unique_lock guard(lock_);
-    if (path.empty())
-        return kSerializerSectionNotFound;
     Section* section = Resolve(path);
     if (!section || section == &root_)
         return kSerializerSectionNotFound;
@@ -301,8 +296,6 @@ E_SerializerError Serializer::RemoveAllContentsOfSection(const zvcore::UTF16Stri
 E_SerializerError Serializer::RemoveSectionAndChildrenAndNextSiblings(const zvcore::UTF16String& path)
 {
     std::unique_lock guard(lock_);
-    if (path.empty())
-        return kSerializerSectionNotFound;
     Section* section = Resolve(path);
     if (!section || section == &root_)
         return kSerializerSectionNotFound;
