@@ -45,7 +45,6 @@ public:
     static void RegisterAppConsoleCommands();
 
 private:
-    bool initialized_ = false;
     bool machineSpecificFromSharedFolder_ = false;
     // Which settings files Initialize started, by specifier; shut-down commits no other.
     bool settingsStarted_[3] = {false, false, false};

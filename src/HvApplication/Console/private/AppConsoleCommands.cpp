@@ -79,27 +79,6 @@ void AddFavorite(boost::intrusive_ptr<BatchActionFavorite> favorite, zvcore::UTF
 
 void SetActiveDocumentFunction(ActiveDocumentFunction function) { ActiveDocumentSource() = std::move(function); }
 
-#define HV_DEFINE_APP_COMMAND_CREATOR(Name)                                                            \
-    zvcore::console::Command* Name::Create(const zvcore::UTF16String& name, const zvcore::UTF16String& help) \
-    {                                                                                                  \
-        return new Name(name, help);                                                                   \
-    }
-
-HV_DEFINE_APP_COMMAND_CREATOR(ArmTrackForRecordCommand)
-HV_DEFINE_APP_COMMAND_CREATOR(CreateFavoriteFromCurrentEffect)
-HV_DEFINE_APP_COMMAND_CREATOR(CreateNewFavorite)
-HV_DEFINE_APP_COMMAND_CREATOR(ForceCrashCommand)
-HV_DEFINE_APP_COMMAND_CREATOR(ListBatchActions)
-HV_DEFINE_APP_COMMAND_CREATOR(ListFavorites)
-HV_DEFINE_APP_COMMAND_CREATOR(RemoveFavorite)
-HV_DEFINE_APP_COMMAND_CREATOR(RunBatchAction)
-HV_DEFINE_APP_COMMAND_CREATOR(RunFavorite)
-HV_DEFINE_APP_COMMAND_CREATOR(SetRecordingBitDepthCommand)
-HV_DEFINE_APP_COMMAND_CREATOR(ThrowErrorCommand)
-HV_DEFINE_APP_COMMAND_CREATOR(UpdateFavorite)
-
-#undef HV_DEFINE_APP_COMMAND_CREATOR
-
 // Tracks are reached through the multitrack asset's sequence, which assets do not carry yet; until
 // they do no track is found, so after the argument and document checks the command fails.
 void ArmTrackForRecordCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)

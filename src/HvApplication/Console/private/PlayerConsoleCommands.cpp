@@ -43,22 +43,6 @@ Number Parse(const zvcore::UTF16String& token, Number fallback)
 
 } // namespace
 
-#define HV_DEFINE_PLAYER_COMMAND_CREATOR(Name)                                                         \
-    zvcore::console::Command* Name::Create(const zvcore::UTF16String& name, const zvcore::UTF16String& help) \
-    {                                                                                                  \
-        return new Name(name, help);                                                                   \
-    }
-
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingFrameRate)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingFadeLength)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetScrubbingRequestQueueSize)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetNumOfflineProcessPrefetchBuffers)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(SetInputMonitoring)
-HV_DEFINE_PLAYER_COMMAND_CREATOR(PlayFileOnDisk)
-
-#undef HV_DEFINE_PLAYER_COMMAND_CREATOR
-
 void SetScrubbingFrameRate::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     zvcore::UTF16String token;

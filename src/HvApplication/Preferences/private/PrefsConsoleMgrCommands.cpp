@@ -43,23 +43,6 @@ void WriteTypeSuffix(const zvcore::UTF16String& type, zvcore::UTF16OutputStream&
 
 } // namespace
 
-#define HV_DEFINE_PREFS_COMMAND_CREATOR(Name)                                                          \
-    zvcore::console::Command* Name::Create(const zvcore::UTF16String& name, const zvcore::UTF16String& help) \
-    {                                                                                                  \
-        return new Name(name, help);                                                                   \
-    }
-
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsCommit)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsSystems)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsLoad)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsGetValue)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsSetValue)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsRemoveKey)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsView)
-HV_DEFINE_PREFS_COMMAND_CREATOR(PrefsSignal)
-
-#undef HV_DEFINE_PREFS_COMMAND_CREATOR
-
 void RegisterPrefsCommands()
 {
     struct Entry {

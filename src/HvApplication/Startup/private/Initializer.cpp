@@ -44,12 +44,6 @@ void CreateCDLayoutDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
     CDDocumentFactory::CreateDocument(std::move(specifier), documents, error, fileErrors);
 }
 
-template <class CommandClass>
-zvcore::console::Command* CreateCommand(const zvcore::UTF16String& name, const zvcore::UTF16String& help)
-{
-    return new CommandClass(name, help);
-}
-
 struct PlayerCommand {
     const char16_t* name;
     const char16_t* help;
@@ -60,24 +54,24 @@ namespace pcc = player::ConsoleCommands;
 
 const PlayerCommand kPlayerCommands[] = {
     {u"Player.SetScrubbingFrameRate", u"Player.SetScrubbingFrameRate - Set frame rate for scrubbing",
-     &CreateCommand<pcc::SetScrubbingFrameRate>},
+     &pcc::SetScrubbingFrameRate::Create},
     {u"Player.SetScrubbingFadeLength", u"Player.SetScrubbingFadeLength - Set fade length for scrubbing",
-     &CreateCommand<pcc::SetScrubbingFadeLength>},
+     &pcc::SetScrubbingFadeLength::Create},
     {u"Player.SetScrubbingRequestQueueSize",
      u"Player.SetScrubbingRequestQueueSize - Set the size of the request queue for scrubbing",
-     &CreateCommand<pcc::SetScrubbingRequestQueueSize>},
+     &pcc::SetScrubbingRequestQueueSize::Create},
     {u"Player.SetNumOfflineProcessPrefetchBuffers",
      u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing",
-     &CreateCommand<pcc::SetNumOfflineProcessPrefetchBuffers>},
+     &pcc::SetNumOfflineProcessPrefetchBuffers::Create},
     {u"Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback",
      u"Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback - Set the number of prefetch buffers need "
      u"for playback of offline processing",
-     &CreateCommand<pcc::SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback>},
+     &pcc::SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback::Create},
     {u"Player.SetInputMonitoring", u"Player.SetInputMonitoring - Turn input monitoring on (1) or off (0).",
-     &CreateCommand<pcc::SetInputMonitoring>},
+     &pcc::SetInputMonitoring::Create},
     {u"Player.PlayFileOnDisk",
      u"Player.PlayFileOnDisk <filename> - Preview playback on this file without actually opening it in Halvern",
-     &CreateCommand<pcc::PlayFileOnDisk>},
+     &pcc::PlayFileOnDisk::Create},
 };
 
 const zvcore::UTF16String& SettingsFileName(Settings::SettingsFileSpecifier specifier)
@@ -99,7 +93,6 @@ Initializer::~Initializer() = default;
 
 void Initializer::Initialize(unsigned int flags, ProgressCallback progress, PlioxHostCallback hostCallback)
 {
-    initialized_ = true;
     HV_STARTUP_TRACE("HvApplication initialization sequence started...");
     InitializerServices& s = *services_;
     const bool readStoredState = (flags & kReadStoredState) != 0;
@@ -218,7 +211,6 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
 
 void Initializer::Terminate()
 {
-    initialized_ = false;
     HV_SHUTDOWN_TRACE("HvApplication termination sequence started...");
     InitializerServices& s = *services_;
 
