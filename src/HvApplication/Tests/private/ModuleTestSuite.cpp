@@ -19,10 +19,10 @@ std::atomic<bool> gRegistered{false};
 
 void RegisterModuleTestSuite()
 {
-    if (gRegistered)
+    // Claimed before registering, so two threads cannot both register.
+    if (gRegistered.exchange(true))
         return;
     zvunittesting::TestRegistry::RegisterTest("HvApplication", &CreateModuleTestSuite);
-    gRegistered = true;
 }
 
 zvunittesting::Test* CreateModuleTestSuite()
