@@ -125,13 +125,13 @@ TEST(SettingsValueText, CompoundFieldsSkipEmptyOnesAndNeedEnough)
     EXPECT_EQ(colorBack, color);
     EXPECT_FALSE(sv::ColorFromText(u"1;2;3", colorBack));
 
-    const sv::BeatInfoFields beat{960, 120.5, 4, 4, 0.25};
+    const zvmediatypes::utility::BeatInfo beat{960, 120.5, 4, 4, 0.25};
     EXPECT_EQ(sv::BeatInfoToText(beat), u"960;120.5;4;4;0.25");
-    sv::BeatInfoFields beatBack;
+    zvmediatypes::utility::BeatInfo beatBack;
     ASSERT_TRUE(sv::BeatInfoFromText(sv::BeatInfoToText(beat), beatBack));
     EXPECT_EQ(beatBack.ticksPerQuarterNote, 960);
     EXPECT_EQ(beatBack.tempo, 120.5);
-    EXPECT_EQ(beatBack.last, 0.25);
+    EXPECT_EQ(beatBack.offset, 0.25);
     EXPECT_FALSE(sv::BeatInfoFromText(u"960;120.5;4;4", beatBack));
 
     const std::vector<uint32_t> layout{1, 4294967295u, 0};

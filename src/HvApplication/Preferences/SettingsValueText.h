@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zvcore/UTF16String.h"
+#include "zvmediatypes/utility/BeatInfo.h"
 
 namespace app::settingsvalue {
 
@@ -71,15 +72,8 @@ bool ColorFromText(const zvcore::UTF16String& text, std::array<float, 4>& rgba);
 
 /// "BeatInfo": the five fields in their order, the counts as "int32" and the two doubles as
 /// "double".
-struct BeatInfoFields {
-    int ticksPerQuarterNote = 0;
-    double tempo = 0.0;
-    int beatsPerBar = 0;
-    int noteLength = 0;
-    double last = 0.0;
-};
-zvcore::UTF16String BeatInfoToText(const BeatInfoFields& beat);
-bool BeatInfoFromText(const zvcore::UTF16String& text, BeatInfoFields& beat);
+zvcore::UTF16String BeatInfoToText(const zvmediatypes::utility::BeatInfo& beat);
+bool BeatInfoFromText(const zvcore::UTF16String& text, zvmediatypes::utility::BeatInfo& beat);
 
 /// "AudioChannelLayout": each description's 32-bit value as "uint32"; empty text for none.
 zvcore::UTF16String ChannelLayoutToText(const std::vector<uint32_t>& descriptions);

@@ -91,10 +91,7 @@ UTF16String ToText(const T& value)
 UTF16String ToText(const UTF16String& value) { return value; }
 UTF16String ToText(const zvcore::geom::PointT<int>& p) { return sv::PointToText(p.x, p.y); }
 UTF16String ToText(const zvui::paint::ColorRGBA& c) { return sv::ColorToText({c.red, c.green, c.blue, c.alpha}); }
-UTF16String ToText(const zvmediatypes::utility::BeatInfo& b)
-{
-    return sv::BeatInfoToText({b.ticksPerQuarterNote, b.tempo, b.beatsPerBar, b.noteLength, b.offset});
-}
+UTF16String ToText(const zvmediatypes::utility::BeatInfo& b) { return sv::BeatInfoToText(b); }
 UTF16String ToText(zvmediatypes::utility::TimecodeFormat f) { return sv::ToText(static_cast<int>(f)); }
 UTF16String ToText(const SettingsChannelLayout& layout)
 {
@@ -120,14 +117,7 @@ bool FromText(const UTF16String& text, zvui::paint::ColorRGBA& c)
     c = {rgba[0], rgba[1], rgba[2], rgba[3]};
     return true;
 }
-bool FromText(const UTF16String& text, zvmediatypes::utility::BeatInfo& b)
-{
-    sv::BeatInfoFields fields;
-    if (!sv::BeatInfoFromText(text, fields))
-        return false;
-    b = {fields.ticksPerQuarterNote, fields.tempo, fields.beatsPerBar, fields.noteLength, fields.last};
-    return true;
-}
+bool FromText(const UTF16String& text, zvmediatypes::utility::BeatInfo& b) { return sv::BeatInfoFromText(text, b); }
 bool FromText(const UTF16String& text, zvmediatypes::utility::TimecodeFormat& f)
 {
     int number = 0;

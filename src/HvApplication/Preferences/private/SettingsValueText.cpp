@@ -136,19 +136,19 @@ bool ColorFromText(const UTF16String& text, std::array<float, 4>& rgba)
     return true;
 }
 
-UTF16String BeatInfoToText(const BeatInfoFields& beat)
+UTF16String BeatInfoToText(const zvmediatypes::utility::BeatInfo& beat)
 {
     return Join({ToText(beat.ticksPerQuarterNote), ToText(beat.tempo), ToText(beat.beatsPerBar),
-                 ToText(beat.noteLength), ToText(beat.last)});
+                 ToText(beat.noteLength), ToText(beat.offset)});
 }
 
-bool BeatInfoFromText(const UTF16String& text, BeatInfoFields& beat)
+bool BeatInfoFromText(const UTF16String& text, zvmediatypes::utility::BeatInfo& beat)
 {
     const auto fields = SplitFields(text);
-    BeatInfoFields read;
+    zvmediatypes::utility::BeatInfo read;
     if (fields.size() < 5 || !FromText(fields[0], read.ticksPerQuarterNote) ||
         !FromText(fields[1], read.tempo) || !FromText(fields[2], read.beatsPerBar) ||
-        !FromText(fields[3], read.noteLength) || !FromText(fields[4], read.last))
+        !FromText(fields[3], read.noteLength) || !FromText(fields[4], read.offset))
         return false;
     beat = read;
     return true;
