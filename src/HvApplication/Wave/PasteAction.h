@@ -29,7 +29,6 @@ protected:
     virtual void DoSelf();
 
 private:
-    void SwapIn(const hbe::AudioSelection& audio);
     bool IsPartial() const;
 
     boost::intrusive_ptr<hbe::AudioSourceSequence> sequence_;

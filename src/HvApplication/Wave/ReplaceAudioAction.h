@@ -33,7 +33,6 @@ protected:
     virtual void DoSelf();
 
 private:
-    void SwapIn(const hbe::AudioSelection& audio);
     bool IsPartial() const;
 
     int64_t start_;

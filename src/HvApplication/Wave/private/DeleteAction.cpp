@@ -1,6 +1,7 @@
 #include "Wave/DeleteAction.h"
 
 #include "CrossfadeLengths.h"
+#include "SequenceEdits.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CrossfadeUtils.h"
 
@@ -40,9 +41,7 @@ void DeleteAction::RedoSelf()
         sequence_->CopyAllBlocksInTimeRange(removedBlocks_, from, to);
     }
     sequence_->RemoveAudio(group, start_, start_ + length_, allChannels);
-    for (const auto* fade : {&firstCrossfade_, &secondCrossfade_})
-        if (!fade->empty() && hbe::GetSelectionLength(*fade) != 0)
-            sequence_->AddAudio(*fade, true);
+    AddCrossfades(*sequence_, firstCrossfade_, secondCrossfade_);
 }
 
 void DeleteAction::UndoSelf()

@@ -1,6 +1,7 @@
 #include "Wave/PasteAction.h"
 
 #include "CrossfadeLengths.h"
+#include "SequenceEdits.h"
 #include "Document/HistoryActionTypes.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CrossfadeUtils.h"
@@ -27,25 +28,12 @@ PasteAction::~PasteAction() = default;
 
 bool PasteAction::IsPartial() const { return int(pastedAudio_.size()) != sequence_->GetChannelCount(); }
 
-void PasteAction::SwapIn(const hbe::AudioSelection& audio)
-{
-    if (IsPartial()) {
-        sequence_->ReplaceAudio(audio);
-    } else if (replacedLength_ == 0 && pasteLength_ != 0) {
-        sequence_->AddAudio(audio, false);
-    } else if (replacedLength_ != 0 && pasteLength_ == 0) {
-        sequence_->RemoveAudio(position_, position_ + replacedLength_, true);
-    } else if (replacedLength_ != 0) {
-        sequence_->ReplaceAudio(position_, position_ + replacedLength_, audio);
-    }
-}
-
 void PasteAction::RedoSelf()
 {
     if (resultBlocks_.empty())
         DoSelf();
-    else
-        SwapIn(resultBlocks_); // the crossfades are part of the result blocks
+    else // the crossfades are part of the result blocks
+        SwapInAudio(*sequence_, resultBlocks_, IsPartial(), position_, replacedLength_, pasteLength_);
 }
 
 void PasteAction::DoSelf()
@@ -60,10 +48,8 @@ void PasteAction::DoSelf()
         std::tie(firstCrossfade_, secondCrossfade_) = hbe::CrossfadeUtils::CreateFadesForReplaceAudio(
             sequence_, copy, position_, partial ? pasteLength_ : replacedLength_, pasteLength_,
             GetEditCrossfadeLength(sequence_->GetSampleRate()));
-        SwapIn(pastedAudio_);
-        for (const auto* fade : {&firstCrossfade_, &secondCrossfade_})
-            if (!fade->empty() && hbe::GetSelectionLength(*fade) != 0)
-                sequence_->AddAudio(*fade, true);
+        SwapInAudio(*sequence_, pastedAudio_, partial, position_, replacedLength_, pasteLength_);
+        AddCrossfades(*sequence_, firstCrossfade_, secondCrossfade_);
     }
     sequence_->CopyAllBlocksInTimeRange(resultBlocks_, position_, position_ + pasteLength_);
 }

@@ -1,6 +1,7 @@
 #include "Wave/ReplaceAudioAction.h"
 
 #include "CrossfadeLengths.h"
+#include "SequenceEdits.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CrossfadeUtils.h"
 
@@ -36,25 +37,12 @@ void ReplaceAudioAction::SetParameterBlob(boost::intrusive_ptr<zvcore::utility::
 
 bool ReplaceAudioAction::IsPartial() const { return int(newAudio_.size()) != sequence_->GetChannelCount(); }
 
-void ReplaceAudioAction::SwapIn(const hbe::AudioSelection& audio)
-{
-    if (IsPartial()) {
-        sequence_->ReplaceAudio(audio);
-    } else if (oldLength_ == 0 && newLength_ != 0) {
-        sequence_->AddAudio(audio, false);
-    } else if (oldLength_ != 0 && newLength_ == 0) {
-        sequence_->RemoveAudio(start_, start_ + oldLength_, true);
-    } else if (oldLength_ != 0) {
-        sequence_->ReplaceAudio(start_, start_ + oldLength_, audio);
-    }
-}
-
 void ReplaceAudioAction::RedoSelf()
 {
     if (resultBlocks_.empty())
         DoSelf();
-    else
-        SwapIn(resultBlocks_); // the crossfades are part of the result blocks
+    else // the crossfades are part of the result blocks
+        SwapInAudio(*sequence_, resultBlocks_, IsPartial(), start_, oldLength_, newLength_);
 }
 
 void ReplaceAudioAction::DoSelf()
@@ -68,10 +56,8 @@ void ReplaceAudioAction::DoSelf()
             std::tie(firstCrossfade_, secondCrossfade_) = hbe::CrossfadeUtils::CreateFadesForReplaceAudio(
                 sequence_, copy, start_, oldLength_, newLength_, GetEditCrossfadeLength(sequence_->GetSampleRate()));
         }
-        SwapIn(newAudio_);
-        for (const auto* fade : {&firstCrossfade_, &secondCrossfade_})
-            if (!fade->empty() && hbe::GetSelectionLength(*fade) != 0)
-                sequence_->AddAudio(*fade, true);
+        SwapInAudio(*sequence_, newAudio_, IsPartial(), start_, oldLength_, newLength_);
+        AddCrossfades(*sequence_, firstCrossfade_, secondCrossfade_);
     }
     sequence_->CopyAllBlocksInTimeRange(resultBlocks_, start_, start_ + newLength_);
 }
