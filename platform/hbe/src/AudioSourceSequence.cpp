@@ -114,21 +114,18 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
     const int channels = format.GetChannelCount();
     const int64_t duration = reader->GetDuration();
     const int64_t step = AudioFileRegion::RegionLength(channels);
+    std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
     if (reader->CanReadInPlace()) {
-        std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
         for (int64_t start = 0; start < duration; start += step) {
             int64_t length = std::min(step, duration - start);
             auto blocks = AudioFileRegion::CreateBlocks(reader, start, length);
             for (int c = 0; c < channels; ++c)
                 refs[size_t(c)].push_back({blocks[size_t(c)], 0, length});
         }
-        for (int c = 0; c < channels; ++c)
-            sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     } else {
         // Compressed: decode now, so that a damaged stream fails here and not during an edit.
         std::vector<float> interleaved(static_cast<size_t>(step * channels));
         std::vector<float> plane(static_cast<size_t>(step));
-        std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
         for (int64_t start = 0; start < duration; start += step) {
             int64_t length = std::min(step, duration - start);
             if (!reader->ReadFrames(start, length, interleaved.data())) {
@@ -142,9 +139,9 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
                 refs[size_t(c)].push_back({AudioSourceBlock::Create(plane.data(), length), 0, length});
             }
         }
-        for (int c = 0; c < channels; ++c)
-            sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     }
+    for (int c = 0; c < channels; ++c)
+        sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     sequence->PadChannelsToLongest();
     return sequence;
 }

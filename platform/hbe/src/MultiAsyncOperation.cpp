@@ -17,6 +17,16 @@ struct MultiAsyncOperation::Data {
     std::atomic<bool> ownDescription{false};
     std::atomic<size_t> completed{0};
 
+    // The running child, whose descriptions stand for the group's unless it keeps its own. Asked
+    // outside the lock, since the child takes its own.
+    AsyncOperationPtr DescribingChild() const
+    {
+        if (ownDescription)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        return current;
+    }
+
     // Every child the group will not run still hears that it ended.
     void CancelFrom(size_t place)
     {
@@ -46,25 +56,15 @@ MultiAsyncOperation::~MultiAsyncOperation() = default;
 
 zvcore::UTF16String MultiAsyncOperation::GetProgressDescription() const
 {
-    if (!data_->ownDescription) {
-        std::unique_lock<std::mutex> lock(data_->mutex);
-        if (AsyncOperationPtr child = data_->current) {
-            lock.unlock();
-            return child->GetProgressDescription();
-        }
-    }
+    if (AsyncOperationPtr child = data_->DescribingChild())
+        return child->GetProgressDescription();
     return AsyncOperation::GetProgressDescription();
 }
 
 zvcore::UTF16String MultiAsyncOperation::GetGeneralDescription() const
 {
-    if (!data_->ownDescription) {
-        std::unique_lock<std::mutex> lock(data_->mutex);
-        if (AsyncOperationPtr child = data_->current) {
-            lock.unlock();
-            return child->GetGeneralDescription();
-        }
-    }
+    if (AsyncOperationPtr child = data_->DescribingChild())
+        return child->GetGeneralDescription();
     return AsyncOperation::GetGeneralDescription();
 }
 
