@@ -24,6 +24,15 @@ Registry& Reg()
     return registry;
 }
 
+// The caller holds the registry's lock.
+const Entry* Find(const Registry& registry, const std::string& name)
+{
+    for (const Entry& e : registry.entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
 std::string JoinPath(const std::vector<std::string>& path)
 {
     std::string joined;
@@ -119,9 +128,8 @@ bool TestRegistry::RegisterTest(const std::string& name, TestCreator creator)
 {
     Registry& r = Reg();
     std::lock_guard lock(r.mutex);
-    for (const Entry& e : r.entries)
-        if (e.name == name)
-            return false;
+    if (Find(r, name))
+        return false;
     r.entries.push_back({name, std::move(creator)});
     return true;
 }
@@ -130,10 +138,7 @@ bool TestRegistry::IsRegistered(const std::string& name)
 {
     Registry& r = Reg();
     std::lock_guard lock(r.mutex);
-    for (const Entry& e : r.entries)
-        if (e.name == name)
-            return true;
-    return false;
+    return Find(r, name) != nullptr;
 }
 
 std::vector<std::string> TestRegistry::GetTestNames()
@@ -152,11 +157,10 @@ bool TestRegistry::RunTest(const std::string& name, TestContext& context)
     {
         Registry& r = Reg();
         std::lock_guard lock(r.mutex);
-        if (!r.up)
+        const Entry* entry = Find(r, name);
+        if (!r.up || !entry)
             return false;
-        for (const Entry& e : r.entries)
-            if (e.name == name)
-                creator = e.creator;
+        creator = entry->creator;
     }
     if (!creator)
         return false;
