@@ -48,9 +48,7 @@ bool IsDeviceName(std::u16string_view name)
     std::u16string_view stem = name.substr(0, name.find(u'.'));
     while (!stem.empty() && stem.back() == u' ')
         stem.remove_suffix(1);
-    UTF16String upper;
-    for (char16_t c : stem)
-        upper += AsciiUpper(c);
+    const UTF16String upper = zvcore::utility::ToUpperCase(stem);
     if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL")
         return true;
     return upper.size() == 4 && (upper.starts_with(u"COM") || upper.starts_with(u"LPT")) && upper[3] >= u'1' &&
