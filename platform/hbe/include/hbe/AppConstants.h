@@ -13,6 +13,12 @@ public:
     static zvcore::UTF16String GetAppName();
     /// The version component of the product's preference and shared folders.
     static zvcore::UTF16String GetPrefsVersion();
+
+    /// The application's folder inside the temporary folder, for this version: the unversioned
+    /// folder followed by the preferences version, ending in a separator. Not created here.
+    static zvcore::UTF16String GetApplicationSpecificTempFolder();
+    /// The same folder without the version component, ending in a separator.
+    static zvcore::UTF16String GetApplicationSpecificTempFolderUnversioned();
 };
 
 } // namespace hbe
