@@ -10,11 +10,13 @@
 #include "Diagnostics/TraceAdapter.h"
 #include "Localization/Locales.h"
 #include "Localization/Localizer.h"
+#include "Preferences/ImportPreferences.h"
 #include "Startup/Initializer.h"
 #include "Telvo/UsageLoggerInitializer.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
+#include "zvcore/filesupport/File.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
@@ -30,6 +32,10 @@ const char kUsage[] =
     "Options:\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
+    "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
+    "                      printing each value taken over (also its VST plug-in folders)\n"
+    "  --import-machine-prefs FILE\n"
+    "                      the earlier version's machine-specific settings file to go with it\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
     "  -h, --help          show this text\n"
@@ -39,6 +45,8 @@ const char kUsage[] =
 struct Options {
     std::vector<std::string> commands;
     std::string prefsDir;
+    std::string importPrefs;
+    std::string importMachinePrefs;
     bool trace = false;
     std::string traceChannels = "*";
 };
@@ -55,6 +63,10 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.commands.emplace_back(argv[++i]);
         } else if (arg == "--prefs" && i + 1 < argc) {
             options.prefsDir = argv[++i];
+        } else if (arg == "--import-prefs" && i + 1 < argc) {
+            options.importPrefs = argv[++i];
+        } else if (arg == "--import-machine-prefs" && i + 1 < argc) {
+            options.importMachinePrefs = argv[++i];
         } else if (arg == "--trace") {
             options.trace = true;
             if (i + 1 < argc && argv[i + 1][0] != '-')
@@ -129,6 +141,21 @@ int main(int argc, char** argv)
     // Calls posted by one command (completions, notifications) run before the next starts.
     zvcore::threads::MainThreadQueue& mainQueue = zvcore::threads::MainThreadQueue::Get();
     mainQueue.RunUntilIdle();
+    if (!options.importPrefs.empty()) {
+        const zvcore::filesupport::File machineFile =
+            options.importMachinePrefs.empty() ? zvcore::filesupport::File()
+                                               : zvcore::filesupport::File(zvcore::UTF8to16(options.importMachinePrefs));
+        app::ImportPreferences importer(zvcore::filesupport::File(zvcore::UTF8to16(options.importPrefs)), machineFile);
+        importer.SetLogStream(&out);
+        if (importer.Import() && importer.ImportVSTSettings()) {
+            std::fprintf(stderr, "hvhost: imported preferences of schema %u\n", importer.GetImportedSchemaVersion());
+        } else {
+            std::fprintf(stderr, "hvhost: the preferences in \"%s\" could not be imported\n", options.importPrefs.c_str());
+            status = 1;
+        }
+        out.Flush();
+        mainQueue.RunUntilIdle();
+    }
     for (const std::string& command : options.commands) {
         if (!zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), out))
             status = 1;
