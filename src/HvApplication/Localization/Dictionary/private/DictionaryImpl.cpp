@@ -95,17 +95,8 @@ void DictionaryImpl::LoadFromStream(std::istream* stream)
         LoadBinaryFromStream(*stream);
         return;
     }
-    // Lines are read from offset 0, so a UTF-16 file's first line begins with its byte-order
-    // mark (as does a UTF-8 file that carries one); it is not part of the line.
-    bool first = true;
-    while (const char16_t* text = reader->ReadLine()) {
-        std::u16string_view line(text, reader->LineLength());
-        if (first && !line.empty() && line[0] == 0xFEFF)
-            line.remove_prefix(1);
-        first = false;
-        if (!line.empty())
-            ParseLine(line);
-    }
+    // Lines are read from offset 0, so a UTF-16 file's first line begins with its byte-order mark.
+    LoadTextLines(*reader);
 }
 
 void DictionaryImpl::LoadFromMemory(const uint8_t* data, size_t length)
@@ -128,9 +119,15 @@ void DictionaryImpl::LoadFromMemory(const uint8_t* data, size_t length)
         ClearLoaded();
         return;
     }
+    LoadTextLines(*reader);
+}
+
+void DictionaryImpl::LoadTextLines(DictionaryReader& reader)
+{
+    // A byte-order mark that begins the first line (UTF-8 files may carry one) is not part of it.
     bool first = true;
-    while (const char16_t* text = reader->ReadLine()) {
-        std::u16string_view line(text, reader->LineLength());
+    while (const char16_t* text = reader.ReadLine()) {
+        std::u16string_view line(text, reader.LineLength());
         if (first && !line.empty() && line[0] == 0xFEFF)
             line.remove_prefix(1);
         first = false;

@@ -21,6 +21,7 @@
 namespace dorvix_private {
 
 class BinaryInput;
+class DictionaryReader;
 
 class DictionaryImpl {
 public:
@@ -138,6 +139,8 @@ public:
     static void SetDefaultDictionary(DictionaryImpl* dictionary);
 
 private:
+    /// Parses every non-empty line the reader gives.
+    void LoadTextLines(DictionaryReader& reader);
     // The binary form.
     void LoadBinaryFromStream(std::istream& stream);
     void LoadBinaryFromMemory(const uint8_t* data, size_t length);
