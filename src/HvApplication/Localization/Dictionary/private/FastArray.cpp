@@ -26,6 +26,25 @@ uint32_t Append(std::vector<char16_t>& data, std::u16string_view text)
     return Append(data, text.data(), text.size());
 }
 
+// Text `index` of a chunk (`old`, its current text) becomes `text`: unchanged when equal, in place
+// when not longer, else in a block of its own; the list of such blocks, one slot for each of the
+// `count` texts, is made when first needed.
+void ReplaceText(std::u16string_view old, std::u16string_view text, size_t index, std::vector<uint32_t>& lengths,
+                 std::vector<std::unique_ptr<std::u16string>>& replacements, size_t count)
+{
+    if (old == text)
+        return;
+    const auto length = static_cast<uint32_t>(text.size());
+    if (length <= old.size()) {
+        std::memcpy(const_cast<char16_t*>(old.data()), text.data(), length * sizeof(char16_t));
+    } else {
+        if (replacements.empty())
+            replacements.resize(count);
+        replacements[index] = std::make_unique<std::u16string>(text);
+    }
+    lengths[index] = length;
+}
+
 } // namespace
 
 std::string_view FastArrayChunk::Key(uint32_t local) const
@@ -134,36 +153,7 @@ FastArrayChunk& FastArray::OpenChunk()
 
 void FastArray::ReplaceValue(FastArrayChunk& chunk, uint32_t local, std::u16string_view value)
 {
-    const std::u16string_view old = chunk.Value(local);
-    if (old == value)
-        return;
-    const auto length = static_cast<uint32_t>(value.size());
-    if (length <= old.size()) {
-        std::memcpy(const_cast<char16_t*>(old.data()), value.data(), length * sizeof(char16_t));
-        chunk.valueLengths[local] = length;
-        return;
-    }
-    if (chunk.valueReplacements.empty())
-        chunk.valueReplacements.resize(chunk.entryCount);
-    chunk.valueReplacements[local] = std::make_unique<std::u16string>(value);
-    chunk.valueLengths[local] = length;
-}
-
-void FastArray::ReplaceSecondary(FastArrayChunk& chunk, uint32_t position, std::u16string_view text)
-{
-    const std::u16string_view old = chunk.Secondary(position);
-    if (old == text)
-        return;
-    const auto length = static_cast<uint32_t>(text.size());
-    if (length <= old.size()) {
-        std::memcpy(const_cast<char16_t*>(old.data()), text.data(), length * sizeof(char16_t));
-        chunk.secondaryLengths[position] = length;
-        return;
-    }
-    if (chunk.secondaryReplacements.empty())
-        chunk.secondaryReplacements.resize(chunk.secondaryIndex.size());
-    chunk.secondaryReplacements[position] = std::make_unique<std::u16string>(text);
-    chunk.secondaryLengths[position] = length;
+    ReplaceText(chunk.Value(local), value, local, chunk.valueLengths, chunk.valueReplacements, chunk.entryCount);
 }
 
 uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const std::u16string_view* secondary)
@@ -183,7 +173,8 @@ uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const s
                 chunk.secondaryOffsets.push_back(Append(chunk.secondaryData, *secondary));
                 chunk.secondaryLengths.push_back(static_cast<uint32_t>(secondary->size()));
             } else if (const int64_t position = chunk.FindSecondary(local); position >= 0) {
-                ReplaceSecondary(chunk, static_cast<uint32_t>(position), *secondary);
+                ReplaceText(chunk.Secondary(static_cast<uint32_t>(position)), *secondary, static_cast<size_t>(position),
+                            chunk.secondaryLengths, chunk.secondaryReplacements, chunk.secondaryIndex.size());
             }
         }
         return existing;

@@ -92,11 +92,8 @@ public:
     const FastArrayChunk* FindChunk(uint32_t number, uint32_t& local) const;
     /// Value replacement: unchanged when equal, in place when not longer, else in its own block.
     static void ReplaceValue(FastArrayChunk& chunk, uint32_t local, std::u16string_view value);
-    bool keysWanted = true;
-    bool byteSwap = false;
 
 private:
-    static void ReplaceSecondary(FastArrayChunk& chunk, uint32_t position, std::u16string_view text);
     FastArrayChunk& OpenChunk();
 
     int64_t openChunk_ = -1;
