@@ -12,8 +12,7 @@
 #include "Localization/LocString.h"
 #include "Localization/Localizer.h"
 #include "Localization/StringDictionaryInstance.h"
-#include "Localization/private/LocaleState.h"
-#include "TempFolders.h"
+#include "FreshLocalization.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/config/Localizer.h"
 
@@ -35,22 +34,8 @@ std::string BinaryDictionary(const std::vector<std::pair<std::string, std::u16st
     return out.str();
 }
 
-// Every test starts with the module's dictionary empty and its folders of its own.
-class LocString : public hvtest::IsolatedFolders {
+class LocString : public hvtest::FreshLocalization {
 protected:
-    void SetUp() override
-    {
-        IsolatedFolders::SetUp();
-        app::ResetStringDictionary(app::GetStringDictionaryInstance());
-        app::localization::ForgetCurrentLocale();
-    }
-    void TearDown() override
-    {
-        app::ResetStringDictionary(app::GetStringDictionaryInstance());
-        app::localization::ForgetCurrentLocale();
-        IsolatedFolders::TearDown();
-    }
-
     bool Load(const std::string& name, const std::string& content)
     {
         return app::LoadLocalizedDictionary(Path(hvtest::WriteFile(TempFolder() / name, content)));

@@ -12,7 +12,7 @@
 #include "Localization/Locales.h"
 #include "Localization/StringDictionaryInstance.h"
 #include "Localization/private/LocaleState.h"
-#include "TempFolders.h"
+#include "FreshLocalization.h"
 #include "TestSigner.h"
 #include "kpxsign/KPXSignLib.h"
 #include "zvcore/UTF16String.h"
@@ -25,21 +25,8 @@ namespace {
 
 std::string Narrow(const zvcore::UTF16String& s) { return zvcore::UTF16to8(s); }
 
-class Locales : public hvtest::IsolatedFolders {
+class Locales : public hvtest::FreshLocalization {
 protected:
-    void SetUp() override
-    {
-        IsolatedFolders::SetUp();
-        app::ResetStringDictionary(app::GetStringDictionaryInstance());
-        app::localization::ForgetCurrentLocale();
-    }
-    void TearDown() override
-    {
-        app::ResetStringDictionary(app::GetStringDictionaryInstance());
-        app::localization::ForgetCurrentLocale();
-        IsolatedFolders::TearDown();
-    }
-
     fs::path DictionaryFile(const std::string& locale) const
     {
         return AppDir() / "Resources" / "dict" / locale /
