@@ -18,20 +18,21 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-// UTF-16 little-endian with a byte-order mark, one quoted line per entry, keys shaped like the
-// application's ("$$$/area/NameNNN"), a few values with escapes.
+// Keys shaped like the application's: "$$$/area/NameNNN".
+std::string Key(int i)
+{
+    static const char* const areas[] = {"app", "asset", "wave", "multitrack", "transport", "batch", "cd"};
+    static const char* const words[] = {"Reading", "Saving", "Export", "Clip", "Track", "Marker", "Effect"};
+    return std::string("$$$/") + areas[i % 7] + "/" + words[(i / 7) % 7] + "Description" + std::to_string(i);
+}
+
+// UTF-16 little-endian with a byte-order mark, one quoted line per entry, a few values with escapes.
 const std::filesystem::path& DictionaryFile()
 {
     static const std::filesystem::path path = [] {
-        static const char* const areas[] = {"app", "asset", "wave", "multitrack", "transport", "batch", "cd"};
-        static const char* const words[] = {"Reading", "Saving", "Export", "Clip", "Track", "Marker", "Effect"};
         std::u16string text = u"\uFEFF";
         for (int i = 0; i < kEntries; ++i) {
-            std::string line = "\"$$$/";
-            line += areas[i % 7];
-            line += "/";
-            line += words[(i / 7) % 7];
-            line += "Description" + std::to_string(i) + "=Texte traduit numero " + std::to_string(i);
+            std::string line = "\"" + Key(i) + "=Texte traduit numero " + std::to_string(i);
             line += (i % 10 == 0) ? " #{eacute}t\\\"e\\\" ^1" : " pour l'interface";
             line += "\"\r\n";
             text += zvcore::UTF8to16(line);
@@ -98,13 +99,8 @@ void LookUpLoadedKey(benchmark::State& state)
     dictionary.LoadFromStream(&in);
     int i = 0;
     std::string keys[64];
-    for (int k = 0; k < 64; ++k) {
-        const int n = k * 1543;
-        static const char* const areas[] = {"app", "asset", "wave", "multitrack", "transport", "batch", "cd"};
-        static const char* const words[] = {"Reading", "Saving", "Export", "Clip", "Track", "Marker", "Effect"};
-        keys[k] = std::string("$$$/") + areas[n % 7] + "/" + words[(n / 7) % 7] + "Description" +
-                  std::to_string(n) + "=Default";
-    }
+    for (int k = 0; k < 64; ++k)
+        keys[k] = Key(k * 1543) + "=Default";
     for (auto _ : state) {
         auto text = dictionary.GetString(keys[i++ & 63].c_str(), nullptr);
         benchmark::DoNotOptimize(text.GetData());
