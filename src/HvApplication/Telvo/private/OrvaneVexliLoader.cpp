@@ -3,14 +3,12 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "Telvo/private/OrvaneVexliService.h"
 #include "zvcore/filesupport/Dir.h"
@@ -27,6 +25,9 @@ constexpr const char* kLaterFamilyText = "HalvernSuite26";
 // A policy value is a short number; anything longer is not one.
 constexpr std::streamsize kMaxPolicyFileSize = 64;
 
+// Handed to the service with the product display names, of which the module has none.
+constexpr int32_t kDisplayNameMode = 5;
+
 struct EntryPoints {
     OrvaneVexliInitializeWProc initialize = nullptr;
     OrvaneVexliSetProductDisplayNameWProc setProductDisplayName = nullptr;
@@ -36,14 +37,10 @@ struct EntryPoints {
 };
 
 struct LoaderState {
-    void* library = nullptr;
-    bool loaded = false;
+    void* library = nullptr; // null while not loaded
     zvcore::UTF16String libraryFolder;
     std::string familyText;
-    uint32_t policyMode = 0;
     bool crashDetection = false;
-    int32_t displayNameMode = 5;
-    std::vector<zvcore::UTF16String> displayNames;
     EntryPoints entryPoints;
 };
 
@@ -247,21 +244,13 @@ int32_t WrapperOrvaneVexliInitialize(const char* productFamily, const char* prod
         state.familyText = kLaterFamilyText;
 
     // The machine policy has the last word whatever mode the caller asks for.
-    state.policyMode = mode;
     if (!PolicyAllowsUsageLogging())
         return kStartOk;
 
-    if (!state.loaded) {
-        if (!LoadServiceLibrary(state))
-            return kStartLibraryNotLoaded;
-        state.loaded = true;
-    }
+    if (!state.library && !LoadServiceLibrary(state))
+        return kStartLibraryNotLoaded;
 
-    std::vector<const char16_t*> names;
-    for (const zvcore::UTF16String& name : state.displayNames)
-        names.push_back(name.c_str());
-    state.entryPoints.setProductDisplayName(state.displayNameMode, names.empty() ? nullptr : names.data(),
-                                            static_cast<uint32_t>(names.size()));
+    state.entryPoints.setProductDisplayName(kDisplayNameMode, nullptr, 0);
     state.entryPoints.enableCrashDetection(state.crashDetection ? 1 : 0);
     state.entryPoints.initialize(productFamily, productName, version, build, language, mode, host,
                                  state.libraryFolder.c_str(), state.familyText.c_str(), a, personId,
@@ -283,10 +272,9 @@ void WrapperOrvaneVexliTerminate()
         state.entryPoints.terminate = nullptr;
         terminate();
     }
-    if (state.loaded) {
+    if (state.library) {
         dlclose(state.library);
         state.library = nullptr;
-        state.loaded = false;
     }
     // Every address pointed into the library just released.
     state.entryPoints = {};
