@@ -31,13 +31,19 @@ std::atomic<bool> gLogGeneratingRequired{true};
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
+// The oldest event makes room when the record is full. Called with the record's lock held.
+void AppendLocked(Record& r, RecordedEvent event)
+{
+    if (r.events.size() >= kRecordCapacity)
+        r.events.pop_front();
+    r.events.push_back(std::move(event));
+}
+
 void Append(RecordedEvent event)
 {
     Record& r = TheRecord();
     std::lock_guard lock(r.mutex);
-    if (r.events.size() >= kRecordCapacity)
-        r.events.pop_front();
-    r.events.push_back(std::move(event));
+    AppendLocked(r, std::move(event));
 }
 
 RecordedEvent MakeEvent(UTLogHandle handle, const char* category, const char* subcategory,
@@ -96,9 +102,7 @@ void UTNewDataGroup(UTLogHandle handle, const char* category, const char* subcat
         r.nextGroupId = 1;
     if (groupId)
         *groupId = e.groupId;
-    if (r.events.size() >= chronlog::kRecordCapacity)
-        r.events.pop_front();
-    r.events.push_back(std::move(e));
+    chronlog::AppendLocked(r, std::move(e));
 }
 
 void UTAddToGroup(UTLogHandle handle, uint32_t groupId, const char* key, const char* value)
