@@ -229,6 +229,14 @@ TEST(DictionaryRegistry, DictionariesByNumber)
     EXPECT_EQ(Text(d, "/Reg/A"), u"registered");
 }
 
+TEST(DictionaryRegistry, ReportsEachLoadOnItsOwn)
+{
+    std::istringstream bad("\"$$/A=x\"\n"), good("/Reg/C=c\n");
+    EXPECT_FALSE(dorvix_private::DictionaryRegistry::LoadIntoRegistry(bad, 43));
+    EXPECT_TRUE(dorvix_private::DictionaryRegistry::LoadIntoRegistry(good, 43));
+    EXPECT_FALSE(dorvix_private::DictionaryRegistry::GetOrCreate(43).IsLoaded());  // never set again
+}
+
 TEST(VernilDictionaryHolder, WhatTheLocalisationCodeUses)
 {
     auto holder = app::VernilDictionaryHolder::Create();

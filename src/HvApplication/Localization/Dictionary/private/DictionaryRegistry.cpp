@@ -34,8 +34,10 @@ DictionaryImpl& DictionaryRegistry::GetOrCreate(uint32_t number)
 bool DictionaryRegistry::LoadIntoRegistry(std::istream& stream, uint32_t number)
 {
     DictionaryImpl& dictionary = GetOrCreate(number);
+    // This load's own result: the loaded flag stays cleared after any earlier failure.
+    const uint32_t failures = dictionary.FailureCount();
     dictionary.LoadFromStream(&stream);
-    return dictionary.IsLoaded();
+    return dictionary.FailureCount() == failures;
 }
 
 void DictionaryRegistry::SetDefaultDictionary(uint32_t number)
