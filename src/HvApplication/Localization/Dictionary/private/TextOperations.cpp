@@ -51,28 +51,25 @@ void StringImpl::StripMnemonic()
     }
     if (!cut && std::u16string_view(s, n).find(u'&') == std::u16string_view::npos)
         return;
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (s[i] != u'&') {
-            ++out;
-        } else if (i + 1 < n && s[i + 1] == u' ') {
-            ++out;
-        } else if (i + 1 < n) {
-            ++out;  // the unit after the ampersand, whatever it is
-            ++i;
+    // One pass to size the run, one to fill it. An ampersand before a space stays; any other
+    // gives way to the unit after it, whatever that is; a last one is dropped.
+    auto emit = [&](char16_t* out) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (s[i] == u'&') {
+                if (i + 1 == n)
+                    break;
+                if (s[i + 1] != u' ')
+                    ++i;
+            }
+            if (out)
+                out[count] = s[i];
+            ++count;
         }
-    }
-    auto run = ByteRunValue::Make(out);
-    char16_t* d = run->MutableData();
-    for (uint32_t i = 0; i < n; ++i) {
-        if (s[i] != u'&') {
-            *d++ = s[i];
-        } else if (i + 1 < n && s[i + 1] == u' ') {
-            *d++ = s[i];
-        } else if (i + 1 < n) {
-            *d++ = s[++i];
-        }
-    }
+        return count;
+    };
+    auto run = ByteRunValue::Make(emit(nullptr));
+    emit(run->MutableData());
     run_ = std::move(run);
 }
 
