@@ -2,7 +2,6 @@
 
 #include "Localization/LocString.h"
 #include "Localization/StringDictionaryInstance.h"
-#include "zvcore/utility/FileUtils.h"
 
 namespace app {
 
@@ -12,10 +11,7 @@ Localizer::~Localizer() = default;
 
 zvcore::UTF16String Localizer::GetLocalizedString(const char* key) const { return GetLocString(key); }
 
-void Localizer::LoadDictionary(const zvcore::UTF16String& path)
-{
-    if (!path.empty() && zvcore::utility::FileUtils::FileExists(path))
-        LoadLocalizedDictionary(path);
-}
+// LoadLocalizedDictionary checks the path itself: an empty one or no file there loads nothing.
+void Localizer::LoadDictionary(const zvcore::UTF16String& path) { LoadLocalizedDictionary(path); }
 
 } // namespace app
