@@ -35,6 +35,15 @@ bool NeedsEscapeProcessing(const char* text)
     return false;
 }
 
+// The units of a string the holder has.
+zvcore::UTF16String Units(const VernilStringHolder& string)
+{
+    const char16_t* units = nullptr;
+    uint32_t length = 0;
+    string.GetData(units, length);
+    return zvcore::UTF16String(units, length);
+}
+
 } // namespace
 
 struct StringDictionaryInstance::Impl {
@@ -80,10 +89,7 @@ bool StringDictionaryInstance::TryGetLocalizedString(const char* key, zvcore::UT
     const VernilStringHolder found = dictionary.GetString(key);
     if (found.IsEmpty())
         return false;
-    const char16_t* units = nullptr;
-    uint32_t length = 0;
-    found.GetData(units, length);
-    text.assign(units, length);
+    text = Units(found);
     return true;
 }
 
@@ -100,12 +106,7 @@ zvcore::UTF16String StringDictionaryInstance::GetLocalizedStringByNumber(uint32_
 {
     RecursiveLock lock(localization::Mutex());
     const VernilStringHolder found = impl_->dictionary->GetStringByNumber(number);
-    if (found.IsEmpty())
-        return {};
-    const char16_t* units = nullptr;
-    uint32_t length = 0;
-    found.GetData(units, length);
-    return zvcore::UTF16String(units, length);
+    return found.IsEmpty() ? zvcore::UTF16String() : Units(found);
 }
 
 StringDictionaryInstance& GetStringDictionaryInstance()
