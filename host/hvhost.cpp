@@ -98,12 +98,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", message->Format().c_str());
         });
         size_t start = 0;
-        const std::string& spec = options.traceChannels;
-        while (start <= spec.size()) {
-            size_t end = spec.find(',', start);
-            if (end == std::string::npos) end = spec.size();
+        const std::string& channels = options.traceChannels;
+        while (start <= channels.size()) {
+            size_t end = channels.find(',', start);
+            if (end == std::string::npos) end = channels.size();
             if (end > start)
-                zvcore::debug::EnableTraceChannel(spec.substr(start, end - start));
+                zvcore::debug::EnableTraceChannel(channels.substr(start, end - start));
             start = end + 1;
         }
     }
