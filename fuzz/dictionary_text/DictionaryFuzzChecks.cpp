@@ -47,6 +47,7 @@ void CheckSurvivesBinaryForm(const DictionaryImpl& d)
     for (uint32_t n = 0; n < entries && n < 4096; ++n)
         d.GetSecondaryTextByNumber(n);
 
+    // The text writer runs for its own failures only: escapes make its form no exact copy.
     std::ostringstream text;
     d.SaveBinaryOrText(text, DictionaryImpl::kFormTextLines, nullptr, 1, 0);
     for (int byteOrder : {0, 1}) {
