@@ -43,9 +43,7 @@ TEST(SettingsValueText, IntegersWriteDecimalAndNarrowWhenRead)
         if (c.ok) {
             EXPECT_EQ(u, c.u) << zvcore::UTF16to8(c.text);
             EXPECT_EQ(us, c.us) << zvcore::UTF16to8(c.text);
-            if (std::u16string_view(c.text) != u"4294967296") {
-                EXPECT_EQ(s, c.s) << zvcore::UTF16to8(c.text);
-            }
+            EXPECT_EQ(s, c.s) << zvcore::UTF16to8(c.text);
         } else {
             EXPECT_EQ(s, 99);
             EXPECT_EQ(u, 99u);
