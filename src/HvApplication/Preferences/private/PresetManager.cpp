@@ -7,6 +7,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "Console/ConsoleCommand.h"
 #include "Localization/LocString.h"
 #include "Startup/ModuleConstants.h"
 #include "Startup/PropertyListKeys.h"
@@ -14,7 +15,6 @@
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
 #include "zvaudiofilterhost/PresetList.h"
-#include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
@@ -73,16 +73,7 @@ void MergePresetsKeepingBoth(const PresetList& from, PresetList& to)
     }
 }
 
-class FormatFactoryPresets : public zvcore::console::Command {
-public:
-    using Command::Command;
-    void Execute(const UTF16String& arguments, zvcore::UTF16OutputStream& out) override;
-};
-
-zvcore::console::Command* CreateFormatFactoryPresets(const UTF16String& name, const UTF16String& help)
-{
-    return new FormatFactoryPresets(name, help);
-}
+HV_DECLARE_CONSOLE_COMMAND(FormatFactoryPresets)
 
 } // namespace
 
@@ -282,7 +273,7 @@ void PresetManager::Initialize(bool firstTime)
     InitializeFromFile(GetPresetsXMLFile(), true, firstTime, false);
     zvcore::console::CommandRegistry::RegisterCommand(zvcore::UTF8to16(kPresetsCommand_FormatFactoryPresets),
                                                       zvcore::UTF8to16(kPresetsCommandHelp_FormatFactoryPresets),
-                                                      CreateFormatFactoryPresets);
+                                                      &FormatFactoryPresets::Create);
 }
 
 bool PresetManager::InitializeFromFile(const zvcore::filesupport::File& file, bool replace, bool firstTime,
