@@ -63,6 +63,17 @@ bool BeginsWithKeyword(const zvcore::UTF16String& text, std::u16string_view keyw
            zvcore::utility::CaseInsensitive::StringEquals(std::u16string_view(text).substr(0, keyword.size()), keyword);
 }
 
+/// The action, with its settings asked for where it has any; null when it is unknown or its
+/// settings are refused.
+boost::intrusive_ptr<BatchAction> CreateConfiguredAction(const zvcore::UTF16String& id)
+{
+    BatchActionManager& actions = BatchActionManager::Get();
+    boost::intrusive_ptr<BatchAction> action = actions.CreateAction(id);
+    if (action && actions.CanGetSettings(action->GetID()) && !actions.GetSettings(action))
+        return nullptr;
+    return action;
+}
+
 /// Adds `favorite` and writes the favorites file; the answer of both creating commands.
 void AddFavorite(boost::intrusive_ptr<BatchActionFavorite> favorite, zvcore::UTF16OutputStream& out)
 {
@@ -139,13 +150,8 @@ void CreateNewFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UT
     }
     const zvcore::UTF16String name = arguments.substr(actionID.size() + 1);
 
-    BatchActionManager& actions = BatchActionManager::Get();
-    boost::intrusive_ptr<BatchAction> action = actions.CreateAction(actionID);
+    boost::intrusive_ptr<BatchAction> action = CreateConfiguredAction(actionID);
     if (!action) {
-        WriteLine(out, kFavoriteNotAdded);
-        return;
-    }
-    if (actions.CanGetSettings(action->GetID()) && !actions.GetSettings(action)) {
         WriteLine(out, kFavoriteNotAdded);
         return;
     }
@@ -213,13 +219,8 @@ void RunBatchAction::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16
         WriteLine(out, kFailure);
         return;
     }
-    BatchActionManager& actions = BatchActionManager::Get();
-    boost::intrusive_ptr<BatchAction> action = actions.CreateAction(arguments);
+    boost::intrusive_ptr<BatchAction> action = CreateConfiguredAction(arguments);
     if (!action) {
-        WriteLine(out, kFailure);
-        return;
-    }
-    if (actions.CanGetSettings(action->GetID()) && !actions.GetSettings(action)) {
         WriteLine(out, kFailure);
         return;
     }
