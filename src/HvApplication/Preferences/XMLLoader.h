@@ -6,10 +6,11 @@
 namespace app::XMLLoader {
 
 /// Initialises the XML library. On failure prints the library's message on standard output and
-/// returns false, leaving the loaded flag as it was.
+/// returns false, leaving the loaded state as it was. Loads nest: each is matched by one Unload.
 bool Load();
-/// Terminates the XML library and clears the loaded flag.
+/// Undoes one Load; the library goes down with the last. Without a Load it does nothing.
 void Unload();
+/// True from a Load until its matching Unload.
 bool IsLoaded();
 
 } // namespace app::XMLLoader

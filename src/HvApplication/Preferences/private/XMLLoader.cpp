@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <iostream>
-#include <memory>
 
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -11,8 +10,10 @@
 namespace app::XMLLoader {
 
 namespace {
-std::atomic<bool> gLoaded{false};
-}
+// The library counts its initialisations; so does this, so that a nested load and unload leave it
+// loaded and an unload without a load never reaches the library.
+std::atomic<int> gLoadCount{0};
+} // namespace
 
 bool Load()
 {
@@ -26,17 +27,20 @@ bool Load()
         xercesc::XMLString::release(&message);
         return false;
     }
-    gLoaded = true;
+    ++gLoadCount;
     return true;
 }
 
 void Unload()
 {
-    // The library counts its initialisations itself; each Load is matched by one Unload.
+    int count = gLoadCount.load();
+    do {
+        if (count == 0)
+            return;
+    } while (!gLoadCount.compare_exchange_weak(count, count - 1));
     xercesc::XMLPlatformUtils::Terminate();
-    gLoaded = false;
 }
 
-bool IsLoaded() { return gLoaded; }
+bool IsLoaded() { return gLoadCount.load() > 0; }
 
 } // namespace app::XMLLoader
