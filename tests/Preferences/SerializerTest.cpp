@@ -395,8 +395,9 @@ TEST_F(SerializerTest, ReadersAndWritersOnSeveralThreads)
                 EXPECT_EQ(serializer.GetValue(u"Root.P", u"k", value, type), app::kSerializerNoError);
                 Names names;
                 serializer.GetSections(u"Root", names);
-                if (i % 50 == 0)
+                if (i % 50 == 0) {
                     EXPECT_TRUE(serializer.WriteFile(U16(dir / ("t" + std::to_string(t) + ".xml"))));
+                }
             }
         });
     for (auto& thread : threads)
