@@ -337,3 +337,26 @@ TEST_F(ImportPreferences, VSTFoldersNeedTheWrittenFlagAndACount)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportPreferences, DamagedMachineFileLeavesTheCurrentMachineSettingsAlone)
+{
+    const auto machine = Settings::MachineSpecificSettingsFile;
+    ASSERT_TRUE(settings.SetValue<UTF16String>(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", u"current", nullptr,
+                                               machine));
+    ASSERT_TRUE(settings.SetValue<unsigned int>(u"Root.Prefs.AudioDevice", u"CurrentDeviceDriverClassID", 7, nullptr,
+                                                machine));
+    const auto damaged = PlaceFixture("MachineSpecific.xml", 150);
+    const auto otherSchema = WriteOldFile("machine2.xml", 2, {{u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings",
+                                                               u"string", u"other"}});
+    for (const auto& machineFile : {damaged, otherSchema}) {
+        app::ImportPreferences importer(PlaceFixture("Schema31.xml"), machineFile);
+        ASSERT_TRUE(importer.Import());
+        EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", machine), "current");
+        EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"CurrentDeviceDriverClassID", machine), "7");
+        EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"current");
+    }
+}
+
+} // namespace

@@ -35,8 +35,8 @@ public:
     /// The schema of the oldest files that can be imported.
     static constexpr uint32_t kDromtackAndFrialSchemaVersion = 6;
 
-    /// `machineFile` is the old machine-specific settings file; it is read only for schemas 32
-    /// and 31/30, and only when it exists.
+    /// `machineFile` is the old machine-specific settings file; it is read only for schemas 32, 31
+    /// and 30, and only when it exists and reads whole.
     ImportPreferences(const zvcore::filesupport::File& source, const zvcore::filesupport::File& machineFile);
     explicit ImportPreferences(const zvcore::filesupport::File& source);
     virtual ~ImportPreferences();
@@ -80,6 +80,9 @@ private:
     bool ImportToSection_RootPrefsHUD();
     bool ImportToSection_RootPrefsSnapping();
 
+    /// Loads the old machine-specific file into the machine-specific settings when it exists and
+    /// reads whole.
+    void LoadMachineFile();
     /// False, after a failed check, while no file has been read.
     bool CheckImported(const char* function) const;
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "ImportPreferencesSupport.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/ImportPreferences.h"
 #include "Preferences/Serializer.h"
-#include "Preferences/private/ImportPreferencesSupport.h"
 #include "Startup/PreferenceSections.h"
 #include "hbe/PathUtils.h"
 #include "zvcore/debug/Assert.h"

@@ -1,4 +1,5 @@
 #include "Preferences/ImportPreferences.h"
+#include "ImportPreferencesSupport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +9,6 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/Serializer.h"
 #include "Preferences/XMLLoader.h"
-#include "Preferences/private/ImportPreferencesSupport.h"
 #include "Startup/PreferenceKeys.h"
 #include "Startup/PreferenceSections.h"
 #include "hbe/AppConstants.h"
@@ -194,8 +194,7 @@ bool ImportPreferences::Import()
         mImportedSchemaVersion = version;
         settings.LoadSettingsFromFile(mSourceFile, Settings::ApplicationSettingsFile);
         ConvertFromMarlockePrefs();
-        if (mMachineFile.Exists())
-            settings.LoadSettingsFromFile(mMachineFile, Settings::MachineSpecificSettingsFile);
+        LoadMachineFile();
         settings.CommitSettingsToFile(Settings::ApplicationSettingsFile);
         return true;
     }
@@ -221,8 +220,7 @@ bool ImportPreferences::Import()
         settings.LoadSettingsFromSerializer(*mSerializer, Settings::ApplicationSettingsFile);
         if (!ConvertFromMarlockePrefs() && version == Settings::kApplicationSettingsSchemaVersion_30)
             return false;
-        if (mMachineFile.Exists())
-            settings.LoadSettingsFromFile(mMachineFile, Settings::MachineSpecificSettingsFile);
+        LoadMachineFile();
         ConvertAudioDevicePrefs();
         break;
     case Settings::kApplicationSettingsSchemaVersion_10:
@@ -240,6 +238,19 @@ bool ImportPreferences::Import()
     }
     settings.CommitSettingsToFile(Settings::ApplicationSettingsFile);
     return true;
+}
+
+void ImportPreferences::LoadMachineFile()
+{
+    if (!mMachineFile.Exists())
+        return;
+    // Loading empties the machine-specific settings before it reads; a damaged or foreign file
+    // would leave them empty, so it is checked first and then left out.
+    Serializer probe(Settings::kMachineSpecificSettingsSchemaVersion_1);
+    uint32_t version = 0;
+    if (!probe.ReadFile(mMachineFile.FullPath(), version))
+        return;
+    Settings::Get().LoadSettingsFromFile(mMachineFile, Settings::MachineSpecificSettingsFile);
 }
 
 bool ImportPreferences::ConvertFromMarlockePrefs()
