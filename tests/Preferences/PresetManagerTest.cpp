@@ -170,8 +170,9 @@ TEST_F(PresetManagerTest, MergeWithAndWithoutOnlyExisting)
         EXPECT_TRUE(manager.GetLastSettingsForID(u"A")->GetData().IsEmpty());
         EXPECT_EQ(manager.GetLastPresetNameForID(u"A"), u"(Default)");
         EXPECT_EQ(manager.HasPresetsBeenInitializedForID(u"B"), !onlyExisting);
-        if (!onlyExisting)
+        if (!onlyExisting) {
             EXPECT_EQ(Gain(u"B", u"q1"), 3.0);
+        }
     }
 }
 
