@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "Console/AppConsoleCommands.h"
 #include "Diagnostics/SigningConsoleCommands.h"
 #include "Startup/Initializer.h"
@@ -46,11 +44,8 @@ const AppCommand kAppCommands[] = {
 
 } // namespace
 
-void Initializer::RegisterUnitTests()
-{
-    static std::once_flag once;
-    std::call_once(once, &RegisterModuleTestSuite);
-}
+// The suite guards its own registration.
+void Initializer::RegisterUnitTests() { RegisterModuleTestSuite(); }
 
 void Initializer::RegisterAppConsoleCommands()
 {
