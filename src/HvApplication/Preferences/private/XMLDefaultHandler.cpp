@@ -54,7 +54,8 @@ void XMLDefaultHandler::endElement(const XMLCh* uri, const XMLCh* localName, con
 void XMLDefaultHandler::characters(const XMLCh* chars, const XMLSize_t length)
 {
     if (contentHandler_)
-        contentHandler_->Characters(xmltext::ToUTF16(chars), static_cast<uint32_t>(length));
+        // The run is given by its length: the library does not promise a terminating zero.
+        contentHandler_->Characters(xmltext::ToUTF16(chars, length), static_cast<uint32_t>(length));
 }
 
 void XMLDefaultHandler::processingInstruction(const XMLCh* target, const XMLCh* data)

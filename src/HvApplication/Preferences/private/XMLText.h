@@ -17,4 +17,10 @@ inline zvcore::UTF16String ToUTF16(const XMLCh* text)
     return text ? zvcore::UTF16String(text) : zvcore::UTF16String();
 }
 
+/// Copies `length` characters; null gives an empty string.
+inline zvcore::UTF16String ToUTF16(const XMLCh* text, XMLSize_t length)
+{
+    return text ? zvcore::UTF16String(text, length) : zvcore::UTF16String();
+}
+
 } // namespace app::xmltext
