@@ -12,14 +12,15 @@ namespace {
 // Weight of the incoming side at sample i of n: rises linearly, excluding both ends.
 inline float Rise(int64_t i, int64_t n) { return float(double(i + 1) / double(n + 1)); }
 
-std::vector<float> ReadChannel(const AudioSourceSequence& seq, int channel, int64_t position, int64_t count)
+// Every channel's samples over [position, position + count), read once for all the fades of a call.
+std::vector<std::vector<float>> ReadChannels(const AudioSourceSequence& seq, int64_t position, int64_t count)
 {
-    std::vector<float> all(static_cast<size_t>(count) * size_t(seq.GetChannelCount()));
+    std::vector<std::vector<float>> planes(size_t(seq.GetChannelCount()), std::vector<float>(size_t(count)));
     std::vector<float*> ptrs;
-    for (int c = 0; c < seq.GetChannelCount(); ++c)
-        ptrs.push_back(all.data() + size_t(c) * size_t(count));
+    for (auto& plane : planes)
+        ptrs.push_back(plane.data());
     seq.GetAudioData(position, count, seq.GetChannelCount(), ptrs.data(), false);
-    return std::vector<float>(ptrs[size_t(channel)], ptrs[size_t(channel)] + count);
+    return planes;
 }
 
 AudioSourceChannelSelectionInfo Entry(int64_t start, int32_t rate, const std::vector<float>& samples,
@@ -47,6 +48,8 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     // Trailing edge: the old audio leading into the tail fades in under the end of the new audio.
     const int64_t tailStart = position + replacedLength; // where the untouched old audio resumes
     const int64_t trailAll = std::min({fadeSamples, newLength / 2, tailStart});
+    const auto oldLead = ReadChannels(*sequence, position, leadAll);
+    const auto oldTrail = ReadChannels(*sequence, tailStart - trailAll, trailAll);
     for (const auto& [channel, info] : newAudio) {
         if (channel >= unsigned(sequence->GetChannelCount()) || info.GetLength() <= 0)
             continue;
@@ -55,7 +58,7 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
         if (lead > 0) {
             std::vector<float> next(static_cast<size_t>(lead));
             info.ReadSamples(0, lead, next.data());
-            std::vector<float> old = ReadChannel(*sequence, int(channel), position, lead);
+            const std::vector<float>& old = oldLead[channel];
             for (int64_t i = 0; i < lead; ++i) {
                 float w = Rise(i, lead);
                 next[size_t(i)] = old[size_t(i)] * (1 - w) + next[size_t(i)] * w;
@@ -65,7 +68,8 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
         if (trail > 0) {
             std::vector<float> last(static_cast<size_t>(trail));
             info.ReadSamples(length - trail, trail, last.data());
-            std::vector<float> old = ReadChannel(*sequence, int(channel), tailStart - trail, trail);
+            // The last `trail` samples before the tail.
+            const float* old = oldTrail[channel].data() + (trailAll - trail);
             for (int64_t i = 0; i < trail; ++i) {
                 float w = Rise(i, trail);
                 last[size_t(i)] = last[size_t(i)] * (1 - w) + old[size_t(i)] * w;
@@ -94,13 +98,15 @@ AudioSelection CreateFadesForRippleDelete(const boost::intrusive_ptr<AudioSource
     if (n <= 0)
         return fade;
     const int64_t fadeStart = start - before;
+    // Outgoing: the audio that ran on into the removed range; incoming: the audio after it,
+    // from `before` samples ahead of the join.
+    const auto outgoing = ReadChannels(*sequence, fadeStart, n);
+    const auto incoming = ReadChannels(*sequence, end - before, n);
     for (const auto& [index, channel] : channels) {
         if (index < 0 || index >= sequence->GetChannelCount())
             continue;
-        // Outgoing: the audio that ran on into the removed range; incoming: the audio after it,
-        // from `before` samples ahead of the join.
-        std::vector<float> out = ReadChannel(*sequence, index, fadeStart, n);
-        std::vector<float> in = ReadChannel(*sequence, index, end - before, n);
+        std::vector<float> out = outgoing[size_t(index)];
+        const std::vector<float>& in = incoming[size_t(index)];
         for (int64_t i = 0; i < n; ++i) {
             float w = Rise(i, n);
             out[size_t(i)] = out[size_t(i)] * (1 - w) + in[size_t(i)] * w;
@@ -122,12 +128,14 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForSilenceOperation(
     const int64_t n = std::min(fadeSamples, (end - start) / 2);
     if (n <= 0)
         return fades;
+    const auto heads = ReadChannels(*sequence, start, n);
+    const auto tails = ReadChannels(*sequence, end - n, n);
     for (const auto& [index, channel] : channels) {
         if (index < 0 || index >= sequence->GetChannelCount())
             continue;
         auto label = channel ? channel->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown;
-        std::vector<float> head = ReadChannel(*sequence, index, start, n);
-        std::vector<float> tail = ReadChannel(*sequence, index, end - n, n);
+        std::vector<float> head = heads[size_t(index)];
+        std::vector<float> tail = tails[size_t(index)];
         for (int64_t i = 0; i < n; ++i) {
             head[size_t(i)] *= 1 - Rise(i, n);
             tail[size_t(i)] *= Rise(i, n);
