@@ -47,6 +47,20 @@ TEST_F(ImportPreferences, CurrentSchemaIsLoadedAsItIsAndItsOldTempFolderRemapped
     EXPECT_NE(hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml").find(CurrentTemp()), std::string::npos);
 }
 
+TEST_F(ImportPreferences, CurrentSchemaReplacesTheSettingsFileAlreadyThere)
+{
+    ASSERT_TRUE(settings.SetValue<bool>(u"Root.Prefs.Test", u"WrittenBefore", true, nullptr,
+                                        Settings::ApplicationSettingsFile));
+    ASSERT_TRUE(settings.CommitSettingsToFile(Settings::ApplicationSettingsFile));
+    // No old temporary folder to remap: the import itself changes no value after reading the file.
+    app::ImportPreferences importer(
+        WriteOldFile("Plain32.xml", 32, {{u"Root.Prefs.Time", u"ImportedValue", u"int32", u"7"}}));
+    ASSERT_TRUE(importer.Import());
+    const std::string written = hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml");
+    EXPECT_NE(written.find("ImportedValue"), std::string::npos);
+    EXPECT_EQ(written.find("WrittenBefore"), std::string::npos);
+}
+
 TEST_F(ImportPreferences, CurrentSchemaWithoutMachineFileLeavesMachineSettingsAlone)
 {
     ASSERT_TRUE(settings.SetValue<UTF16String>(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", u"kept", nullptr,

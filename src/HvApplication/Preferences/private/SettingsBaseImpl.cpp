@@ -220,6 +220,9 @@ bool SettingsBaseImpl::LoadSettingsFromFile(const File& file)
         return false;
     }
     mTreeFile = file;
+    // A tree read from another file (an earlier version's, a shared one) is meant to become this
+    // store's own: like an imported tree, it counts as a change of whatever file is there.
+    mChangedSinceRead = !(file == OwnFile());
     if (!mSectionChangedSignals.empty())
         NotifyAllSectionsChanged();
     return true;
