@@ -99,6 +99,7 @@ private:
 
     /// The section a non-empty path names (the root container for a path of only full stops), or null.
     Section* Resolve(const zvcore::UTF16String& path);
+    /// The same, creating missing sections; null only for an empty path.
     Section* ResolveOrCreate(const zvcore::UTF16String& path);
 
     // saved

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Preferences/XMLLoader.h"
 #include "Preferences/XMLReader.h"
@@ -31,20 +32,31 @@ constexpr int32_t kMaxElementNesting = 1024;
 /// Thrown from the handlers to abandon a file nested too deeply; the parse then reports failure.
 struct TooDeep {};
 
-/// The path's components, empty ones dropped.
-std::vector<zvcore::UTF16String> SplitPath(const zvcore::UTF16String& path)
+/// The section the path names below `root` (empty components dropped), or null for an empty path
+/// or, without `create`, a component naming no section. With `create` missing sections are
+/// appended on the way. The path is walked in place: a lookup allocates nothing.
+Section* WalkPath(Section& root, std::u16string_view path, bool create)
 {
-    std::vector<zvcore::UTF16String> parts;
+    if (path.empty())
+        return nullptr;
+    Section* node = &root;
     size_t start = 0;
     while (start <= path.size()) {
         size_t dot = path.find(u'.', start);
-        if (dot == zvcore::UTF16String::npos)
+        if (dot == std::u16string_view::npos)
             dot = path.size();
-        if (dot > start)
-            parts.emplace_back(path, start, dot - start);
+        if (dot > start) {
+            const std::u16string_view part = path.substr(start, dot - start);
+            Section* child = node->GetFirstChild_();
+            while (child && std::u16string_view(child->GetName()) != part)
+                child = child->GetNextSibling_();
+            if (!child && !create)
+                return nullptr;
+            node = child ? child : &node->AppendChild(zvcore::UTF16String(part));
+        }
         start = dot + 1;
     }
-    return parts;
+    return node;
 }
 
 const zvcore::UTF16String* FindAttribute(const SAXContentHandler::AttributeMap& attributes,
@@ -85,41 +97,9 @@ void Serializer::ResetReading()
     current_ = &root_;
 }
 
-// Walks the path in place, without splitting it into strings: reads allocate nothing.
-Section* Serializer::Resolve(const zvcore::UTF16String& path)
-{
-    if (path.empty())
-        return nullptr;
-    Section* node = &root_;
-    const std::u16string_view rest(path);
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t dot = rest.find(u'.', start);
-        if (dot == std::u16string_view::npos)
-            dot = rest.size();
-        if (dot > start) {
-            const std::u16string_view part = rest.substr(start, dot - start);
-            Section* child = node->GetFirstChild_();
-            while (child && std::u16string_view(child->GetName()) != part)
-                child = child->GetNextSibling_();
-            if (!child)
-                return nullptr;
-            node = child;
-        }
-        start = dot + 1;
-    }
-    return node;
-}
+Section* Serializer::Resolve(const zvcore::UTF16String& path) { return WalkPath(root_, path, false); }
 
-Section* Serializer::ResolveOrCreate(const zvcore::UTF16String& path)
-{
-    Section* node = &root_;
-    for (const auto& part : SplitPath(path)) {
-        Section* child = node->FindChild(part);
-        node = child ? child : &node->AppendChild(part);
-    }
-    return node;
-}
+Section* Serializer::ResolveOrCreate(const zvcore::UTF16String& path) { return WalkPath(root_, path, true); }
 
 bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion)
 {
