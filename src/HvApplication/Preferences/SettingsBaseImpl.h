@@ -108,7 +108,7 @@ protected:
 
 private:
     bool DiffersFromCurrentValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
-                                 const zvcore::UTF16String& text, const zvcore::UTF16String& type) const;
+                                 const zvcore::UTF16String& text) const;
     void LogChangedValues();
     void RecordChange(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
                       const zvcore::UTF16String& text);

@@ -396,7 +396,7 @@ bool SettingsBaseImpl::SetValueAsString(const UTF16String& section, const UTF16S
 {
     if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::SetValueAsString"))
         return false;
-    const bool differs = DiffersFromCurrentValue(section, key, value, type);
+    const bool differs = DiffersFromCurrentValue(section, key, value);
     switch (mSerializer.SetValue(section, key, value, type)) {
     case kSerializerNoError:
         if (differs)
@@ -476,7 +476,7 @@ void SettingsBaseImpl::NotifyAllSectionsChanged()
 }
 
 bool SettingsBaseImpl::DiffersFromCurrentValue(const UTF16String& section, const UTF16String& key,
-                                               const UTF16String& text, const UTF16String& /*type*/) const
+                                               const UTF16String& text) const
 {
     UTF16String current, currentType;
     if (!GetValueAsString(section, key, current, currentType))
@@ -532,7 +532,7 @@ bool SettingsBaseImpl::SetValue(const UTF16String& section, const UTF16String& k
         return false;
     const UTF16String& type = Tag(value);
     const UTF16String text = ToText(value);
-    const bool differs = DiffersFromCurrentValue(section, key, text, type);
+    const bool differs = DiffersFromCurrentValue(section, key, text);
     switch (mSerializer.SetValue(section, key, text, type)) {
     case kSerializerNoError:
         // Only a stored change is logged: a refused write changed nothing.
