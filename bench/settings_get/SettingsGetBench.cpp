@@ -24,6 +24,10 @@ std::atomic<uint64_t> gAllocations{0};
 
 } // namespace
 
+// g++ sees the replaced operators' malloc and free inlined into library code and warns of a
+// mismatch that is not there: every pointer freed here came from the operator new above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
