@@ -140,6 +140,15 @@ bool FromText(const UTF16String& text, SettingsChannelLayout& layout)
 template <typename T>
 constexpr bool kIsStringType = std::is_same_v<T, UTF16String> || std::is_same_v<T, SettingsUTF8String>;
 
+/// Whether the tree took the read or write; a key held under another type is reported first.
+bool Accepted(const SettingsBaseImpl& store, E_SerializerError result, const UTF16String& section,
+              const UTF16String& key)
+{
+    if (result == kSerializerTypeMismatch)
+        store.ReportUnmatchedValueType(section, key);
+    return result == kSerializerNoError;
+}
+
 constexpr char16_t kTestFlagsSection[] = u"Root.QETestFlags";
 constexpr char16_t kReportMismatchFlag[] = u"ReportUnmatchedValueType";
 constexpr char kUsageCategory[] = "Preferences";
@@ -397,18 +406,12 @@ bool SettingsBaseImpl::SetValueAsString(const UTF16String& section, const UTF16S
     if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::SetValueAsString"))
         return false;
     const bool differs = DiffersFromCurrentValue(section, key, value);
-    switch (mSerializer.SetValue(section, key, value, type)) {
-    case kSerializerNoError:
-        if (differs)
-            mChangedSinceRead = true;
-        NotifySectionChanged(section, sender);
-        return true;
-    case kSerializerTypeMismatch:
-        ReportUnmatchedValueType(section, key);
+    if (!Accepted(*this, mSerializer.SetValue(section, key, value, type), section, key))
         return false;
-    default:
-        return false;
-    }
+    if (differs)
+        mChangedSinceRead = true;
+    NotifySectionChanged(section, sender);
+    return true;
 }
 
 bool SettingsBaseImpl::RemoveKey(const UTF16String& section, const UTF16String& key, void* sender)
@@ -509,20 +512,13 @@ bool SettingsBaseImpl::GetValue(const UTF16String& section, const UTF16String& k
     thread_local UTF16String type;
     type = Tag(T{});
     text.clear();
-    switch (mSerializer.GetValue(section, key, text, type)) {
-    case kSerializerNoError: {
-        T read{};
-        if (!FromText(text, read))
-            return false;
-        value = std::move(read);
-        return true;
-    }
-    case kSerializerTypeMismatch:
-        ReportUnmatchedValueType(section, key);
+    if (!Accepted(*this, mSerializer.GetValue(section, key, text, type), section, key))
         return false;
-    default:
+    T read{};
+    if (!FromText(text, read))
         return false;
-    }
+    value = std::move(read);
+    return true;
 }
 
 template <SettingsValueType T>
@@ -533,24 +529,18 @@ bool SettingsBaseImpl::SetValue(const UTF16String& section, const UTF16String& k
     const UTF16String& type = Tag(value);
     const UTF16String text = ToText(value);
     const bool differs = DiffersFromCurrentValue(section, key, text);
-    switch (mSerializer.SetValue(section, key, text, type)) {
-    case kSerializerNoError:
-        // Only a stored change is logged: a refused write changed nothing.
-        if (differs) {
-            if constexpr (kIsStringType<T>)
-                RecordChange(section, key, Obfuscate(section, key, text));
-            else
-                RecordChange(section, key, text);
-            mChangedSinceRead = true;
-        }
-        NotifySectionChanged(section, sender);
-        return true;
-    case kSerializerTypeMismatch:
-        ReportUnmatchedValueType(section, key);
+    if (!Accepted(*this, mSerializer.SetValue(section, key, text, type), section, key))
         return false;
-    default:
-        return false;
+    // Only a stored change is logged: a refused write changed nothing.
+    if (differs) {
+        if constexpr (kIsStringType<T>)
+            RecordChange(section, key, Obfuscate(section, key, text));
+        else
+            RecordChange(section, key, text);
+        mChangedSinceRead = true;
     }
+    NotifySectionChanged(section, sender);
+    return true;
 }
 
 #define HV_SETTINGS_VALUE_TYPE(T)                                                                  \
