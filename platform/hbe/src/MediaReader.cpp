@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <vector>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include <sndfile.h>
 
@@ -32,6 +32,14 @@ struct MediaReader::Impl {
     {
         if (file)
             sf_close(file);
+    }
+
+    // Puts the library at frame `start` unless it is there already; the caller holds the mutex.
+    bool SeekTo(int64_t start) const
+    {
+        if (start < 0 || start > info.frames)
+            return false;
+        return position == start || sf_seek(file, start, SEEK_SET) == start;
     }
 };
 
@@ -103,10 +111,7 @@ bool MediaReader::ReadFrames(int64_t start, int64_t count, float* destination) c
     int64_t done = 0;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        bool positioned = start >= 0 && start <= impl_->info.frames;
-        if (positioned && impl_->position != start)
-            positioned = sf_seek(impl_->file, start, SEEK_SET) == start;
-        if (positioned) {
+        if (impl_->SeekTo(start)) {
             done = sf_readf_float(impl_->file, destination, count);
             done = std::max<int64_t>(done, 0);
             impl_->position = start + done;
@@ -187,10 +192,7 @@ bool MediaReader::ReadFramesPlanar(int64_t start, int64_t count, float* const* p
         tRawBuffer.resize(size_t(count * frameBytes));
         {
             std::lock_guard<std::mutex> lock(impl_->mutex);
-            bool positioned = start >= 0 && start <= impl_->info.frames;
-            if (positioned && impl_->position != start)
-                positioned = sf_seek(impl_->file, start, SEEK_SET) == start;
-            if (positioned) {
+            if (impl_->SeekTo(start)) {
                 int64_t bytes = sf_read_raw(impl_->file, tRawBuffer.data(), count * frameBytes);
                 done = std::max<int64_t>(bytes, 0) / frameBytes;
                 impl_->position = start + done;
