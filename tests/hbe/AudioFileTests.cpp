@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "AudioTestSignals.h"
@@ -184,6 +185,23 @@ TEST(AudioFile, RefusedWritesLeaveTheDestinationAlone)
     EXPECT_EQ(hvtest::ReadFile(path), "old");
     // Nothing but the untouched file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(AudioFile, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryFile)
+{
+    namespace fs = std::filesystem;
+    hvtest::TempDir dir;
+    const std::string path = (dir / "shared.wav").string();
+    hvtest::WriteFile(path, "old");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto seq = hbetest::MakeSequence(1, 100);
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, AudioFileWriteSettings{}));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto back = ReadBack(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDuration(), 100);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(AudioFile, DamagedAndTruncatedFilesFailClearly)

@@ -1,15 +1,15 @@
 #include "hbe/AudioFileWriter.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
+#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hbe/AudioSourceSequence.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace hbe {
 
@@ -78,25 +78,20 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return fail("The file type cannot hold this audio in that sample type.");
 
     // Written beside the destination, then renamed over it.
-    std::filesystem::path target(path);
-    std::string hidden = target.filename().string();
-    hidden.insert(hidden.begin(), '.');
-    hidden += ".XXXXXX";
-    std::string pattern = (target.parent_path() / hidden).string();
-    std::vector<char> tempName(pattern.begin(), pattern.end());
-    tempName.push_back('\0');
-    int fd = mkstemp(tempName.data());
+    const zvcore::UTF16String targetPath = zvcore::UTF8to16(path);
+    if (zvcore::UTF16to8(targetPath) != path)
+        return fail("The file name \"" + path + "\" is not valid UTF-8.");
+    zvcore::filesupport::SafeSave save{zvcore::filesupport::File(targetPath)};
+    int fd = -1;
+    try {
+        fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } catch (const zvcore::filesupport::file_exception&) {
+    }
     if (fd < 0)
         return fail("The file \"" + path + "\" cannot be created.");
-    std::string temp(tempName.data());
-    // mkstemp makes the file private; give it the permissions a plain new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
         ::close(fd);
-        std::remove(temp.c_str());
         return fail(std::string("The file cannot be written: ") + sf_strerror(nullptr));
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -120,18 +115,14 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             settings.dither(interleaved.data(), n, channels, BitDepthOf(sampleType));
         ok = sf_writef_float(file, interleaved.data(), n) == n;
     }
-    if (ok)
-        sf_write_sync(file);
+    // The header is complete only once the file is closed; the save flushes it to the disk.
     ok = sf_close(file) == 0 && ok;
-    if (!ok) {
-        std::remove(temp.c_str());
+    if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return fail("The file \"" + path + "\" cannot be replaced: " + ec.message());
+    try {
+        save.Commit();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        return fail(e.what());
     }
     return true;
 }
