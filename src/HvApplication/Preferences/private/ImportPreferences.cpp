@@ -49,13 +49,24 @@ bool OldValues::Bool(const UTF16String& section, const UTF16String& key, bool& v
     return true;
 }
 
+namespace {
+
+// The number the text starts with; 0 when it starts with none.
+template <typename T>
+T LeadingNumber(const UTF16String& text)
+{
+    T value{};
+    zvcore::utility::StringToNumber(text, value);
+    return value;
+}
+
+} // namespace
+
 bool OldValues::Int32(const UTF16String& section, const UTF16String& key, int32_t& value, UTF16String& text) const
 {
     if (!Read(section, key, u"int32", text))
         return false;
-    int parsed = 0;
-    zvcore::utility::StringToNumber(text, parsed, 6);
-    value = parsed;
+    value = LeadingNumber<int>(text);
     return true;
 }
 
@@ -63,9 +74,8 @@ bool OldValues::UInt32(const UTF16String& section, const UTF16String& key, uint3
 {
     if (!Read(section, key, u"uint32", text))
         return false;
-    long long parsed = 0;
-    zvcore::utility::StringToNumber(text, parsed, 6);
-    value = static_cast<uint32_t>(static_cast<unsigned long long>(parsed) & 0xFFFFFFFFull);
+    // The conversion keeps the low 32 bits.
+    value = static_cast<uint32_t>(LeadingNumber<long long>(text));
     return true;
 }
 
@@ -73,9 +83,7 @@ bool OldValues::Double(const UTF16String& section, const UTF16String& key, doubl
 {
     if (!Read(section, key, u"double", text))
         return false;
-    double parsed = 0.0;
-    zvcore::utility::StringToNumber(text, parsed, 6);
-    value = parsed;
+    value = LeadingNumber<double>(text);
     return true;
 }
 
@@ -118,7 +126,6 @@ using Settings = ApplicationSettings;
 
 namespace {
 
-constexpr uint32_t kAudioDriverClass = 0x6D6D6520; // "mme "
 constexpr char16_t kSectionVSTDirs[] = u"Root.Effects.VSTDIR";
 constexpr char16_t kPrimaryTempPath[] = u"PrimaryTempPathWin";
 
@@ -126,10 +133,8 @@ constexpr char16_t kPrimaryTempPath[] = u"PrimaryTempPathWin";
 // followed by nothing but a version number.
 bool IsVersionedTempFolder(const UTF16String& path)
 {
-    if (path.empty())
-        return false;
     const UTF16String prefix = hbe::AppConstants::GetApplicationSpecificTempFolderUnversioned();
-    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() < prefix.size())
+    if (!path.starts_with(prefix))
         return false;
     const UTF16String rest = hbe::pathutils::RemoveTrailingSlash(path.substr(prefix.size()));
     return !rest.empty() &&
@@ -319,7 +324,7 @@ bool ImportPreferences::ConvertAudioDevicePrefs()
     UTF16String ioSettings;
     settings.GetValue<UTF16String>(kSection_RootPrefsAudioDevice, kAudioDeviceSettings, ioSettings,
                                    Settings::MachineSpecificSettingsFile);
-    zvaudiodevice::SetIOSettings(kAudioDriverClass, ioSettings);
+    zvaudiodevice::SetIOSettings(zvaudiodevice::kDriverClass_Default, ioSettings);
 
     // The document-rate choice now lives in the device library's user data.
     bool useDocumentRate = false;
