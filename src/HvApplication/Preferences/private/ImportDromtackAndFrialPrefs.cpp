@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "ImportPreferencesSupport.h"
@@ -44,57 +45,6 @@ const UTF16String kOldWindows = u"Root.State.Windows";
 
 enum class Row { Skipped, Written, Failed };
 
-// The rows that copy an old value of the same kind, negated where the meaning flipped.
-struct Rows {
-    const OldValues& old;
-    zvcore::UTF16OutputStream* log;
-    void* sender;
-
-    /// `written` receives the new value when the row was written.
-    Row Bool(const UTF16String& oldSection, const UTF16String& oldKey, const UTF16String& newSection,
-             const UTF16String& newKey, bool negate = false, bool* written = nullptr, bool logAsDigit = false) const
-    {
-        bool value = false;
-        UTF16String text;
-        if (!old.Bool(oldSection, oldKey, value, text))
-            return Row::Skipped;
-        const bool newValue = negate ? !value : value;
-        if (!WriteNew<bool>(newSection, newKey, newValue, sender))
-            return Row::Failed;
-        if (written)
-            *written = newValue;
-        LogImported(log, oldSection, oldKey, text, newSection, newKey,
-                    logAsDigit ? UTF16String(newValue ? u"1" : u"0") : LogWords(newValue));
-        return Row::Written;
-    }
-
-    Row Double(const UTF16String& oldSection, const UTF16String& oldKey, const UTF16String& newSection,
-               const UTF16String& newKey) const
-    {
-        double value = 0.0;
-        UTF16String text;
-        if (!old.Double(oldSection, oldKey, value, text))
-            return Row::Skipped;
-        if (!WriteNew<double>(newSection, newKey, value, sender))
-            return Row::Failed;
-        LogImported(log, oldSection, oldKey, text, newSection, newKey, LogNumber(value));
-        return Row::Written;
-    }
-
-    Row Int(const UTF16String& oldSection, const UTF16String& oldKey, const UTF16String& newSection,
-            const UTF16String& newKey) const
-    {
-        int32_t value = 0;
-        UTF16String text;
-        if (!old.Int32(oldSection, oldKey, value, text))
-            return Row::Skipped;
-        if (!WriteNew<int>(newSection, newKey, value, sender))
-            return Row::Failed;
-        LogImported(log, oldSection, oldKey, text, newSection, newKey, LogNumber(value));
-        return Row::Written;
-    }
-};
-
 // Old colours are 0x00BBGGRR.
 zvui::paint::ColorRGBA ColorFromOld(uint32_t value)
 {
@@ -105,6 +55,72 @@ zvui::paint::ColorRGBA ColorFromOld(uint32_t value)
     color.alpha = 1.0f;
     return color;
 }
+
+// New values as the log shows them.
+UTF16String LogValue(bool value) { return LogWords(value); }
+UTF16String LogValue(TimecodeFormat format) { return LogNumber(static_cast<int32_t>(format)); }
+UTF16String LogValue(const zvui::paint::ColorRGBA& color)
+{
+    return LogNumber(color.red * 255.0f) + u"," + LogNumber(color.green * 255.0f) + u"," +
+           LogNumber(color.blue * 255.0f);
+}
+template <typename T>
+UTF16String LogValue(T number)
+{
+    return LogNumber(number);
+}
+
+// The rows that map one old key to one new key.
+struct Rows {
+    const OldValues& old;
+    zvcore::UTF16OutputStream* log;
+    void* sender;
+
+    /// Reads the old value as `Old`, writes `convert` of it as `New` and logs the new value;
+    /// `written` receives the new value when the row was written.
+    template <typename Old, typename New = Old, typename Convert = std::identity>
+    Row Map(const UTF16String& oldSection, const UTF16String& oldKey, const UTF16String& newSection,
+            const UTF16String& newKey, Convert convert = {}, New* written = nullptr) const
+    {
+        Old value{};
+        UTF16String text;
+        if (!Read(oldSection, oldKey, value, text))
+            return Row::Skipped;
+        const New newValue = convert(value);
+        if (!WriteNew<New>(newSection, newKey, newValue, sender))
+            return Row::Failed;
+        if (written)
+            *written = newValue;
+        LogImported(log, oldSection, oldKey, text, newSection, newKey, LogValue(newValue));
+        return Row::Written;
+    }
+
+    /// A flag, negated where the meaning flipped.
+    Row Bool(const UTF16String& oldSection, const UTF16String& oldKey, const UTF16String& newSection,
+             const UTF16String& newKey, bool negate = false, bool* written = nullptr) const
+    {
+        return Map<bool>(oldSection, oldKey, newSection, newKey, [negate](bool value) { return value != negate; },
+                         written);
+    }
+
+private:
+    bool Read(const UTF16String& section, const UTF16String& key, bool& value, UTF16String& text) const
+    {
+        return old.Bool(section, key, value, text);
+    }
+    bool Read(const UTF16String& section, const UTF16String& key, int32_t& value, UTF16String& text) const
+    {
+        return old.Int32(section, key, value, text);
+    }
+    bool Read(const UTF16String& section, const UTF16String& key, uint32_t& value, UTF16String& text) const
+    {
+        return old.UInt32(section, key, value, text);
+    }
+    bool Read(const UTF16String& section, const UTF16String& key, double& value, UTF16String& text) const
+    {
+        return old.Double(section, key, value, text);
+    }
+};
 
 // Truncated toward zero; values beyond the int range (or not numbers) are held at its ends (0).
 int TruncateToInt(double value)
@@ -129,6 +145,13 @@ uint32_t ResolutionFromOld(int32_t res)
     if (n < 0.0 || n > 9.0)
         return 9;
     return static_cast<uint32_t>(n);
+}
+
+// The decibel range held within 24 to 400; a range that is no number ends at the bottom too.
+double LimitDecibelRange(double range)
+{
+    const double limited = range > 400.0 ? 400.0 : range;
+    return limited >= 24.0 ? limited : 24.0;
 }
 
 UTF16String BeatInfoText(const zvmediatypes::utility::BeatInfo& info)
@@ -194,18 +217,13 @@ bool ImportPreferences::ImportToSection_RootPrefsTime()
     if (!CheckImported("app::ImportPreferences::ImportToSection_RootPrefsTime"))
         return false;
     const OldValues old(*mSerializer);
+    const Rows rows{old, mLogStream, this};
     const UTF16String& section = kSection_RootPrefsTime;
+    if (rows.Map<int32_t, TimecodeFormat>(kOldPrefs, u"LoTimeMode", section, u"CurrentFormat", Mode2TimecodeFormat) ==
+        Row::Failed)
+        return false;
+
     UTF16String text;
-
-    int32_t mode = 0;
-    if (old.Int32(kOldPrefs, u"LoTimeMode", mode, text)) {
-        const TimecodeFormat format = Mode2TimecodeFormat(mode);
-        if (!WriteNew<TimecodeFormat>(section, u"CurrentFormat", format, this))
-            return false;
-        LogImported(mLogStream, kOldPrefs, u"LoTimeMode", text, section, u"CurrentFormat",
-                    LogNumber(static_cast<int32_t>(format)));
-    }
-
     int32_t frames = 0;
     if (old.Int32(kOldGeneral, u"TimeCodeFrames", frames, text)) {
         if (!WriteNew<int>(section, u"CurrentFPS", frames, this) || !WriteNew<int>(section, u"CustomFPS", frames, this))
@@ -240,18 +258,16 @@ bool ImportPreferences::ImportToSection_RootPrefsAppearance()
     if (!CheckImported("app::ImportPreferences::ImportToSection_RootPrefsAppearance"))
         return false;
     const OldValues old(*mSerializer);
-    UTF16String text;
+    const Rows rows{old, mLogStream, this};
     {
         ApplicationSettingsSignalSuspender suspender(kSection_RootPrefsAppearance, false, nullptr, kFile);
-        uint32_t brightness = 0;
-        if (old.UInt32(kOldGeneral, u"UIBrightness", brightness, text)) {
-            const float value = static_cast<float>(brightness) / 100.0f;
-            if (!WriteNew<float>(kSection_RootPrefsAppearance, u"Brightness", value, this))
-                return false;
+        const auto fromPercent = [](uint32_t percent) { return static_cast<float>(percent) / 100.0f; };
+        const Row row = rows.Map<uint32_t, float>(kOldGeneral, u"UIBrightness", kSection_RootPrefsAppearance,
+                                                  u"Brightness", fromPercent);
+        if (row == Row::Failed)
+            return false;
+        if (row == Row::Written)
             suspender.SetNotifyChangedFlag(true);
-            LogImported(mLogStream, kOldGeneral, u"UIBrightness", text, kSection_RootPrefsAppearance, u"Brightness",
-                        LogNumber(value));
-        }
     }
 
     struct ColorRow {
@@ -265,17 +281,14 @@ bool ImportPreferences::ImportToSection_RootPrefsAppearance()
         {u"Cursor", u"CTI"},
     };
     ApplicationSettingsSignalSuspender suspender(kSection_RootPrefsAppearanceColors, false, nullptr, kFile);
-    for (const ColorRow& row : kColorRows) {
-        uint32_t value = 0;
-        if (!old.UInt32(kOldColors, row.oldKey, value, text))
-            continue;
-        const zvui::paint::ColorRGBA color = ColorFromOld(value);
-        if (!WriteNew<zvui::paint::ColorRGBA>(kSection_RootPrefsAppearanceColors, row.newKey, color, this))
+    for (const ColorRow& colorRow : kColorRows) {
+        const Row row = rows.Map<uint32_t, zvui::paint::ColorRGBA>(kOldColors, colorRow.oldKey,
+                                                                   kSection_RootPrefsAppearanceColors,
+                                                                   colorRow.newKey, ColorFromOld);
+        if (row == Row::Failed)
             return false;
-        suspender.SetNotifyChangedFlag(true);
-        LogImported(mLogStream, kOldColors, row.oldKey, text, kSection_RootPrefsAppearanceColors, row.newKey,
-                    LogNumber(color.red * 255.0f) + u"," + LogNumber(color.green * 255.0f) + u"," +
-                        LogNumber(color.blue * 255.0f));
+        if (row == Row::Written)
+            suspender.SetNotifyChangedFlag(true);
     }
     return true;
 }
@@ -311,9 +324,9 @@ bool ImportPreferences::ImportToSection_RootPrefsData()
     const UTF16String& section = kSection_RootPrefsData;
     return rows.Bool(kOldGeneral, u"PartialOK", section, u"PartialDataWhenEffectCanceled") != Row::Failed &&
            rows.Bool(kOldData, u"SmoothDelete", section, u"CrossfadeDeletesAndCuts") != Row::Failed &&
-           rows.Double(kOldData, u"SmoothDeleteSize", section, u"CrossfadeDeletesAndCuts_Amount") != Row::Failed &&
+           rows.Map<double>(kOldData, u"SmoothDeleteSize", section, u"CrossfadeDeletesAndCuts_Amount") != Row::Failed &&
            rows.Bool(kOldData, u"AutoCrossfade", section, u"CrossfadeEdits") != Row::Failed &&
-           rows.Double(kOldData, u"AutoCrossfadeSize", section, u"CrossfadeEdits_Amount") != Row::Failed;
+           rows.Map<double>(kOldData, u"AutoCrossfadeSize", section, u"CrossfadeEdits_Amount") != Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsEditor()
@@ -335,19 +348,18 @@ bool ImportPreferences::ImportToSection_RootPrefsLevelMeterSettings()
     const OldValues old(*mSerializer);
     const Rows rows{old, mLogStream, this};
     const UTF16String& section = kSection_RootPrefsLevelMeterSettings;
-    if (rows.Bool(kOldMeters, u"ShowValleys", section, u"ShowValleys", false, nullptr, true) == Row::Failed)
-        return false;
-
-    // The old range was a positive span below 0 dB; the new value is the bottom of the scale.
-    double range = 0.0;
+    // This flag alone is logged as a digit.
+    bool showValleys = false;
     UTF16String text;
-    if (old.Double(kOldMeters, u"Range", range, text)) {
-        const float minimum = -static_cast<float>(range);
-        if (!WriteNew<float>(section, u"MinDBValue", minimum, this))
+    if (old.Bool(kOldMeters, u"ShowValleys", showValleys, text)) {
+        if (!WriteNew<bool>(section, u"ShowValleys", showValleys, this))
             return false;
-        LogImported(mLogStream, kOldMeters, u"Range", text, section, u"MinDBValue", LogNumber(minimum));
+        LogImported(mLogStream, kOldMeters, u"ShowValleys", text, section, u"ShowValleys", showValleys ? u"1" : u"0");
     }
-    return rows.Int(kOldMeters, u"ValleyTime", section, u"ValleyTime") != Row::Failed;
+    // The old range was a positive span below 0 dB; the new value is the bottom of the scale.
+    return rows.Map<double, float>(kOldMeters, u"Range", section, u"MinDBValue",
+                                   [](double range) { return -static_cast<float>(range); }) != Row::Failed &&
+           rows.Map<int32_t>(kOldMeters, u"ValleyTime", section, u"ValleyTime") != Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsTransport()
@@ -356,7 +368,8 @@ bool ImportPreferences::ImportToSection_RootPrefsTransport()
         return false;
     const OldValues old(*mSerializer);
     const Rows rows{old, mLogStream, this};
-    if (rows.Int(kOldPrefs, u"FFRRSpeed", kSection_RootPrefsTransportFFRRSpeedIndex, u"FFRRSpeed") == Row::Failed)
+    if (rows.Map<int32_t>(kOldPrefs, u"FFRRSpeed", kSection_RootPrefsTransportFFRRSpeedIndex, u"FFRRSpeed") ==
+        Row::Failed)
         return false;
     // Users of the old versions keep the play style they knew.
     if (!WriteNew<bool>(kSection_RootPrefsTransport, u"PlayStyleIsLegacy", true, this))
@@ -424,21 +437,17 @@ bool ImportPreferences::ImportToSection_RootPrefsMultitrack()
     const Rows rows{old, mLogStream, this};
     const UTF16String& section = kSection_RootPrefsMultitrack;
 
-    int32_t panningMode = 0;
-    UTF16String text;
-    if (old.Int32(kOldMultitrack, u"PanningMode", panningMode, text)) {
-        const bool logarithmic = panningMode <= 0;
-        if (!WriteNew<bool>(section, u"StereoPanModeLogarithmic", logarithmic, this))
+    bool logarithmic = true;
+    const Row panning = rows.Map<int32_t, bool>(kOldMultitrack, u"PanningMode", section, u"StereoPanModeLogarithmic",
+                                                [](int32_t mode) { return mode <= 0; }, &logarithmic);
+    if (panning == Row::Failed)
+        return false;
+    // The old power panning kept the level of a centred source 3 dB down.
+    if (!logarithmic) {
+        const double power = -3.0;
+        if (!WriteNew<double>(section, u"MultitrackPanPower", power, this))
             return false;
-        LogImported(mLogStream, kOldMultitrack, u"PanningMode", text, section, u"StereoPanModeLogarithmic",
-                    LogWords(logarithmic));
-        // The old power panning kept the level of a centred source 3 dB down.
-        if (!logarithmic) {
-            const double power = -3.0;
-            if (!WriteNew<double>(section, u"MultitrackPanPower", power, this))
-                return false;
-            LogLine(mLogStream, u"Also set " + section + u" MultitrackPanPower (" + LogNumber(power) + u")");
-        }
+        LogLine(mLogStream, u"Also set " + section + u" MultitrackPanPower (" + LogNumber(power) + u")");
     }
     return rows.Bool(kOldEntityList, u"BWFStyleInsert", section, u"UseTimecodeForInsert") != Row::Failed &&
            rows.Bool(kOldPrefs, u"SyncMT2EV", section, u"SyncWithEV") != Row::Failed;
@@ -451,15 +460,9 @@ bool ImportPreferences::ImportToSection_RootPrefsView()
     const OldValues old(*mSerializer);
     const Rows rows{old, mLogStream, this};
     const UTF16String& section = kSection_RootPrefsView;
-    double zoom = 0.0;
-    UTF16String text;
-    if (old.Double(kOldGeneral, u"MouseWheelZoom", zoom, text)) {
-        const int factor = TruncateToInt(zoom);
-        if (!WriteNew<int>(section, u"ZoomFactor", factor, this))
-            return false;
-        LogImported(mLogStream, kOldGeneral, u"MouseWheelZoom", text, section, u"ZoomFactor", LogNumber(factor));
-    }
-    return rows.Bool(kOldPrefs, u"SyncCursor", section, u"SyncSelectionViewCTI") != Row::Failed;
+    return rows.Map<double, int>(kOldGeneral, u"MouseWheelZoom", section, u"ZoomFactor", TruncateToInt) !=
+               Row::Failed &&
+           rows.Bool(kOldPrefs, u"SyncCursor", section, u"SyncSelectionViewCTI") != Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsSpectralFrontEnd()
@@ -467,18 +470,9 @@ bool ImportPreferences::ImportToSection_RootPrefsSpectralFrontEnd()
     if (!CheckImported("app::ImportPreferences::ImportToSection_RootPrefsSpectralFrontEnd"))
         return false;
     const OldValues old(*mSerializer);
-    double range = 0.0;
-    UTF16String text;
-    if (!old.Double(kOldSpectral, u"Range", range, text))
-        return true;
-    // Written this way a range that is no number ends at the bottom too.
-    double limited = range > 400.0 ? 400.0 : range;
-    if (!(limited >= 24.0))
-        limited = 24.0;
-    if (!WriteNew<double>(kSection_SpectralFrontend, u"DecibelRange", limited, this))
-        return false;
-    LogImported(mLogStream, kOldSpectral, u"Range", text, kSection_SpectralFrontend, u"DecibelRange", LogNumber(limited));
-    return true;
+    const Rows rows{old, mLogStream, this};
+    return rows.Map<double>(kOldSpectral, u"Range", kSection_SpectralFrontend, u"DecibelRange", LimitDecibelRange) !=
+           Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsSpectralAttributes()
@@ -486,25 +480,14 @@ bool ImportPreferences::ImportToSection_RootPrefsSpectralAttributes()
     if (!CheckImported("app::ImportPreferences::ImportToSection_RootPrefsSpectralAttributes"))
         return false;
     const OldValues old(*mSerializer);
+    const Rows rows{old, mLogStream, this};
     const UTF16String& section = kSection_SpectralAttributes;
-    UTF16String text;
-
-    int32_t windowType = 0;
-    if (old.Int32(kOldSpectral, u"WindowType", windowType, text)) {
-        const unsigned int window = std::min<unsigned int>(static_cast<unsigned int>(windowType), 5u);
-        if (!WriteNew<unsigned int>(section, u"WindowingFunction", window, this))
-            return false;
-        LogImported(mLogStream, kOldSpectral, u"WindowType", text, section, u"WindowingFunction", LogNumber(window));
-    }
-
-    int32_t res = 0;
-    if (old.Int32(kOldSpectral, u"Res", res, text)) {
-        const unsigned int resolution = ResolutionFromOld(res);
-        if (!WriteNew<unsigned int>(section, u"Resolution", resolution, this))
-            return false;
-        LogImported(mLogStream, kOldSpectral, u"Res", text, section, u"Resolution", LogNumber(resolution));
-    }
-    return true;
+    // A negative window type taken as unsigned is beyond the last window.
+    const auto window = [](int32_t type) { return std::min<unsigned int>(static_cast<unsigned int>(type), 5u); };
+    return rows.Map<int32_t, unsigned int>(kOldSpectral, u"WindowType", section, u"WindowingFunction", window) !=
+               Row::Failed &&
+           rows.Map<int32_t, unsigned int>(kOldSpectral, u"Res", section, u"Resolution", ResolutionFromOld) !=
+               Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsDisplayMarkers()
@@ -512,16 +495,9 @@ bool ImportPreferences::ImportToSection_RootPrefsDisplayMarkers()
     if (!CheckImported("app::ImportPreferences::ImportToSection_RootPrefsDisplayMarkers"))
         return false;
     const OldValues old(*mSerializer);
-    int32_t showCues = 0;
-    UTF16String text;
-    if (!old.Int32(kOldWaveDispLines, u"ShowCues", showCues, text))
-        return true;
-    const bool show = showCues > 0;
-    if (!WriteNew<bool>(kSection_MarkerPrefs, u"ShowMarkerLines", show, this))
-        return false;
-    LogImported(mLogStream, kOldWaveDispLines, u"ShowCues", text, kSection_MarkerPrefs, u"ShowMarkerLines",
-                LogWords(show));
-    return true;
+    const Rows rows{old, mLogStream, this};
+    return rows.Map<int32_t, bool>(kOldWaveDispLines, u"ShowCues", kSection_MarkerPrefs, u"ShowMarkerLines",
+                                   [](int32_t showCues) { return showCues > 0; }) != Row::Failed;
 }
 
 bool ImportPreferences::ImportToSection_RootPrefsHUD()
