@@ -8,6 +8,7 @@
 
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/Serializer.h"
+#include "Preferences/SettingsValueText.h"
 #include "Preferences/XMLLoader.h"
 #include "Startup/PreferenceKeys.h"
 #include "Startup/PreferenceSections.h"
@@ -18,7 +19,6 @@
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
 #include "zvcore/proplist/PropList.h"
-#include "zvcore/utility/NumberConversion.h"
 
 namespace app {
 
@@ -36,60 +36,55 @@ bool OldValues::Read(const UTF16String& section, const UTF16String& key, const c
     return true;
 }
 
-bool OldValues::String(const UTF16String& section, const UTF16String& key, UTF16String& text) const
-{
-    return Read(section, key, u"string", text);
-}
-
-bool OldValues::Bool(const UTF16String& section, const UTF16String& key, bool& value, UTF16String& text) const
-{
-    if (!Read(section, key, u"bool", text))
-        return false;
-    value = StringToBool(text);
-    return true;
-}
-
 namespace {
 
-// The number the text starts with; 0 when it starts with none.
+// The value the old text holds read as a settings value of that type; zero (false) when the text
+// holds none, as the old version read it.
 template <typename T>
-T LeadingNumber(const UTF16String& text)
+T Parsed(const UTF16String& text)
 {
     T value{};
-    zvcore::utility::StringToNumber(text, value);
+    settingsvalue::FromText(text, value);
     return value;
 }
 
 } // namespace
 
+bool OldValues::String(const UTF16String& section, const UTF16String& key, UTF16String& text) const
+{
+    return Read(section, key, settingsvalue::kTypeString, text);
+}
+
+bool OldValues::Bool(const UTF16String& section, const UTF16String& key, bool& value, UTF16String& text) const
+{
+    if (!Read(section, key, settingsvalue::kTypeBool, text))
+        return false;
+    value = Parsed<bool>(text);
+    return true;
+}
+
 bool OldValues::Int32(const UTF16String& section, const UTF16String& key, int32_t& value, UTF16String& text) const
 {
-    if (!Read(section, key, u"int32", text))
+    if (!Read(section, key, settingsvalue::kTypeInt32, text))
         return false;
-    value = LeadingNumber<int>(text);
+    value = Parsed<int>(text);
     return true;
 }
 
 bool OldValues::UInt32(const UTF16String& section, const UTF16String& key, uint32_t& value, UTF16String& text) const
 {
-    if (!Read(section, key, u"uint32", text))
+    if (!Read(section, key, settingsvalue::kTypeUInt32, text))
         return false;
-    // The conversion keeps the low 32 bits.
-    value = static_cast<uint32_t>(LeadingNumber<long long>(text));
+    value = Parsed<unsigned>(text);
     return true;
 }
 
 bool OldValues::Double(const UTF16String& section, const UTF16String& key, double& value, UTF16String& text) const
 {
-    if (!Read(section, key, u"double", text))
+    if (!Read(section, key, settingsvalue::kTypeDouble, text))
         return false;
-    value = LeadingNumber<double>(text);
+    value = Parsed<double>(text);
     return true;
-}
-
-bool StringToBool(const UTF16String& text)
-{
-    return zvcore::utility::ToLowerCase(text) == u"true";
 }
 
 UTF16String LogNumber(double value)
@@ -364,7 +359,7 @@ bool ImportPreferences::ImportVSTSettings()
     std::vector<std::pair<uint32_t, UTF16String>> indexed;
     for (const auto& [key, valueAndType] : entries) {
         uint32_t index = 0;
-        if (valueAndType.second == u"string" && ParseDirectoryKey(key, index) && index < count)
+        if (valueAndType.second == settingsvalue::kTypeString && ParseDirectoryKey(key, index) && index < count)
             indexed.emplace_back(index, valueAndType.first);
     }
     std::sort(indexed.begin(), indexed.end());

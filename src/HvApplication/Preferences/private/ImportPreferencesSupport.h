@@ -39,8 +39,6 @@ private:
     Serializer& mSerializer;
 };
 
-bool StringToBool(const UTF16String& text);
-
 /// Numbers as the log shows them: integers in decimal, floating values with six significant digits.
 UTF16String LogNumber(double value);
 UTF16String LogNumber(int64_t value);
