@@ -12,10 +12,10 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/ImportPreferences.h"
 #include "Preferences/Serializer.h"
+#include "Preferences/SettingsValueText.h"
 #include "Startup/PreferenceSections.h"
 #include "hbe/PathUtils.h"
 #include "zvcore/debug/Assert.h"
-#include "zvcore/utility/NumberConversion.h"
 #include "zvmediatypes/utility/BeatInfo.h"
 #include "zvmediatypes/utility/TimecodeFormat.h"
 #include "zvui/paint/ColorRGBA.h"
@@ -154,13 +154,6 @@ double LimitDecibelRange(double range)
     return limited >= 24.0 ? limited : 24.0;
 }
 
-UTF16String BeatInfoText(const zvmediatypes::utility::BeatInfo& info)
-{
-    const auto number = [](double value) { return zvcore::utility::NumberToString(value, 1, 15, 5, 31); };
-    return LogNumber(info.ticksPerQuarterNote) + u";" + number(info.tempo) + u";" + LogNumber(info.beatsPerBar) +
-           u";" + LogNumber(info.noteLength) + u";" + number(info.offset);
-}
-
 } // namespace
 
 TimecodeFormat Mode2TimecodeFormat(int mode)
@@ -249,7 +242,7 @@ bool ImportPreferences::ImportToSection_RootPrefsTime()
         return false;
     LogLine(mLogStream, u"Imported " + kOldTempo + u" TPQN (" + tpqnText + u") + BPM (" + bpmText + u") + BPB (" +
                             bpbText + u") + NoteLen (" + noteLengthText + u") +  -> " + section + u" BeatInfo (" +
-                            BeatInfoText(info) + u")");
+                            settingsvalue::BeatInfoToText(info) + u")");
     return true;
 }
 
