@@ -50,6 +50,8 @@ T Parsed(const UTF16String& text)
 
 } // namespace
 
+bool StringToBool(const UTF16String& text) { return Parsed<bool>(text); }
+
 bool OldValues::String(const UTF16String& section, const UTF16String& key, UTF16String& text) const
 {
     return Read(section, key, settingsvalue::kTypeString, text);
@@ -59,7 +61,7 @@ bool OldValues::Bool(const UTF16String& section, const UTF16String& key, bool& v
 {
     if (!Read(section, key, settingsvalue::kTypeBool, text))
         return false;
-    value = Parsed<bool>(text);
+    value = StringToBool(text);
     return true;
 }
 

@@ -39,6 +39,9 @@ private:
     Serializer& mSerializer;
 };
 
+/// "true" in any letter case is true; every other text is false.
+bool StringToBool(const UTF16String& text);
+
 /// Numbers as the log shows them: integers in decimal, floating values with six significant digits.
 UTF16String LogNumber(double value);
 UTF16String LogNumber(int64_t value);
