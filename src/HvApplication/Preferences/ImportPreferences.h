@@ -52,7 +52,8 @@ public:
     uint32_t GetImportedSchemaVersion() const { return mImportedSchemaVersion; }
 
     /// Adds the old file's VST plug-in folders to the VST plug-in technology. A separate step for
-    /// the host after `Import`; false (after a failed check) when no file was read.
+    /// the host after `Import`; false (after a failed check) while `Import` has tried
+    /// no read.
     bool ImportVSTSettings();
 
 private:
@@ -83,12 +84,13 @@ private:
     /// Loads the old machine-specific file into the machine-specific settings when it exists and
     /// reads whole.
     void LoadMachineFile();
-    /// False, after a failed check, while no file has been read.
+    /// False, after a failed check, while `Import` has tried no read.
     bool CheckImported(const char* function) const;
 
     zvcore::filesupport::File mSourceFile;
     zvcore::filesupport::File mMachineFile;
-    // The parsed old file, kept so every step can read old values; null until `Import` reads.
+    // The parsed old file, kept so every step can read old values; null until `Import` tries a
+    // read (a file that does not read whole leaves it empty).
     std::unique_ptr<Serializer> mSerializer;
     uint32_t mImportedSchemaVersion = 0;
     zvcore::UTF16OutputStream* mLogStream = nullptr;
