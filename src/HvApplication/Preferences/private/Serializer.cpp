@@ -290,7 +290,17 @@ void Serializer::RemoveAllSections()
     current_ = &root_;
 }
 
-void Serializer::ImportRootSection(const Serializer& other) { root_.MakeSameAs(other.root_); }
+void Serializer::ImportRootSection(const Serializer& other)
+{
+    if (&other == this)
+        return;
+    // Like every other change of the tree, the copy holds this tree's lock, and the source's for
+    // reading; taken together so two imports in opposite directions cannot deadlock.
+    std::unique_lock mine(lock_, std::defer_lock);
+    std::shared_lock theirs(other.lock_, std::defer_lock);
+    std::lock(mine, theirs);
+    root_.MakeSameAs(other.root_);
+}
 
 void Serializer::StartDocument() { ResetReading(); }
 
