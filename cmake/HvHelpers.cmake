@@ -22,13 +22,20 @@ endfunction()
 # hv_add_area(NAME Document [DEPENDS areas...] [PLATFORM stand-ins...] [LIBS system libraries...])
 # One folder of src/HvApplication, compiled into libHvApplication.so. Public headers sit in the
 # folder, the implementation in private/. Every area sees the same include root, so DEPENDS records
-# which other areas' public headers it may use (each must be a known area); PLATFORM and LIBS are
-# linked.
+# which other areas' public headers it may use (each must be listed before it in HV_AREAS);
+# PLATFORM and LIBS are linked.
 function(hv_add_area)
   cmake_parse_arguments(A "" "NAME" "DEPENDS;PLATFORM;LIBS" ${ARGN})
+  list(FIND HV_AREAS ${A_NAME} own_index)
+  if(own_index LESS 0)
+    message(FATAL_ERROR "Area ${A_NAME} is not in HV_AREAS")
+  endif()
   foreach(dep IN LISTS A_DEPENDS)
-    if(NOT dep IN_LIST HV_AREAS)
+    list(FIND HV_AREAS ${dep} dep_index)
+    if(dep_index LESS 0)
       message(FATAL_ERROR "Area ${A_NAME} depends on unknown area ${dep}")
+    elseif(NOT dep_index LESS own_index)
+      message(FATAL_ERROR "Area ${A_NAME} depends on ${dep}, which is listed after it in HV_AREAS")
     endif()
   endforeach()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -83,4 +90,23 @@ function(hv_add_bench)
   cmake_parse_arguments(A "" "NAME" "LIBS;SOURCES" ${ARGN})
   add_executable(bench_${A_NAME} ${A_SOURCES})
   target_link_libraries(bench_${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()
+
+# hv_check_area_includes(TARGET HvApplication)
+# Makes TARGET depend on a check of every #include between areas of src/HvApplication: an area may
+# include only areas listed before it in HV_AREAS, and never another area's private/ files. Runs
+# again whenever a source file of the module changes.
+function(hv_check_area_includes)
+  cmake_parse_arguments(A "" "TARGET" "" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${HV_SRC_ROOT}/*.h ${HV_SRC_ROOT}/*.cpp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/area_includes.checked)
+  string(REPLACE ";" "," areas "${HV_AREAS}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${HV_SRC_ROOT} -DAREAS=${areas} -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckAreaIncludes.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckAreaIncludes.cmake
+    COMMENT "Checking the include order of the areas"
+    VERBATIM)
+  add_custom_target(${A_TARGET}_area_includes DEPENDS ${stamp})
+  add_dependencies(${A_TARGET} ${A_TARGET}_area_includes)
 endfunction()

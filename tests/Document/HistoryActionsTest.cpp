@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Document/HistoryActionTypes.h"
 #include "Document/HistoryActions.h"
+#include "Undo/HistoryActionTypes.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "Asset/AssetFactory.h"
 #include "Asset/PlioxAssetFactory.h"
+#include "Constants/PreferenceKeys.h"
 #include "Document/DocumentFactory.h"
 #include "Document/DocumentUtils.h"
 #include "Preferences/PrefsConsoleMgr.h"
 #include "RecordingServices.h"
 #include "Startup/Initializer.h"
-#include "Startup/PreferenceKeys.h"
 #include "TempFolders.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PlioxHost.h"

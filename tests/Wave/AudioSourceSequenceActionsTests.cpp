@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
 #include "Wave/ConvertSampleTypeAction.h"
 #include "Wave/DeleteAction.h"
 #include "Wave/MultipleDeleteAction.h"

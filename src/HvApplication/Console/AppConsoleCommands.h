@@ -5,7 +5,7 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
-#include "Console/ConsoleCommand.h"
+#include "Diagnostics/ConsoleCommand.h"
 
 namespace app {
 class Document;

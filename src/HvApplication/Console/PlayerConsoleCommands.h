@@ -2,7 +2,7 @@
 // The "Player." debug console commands, registered at the end of start-up. They tune the player
 // and preview a file; no value they set is stored in the settings.
 
-#include "Console/ConsoleCommand.h"
+#include "Diagnostics/ConsoleCommand.h"
 
 namespace app::player::ConsoleCommands {
 

@@ -8,7 +8,7 @@
 #include "Batch/BatchActionFavorite.h"
 #include "Batch/BatchActionManager.h"
 #include "Batch/FavoriteManager.h"
-#include "Console/StringTokenizer.h"
+#include "Diagnostics/StringTokenizer.h"
 #include "Document/Document.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Console/StringTokenizer.h"
+#include "Diagnostics/StringTokenizer.h"
 #include "Transport/DirectFilePlaybackManager.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioTrackGroupRenderer.h"

@@ -1,8 +1,8 @@
 #include "Document/private/ReplacementCharacter.h"
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
 
 namespace app::filenames {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <mutex>
 
+#include "Constants/ModuleConstants.h"
 #include "Diagnostics/FolderSignature.h"
-#include "Localization/private/LocaleState.h"
 #include "Localization/StringDictionaryInstance.h"
-#include "Startup/ModuleConstants.h"
+#include "Localization/private/LocaleState.h"
 #include "zvcore/config/ProductCode.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"

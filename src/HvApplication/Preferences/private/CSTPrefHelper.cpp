@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Constants/PreferenceKeys.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Startup/PreferenceKeys.h"
 #include "hbe/AudioFormat.h"
 
 namespace app::CSTPrefHelper {

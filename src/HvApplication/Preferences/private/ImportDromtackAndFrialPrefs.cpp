@@ -8,12 +8,12 @@
 #include <functional>
 #include <limits>
 
+#include "Constants/PreferenceSections.h"
 #include "ImportPreferencesSupport.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/ImportPreferences.h"
 #include "Preferences/Serializer.h"
 #include "Preferences/SettingsValueText.h"
-#include "Startup/PreferenceSections.h"
 #include "hbe/PathUtils.h"
 #include "zvcore/debug/Assert.h"
 #include "zvmediatypes/utility/BeatInfo.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/Serializer.h"
 #include "Preferences/SettingsValueText.h"
 #include "Preferences/XMLLoader.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
 #include "hbe/AppConstants.h"
 #include "hbe/PathUtils.h"
 #include "zvaudiodevice/AudioDeviceSettings.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Localization/LocString.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
 #include "hbe/PerfSettings.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvmediatypes/utility/BeatInfo.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Console/StringTokenizer.h"
+#include "Constants/ModuleConstants.h"
+#include "Diagnostics/StringTokenizer.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Startup/ModuleConstants.h"
 #include "zvcore/UTF16Streams.h"
 
 namespace app::ConsoleCommands {

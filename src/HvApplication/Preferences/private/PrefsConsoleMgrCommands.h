@@ -2,7 +2,7 @@
 // The eight "prefs." console commands of PrefsConsoleMgr. They reach only the application
 // settings file, the one prefs system the console knows.
 
-#include "Console/ConsoleCommand.h"
+#include "Diagnostics/ConsoleCommand.h"
 
 namespace app::ConsoleCommands {
 

@@ -7,10 +7,10 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include "Console/ConsoleCommand.h"
+#include "Constants/ModuleConstants.h"
+#include "Constants/PropertyListKeys.h"
+#include "Diagnostics/ConsoleCommand.h"
 #include "Localization/LocString.h"
-#include "Startup/ModuleConstants.h"
-#include "Startup/PropertyListKeys.h"
 #include "hbe/LegacyEffects.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/AudioFilterDescriptorManager.h"

@@ -1,6 +1,6 @@
 #include "Telvo/UsageLoggerObfuscationDecorator.h"
 
-#include "Startup/ModuleConstants.h"
+#include "Constants/ModuleConstants.h"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
 
 namespace app::AudioSourceSequence {
 

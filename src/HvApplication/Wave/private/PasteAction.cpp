@@ -2,7 +2,7 @@
 
 #include "CrossfadeLengths.h"
 #include "SequenceEdits.h"
-#include "Document/HistoryActionTypes.h"
+#include "Undo/HistoryActionTypes.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CrossfadeUtils.h"
 

@@ -1,9 +1,9 @@
-#include "Startup/TypeIdentifiers.h"
-#include "Startup/PropertyListKeys.h"
-#include "Startup/CDLayoutNames.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
-#include "Startup/ModuleConstants.h"
+#include "Constants/TypeIdentifiers.h"
+#include "Constants/CDLayoutNames.h"
+#include "Constants/ModuleConstants.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Constants/PropertyListKeys.h"
 
 // Every constant of the module is defined here, in one translation unit, so their order of
 // construction is the order below (a constant copied from another comes after it).

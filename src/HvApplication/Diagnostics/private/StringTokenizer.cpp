@@ -1,4 +1,4 @@
-#include "Console/StringTokenizer.h"
+#include "Diagnostics/StringTokenizer.h"
 
 namespace app {
 

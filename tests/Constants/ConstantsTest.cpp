@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Startup/CDLayoutNames.h"
+#include "Constants/CDLayoutNames.h"
+#include "Constants/ModuleConstants.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Constants/PropertyListKeys.h"
+#include "Constants/TypeIdentifiers.h"
 #include "Startup/Initializer.h"
-#include "Startup/ModuleConstants.h"
-#include "Startup/PreferenceKeys.h"
-#include "Startup/PreferenceSections.h"
-#include "Startup/PropertyListKeys.h"
-#include "Startup/TypeIdentifiers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Document/HistoryActionTypes.h"
+#include "Undo/HistoryActionTypes.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Console/StringTokenizer.h"
+#include "Diagnostics/StringTokenizer.h"
 
 using app::StringTokenizer;
 
