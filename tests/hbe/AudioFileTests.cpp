@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "AudioTestSignals.h"
 #include "TempFolders.h"
@@ -266,10 +269,43 @@ TEST(AudioFile, ALazyReadOfAFileDamagedLaterGivesSilenceAndSaysSo)
     ASSERT_TRUE(reader);
     auto back = AudioSourceSequence::Create(u"later", reader, u"");
     ASSERT_TRUE(back);
-    // The file loses its second half after it was opened.
+    // The file loses its second half after it was opened. It is no longer the file described, so
+    // even the half still there is not taken as its audio.
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - uintmax_t(B) * 4);
     auto samples = hbetest::Samples(*back, 0);
-    EXPECT_EQ(samples[10], hbetest::Tag(0, 10));
+    EXPECT_EQ(samples[10], 0.0f);
     EXPECT_EQ(samples[size_t(B + 10)], 0.0f);
+    EXPECT_TRUE(reader->HasReadError());
+}
+
+TEST(AudioFile, AFileRewrittenInPlaceReadsAsAnErrorNeverAsOtherSamples)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    hvtest::TempDir dir;
+    std::string path = (dir / "a.wav").string(), other = (dir / "b.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *hbetest::MakeSequence(2, 2 * B), 0, -1, AudioFileWriteSettings{}));
+    ASSERT_TRUE(WriteAudioFile(other, *Sine(2, 2 * B), 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(path);
+    ASSERT_TRUE(reader);
+    auto seq = AudioSourceSequence::Create(u"a", reader, u"");
+    ASSERT_TRUE(seq);
+
+    // Another program writes different audio of the same length into the same file.
+    const auto time = std::filesystem::last_write_time(path);
+    {
+        std::ifstream in(other, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // File times are coarse: a rewrite within the same tick as our own write would keep the time.
+    // Another program's rewrite comes later; say so explicitly.
+    std::filesystem::last_write_time(path, time + std::chrono::seconds(2));
+    ASSERT_EQ(std::filesystem::file_size(path), std::filesystem::file_size(other));
+
+    for (int c = 0; c < 2; ++c) {
+        auto samples = hbetest::Samples(*seq, c);
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.0f), int64_t(samples.size()));
+    }
     EXPECT_TRUE(reader->HasReadError());
 }

@@ -7,14 +7,34 @@
 #include <mutex>
 #include <vector>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "SoundFileSupport.h"
 
 namespace hbe {
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    FileIdentity id;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = int64_t(st.st_size);
+    id.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
+
+} // namespace
+
 struct MediaReader::Impl {
     std::string path;
+    int fd = -1; // the file opened, kept so that reads never reach another file put at the path
+    FileIdentity identity;
+    mutable std::atomic<bool> changed{false};
     SNDFILE* file = nullptr;
     SF_INFO info{};
     AudioFormat format;
@@ -32,6 +52,22 @@ struct MediaReader::Impl {
     {
         if (file)
             sf_close(file);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // False once the open file's size or modification time moved: someone rewrote it in place,
+    // and its frames are no longer those the header described. Sticky.
+    bool Unchanged() const
+    {
+        if (changed.load(std::memory_order_relaxed))
+            return false;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || IdentityOf(st) != identity) {
+            changed.store(true);
+            return false;
+        }
+        return true;
     }
 
     // Puts the library at frame `start` unless it is there already; the caller holds the mutex.
@@ -53,12 +89,14 @@ boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& 
             *errorText = zvcore::UTF8to16(why);
         return nullptr;
     };
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return fail("The file \"" + path + "\" does not exist or is not a file.");
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->file = sf_open(path.c_str(), SFM_READ, &impl->info);
+    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (impl->fd < 0 || ::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("The file \"" + path + "\" does not exist or is not a file.");
+    impl->identity = IdentityOf(st);
+    impl->file = sf_open_fd(impl->fd, SFM_READ, &impl->info, SF_FALSE);
     if (!impl->file)
         return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr));
     const SF_INFO& info = impl->info;
@@ -67,8 +105,7 @@ boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& 
     // An uncompressed file cannot hold more frames than its bytes allow; a header that says
     // otherwise would have the sequence map audio that is not there.
     if (int bytes = soundfile::BytesPerSample(info.format)) {
-        auto size = std::filesystem::file_size(path, ec);
-        if (ec || info.frames > int64_t(size / uintmax_t(bytes) / uintmax_t(info.channels)))
+        if (info.frames > impl->identity.size / bytes / info.channels)
             return fail("The file \"" + path + "\" is damaged: its header announces more audio than it holds.");
     }
     std::string damage = soundfile::CheckDataComplete(impl->file, info);
@@ -102,6 +139,7 @@ zvcore::UTF16String MediaReader::GetDisplayName() const
 zvcore::UTF16String MediaReader::GetAudioFormatDescription() const { return impl_->description; }
 bool MediaReader::CanReadInPlace() const { return impl_->inPlace; }
 bool MediaReader::HasReadError() const { return impl_->readError.load(); }
+const FileIdentity& MediaReader::GetFileIdentity() const { return impl_->identity; }
 
 bool MediaReader::ReadFrames(int64_t start, int64_t count, float* destination) const
 {
@@ -111,10 +149,13 @@ bool MediaReader::ReadFrames(int64_t start, int64_t count, float* destination) c
     int64_t done = 0;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        if (impl_->SeekTo(start)) {
+        if (impl_->Unchanged() && impl_->SeekTo(start)) {
             done = sf_readf_float(impl_->file, destination, count);
             done = std::max<int64_t>(done, 0);
             impl_->position = start + done;
+            // A rewrite during the read leaves a mix of two files: none of it counts.
+            if (!impl_->Unchanged())
+                done = 0;
         } else {
             impl_->position = -1;
         }
@@ -192,7 +233,7 @@ bool MediaReader::ReadFramesPlanar(int64_t start, int64_t count, float* const* p
         tRawBuffer.resize(size_t(count * frameBytes));
         {
             std::lock_guard<std::mutex> lock(impl_->mutex);
-            if (impl_->SeekTo(start)) {
+            if (impl_->Unchanged() && impl_->SeekTo(start)) {
                 int64_t bytes = sf_read_raw(impl_->file, tRawBuffer.data(), count * frameBytes);
                 done = std::max<int64_t>(bytes, 0) / frameBytes;
                 impl_->position = start + done;
@@ -200,6 +241,8 @@ bool MediaReader::ReadFramesPlanar(int64_t start, int64_t count, float* const* p
                     // A partial frame leaves the library between frames: seek before the next read.
                     impl_->position = -1;
                 }
+                if (!impl_->Unchanged())
+                    done = 0;
             } else {
                 impl_->position = -1;
             }

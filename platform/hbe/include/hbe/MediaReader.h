@@ -15,6 +15,19 @@
 
 namespace hbe {
 
+/// What identifies the file a reader has open: which file it is (device and inode) and the state
+/// it was in (size and modification time) when it was opened. A file saved over by renaming is
+/// another inode; a file rewritten in place keeps its inode but not its size or time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNanoseconds = 0; ///< since the epoch
+
+    bool SameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class MediaReader : public zvcore::utility::RefCountedObject {
 public:
     /// Opens the file (UTF-8 path) and checks its header. Null, with the reason in errorText, when
@@ -38,13 +51,18 @@ public:
     /// Audio files deliver no XMP packet of their own.
     bool DeliversXmp() const { return false; }
 
+    /// The file as it was opened. Reads go to that file even when another is renamed over its path.
+    const FileIdentity& GetFileIdentity() const;
+
     /// Reads count frames from start, interleaved, into destination (count * channels floats).
     /// Thread-safe. Frames that cannot be read are silence and the call returns false (and
-    /// HasReadError becomes true).
+    /// HasReadError becomes true). A file whose size or modification time changed since it was
+    /// opened (rewritten in place) reads as silence: its bytes no longer are the audio described.
     bool ReadFrames(int64_t start, int64_t count, float* destination) const;
     /// The same, one buffer of count floats per channel.
     bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const;
     /// True once any read of the file failed or came up short (file damaged or changed on disk).
+    /// A changed file stays failed.
     bool HasReadError() const;
 
     ~MediaReader() override;
