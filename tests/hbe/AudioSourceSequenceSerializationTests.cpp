@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "AudioTestSignals.h"
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
@@ -84,6 +87,9 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
              l.GetSubList("Channels")->GetSubList("0")->SetValue("Offset", std::vector<int64_t>{INT64_MAX});
          }},
         {"file changed", [](PropList& l) { l.GetSubList("Sources")->SetValue("Frames", std::vector<int64_t>{999}); }},
+        {"identity missing", [](PropList& l) { l.GetSubList("Sources")->RemoveValue("Inode"); }},
+        {"another file at the path",
+         [](PropList& l) { l.GetSubList("Sources")->SetValue("Inode", std::vector<uint64_t>{1}); }},
         {"file gone",
          [](PropList& l) { l.GetSubList("Sources")->SetValue("Path", std::vector<std::string>{"/nonexistent.wav"}); }},
         {"huge layout", [](PropList& l) { l.SetValue("ChannelLayout", std::vector<uint32_t>(100000, 100)); }},
@@ -137,4 +143,58 @@ TEST(AudioSourceSequenceSerialization, FilesOfManyChannelsRoundTrip)
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(hbetest::Samples(*seq, c), expected);
     }
+}
+
+TEST(AudioSourceSequenceSerialization, AFileSavedOverItsSourceIsRefusedUntilTheSequenceIsRebasedOnIt)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    FileSequence f(B + 5000);
+    auto& seq = f.fromFile;
+    // An edit that keeps the length, channels and rate: the saved file looks like the source.
+    AudioSelection cut;
+    ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(cut, 100, 1100));
+    seq->RemoveAudio(100, 1100, true);
+    SetStartOffsetOfSelection(cut, B);
+    seq->AddAudio(cut, false);
+    const std::vector<float> edited0 = hbetest::Samples(*seq, 0), edited1 = hbetest::Samples(*seq, 1);
+    PropList beforeSave;
+    seq->SerializeOut(beforeSave);
+
+    // Saved over its own source: written beside it and renamed over it.
+    ASSERT_TRUE(WriteAudioFile(f.path, *seq, 0, -1, AudioFileWriteSettings{}));
+    zvcore::UTF16String error;
+    EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(beforeSave, &error));
+    EXPECT_NE(zvcore::UTF16to8(error).find("replaced"), std::string::npos) << zvcore::UTF16to8(error);
+    // The sequence itself still reads its audio from the file it has open.
+    EXPECT_EQ(hbetest::Samples(*seq, 0), edited0);
+
+    auto saved = MediaReader::OpenAudioFile(f.path);
+    ASSERT_TRUE(saved);
+    // A reader of another length is no saved copy of this sequence.
+    auto other = MediaReader::OpenAudioFile(FileSequence(1000).path);
+    EXPECT_FALSE(seq->RebaseOnSavedFile(other));
+    ASSERT_TRUE(seq->RebaseOnSavedFile(saved));
+    AudioSelection blocks;
+    seq->CopyAllBlocksInTimeRange(blocks, 0, -1);
+    EXPECT_EQ(blocks[0].GetBlocks().size(), 2u); // one reference per region of the saved file
+    EXPECT_FALSE(blocks[0].GetBlocks()[0].block->IsResident());
+    EXPECT_EQ(hbetest::Samples(*seq, 0), edited0);
+
+    PropList afterRebase;
+    seq->SerializeOut(afterRebase);
+    auto back = AudioSourceSequence::CreateFromSerialized(afterRebase, &error);
+    ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+    EXPECT_EQ(hbetest::Samples(*back, 0), edited0);
+    EXPECT_EQ(hbetest::Samples(*back, 1), edited1);
+
+    // A file rewritten in place (same inode, new time) is refused for its own reason.
+    auto time = std::filesystem::last_write_time(f.path);
+    std::filesystem::last_write_time(f.path, time + std::chrono::seconds(2));
+    EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(afterRebase, &error));
+    EXPECT_NE(zvcore::UTF16to8(error).find("rewritten"), std::string::npos) << zvcore::UTF16to8(error);
+
+    // Lists written before sources carried their identity cannot be checked, so are refused.
+    afterRebase.SetValue("Version", int32_t(1));
+    EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(afterRebase, &error));
+    EXPECT_NE(zvcore::UTF16to8(error).find("identity"), std::string::npos);
 }

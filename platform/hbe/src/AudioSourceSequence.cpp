@@ -6,6 +6,7 @@
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
 #include "hbe/MediaReader.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe {
 
@@ -144,6 +145,31 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
         sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     sequence->PadChannelsToLongest();
     return sequence;
+}
+
+bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaReader>& reader)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
+    if (!reader || !reader->CanReadInPlace() || reader->HasReadError() || reader->GetDuration() != duration_ ||
+        reader->GetAudioFormat().GetChannelCount() != GetChannelCount() ||
+        reader->GetAudioFormat().GetSampleRate() != GetSampleRate())
+        return false;
+    const int channels = GetChannelCount();
+    const int64_t step = AudioFileRegion::RegionLength(channels);
+    std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
+    for (int64_t start = 0; start < duration_; start += step) {
+        int64_t length = std::min(step, duration_ - start);
+        auto blocks = AudioFileRegion::CreateBlocks(reader, start, length);
+        for (int c = 0; c < channels; ++c)
+            refs[size_t(c)].push_back({blocks[size_t(c)], 0, length});
+    }
+    for (int c = 0; c < channels; ++c) {
+        BlockRun& run = Channel(c).impl_->run;
+        run.Clear();
+        run.Append(refs[size_t(c)]);
+    }
+    return true;
 }
 
 bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& source,

@@ -15,7 +15,8 @@ namespace hbe {
 
 namespace {
 
-constexpr int32_t kVersion = 1;
+// 2: sources carry their file identity (device, inode, size, modification time).
+constexpr int32_t kVersion = 2;
 enum RefKind : int32_t { kSilence = 0, kFile = 1, kMemory = 2 };
 
 bool Fail(zvcore::UTF16String* errorText, const std::string& why)
@@ -42,6 +43,8 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
     std::vector<std::string> paths;
     std::vector<int64_t> frames;
     std::vector<int32_t> sourceChannels, rates;
+    std::vector<uint64_t> devices, inodes;
+    std::vector<int64_t> sizes, modified;
     zvcore::proplist::PropList* channelsList = list.NewSubList("Channels");
     for (const auto& ch : channels_) {
         std::vector<int32_t> kinds, sources, fileChannels;
@@ -57,6 +60,11 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
                     frames.push_back(reader->GetDuration());
                     sourceChannels.push_back(reader->GetAudioFormat().GetChannelCount());
                     rates.push_back(reader->GetAudioFormat().GetSampleRate());
+                    const FileIdentity& id = reader->GetFileIdentity();
+                    devices.push_back(id.device);
+                    inodes.push_back(id.inode);
+                    sizes.push_back(id.size);
+                    modified.push_back(id.modifiedNanoseconds);
                 }
                 kind = kFile;
                 source = it->second;
@@ -82,6 +90,10 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
     sourcesList->SetValue("Frames", frames);
     sourcesList->SetValue("Channels", sourceChannels);
     sourcesList->SetValue("SampleRate", rates);
+    sourcesList->SetValue("Device", devices);
+    sourcesList->SetValue("Inode", inodes);
+    sourcesList->SetValue("Size", sizes);
+    sourcesList->SetValue("Modified", modified);
 }
 
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSerialized(
@@ -91,6 +103,10 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     int64_t duration = 0;
     zvcore::UTF16String name, formatName;
     std::vector<uint32_t> layout;
+    if (list.GetValue("Version", version) && version < kVersion) {
+        Fail(errorText, "it was written without the identity of its source files, which cannot be checked.");
+        return nullptr;
+    }
     if (!list.GetValue("Version", version) || version != kVersion || !list.GetValue("SampleRate", rate) ||
         !list.GetValue("SampleType", sampleType) || !list.GetValue("ChannelLayout", layout) ||
         !list.GetValue("Duration", duration) || duration < 0 || int(layout.size()) > kMaxFileChannels) {
@@ -104,21 +120,42 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     std::vector<std::string> paths;
     std::vector<int64_t> frames;
     std::vector<int32_t> sourceChannels, rates;
+    std::vector<uint64_t> devices, inodes;
+    std::vector<int64_t> sizes, modified;
     if (!sourcesList || !channelsList || !sourcesList->GetValue("Path", paths) ||
         !sourcesList->GetValue("Frames", frames) || !sourcesList->GetValue("Channels", sourceChannels) ||
-        !sourcesList->GetValue("SampleRate", rates) || frames.size() != paths.size() ||
-        sourceChannels.size() != paths.size() || rates.size() != paths.size()) {
+        !sourcesList->GetValue("SampleRate", rates) || !sourcesList->GetValue("Device", devices) ||
+        !sourcesList->GetValue("Inode", inodes) || !sourcesList->GetValue("Size", sizes) ||
+        !sourcesList->GetValue("Modified", modified) || frames.size() != paths.size() ||
+        sourceChannels.size() != paths.size() || rates.size() != paths.size() || devices.size() != paths.size() ||
+        inodes.size() != paths.size() || sizes.size() != paths.size() || modified.size() != paths.size()) {
         Fail(errorText, "its list of source files is missing or damaged.");
         return nullptr;
     }
 
-    // Each source must still be the file it was: same length, channels and rate.
+    // Each source must still be the very file it was, unchanged: a file saved over it (a new inode
+    // at the same path) or rewritten in place may have the same length and format, and reading it
+    // at the recorded offsets would give other audio without any sign of it.
     std::vector<boost::intrusive_ptr<MediaReader>> readers;
     for (size_t i = 0; i < paths.size(); ++i) {
         zvcore::UTF16String why;
         auto reader = MediaReader::OpenAudioFile(paths[i], &why);
         if (!reader) {
             Fail(errorText, zvcore::UTF16to8(why));
+            return nullptr;
+        }
+        FileIdentity recorded;
+        recorded.device = devices[i];
+        recorded.inode = inodes[i];
+        recorded.size = sizes[i];
+        recorded.modifiedNanoseconds = modified[i];
+        const FileIdentity& now = reader->GetFileIdentity();
+        if (!now.SameFile(recorded)) {
+            Fail(errorText, "the source file \"" + paths[i] + "\" was replaced by another file (saved over, moved or copied).");
+            return nullptr;
+        }
+        if (now != recorded) {
+            Fail(errorText, "the source file \"" + paths[i] + "\" was rewritten since (its size or modification time changed).");
             return nullptr;
         }
         if (!reader->CanReadInPlace() || reader->GetDuration() != frames[i] ||

@@ -117,6 +117,16 @@ public:
     /// Appends silent channels with these descriptions.
     bool AddChannels(const zvmediatypes::AudioChannelLayout& descriptions);
 
+    // --- saving
+    /// After the sequence was saved over its own source: its audio now comes from the saved file,
+    /// read lazily as from any opened file, instead of from the file it was read from (which the
+    /// save replaced; its blocks stay valid for whoever else holds them). The reader must be open
+    /// on the saved file, uncompressed, with the sequence's channel count, rate and duration;
+    /// otherwise false and nothing changes. The samples become those stored in the file (an
+    /// integer file holds them rounded to its grid); positions and mute flags stay, and no change
+    /// is reported. Main thread.
+    bool RebaseOnSavedFile(const boost::intrusive_ptr<MediaReader>& reader);
+
     // --- crash recovery
     /// Writes the format, the channels and, per channel, references to the blocks that hold its
     /// audio: parts of the source files it was read from, and silence. Never samples.
