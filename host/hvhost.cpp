@@ -10,11 +10,15 @@
 #include "Localization/Locales.h"
 #include "Localization/Localizer.h"
 #include "Preferences/ImportPreferences.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "Startup/Initializer.h"
 #include "Telvo/UsageLoggerInitializer.h"
+#include "hbe/AppConstants.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
+#include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
@@ -78,6 +82,24 @@ int ParseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
+// Documents keep their crash-recovery files in a folder of their own under the temporary root,
+// which survives a crash and a reboot. When it cannot be made the folder stays empty and no
+// recovery files are written.
+void SetUpRecoveryFolder(bool trace)
+{
+    const zvcore::filesupport::Dir folder(
+        zvcore::filesupport::Dir(hbe::AppConstants::GetApplicationSpecificTempFolder()), u"Recovery");
+    try {
+        folder.Create();
+    } catch (const zvcore::filesupport::dir_exception& e) {
+        std::fprintf(stderr, "hvhost: documents get no crash-recovery files: %s\n", e.what());
+        return;
+    }
+    app::CrashRecoveryManager::GetInstance().Initialize(folder);
+    if (trace)
+        std::fprintf(stderr, "hvhost: crash-recovery files go to %s\n", folder.NativePath().c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +131,7 @@ int main(int argc, char** argv)
     }
 
     zvcore::threads::RegisterMainThread();
+    SetUpRecoveryFolder(options.trace);
     // Texts are in the user's language from here on, start-up progress included; without its
     // dictionary the module goes on in English.
     app::Localizer localizer;

@@ -1,0 +1,51 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempFolders.h"
+
+namespace {
+
+// Runs hvhost with `arguments`, keeping what it wrote to standard error; returns its exit status.
+int RunHostForErrors(const std::string& arguments, std::string& errors)
+{
+    const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        errors.append(buffer, n);
+    return ::pclose(pipe);
+}
+
+// The folder roots, HV_TEMP_DIR among them, are the fixture's and reach hvhost.
+class HostRecoveryFolder : public hvtest::IsolatedFolders {};
+
+TEST_F(HostRecoveryFolder, IsMadeUnderTheTemporaryRoot)
+{
+    std::string errors;
+    ASSERT_EQ(RunHostForErrors("--trace NoSuchChannel -c help", errors), 0) << errors;
+    // <temporary root>/<company>/<application>/<version>/Recovery
+    std::filesystem::path found;
+    const std::filesystem::path app = TempFolder() / "Orvane" / "Halvern";
+    if (std::filesystem::is_directory(app))
+        for (const auto& version : std::filesystem::directory_iterator(app))
+            if (std::filesystem::is_directory(version.path() / "Recovery"))
+                found = version.path() / "Recovery";
+    ASSERT_FALSE(found.empty()) << errors;
+    EXPECT_NE(errors.find("crash-recovery files go to " + found.string()), std::string::npos) << errors;
+}
+
+TEST_F(HostRecoveryFolder, AFolderThatCannotBeMadeLeavesRecoveryOff)
+{
+    // A file where the application's temporary folder would be.
+    hvtest::WriteFile(TempFolder() / "Orvane", "not a folder");
+    std::string errors;
+    EXPECT_EQ(RunHostForErrors("-c help", errors), 0) << errors;
+    EXPECT_NE(errors.find("documents get no crash-recovery files"), std::string::npos) << errors;
+}
+
+} // namespace
