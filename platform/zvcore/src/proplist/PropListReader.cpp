@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -14,7 +13,6 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -22,6 +20,7 @@
 #include "PropListImpl.h"
 #include "PropListText.h"
 #include "zvcore/proplist/PropListUtils.h"
+#include "zvcore/xml/XmlTree.h"
 
 namespace zvcore::proplist::utils {
 
@@ -38,23 +37,6 @@ constexpr size_t kMaxItems = 16'000'000;
 struct ReadFailure {
     std::string message;
 };
-
-/// The library keeps one initialisation of its own for the life of the process, so that it works
-/// before the application brings the library up and after it has taken it down again.
-bool XercesReady(std::string& error)
-{
-    static std::once_flag once;
-    static std::string failure;
-    std::call_once(once, [] {
-        try {
-            xercesc::XMLPlatformUtils::Initialize();
-        } catch (const xercesc::XMLException&) {
-            failure = "the XML library could not be initialised";
-        }
-    });
-    error = failure;
-    return failure.empty();
-}
 
 std::u16string_view View(const XMLCh* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 
@@ -402,7 +384,7 @@ bool ReadPropList(std::string_view input, PropList& list, std::string* error)
     if (input.size() > kMaxPropListTextSize)
         return failed("the property list is too large");
     std::string initError;
-    if (!XercesReady(initError))
+    if (!xml::EnsureXmlLibrary(&initError))
         return failed(initError);
 
     try {
