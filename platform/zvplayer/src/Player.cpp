@@ -64,4 +64,10 @@ void Player::Restart()
     state_ = stateBeforeRestart_;
 }
 
+void Player::SetPlayRange(int64_t start, int64_t end)
+{
+    playRangeStart_ = start;
+    playRangeEnd_ = end;
+}
+
 } // namespace zvplayer

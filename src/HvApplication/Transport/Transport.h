@@ -1,18 +1,30 @@
 #pragma once
 // The one transport of the application: it drives the player bound to it.
 //
-// For now it only holds its players; playing, recording and their notifications come with the
-// transport itself.
+// So far it holds its players, the start time, the selection range the active document gives it
+// and the state word's playing, looping and recording bits; playing, recording and their
+// notifications come with the transport itself.
+
+#include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
 
+#include "zvcore/utility/Flags.h"
 #include "zvplayer/Player.h"
 
 namespace app {
 
 class Transport : private boost::noncopyable {
 public:
+    /// Bits of the state word (GetState).
+    enum : unsigned int {
+        kTransportState_RecordEnabled = 0x0040,
+        kTransportState_Playing = 0x0080,
+        kTransportState_Looping = 0x0400,
+        kTransportState_Recording = 0x0800,
+    };
+
     /// The process-wide transport, made on first use. Main thread only.
     static Transport& Get();
 
@@ -23,11 +35,35 @@ public:
     boost::intrusive_ptr<zvplayer::Player> GetPlayer() const { return player_; }
     boost::intrusive_ptr<zvplayer::Player> GetHijackedPlayer() const { return hijackedPlayer_; }
 
+    /// The state word: record enabling as constructed; playing (a pass under way, paused or
+    /// not), recording (a recording pass under way) and looping as the bound player reports them.
+    zvcore::utility::Flags<unsigned int> GetState() const;
+
+    /// Where the last pass began or the next one will: samples of the player's time base.
+    int64_t GetStartTime() const { return startTime_; }
+    /// Stores the start time and hands it to the bound player.
+    void SetStartTime(int64_t time);
+
+    /// Records the active document's time selection (length 0: none). With `moveStartTime` and a
+    /// bound player, its start also becomes the start time. A playing player's play range is
+    /// left as it is.
+    void SetSelectionRange(int64_t start, int64_t length, bool moveStartTime);
+    int64_t GetSelectionStart() const { return selectionStart_; }
+    int64_t GetSelectionLength() const { return selectionLength_; }
+
+    /// Stops the bound player at once. False without a player; true when it stopped it or it was
+    /// stopped already.
+    bool Stop();
+
 private:
     Transport() = default;
 
     boost::intrusive_ptr<zvplayer::Player> player_;
     boost::intrusive_ptr<zvplayer::Player> hijackedPlayer_;
+    zvcore::utility::Flags<unsigned int> state_{kTransportState_RecordEnabled};
+    int64_t selectionStart_ = 0;
+    int64_t selectionLength_ = 0;
+    int64_t startTime_ = 0;
 };
 
 } // namespace app

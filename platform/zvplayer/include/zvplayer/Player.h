@@ -5,6 +5,8 @@
 // itself. Whoever drives it (the renderer later, tests now) reports where the device is with
 // SetState; the commands change the state the way the callers above rely on.
 
+#include <cstdint>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvcore/utility/RefCountedObject.h"
@@ -42,6 +44,12 @@ public:
     bool IsInputMonitoring() const { return inputMonitoring_; }
     /// True between a StopForRestart that stopped the player and the Restart that follows.
     bool WillRestart() const { return willRestart_; }
+    /// The part of the time line a pass plays, in samples: [start, end). Both 0 until set.
+    void GetPlayRange(int64_t& start, int64_t& end) const
+    {
+        start = playRangeStart_;
+        end = playRangeEnd_;
+    }
 
     // Commands (main thread). Each answers whether it changed the state.
     /// Holds a playing player.
@@ -57,6 +65,8 @@ public:
     virtual bool StopForRestart(bool);
     /// Brings back the state a StopForRestart left; nothing without one.
     virtual void Restart();
+    /// Kept as given.
+    virtual void SetPlayRange(int64_t start, int64_t end);
 
     /// Frames per second at which scrubbing renders, for every player of the process. Kept as
     /// given; 24 until set.
@@ -72,6 +82,8 @@ private:
     bool inputMonitoring_ = false;
     bool willRestart_ = false;
     State stateBeforeRestart_ = kState_Stopped;
+    int64_t playRangeStart_ = 0;
+    int64_t playRangeEnd_ = 0;
 };
 
 } // namespace zvplayer

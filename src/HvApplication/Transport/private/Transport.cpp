@@ -17,4 +17,43 @@ void Transport::SetPlayer(boost::intrusive_ptr<zvplayer::Player> player,
     hijackedPlayer_ = std::move(hijackedPlayer);
 }
 
+zvcore::utility::Flags<unsigned int> Transport::GetState() const
+{
+    zvcore::utility::Flags<unsigned int> state = state_;
+    state.Remove(kTransportState_Playing | kTransportState_Looping | kTransportState_Recording);
+    if (player_) {
+        if (player_->IsPlaying())
+            state.Add(kTransportState_Playing);
+        if (player_->IsRecording())
+            state.Add(kTransportState_Recording);
+        if (player_->IsLooping())
+            state.Add(kTransportState_Looping);
+    }
+    return state;
+}
+
+void Transport::SetStartTime(int64_t time)
+{
+    startTime_ = time;
+    if (player_)
+        player_->SetStartTime(time);
+}
+
+void Transport::SetSelectionRange(int64_t start, int64_t length, bool moveStartTime)
+{
+    selectionStart_ = start;
+    selectionLength_ = length;
+    if (player_ && moveStartTime)
+        SetStartTime(start);
+}
+
+bool Transport::Stop()
+{
+    if (!player_)
+        return false;
+    if (!player_->IsStopped())
+        player_->StopSynchronous(true, true);
+    return true;
+}
+
 } // namespace app
