@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleTranscript.h"
-#include "Console/PlayerConsoleCommands.h"
+#include "Startup/Initializer.h"
 #include "TempFolders.h"
 #include "Transport/DirectFilePlaybackManager.h"
 #include "Transport/Transport.h"
@@ -9,39 +9,10 @@
 #include "hbe/NewPlayerFactory.h"
 #include "zvplayer/Player.h"
 
-namespace pcc = app::player::ConsoleCommands;
 using hvtest::ExpectTranscript;
 using hvtest::RunLine;
 
 namespace {
-
-struct PlayerCommand {
-    const char16_t* name;
-    const char16_t* help;
-    zvcore::console::CommandCreator create;
-};
-
-const PlayerCommand kCommands[] = {
-    {u"Player.SetScrubbingFrameRate", u"Player.SetScrubbingFrameRate - Set frame rate for scrubbing",
-     &pcc::SetScrubbingFrameRate::Create},
-    {u"Player.SetScrubbingFadeLength", u"Player.SetScrubbingFadeLength - Set fade length for scrubbing",
-     &pcc::SetScrubbingFadeLength::Create},
-    {u"Player.SetScrubbingRequestQueueSize",
-     u"Player.SetScrubbingRequestQueueSize - Set the size of the request queue for scrubbing",
-     &pcc::SetScrubbingRequestQueueSize::Create},
-    {u"Player.SetNumOfflineProcessPrefetchBuffers",
-     u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing",
-     &pcc::SetNumOfflineProcessPrefetchBuffers::Create},
-    {u"Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback",
-     u"Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback - Set the number of prefetch buffers need "
-     u"for playback of offline processing",
-     &pcc::SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback::Create},
-    {u"Player.SetInputMonitoring", u"Player.SetInputMonitoring - Turn input monitoring on (1) or off (0).",
-     &pcc::SetInputMonitoring::Create},
-    {u"Player.PlayFileOnDisk",
-     u"Player.PlayFileOnDisk <filename> - Preview playback on this file without actually opening it in Halvern",
-     &pcc::PlayFileOnDisk::Create},
-};
 
 // A mono 16-bit WAV file of `frames` silent frames.
 void WriteSilentWav(const std::filesystem::path& path, uint32_t frames)
@@ -56,20 +27,22 @@ void WriteSilentWav(const std::filesystem::path& path, uint32_t frames)
     hvtest::WriteFile(path, data);
 }
 
-class PlayerConsole : public ::testing::Test {
+// The commands as start-up registers them, names and help texts included: the help a command
+// writes on wrong use is the text start-up gave it.
+class PlayerConsole : public hvtest::IsolatedFolders {
 protected:
     void SetUp() override
     {
-        zvcore::console::Initialize();
-        for (const PlayerCommand& command : kCommands)
-            zvcore::console::CommandRegistry::RegisterCommand(command.name, command.help, command.create);
+        hvtest::IsolatedFolders::SetUp();
+        initializer.Initialize(0, [](const zvcore::UTF16String&) {}, [](const std::string&) { return false; });
     }
     void TearDown() override
     {
         app::Transport::Get().SetPlayer(nullptr, nullptr);
-        app::DirectFilePlaybackManager::Get().Terminate();
-        zvcore::console::Terminate();
+        initializer.Terminate();
+        hvtest::IsolatedFolders::TearDown();
     }
+    app::Initializer initializer;
 };
 
 } // namespace

@@ -175,7 +175,12 @@ TEST(IsValidFileName, Table)
         {u"sub\\dir\\song.wav", true, true},          // a relative path of valid parts
         {u"sub/dir/song.wav", true, true},
         {u"sub\\\\song.wav", true, true},              // doubled separators are skipped
-        {u"\\\\\\", true, true},                        // separators only
+        {u"\\\\\\", true, false},                       // separators only name no file
+        {u"/", true, false},
+        {u"//", true, false},
+        {u"/etc/passwd", true, false},                 // an absolute path leaves the folder
+        {u"\\server\\share.wav", true, false},
+        {u"sub/", true, true},                         // a trailing separator is skipped
         {u"sub\\..\\song.wav", true, false},           // no part may climb out
         {u"../song.wav", true, false},
         {u"./song.wav", true, false},

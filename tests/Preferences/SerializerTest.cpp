@@ -191,14 +191,17 @@ TEST_F(SerializerTest, MissingFileAndEmptyPathFail)
 
 TEST_F(SerializerTest, ReadAndWriteNeedTheLibrary)
 {
-    serializer.SetValue(u"Root", u"k", u"v", u"string");
+    serializer.SetValue(u"Root.A", u"k", u"v", u"string");
     const auto path = dir / "f.xml";
     ASSERT_TRUE(serializer.WriteFile(U16(path)));
     app::XMLLoader::Unload();
     EXPECT_FALSE(serializer.ReadFile(U16(path), version));
     EXPECT_FALSE(serializer.WriteFile(U16(dir / "g.xml")));
     EXPECT_TRUE(Serializer::InitSerializerResources());
-    EXPECT_TRUE(serializer.ReadFile(U16(path), version) || true);
+    serializer.RemoveAllSections();
+    EXPECT_TRUE(serializer.ReadFile(U16(path), version));
+    EXPECT_EQ(version, serializer.GetSchemaVersion());
+    EXPECT_EQ(Value(u"Root.A", u"k"), u"v");
     Serializer::DestroySerializerResources();
     EXPECT_FALSE(app::XMLLoader::IsLoaded());
     app::XMLLoader::Load();

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "hbe/AppConstants.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PlioxHost.h"
+#include "zvcore/config/ErrorManager.h"
 #include "zvcore/debug/Assert.h"
 
 namespace {
@@ -141,9 +141,19 @@ TEST(PrefsConsoleMgr, InitializeAndTerminateMustAlternate)
 {
     app::PrefsConsoleMgr& manager = app::PrefsConsoleMgr::Get();
     ASSERT_FALSE(manager.IsInitialized());
-    EXPECT_THROW(manager.Terminate(), std::logic_error);
+    // A contract violation is the error manager's fatal error with the contract message.
+    auto expectViolation = [](auto call) {
+        try {
+            call();
+            ADD_FAILURE() << "no contract violation";
+        } catch (const zvcore::config::Error& e) {
+            EXPECT_EQ(e.GetLevel(), zvcore::config::kErrorLevel_Fatal);
+            EXPECT_EQ(e.GetMessage(), u"An input contract violation has occurred!");
+        }
+    };
+    expectViolation([&] { manager.Terminate(); });
     manager.Initialize();
-    EXPECT_THROW(manager.Initialize(), std::logic_error);
+    expectViolation([&] { manager.Initialize(); });
     EXPECT_TRUE(manager.IsInitialized());
     manager.Terminate();
     EXPECT_FALSE(manager.IsInitialized());

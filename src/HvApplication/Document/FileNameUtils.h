@@ -32,8 +32,9 @@ zvcore::UTF16String BuildFilenameString(const zvcore::UTF16String& filenameTempl
                                         const boost::intrusive_ptr<Document>& document);
 
 /// Whether `name` can name a file: not empty, no illegal character, not only blanks, not a
-/// reserved name, at most 255 bytes in UTF-8. With `treatAsPath` the name is split at "/" and
-/// "\", empty parts are skipped and every other part must pass.
+/// reserved name, at most 255 bytes in UTF-8. With `treatAsPath` the name is a relative path: it
+/// is split at "/" and "\", empty parts are skipped and every other part must pass; a path that
+/// begins with a separator, or holds nothing but separators, is not valid.
 bool IsValidFileName(const zvcore::UTF16String& name, bool treatAsPath);
 
 /// Whether a name that could otherwise be valid is one a file system reserves ("." and "..",

@@ -13,8 +13,8 @@ public:
     virtual ~PrefsConsoleMgr();
 
     /// Start-up, before the settings files are read: registers the "prefs." console commands. A
-    /// second call without Terminate is a contract violation: reported, then thrown as
-    /// std::logic_error.
+    /// second call without Terminate is a contract violation: reported, then raised through the
+    /// error manager as a fatal zvcore::config::Error.
     void Initialize();
     /// Shut-down. Without Initialize it is a contract violation as above.
     void Terminate();

@@ -181,16 +181,24 @@ bool IsValidFileName(const UTF16String& name, bool treatAsPath)
         return false;
     if (!treatAsPath)
         return IsValidSingleName(name);
+    // A path is taken relative to a folder the caller chose: one that starts at the root would
+    // leave it, and one of separators alone names no file.
+    if (IsSeparator(name.front()))
+        return false;
     std::u16string_view rest(name);
+    bool anyPart = false;
     while (!rest.empty()) {
         size_t end = 0;
         while (end < rest.size() && !IsSeparator(rest[end]))
             ++end;
-        if (end > 0 && !IsValidSingleName(rest.substr(0, end)))
-            return false;
+        if (end > 0) {
+            if (!IsValidSingleName(rest.substr(0, end)))
+                return false;
+            anyPart = true;
+        }
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
     }
-    return true;
+    return anyPart;
 }
 
 bool IsReservedOSName(const UTF16String& name)

@@ -3,10 +3,10 @@
 #include "PrefsConsoleMgrCommands.h"
 
 #include <csignal>
-#include <stdexcept>
 
 #include "Localization/LocString.h"
 #include "zvcore/UTF16String.h"
+#include "zvcore/config/ErrorManager.h"
 #include "zvcore/debug/Assert.h"
 
 namespace app {
@@ -18,8 +18,9 @@ namespace {
     static bool silence = false;
     if (zvcore::debug::BreakAfterContractDialog(&silence, condition, "", __FILE__, __LINE__, function))
         std::raise(SIGTRAP);
-    throw std::logic_error(zvcore::UTF16to8(app::GetLocString(
-        "$$$/zvcore/utility/Error/Contract/InputContractViolation=An input contract violation has occurred!")));
+    zvcore::config::ThrowError(zvcore::config::kErrorLevel_Fatal,
+                               app::GetLocString("$$$/zvcore/utility/Error/Contract/InputContractViolation=An input "
+                                                 "contract violation has occurred!"));
 }
 
 } // namespace
