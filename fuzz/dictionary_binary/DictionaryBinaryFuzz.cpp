@@ -1,7 +1,7 @@
 // The input is what follows the binary magic, so every run reaches the binary readers. Whatever
-// it holds, the load fails cleanly or gives a dictionary that survives its binary form. The
-// first input byte also decides whether the load lands in a store that already holds entries, so
-// that merging is exercised.
+// it holds, the load fails cleanly or gives a dictionary that survives its binary form. The last
+// input byte also decides whether the load lands in a store that already holds entries, so that
+// merging is exercised (the first byte, the major version, is nearly always the same).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto* file = reinterpret_cast<const uint8_t*>(bytes.data());
     fuzzcheck::LoadAndCheck(file, bytes.size());
 
-    if (size > 0 && (data[0] & 1)) {
+    if (size > 0 && (data[size - 1] & 1)) {
         DictionaryImpl filled(true);
         for (const char* key : {"a", "bb", "/app/x/Name"})
             filled.AddEntry(key, u"old", 3);

@@ -312,6 +312,80 @@ TEST(BinaryDictionary, MergingComparesLongKeysWhole)
     EXPECT_EQ(store.Array().LiveCount(), 2u);
 }
 
+// Keys of one length that agree in every byte the bucket hash samples: all in one bucket.
+std::vector<std::string> CollidingKeys(int count, int first = 0)
+{
+    std::vector<std::string> keys;
+    for (int i = first; i < first + count; ++i) {
+        std::string key = "/app/Colliding/KeyNumber00000";  // 29 bytes: bytes 0, 5, 10, 15, 20, 25 sampled
+        for (size_t at = key.size() - 1, n = size_t(i); n > 0; n /= 10) {
+            if (at % 5 == 0)
+                --at;
+            key[at--] = char('0' + n % 10);
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(BinaryDictionary, CraftedCollidingKeysMergeAndLookUpByWholeKey)
+{
+    const std::vector<std::string> old = CollidingKeys(3000), incoming = CollidingKeys(3000, 1500);
+    const auto bucket = [](const std::string& k) {
+        return HashKeyBytes(reinterpret_cast<const uint8_t*>(k.data()), uint32_t(k.size()));
+    };
+    ASSERT_EQ(bucket(old.front()), bucket(incoming.back()));
+    DictionaryImpl store(true);
+    for (const std::string& key : old)
+        Add(store, key, u"old");
+    DictionaryImpl file(true);
+    for (const std::string& key : incoming)
+        Add(file, key, u"new");
+    ASSERT_TRUE(Loads(store, Binary(file)));
+    EXPECT_EQ(store.Array().LiveCount(), 4500u);  // 1,500 keys were present and took the new text
+    EXPECT_EQ(Text(store, old.front().c_str()), u"old");
+    EXPECT_EQ(Text(store, old.back().c_str()), u"new");
+    EXPECT_EQ(Text(store, incoming.back().c_str()), u"new");
+    store.RemoveEntry(old.back().c_str());
+    EXPECT_FALSE(store.Contains(old.back().c_str()));
+    Add(store, old.back(), u"again");
+    EXPECT_EQ(Text(store, old.back().c_str()), u"again");
+}
+
+// A version 2 file whose locale name is empty: "02 01", then 35 zero bytes (no name, an empty chunk).
+TEST(BinaryDictionary, EmptyLocaleNameLoads)
+{
+    DictionaryImpl d;
+    ASSERT_TRUE(Loads(d, kMagic + std::string("\x02\x01", 2) + std::string(35, '\0')));
+    ASSERT_NE(d.LocaleName(), nullptr);
+    EXPECT_STREQ(d.LocaleName(), "");
+    EXPECT_EQ(d.Array().EntryCount(), 0u);
+}
+
+// Entries loaded from a file without keys are reached by number; writing the store beside keyed
+// entries must keep them alive.
+TEST(BinaryDictionary, EntriesWithoutKeysSurviveBesideKeyedOnes)
+{
+    DictionaryImpl store(true);
+    Small(store);
+    DictionaryImpl file(true);
+    Add(file, "x", u"by number");
+    Add(file, "y", u"also");
+    ASSERT_TRUE(Loads(store, Binary(file, 1, 0, DictionaryImpl::kFormBinaryWithoutKeys)));
+    ASSERT_EQ(std::u16string(store.GetStringByNumber(2).View()), u"by number");
+
+    for (int byteOrder : {0, 1}) {
+        DictionaryImpl copy;
+        ASSERT_TRUE(Loads(copy, Binary(store, byteOrder)));
+        EXPECT_EQ(copy.Array().LiveCount(), 4u);
+        for (uint32_t n = 0; n < 4; ++n)
+            EXPECT_EQ(std::u16string(copy.GetStringByNumber(n).View()), std::u16string(store.GetStringByNumber(n).View()))
+                << n;
+        EXPECT_EQ(Text(copy, "bb"), u"22");
+        EXPECT_FALSE(copy.Contains("x"));
+    }
+}
+
 TEST(BinaryDictionary, DamagedFilesFailAndLeaveTheStoreAsItWas)
 {
     DictionaryImpl small(true);

@@ -122,17 +122,6 @@ bool ReadChunk(BinaryInput& in, ParsedChunk& p)
     return true;
 }
 
-// The first live entry of a bucket list with this key, compared whole.
-FastArrayChunk* FindInBucket(FastArray& store, uint32_t bucket, std::string_view key, uint32_t& local)
-{
-    for (uint32_t number : store.BucketList(bucket)) {
-        FastArrayChunk* chunk = store.FindChunk(number, local);
-        if (chunk && chunk->keysPresent && chunk->keyLengths[local] == key.size() && chunk->Key(local) == key)
-            return chunk;
-    }
-    return nullptr;
-}
-
 // A 1.x value: little-endian UTF-16, or multibyte text when the header's flag says so.
 bool DecodeValue(const std::vector<uint8_t>& bytes, bool multibyte, StringImpl& value)
 {
@@ -249,8 +238,12 @@ bool DictionaryImpl::LoadVersion2(BinaryInput& in)
             if (merging) {
                 if (c.keyLengths[local] == 0)
                     continue;
+                // The store's own search: its index keeps a merge of crafted keys, which all
+                // share one bucket, from comparing each against every key already there.
+                const uint32_t existingNumber = store.Find(c.Key(local));
                 uint32_t found = 0;
-                if (FastArrayChunk* old = FindInBucket(store, bucket, c.Key(local), found)) {
+                if (FastArrayChunk* old =
+                        existingNumber == FastArray::kNotFound ? nullptr : store.FindChunk(existingNumber, found)) {
                     FastArray::ReplaceValue(*old, found, c.Value(local));
                     c.keyLengths[local] = 0;
                     c.valueLengths[local] = 0;

@@ -19,6 +19,10 @@ constexpr uint8_t kWrittenMajor = 2;
 constexpr uint8_t kWrittenMinor = 7;
 constexpr uint32_t kMaxFieldLength = 0xFFFF;
 constexpr std::string_view kUnnamedLocale = "en_US";
+// A chunk with keys cannot say "live without a key": there a key length of 0 means dead. An entry
+// of a keyless chunk written among keyed ones gets this one-byte key instead, and no bucket lists
+// it, so it reads back live and is still reached by its number only.
+constexpr std::string_view kNoKeyPlaceholder("\0", 1);
 
 // One version 2 chunk, lengths and offsets in bytes.
 struct ChunkImage {
@@ -181,7 +185,7 @@ ChunkImage GatherArrayStore(const FastArray& store, bool keysWanted, uint32_t ba
             image.AddEntry({}, {});
             continue;
         }
-        image.AddEntry(chunk->Key(local), chunk->Value(local));
+        image.AddEntry(chunk->keysPresent ? chunk->Key(local) : kNoKeyPlaceholder, chunk->Value(local));
         if (const int64_t position = chunk->FindSecondary(local); position >= 0)
             image.AddSecondary(number, chunk->Secondary(static_cast<uint32_t>(position)));
     }

@@ -313,7 +313,8 @@ bool DictionaryImpl::SetLocaleName(const char* name)
 void DictionaryImpl::ReplaceLocaleName(std::string_view name)
 {
     localeName_.reset(new char[name.size() + 1]);
-    std::memcpy(localeName_.get(), name.data(), name.size());
+    if (!name.empty()) // an empty name read from a file may have no bytes behind it at all
+        std::memcpy(localeName_.get(), name.data(), name.size());
     localeName_[name.size()] = '\0';
 }
 

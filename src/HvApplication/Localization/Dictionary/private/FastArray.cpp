@@ -97,34 +97,51 @@ const FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local) con
     return &*it;
 }
 
+void FastArray::CatchUpIndex(uint32_t bucket) const
+{
+    const std::vector<uint32_t>& list = buckets_[bucket];
+    for (uint32_t& done = indexed_[bucket]; done < list.size(); ++done) {
+        const uint32_t number = list[done];
+        uint32_t local = 0;
+        const FastArrayChunk* chunk = FindChunk(number, local);
+        if (!chunk || !chunk->keysPresent || chunk->keyLengths[local] == 0)
+            continue; // no key: never found by one
+        const std::string_view key = chunk->Key(local);
+        // An entry listed under another bucket than its key's is never met by a search.
+        if (HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size())) != bucket)
+            continue;
+        const auto [slot, added] = index_.try_emplace(KeyIdentityHash(KeyBytes(key), key.size()), IndexSlot{number, 0});
+        if (added)
+            continue;
+        if (slot->second.overflow == 0) {
+            overflow_.emplace_back();
+            slot->second.overflow = static_cast<uint32_t>(overflow_.size());
+        }
+        overflow_[slot->second.overflow - 1].push_back(number);
+    }
+}
+
 uint32_t FastArray::Find(std::string_view key) const
 {
     if (key.empty())
         return kNotFound;
     const auto length = static_cast<uint32_t>(key.size());
-    const uint32_t bucket = HashKeyBytes(KeyBytes(key), length);
-    const std::vector<uint32_t>& list = buckets_[bucket];
-    std::vector<uint32_t>& fingerprints = fingerprints_[bucket];
-    if (fingerprints.size() > list.size())
-        fingerprints.clear();
-    while (fingerprints.size() < list.size()) {
+    CatchUpIndex(HashKeyBytes(KeyBytes(key), length));
+    const auto it = index_.find(KeyIdentityHash(KeyBytes(key), key.size()));
+    if (it == index_.end())
+        return kNotFound;
+    // A removed entry stays indexed; the key comparison rejects it.
+    auto matches = [&](uint32_t number) {
         uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(list[fingerprints.size()], local);
-        const std::string_view k = chunk ? chunk->Key(local) : std::string_view();
-        fingerprints.push_back(KeyFingerprint(KeyBytes(k), static_cast<uint32_t>(k.size())));
-    }
-    // A removed entry keeps its old fingerprint; the key comparison below rejects it.
-    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (fingerprints[i] != fingerprint)
-            continue;
-        uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(list[i], local);
-        if (!chunk || !chunk->keysPresent)
-            continue;
-        if (chunk->keyLengths[local] == length && chunk->Key(local) == key)
-            return list[i];
-    }
+        const FastArrayChunk* chunk = FindChunk(number, local);
+        return chunk && chunk->keysPresent && chunk->keyLengths[local] == length && chunk->Key(local) == key;
+    };
+    if (matches(it->second.first))
+        return it->second.first;
+    if (it->second.overflow != 0)
+        for (uint32_t number : overflow_[it->second.overflow - 1])
+            if (matches(number))
+                return number;
     return kNotFound;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Localization/Dictionary/StringImpl.h"
@@ -95,13 +96,24 @@ public:
 
 private:
     FastArrayChunk& OpenChunk();
+    /// Indexes what loaders and additions appended to the bucket's list since its last search.
+    void CatchUpIndex(uint32_t bucket) const;
 
     int64_t openChunk_ = -1;
     uint32_t entryCount_ = 0;
     uint32_t liveCount_ = 0;
     std::array<std::vector<uint32_t>, kBucketCount> buckets_;
-    // Key fingerprints of each bucket list, caught up lazily with lists filled by loaders.
-    mutable std::array<std::vector<uint32_t>, kBucketCount> fingerprints_;
+    // The entries of the bucket lists by the identity hash of their key, each hash's entries in
+    // list order (the order a search meets them in), so that a search never walks a bucket that
+    // crafted keys filled. Caught up lazily, bucket by bucket: `indexed_` counts the list
+    // elements taken in. A hash's first entry is kept inline; any further ones in `overflow_`.
+    struct IndexSlot {
+        uint32_t first;
+        uint32_t overflow; // 1 + position in overflow_, 0 for none
+    };
+    mutable std::unordered_map<uint64_t, IndexSlot> index_;
+    mutable std::vector<std::vector<uint32_t>> overflow_;
+    mutable std::array<uint32_t, kBucketCount> indexed_{};
     std::vector<FastArrayChunk> chunks_;
     uint32_t position_ = 0;
     bool atEnd_ = true;

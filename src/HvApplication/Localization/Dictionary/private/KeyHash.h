@@ -1,6 +1,7 @@
 #pragma once
 // The key hash shared by every store and file form of the dictionary.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dorvix_private {
@@ -12,8 +13,8 @@ constexpr uint32_t kBucketCount = 1021;
 /// modulo `modulus`. Stored files hold bucket numbers made with it, so it must not change.
 uint32_t HashKeyBytes(const uint8_t* bytes, uint32_t length, uint32_t modulus = kBucketCount);
 
-/// A hash of every byte of the key, kept beside bucket lists so that a search compares keys only
-/// when it matches (the bucket hash above samples too few bytes to tell similar keys apart).
+/// A hash of every byte of the key, kept beside entry-table chains so that a search compares keys
+/// only when it matches (the bucket hash above samples too few bytes to tell similar keys apart).
 inline uint32_t KeyFingerprint(const uint8_t* bytes, uint32_t length)
 {
     uint32_t h = 2166136261u;
@@ -21,5 +22,10 @@ inline uint32_t KeyFingerprint(const uint8_t* bytes, uint32_t length)
         h = (h ^ bytes[i]) * 16777619u;
     return h;
 }
+
+/// A keyed hash (SipHash-2-4) of every byte of the key, with a key drawn once per process: keys
+/// crafted to share a bucket, or to share any fixed hash, still spread here, so an index over it
+/// keeps look-ups in a crafted dictionary near constant time. Never stored.
+uint64_t KeyIdentityHash(const uint8_t* bytes, size_t length);
 
 } // namespace dorvix_private
