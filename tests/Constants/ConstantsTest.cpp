@@ -67,6 +67,15 @@ TEST(ProgramConstants, ValuesThatDoNotFollowTheirNames)
     EXPECT_EQ(app::kPrefsCommandHelp_Systems, "prefs.systems - Lists available prefs systems.");
 }
 
+TEST(ProgramConstants, TrackChannelLayoutsAreMonoStereoAndFivePointOne)
+{
+    ASSERT_EQ(app::kTrackChannelLayouts.size(), 3u);
+    EXPECT_EQ(app::kTrackChannelLayouts[0], zvmediatypes::CreateMonoChannelLayout());
+    EXPECT_EQ(app::kTrackChannelLayouts[1], zvmediatypes::CreateStereoChannelLayout());
+    EXPECT_EQ(app::kTrackChannelLayouts[2], zvmediatypes::CreateMultichannelLayout(6));
+    EXPECT_EQ(zvmediatypes::GetChannelCount(app::kTrackChannelLayouts[2]), 6);
+}
+
 TEST(ProgramConstants, AreExportedByTheModuleLibrary)
 {
     // Other modules reach the constants through the shared library, so it must export them. (The

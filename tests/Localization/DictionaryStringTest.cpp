@@ -165,6 +165,17 @@ TEST(DictionaryString, TruncateAtLastDot)
     EXPECT_EQ(none.View(), u"abc");
 }
 
+TEST(DictionaryString, ConvertBytesToUnicodeMakesAStringOfTheBytesGiven)
+{
+    const uint32_t utf8 = 1;
+    // By count, not up to a NUL: the NUL and what follows belong to the string.
+    const char bytes[] = "ab\0\xC3\xA9z";
+    EXPECT_EQ(dorvix_private::ConvertBytesToUnicode(bytes, 6, &utf8).View(), std::u16string_view(u"ab\0\u00E9z", 5));
+    EXPECT_TRUE(dorvix_private::ConvertBytesToUnicode(nullptr, 0, nullptr).IsEmpty());
+    EXPECT_EQ(CodeOf([&] { dorvix_private::ConvertBytesToUnicode(nullptr, 3, nullptr); }), HSErrException::kBadParameter);
+    EXPECT_EQ(CodeOf([&] { dorvix_private::ConvertBytesToUnicode("\xC3", 1, &utf8); }), HSErrException::kConversionFailed);
+}
+
 TEST(DictionaryString, MultibyteConversionIsUtf8AndStrict)
 {
     const uint32_t utf8 = 1;

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,25 @@ TEST(MixHash, IsSha256)
     h.MixInData("ab", 2);
     h.MixInData("c", 1);
     EXPECT_EQ(h.Digest(), d);
+}
+
+// An 8-bit stream whose flushes are counted.
+struct CountingBuffer : std::stringbuf {
+    int syncs = 0;
+    int sync() override
+    {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+TEST(EightBitStream, LineEndIsCrLfThenAFlush)
+{
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    out << "line" << zvcore::endl;
+    EXPECT_EQ(buffer.str(), "line\r\n");
+    EXPECT_EQ(buffer.syncs, 1);
 }
 
 TEST(UTF16OutputStream, FlushesLinesToTheSink)

@@ -1,6 +1,7 @@
 #include "zvcore/UTF16Streams.h"
 
 #include <cstdio>
+#include <ostream>
 
 #include "zvcore/utility/NumberConversion.h"
 
@@ -57,6 +58,12 @@ UTF16OutputStream& endl(UTF16OutputStream& stream)
     stream << u"\r\n";
     stream.Flush();
     return stream;
+}
+
+std::ostream& endl(std::ostream& stream)
+{
+    stream << "\r\n";
+    return stream.flush();
 }
 
 UTF16OutputStream& flush(UTF16OutputStream& stream)

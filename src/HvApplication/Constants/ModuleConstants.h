@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zvcore/UTF16String.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
 
@@ -26,6 +27,8 @@ extern const zvcore::UTF16String kMultitrackFolder_RenderedFiles;
 extern const zvcore::UTF16String kMultitrackRecordedSuffix;
 extern const zvcore::UTF16String kMixdownFileNameSeparator;
 extern const zvcore::UTF16String kMultitrackBackupFolderName;
+// The channel layouts a track may take: mono, stereo, 5.1.
+extern const std::vector<zvmediatypes::AudioChannelLayout> kTrackChannelLayouts;
 
 // Multitrack backup locations; the default is a copy of the cloud location.
 extern const zvcore::UTF16String kMultitrackBackupLocationCloud;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 #include "zvcore/UTF16String.h"
 
@@ -59,6 +60,8 @@ private:
 
 /// Writes CR LF and flushes: console answers end their lines this way.
 UTF16OutputStream& endl(UTF16OutputStream& stream);
+/// The same line end for 8-bit streams (the built-in tests write their reports with it).
+std::ostream& endl(std::ostream& stream);
 UTF16OutputStream& flush(UTF16OutputStream& stream);
 
 /// An output stream that only collects text.

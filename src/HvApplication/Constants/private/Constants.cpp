@@ -313,6 +313,9 @@ const zvcore::UTF16String kMultitrackFolder_RenderedFiles = u"Rendered Files";
 const zvcore::UTF16String kMultitrackRecordedSuffix = u"_Recorded";
 const zvcore::UTF16String kMixdownFileNameSeparator = u"_";
 const zvcore::UTF16String kMultitrackBackupFolderName = u"Backup";
+const std::vector<zvmediatypes::AudioChannelLayout> kTrackChannelLayouts = {
+    zvmediatypes::CreateMonoChannelLayout(), zvmediatypes::CreateStereoChannelLayout(),
+    zvmediatypes::CreateMultichannelLayout(6)};
 const zvcore::UTF16String kMultitrackBackupLocationCloud = u"{kloudset}";
 const zvcore::UTF16String kMultitrackBackupLocationSessionFolder = u"{session}";
 const zvcore::UTF16String kDefaultMultitrackBackupLocation = kMultitrackBackupLocationCloud;

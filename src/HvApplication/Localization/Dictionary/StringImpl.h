@@ -96,7 +96,8 @@ public:
     /// A NUL-terminated UTF-16 string; null gives the empty string.
     explicit StringImpl(const char16_t* unitsZ);
     explicit StringImpl(std::u16string_view units);
-    /// Multibyte bytes through the conversion table; throws HSErrException when they do not convert.
+    /// Multibyte bytes through the conversion table (ConvertBytesToUnicode); throws HSErrException
+    /// when they do not convert.
     static StringImpl FromMultibyte(const char* bytes, uint32_t count, EncodingSelector encoding);
     /// A NUL-terminated byte string, converted as above.
     static StringImpl FromMultibyteZ(const char* bytes, EncodingSelector encoding);
@@ -200,5 +201,10 @@ public:
 private:
     boost::intrusive_ptr<ByteRunValue> run_;
 };
+
+/// Makes a string from `count` multibyte bytes: asks the conversion table for the units needed,
+/// converts into a run of that size and keeps it. Any code the table returns is thrown as
+/// HSErrException; no bytes give the empty string, null bytes with a count 'PARM'.
+StringImpl ConvertBytesToUnicode(const char* bytes, uint32_t count, EncodingSelector encoding);
 
 } // namespace dorvix_private

@@ -121,12 +121,8 @@ void FastArray::CatchUpIndex(uint32_t bucket) const
     }
 }
 
-uint32_t FastArray::Find(std::string_view key) const
+uint32_t FastArray::FindIndexed(std::string_view key) const
 {
-    if (key.empty())
-        return kNotFound;
-    const auto length = static_cast<uint32_t>(key.size());
-    CatchUpIndex(HashKeyBytes(KeyBytes(key), length));
     const auto it = index_.find(KeyIdentityHash(KeyBytes(key), key.size()));
     if (it == index_.end())
         return kNotFound;
@@ -134,7 +130,7 @@ uint32_t FastArray::Find(std::string_view key) const
     auto matches = [&](uint32_t number) {
         uint32_t local = 0;
         const FastArrayChunk* chunk = FindChunk(number, local);
-        return chunk && chunk->keysPresent && chunk->keyLengths[local] == length && chunk->Key(local) == key;
+        return chunk && chunk->keysPresent && chunk->keyLengths[local] == key.size() && chunk->Key(local) == key;
     };
     if (matches(it->second.first))
         return it->second.first;
@@ -143,6 +139,43 @@ uint32_t FastArray::Find(std::string_view key) const
             if (matches(number))
                 return number;
     return kNotFound;
+}
+
+uint32_t FastArray::FindByFingerprint(uint32_t bucket, std::string_view key) const
+{
+    const auto length = static_cast<uint32_t>(key.size());
+    const std::vector<uint32_t>& list = buckets_[bucket];
+    std::vector<uint32_t>& fingerprints = fingerprints_[bucket];
+    while (fingerprints.size() < list.size()) {
+        uint32_t local = 0;
+        const FastArrayChunk* chunk = FindChunk(list[fingerprints.size()], local);
+        const std::string_view k = chunk ? chunk->Key(local) : std::string_view();
+        fingerprints.push_back(KeyFingerprint(KeyBytes(k), static_cast<uint32_t>(k.size())));
+    }
+    // A removed entry keeps its old fingerprint; the key comparison below rejects it.
+    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (fingerprints[i] != fingerprint)
+            continue;
+        uint32_t local = 0;
+        const FastArrayChunk* chunk = FindChunk(list[i], local);
+        if (!chunk || !chunk->keysPresent)
+            continue;
+        if (chunk->keyLengths[local] == length && chunk->Key(local) == key)
+            return list[i];
+    }
+    return kNotFound;
+}
+
+uint32_t FastArray::Find(std::string_view key) const
+{
+    if (key.empty())
+        return kNotFound;
+    const uint32_t bucket = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
+    if (buckets_[bucket].size() <= kIndexedBucket)
+        return FindByFingerprint(bucket, key);
+    CatchUpIndex(bucket);
+    return FindIndexed(key);
 }
 
 FastArrayChunk& FastArray::AppendChunk(FastArrayChunk&& chunk)

@@ -98,15 +98,22 @@ private:
     FastArrayChunk& OpenChunk();
     /// Indexes what loaders and additions appended to the bucket's list since its last search.
     void CatchUpIndex(uint32_t bucket) const;
+    uint32_t FindIndexed(std::string_view key) const;
+    uint32_t FindByFingerprint(uint32_t bucket, std::string_view key) const;
 
     int64_t openChunk_ = -1;
     uint32_t entryCount_ = 0;
     uint32_t liveCount_ = 0;
     std::array<std::vector<uint32_t>, kBucketCount> buckets_;
-    // The entries of the bucket lists by the identity hash of their key, each hash's entries in
-    // list order (the order a search meets them in), so that a search never walks a bucket that
-    // crafted keys filled. Caught up lazily, bucket by bucket: `indexed_` counts the list
-    // elements taken in. A hash's first entry is kept inline; any further ones in `overflow_`.
+    // Key fingerprints of each bucket list, caught up lazily with lists filled by loaders: a search
+    // of an ordinary bucket (a few entries) compares fingerprints, then keys.
+    mutable std::array<std::vector<uint32_t>, kBucketCount> fingerprints_;
+    // A bucket longer than kIndexedBucket (only crafted keys fill one) is searched through an index
+    // instead: its entries by the identity hash of their key, each hash's entries in list order
+    // (the order a search meets them in), so a search never walks the bucket. Caught up lazily too:
+    // `indexed_` counts the list elements taken in. A hash's first entry is kept inline, any further
+    // ones in `overflow_`.
+    static constexpr size_t kIndexedBucket = 64;
     struct IndexSlot {
         uint32_t first;
         uint32_t overflow; // 1 + position in overflow_, 0 for none

@@ -139,6 +139,11 @@ StringImpl::~StringImpl() = default;
 
 StringImpl StringImpl::FromMultibyte(const char* bytes, uint32_t count, EncodingSelector encoding)
 {
+    return ConvertBytesToUnicode(bytes, count, encoding);
+}
+
+StringImpl ConvertBytesToUnicode(const char* bytes, uint32_t count, EncodingSelector encoding)
+{
     if (count == 0)
         return StringImpl();
     if (!bytes)
