@@ -108,8 +108,31 @@ TEST(MainThreadQueue, CallsCanCancelAndPostFromInsideACall)
         q.queue.Post(q.Note("posted inside"));
     });
     later = q.queue.Post(q.Note("cancelled"));
-    q.queue.RunUntilIdle();
+    EXPECT_EQ(q.queue.RunUntilIdle(), 1u);
+    EXPECT_EQ(q.log, (std::vector<std::string>{"first"})) << "a call posted inside waits for the next pump";
+    EXPECT_EQ(q.queue.RunUntilIdle(), 1u);
     EXPECT_EQ(q.log, (std::vector<std::string>{"first", "posted inside"}));
+}
+
+TEST(MainThreadQueue, ACallThatKeepsPostingItselfEndsEachRun)
+{
+    for (const bool manualClock : {true, false}) {
+        SCOPED_TRACE(manualClock ? "manual clock" : "steady clock");
+        MainThreadQueue queue(manualClock ? std::make_shared<ManualClock>() : nullptr);
+        int runs = 0;
+        boost::function<void()> again;
+        again = [&] {
+            ++runs;
+            queue.Post(again);
+        };
+        queue.Post(again);
+        queue.Post([&] { ++runs; });
+        EXPECT_EQ(queue.RunUntilIdle(), 2u);
+        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(queue.RunUntilIdle(), 1u) << "the re-posted call runs once per pump";
+        EXPECT_EQ(queue.PendingCount(), 1u);
+        queue.Clear();
+    }
 }
 
 TEST(MainThreadQueue, EmptyCallsAreIgnored)

@@ -50,9 +50,8 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
 {
     if (call.empty())
         return false;
-    // Asked only once a main thread is known: otherwise the asking worker would claim the role
-    // and run the call itself.
-    if (MainThreadID() != 0 && CurrentThreadIsMainThread()) {
+    // A worker asking before any registration must not claim the role and run the call itself.
+    if (CurrentThreadIsRegisteredMainThread()) {
         call();
         return true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,25 +64,41 @@ struct MainThreadQueue::Impl {
         return clock;
     }
 
-    // Takes the earliest call if it is due at `now`.
-    bool TakeDue(Clock::time_point now, Call& out)
+    // Takes the earliest call if it is due at `now` and was posted before `postedBefore`.
+    bool TakeDue(Clock::time_point now, Call& out, CallID postedBefore = std::numeric_limits<CallID>::max())
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (calls.empty() || calls.begin()->first.due > now)
             return false;
-        auto node = calls.extract(calls.begin());
+        // The map is ordered by due time first, so a later call of the same moment may still be
+        // older than the bound; look along the calls due now.
+        auto it = calls.begin();
+        while (it != calls.end() && it->first.due <= now && it->first.id >= postedBefore)
+            ++it;
+        if (it == calls.end() || it->first.due > now)
+            return false;
+        auto node = calls.extract(it);
         dueOf.erase(node.key().id);
         out = std::move(node.mapped());
         return true;
     }
 
-    // Runs what is due on the current clock; the clock is asked again after every call.
+    // Runs what is due at the start of the run and was waiting then. Calls posted by the calls
+    // run, and calls that fall due meanwhile, wait for the next run, so a call that keeps posting
+    // itself cannot hold the pump.
     size_t RunDue()
     {
+        Clock::time_point start;
+        CallID postedBefore;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            start = clock->Now();
+            postedBefore = nextID;
+        }
         size_t count = 0;
         for (;;) {
             Call call;
-            if (!TakeDue(CurrentClock()->Now(), call))
+            if (!TakeDue(start, call, postedBefore))
                 return count;
             RunReported(call);
             ++count;

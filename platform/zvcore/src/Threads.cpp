@@ -32,6 +32,12 @@ bool CurrentThreadIsMainThread()
     return main == GetCurrentThreadID();
 }
 
+bool CurrentThreadIsRegisteredMainThread()
+{
+    const uint64_t main = gMainThread.load();
+    return main != 0 && main == GetCurrentThreadID();
+}
+
 uint64_t MainThreadID() { return gMainThread.load(); }
 
 bool AssertMainThread(const char* file, int line, const char* function)

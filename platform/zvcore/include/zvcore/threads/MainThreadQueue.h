@@ -46,8 +46,9 @@ public:
     /// Drops every waiting call; returns how many.
     size_t Clear();
 
-    /// Runs every call that is due, including calls that become due through the calls run; does not
-    /// wait. Returns the number of calls run.
+    /// Runs the calls that were due when it was called; does not wait. Calls posted by the calls
+    /// run (and calls falling due meanwhile) wait for the next pump, so a call that re-posts itself
+    /// cannot keep this from returning. Returns the number of calls run.
     size_t RunUntilIdle();
     /// Runs the calls that fall due within `duration`. On the steady clock this waits for them (and
     /// for calls posted from other threads) until the time is up; on a manual clock it moves the

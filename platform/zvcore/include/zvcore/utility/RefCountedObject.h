@@ -3,6 +3,7 @@
 // references may be taken and dropped on any thread; the object is deleted when the last goes.
 
 #include <atomic>
+#include <cstdint>
 #include <boost/intrusive_ptr.hpp>
 
 namespace zvcore::utility {
@@ -17,15 +18,31 @@ protected:
     virtual ~RefCountedInterface() = default;
 };
 
+/// The count and a "being destroyed" flag. The release that takes the count to zero sets the flag
+/// before it deletes the object; while it is set, taking and dropping references does nothing. So a
+/// destructor may pass `this` on (a signal taking an intrusive_ptr, a cancel that holds itself)
+/// without bringing the object back to life or deleting it a second time; what it hands on must
+/// not outlive the destructor.
 class RefCountedObject : public virtual RefCountedInterface {
 public:
-    void AddRef() const override { count_.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() const override
+    {
+        if (!destroying_.load(std::memory_order_relaxed))
+            count_.fetch_add(1, std::memory_order_relaxed);
+    }
     void Release() const override
     {
-        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (destroying_.load(std::memory_order_relaxed))
+            return;
+        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            destroying_.store(true, std::memory_order_relaxed);
             delete this;
+        }
     }
-    int RefCount() const { return count_.load(std::memory_order_relaxed); }
+    /// The references held now (0 while the object is being destroyed).
+    int32_t RefCount() const { return count_.load(std::memory_order_relaxed); }
+    /// True from the last release until the object is gone.
+    bool IsBeingDestroyed() const { return destroying_.load(std::memory_order_relaxed); }
 
 protected:
     RefCountedObject() = default;
@@ -35,7 +52,8 @@ protected:
     ~RefCountedObject() override = default;
 
 private:
-    mutable std::atomic<int> count_{0};
+    mutable std::atomic<int32_t> count_{0};
+    mutable std::atomic<bool> destroying_{false};
 };
 
 inline void intrusive_ptr_add_ref(const RefCountedInterface* p) { p->AddRef(); }
