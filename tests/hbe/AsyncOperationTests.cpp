@@ -9,35 +9,7 @@ namespace AQM = hbe::AsyncQueueManager;
 
 namespace {
 
-using BlockerPtr = boost::intrusive_ptr<BlockingOperation>;
-using TestOpPtr = boost::intrusive_ptr<TestOperation>;
-
-class AsyncOperationTest : public AsyncFixture {
-protected:
-    // Keeps every worker busy until the blockers are released.
-    std::vector<BlockerPtr> OccupyWorkers()
-    {
-        std::vector<BlockerPtr> blockers;
-        for (unsigned i = 0; i < AQM::GetCurrentThreadCount(); ++i) {
-            blockers.emplace_back(new BlockingOperation);
-            EXPECT_TRUE(AQM::Queue(blockers.back(), AQM::kQueue_Normal));
-        }
-        EXPECT_TRUE(PumpUntil([&] {
-            return std::all_of(blockers.begin(), blockers.end(), [](const BlockerPtr& b) { return b->inside.load(); });
-        }));
-        return blockers;
-    }
-    static void ReleaseAll(const std::vector<BlockerPtr>& blockers)
-    {
-        for (const auto& b : blockers)
-            b->Release();
-        EXPECT_TRUE(PumpUntil([&] {
-            return std::all_of(blockers.begin(), blockers.end(), [](const BlockerPtr& b) {
-                return b->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
-            });
-        }));
-    }
-};
+class AsyncOperationTest : public AsyncFixture {};
 
 } // namespace
 

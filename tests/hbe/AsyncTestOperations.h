@@ -1,6 +1,7 @@
 #pragma once
 // Operations and helpers for the tests of the asynchronous operations.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncOperationException.h"
+#include "hbe/AsyncQueueManager.h"
 #include "zvcore/threads/Gate.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
@@ -128,6 +130,34 @@ struct Deliveries {
     std::atomic<int> started{0};
     std::atomic<int> finished{0};
 };
+
+using BlockerPtr = boost::intrusive_ptr<BlockingOperation>;
+using TestOpPtr = boost::intrusive_ptr<TestOperation>;
+
+/// Keeps every worker busy until the blockers are released.
+inline std::vector<BlockerPtr> OccupyWorkers()
+{
+    std::vector<BlockerPtr> blockers;
+    for (unsigned i = 0; i < hbe::AsyncQueueManager::GetCurrentThreadCount(); ++i) {
+        blockers.emplace_back(new BlockingOperation);
+        EXPECT_TRUE(hbe::AsyncQueueManager::Queue(blockers.back(), hbe::AsyncQueueManager::kQueue_Normal));
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::all_of(blockers.begin(), blockers.end(), [](const BlockerPtr& b) { return b->inside.load(); });
+    }));
+    return blockers;
+}
+
+inline void ReleaseAll(const std::vector<BlockerPtr>& blockers)
+{
+    for (const auto& b : blockers)
+        b->Release();
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::all_of(blockers.begin(), blockers.end(), [](const BlockerPtr& b) {
+            return b->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
+        });
+    }));
+}
 
 /// Every test runs with the test thread as the main thread.
 class AsyncFixture : public ::testing::Test {

@@ -11,7 +11,6 @@ namespace AQM = hbe::AsyncQueueManager;
 
 namespace {
 
-using TestOpPtr = boost::intrusive_ptr<TestOperation>;
 using MultiPtr = boost::intrusive_ptr<MultiAsyncOperation>;
 
 class MultiAsyncOperationTest : public AsyncFixture {

@@ -49,6 +49,20 @@ void WaitUntil(const std::function<bool()>& condition)
     m.changed.wait(lock, condition);
 }
 
+namespace {
+
+std::atomic<size_t> gUndelivered{0};
+
+} // namespace
+
+UndeliveredMark CountUndelivered()
+{
+    gUndelivered.fetch_add(1);
+    return UndeliveredMark(nullptr, [](void*) { gUndelivered.fetch_sub(1); });
+}
+
+size_t UndeliveredCount() { return gUndelivered.load(); }
+
 } // namespace detail
 
 namespace {
@@ -101,12 +115,12 @@ struct AsyncOperation::Impl {
     Signal started;
     Signal finished;
 
-    bool Connect(Signal& signal, bool delivering, const Slot& slot, int group)
+    boost::signals2::connection Connect(Signal& signal, bool delivering, const Slot& slot, int group)
     {
         if (!slot || delivering)
-            return false;
+            return {};
         // Each slot is shielded so that one that throws does not keep the later ones from running.
-        signal.connect(group, [slot](AsyncOperation::Ptr op) {
+        return signal.connect(group, [slot](AsyncOperation::Ptr op) {
             try {
                 slot(op);
             } catch (const std::exception& e) {
@@ -115,7 +129,6 @@ struct AsyncOperation::Impl {
                 ReportSlotFailure("unknown exception");
             }
         });
-        return true;
     }
 
     void Fail(const AsyncOperationError& failure)
@@ -211,11 +224,18 @@ void AsyncOperation::EmergencyAbort()
 {
     RequestCancel();
     WaitUntilNotRunning();
+    detail::OperationAccess::DeliverFinishedNowIfEnded(*this);
 }
 
 bool AsyncOperation::RequestCancel()
 {
-    const Ptr self(this); // leaving the queue may drop the queue's reference
+    // Asked from the destructor of a kind that cancels when destroyed, the operation is neither
+    // queued nor running (both hold references) and cannot be delivered later: it only ends.
+    const bool destroying = IsBeingDestroyed();
+    const Ptr self(destroying ? nullptr : this); // leaving the queue may drop the queue's reference
+    // Marked before the operation can be seen as ended, so the back end never looks idle before
+    // the delivery is queued; dropped again when the operation does not end here.
+    detail::UndeliveredMark mark = destroying ? nullptr : detail::CountUndelivered();
     Impl& d = *impl_;
     d.cancelRequested = true;
     bool endNow = false;
@@ -231,11 +251,11 @@ bool AsyncOperation::RequestCancel()
         }
     }
     detail::NotifyWaiters();
-    if (wasQueued)
-        detail::RemoveFromQueue(*this);
-    if (endNow) {
+    if (endNow && !destroying) {
         // Completion still follows, later, on the main thread.
-        zvcore::threads::MainThreadQueue::Get().Post([self] { detail::OperationAccess::Deliver(self, true); });
+        if (wasQueued)
+            detail::RemoveFromQueue(*this);
+        detail::OperationAccess::PostFinishedDelivery(self, std::move(mark));
     }
     return endNow;
 }
@@ -250,13 +270,23 @@ void AsyncOperation::WaitUntilNotRunning() const
 
 bool AsyncOperation::ConnectToProcessingStartedSignal(const Slot& slot, int group)
 {
+    return ConnectProcessingStarted(slot, group).connected();
+}
+
+bool AsyncOperation::ConnectToProcessingFinishedSignal(const Slot& slot, int group)
+{
+    return ConnectProcessingFinished(slot, group).connected();
+}
+
+boost::signals2::connection AsyncOperation::ConnectProcessingStarted(const Slot& slot, int group)
+{
     std::lock_guard<std::mutex> lock(impl_->mutex);
     // A started signal is never delivered once the operation has ended.
     const bool over = impl_->startedDelivering || impl_->finishedDelivering || impl_->phase == Phase::Finished;
     return impl_->Connect(impl_->started, over, slot, group);
 }
 
-bool AsyncOperation::ConnectToProcessingFinishedSignal(const Slot& slot, int group)
+boost::signals2::connection AsyncOperation::ConnectProcessingFinished(const Slot& slot, int group)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->Connect(impl_->finished, impl_->finishedDelivering, slot, group);
@@ -346,9 +376,23 @@ bool OperationAccess::IsQueued(const AsyncOperation& op) { return op.impl_->phas
 
 bool OperationAccess::HasEnded(const AsyncOperation& op) { return op.impl_->phase == Phase::Finished; }
 
+void OperationAccess::PostFinishedDelivery(AsyncOperationPtr op, UndeliveredMark mark)
+{
+    zvcore::threads::MainThreadQueue::Get().Post(
+        [op = std::move(op), mark = std::move(mark)] { Deliver(op, true); });
+}
+
+void OperationAccess::DeliverFinishedNowIfEnded(AsyncOperation& op)
+{
+    if (!zvcore::threads::CurrentThreadIsRegisteredMainThread() || op.IsBeingDestroyed() ||
+        op.impl_->phase != Phase::Finished)
+        return;
+    Deliver(AsyncOperationPtr(&op), true);
+}
+
 void OperationAccess::WaitForFinishedDelivery(const AsyncOperation& op, const std::function<bool()>& giveUp)
 {
-    if (zvcore::threads::CurrentThreadIsMainThread())
+    if (zvcore::threads::CurrentThreadIsRegisteredMainThread())
         return;
     const AsyncOperation::Impl& d = *op.impl_;
     WaitUntil([&] { return d.finishedDelivered || (giveUp && giveUp()); });
@@ -373,7 +417,7 @@ bool OperationAccess::Execute(AsyncOperationPtr op, const ExecuteOptions& option
         RemoveFromQueue(*op); // started by its owner before a worker took it
 
     auto gaveUp = [&] { return options.giveUp && options.giveUp(); };
-    const bool onMain = zvcore::threads::CurrentThreadIsMainThread();
+    const bool onMain = zvcore::threads::CurrentThreadIsRegisteredMainThread();
     auto& queue = zvcore::threads::MainThreadQueue::Get();
     bool startedSlotsRan = true;
     if (onMain) {
@@ -404,6 +448,9 @@ bool OperationAccess::Execute(AsyncOperationPtr op, const ExecuteOptions& option
             result = kAsyncOperationStatus_Failed;
         }
     }
+    // Counted as undelivered before anyone can see it ended, so the back end never looks idle
+    // between the end of the run and its delivery.
+    UndeliveredMark mark = onMain ? nullptr : CountUndelivered();
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.endTicks = Now();
@@ -419,9 +466,9 @@ bool OperationAccess::Execute(AsyncOperationPtr op, const ExecuteOptions& option
         Deliver(op, true);
     } else if (!options.waitForFinished) {
         // The delivery takes this thread's reference along, so the last one goes on the main thread.
-        queue.Post([op = std::move(op)] { Deliver(op, true); });
+        PostFinishedDelivery(std::move(op), std::move(mark));
     } else {
-        queue.Post([op] { Deliver(op, true); });
+        PostFinishedDelivery(op, std::move(mark));
         WaitUntil([&] { return d.finishedDelivered || gaveUp(); });
     }
     return true;

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "OperationAccess.h"
+#include "zvcore/debug/Assert.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/ThreadPool.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe::AsyncQueueManager {
 
@@ -35,30 +39,9 @@ public:
         zvcore::threads::MainThreadQueue::Get();
         const unsigned hardware = std::thread::hardware_concurrency();
         threadCount_ = std::clamp(hardware, 2u, 8u);
-        pool_ = std::make_unique<zvcore::threads::ThreadPool>(threadCount_, "hbe");
-        for (unsigned i = 0; i < threadCount_; ++i) {
-            slots_.push_back(pool_->CreateExecutor());
-            idleSlots_.push_back(i);
-        }
     }
 
-    ~Manager()
-    {
-        std::vector<AsyncOperationPtr> running;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            for (auto& list : waiting_)
-                list.clear();
-            for (AsyncOperation* op : running_)
-                running.emplace_back(op);
-        }
-        for (const auto& op : running)
-            op->Cancel();
-        running.clear();
-        slots_.clear();
-        pool_.reset(); // lets the running work see the cancel and return, then joins
-    }
+    ~Manager() { StopAndJoin(); }
 
     unsigned ThreadCount() const { return threadCount_; }
 
@@ -66,24 +49,56 @@ public:
     {
         if (!op || queueType < kQueue_Normal || queueType > kQueue_Preview)
             return false;
+        // Finished signals are delivered on the main thread; without one they would run on
+        // whichever thread pumped the queue first, or never.
+        if (zvcore::threads::MainThreadID() == 0) {
+            zvcore::debug::BreakAfterAssertDialog(nullptr, "MainThreadID() != 0",
+                                                  "an operation was queued before a main thread was registered",
+                                                  __FILE__, __LINE__, __func__);
+            return false;
+        }
         if (!detail::OperationAccess::MarkQueued(*op))
             return false;
-        int slot = -1;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) {
                 detail::OperationAccess::UnmarkQueued(*op);
                 return false;
             }
+            if (!pool_)
+                StartPool();
             waiting_[RankOf(queueType)].push_back(op);
             if (!idleSlots_.empty()) {
-                slot = static_cast<int>(idleSlots_.back());
+                const unsigned slot = idleSlots_.back();
                 idleSlots_.pop_back();
+                Kick(slots_[slot], slot);
             }
         }
-        if (slot >= 0)
-            Kick(static_cast<unsigned>(slot));
         return true;
+    }
+
+    /// Cancels what waits and runs, joins the workers and, on the main thread, delivers every
+    /// finished signal still due. Queueing is refused meanwhile and works again afterwards.
+    void Shutdown()
+    {
+        StopAndJoin();
+        if (zvcore::threads::CurrentThreadIsRegisteredMainThread()) {
+            // Every worker has stopped, so every delivery is queued already: this does not wait.
+            zvcore::threads::MainThreadQueue::Get().RunUntil([] { return detail::UndeliveredCount() == 0; },
+                                                             std::chrono::seconds(10));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = false;
+    }
+
+    bool IsIdle() const
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!running_.empty() || CountQueued() != 0)
+                return false;
+        }
+        return detail::UndeliveredCount() == 0;
     }
 
     void Remove(AsyncOperation& op)
@@ -128,11 +143,7 @@ public:
     size_t QueuedCount() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        size_t count = 0;
-        for (const auto& list : waiting_)
-            for (const auto& op : list)
-                count += detail::OperationAccess::IsQueued(*op) ? 1 : 0;
-        return count;
+        return CountQueued();
     }
 
     size_t RunningCount() const
@@ -142,12 +153,65 @@ public:
     }
 
 private:
-    void Kick(unsigned slot)
+    // Under the lock.
+    void StartPool()
     {
-        if (!slots_[slot]->CallAsync([this, slot] { RunSlot(slot); })) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            idleSlots_.push_back(slot);
+        pool_ = std::make_unique<zvcore::threads::ThreadPool>(threadCount_, "hbe");
+        slots_.clear();
+        idleSlots_.clear();
+        for (unsigned i = 0; i < threadCount_; ++i) {
+            slots_.push_back(pool_->CreateExecutor());
+            idleSlots_.push_back(i);
         }
+    }
+
+    // Under the lock. The executor only queues the call, so this does not wait for the worker.
+    void Kick(const zvcore::threads::AsyncExecutorPtr& executor, unsigned slot)
+    {
+        if (!executor->CallAsync([this, slot] { RunSlot(slot); }))
+            idleSlots_.push_back(slot);
+    }
+
+    // Under the lock.
+    size_t CountQueued() const
+    {
+        size_t count = 0;
+        for (const auto& list : waiting_)
+            for (const auto& op : list)
+                count += detail::OperationAccess::IsQueued(*op) ? 1 : 0;
+        return count;
+    }
+
+    // Refuses new work, cancels the waiting and the running operations, waits until every worker
+    // has let go of its operation and joins the workers.
+    void StopAndJoin()
+    {
+        std::vector<AsyncOperationPtr> ending;
+        std::unique_ptr<zvcore::threads::ThreadPool> pool;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            for (auto& list : waiting_) {
+                for (auto& op : list)
+                    if (detail::OperationAccess::IsQueued(*op))
+                        ending.push_back(std::move(op));
+                list.clear();
+            }
+            for (AsyncOperation* op : running_)
+                ending.emplace_back(op);
+        }
+        // Waiting ones end as cancelled at once; running ones when their work next looks.
+        for (const auto& op : ending)
+            op->Cancel();
+        ending.clear();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            noneRunning_.wait(lock, [this] { return running_.empty(); });
+            pool = std::move(pool_);
+            slots_.clear();
+            idleSlots_.clear();
+        }
+        pool.reset(); // the workers are idle now: this only joins them
     }
 
     // One worker's loop: runs waiting operations until none is left.
@@ -168,6 +232,8 @@ private:
             auto forget = [this, raw] {
                 std::lock_guard<std::mutex> lock(mutex_);
                 running_.erase(std::find(running_.begin(), running_.end(), raw));
+                if (running_.empty())
+                    noneRunning_.notify_all();
             };
             detail::ExecuteOptions options;
             options.onEnded = forget;
@@ -194,6 +260,7 @@ private:
     }
 
     mutable std::mutex mutex_;
+    std::condition_variable noneRunning_;
     unsigned threadCount_ = 2;
     std::unique_ptr<zvcore::threads::ThreadPool> pool_;
     std::vector<zvcore::threads::AsyncExecutorPtr> slots_;
@@ -244,6 +311,10 @@ size_t CancelQueuedOperationsWithHash(const zvcore::utility::Guid& hash)
     }
     return count;
 }
+
+void Shutdown() { TheManager().Shutdown(); }
+
+bool IsIdle() { return TheManager().IsIdle(); }
 
 unsigned int GetCurrentThreadCount() { return TheManager().ThreadCount(); }
 size_t GetQueuedCount() { return TheManager().QueuedCount(); }

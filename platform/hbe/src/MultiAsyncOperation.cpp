@@ -108,11 +108,21 @@ void MultiAsyncOperation::Cancel()
 void MultiAsyncOperation::EmergencyAbort()
 {
     AsyncOperationPtr child;
-    if (!StopGroup(child))
-        return;
-    if (child)
-        child->EmergencyAbort();
-    WaitUntilNotRunning();
+    if (StopGroup(child)) {
+        if (child)
+            child->EmergencyAbort();
+        WaitUntilNotRunning();
+    }
+    // On the main thread the ends are heard now, the children's before the group's.
+    std::vector<AsyncOperationPtr> children;
+    {
+        std::lock_guard<std::mutex> lock(data_->mutex);
+        children = data_->operations;
+    }
+    for (const AsyncOperationPtr& op : children)
+        if (op)
+            detail::OperationAccess::DeliverFinishedNowIfEnded(*op);
+    detail::OperationAccess::DeliverFinishedNowIfEnded(*this);
 }
 
 void MultiAsyncOperation::UseOwnDescription(bool own) { data_->ownDescription = own; }

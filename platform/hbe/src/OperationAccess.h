@@ -1,11 +1,20 @@
 #pragma once
 // What the queue manager and the multi-operation need of an operation beyond its public face.
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "hbe/AsyncOperation.h"
 
 namespace hbe::detail {
+
+/// Marks a finished delivery as outstanding for as long as it lives; copies share the mark. Taken
+/// before the operation leaves the running list, so the back end never looks idle in between.
+using UndeliveredMark = std::shared_ptr<void>;
+UndeliveredMark CountUndelivered();
+/// Finished deliveries that are marked and have not run (nor been dropped by the queue).
+size_t UndeliveredCount();
 
 struct ExecuteOptions {
     /// Return only once the finished signal has been delivered (or `giveUp` answers true).
@@ -34,6 +43,12 @@ struct OperationAccess {
     static bool HasEnded(const AsyncOperation& op);
     /// On the main thread: delivers the started or the finished signal, once each.
     static void Deliver(const AsyncOperationPtr& op, bool finishedSignal);
+    /// Queues the finished delivery on the main thread, carrying `mark` until it has run.
+    static void PostFinishedDelivery(AsyncOperationPtr op, UndeliveredMark mark);
+    /// On the registered main thread, for an operation that has ended and is not being destroyed:
+    /// delivers its finished signal now unless that has happened (a queued delivery then finds
+    /// nothing to do). Elsewhere nothing.
+    static void DeliverFinishedNowIfEnded(AsyncOperation& op);
 };
 
 /// One monitor for every wait on a delivery or on the end of a run: such waits are rare and short,

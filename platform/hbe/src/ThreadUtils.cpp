@@ -5,7 +5,8 @@
 
 namespace hbe::ThreadUtils {
 
-bool IsCallingThreadUIThread() { return zvcore::threads::CurrentThreadIsMainThread(); }
+// Never claims the main-thread role: a worker asking first must not become the UI thread.
+bool IsCallingThreadUIThread() { return zvcore::threads::CurrentThreadIsRegisteredMainThread(); }
 
 void CallFunctionOnUIThread(const boost::function<void()>& function, bool alwaysQueue)
 {

@@ -5,6 +5,7 @@
 
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 
 #include "hbe/AsyncOperationError.h"
 #include "zvcore/UTF16String.h"
@@ -39,10 +40,13 @@ enum AsyncOperationStatus : int {
 /// and in connection order within a group: directly when the operation runs on the main thread,
 /// through the main-thread queue otherwise. A slot that throws is reported and the delivery goes
 /// on. After the finished delivery every slot is disconnected, so what the slots hold is released
-/// on the main thread.
+/// on the main thread. A slot bound to an object that may go first is connected with the forms
+/// that return a connection, which the object keeps (scoped) and which disconnects when it goes.
 ///
 /// Lifetime: the queue, a running worker and a pending delivery each hold a reference, so dropping
-/// the caller's references never ends an operation early.
+/// the caller's references never ends an operation early. A kind may cancel in its destructor:
+/// the operation then ends without a delivery (nobody can be told about an object that is gone),
+/// and its slots go with it.
 ///
 /// Thread safety: every member may be called from any thread.
 class AsyncOperation : public zvcore::utility::RefCountedObject {
@@ -76,15 +80,22 @@ public:
     /// Estimated from the progress so far; 0 once ended, -1 while unknown.
     virtual double GetTimeLeftInOperationInSeconds() const;
     /// Asks for an early end. An operation that has not started ends at once as cancelled; a
-    /// running one ends when `Process` next looks. The finished signal follows in every case.
+    /// running one ends when `Process` next looks. The finished signal follows in every case
+    /// (see Lifetime for a cancel from a destructor).
     virtual void Cancel();
     /// Cancels and, when the operation is running on another thread, waits until `Process` has
-    /// returned, so the caller may release what the operation works on.
+    /// returned, so the caller may release what the operation works on. Called on the main thread,
+    /// it also delivers the finished signal before it returns, so an owner that aborts and then
+    /// goes away has heard the end while it was still there.
     virtual void EmergencyAbort();
 
     /// False (nothing connected) for an empty slot or once the signal's delivery has begun.
     bool ConnectToProcessingStartedSignal(const Slot& slot, int group);
     bool ConnectToProcessingFinishedSignal(const Slot& slot, int group);
+    /// The same, returning the connection so the caller can disconnect (a disconnected one when
+    /// nothing was connected).
+    boost::signals2::connection ConnectProcessingStarted(const Slot& slot, int group);
+    boost::signals2::connection ConnectProcessingFinished(const Slot& slot, int group);
 
     /// Starts an operation that is not running yet. With `onCallingThread` it runs to its end on
     /// the calling thread before this returns; otherwise it is queued as a normal job (queue 0).

@@ -16,8 +16,9 @@ enum QueueType : int {
 
 /// Hands an operation that has not started to the worker pool. Workers take waiting operations by
 /// priority: those raised with SetHighPriority first, then previews, then conforming jobs, then
-/// normal jobs, each in the order queued. False for a null operation, an unknown queue type, or an
-/// operation that is queued, running or ended already.
+/// normal jobs, each in the order queued. False for a null operation, an unknown queue type, an
+/// operation that is queued, running or ended already, while the manager shuts down, and (reported
+/// as a failed check) while no main thread is registered to deliver the signals on.
 bool Queue(AsyncOperationPtr operation, int queueType);
 
 /// The operation's own Cancel / EmergencyAbort (a queued one leaves the queue at once).
@@ -38,5 +39,15 @@ unsigned int GetCurrentThreadCount();
 /// Operations waiting and running now.
 size_t GetQueuedCount();
 size_t GetRunningCount();
+
+/// True when no operation waits, runs, or has ended without its finished signal having been
+/// delivered yet. A host that pumps the main-thread queue until this holds has heard every end.
+bool IsIdle();
+
+/// For the end of the module's life, on the main thread: cancels every waiting and running
+/// operation, waits until the workers have stopped and joins them, then delivers every finished
+/// signal still due, so no slot runs after the services it uses are gone. Queueing is refused
+/// meanwhile; afterwards the manager starts its workers again when next given work.
+void Shutdown();
 
 } // namespace hbe::AsyncQueueManager
