@@ -222,12 +222,14 @@ TEST_F(FolderRoots, FallBackToTheXdgPlaces)
         noTemp("HV_TEMP_DIR", nullptr), noDocs("HV_DOCUMENTS_DIR", nullptr);
     ScopedEnv config("XDG_CONFIG_HOME", (xdg.Path() / "config").c_str());
     ScopedEnv data("XDG_DATA_HOME", (xdg.Path() / "data").c_str());
-    ScopedEnv tmpdir("TMPDIR", (xdg.Path() / "tmp").c_str());
+    ScopedEnv state("XDG_STATE_HOME", (xdg.Path() / "state").c_str());
+    ScopedEnv tmpdir("TMPDIR", (xdg.Path() / "tmp").c_str()); // emptied at boot on many systems: not used
     ScopedEnv docs("XDG_DOCUMENTS_DIR", (xdg.Path() / "docs").c_str());
 
     EXPECT_EQ(Dir::PrefDir().FullPath(), U(xdg.Path() / "config/Orvane/Halvern/1.0"));
     EXPECT_EQ(Dir::CommonFilesDir().FullPath(), U(xdg.Path() / "data"));
-    EXPECT_EQ(Dir::TempDir().FullPath(), U(xdg.Path() / "tmp"));
+    EXPECT_EQ(Dir::TempDir().FullPath(), U(xdg.Path() / "state"));
+    EXPECT_TRUE(Dir::TempDir().Exists()) << "made on demand, like the preferences folder";
     EXPECT_EQ(Dir::UserDocsDir().FullPath(), U(xdg.Path() / "docs"));
 
     // The application folder defaults to the share folder beside the program's own folder.
@@ -237,8 +239,10 @@ TEST_F(FolderRoots, FallBackToTheXdgPlaces)
 
     // A relative XDG value is not to be used.
     ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");
+    ScopedEnv relativeState("XDG_STATE_HOME", "relative/state");
     ScopedEnv home("HOME", (xdg.Path() / "home").c_str());
     EXPECT_EQ(Dir::PrefDir().FullPath(), U(xdg.Path() / "home/.config/Orvane/Halvern/1.0"));
+    EXPECT_EQ(Dir::TempDir().FullPath(), U(xdg.Path() / "home/.local/state"));
 }
 
 TEST(RelativePaths, RecogniseTheNormalisedForm)

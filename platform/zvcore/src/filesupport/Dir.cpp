@@ -109,13 +109,10 @@ std::string AppFolderNames()
     return UTF16to8(kCompanyFolderName) + "/" + UTF16to8(kAppFolderName);
 }
 
-} // namespace
-
-Dir Dir::PrefDir()
+// Callers save straight into these folders, so they have to be there; a failure shows up when
+// they do.
+Dir Existing(Dir dir)
 {
-    Dir dir = Root("HV_PREFS_DIR", XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + AppFolderNames() + "/" +
-                                       UTF16to8(kPrefsVersionFolderName));
-    // Callers save straight into this folder, so it has to be there; a failure shows up when they do.
     if (!dir.IsEmpty() && !dir.Exists()) {
         std::error_code ec;
         fs::create_directories(dir.NativePath(), ec);
@@ -123,13 +120,19 @@ Dir Dir::PrefDir()
     return dir;
 }
 
+} // namespace
+
+Dir Dir::PrefDir()
+{
+    return Existing(Root("HV_PREFS_DIR", XdgFolder("XDG_CONFIG_HOME", ".config") + "/" + AppFolderNames() + "/" +
+                                             UTF16to8(kPrefsVersionFolderName)));
+}
+
 Dir Dir::CommonFilesDir() { return Root("HV_COMMON_DIR", XdgFolder("XDG_DATA_HOME", ".local/share")); }
 
-Dir Dir::TempDir()
-{
-    std::string tmp = Env("TMPDIR");
-    return Root("HV_TEMP_DIR", tmp.empty() ? std::string("/tmp") : tmp);
-}
+// Not $TMPDIR: many systems empty it at boot, and crash recovery reads the audio and recovery
+// files kept below this folder.
+Dir Dir::TempDir() { return Existing(Root("HV_TEMP_DIR", XdgFolder("XDG_STATE_HOME", ".local/state"))); }
 
 Dir Dir::AppDir()
 {

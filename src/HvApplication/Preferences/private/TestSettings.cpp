@@ -19,8 +19,8 @@ constexpr char16_t kFileName[] = u"test_settings.xml";
 constexpr char16_t kStringType[] = u"string";
 
 /// The user's own folder inside the temporary folder, created private to the user. The temporary
-/// folder is shared, so a folder that exists already must be a real folder of ours that nobody
-/// else can write; otherwise there is no path.
+/// folder may be shared (HV_TEMP_DIR can name any folder), so a folder that exists already must be
+/// a real folder of ours that nobody else can write; otherwise there is no path.
 zvcore::UTF16String PrivateTempFolder()
 {
     namespace fs = zvcore::filesupport;

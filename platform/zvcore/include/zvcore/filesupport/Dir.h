@@ -10,11 +10,14 @@
 //   PrefDir         HV_PREFS_DIR,     else $XDG_CONFIG_HOME (~/.config)/Orvane/Halvern/<prefs version>
 //   CommonFilesDir  HV_COMMON_DIR,    else $XDG_DATA_HOME (~/.local/share); callers add the
 //                                     company, application and version folders themselves
-//   TempDir         HV_TEMP_DIR,      else $TMPDIR, else /tmp
+//   TempDir         HV_TEMP_DIR,      else $XDG_STATE_HOME (~/.local/state), which survives a
+//                                     reboot; callers add the company, application and version
+//                                     folders themselves
 //   AppDir          HV_APP_DIR,       else <install prefix>/share/Orvane/Halvern, the prefix being
 //                                     the folder above the running program's folder
 //   UserDocsDir     HV_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else ~/Documents
-// A relative value is taken relative to the current folder. PrefDir is created when it is missing.
+// A relative value is taken relative to the current folder. PrefDir and TempDir are created when
+// they are missing.
 
 #include <string>
 
