@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandRunner.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
 #include "Localization/Locales.h"
@@ -15,12 +16,10 @@
 #include "Telvo/UsageLoggerInitializer.h"
 #include "hbe/AppConstants.h"
 #include "zvcore/UTF16Streams.h"
-#include "zvcore/console/Console.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/File.h"
-#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
 namespace {
@@ -160,9 +159,8 @@ int main(int argc, char** argv)
         std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
         std::fflush(stdout);
     });
-    // Calls posted by one command (completions, notifications) run before the next starts.
-    zvcore::threads::MainThreadQueue& mainQueue = zvcore::threads::MainThreadQueue::Get();
-    mainQueue.RunUntilIdle();
+    // What start-up set going ends before the first command.
+    hvhost::Settle();
     if (!options.importPrefs.empty()) {
         const zvcore::filesupport::File machineFile =
             options.importMachinePrefs.empty() ? zvcore::filesupport::File()
@@ -176,14 +174,10 @@ int main(int argc, char** argv)
             status = 1;
         }
         out.Flush();
-        mainQueue.RunUntilIdle();
+        hvhost::Settle();
     }
-    for (const std::string& command : options.commands) {
-        if (!zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), out))
-            status = 1;
-        out.Flush();
-        mainQueue.RunUntilIdle();
-    }
+    if (!hvhost::RunCommands(options.commands, out))
+        status = 1;
 
     initializer.Terminate();
     app::UsageLoggerInitializer::Terminate();

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -12,10 +14,14 @@
 #include "RecordingServices.h"
 #include "Startup/Initializer.h"
 #include "TempFolders.h"
+#include "hbe/AsyncOperation.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/XmpMetadata.h"
 #include "zvcore/console/Console.h"
+#include "zvcore/threads/Gate.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 #include "zvunittesting/UnitTesting.h"
 
@@ -135,6 +141,8 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
     initializer.Terminate();
     const Log expected = {
         "trace HvLog.Shutdown: HvApplication termination sequence started...",
+        "trace HvLog.Shutdown: Terminating Async Queue Manager",
+        "AsyncQueueManager::Shutdown",
         "trace HvLog.Shutdown: Terminating zv unit test and console",
         "zvunittesting::Terminate",
         "console::Terminate",
@@ -169,6 +177,47 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
         "trace HvLog.Shutdown: HvApplication termination sequence complete.",
     };
     EXPECT_EQ(services.log, expected);
+}
+
+namespace {
+
+/// Runs until it is cancelled, looking every few milliseconds.
+class UntilCancelled : public hbe::AsyncOperation {
+public:
+    UntilCancelled() : AsyncOperation(u"Waiting...", u"Wait") {}
+    std::atomic<bool> inside{false};
+
+protected:
+    void Process() override
+    {
+        inside = true;
+        zvcore::threads::Gate never;
+        while (!IsCancelRequested())
+            never.PassThrough(2);
+    }
+};
+
+} // namespace
+
+TEST_F(StartupSequence, TerminateEndsBackgroundWorkWhileTheServicesItsSlotsUseAreUp)
+{
+    zvcore::threads::RegisterMainThread();
+    Start();
+    boost::intrusive_ptr<UntilCancelled> job(new UntilCancelled);
+    job->ConnectToProcessingFinishedSignal(
+        [this](hbe::AsyncOperationPtr done) {
+            services.log.push_back(std::string("finished slot, console ") +
+                                   (zvcore::console::IsInitialized() ? "up" : "down") + ", status " +
+                                   std::to_string(done->GetOperationStatus()));
+        },
+        50);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(job, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return job->inside.load(); },
+                                                                 std::chrono::seconds(20)));
+    services.log.clear();
+    initializer.Terminate();
+    EXPECT_EQ(Slice("AsyncQueueManager::Shutdown", "trace HvLog.Shutdown: Terminating zv unit test"),
+              (Log{"AsyncQueueManager::Shutdown", "finished slot, console up, status 3"}));
 }
 
 TEST_F(StartupSequence, BitZeroOfTheFlagsDecidesWhetherStoredStateIsRead)
@@ -329,7 +378,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 13u + 15u);
+    ASSERT_EQ(catcher.lines.size(), 13u + 16u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

@@ -242,6 +242,12 @@ void RecordingServices::SetPanPower(double power)
     Base::SetPanPower(power);
 }
 
+void RecordingServices::TerminateAsyncQueue()
+{
+    log.push_back("AsyncQueueManager::Shutdown");
+    Base::TerminateAsyncQueue();
+}
+
 void RecordingServices::TerminateUnitTesting()
 {
     log.push_back("zvunittesting::Terminate");

@@ -73,6 +73,7 @@ public:
     void SetPanMode(int mode) override;
     void SetPanPower(double power) override;
 
+    void TerminateAsyncQueue() override;
     void TerminateUnitTesting() override;
     void TerminateConsole() override;
     void TerminateTonewise() override;

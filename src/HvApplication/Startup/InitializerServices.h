@@ -66,6 +66,7 @@ public:
     virtual void SetPanPower(double power);
 
     // Shut-down, in the order the initializer calls them.
+    virtual void TerminateAsyncQueue();
     virtual void TerminateUnitTesting();
     virtual void TerminateConsole();
     virtual void TerminateTonewise();

@@ -214,6 +214,11 @@ void Initializer::Terminate()
     HV_SHUTDOWN_TRACE("HvApplication termination sequence started...");
     InitializerServices& s = *services_;
 
+    // Background work ends first, and its finished slots run now, while everything they may use
+    // is still there.
+    HV_SHUTDOWN_TRACE("Terminating Async Queue Manager");
+    s.TerminateAsyncQueue();
+
     HV_SHUTDOWN_TRACE("Terminating zv unit test and console");
     s.TerminateUnitTesting();
     s.TerminateConsole();

@@ -15,6 +15,7 @@
 #include "Transport/AudioDeviceState.h"
 #include "Transport/DirectAudioSequencePlaybackManager.h"
 #include "Transport/DirectFilePlaybackManager.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/PanLaw.h"
 #include "hbe/XmpMetadata.h"
 #include "zvunittesting/UnitTesting.h"
@@ -117,6 +118,7 @@ void InitializerServices::RegisterConsoleCommand(const zvcore::UTF16String& name
 void InitializerServices::SetPanMode(int mode) { hbe::SetPanMode(mode); }
 void InitializerServices::SetPanPower(double power) { hbe::SetPanPower(power); }
 
+void InitializerServices::TerminateAsyncQueue() { hbe::AsyncQueueManager::Shutdown(); }
 void InitializerServices::TerminateUnitTesting() { zvunittesting::Terminate(); }
 void InitializerServices::TerminateConsole() { zvcore::console::Terminate(); }
 void InitializerServices::TerminateTonewise() { Tonewise::TerminateTonewise(); }
