@@ -1,0 +1,82 @@
+#include "zvaudiodsp/SampleTypeConverter.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "zvaudiodsp/ChannelMapping.h"
+
+namespace dsp {
+
+struct SampleTypeConverter::Impl {
+    std::vector<float> row;
+    // The one source copied unchanged, when the row is just that; -1 otherwise.
+    int copiedSource = -1;
+    Resampler resampler;
+    DepthReducer reducer;
+    std::vector<float> mixed;
+    std::vector<float> reduced;
+
+    Impl(const SampleTypeConversionSettings& settings, std::vector<float> gains, unsigned channel)
+        : row(std::move(gains)), resampler(settings.resampling), reducer([&] {
+              DepthReductionSettings depth = settings.depth;
+              depth.sampleRate = settings.resampling.outputRate;
+              depth.seed = depth.seed * 0x100000001B3ull + channel;
+              return depth;
+          }())
+    {
+        if (row.empty())
+            throw std::invalid_argument("a target channel needs at least one source");
+        int ones = 0, others = 0;
+        for (size_t s = 0; s < row.size(); ++s) {
+            if (row[s] == 1.0f && ones++ == 0)
+                copiedSource = int(s);
+            else if (row[s] != 0.0f)
+                ++others;
+        }
+        if (ones != 1 || others != 0)
+            copiedSource = -1;
+    }
+
+    std::span<const float> Reduce(std::span<const float> samples)
+    {
+        if (reducer.IsPassThrough())
+            return samples;
+        reduced.resize(std::max(reduced.size(), samples.size()));
+        reducer.Process(samples.data(), reduced.data(), samples.size());
+        return {reduced.data(), samples.size()};
+    }
+};
+
+SampleTypeConverter::SampleTypeConverter(const SampleTypeConversionSettings& settings, std::vector<float> row,
+                                         unsigned channel)
+    : impl_(std::make_unique<Impl>(settings, std::move(row), channel))
+{
+}
+
+SampleTypeConverter::~SampleTypeConverter() = default;
+SampleTypeConverter::SampleTypeConverter(SampleTypeConverter&&) noexcept = default;
+SampleTypeConverter& SampleTypeConverter::operator=(SampleTypeConverter&&) noexcept = default;
+
+std::span<const float> SampleTypeConverter::Process(std::span<const float* const> sources, size_t count)
+{
+    Impl& d = *impl_;
+    if (sources.size() != d.row.size())
+        throw std::invalid_argument("one source per gain of the row is needed");
+    std::span<const float> input;
+    if (d.copiedSource >= 0) {
+        input = {sources[size_t(d.copiedSource)], count};
+    } else {
+        d.mixed.resize(std::max(d.mixed.size(), count));
+        MixChannels(d.row, sources, d.mixed.data(), count);
+        input = {d.mixed.data(), count};
+    }
+    return d.Reduce(d.resampler.Process(input));
+}
+
+std::span<const float> SampleTypeConverter::Finish()
+{
+    Impl& d = *impl_;
+    return d.Reduce(d.resampler.Finish());
+}
+
+} // namespace dsp

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "RenderTestSignals.h"
+#include "zvaudiodsp/Resampler.h"
+
+using namespace dsp;
+
+namespace {
+
+std::vector<float> Resample(const ResamplerSettings& settings, const std::vector<float>& input, size_t chunk)
+{
+    Resampler resampler(settings);
+    std::vector<float> out;
+    for (size_t at = 0; at < input.size(); at += chunk) {
+        const auto part = resampler.Process({input.data() + at, std::min(chunk, input.size() - at)});
+        out.insert(out.end(), part.begin(), part.end());
+        EXPECT_EQ(resampler.GetOutputCount(), int64_t(out.size()));
+    }
+    const auto tail = resampler.Finish();
+    out.insert(out.end(), tail.begin(), tail.end());
+    EXPECT_EQ(resampler.GetInputCount(), int64_t(input.size()));
+    return out;
+}
+
+double DB(double ratio) { return 20.0 * std::log10(ratio); }
+
+} // namespace
+
+TEST(Resampler, OutputLengthIsTheRoundedRatio)
+{
+    EXPECT_EQ(GetResampledLength(160, 48000, 44100), 147);
+    EXPECT_EQ(GetResampledLength(1, 48000, 44100), 1);     // 0.92 rounds up
+    EXPECT_EQ(GetResampledLength(100003, 48000, 44100), 91878); // 91877.76
+    EXPECT_EQ(GetResampledLength(int64_t(1) << 62, 44100, 192000), INT64_MAX); // no overflow
+    struct Case {
+        int from, to;
+    };
+    for (const Case rates : {Case{48000, 44100}, Case{44100, 48000}, Case{22050, 96000}})
+        for (int64_t n : {0, 1, 159, 160, 161, 4801, 100003})
+            for (size_t chunk : {size_t(37), size_t(4096), size_t(1) << 20}) {
+                SCOPED_TRACE(testing::Message() << rates.from << " -> " << rates.to << " n " << n << " chunk " << chunk);
+                const auto out = Resample({rates.from, rates.to, 50, true}, std::vector<float>(size_t(n), 0.25f), chunk);
+                EXPECT_EQ(int64_t(out.size()), GetResampledLength(n, rates.from, rates.to));
+                EXPECT_EQ(int64_t(out.size()), (n * rates.to + rates.from / 2) / rates.from);
+            }
+}
+
+TEST(Resampler, SineKeepsItsFrequencyAndLevel)
+{
+    const size_t n = 96000;
+    const std::vector<float> sine = rendertest::Sine(n, 1000, 48000, 0.5);
+    for (double quality : {50.0, 100.0})
+        for (bool filter : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "quality " << quality << " filter " << filter);
+            const auto out = Resample({48000, 44100, quality, filter}, sine, 4000);
+            ASSERT_EQ(out.size(), n * 147 / 160);
+            // One second in the middle: a sine of exactly 1 kHz fits it with nothing left over, and
+            // one half a hertz off does not.
+            const auto fit = rendertest::FitSine(out.data() + 22050, 44100, 1000, 44100);
+            EXPECT_LT(std::abs(DB(fit.amplitude / 0.5)), 0.01);
+            EXPECT_LT(DB(fit.residualRms / 0.5), -100.0);
+            const auto detuned = rendertest::FitSine(out.data() + 22050, 44100, 1000.5, 44100);
+            EXPECT_GT(detuned.residualRms, 100 * fit.residualRms);
+            // In time with the input: no filter delay.
+            const auto expected = rendertest::Sine(out.size(), 1000, 44100, 0.5);
+            double largest = 0.0;
+            for (size_t i = 22050; i < 66150; ++i)
+                largest = std::max(largest, double(std::abs(out[i] - expected[i])));
+            EXPECT_LT(DB(largest / 0.5), -90.0);
+        }
+}
+
+TEST(Resampler, ChunkingDoesNotChangeTheOutput)
+{
+    std::vector<float> input = rendertest::Sine(50000, 997, 48000, 0.4);
+    const auto noise = rendertest::Sine(50000, 15013, 48000, 0.3);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] += noise[i];
+    const auto whole = Resample({48000, 44100, 100, true}, input, input.size());
+    for (size_t chunk : {size_t(1000), size_t(7919)}) {
+        const auto chunked = Resample({48000, 44100, 100, true}, input, chunk);
+        ASSERT_EQ(chunked.size(), whole.size());
+        double largest = 0.0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            largest = std::max(largest, double(std::abs(chunked[i] - whole[i])));
+        EXPECT_LT(DB(largest), -120.0) << chunk;
+    }
+}
+
+TEST(Resampler, QualityAndFilterChooseTheFilter)
+{
+    // A tone just below the lower Nyquist frequency, past where the filtered passband ends: the
+    // filter takes it out, without it the tone passes.
+    const std::vector<float> high = rendertest::Sine(96000, 21800, 48000, 0.5);
+    auto level = [&](double quality, bool filter) {
+        const auto out = Resample({48000, 44100, quality, filter}, high, 96000);
+        return DB(rendertest::FitSine(out.data() + 22050, 44100, 21800, 44100).amplitude / 0.5);
+    };
+    EXPECT_LT(level(50, true), -40.0);
+    EXPECT_GT(level(50, false), -3.0);
+    // The fastest filter leaves far more error on a plain sine than the best.
+    const std::vector<float> sine = rendertest::Sine(96000, 3000, 48000, 0.5);
+    auto residual = [&](double quality) {
+        const auto out = Resample({48000, 44100, quality, true}, sine, 96000);
+        return rendertest::FitSine(out.data() + 22050, 44100, 3000, 44100).residualRms;
+    };
+    EXPECT_GT(residual(0), 100 * residual(100));
+}
+
+TEST(Resampler, EqualRatesPassTheSamplesThrough)
+{
+    const std::vector<float> input = rendertest::Sine(1234, 440, 44100, 0.5);
+    EXPECT_EQ(Resample({44100, 44100, 50, true}, input, 100), input);
+}
+
+TEST(Resampler, RejectsBadUse)
+{
+    EXPECT_THROW(Resampler({0, 44100, 50, true}), std::invalid_argument);
+    EXPECT_THROW(Resampler({48000, -1, 50, true}), std::invalid_argument);
+    EXPECT_THROW(GetResampledLength(-1, 48000, 44100), std::invalid_argument);
+    EXPECT_THROW(GetResampledLength(10, 0, 44100), std::invalid_argument);
+    Resampler resampler({48000, 44100, 50, true});
+    const float x[4] = {};
+    resampler.Process(x);
+    resampler.Finish();
+    EXPECT_THROW(resampler.Process(x), std::logic_error);
+    EXPECT_THROW(resampler.Finish(), std::logic_error);
+}
