@@ -63,7 +63,7 @@ function(hv_add_test)
   endif()
   set(target test_${A_NAME})
   add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_LIBS} hv_testsupport GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${A_LIBS} hv_testsupport hv_testprocess GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "HV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()

@@ -105,7 +105,7 @@ void ReadIntoBlocks(benchmark::State& state)
         seq->CopyAllBlocksInTimeRange(all, 0, -1);
         for (const auto& entry : all)
             for (const auto& ref : entry.second.GetBlocks())
-                benchmark::DoNotOptimize(ref.block->GetSamples());
+                benchmark::DoNotOptimize(ref.block->GetSamples().data());
         frames = seq->GetDuration();
         state.counters["resident_MB"] = ResidentMB();
     }
@@ -127,7 +127,7 @@ void ReadIntoBlocksOnThreads(benchmark::State& state)
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
                 for (size_t i = size_t(t); i < refs.size(); i += size_t(threads))
-                    benchmark::DoNotOptimize(refs[i].block->GetSamples());
+                    benchmark::DoNotOptimize(refs[i].block->GetSamples().data());
             });
         for (auto& w : workers)
             w.join();

@@ -174,6 +174,8 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
         "PresetManager::SerializeToDisk",
         "trace HvLog.Shutdown: Terminating Clipboard Manager",
         "ClipboardManager::Terminate",
+        "trace HvLog.Shutdown: Removing the temporary audio of this run",
+        "AudioFileSystem::Terminate",
         "trace HvLog.Shutdown: HvApplication termination sequence complete.",
     };
     EXPECT_EQ(services.log, expected);

@@ -344,4 +344,10 @@ void RecordingServices::TerminateClipboards()
     Base::TerminateClipboards();
 }
 
+void RecordingServices::TerminateTemporaryAudio()
+{
+    log.push_back("AudioFileSystem::Terminate");
+    Base::TerminateTemporaryAudio();
+}
+
 } // namespace hvtest

@@ -90,6 +90,7 @@ public:
     void SerializeFavorites() override;
     void SerializePresets() override;
     void TerminateClipboards() override;
+    void TerminateTemporaryAudio() override;
 
 private:
     zvcore::debug::TraceHandler* previousHandler_;

@@ -88,7 +88,7 @@ TEST(AudioFile, WrittenFilesReadBackExactlyOrWithinOneStep)
         EXPECT_EQ(reader->GetAudioFormat().GetSampleRate(), 48000);
         EXPECT_EQ(reader->GetAudioFormat().GetChannelCount(), 2);
         EXPECT_EQ(reader->GetAudioFormat().GetSampleType(), r.sampleType);
-        EXPECT_EQ(reader->CanReadInPlace(), r.inPlace);
+        EXPECT_EQ(reader->CanReadInPlace() == ReadInPlace::kYes, r.inPlace);
         EXPECT_EQ(reader->GetDisplayName(), zvcore::UTF8to16(r.file));
         EXPECT_FALSE(reader->GetAudioFormatDescription().empty());
         auto back = AudioSourceSequence::Create(u"back", reader, reader->GetAudioFormatDescription(), &error);

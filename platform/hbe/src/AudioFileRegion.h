@@ -1,9 +1,12 @@
 #pragma once
-// The part of an uncompressed audio file that one block per channel covers. Read once, on the
-// first request of any of its blocks, for all channels together.
+// The part of a file that one block per channel covers: a cell of the file's grid of regions. Its
+// samples, all channels in one allocation, are read on the first request of any of its blocks and
+// kept while the block cache keeps them (or for good, for audio that could not be written to a
+// file). Shared through std::shared_ptr so that a file's list of its regions can hold them weakly.
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,12 +14,11 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioSourceBlock.h"
-#include "hbe/MediaReader.h"
-#include "zvcore/utility/RefCountedObject.h"
+#include "hbe/afs/VirtualAudioFile.h"
 
 namespace hbe {
 
-class AudioFileRegion : public zvcore::utility::RefCountedObject {
+class AudioFileRegion {
 public:
     /// Frames per region of a file with that many channels: kDefaultBlockLength, fewer for files of
     /// more than eight channels so that one region stays near 8 MiB.
@@ -26,32 +28,72 @@ public:
                              : AudioSourceBlock::kDefaultBlockLength * 8 / channels;
     }
 
-    /// One lazy block per channel of the reader over frames [start, start + length).
-    static std::vector<boost::intrusive_ptr<AudioSourceBlock>> CreateBlocks(
-        const boost::intrusive_ptr<MediaReader>& reader, int64_t start, int64_t length);
+    /// The region of the file's grid cell (frames [cell * RegionLength, ...) up to the file's
+    /// current end), shared with every other block of that cell. Null outside the file.
+    static std::shared_ptr<AudioFileRegion> Get(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t cell);
+    /// A region without a file whose samples (channel after channel) stay in memory.
+    static std::shared_ptr<AudioFileRegion> InMemory(std::shared_ptr<float[]> data, int64_t length, int channels);
 
-    const float* Samples(int channel) const;
-    bool IsResident() const { return resident_.load(std::memory_order_acquire); }
-    const boost::intrusive_ptr<MediaReader>& GetReader() const { return reader_; }
+    /// One block per channel over the whole region.
+    std::vector<boost::intrusive_ptr<AudioSourceBlock>> MakeBlocks(const std::shared_ptr<AudioFileRegion>& self) const;
+
+    /// The channel's samples, read now when they are not in memory.
+    BlockSamples Pin(int channel);
+    /// Hands the region the samples just written to its file (channel after channel), so that
+    /// they need not be read back.
+    void Prefill(std::shared_ptr<float[]> data);
+    bool IsResident() const;
+
+    const boost::intrusive_ptr<afs::VirtualAudioFile>& GetFile() const { return file_; }
     int64_t GetStart() const { return start_; }
+    int64_t GetLength() const { return length_; }
+    int GetChannelCount() const { return channels_; }
+
+    /// Room for floats, aligned so that a region of a stereo file is one huge page.
+    static std::shared_ptr<float[]> Allocate(size_t floats);
+
+    AudioFileRegion(boost::intrusive_ptr<afs::VirtualAudioFile> file, int64_t start, int64_t length, int channels);
+    ~AudioFileRegion();
+    AudioFileRegion(const AudioFileRegion&) = delete;
+    AudioFileRegion& operator=(const AudioFileRegion&) = delete;
 
 private:
-    AudioFileRegion(boost::intrusive_ptr<MediaReader> reader, int64_t start, int64_t length,
-                    int channels);
-    void Load() const;
-    static float* Allocate(size_t floats);
+    friend class BlockCache;
+    std::shared_ptr<float[]> Load();
+    int64_t Bytes() const { return length_ * channels_ * int64_t(sizeof(float)); }
 
-    boost::intrusive_ptr<MediaReader> reader_;
+    boost::intrusive_ptr<afs::VirtualAudioFile> file_;
     int64_t start_;
     int64_t length_;
     int channels_;
-    mutable std::once_flag once_;
-    mutable std::atomic<bool> resident_{false};
-    struct Free {
-        void operator()(float* p) const;
-    };
-    // All channels of the region in one allocation, channel after channel.
-    mutable std::unique_ptr<float[], Free> data_;
+    bool permanent_ = false; // in memory for good: not in the cache
+    mutable std::mutex mutex_;
+    std::shared_ptr<float[]> data_;
+    std::atomic<bool> resident_{false};
+    // Kept by the cache, under its lock.
+    bool listed_ = false;
+    std::list<AudioFileRegion*>::iterator position_;
+};
+
+/// The process-wide cache of regions' samples: least recently used regions leave first once the
+/// bytes held pass the limit.
+class BlockCache {
+public:
+    static BlockCache& Instance();
+    /// A region whose samples were just loaded or handed to it.
+    void Insert(AudioFileRegion* region);
+    void Touch(AudioFileRegion* region);
+    void Remove(AudioFileRegion* region);
+    int64_t GetLimit() const;
+    void SetLimit(int64_t bytes);
+    int64_t GetBytes() const;
+
+private:
+    void EvictOver(AudioFileRegion* keep);
+    mutable std::mutex mutex_;
+    std::list<AudioFileRegion*> regions_; // most recently used first
+    int64_t bytes_ = 0;
+    int64_t limit_ = AudioSourceBlock::kDefaultBlockCacheLimit;
 };
 
 } // namespace hbe

@@ -9,20 +9,27 @@
 #include <sys/mman.h>
 
 #include "AudioFileRegion.h"
+#include "VirtualAudioFileImpl.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "zvcore/debug/Trace.h"
 
 namespace hbe {
 
 namespace {
-std::atomic<int64_t> gLiveBlocks{0};
-} // namespace
 
-AudioSourceBlock::AudioSourceBlock(int64_t length, std::vector<float> samples)
-    : length_(length), samples_(std::move(samples))
+std::atomic<int64_t> gLiveBlocks{0};
+
+void TraceLine(const std::string& message)
 {
-    gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+    static zvcore::debug::TraceChannel channel("HvLog.AudioFiles", 2);
+    channel(message);
 }
 
-AudioSourceBlock::AudioSourceBlock(int64_t length, boost::intrusive_ptr<AudioFileRegion> region, int channel)
+} // namespace
+
+// --- blocks
+
+AudioSourceBlock::AudioSourceBlock(int64_t length, std::shared_ptr<AudioFileRegion> region, int channel)
     : length_(length), region_(std::move(region)), channel_(channel)
 {
     gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -30,30 +37,111 @@ AudioSourceBlock::AudioSourceBlock(int64_t length, boost::intrusive_ptr<AudioFil
 
 AudioSourceBlock::~AudioSourceBlock() { gLiveBlocks.fetch_sub(1, std::memory_order_relaxed); }
 
+std::vector<AudioBlockReferences> AudioSourceBlock::CreateFromPlanes(const float* const* planes, int channels,
+                                                                     int64_t count, int32_t sampleRate)
+{
+    std::vector<AudioBlockReferences> refs(static_cast<size_t>(std::max(channels, 0)));
+    if (count <= 0 || channels <= 0 || !planes)
+        return refs;
+    zvcore::UTF16String why;
+    auto layout = AudioFormat::CreateDefaultAudioFormat(channels, std::max(sampleRate, 0)).GetChannelLayout();
+    boost::intrusive_ptr<afs::VirtualAudioFile> file =
+        afs::AudioFileSystem::AudioFileCreateNormal(std::max(sampleRate, 0), layout, &why);
+    if (file && !file->WriteChannels(planes, count)) {
+        why = file->GetErrorText();
+        file.reset();
+    }
+    if (!file)
+        TraceLine("New audio stays in memory: " + zvcore::UTF16to8(why));
+    const int64_t step = AudioFileRegion::RegionLength(channels);
+    for (int64_t start = 0; start < count; start += step) {
+        const int64_t length = std::min(step, count - start);
+        auto data = AudioFileRegion::Allocate(size_t(length) * size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(data.get() + size_t(c) * size_t(length), planes[c] + start, size_t(length) * sizeof(float));
+        std::shared_ptr<AudioFileRegion> region;
+        if (file) {
+            region = AudioFileRegion::Get(file, start / step);
+            region->Prefill(std::move(data));
+        } else {
+            region = AudioFileRegion::InMemory(std::move(data), length, channels);
+        }
+        auto blocks = region->MakeBlocks(region);
+        for (int c = 0; c < channels; ++c)
+            refs[size_t(c)].push_back({blocks[size_t(c)], 0, length});
+    }
+    return refs;
+}
+
 boost::intrusive_ptr<AudioSourceBlock> AudioSourceBlock::Create(const float* samples, int64_t count)
 {
     if (count <= 0 || !samples)
         return nullptr;
-    return new AudioSourceBlock(count, std::vector<float>(samples, samples + count));
+    // One block, however long: a file with a single region.
+    zvcore::UTF16String why;
+    auto layout = AudioFormat::CreateDefaultAudioFormat(1, 0).GetChannelLayout();
+    boost::intrusive_ptr<afs::VirtualAudioFile> file = afs::AudioFileSystem::AudioFileCreateNormal(0, layout, &why);
+    if (file && !file->WriteChannels(&samples, count)) {
+        why = file->GetErrorText();
+        file.reset();
+    }
+    if (!file)
+        TraceLine("New audio stays in memory: " + zvcore::UTF16to8(why));
+    auto data = AudioFileRegion::Allocate(size_t(count));
+    std::memcpy(data.get(), samples, size_t(count) * sizeof(float));
+    std::shared_ptr<AudioFileRegion> region;
+    if (file) {
+        region = std::make_shared<AudioFileRegion>(file, 0, count, 1);
+        region->Prefill(std::move(data));
+    } else {
+        region = AudioFileRegion::InMemory(std::move(data), count, 1);
+    }
+    return new AudioSourceBlock(count, region, 0);
 }
 
 std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioSourceBlock::CreateBlocks(const float* samples,
                                                                                  int64_t count)
 {
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> blocks;
-    for (int64_t done = 0; done < count; done += kDefaultBlockLength)
-        blocks.push_back(Create(samples + done, std::min(kDefaultBlockLength, count - done)));
+    if (count <= 0 || !samples)
+        return blocks;
+    auto refs = CreateFromPlanes(&samples, 1, count, 0);
+    for (const auto& ref : refs[0])
+        blocks.push_back(ref.block);
     return blocks;
 }
 
-const float* AudioSourceBlock::GetSamples() const
+std::vector<AudioBlockReferences> AudioSourceBlock::CreateBlocksFromMultiChannelSource(
+    int64_t start, int64_t end, int64_t offset, const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
 {
-    return region_ ? region_->Samples(channel_) : samples_.data();
+    if (!file)
+        return {};
+    const int channels = file->GetFormat().GetChannelCount();
+    const int64_t length = end - start;
+    if (channels <= 0 || length <= 0 || offset < 0 || offset > file->GetSampleCount() - length)
+        return {};
+    std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
+    const int64_t step = AudioFileRegion::RegionLength(channels);
+    for (int64_t frame = offset; frame < offset + length;) {
+        auto region = AudioFileRegion::Get(file, frame / step);
+        if (!region)
+            return {};
+        const int64_t inRegion = frame - region->GetStart();
+        const int64_t n = std::min(region->GetLength() - inRegion, offset + length - frame);
+        auto blocks = region->MakeBlocks(region);
+        for (int c = 0; c < channels; ++c)
+            refs[size_t(c)].push_back({blocks[size_t(c)], inRegion, n});
+        frame += n;
+    }
+    return refs;
 }
 
-bool AudioSourceBlock::IsResident() const { return !region_ || region_->IsResident(); }
-
+BlockSamples AudioSourceBlock::GetSamples() const { return region_->Pin(channel_); }
+bool AudioSourceBlock::IsResident() const { return region_->IsResident(); }
 int64_t AudioSourceBlock::GetLiveBlockCount() { return gLiveBlocks.load(std::memory_order_relaxed); }
+int64_t AudioSourceBlock::GetBlockCacheLimit() { return BlockCache::Instance().GetLimit(); }
+void AudioSourceBlock::SetBlockCacheLimit(int64_t bytes) { BlockCache::Instance().SetLimit(bytes); }
+int64_t AudioSourceBlock::GetBlockCacheBytes() { return BlockCache::Instance().GetBytes(); }
 
 void ReadBlockReferences(const AudioBlockReferences& refs, int64_t offset, int64_t count, float* destination)
 {
@@ -65,10 +153,12 @@ void ReadBlockReferences(const AudioBlockReferences& refs, int64_t offset, int64
         if (end > offset) {
             int64_t inRef = offset - pos;
             int64_t n = std::min(count, ref.length - inRef);
-            if (ref.block)
-                std::memcpy(destination, ref.block->GetSamples() + ref.offset + inRef, size_t(n) * sizeof(float));
-            else
+            if (ref.block) {
+                BlockSamples samples = ref.block->GetSamples();
+                std::memcpy(destination, samples.data() + ref.offset + inRef, size_t(n) * sizeof(float));
+            } else {
                 std::fill_n(destination, n, 0.0f);
+            }
             destination += n;
             offset += n;
             count -= n;
@@ -79,58 +169,206 @@ void ReadBlockReferences(const AudioBlockReferences& refs, int64_t offset, int64
         std::fill_n(destination, count, 0.0f);
 }
 
-std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::CreateBlocks(
-    const boost::intrusive_ptr<MediaReader>& reader, int64_t start, int64_t length)
+// --- regions
+
+AudioFileRegion::AudioFileRegion(boost::intrusive_ptr<afs::VirtualAudioFile> file, int64_t start, int64_t length,
+                                 int channels)
+    : file_(std::move(file)), start_(start), length_(length), channels_(channels)
 {
-    int channels = reader->GetAudioFormat().GetChannelCount();
-    boost::intrusive_ptr<AudioFileRegion> region(new AudioFileRegion(reader, start, length, channels));
+}
+
+AudioFileRegion::~AudioFileRegion()
+{
+    BlockCache::Instance().Remove(this);
+    if (file_) {
+        auto& impl = detail::VirtualFileAccess::Of(*file_);
+        std::lock_guard lock(impl.regionsMutex);
+        auto it = impl.regions.find(start_ / RegionLength(channels_));
+        if (it != impl.regions.end() && it->second.expired())
+            impl.regions.erase(it);
+    }
+}
+
+std::shared_ptr<AudioFileRegion> AudioFileRegion::Get(const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
+                                                      int64_t cell)
+{
+    const int channels = file->GetFormat().GetChannelCount();
+    const int64_t step = RegionLength(channels);
+    const int64_t frames = file->GetSampleCount();
+    if (channels <= 0 || cell < 0 || cell * step >= frames)
+        return nullptr;
+    const int64_t length = std::min(step, frames - cell * step);
+    auto& impl = detail::VirtualFileAccess::Of(*file);
+    std::lock_guard lock(impl.regionsMutex);
+    std::weak_ptr<AudioFileRegion>& slot = impl.regions[cell];
+    if (auto region = slot.lock(); region && region->length_ >= length)
+        return region;
+    // New, or the file has grown past the region made of its end before.
+    auto region = std::make_shared<AudioFileRegion>(file, cell * step, length, channels);
+    slot = region;
+    return region;
+}
+
+std::shared_ptr<AudioFileRegion> AudioFileRegion::InMemory(std::shared_ptr<float[]> data, int64_t length, int channels)
+{
+    auto region = std::make_shared<AudioFileRegion>(nullptr, 0, length, channels);
+    region->permanent_ = true;
+    region->data_ = std::move(data);
+    region->resident_ = true;
+    return region;
+}
+
+std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::MakeBlocks(
+    const std::shared_ptr<AudioFileRegion>& self) const
+{
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> blocks;
-    for (int c = 0; c < channels; ++c)
-        blocks.push_back(new AudioSourceBlock(length, region, c));
+    for (int c = 0; c < channels_; ++c)
+        blocks.push_back(new AudioSourceBlock(length_, self, c));
     return blocks;
 }
 
-AudioFileRegion::AudioFileRegion(boost::intrusive_ptr<MediaReader> reader, int64_t start, int64_t length,
-                                 int channels)
-    : reader_(std::move(reader)), start_(start), length_(length), channels_(channels)
-{
-}
-
-const float* AudioFileRegion::Samples(int channel) const
-{
-    std::call_once(once_, [this] { Load(); });
-    return data_.get() + size_t(channel) * size_t(length_);
-}
-
-float* AudioFileRegion::Allocate(size_t floats)
+std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats)
 {
     // Regions of a stereo file are exactly one huge page: one page fault instead of 512 when the
     // region is first read, which is most of the cost of reading a long file into memory.
     const size_t kHugePage = size_t(2) << 20;
     size_t bytes = floats * sizeof(float);
+    void* p = nullptr;
     if (bytes >= kHugePage) {
         size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+        if ((p = std::aligned_alloc(kHugePage, rounded)))
             ::madvise(p, rounded, MADV_HUGEPAGE);
-            return static_cast<float*>(p);
-        }
     }
-    return static_cast<float*>(std::malloc(bytes ? bytes : sizeof(float)));
+    if (!p)
+        p = std::malloc(bytes ? bytes : sizeof(float));
+    if (!p)
+        throw std::bad_alloc();
+    return std::shared_ptr<float[]>(static_cast<float*>(p), [](float* q) { std::free(q); });
 }
 
-void AudioFileRegion::Free::operator()(float* p) const { std::free(p); }
+bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_order_acquire); }
 
-void AudioFileRegion::Load() const
+std::shared_ptr<float[]> AudioFileRegion::Load()
 {
-    float* data = Allocate(size_t(length_) * size_t(channels_));
-    if (!data)
-        throw std::bad_alloc();
-    data_.reset(data);
+    auto data = Allocate(size_t(length_) * size_t(channels_));
     std::vector<float*> planes;
     for (int c = 0; c < channels_; ++c)
-        planes.push_back(data + size_t(c) * size_t(length_));
-    reader_->ReadFramesPlanar(start_, length_, planes.data());
-    resident_.store(true, std::memory_order_release);
+        planes.push_back(data.get() + size_t(c) * size_t(length_));
+    if (!detail::ReadVirtualFile(*file_, start_, length_, planes.data()))
+        TraceLine("A block of \"" + zvcore::UTF16to8(file_->GetVirtualFilename()) + "\" could not be read.");
+    return data;
+}
+
+BlockSamples AudioFileRegion::Pin(int channel)
+{
+    std::shared_ptr<float[]> data;
+    bool loaded = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!data_) {
+            data_ = Load();
+            resident_.store(true, std::memory_order_release);
+            loaded = true;
+        }
+        data = data_;
+    }
+    if (!permanent_) {
+        if (loaded)
+            BlockCache::Instance().Insert(this);
+        else
+            BlockCache::Instance().Touch(this);
+    }
+    const float* p = data.get() + size_t(channel) * size_t(length_);
+    return BlockSamples(std::shared_ptr<const float>(data, p), p);
+}
+
+void AudioFileRegion::Prefill(std::shared_ptr<float[]> data)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (data_)
+            return;
+        data_ = std::move(data);
+        resident_.store(true, std::memory_order_release);
+    }
+    if (!permanent_)
+        BlockCache::Instance().Insert(this);
+}
+
+// --- the cache
+
+BlockCache& BlockCache::Instance()
+{
+    static BlockCache cache;
+    return cache;
+}
+
+void BlockCache::Insert(AudioFileRegion* region)
+{
+    std::lock_guard lock(mutex_);
+    if (region->listed_) {
+        regions_.splice(regions_.begin(), regions_, region->position_);
+        return;
+    }
+    regions_.push_front(region);
+    region->position_ = regions_.begin();
+    region->listed_ = true;
+    bytes_ += region->Bytes();
+    EvictOver(region);
+}
+
+void BlockCache::Touch(AudioFileRegion* region)
+{
+    std::lock_guard lock(mutex_);
+    if (region->listed_)
+        regions_.splice(regions_.begin(), regions_, region->position_);
+}
+
+void BlockCache::Remove(AudioFileRegion* region)
+{
+    std::lock_guard lock(mutex_);
+    if (!region->listed_)
+        return;
+    regions_.erase(region->position_);
+    region->listed_ = false;
+    bytes_ -= region->Bytes();
+}
+
+// The caller holds the lock. The newest region stays even when it alone passes the limit: it is
+// being read.
+void BlockCache::EvictOver(AudioFileRegion* keep)
+{
+    while (bytes_ > limit_ && !regions_.empty() && regions_.back() != keep) {
+        AudioFileRegion* oldest = regions_.back();
+        {
+            // Readers that pinned the samples keep them until they are done.
+            std::lock_guard regionLock(oldest->mutex_);
+            oldest->data_.reset();
+            oldest->resident_.store(false, std::memory_order_release);
+        }
+        regions_.pop_back();
+        oldest->listed_ = false;
+        bytes_ -= oldest->Bytes();
+    }
+}
+
+int64_t BlockCache::GetLimit() const
+{
+    std::lock_guard lock(mutex_);
+    return limit_;
+}
+
+void BlockCache::SetLimit(int64_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    limit_ = std::max<int64_t>(bytes, 0);
+    EvictOver(regions_.empty() ? nullptr : regions_.front());
+}
+
+int64_t BlockCache::GetBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_;
 }
 
 } // namespace hbe

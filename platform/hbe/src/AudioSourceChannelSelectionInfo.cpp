@@ -105,12 +105,10 @@ AudioSelection CreateAudioSelectionFromBuffers(int64_t start, int64_t count, int
     AudioSelection audio;
     if (count <= 0 || channelCount <= 0 || !buffers)
         return audio;
-    for (int c = 0; c < channelCount; ++c) {
-        AudioBlockReferences refs;
-        for (auto& block : AudioSourceBlock::CreateBlocks(buffers[c], count))
-            refs.push_back({block, 0, block->GetLength()});
-        audio[unsigned(c)] = AudioSourceChannelSelectionInfo(start, sampleRate, std::move(refs));
-    }
+    // One file for all the channels, read back (when it must be) one region for all of them.
+    auto refs = AudioSourceBlock::CreateFromPlanes(buffers, channelCount, count, sampleRate);
+    for (int c = 0; c < channelCount; ++c)
+        audio[unsigned(c)] = AudioSourceChannelSelectionInfo(start, sampleRate, std::move(refs[size_t(c)]));
     return audio;
 }
 

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "AudioFileRegion.h"
+#include "VirtualAudioFileImpl.h"
 #include "AudioSourceChannelImpl.h"
 #include "hbe/MediaReader.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "zvcore/threads/Threads.h"
 
 namespace hbe {
@@ -99,6 +101,36 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
     return sequence;
 }
 
+namespace {
+
+// The references of the whole file, per channel.
+std::vector<AudioBlockReferences> WholeFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+{
+    const int64_t frames = file->GetSampleCount();
+    if (frames <= 0)
+        return std::vector<AudioBlockReferences>(static_cast<size_t>(file->GetFormat().GetChannelCount()));
+    return AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file);
+}
+
+} // namespace
+
+boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(
+    const zvcore::UTF16String& name, const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
+    const zvcore::UTF16String& mediaName)
+{
+    if (!file)
+        return nullptr;
+    boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, file->GetFormat()));
+    sequence->mediaName_ = mediaName;
+    if (file->IsReadInPlace())
+        sequence->formatName_ = detail::VirtualFileAccess::Of(*file).reader->GetAudioFormatDescription();
+    auto refs = WholeFile(file);
+    for (int c = 0; c < sequence->GetChannelCount() && c < int(refs.size()); ++c)
+        sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
+    sequence->PadChannelsToLongest();
+    return sequence;
+}
+
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvcore::UTF16String& name,
                                                                       const boost::intrusive_ptr<MediaReader>& reader,
                                                                       const zvcore::UTF16String& formatName,
@@ -109,40 +141,35 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
             *errorText = u"No file to read.";
         return nullptr;
     }
+    if (reader->CanReadInPlace() == ReadInPlace::kYes) {
+        auto sequence = Create(name, CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader),
+                               reader->GetMediaName());
+        sequence->formatName_ = formatName;
+        return sequence;
+    }
+    // Compressed: decode now, so that a damaged stream fails here and not during an edit.
     AudioFormat format = reader->GetAudioFormat();
-    boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
-    sequence->formatName_ = formatName;
     const int channels = format.GetChannelCount();
     const int64_t duration = reader->GetDuration();
     const int64_t step = AudioFileRegion::RegionLength(channels);
-    std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
-    if (reader->CanReadInPlace()) {
-        for (int64_t start = 0; start < duration; start += step) {
-            int64_t length = std::min(step, duration - start);
-            auto blocks = AudioFileRegion::CreateBlocks(reader, start, length);
-            for (int c = 0; c < channels; ++c)
-                refs[size_t(c)].push_back({blocks[size_t(c)], 0, length});
+    boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
+    sequence->formatName_ = formatName;
+    sequence->mediaName_ = reader->GetMediaName();
+    std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(step)));
+    std::vector<float*> pointers;
+    for (auto& plane : planes)
+        pointers.push_back(plane.data());
+    for (int64_t start = 0; start < duration; start += step) {
+        int64_t length = std::min(step, duration - start);
+        if (!reader->ReadFramesPlanar(start, length, pointers.data())) {
+            if (errorText)
+                *errorText = u"The file is damaged: its audio could not be decoded.";
+            return nullptr;
         }
-    } else {
-        // Compressed: decode now, so that a damaged stream fails here and not during an edit.
-        std::vector<float> interleaved(static_cast<size_t>(step * channels));
-        std::vector<float> plane(static_cast<size_t>(step));
-        for (int64_t start = 0; start < duration; start += step) {
-            int64_t length = std::min(step, duration - start);
-            if (!reader->ReadFrames(start, length, interleaved.data())) {
-                if (errorText)
-                    *errorText = u"The file is damaged: its audio could not be decoded.";
-                return nullptr;
-            }
-            for (int c = 0; c < channels; ++c) {
-                for (int64_t i = 0; i < length; ++i)
-                    plane[size_t(i)] = interleaved[size_t(i * channels + c)];
-                refs[size_t(c)].push_back({AudioSourceBlock::Create(plane.data(), length), 0, length});
-            }
-        }
+        auto refs = AudioSourceBlock::CreateFromPlanes(pointers.data(), channels, length, format.GetSampleRate());
+        for (int c = 0; c < channels; ++c)
+            sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     }
-    for (int c = 0; c < channels; ++c)
-        sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
     sequence->PadChannelsToLongest();
     return sequence;
 }
@@ -151,19 +178,14 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
-    if (!reader || !reader->CanReadInPlace() || reader->HasReadError() || reader->GetDuration() != duration_ ||
+    if (!reader || reader->CanReadInPlace() != ReadInPlace::kYes || reader->HasReadError() || reader->GetDuration() != duration_ ||
         reader->GetAudioFormat().GetChannelCount() != GetChannelCount() ||
         reader->GetAudioFormat().GetSampleRate() != GetSampleRate())
         return false;
     const int channels = GetChannelCount();
-    const int64_t step = AudioFileRegion::RegionLength(channels);
-    std::vector<AudioBlockReferences> refs(static_cast<size_t>(channels));
-    for (int64_t start = 0; start < duration_; start += step) {
-        int64_t length = std::min(step, duration_ - start);
-        auto blocks = AudioFileRegion::CreateBlocks(reader, start, length);
-        for (int c = 0; c < channels; ++c)
-            refs[size_t(c)].push_back({blocks[size_t(c)], 0, length});
-    }
+    auto refs = WholeFile(CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader));
+    if (int(refs.size()) != channels)
+        return false;
     for (int c = 0; c < channels; ++c) {
         BlockRun& run = Channel(c).impl_->run;
         run.Clear();
@@ -183,6 +205,7 @@ bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& 
     int64_t oldDuration = duration_;
     format_ = source->format_;
     formatName_ = source->formatName_;
+    mediaName_ = source->mediaName_;
     if (!name.empty())
         SetName(name);
     RebuildChannels();
@@ -208,6 +231,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
         return nullptr;
     boost::intrusive_ptr<AudioSourceSequence> copy(new AudioSourceSequence(name, source->format_));
     copy->formatName_ = source->formatName_;
+    copy->mediaName_ = source->mediaName_;
     for (int c = 0; c < copy->GetChannelCount(); ++c) {
         if (copyAudio)
             copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
@@ -235,6 +259,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
     format.SetChannelLayout(layout);
     boost::intrusive_ptr<AudioSourceSequence> copy(new AudioSourceSequence(source->GetName(), format));
     copy->formatName_ = source->formatName_;
+    copy->mediaName_ = source->mediaName_;
     if (copyAudio)
         for (size_t i = 0; i < indices.size(); ++i)
             copy->Channel(int(i)).impl_->run = source->Channel(indices[i]).impl_->run.Clone();
@@ -249,6 +274,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
         return nullptr;
     boost::intrusive_ptr<AudioSourceSequence> copy(new AudioSourceSequence(source->GetName(), source->format_));
     copy->formatName_ = source->formatName_;
+    copy->mediaName_ = source->mediaName_;
     if (to < 0 || to > source->duration_)
         to = source->duration_;
     from = std::max<int64_t>(from, 0);

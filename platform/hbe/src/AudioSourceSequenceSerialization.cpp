@@ -6,9 +6,11 @@
 
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
+#include "VirtualAudioFileImpl.h"
 #include "SoundFileSupport.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace hbe {
@@ -52,8 +54,10 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
         for (const auto& ref : ch->impl_->run.Extract(0, duration_)) {
             int32_t kind = ref.block ? kMemory : kSilence, source = -1, fileChannel = -1;
             int64_t offset = 0;
-            if (ref.block && ref.block->region_) {
-                const MediaReader* reader = ref.block->region_->GetReader().get();
+            const AudioFileRegion* region = ref.block ? ref.block->region_.get() : nullptr;
+            const MediaReader* reader =
+                region && region->GetFile() ? detail::VirtualFileAccess::Of(*region->GetFile()).reader.get() : nullptr;
+            if (reader) {
                 auto [it, added] = sourceIndex.emplace(reader, int32_t(paths.size()));
                 if (added) {
                     paths.push_back(reader->GetPath());
@@ -69,7 +73,7 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
                 kind = kFile;
                 source = it->second;
                 fileChannel = ref.block->channel_;
-                offset = ref.block->region_->GetStart() + ref.offset; // frame of the file
+                offset = region->GetStart() + ref.offset; // frame of the file
             }
             kinds.push_back(kind);
             sources.push_back(source);
@@ -158,7 +162,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             Fail(errorText, "the source file \"" + paths[i] + "\" was rewritten since (its size or modification time changed).");
             return nullptr;
         }
-        if (!reader->CanReadInPlace() || reader->GetDuration() != frames[i] ||
+        if (reader->CanReadInPlace() != ReadInPlace::kYes || reader->GetDuration() != frames[i] ||
             reader->GetAudioFormat().GetChannelCount() != sourceChannels[i] ||
             reader->GetAudioFormat().GetSampleRate() != rates[i]) {
             Fail(errorText, "the source file \"" + paths[i] + "\" has changed.");
@@ -175,8 +179,9 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
     sequence->formatName_ = formatName;
 
-    // Regions on the grid the reader made them on, shared by every channel that refers to them.
-    std::map<std::pair<size_t, int64_t>, std::vector<boost::intrusive_ptr<AudioSourceBlock>>> regions;
+    std::vector<boost::intrusive_ptr<afs::VirtualAudioFile>> files;
+    for (const auto& reader : readers)
+        files.push_back(CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader));
     for (int c = 0; c < sequence->GetChannelCount(); ++c) {
         const zvcore::proplist::PropList* cl = channelsList->GetSubList(std::to_string(c));
         std::vector<int32_t> kinds, sources, fileChannels;
@@ -215,17 +220,14 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " refers to no source.");
                 return nullptr;
             }
-            const int64_t step = AudioFileRegion::RegionLength(sourceChannels[size_t(source)]);
-            const int64_t cell = frame / step * step;
-            const int64_t cellLength = std::min(step, frames[size_t(source)] - cell);
-            if (frame - cell + length > cellLength) {
+            // Blocks of the regions on the file's grid, shared by every channel that refers to them.
+            auto perChannel = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, length, frame, files[size_t(source)]);
+            if (perChannel.empty()) {
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " lies outside its source.");
                 return nullptr;
             }
-            auto& blocks = regions[{size_t(source), cell}];
-            if (blocks.empty())
-                blocks = AudioFileRegion::CreateBlocks(readers[size_t(source)], cell, cellLength);
-            refs.push_back({blocks[size_t(fileChannel)], frame - cell, length});
+            const auto& pieces = perChannel[size_t(fileChannel)];
+            refs.insert(refs.end(), pieces.begin(), pieces.end());
         }
         sequence->Channel(c).impl_->run.Append(refs);
     }

@@ -83,6 +83,8 @@ public:
     virtual void SerializeFavorites();
     virtual void SerializePresets();
     virtual void TerminateClipboards();
+    /// Removes the run's temporary audio folder and earlier runs' folders nobody holds.
+    virtual void TerminateTemporaryAudio();
 };
 
 } // namespace app

@@ -12,13 +12,20 @@
 // parts of blocks (an AudioBlockReference names a block, an offset and a length), so a cut in the
 // middle of a block shares the block between the two sides instead of splitting its samples.
 //
-// Lazy reading: a block over an uncompressed audio file holds no samples until first read. Then
-// the whole region of the file it covers is read once, for all channels of the file together (one
-// seek, one read), and kept for the life of the blocks of that region. Reads are thread-safe: a
-// worker may read a block while the main thread edits the sequences that hold it. A region whose
-// read fails reads as silence and marks its file as failed (MediaReader::HasReadError).
+// Files: every block lies in a file (afs::VirtualAudioFile): a media file read in place, or a
+// temporary file of the run's folder. Blocks made from samples in memory (crossfades, buffers,
+// decoded audio) write their samples to a temporary file first; only when that cannot be done do
+// they keep them in memory (and say so in the trace).
+//
+// Lazy reading and the cache: a block holds no samples until first read. Then the whole region of
+// the file it covers is read once, for all channels of the file together (one seek, one read), and
+// kept in a process-wide cache bounded to GetBlockCacheLimit bytes; the regions read least
+// recently leave it first and are read again when next needed. Reads are thread-safe: a worker may
+// read a block while the main thread edits the sequences that hold it. A region whose read fails
+// reads as silence and marks its file as failed (MediaReader::HasReadError).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -29,6 +36,28 @@ namespace hbe {
 
 class AudioFileRegion;
 
+namespace afs {
+class VirtualAudioFile;
+}
+
+/// The samples of a block, held in memory for as long as this handle lives (the cache may drop
+/// them once no handle holds them).
+class BlockSamples {
+public:
+    BlockSamples() = default;
+    const float* data() const { return data_; }
+    float operator[](int64_t i) const { return data_[i]; }
+
+private:
+    friend class AudioFileRegion;
+    BlockSamples(std::shared_ptr<const float> owner, const float* data) : owner_(std::move(owner)), data_(data) {}
+    std::shared_ptr<const float> owner_;
+    const float* data_ = nullptr;
+};
+
+struct AudioBlockReference;
+using AudioBlockReferences = std::vector<AudioBlockReference>;
+
 class AudioSourceBlock : public zvcore::utility::RefCountedObject {
 public:
     static constexpr int64_t kDefaultBlockLength = int64_t(1) << 18;
@@ -38,27 +67,43 @@ public:
     /// Blocks holding a copy of the samples, cut at kDefaultBlockLength.
     static std::vector<boost::intrusive_ptr<AudioSourceBlock>> CreateBlocks(const float* samples,
                                                                           int64_t count);
+    /// The audio of frames [offset, offset + end - start) of every channel of the file, for audio
+    /// that is to lie at [start, end): one list of references per channel of the file, on the
+    /// file's own grid of regions (blocks of the same file share their regions). Empty for a null
+    /// file, an empty range or one reaching past the file's frames.
+    static std::vector<AudioBlockReferences> CreateBlocksFromMultiChannelSource(
+        int64_t start, int64_t end, int64_t offset, const boost::intrusive_ptr<afs::VirtualAudioFile>& file);
+    /// Blocks of new audio, one buffer per channel: written to one temporary file, the samples
+    /// kept in the cache as they are. One list of references per channel.
+    static std::vector<AudioBlockReferences> CreateFromPlanes(const float* const* planes, int channels,
+                                                              int64_t count, int32_t sampleRate);
 
     int64_t GetLength() const { return length_; }
-    /// The samples, read first when the block is lazy. Never null: a failed read gives silence.
-    const float* GetSamples() const;
-    /// True once the samples are in memory.
+    /// The samples, read first when they are not in memory. Never null: a failed read gives
+    /// silence.
+    BlockSamples GetSamples() const;
+    /// True while the samples are in memory.
     bool IsResident() const;
 
     /// Blocks alive in the process (for tests and benchmarks).
     static int64_t GetLiveBlockCount();
+
+    /// The process-wide cache of samples read from files: its bound (512 MiB unless set) and what
+    /// it holds now, in bytes.
+    static constexpr int64_t kDefaultBlockCacheLimit = int64_t(512) << 20;
+    static int64_t GetBlockCacheLimit();
+    static void SetBlockCacheLimit(int64_t bytes);
+    static int64_t GetBlockCacheBytes();
 
     ~AudioSourceBlock() override;
 
 private:
     friend class AudioFileRegion;
     friend class AudioSourceSequence;
-    AudioSourceBlock(int64_t length, std::vector<float> samples);
-    AudioSourceBlock(int64_t length, boost::intrusive_ptr<AudioFileRegion> region, int channel);
+    AudioSourceBlock(int64_t length, std::shared_ptr<AudioFileRegion> region, int channel);
 
     int64_t length_;
-    std::vector<float> samples_;
-    boost::intrusive_ptr<AudioFileRegion> region_;
+    std::shared_ptr<AudioFileRegion> region_;
     int channel_ = 0;
 };
 
@@ -69,8 +114,6 @@ struct AudioBlockReference {
     int64_t offset = 0;
     int64_t length = 0;
 };
-
-using AudioBlockReferences = std::vector<AudioBlockReference>;
 
 /// Copies `count` samples from `offset` within the references into `destination`; past their end,
 /// silence.

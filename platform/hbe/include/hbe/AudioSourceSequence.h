@@ -27,6 +27,10 @@ namespace hbe {
 
 class MediaReader;
 
+namespace afs {
+class VirtualAudioFile;
+}
+
 class AudioSourceSequence : public AudioSequence {
 public:
     // --- creation and copies
@@ -40,12 +44,19 @@ public:
                                                             const AudioSelection& audio,
                                                             pliox::AudioSampleType sampleType);
     /// A sequence over an audio file: uncompressed files are read lazily, block by block, as the
-    /// blocks are first read; compressed files are decoded now. Null, with the reason in
-    /// errorText, when the file cannot be read; then nothing is kept.
+    /// blocks are first read; compressed files are conformed now (decoded into a temporary file,
+    /// as ConformOperation does, on the calling thread). Null, with the reason in errorText, when
+    /// the file cannot be read; then nothing is kept.
     static boost::intrusive_ptr<AudioSourceSequence> Create(const zvcore::UTF16String& name,
                                                             const boost::intrusive_ptr<MediaReader>& reader,
                                                             const zvcore::UTF16String& formatName,
                                                             zvcore::UTF16String* errorText = nullptr);
+    /// A sequence of the whole file, read lazily: a media file read in place or a temporary file.
+    /// The format is the file's; the media name is the name of the file the audio came from. Null
+    /// for a null file.
+    static boost::intrusive_ptr<AudioSourceSequence> Create(const zvcore::UTF16String& name,
+                                                            const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
+                                                            const zvcore::UTF16String& mediaName);
     /// A copy sharing the source's blocks. Without copyAudio the copy has the format and no audio;
     /// with copyMuteStates the channels keep their mute flags.
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
@@ -69,6 +80,8 @@ public:
     int64_t GetDuration() const override { return duration_; }
     /// The name the reader gave the file's format; empty for a sequence not read from a file.
     const zvcore::UTF16String& GetFormatName() const { return formatName_; }
+    /// The name of the media file the audio was read from; empty when it was given none.
+    const zvcore::UTF16String& GetMediaName() const { return mediaName_; }
 
     /// Null for an index outside the channels.
     boost::intrusive_ptr<AudioSourceChannel> GetAudioSourceChannel(int index) const;
@@ -149,6 +162,7 @@ private:
 
     AudioFormat format_;
     zvcore::UTF16String formatName_;
+    zvcore::UTF16String mediaName_;
     int64_t duration_ = 0;
     std::vector<boost::intrusive_ptr<AudioSourceChannel>> channels_;
 };

@@ -1,8 +1,13 @@
 #pragma once
-// A readable media file: what it holds and a thread-safe way to read its audio. Audio files (WAV,
-// AIFF, FLAC, Ogg Vorbis and the other formats of the sound-file library) are read through the
-// sound-file library.
+// A readable media file: what it holds and a thread-safe way to read its audio.
+//
+// Two kinds come with the back end: the sound-file reader (WAV, AIFF, FLAC, Ogg, MP3 and the other
+// formats of the sound-file library; OpenAudioFile) and the container reader (video files and
+// compressed audio in MP4, QuickTime, Matroska, AVI, MPEG and ADTS files; OpenContainerFile).
+// Import handlers may bring their own kinds. Every kind reads from the file it opened, even when
+// another file is later renamed over its path.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +15,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioFormat.h"
+#include "hbe/VideoFormat.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -28,49 +34,92 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+/// Whether a file's audio can be read where it lies, block by block, or must be decoded first.
+enum class ReadInPlace { kNo, kYes, kCannotSay };
+
+/// Decodes a file's audio once, from its start, independently of every other reader of the file.
+/// Used from one thread at a time.
+class MediaAudioDecoder {
+public:
+    virtual ~MediaAudioDecoder() = default;
+    /// Up to maxFrames frames, interleaved (maxFrames * channels floats). Returns the frames
+    /// delivered, 0 at the end of the audio, -1 when the file cannot be decoded further (then
+    /// GetErrorText says why). A decoder of packets returns after each packet that gave audio, so
+    /// its caller may stop between packets.
+    virtual int64_t Decode(int64_t maxFrames, float* interleaved) = 0;
+    virtual zvcore::UTF16String GetErrorText() const = 0;
+};
+
 class MediaReader : public zvcore::utility::RefCountedObject {
 public:
-    /// Opens the file (UTF-8 path) and checks its header. Null, with the reason in errorText, when
-    /// it is missing, not an audio file, damaged, or holds no audio.
+    /// Opens the file (UTF-8 path) with the sound-file library and checks its header. Null, with the
+    /// reason in errorText, when it is missing, not an audio file, damaged, or holds no audio.
     static boost::intrusive_ptr<MediaReader> OpenAudioFile(const std::string& path,
                                                            zvcore::UTF16String* errorText = nullptr);
-
-    const std::string& GetPath() const;
-    AudioFormat GetAudioFormat() const;
-    /// Length in sample frames.
-    int64_t GetDuration() const;
-    /// Audio files have no video.
-    int GetVideoFrameCount() const { return 0; }
-    /// The file's name with its extension.
-    zvcore::UTF16String GetDisplayName() const;
-    /// The container and encoding, e.g. "WAV, 16-bit PCM".
-    zvcore::UTF16String GetAudioFormatDescription() const;
-    /// True for uncompressed files, whose blocks can be read where they lie; compressed files are
-    /// decoded into memory first.
-    bool CanReadInPlace() const;
-    /// Audio files deliver no XMP packet of their own.
-    bool DeliversXmp() const { return false; }
-
-    /// The file as it was opened. Reads go to that file even when another is renamed over its path.
-    const FileIdentity& GetFileIdentity() const;
-
-    /// Reads count frames from start, interleaved, into destination (count * channels floats).
-    /// Thread-safe. Frames that cannot be read are silence and the call returns false (and
-    /// HasReadError becomes true). A file whose size or modification time changed since it was
-    /// opened (rewritten in place) reads as silence: its bytes no longer are the audio described.
-    bool ReadFrames(int64_t start, int64_t count, float* destination) const;
-    /// The same, one buffer of count floats per channel.
-    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const;
-    /// True once any read of the file failed or came up short (file damaged or changed on disk).
-    /// A changed file stays failed.
-    bool HasReadError() const;
+    /// Opens a container (video, or compressed audio the sound-file library cannot read) and reads
+    /// its header: the default audio stream and the first video stream. Streams whose header is
+    /// absurd (no rate, no or too many channels, no frame rate, no size) are left out. Null, with
+    /// the reason, when the file cannot be read as a container or holds neither audio nor video.
+    static boost::intrusive_ptr<MediaReader> OpenContainerFile(const std::string& path,
+                                                               zvcore::UTF16String* errorText = nullptr);
 
     ~MediaReader() override;
 
+    // --- what the file holds
+    virtual const std::string& GetPath() const = 0;
+    /// The audio's channels, rate and stored sample type; no channels when the file has no audio.
+    virtual AudioFormat GetAudioFormat() const = 0;
+    /// Length of the audio in sample frames: from the header, or the stream's duration times its
+    /// rate. Decoding may give a little more or less (a codec's priming and padding).
+    virtual int64_t GetDuration() const = 0;
+    virtual VideoFormat GetVideoFormat() const;
+    /// Video frames in the file; 0 when it has no video.
+    virtual int GetVideoFrameCount() const;
+    /// The file's name, with or without its extension.
+    virtual zvcore::UTF16String GetDisplayName(bool withExtension = true) const;
+    /// The name the file is known by in texts such as "Reading @0...": its name with extension.
+    virtual zvcore::UTF16String GetMediaName() const;
+    /// The container and encoding, e.g. "WAV, 16-bit PCM".
+    virtual zvcore::UTF16String GetAudioFormatDescription() const = 0;
+    /// The video encoding and size, e.g. "MPEG-4 part 2, 640 x 360, 29.97 fps"; empty without video.
+    virtual zvcore::UTF16String GetVideoFormatDescription() const;
+    /// Whether the audio can be read block by block where it lies (uncompressed files); otherwise
+    /// it is conformed (decoded into the temporary folder) first.
+    virtual ReadInPlace CanReadInPlace() const = 0;
+    /// Whether the metadata resources of the file's settings carry its XMP packet.
+    virtual bool DeliversXmp() const;
+    /// The file as it was opened; an empty identity for readers of no single file.
+    virtual const FileIdentity& GetFileIdentity() const;
+
+    // --- reading
+    /// Reads count frames from start, one buffer of count floats per channel. Thread-safe. Frames
+    /// that cannot be read are silence and the call returns false (and HasReadError becomes
+    /// true). A file whose size or modification time changed since it was opened (rewritten in
+    /// place) reads as silence: its bytes no longer are the audio described.
+    virtual bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const = 0;
+    /// The same, interleaved into destination (count * channels floats).
+    virtual bool ReadFrames(int64_t start, int64_t count, float* destination) const;
+    /// True once any read of the file failed or came up short (file damaged or changed on disk).
+    /// A changed file stays failed.
+    virtual bool HasReadError() const;
+    /// A decoder of the whole audio from its start, for conforming. Null, with the reason, when the
+    /// file cannot be opened again for it. The default reads through ReadFramesPlanar.
+    virtual std::unique_ptr<MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String* errorText = nullptr) const;
+
+    // --- the owner's hooks
+    /// The owner is about to close: drops what the reader keeps for quick reads (decoders, their
+    /// buffers); later reads still work, opening again what they need.
+    virtual void PrepareForClose();
+    /// The video's owner lets go: drops what the reader keeps for the video. Audio reads go on.
+    virtual void ReleaseVideo();
+
+protected:
+    MediaReader() = default;
+    /// Marks the reader as failed (what HasReadError answers by default).
+    void SetReadError() const;
+
 private:
-    struct Impl;
-    explicit MediaReader(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    mutable std::atomic<bool> readError_{false};
 };
 
 } // namespace hbe

@@ -269,6 +269,10 @@ void Initializer::Terminate()
     HV_SHUTDOWN_TRACE("Terminating Clipboard Manager");
     s.TerminateClipboards();
 
+    // Last: the clipboards and everything before them held blocks of these files.
+    HV_SHUTDOWN_TRACE("Removing the temporary audio of this run");
+    s.TerminateTemporaryAudio();
+
     HV_SHUTDOWN_TRACE("HvApplication termination sequence complete.");
 }
 

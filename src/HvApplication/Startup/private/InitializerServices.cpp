@@ -16,6 +16,7 @@
 #include "Transport/DirectAudioSequencePlaybackManager.h"
 #include "Transport/DirectFilePlaybackManager.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "hbe/PanLaw.h"
 #include "hbe/XmpMetadata.h"
 #include "zvunittesting/UnitTesting.h"
@@ -145,5 +146,6 @@ void InitializerServices::TerminatePrefsConsole() { PrefsConsoleMgr::Get().Termi
 void InitializerServices::SerializeFavorites() { FavoriteManager::Get().SerializeToDisk(); }
 void InitializerServices::SerializePresets() { PresetManager::Get().SerializeToDisk(); }
 void InitializerServices::TerminateClipboards() { ClipboardManager::Get().Terminate(); }
+void InitializerServices::TerminateTemporaryAudio() { hbe::afs::AudioFileSystem::Terminate(); }
 
 } // namespace app

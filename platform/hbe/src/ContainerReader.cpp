@@ -1,0 +1,611 @@
+// The container reader: video files and compressed audio through libavformat and libavcodec. The
+// header gives the streams, their formats and lengths; audio is decoded only by decoders (for
+// conforming) and video frames never are. Every read goes through the file descriptor the reader
+// opened, so a file renamed over the path later is never read in its place.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/log.h>
+}
+
+#include "hbe/MediaReader.h"
+
+namespace hbe {
+
+namespace {
+
+constexpr int kMaxChannels = 256;
+constexpr int kMaxRate = 1536000;
+constexpr int kMaxPictureSide = 32768;
+constexpr int kIoBufferSize = 1 << 16;
+
+void QuietLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string ErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    FileIdentity id;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = int64_t(st.st_size);
+    id.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
+
+// The open file, shared by the reader and its decoders; each demuxer reads it through a view of
+// its own (own position, pread).
+struct OpenFile {
+    int fd = -1;
+    FileIdentity identity;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Unchanged() const
+    {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && IdentityOf(st) == identity;
+    }
+};
+
+struct FileView {
+    const OpenFile* file;
+    int64_t offset = 0;
+
+    static int Read(void* self, uint8_t* buffer, int size)
+    {
+        auto* v = static_cast<FileView*>(self);
+        for (;;) {
+            ssize_t n = ::pread(v->file->fd, buffer, size_t(size), off_t(v->offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return AVERROR(EIO);
+            if (n == 0)
+                return AVERROR_EOF;
+            v->offset += n;
+            return int(n);
+        }
+    }
+    static int64_t Seek(void* self, int64_t offset, int whence)
+    {
+        auto* v = static_cast<FileView*>(self);
+        const int64_t size = v->file->identity.size;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return size;
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += v->offset; break;
+        case SEEK_END: offset += size; break;
+        default: return -1;
+        }
+        if (offset < 0)
+            return -1;
+        v->offset = offset;
+        return offset;
+    }
+};
+
+// One demuxer over the open file.
+struct Demuxer {
+    FileView view;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+
+    explicit Demuxer(const OpenFile* file) : view{file} {}
+    ~Demuxer()
+    {
+        if (format)
+            avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+    Demuxer(const Demuxer&) = delete;
+    Demuxer& operator=(const Demuxer&) = delete;
+
+    /// 0 or a library error.
+    int Open(const std::string& path)
+    {
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        if (!buffer)
+            return AVERROR(ENOMEM);
+        io = avio_alloc_context(buffer, kIoBufferSize, 0, &view, &FileView::Read, nullptr, &FileView::Seek);
+        if (!io) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        format = avformat_alloc_context();
+        if (!format)
+            return AVERROR(ENOMEM);
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The name only helps probing by extension; the bytes come from the view.
+        int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+        if (r < 0)
+            format = nullptr; // freed by the library
+        return r;
+    }
+};
+
+bool PlausibleAudio(const AVCodecParameters* p)
+{
+    return p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 && p->sample_rate <= kMaxRate &&
+           p->ch_layout.nb_channels > 0 && p->ch_layout.nb_channels <= kMaxChannels;
+}
+
+boost::rational<int64_t> FrameRateOf(const AVStream* st)
+{
+    AVRational r = st->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        r = st->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        return {0, 1};
+    return {r.num, r.den};
+}
+
+bool PlausibleVideo(const AVStream* st)
+{
+    const AVCodecParameters* p = st->codecpar;
+    return p->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+           p->width > 0 && p->height > 0 && p->width <= kMaxPictureSide && p->height <= kMaxPictureSide &&
+           FrameRateOf(st) > 0;
+}
+
+pliox::AudioSampleType StoredSampleType(const AVCodecParameters* p)
+{
+    switch (p->codec_id) {
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8: return pliox::kAudioSampleType_8Bit;
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE: return pliox::kAudioSampleType_16Bit;
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE: return pliox::kAudioSampleType_24Bit;
+    default: break;
+    }
+    if (p->bits_per_raw_sample == 16)
+        return pliox::kAudioSampleType_16Bit;
+    if (p->bits_per_raw_sample == 24)
+        return pliox::kAudioSampleType_24Bit;
+    return pliox::kAudioSampleType_32BitFloat;
+}
+
+std::string CodecName(AVCodecID id)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+    return d ? (d->long_name ? d->long_name : d->name) : "unknown codec";
+}
+
+std::string RateText(const boost::rational<int64_t>& r)
+{
+    char text[32];
+    double fps = double(r.numerator()) / double(r.denominator());
+    if (r.denominator() == 1)
+        std::snprintf(text, sizeof(text), "%lld fps", static_cast<long long>(r.numerator()));
+    else
+        std::snprintf(text, sizeof(text), "%.3g fps", fps);
+    return text;
+}
+
+// Converts one decoded frame (any of the library's sample formats, planar or not) into
+// interleaved floats of `channels` channels; channels the frame lacks are silent.
+void ToInterleavedFloat(const AVFrame* frame, int channels, float* out)
+{
+    const auto fmt = AVSampleFormat(frame->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const int have = frame->ch_layout.nb_channels;
+    const int n = frame->nb_samples;
+    auto sample = [&](int c, int i) -> float {
+        const uint8_t* base = planar ? frame->extended_data[c] : frame->extended_data[0];
+        const int index = planar ? i : i * have + c;
+        switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_U8: return (float(base[index]) - 128.0f) * (1.0f / 128.0f);
+        case AV_SAMPLE_FMT_S16: {
+            int16_t v;
+            std::memcpy(&v, base + size_t(index) * 2, 2);
+            return float(v) * (1.0f / 32768.0f);
+        }
+        case AV_SAMPLE_FMT_S32: {
+            int32_t v;
+            std::memcpy(&v, base + size_t(index) * 4, 4);
+            return float(v) * (1.0f / 2147483648.0f);
+        }
+        case AV_SAMPLE_FMT_S64: {
+            int64_t v;
+            std::memcpy(&v, base + size_t(index) * 8, 8);
+            return float(double(v) / 9223372036854775808.0);
+        }
+        case AV_SAMPLE_FMT_FLT: {
+            float v;
+            std::memcpy(&v, base + size_t(index) * 4, 4);
+            return v;
+        }
+        case AV_SAMPLE_FMT_DBL: {
+            double v;
+            std::memcpy(&v, base + size_t(index) * 8, 8);
+            return float(v);
+        }
+        default: return 0.0f;
+        }
+    };
+    if (fmt == AV_SAMPLE_FMT_FLTP && have >= channels) {
+        // The common case (AAC, Vorbis, Opus, MP3 through this reader): a straight interleave.
+        for (int c = 0; c < channels; ++c) {
+            const float* in = reinterpret_cast<const float*>(frame->extended_data[c]);
+            float* o = out + c;
+            for (int i = 0; i < n; ++i, o += channels)
+                *o = in[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            *out++ = c < have ? sample(c, i) : 0.0f;
+}
+
+// Decodes one audio stream of a demuxer of its own.
+class ContainerDecoder final : public MediaAudioDecoder {
+public:
+    ContainerDecoder(std::shared_ptr<const OpenFile> file, int stream, int channels, int rate)
+        : file_(std::move(file)), demuxer_(file_.get()), stream_(stream), channels_(channels), rate_(rate)
+    {
+    }
+    ~ContainerDecoder() override
+    {
+        av_packet_free(&packet_);
+        av_frame_free(&frame_);
+        avcodec_free_context(&codec_);
+    }
+
+    bool Open(const std::string& path, std::string& why)
+    {
+        int r = demuxer_.Open(path);
+        if (r < 0) {
+            why = ErrorText(r);
+            return false;
+        }
+        if (NeedsStreamInfo(demuxer_.format))
+            avformat_find_stream_info(demuxer_.format, nullptr);
+        if (stream_ < 0 || stream_ >= int(demuxer_.format->nb_streams)) {
+            why = "its audio stream is gone";
+            return false;
+        }
+        for (unsigned i = 0; i < demuxer_.format->nb_streams; ++i)
+            demuxer_.format->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        const AVCodecParameters* p = demuxer_.format->streams[stream_]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        if (!codec) {
+            why = "no decoder for " + CodecName(p->codec_id);
+            return false;
+        }
+        codec_ = avcodec_alloc_context3(codec);
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (!codec_ || !packet_ || !frame_ || avcodec_parameters_to_context(codec_, p) < 0 ||
+            avcodec_open2(codec_, codec, nullptr) < 0) {
+            why = "its decoder for " + CodecName(p->codec_id) + " does not start";
+            return false;
+        }
+        return true;
+    }
+
+    int64_t Decode(int64_t maxFrames, float* interleaved) override
+    {
+        if (maxFrames <= 0)
+            return 0;
+        if (pendingFrames_ == 0) {
+            int64_t got = NextFrame();
+            if (got <= 0)
+                return got;
+        }
+        const int64_t n = std::min(maxFrames, pendingFrames_);
+        std::copy_n(pending_.data() + size_t(pendingOffset_) * size_t(channels_), size_t(n) * size_t(channels_),
+                    interleaved);
+        pendingOffset_ += n;
+        pendingFrames_ -= n;
+        return n;
+    }
+    zvcore::UTF16String GetErrorText() const override { return error_; }
+
+    static bool NeedsStreamInfo(const AVFormatContext* f)
+    {
+        if (f->nb_streams == 0)
+            return true;
+        for (unsigned i = 0; i < f->nb_streams; ++i) {
+            const AVCodecParameters* p = f->streams[i]->codecpar;
+            if (p->codec_type == AVMEDIA_TYPE_AUDIO && (p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0))
+                return true;
+            if (p->codec_type == AVMEDIA_TYPE_UNKNOWN)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int64_t Fail(const std::string& why)
+    {
+        error_ = zvcore::UTF8to16(why);
+        failed_ = true;
+        return -1;
+    }
+
+    // Decodes until one frame with audio is pending; 0 at the end, -1 on failure.
+    int64_t NextFrame()
+    {
+        if (failed_)
+            return -1;
+        for (;;) {
+            int r = avcodec_receive_frame(codec_, frame_);
+            if (r == 0) {
+                if (frame_->sample_rate != rate_ && frame_->sample_rate > 0) {
+                    av_frame_unref(frame_);
+                    return Fail("its audio changes its sample rate midway");
+                }
+                const int64_t n = frame_->nb_samples;
+                if (n <= 0) {
+                    av_frame_unref(frame_);
+                    continue;
+                }
+                pending_.resize(size_t(n) * size_t(channels_));
+                ToInterleavedFloat(frame_, channels_, pending_.data());
+                av_frame_unref(frame_);
+                pendingOffset_ = 0;
+                pendingFrames_ = n;
+                return n;
+            }
+            if (r == AVERROR_EOF)
+                return 0;
+            if (r != AVERROR(EAGAIN))
+                return Fail("its audio cannot be decoded (" + ErrorText(r) + ")");
+            if (draining_) // the decoder asks for more after the end: nothing more comes
+                return 0;
+            if (++packets_ % 64 == 0 && !file_->Unchanged())
+                return Fail("the file was changed on disk while it was read");
+            r = av_read_frame(demuxer_.format, packet_);
+            if (r == AVERROR_EOF || r == AVERROR(EIO) || (r < 0 && demuxer_.view.offset >= file_->identity.size)) {
+                draining_ = true;
+                avcodec_send_packet(codec_, nullptr);
+                continue;
+            }
+            if (r < 0)
+                return Fail("the file is damaged (" + ErrorText(r) + ")");
+            if (packet_->stream_index == stream_) {
+                // A damaged packet is skipped as players do; the rest of the stream still decodes.
+                avcodec_send_packet(codec_, packet_);
+            }
+            av_packet_unref(packet_);
+        }
+    }
+
+    std::shared_ptr<const OpenFile> file_;
+    Demuxer demuxer_;
+    int stream_;
+    int channels_;
+    int rate_;
+    AVCodecContext* codec_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    std::vector<float> pending_;
+    int64_t pendingOffset_ = 0;
+    int64_t pendingFrames_ = 0;
+    int64_t packets_ = 0;
+    bool draining_ = false;
+    bool failed_ = false;
+    zvcore::UTF16String error_;
+};
+
+class ContainerReader final : public MediaReader {
+public:
+    const std::string& GetPath() const override { return path_; }
+    AudioFormat GetAudioFormat() const override { return audioFormat_; }
+    int64_t GetDuration() const override { return frames_; }
+    VideoFormat GetVideoFormat() const override { return videoFormat_; }
+    int GetVideoFrameCount() const override { return videoFrames_; }
+    zvcore::UTF16String GetAudioFormatDescription() const override { return audioDescription_; }
+    zvcore::UTF16String GetVideoFormatDescription() const override { return videoDescription_; }
+    ReadInPlace CanReadInPlace() const override { return ReadInPlace::kNo; }
+    const FileIdentity& GetFileIdentity() const override { return file_->identity; }
+
+    std::unique_ptr<MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String* errorText) const override
+    {
+        std::string why = "it has no audio";
+        if (audioStream_ >= 0) {
+            auto decoder = std::make_unique<ContainerDecoder>(file_, audioStream_, audioFormat_.GetChannelCount(),
+                                                              audioFormat_.GetSampleRate());
+            if (decoder->Open(path_, why))
+                return decoder;
+        }
+        if (errorText)
+            *errorText = zvcore::UTF8to16("The audio of \"" + path_ + "\" cannot be decoded: " + why + ".");
+        return nullptr;
+    }
+
+    // Random access decodes from the start as far as needed and keeps the decoder for the next
+    // read, so reading in order costs one decode of the file.
+    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const override
+    {
+        const int channels = audioFormat_.GetChannelCount();
+        if (count <= 0)
+            return count == 0;
+        int64_t done = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (start >= 0 && file_->Unchanged()) {
+                if (!decoder_ || start < position_) {
+                    decoder_.reset();
+                    position_ = 0;
+                    auto d = CreateAudioDecoder(nullptr);
+                    decoder_.reset(static_cast<ContainerDecoder*>(d.release()));
+                }
+                std::vector<float> buffer(size_t(8192) * size_t(channels));
+                while (decoder_ && done < count) {
+                    int64_t want = std::min<int64_t>(8192, start > position_ ? start - position_ : count - done);
+                    int64_t n = decoder_->Decode(want, buffer.data());
+                    if (n <= 0) {
+                        decoder_.reset();
+                        break;
+                    }
+                    if (position_ < start) {
+                        position_ += n; // skipped: want never reaches past start here
+                        continue;
+                    }
+                    for (int64_t i = 0; i < n; ++i)
+                        for (int c = 0; c < channels; ++c)
+                            planes[c][done + i] = buffer[size_t(i) * size_t(channels) + size_t(c)];
+                    done += n;
+                    position_ += n;
+                }
+            }
+        }
+        if (done == count)
+            return true;
+        for (int c = 0; c < channels; ++c)
+            std::fill(planes[c] + done, planes[c] + count, 0.0f);
+        SetReadError();
+        return false;
+    }
+
+    void PrepareForClose() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        decoder_.reset();
+    }
+
+    static boost::intrusive_ptr<MediaReader> Open(const std::string& path, zvcore::UTF16String* errorText);
+
+private:
+    std::string path_;
+    std::shared_ptr<OpenFile> file_;
+    int audioStream_ = -1;
+    AudioFormat audioFormat_;
+    int64_t frames_ = 0;
+    VideoFormat videoFormat_;
+    int videoFrames_ = 0;
+    zvcore::UTF16String audioDescription_, videoDescription_;
+
+    mutable std::mutex mutex_;
+    mutable std::unique_ptr<ContainerDecoder> decoder_;
+    mutable int64_t position_ = 0;
+};
+
+boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path, zvcore::UTF16String* errorText)
+{
+    QuietLibraries();
+    auto fail = [&](const std::string& why) -> boost::intrusive_ptr<MediaReader> {
+        if (errorText)
+            *errorText = zvcore::UTF8to16(why);
+        return nullptr;
+    };
+    auto file = std::make_shared<OpenFile>();
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail("The file \"" + path + "\" does not exist or is not a file.");
+    file->identity = IdentityOf(st);
+
+    Demuxer demuxer(file.get());
+    if (int r = demuxer.Open(path); r < 0)
+        return fail("The file \"" + path + "\" cannot be read as a media file: " + ErrorText(r) + ".");
+    AVFormatContext* f = demuxer.format;
+    // Most containers describe their streams in the header; a few (MPEG streams, raw ADTS) only
+    // through their first packets.
+    if (ContainerDecoder::NeedsStreamInfo(f))
+        avformat_find_stream_info(f, nullptr);
+
+    boost::intrusive_ptr<ContainerReader> reader(new ContainerReader);
+    reader->path_ = path;
+    reader->file_ = file;
+    const std::string container = f->iformat && f->iformat->long_name ? f->iformat->long_name : "Media";
+
+    // The default audio stream: the one the file marks as default, else the first plausible one.
+    int best = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (best < 0 || !PlausibleAudio(f->streams[best]->codecpar)) {
+        best = -1;
+        for (unsigned i = 0; i < f->nb_streams && best < 0; ++i)
+            if (PlausibleAudio(f->streams[i]->codecpar))
+                best = int(i);
+    }
+    std::string noAudioReason;
+    if (best >= 0 && !avcodec_find_decoder(f->streams[best]->codecpar->codec_id)) {
+        noAudioReason = "no decoder for its audio (" + CodecName(f->streams[best]->codecpar->codec_id) + ")";
+        best = -1;
+    }
+    if (best >= 0) {
+        const AVStream* s = f->streams[best];
+        const AVCodecParameters* p = s->codecpar;
+        reader->audioStream_ = best;
+        reader->audioFormat_ = AudioFormat::CreateDefaultAudioFormat(p->ch_layout.nb_channels, p->sample_rate);
+        reader->audioFormat_.SetSampleType(StoredSampleType(p));
+        int64_t frames = 0;
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 && s->time_base.den > 0)
+            frames = av_rescale_q(s->duration, s->time_base, AVRational{1, p->sample_rate});
+        else if (f->duration != AV_NOPTS_VALUE && f->duration > 0)
+            frames = av_rescale_q(f->duration, AV_TIME_BASE_Q, AVRational{1, p->sample_rate});
+        // A header may claim anything; a length beyond a few days of audio at this rate is none.
+        reader->frames_ = frames > 0 && frames < int64_t(p->sample_rate) * 86400 * 31 ? frames : 0;
+        reader->audioDescription_ = zvcore::UTF8to16(container + ", " + CodecName(p->codec_id));
+    }
+
+    int video = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || !PlausibleVideo(f->streams[video])) {
+        video = -1;
+        for (unsigned i = 0; i < f->nb_streams && video < 0; ++i)
+            if (PlausibleVideo(f->streams[i]))
+                video = int(i);
+    }
+    if (video >= 0) {
+        const AVStream* s = f->streams[video];
+        const AVCodecParameters* p = s->codecpar;
+        const boost::rational<int64_t> rate = FrameRateOf(s);
+        int64_t count = s->nb_frames;
+        if (count <= 0 && s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 &&
+            s->time_base.den > 0)
+            count = av_rescale_q(s->duration, s->time_base, AVRational{int(rate.denominator()), int(rate.numerator())});
+        else if (count <= 0 && f->duration != AV_NOPTS_VALUE && f->duration > 0)
+            count = av_rescale_q(f->duration, AV_TIME_BASE_Q,
+                                 AVRational{int(rate.denominator()), int(rate.numerator())});
+        if (count > 0 && count <= INT32_MAX && rate.numerator() <= INT32_MAX && rate.denominator() <= INT32_MAX) {
+            reader->videoFormat_ = VideoFormat(rate, p->width, p->height);
+            reader->videoFrames_ = int(count);
+            reader->videoDescription_ = zvcore::UTF8to16(CodecName(p->codec_id) + ", " + std::to_string(p->width) +
+                                                         " x " + std::to_string(p->height) + ", " + RateText(rate));
+        }
+    }
+    if (reader->audioStream_ < 0 && reader->videoFrames_ == 0)
+        return fail("The file \"" + path + "\" holds neither audio nor video" +
+                    (noAudioReason.empty() ? std::string(".") : " that can be read: " + noAudioReason + "."));
+    return reader;
+}
+
+} // namespace
+
+boost::intrusive_ptr<MediaReader> MediaReader::OpenContainerFile(const std::string& path,
+                                                                 zvcore::UTF16String* errorText)
+{
+    return ContainerReader::Open(path, errorText);
+}
+
+} // namespace hbe

@@ -1,0 +1,252 @@
+// Temporary audio files: a small header (magic, version, channels, rate, sample type, one channel
+// description per channel, all 32-bit little-endian) followed by interleaved 32-bit float frames.
+// The length is what the file size holds in whole frames, so a file cut short by a crash still
+// reads up to its last whole frame.
+
+#include "hbe/afs/VirtualAudioFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "AudioFileRegion.h"
+#include "VirtualAudioFileImpl.h"
+#include "hbe/afs/AudioFileSystem.h"
+
+namespace hbe {
+
+namespace {
+
+constexpr char kMagic[4] = {'H', 'V', 'A', 'F'};
+constexpr uint32_t kFormatVersion = 1;
+constexpr int kMaxChannels = 256;
+
+void PutU32(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+bool WriteAll(int fd, const void* data, size_t bytes, off_t offset)
+{
+    const char* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        ssize_t n = ::pwrite(fd, p, bytes, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t bytes, off_t offset)
+{
+    char* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        ssize_t n = ::pread(fd, p, bytes, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+std::string WriteFailure(const std::string& path, int error)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (error == ENOSPC || error == EDQUOT)
+        return "The temporary folder \"" + folder + "\" is full: no space is left for the audio.";
+    return "The temporary audio file \"" + path + "\" cannot be written: " + std::strerror(error) + ".";
+}
+
+} // namespace
+
+namespace afs {
+
+VirtualAudioFile::VirtualAudioFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+VirtualAudioFile::~VirtualAudioFile()
+{
+    if (!impl_->reader && impl_->autoDelete.load())
+        ::unlink(impl_->path.c_str());
+}
+
+bool VirtualAudioFile::SetFormat(const AudioFormat& format)
+{
+    std::lock_guard lock(impl_->writeMutex);
+    if (impl_->reader || impl_->frames.load() > 0 || format.GetChannelCount() <= 0 ||
+        format.GetChannelCount() > kMaxChannels || format.GetSampleRate() < 0)
+        return false;
+    std::vector<unsigned char> header(kMagic, kMagic + 4);
+    PutU32(header, kFormatVersion);
+    PutU32(header, uint32_t(format.GetChannelCount()));
+    PutU32(header, uint32_t(format.GetSampleRate()));
+    PutU32(header, uint32_t(format.GetSampleType()));
+    for (auto d : format.GetChannelLayout())
+        PutU32(header, uint32_t(d));
+    int fd = ::open(impl_->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && WriteAll(fd, header.data(), header.size(), 0);
+    int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        impl_->error = zvcore::UTF8to16(WriteFailure(impl_->path, error));
+        return false;
+    }
+    impl_->format = format;
+    impl_->formatSet = true;
+    impl_->headerBytes = int64_t(header.size());
+    return true;
+}
+
+AudioFormat VirtualAudioFile::GetFormat() const
+{
+    std::lock_guard lock(impl_->writeMutex);
+    return impl_->format;
+}
+
+bool VirtualAudioFile::WriteChannels(const float* const* channels, int64_t count)
+{
+    const int n = GetFormat().GetChannelCount();
+    if (count < 0 || (!channels && count > 0))
+        return false;
+    constexpr int64_t kChunk = 65536;
+    std::vector<float> interleaved;
+    for (int64_t done = 0; done < count; done += kChunk) {
+        const int64_t frames = std::min(kChunk, count - done);
+        interleaved.resize(size_t(frames) * size_t(n));
+        float* out = interleaved.data();
+        for (int64_t i = 0; i < frames; ++i)
+            for (int c = 0; c < n; ++c)
+                *out++ = channels[c][done + i];
+        if (!detail::AppendInterleaved(*this, interleaved.data(), frames))
+            return false;
+    }
+    return !impl_->reader && impl_->formatSet;
+}
+
+int64_t VirtualAudioFile::GetSampleCount() const { return impl_->frames.load(); }
+zvcore::UTF16String VirtualAudioFile::GetVirtualFilename() const { return zvcore::UTF8to16(impl_->path); }
+
+void VirtualAudioFile::SetAutoDeleteFileOnDisk(bool autoDelete)
+{
+    if (!impl_->reader)
+        impl_->autoDelete.store(autoDelete);
+}
+
+bool VirtualAudioFile::IsReadInPlace() const { return impl_->reader != nullptr; }
+
+zvcore::UTF16String VirtualAudioFile::GetErrorText() const
+{
+    std::lock_guard lock(impl_->writeMutex);
+    return impl_->error;
+}
+
+} // namespace afs
+
+namespace detail {
+
+boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeTemporary(const std::string& path,
+                                                                             const AudioFormat& format,
+                                                                             zvcore::UTF16String* errorText)
+{
+    auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
+    impl->path = path;
+    impl->autoDelete = true;
+    boost::intrusive_ptr<afs::VirtualAudioFile> file(new afs::VirtualAudioFile(std::move(impl)));
+    if (!file->SetFormat(format)) {
+        if (errorText)
+            *errorText = file->GetErrorText().empty() ? u"The audio format cannot be stored." : file->GetErrorText();
+        return nullptr;
+    }
+    return file;
+}
+
+boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const std::string& path,
+                                                                           boost::intrusive_ptr<MediaReader> reader)
+{
+    auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
+    impl->path = path;
+    impl->format = reader->GetAudioFormat();
+    impl->formatSet = true;
+    impl->frames = reader->GetDuration();
+    impl->reader = std::move(reader);
+    return new afs::VirtualAudioFile(std::move(impl));
+}
+
+bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count)
+{
+    auto& impl = VirtualFileAccess::Of(file);
+    std::lock_guard lock(impl.writeMutex);
+    if (impl.reader || !impl.formatSet)
+        return false;
+    if (count <= 0)
+        return count == 0;
+    const int64_t frameBytes = int64_t(impl.format.GetChannelCount()) * int64_t(sizeof(float));
+    const int64_t frames = impl.frames.load();
+    int fd = ::open(impl.path.c_str(), O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && WriteAll(fd, interleaved, size_t(count * frameBytes), off_t(impl.headerBytes + frames * frameBytes));
+    int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        impl.error = zvcore::UTF8to16(WriteFailure(impl.path, error));
+        return false;
+    }
+    impl.frames.store(frames + count);
+    return true;
+}
+
+bool ReadVirtualFile(const afs::VirtualAudioFile& file, int64_t start, int64_t count, float* const* planes)
+{
+    auto& impl = VirtualFileAccess::Of(file);
+    const int channels = impl.format.GetChannelCount();
+    if (impl.reader)
+        return impl.reader->ReadFramesPlanar(start, count, planes);
+    const int64_t frames = impl.frames.load();
+    int64_t done = 0;
+    if (start >= 0 && start <= frames) {
+        const int64_t n = std::min(count, frames - start);
+        std::vector<float> interleaved(size_t(n) * size_t(channels));
+        int fd = ::open(impl.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int64_t frameBytes = int64_t(channels) * int64_t(sizeof(float));
+        if (fd >= 0 && ReadAll(fd, interleaved.data(), interleaved.size() * sizeof(float),
+                               off_t(impl.headerBytes + start * frameBytes))) {
+            const float* in = interleaved.data();
+            for (int64_t i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    planes[c][i] = *in++;
+            done = n;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    for (int c = 0; c < channels; ++c)
+        std::fill(planes[c] + done, planes[c] + count, 0.0f);
+    return done == count;
+}
+
+} // namespace detail
+
+boost::intrusive_ptr<afs::VirtualAudioFile> CreateVirtualAudioFileFromMediaReader(
+    const zvcore::UTF16String& path, const boost::intrusive_ptr<MediaReader>& reader)
+{
+    if (!reader || reader->CanReadInPlace() != ReadInPlace::kYes)
+        return nullptr;
+    return detail::VirtualFileAccess::MakeInPlace(zvcore::UTF16to8(path), reader);
+}
+
+} // namespace hbe

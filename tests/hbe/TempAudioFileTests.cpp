@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "AudioTestSignals.h"
+#include "TempFolders.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+
+using namespace hbe;
+using hbe::afs::AudioFileSystem;
+using hbe::afs::VirtualAudioFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PathOf(const VirtualAudioFile& file) { return zvcore::UTF16to8(file.GetVirtualFilename()); }
+
+// Channel c of frame i of the files written here.
+float Value(int c, int64_t i) { return hbetest::Tag(c, i % 200000) + float(i / 200000); }
+
+boost::intrusive_ptr<VirtualAudioFile> StereoFile(int64_t frames)
+{
+    auto file = AudioFileSystem::AudioFileCreateNormal(48000, AudioFormat::CreateDefaultAudioFormat(2, 48000).GetChannelLayout());
+    if (!file)
+        return nullptr;
+    std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        l[size_t(i)] = Value(0, i);
+        r[size_t(i)] = Value(1, i);
+    }
+    const float* planes[2] = {l.data(), r.data()};
+    // Two writes: the second appends.
+    EXPECT_TRUE(file->WriteChannels(planes, frames / 2));
+    const float* rest[2] = {l.data() + frames / 2, r.data() + frames / 2};
+    EXPECT_TRUE(file->WriteChannels(rest, frames - frames / 2));
+    return file;
+}
+
+// Restores the cache's bound after a test that lowers it.
+struct CacheLimit {
+    explicit CacheLimit(int64_t bytes) : saved(AudioSourceBlock::GetBlockCacheLimit())
+    {
+        AudioSourceBlock::SetBlockCacheLimit(bytes);
+    }
+    ~CacheLimit() { AudioSourceBlock::SetBlockCacheLimit(saved); }
+    int64_t saved;
+};
+
+} // namespace
+
+TEST(TempAudioFile, HoldsWhatWasWrittenAndGoesWithItsLastReference)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    auto file = StereoFile(B + 1000);
+    ASSERT_TRUE(file);
+    const std::string path = PathOf(*file);
+    EXPECT_EQ(file->GetSampleCount(), B + 1000);
+    EXPECT_EQ(file->GetFormat().GetSampleRate(), 48000);
+    EXPECT_EQ(zvcore::UTF16to8(AudioFileSystem::GetRunFolder()), fs::path(path).parent_path().string() + "/");
+    // A small header, then the float frames: the length is in the size.
+    EXPECT_EQ(fs::file_size(path), 28 + uint64_t(B + 1000) * 8);
+    EXPECT_FALSE(file->SetFormat(AudioFormat::CreateDefaultAudioFormat(1, 44100)));
+
+    auto seq = AudioSourceSequence::Create(u"temp", file, u"take.mp3");
+    ASSERT_TRUE(seq);
+    EXPECT_EQ(seq->GetMediaName(), u"take.mp3");
+    EXPECT_EQ(seq->GetDuration(), B + 1000);
+    AudioSourceBlock::SetBlockCacheLimit(0); // nothing stays in memory: every read goes to the file
+    for (int c = 0; c < 2; ++c) {
+        auto samples = hbetest::Samples(*seq, c);
+        EXPECT_EQ(samples[0], Value(c, 0));
+        EXPECT_EQ(samples[size_t(B + 999)], Value(c, B + 999));
+    }
+    AudioSourceBlock::SetBlockCacheLimit(AudioSourceBlock::kDefaultBlockCacheLimit);
+
+    // Part of a file, at another position: the references start inside the file's regions.
+    auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(5000, 5000 + B, 700, file);
+    ASSERT_EQ(refs.size(), 2u);
+    std::vector<float> part(static_cast<size_t>(B));
+    ReadBlockReferences(refs[1], 0, B, part.data());
+    EXPECT_EQ(part[0], Value(1, 700));
+    EXPECT_EQ(part[size_t(B - 1)], Value(1, 700 + B - 1));
+    EXPECT_TRUE(AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, 10, B + 995, file).empty());
+
+    file.reset();
+    EXPECT_TRUE(fs::exists(path)); // the blocks hold it
+    seq.reset();
+    refs.clear();
+    EXPECT_FALSE(fs::exists(path));
+
+    auto kept = StereoFile(10);
+    const std::string keptPath = PathOf(*kept);
+    kept->SetAutoDeleteFileOnDisk(false);
+    kept.reset();
+    EXPECT_TRUE(fs::exists(keptPath));
+    fs::remove(keptPath);
+}
+
+TEST(TempAudioFile, BlocksMadeInMemoryLiveInFiles)
+{
+    const fs::path folder = zvcore::UTF16to8(AudioFileSystem::GetRunFolder());
+    auto count = [&] { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); };
+    const auto before = count();
+    auto seq = hbetest::MakeSequence(2, 1000);
+    EXPECT_EQ(count(), before + 1); // one file for both channels
+    AudioSourceBlock::SetBlockCacheLimit(0);
+    EXPECT_EQ(hbetest::Samples(*seq, 1), hbetest::Ramp(1, 0, 1000));
+    AudioSourceBlock::SetBlockCacheLimit(AudioSourceBlock::kDefaultBlockCacheLimit);
+    seq.reset();
+    EXPECT_EQ(count(), before);
+}
+
+TEST(TempAudioFile, FileBlocksKeepSamplesOnlyInTheBoundedCache)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t regionBytes = B * 2 * 4;
+    CacheLimit limit(3 * regionBytes);
+    hvtest::TempDir dir;
+    // An uncompressed file read in place and a temporary file, eight regions each.
+    const std::string wav = (dir / "long.wav").string();
+    ASSERT_TRUE(WriteAudioFile(wav, *hbetest::MakeSequence(2, 8 * B), 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(wav);
+    ASSERT_TRUE(reader);
+    auto inPlace = AudioSourceSequence::Create(u"wav", reader, u"");
+    auto temp = AudioSourceSequence::Create(u"temp", StereoFile(8 * B), u"");
+    for (const auto& seq : {inPlace, temp}) {
+        for (int pass = 0; pass < 2; ++pass) { // the second pass reads again what the cache let go
+            std::vector<float> l(static_cast<size_t>(B)), r(static_cast<size_t>(B));
+            float* planes[2] = {l.data(), r.data()};
+            for (int64_t at = 0; at < 8 * B; at += B) {
+                ASSERT_TRUE(seq->GetAudioData(at, B, 2, planes, false));
+                EXPECT_LE(AudioSourceBlock::GetBlockCacheBytes(), 3 * regionBytes);
+                const float expected = seq == inPlace ? hbetest::Tag(1, at + 17) : Value(1, at + 17);
+                EXPECT_EQ(r[17], expected);
+            }
+        }
+    }
+    EXPECT_FALSE(reader->HasReadError());
+}
+
+TEST(TempAudioFile, FilesReadInPlaceAreNeverWrittenNorDeleted)
+{
+    hvtest::TempDir dir;
+    const std::string wav = (dir / "a.wav").string();
+    ASSERT_TRUE(WriteAudioFile(wav, *hbetest::MakeSequence(1, 500), 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(wav);
+    auto file = CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(wav), reader);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->IsReadInPlace());
+    EXPECT_EQ(file->GetSampleCount(), 500);
+    const float one = 1.0f;
+    const float* planes[1] = {&one};
+    EXPECT_FALSE(file->WriteChannels(planes, 1));
+    EXPECT_FALSE(file->SetFormat(AudioFormat::CreateDefaultAudioFormat(1, 8000)));
+    file->SetAutoDeleteFileOnDisk(true);
+    file.reset();
+    EXPECT_TRUE(fs::exists(wav));
+}
+
+class RunFolders : public hvtest::IsolatedFolders {};
+
+TEST_F(RunFolders, ShutDownRemovesTheRunsFolderAndEarlierOnesNobodyHoldsOrProtects)
+{
+    AudioFileSystem::Terminate(); // the run folder made for earlier tests, elsewhere
+    const fs::path own = zvcore::UTF16to8(AudioFileSystem::GetRunFolder());
+    ASSERT_FALSE(own.empty());
+    const fs::path root = own.parent_path().parent_path();
+    EXPECT_TRUE(own.string().rfind(TempFolder().string(), 0) == 0) << own;
+    auto earlier = [&](const std::string& name) {
+        fs::create_directories(root / name);
+        hvtest::WriteFile(root / name / "run.lock", "");
+        hvtest::WriteFile(root / name / "audio-00000001.hvaf", "HVAF");
+        return root / name;
+    };
+    const fs::path crashed = earlier("Run-1-crashed");
+    const fs::path held = earlier("Run-2-held");
+    const fs::path named = earlier("Run-3-recovery");
+    const fs::path other = earlier("Settings-not-a-run");
+    // Another running program holds its lock.
+    int fd = ::open((held / "run.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    AudioFileSystem::AddProtectedRunFolder(zvcore::UTF8to16(named.string() + "/"));
+    EXPECT_TRUE(AudioFileSystem::IsProtectedRunFolder(zvcore::UTF8to16(named.string())));
+
+    // While this run lives, another program's sweep leaves its folder alone.
+    {
+        int probe = ::open((own / "run.lock").c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+        ::close(probe);
+    }
+    auto file = StereoFile(100);
+    const std::string path = PathOf(*file);
+
+    EXPECT_EQ(AudioFileSystem::Terminate(), 2); // the run's own folder and the crashed run's
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_TRUE(fs::exists(held / "audio-00000001.hvaf"));
+    EXPECT_TRUE(fs::exists(named / "audio-00000001.hvaf"));
+    EXPECT_TRUE(fs::exists(other));
+    file.reset(); // a file outliving shut-down is simply gone
+
+    // Once released and no longer named, the next shut-down takes them.
+    ::close(fd);
+    AudioFileSystem::RemoveProtectedRunFolder(zvcore::UTF8to16(named.string()));
+    EXPECT_EQ(AudioFileSystem::Terminate(), 2);
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_FALSE(fs::exists(named));
+
+    // A new file after shut-down makes a new run folder.
+    auto again = StereoFile(10);
+    ASSERT_TRUE(again);
+    EXPECT_NE(fs::path(PathOf(*again)).parent_path(), own);
+    again.reset();
+    AudioFileSystem::Terminate();
+}
