@@ -380,7 +380,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 13u + 16u);
+    ASSERT_EQ(catcher.lines.size(), 13u + 17u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;
