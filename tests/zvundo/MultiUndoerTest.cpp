@@ -1,6 +1,11 @@
+#include <functional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "UndoFixtures.h"
+#include "zvcore/debug/Assert.h"
+#include "zvcore/threads/Threads.h"
 #include "zvundo/ClearUndoStackAction.h"
 #include "zvundo/MultiAction.h"
 #include "zvundo/MultiUndoer.h"
@@ -377,10 +382,14 @@ TEST_F(MultiUndoerTest, EntriesNoLongerViableAreNotOffered)
 
 namespace {
 
+// What the second action is, beside the first.
+enum Second { kSameClass, kOtherClass, kOtherThing, kBothSilent };
+
 struct MergeCase {
     const char* what;
     bool firstMergeable, secondMergeable;
-    bool sameClass, sameType;
+    Second second;
+    bool sameType;
     int afterOfFirst, beforeOfSecond; // restorer numbers; 0: none, -1: a restorer of another class
     bool undoBetween;
     bool merges;
@@ -391,16 +400,19 @@ struct MergeCase {
 TEST_F(MultiUndoerTest, MergesConsecutiveMergeableActionsOfEqualState)
 {
     const MergeCase cases[] = {
-        {"equal states", true, true, true, true, 5, 5, false, true},
-        {"no restorers", true, true, true, true, 0, 0, false, true},
-        {"different states", true, true, true, true, 5, 6, false, false},
-        {"one restorer missing", true, true, true, true, 5, 0, false, false},
-        {"restorers of different classes", true, true, true, true, 5, -1, false, false},
-        {"first not mergeable", false, true, true, true, 5, 5, false, false},
-        {"second not mergeable", true, false, true, true, 5, 5, false, false},
-        {"different classes", true, true, false, true, 5, 5, false, false},
-        {"different types", true, true, true, false, 5, 5, false, false},
-        {"an undo in between", true, true, true, true, 5, 5, true, false},
+        {"equal states", true, true, kSameClass, true, 5, 5, false, true},
+        {"no restorers", true, true, kSameClass, true, 0, 0, false, true},
+        {"different states", true, true, kSameClass, true, 5, 6, false, false},
+        {"one restorer missing", true, true, kSameClass, true, 5, 0, false, false},
+        {"restorers of different classes", true, true, kSameClass, true, 5, -1, false, false},
+        {"first not mergeable", false, true, kSameClass, true, 5, 5, false, false},
+        {"second not mergeable", true, false, kSameClass, true, 5, 5, false, false},
+        {"different classes", true, true, kOtherClass, true, 5, 5, false, false},
+        {"different types", true, true, kSameClass, false, 5, 5, false, false},
+        {"an undo in between", true, true, kSameClass, true, 5, 5, true, false},
+        {"another object, all else equal", true, true, kOtherThing, true, 5, 5, false, false},
+        {"another object, no restorers", true, true, kOtherThing, true, 0, 0, false, false},
+        {"a class that does not say it merges", true, true, kBothSilent, true, 5, 5, false, false},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,7 +427,9 @@ TEST_F(MultiUndoerTest, MergesConsecutiveMergeableActionsOfEqualState)
                 return new StrictRestorer;
             return new NumberRestorer(journal, n);
         };
-        ActionPtr first(new SetValueAction(t, 10, "first", c.firstMergeable));
+        ThingPtr other(new Thing);
+        ActionPtr first = c.second == kBothSilent ? ActionPtr(new SilentValueAction(t, 10, "first", c.firstMergeable))
+                                                  : ActionPtr(new SetValueAction(t, 10, "first", c.firstMergeable));
         first->SetActionType(u"A;Knob");
         first->SetBeforeRestorer(restorer(1));
         first->SetAfterRestorer(restorer(c.afterOfFirst));
@@ -425,15 +439,20 @@ TEST_F(MultiUndoerTest, MergesConsecutiveMergeableActionsOfEqualState)
             u->PostAction(new SetValueAction(t, 2, "extra"));
             u->Undo();
         }
-        ActionPtr second = c.sameClass ? ActionPtr(new SetValueAction(t, 20, "second", c.secondMergeable))
-                                       : ActionPtr(new OtherValueAction(t, 20, "second", c.secondMergeable));
+        ActionPtr second;
+        switch (c.second) {
+        case kSameClass: second = new SetValueAction(t, 20, "second", c.secondMergeable); break;
+        case kOtherClass: second = new OtherValueAction(t, 20, "second", c.secondMergeable); break;
+        case kOtherThing: second = new SetValueAction(other, 20, "second", c.secondMergeable); break;
+        case kBothSilent: second = new SilentValueAction(t, 20, "second", c.secondMergeable); break;
+        }
         second->SetActionType(c.sameType ? u"A;Knob" : u"A;Other");
         second->SetBeforeRestorer(restorer(c.beforeOfSecond));
         second->SetAfterRestorer(restorer(9));
         const int serialBefore = u->GetCurSerialNumber();
         u->PostAction(second);
         EXPECT_NE(u->GetCurSerialNumber(), serialBefore);
-        EXPECT_EQ(t->value, 20);
+        EXPECT_EQ((c.second == kOtherThing ? other : t)->value, 20);
         EXPECT_EQ(u->size(), c.merges ? 2u : 3u);
         EXPECT_EQ(*u->rbegin(), second) << "the newest action stands for the entry";
 
@@ -465,4 +484,37 @@ TEST_F(MultiUndoerTest, RestorersOfDifferentClassesAreNeverAskedToMerge)
     EXPECT_NO_THROW(undoer->PostAction(second));
     EXPECT_EQ(after->mergeQuestions, 0);
     EXPECT_EQ(undoer->size(), 2u);
+}
+
+TEST_F(MultiUndoerTest, ChangesFromAnotherThreadAreRefusedAndReported)
+{
+    zvcore::threads::RegisterMainThread();
+    ASSERT_TRUE(undoer->PostAction(Set(1, "a")));
+    ASSERT_TRUE(undoer->PostAction(Set(2, "b")));
+    ASSERT_TRUE(undoer->Undo()); // one entry to undo, one to redo
+    const std::vector<std::string> journalBefore = thing->journal;
+    const int serialBefore = undoer->GetCurSerialNumber();
+
+    struct Change {
+        const char* what;
+        std::function<bool()> run;
+    } changes[] = {
+        {"post", [&] { return undoer->PostAction(Set(3, "c")); }},
+        {"undo", [&] { return undoer->Undo(); }},
+        {"redo", [&] { return undoer->Redo(); }},
+        {"go to a level", [&] { return undoer->GotoLevel(2); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const uint64_t failedBefore = zvcore::debug::FailedCheckCount();
+        bool result = true;
+        std::thread worker([&] { result = change.run(); });
+        worker.join();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(zvcore::debug::FailedCheckCount(), failedBefore + 1);
+        EXPECT_EQ(thing->journal, journalBefore) << "nothing was done or undone";
+        EXPECT_EQ(undoer->GetCurSerialNumber(), serialBefore);
+        EXPECT_EQ(undoer->GetLevel(), 1u);
+        EXPECT_EQ(undoer->size(), 2u);
+    }
 }

@@ -30,6 +30,11 @@ public:
     bool viable = true;
 
     bool DoStillViable() const override { return viable; }
+    /// One change when it sets the same thing again.
+    bool CanMergeWith(const zvundo::Action& next) const override
+    {
+        return static_cast<const SetValueAction&>(next).thing_ == thing_;
+    }
 
 protected:
     void RedoSelf() override
@@ -60,6 +65,13 @@ private:
 class OtherValueAction : public SetValueAction {
 public:
     using SetValueAction::SetValueAction;
+};
+
+/// Mergeable, but says nothing about merging: the default answer is no.
+class SilentValueAction : public SetValueAction {
+public:
+    using SetValueAction::SetValueAction;
+    bool CanMergeWith(const zvundo::Action& next) const override { return Action::CanMergeWith(next); }
 };
 
 /// Captures a number; restoring writes it into a journal. MergeIn compares the numbers.

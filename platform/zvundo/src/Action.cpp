@@ -50,6 +50,8 @@ void Action::Redo()
 
 bool Action::DoStillViable() const { return true; }
 
+bool Action::CanMergeWith(const Action&) const { return false; }
+
 void Action::SetActionString(const zvcore::UTF16String& name) { name_ = name; }
 void Action::SetActionType(const zvcore::UTF16String& type) { type_ = type; }
 const zvcore::UTF16String& Action::GetActionType() const { return type_; }

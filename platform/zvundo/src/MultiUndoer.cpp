@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RestoreContext.h"
+#include "zvcore/threads/Threads.h"
 #include "zvundo/Action.h"
 #include "zvundo/ClearUndoStackAction.h"
 #include "zvundo/MultiUndoerHooks.h"
@@ -90,7 +91,7 @@ struct MultiUndoer::Impl {
             return false;
         const ActionPtr& newest = actions[done - 1];
         if (!newest->IsMergeable() || typeid(*newest) != typeid(*action) ||
-            newest->GetActionType() != action->GetActionType())
+            newest->GetActionType() != action->GetActionType() || !newest->CanMergeWith(*action))
             return false;
         if (!RestorersAgree(newest->GetAfterRestorer(), action->GetBeforeRestorer()))
             return false;
@@ -217,6 +218,8 @@ void RunChange(bool& changing, Body&& body, Notify&& notify)
 
 bool MultiUndoer::PostAction(boost::intrusive_ptr<Action> action)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!action || action->IsDone())
         return false;
     RunChange(
@@ -250,6 +253,8 @@ boost::intrusive_ptr<Action> MultiUndoer::CouldRedoAction() const
 
 bool MultiUndoer::Undo()
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!CouldUndoAction())
         return false;
     RunChange(impl_->changing, [&] { impl_->UndoEntry(impl_->done - 1); }, [this] { OnItemsChanged(); });
@@ -258,6 +263,8 @@ bool MultiUndoer::Undo()
 
 bool MultiUndoer::Redo()
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!CouldRedoAction())
         return false;
     RunChange(impl_->changing, [&] { impl_->RedoEntry(impl_->done); }, [this] { OnItemsChanged(); });
@@ -266,6 +273,8 @@ bool MultiUndoer::Redo()
 
 bool MultiUndoer::GotoLevel(int level)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (level < 0 || static_cast<size_t>(level) > impl_->actions.size())
         return false;
     const size_t target = impl_->actions.size() - static_cast<size_t>(level); // entries done there

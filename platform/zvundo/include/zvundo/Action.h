@@ -20,9 +20,10 @@ class StateRestorer;
 /// - `undoable`: false for a change that cannot be taken back. Posting one performs it and then
 ///   empties the history, since nothing older can be undone across it.
 /// - `mergeable`: consecutive posts of mergeable actions of the same class and action type become
-///   one history entry (one undo reverses them all), provided the state after the first equals the
-///   state before the next (`StateRestorer::MergeIn`), or neither carries a restorer. Meant for
-///   changes that arrive in bursts, such as dragging a control.
+///   one history entry (one undo reverses them all), provided the earlier action agrees
+///   (`CanMergeWith`: same target, say) and the state after the first equals the state before the
+///   next (`StateRestorer::MergeIn`), or neither carries a restorer. Meant for changes that arrive
+///   in bursts, such as dragging a control.
 ///
 /// Held by `boost::intrusive_ptr`; used on one thread (the main thread).
 class Action : public zvcore::utility::RefCountedObject {
@@ -42,6 +43,11 @@ public:
     virtual void Redo();
     /// Whether the action can still be undone or redone (the objects it works on still exist).
     virtual bool DoStillViable() const;
+    /// Asked of the newest entry when `next`, mergeable and of the same class and action type, is
+    /// posted right after it: whether the two are one change (the same control dragged on, not two
+    /// objects that happen to be edited alike). The base answers false, so nothing merges unless
+    /// its class says how.
+    virtual bool CanMergeWith(const Action& next) const;
 
     void SetActionString(const zvcore::UTF16String& name);
     /// The history type key, such as "A;Paste"; a later call replaces an earlier one.

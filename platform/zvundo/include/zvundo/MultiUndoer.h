@@ -35,7 +35,8 @@ class MultiUndoerHooks;
 /// end. Changing the history from inside one of its own changes (from an action, a restorer or a
 /// hook) throws std::logic_error.
 ///
-/// Used on one thread (the main thread).
+/// Used on the main thread: posting, undo, redo and level changes from another thread are reported
+/// as a failed check and refused (false, nothing changed).
 class MultiUndoer : public zvcore::utility::RefCountedObject {
 public:
     using const_iterator = std::deque<boost::intrusive_ptr<Action>>::const_iterator;
