@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "AudioTestSignals.h"
 #include "hbe/AudioSourceSequence.h"
+#include "zvcore/debug/Assert.h"
+#include "zvcore/threads/Threads.h"
 
 using namespace hbe;
 using hbetest::MakeSequence;
@@ -371,4 +375,64 @@ TEST(AudioSourceSequence, CreationFormsAndQueries)
     ASSERT_TRUE(seq->AddChannels({zvmediatypes::kAudioChannel_Center}));
     EXPECT_EQ(seq->GetChannelCount(), 3);
     EXPECT_EQ(Samples(*seq, 2), Fill(10, 0.0f));
+}
+
+TEST(AudioSourceSequence, EditsFromAnotherThreadAreRefusedAndReported)
+{
+    zvcore::threads::RegisterMainThread();
+    auto seq = MakeSequence(2, 100);
+    auto other = MakeSequence(1, 10);
+    int notifications = 0;
+    boost::signals2::scoped_connection audio = seq->GetAudioChangedSignal().connect(
+        [&](boost::intrusive_ptr<AudioSequence>, int64_t, int64_t, int64_t) { ++notifications; });
+    boost::signals2::scoped_connection format = seq->GetFormatChangedSignal().connect(
+        [&](boost::intrusive_ptr<AudioSequence>, const AudioFormat&, const AudioFormat&) { ++notifications; });
+    const Channels before = {Samples(*seq, 0), Samples(*seq, 1)};
+    const AudioFormat formatBefore = seq->GetAudioFormat();
+
+    struct Edit {
+        const char* what;
+        std::function<bool()> run;
+    } edits[] = {
+        {"copy", [&] { return seq->Copy(other, u"copy", true, true); }},
+        {"add", [&] { return seq->AddAudio(hbetest::Constant({0, 1}, 10, 5, 1.0f), false); }},
+        {"remove", [&] { return seq->RemoveAudio(0, 10, true); }},
+        {"remove on some channels", [&] { return seq->RemoveAudio(seq->GetAudioSourceChannelGroup(std::vector<int>{0}), 0, 10, true); }},
+        {"replace a range", [&] { return seq->ReplaceAudio(0, 10, hbetest::Constant({0}, 0, 3, 1.0f)); }},
+        {"replace", [&] { return seq->ReplaceAudio(hbetest::Constant({0}, 0, 3, 1.0f)); }},
+        {"new format", [&] { return seq->SetNewFormat(AudioFormat::CreateDefaultAudioFormat(1, 44100), {}); }},
+        {"sample type", [&] { seq->SetSampleType(pliox::kAudioSampleType_8Bit); return seq->GetAudioFormat() != formatBefore; }},
+        {"trim", [&] { return seq->Trim(10); }},
+        {"add channels", [&] { return seq->AddChannels(other->GetAudioFormat().GetChannelLayout()); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const uint64_t failedBefore = zvcore::debug::FailedCheckCount();
+        bool changed = true;
+        std::thread worker([&] { changed = edit.run(); });
+        worker.join();
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(zvcore::debug::FailedCheckCount(), failedBefore + 1);
+    }
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(seq->GetAudioFormat(), formatBefore);
+    ExpectSame(*seq, before);
+}
+
+TEST(AudioSourceChannel, TheMuteFlagMayBeReadOnThePlayersThread)
+{
+    auto seq = MakeSequence(1, 10);
+    boost::intrusive_ptr<AudioSourceChannel> channel = seq->GetAudioSourceChannel(0);
+    std::atomic<bool> stop{false};
+    std::thread player([&] {
+        int muted = 0;
+        while (!stop)
+            muted += channel->IsMute() ? 1 : 0;
+        (void)muted;
+    });
+    for (int i = 0; i < 2000; ++i)
+        channel->SetMute(i % 2 == 0);
+    stop = true;
+    player.join();
+    EXPECT_FALSE(channel->IsMute());
 }

@@ -197,6 +197,8 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
 bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& source,
                                const zvcore::UTF16String& name, bool copyAudio, bool copyMuteStates)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!source)
         return false;
     if (source.get() == this)
@@ -213,7 +215,7 @@ bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& 
         BlockRun& run = Channel(c).impl_->run;
         run = copyAudio ? source->Channel(c).impl_->run.Clone() : BlockRun();
         if (copyMuteStates)
-            Channel(c).mute_ = source->Channel(c).mute_;
+            Channel(c).SetMute(source->Channel(c).IsMute());
     }
     PadChannelsToLongest();
     if (previous != format_)
@@ -236,7 +238,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
         if (copyAudio)
             copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
         if (copyMuteStates)
-            copy->Channel(c).mute_ = source->Channel(c).mute_;
+            copy->Channel(c).SetMute(source->Channel(c).IsMute());
     }
     copy->PadChannelsToLongest();
     return copy;
@@ -385,6 +387,8 @@ int64_t AudioSourceSequence::ApplyEntries(const AudioSelection& audio, bool over
 
 bool AudioSourceSequence::AddAudio(const AudioSelection& audio, bool overwrite)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     int64_t first = std::numeric_limits<int64_t>::max();
     int64_t longest = ApplyEntries(audio, overwrite, first);
     if (longest == 0)
@@ -396,6 +400,8 @@ bool AudioSourceSequence::AddAudio(const AudioSelection& audio, bool overwrite)
 
 bool AudioSourceSequence::RemoveAudio(int64_t from, int64_t to, bool ripple)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     AudioSourceChannelGroup all;
     for (const auto& ch : channels_)
         all[ch->GetChannelIndex()] = ch;
@@ -404,6 +410,8 @@ bool AudioSourceSequence::RemoveAudio(int64_t from, int64_t to, bool ripple)
 
 bool AudioSourceSequence::RemoveAudio(const AudioSourceChannelGroup& channels, int64_t from, int64_t to, bool ripple)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     from = std::max<int64_t>(from, 0);
     to = std::min(to, duration_);
     if (from >= to)
@@ -428,6 +436,8 @@ bool AudioSourceSequence::RemoveAudio(const AudioSourceChannelGroup& channels, i
 
 bool AudioSourceSequence::ReplaceAudio(int64_t from, int64_t to, const AudioSelection& audio)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     from = std::max<int64_t>(from, 0);
     to = std::min(to, duration_);
     int64_t removed = std::max<int64_t>(to - from, 0);
@@ -448,6 +458,8 @@ bool AudioSourceSequence::ReplaceAudio(const AudioSelection& audio) { return Add
 
 bool AudioSourceSequence::SetNewFormat(const AudioFormat& format, const AudioSelection& audio)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     AudioFormat previous = format_;
     int64_t oldDuration = duration_;
     format_ = format;
@@ -477,6 +489,8 @@ bool AudioSourceSequence::SetNewFormat(const AudioFormat& format, const AudioSel
 
 void AudioSourceSequence::SetSampleType(pliox::AudioSampleType type)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return;
     if (format_.GetSampleType() == type)
         return;
     AudioFormat previous = format_;
@@ -486,6 +500,8 @@ void AudioSourceSequence::SetSampleType(pliox::AudioSampleType type)
 
 bool AudioSourceSequence::Trim(int64_t n)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (n <= 0 || duration_ == 0)
         return false;
     return RemoveAudio(std::max<int64_t>(duration_ - n, 0), duration_, true);
@@ -493,6 +509,8 @@ bool AudioSourceSequence::Trim(int64_t n)
 
 bool AudioSourceSequence::AddChannels(const zvmediatypes::AudioChannelLayout& descriptions)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (descriptions.empty())
         return false;
     AudioFormat previous = format_;

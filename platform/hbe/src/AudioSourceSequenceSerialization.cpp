@@ -195,7 +195,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             return nullptr;
         }
         cl->GetValue("Mute", mute);
-        sequence->Channel(c).mute_ = mute;
+        sequence->Channel(c).SetMute(mute);
         AudioBlockReferences refs;
         int64_t total = 0;
         for (size_t i = 0; i < kinds.size(); ++i) {

@@ -2,6 +2,7 @@
 // One channel of an audio source sequence: its samples as a run of block references. The
 // sequence makes, edits and owns its channels; callers hold them to name channels in groups.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -16,9 +17,9 @@ public:
     /// The position of the channel in its sequence.
     int GetChannelIndex() const { return index_; }
     zvmediatypes::AudioChannelLabel GetChannelLabel() const { return label_; }
-    /// Playback mute; the audio is unaffected.
-    void SetMute(bool mute) { mute_ = mute; }
-    bool IsMute() const { return mute_; }
+    /// Playback mute; the audio is unaffected. Set on the main thread, read by the player's thread.
+    void SetMute(bool mute) { mute_.store(mute, std::memory_order_relaxed); }
+    bool IsMute() const { return mute_.load(std::memory_order_relaxed); }
     int64_t GetLength() const;
     /// How many block references hold the channel's audio (fragmentation; for tests).
     int64_t GetBlockReferenceCount() const;
@@ -32,7 +33,7 @@ private:
 
     int index_;
     zvmediatypes::AudioChannelLabel label_;
-    bool mute_ = false;
+    std::atomic<bool> mute_{false};
     std::unique_ptr<Impl> impl_;
 };
 
