@@ -5,7 +5,7 @@
 
 #include <sndfile.h>
 
-#include "hbe/AudioSampleType.h"
+#include "hbe/pliox/AudioSampleType.h"
 
 namespace hbe {
 

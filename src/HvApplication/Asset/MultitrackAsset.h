@@ -2,7 +2,7 @@
 // The asset of a multitrack session. So far it carries the bit depth new recordings are written
 // with; the sequence it edits comes with the back end's multitrack model.
 
-#include "hbe/AudioSampleType.h"
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace app {

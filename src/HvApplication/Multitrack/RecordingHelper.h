@@ -2,7 +2,7 @@
 // Punch-in recording into a multitrack document. So far the bit depth the recorded files are
 // written with.
 
-#include "hbe/AudioSampleType.h"
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace app {

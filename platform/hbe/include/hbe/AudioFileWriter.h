@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "hbe/AudioSampleType.h"
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16String.h"
 
 namespace hbe {

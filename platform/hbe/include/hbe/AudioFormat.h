@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hbe/AudioSampleType.h"
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace hbe {

@@ -1,6 +1,7 @@
 #pragma once
-// Sample types of the media import and export layer. The numbers are stored in settings and
-// documents, so they never change.
+// Sample types of the media-import layer (the plug-ins behind PlioxHost), which the export side and
+// the sequences' formats share. The numbers are stored in settings and documents, so they never
+// change.
 
 namespace pliox {
 
