@@ -92,6 +92,60 @@ TEST(Resampler, ChunkingDoesNotChangeTheOutput)
     }
 }
 
+TEST(Resampler, PiecesJoinIntoOnePass)
+{
+    const size_t n = 200003;
+    std::vector<float> input = rendertest::Sine(n, 1234.5, 48000, 0.5);
+    uint32_t x = 1;
+    for (float& v : input) {
+        x = x * 1664525u + 1013904223u;
+        v += float(x >> 8) / 16777216.0f * 0.4f - 0.2f;
+    }
+    struct Case {
+        int from, to;
+        double quality;
+        double limitDB;
+    };
+    const Case cases[] = {
+        {48000, 44100, 100, -120}, {48000, 44100, 50, -120}, {44100, 48000, 75, -120},
+        {96000, 44100, 40, -120},  {44100, 44100, 50, -300}, {48000, 44100, 0, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " quality " << c.quality);
+        const ResamplerSettings settings{c.from, c.to, c.quality, true};
+        const auto whole = Resample(settings, input, 65536);
+        const auto pieces = PlanResamplingPieces(settings, int64_t(n), 30000);
+        ASSERT_GE(pieces.size(), 6u);
+        EXPECT_EQ(pieces.front().inputBegin, 0);
+        EXPECT_EQ(pieces.back().inputEnd, int64_t(n));
+        EXPECT_EQ(pieces.back().outputEnd, int64_t(whole.size()));
+        std::vector<float> joined;
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            ASSERT_EQ(pieces[p].outputBegin, int64_t(joined.size())) << p;
+            Resampler resampler(settings, pieces[p]);
+            for (int64_t at = pieces[p].inputBegin; at < pieces[p].inputEnd; at += 4096) {
+                const auto part = resampler.Process(
+                    {input.data() + at, size_t(std::min<int64_t>(4096, pieces[p].inputEnd - at))});
+                joined.insert(joined.end(), part.begin(), part.end());
+            }
+            const auto tail = resampler.Finish();
+            joined.insert(joined.end(), tail.begin(), tail.end());
+            ASSERT_EQ(int64_t(joined.size()), pieces[p].outputEnd) << p;
+        }
+        double largest = 0.0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            largest = std::max(largest, double(std::abs(joined[i] - whole[i])));
+        EXPECT_LT(DB(largest + 1e-300), c.limitDB);
+    }
+    // A piece takes no more than its input.
+    const ResamplerSettings settings{48000, 44100, 50, true};
+    const auto pieces = PlanResamplingPieces(settings, 100000, 30000);
+    Resampler first(settings, pieces.front());
+    const std::vector<float> tooMuch(size_t(pieces.front().inputEnd + 1), 0.0f);
+    EXPECT_THROW(first.Process(tooMuch), std::logic_error);
+    EXPECT_EQ(PlanResamplingPieces(settings, 0, 30000).size(), 1u);
+}
+
 TEST(Resampler, QualityAndFilterChooseTheFilter)
 {
     // A tone just below the lower Nyquist frequency, past where the filtered passband ends: the

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace dsp {
 
@@ -25,6 +25,12 @@ int64_t GetResampledLength(int64_t length, int64_t fromRate, int64_t toRate)
 
 namespace {
 
+void CheckRates(const ResamplerSettings& settings)
+{
+    if (settings.inputRate <= 0 || settings.outputRate <= 0)
+        throw std::invalid_argument("sample rates must be positive");
+}
+
 // Quality 0..100 onto the resampler's recipes; 50 lands on the high-quality one.
 unsigned long RecipeFor(double quality)
 {
@@ -41,25 +47,91 @@ unsigned long RecipeFor(double quality)
     return SOXR_VHQ;
 }
 
+struct SoxrDeleter {
+    void operator()(soxr_t s) const { soxr_delete(s); }
+};
+using SoxrHandle = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
+
+SoxrHandle CreateSoxr(const ResamplerSettings& settings)
+{
+    soxr_quality_spec_t quality = soxr_quality_spec(RecipeFor(settings.quality), 0);
+    if (!settings.prePostFilter && quality.stopband_begin > quality.passband_end) {
+        const double width = quality.stopband_begin - quality.passband_end;
+        quality.passband_end = 1.0 - width / 2.0;
+        quality.stopband_begin = 1.0 + width / 2.0;
+    }
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    SoxrHandle soxr(soxr_create(double(settings.inputRate), double(settings.outputRate), 1, &error, &io, &quality,
+                                &runtime));
+    if (error || !soxr)
+        throw std::runtime_error(std::string("cannot make the resampler: ") + (error ? error : "unknown error"));
+    return soxr;
+}
+
+// Input samples per step at which input and output samples coincide (160 for 48 kHz to 44.1 kHz,
+// where 160 input samples make 147 output samples).
+int64_t AlignedStep(const ResamplerSettings& settings)
+{
+    return settings.inputRate / std::gcd(settings.inputRate, settings.outputRate);
+}
+
+// Input a piece reads on each side of its own range: well past the reach of the filter (the
+// delay of a fresh resampler is half its length), in whole aligned steps.
+int64_t PieceMargin(const ResamplerSettings& settings)
+{
+    if (settings.inputRate == settings.outputRate)
+        return 0;
+    const double delay = soxr_delay(CreateSoxr(settings).get());
+    const double reach = 4.0 * delay * double(settings.inputRate) / double(settings.outputRate);
+    const int64_t step = AlignedStep(settings);
+    return (int64_t(std::ceil(reach)) / step + 8) * step;
+}
+
 } // namespace
+
+std::vector<ResamplingPiece> PlanResamplingPieces(const ResamplerSettings& settings, int64_t length,
+                                                  int64_t pieceLength)
+{
+    CheckRates(settings);
+    const int64_t total = GetResampledLength(length, settings.inputRate, settings.outputRate);
+    const int64_t step = AlignedStep(settings);
+    const int64_t stride = std::max<int64_t>(step, pieceLength / step * step);
+    const int64_t margin = PieceMargin(settings);
+    std::vector<ResamplingPiece> pieces;
+    for (int64_t begin = 0;;) {
+        const int64_t end = length - begin > stride ? begin + stride : length;
+        ResamplingPiece piece;
+        piece.inputBegin = std::max<int64_t>(0, begin - margin);
+        piece.inputEnd = std::min(length, end + std::min(margin, length - end));
+        // Both are whole steps from 0, so the outputs are exact; the last ends where one pass does.
+        piece.outputBegin = begin / step * (settings.outputRate / std::gcd(settings.inputRate, settings.outputRate));
+        piece.outputEnd = end == length ? total : GetResampledLength(end, settings.inputRate, settings.outputRate);
+        pieces.push_back(piece);
+        if (end == length)
+            break;
+        begin = end;
+    }
+    return pieces;
+}
 
 struct Resampler::Impl {
     ResamplerSettings settings;
-    soxr_t soxr = nullptr;
+    SoxrHandle soxr;
     double ratio = 1.0;
     int64_t inputCount = 0;
     int64_t outputCount = 0;
     bool finished = false;
+    // For a piece: the input it takes, the output made before its own (dropped) and what it gives.
+    bool isPiece = false;
+    int64_t pieceInput = 0;
+    int64_t skip = 0;
+    int64_t pieceOutput = 0;
     // Output made but not handed out yet sits at [begin, begin + held).
     std::vector<float> buffer;
     size_t begin = 0;
     size_t held = 0;
-
-    ~Impl()
-    {
-        if (soxr)
-            soxr_delete(soxr);
-    }
 
     void Compact()
     {
@@ -85,11 +157,12 @@ struct Resampler::Impl {
             Reserve(size_t(std::ceil(double(left) * ratio)) + 64);
             size_t taken = 0, made = 0;
             const size_t room = buffer.size() - held;
-            soxr_error_t error = soxr_process(soxr, input, flushing ? 0 : left, flushing ? nullptr : &taken,
+            soxr_error_t error = soxr_process(soxr.get(), input, flushing ? 0 : left, flushing ? nullptr : &taken,
                                               buffer.data() + held, room, &made);
             if (error)
                 throw std::runtime_error(std::string("resampling failed: ") + error);
             held += made;
+            Drop();
             if (!flushing) {
                 input += taken;
                 left -= taken;
@@ -106,6 +179,26 @@ struct Resampler::Impl {
         }
     }
 
+    // A piece drops the output that belongs to the piece before it.
+    void Drop()
+    {
+        const size_t n = size_t(std::min<int64_t>(skip, int64_t(held)));
+        if (n == 0)
+            return;
+        std::copy(buffer.begin() + std::ptrdiff_t(n), buffer.begin() + std::ptrdiff_t(held), buffer.begin());
+        held -= n;
+        skip -= int64_t(n);
+    }
+
+    // All the output the input so far may have: never more than the whole stream (or piece) has,
+    // so what is made past that waits for Finish, which trims it if the stream ends there.
+    int64_t Due() const
+    {
+        if (isPiece)
+            return pieceOutput - outputCount;
+        return GetResampledLength(inputCount, settings.inputRate, settings.outputRate) - outputCount;
+    }
+
     std::span<const float> Emit(size_t count)
     {
         const std::span<const float> out(buffer.data() + begin, count);
@@ -118,26 +211,27 @@ struct Resampler::Impl {
 
 Resampler::Resampler(const ResamplerSettings& settings) : impl_(std::make_unique<Impl>())
 {
-    if (settings.inputRate <= 0 || settings.outputRate <= 0)
-        throw std::invalid_argument("sample rates must be positive");
+    CheckRates(settings);
     impl_->settings = settings;
     impl_->ratio = double(settings.outputRate) / double(settings.inputRate);
-    if (settings.inputRate == settings.outputRate)
-        return;
+    if (settings.inputRate != settings.outputRate)
+        impl_->soxr = CreateSoxr(settings);
+}
 
-    soxr_quality_spec_t quality = soxr_quality_spec(RecipeFor(settings.quality), 0);
-    if (!settings.prePostFilter && quality.stopband_begin > quality.passband_end) {
-        const double width = quality.stopband_begin - quality.passband_end;
-        quality.passband_end = 1.0 - width / 2.0;
-        quality.stopband_begin = 1.0 + width / 2.0;
-    }
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t error = nullptr;
-    impl_->soxr = soxr_create(double(settings.inputRate), double(settings.outputRate), 1, &error, &io, &quality,
-                              &runtime);
-    if (error || !impl_->soxr)
-        throw std::runtime_error(std::string("cannot make the resampler: ") + (error ? error : "unknown error"));
+Resampler::Resampler(const ResamplerSettings& settings, const ResamplingPiece& piece) : Resampler(settings)
+{
+    const int64_t step = AlignedStep(settings);
+    if (piece.inputBegin < 0 || piece.inputEnd < piece.inputBegin || piece.inputBegin % step != 0 ||
+        piece.outputEnd < piece.outputBegin)
+        throw std::invalid_argument("not a piece of this conversion");
+    const int64_t first = GetResampledLength(piece.inputBegin, settings.inputRate, settings.outputRate);
+    if (piece.outputBegin < first)
+        throw std::invalid_argument("not a piece of this conversion");
+    Impl& d = *impl_;
+    d.isPiece = true;
+    d.pieceInput = piece.inputEnd - piece.inputBegin;
+    d.skip = piece.outputBegin - first;
+    d.pieceOutput = piece.outputEnd - piece.outputBegin;
 }
 
 Resampler::~Resampler() = default;
@@ -149,18 +243,18 @@ std::span<const float> Resampler::Process(std::span<const float> input)
     Impl& d = *impl_;
     if (d.finished)
         throw std::logic_error("the resampler has finished");
+    if (d.isPiece && int64_t(input.size()) > d.pieceInput - d.inputCount)
+        throw std::logic_error("more input than the piece has");
     d.inputCount += int64_t(input.size());
     if (!d.soxr) {
+        // Equal rates: a piece is its own input, the margins are empty.
         d.outputCount += int64_t(input.size());
         return input;
     }
     d.Compact();
     if (!input.empty())
         d.Run(input.data(), input.size());
-    // Never more than the whole stream can have: what is made past that waits for Finish, which
-    // trims it if the stream ends here.
-    const int64_t due = GetResampledLength(d.inputCount, d.settings.inputRate, d.settings.outputRate) - d.outputCount;
-    return d.Emit(size_t(std::clamp<int64_t>(due, 0, int64_t(d.held))));
+    return d.Emit(size_t(std::clamp<int64_t>(d.Due(), 0, int64_t(d.held))));
 }
 
 std::span<const float> Resampler::Finish()
@@ -173,8 +267,7 @@ std::span<const float> Resampler::Finish()
         return {};
     d.Compact();
     d.Run(nullptr, 0);
-    const int64_t due = GetResampledLength(d.inputCount, d.settings.inputRate, d.settings.outputRate) - d.outputCount;
-    const size_t wanted = size_t(std::max<int64_t>(due, 0));
+    const size_t wanted = size_t(std::max<int64_t>(d.Due(), 0));
     if (d.held < wanted) {
         d.Reserve(wanted - d.held);
         std::fill(d.buffer.begin() + std::ptrdiff_t(d.held), d.buffer.begin() + std::ptrdiff_t(wanted), 0.0f);

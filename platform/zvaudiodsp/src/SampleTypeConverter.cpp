@@ -16,11 +16,15 @@ struct SampleTypeConverter::Impl {
     std::vector<float> mixed;
     std::vector<float> reduced;
 
-    Impl(const SampleTypeConversionSettings& settings, std::vector<float> gains, unsigned channel)
-        : row(std::move(gains)), resampler(settings.resampling), reducer([&] {
+    Impl(const SampleTypeConversionSettings& settings, std::vector<float> gains, unsigned channel,
+         const ResamplingPiece* piece)
+        : row(std::move(gains)),
+          resampler(piece ? Resampler(settings.resampling, *piece) : Resampler(settings.resampling)),
+          reducer([&] {
               DepthReductionSettings depth = settings.depth;
               depth.sampleRate = settings.resampling.outputRate;
-              depth.seed = depth.seed * 0x100000001B3ull + channel;
+              depth.seed = (depth.seed * 0x100000001B3ull + channel) * 0x100000001B3ull +
+                           uint64_t(piece ? piece->outputBegin : 0);
               return depth;
           }())
     {
@@ -49,7 +53,13 @@ struct SampleTypeConverter::Impl {
 
 SampleTypeConverter::SampleTypeConverter(const SampleTypeConversionSettings& settings, std::vector<float> row,
                                          unsigned channel)
-    : impl_(std::make_unique<Impl>(settings, std::move(row), channel))
+    : impl_(std::make_unique<Impl>(settings, std::move(row), channel, nullptr))
+{
+}
+
+SampleTypeConverter::SampleTypeConverter(const SampleTypeConversionSettings& settings, std::vector<float> row,
+                                         unsigned channel, const ResamplingPiece& piece)
+    : impl_(std::make_unique<Impl>(settings, std::move(row), channel, &piece))
 {
 }
 

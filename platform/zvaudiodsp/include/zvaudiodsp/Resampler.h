@@ -1,10 +1,13 @@
 #pragma once
 // Sample-rate conversion of one channel, streamed: chunks in, chunks out. The output is aligned
 // with the input (no filter delay) and, once finished, exactly GetResampledLength samples long.
+// A long conversion can also be cut into pieces that run apart (on other threads) and join into
+// the output of one pass.
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace dsp {
 
@@ -24,22 +27,43 @@ struct ResamplerSettings {
 /// that is not positive or a negative length.
 int64_t GetResampledLength(int64_t length, int64_t fromRate, int64_t toRate);
 
+/// One piece of a channel's conversion: fed the input samples [inputBegin, inputEnd), a resampler
+/// made for it gives the output samples [outputBegin, outputEnd) of the whole conversion, as one
+/// pass gives them within -120 dB (within -100 dB for the quick interpolation below quality 10).
+/// The input reaches a little past the piece on both sides for the filter.
+struct ResamplingPiece {
+    int64_t inputBegin = 0;
+    int64_t inputEnd = 0;
+    int64_t outputBegin = 0;
+    int64_t outputEnd = 0;
+    friend bool operator==(const ResamplingPiece&, const ResamplingPiece&) = default;
+};
+
+/// Pieces of about `pieceLength` input samples (at least one piece, and never shorter than the
+/// step at which input and output samples coincide) covering `length` input samples; their
+/// outputs, in order, are the whole output. Throws as GetResampledLength does.
+std::vector<ResamplingPiece> PlanResamplingPieces(const ResamplerSettings& settings, int64_t length,
+                                                  int64_t pieceLength);
+
 class Resampler {
 public:
-    /// Throws std::invalid_argument for a rate that is not positive, std::runtime_error when the
-    /// resampler cannot be made.
+    /// A resampler for a whole stream. Throws std::invalid_argument for a rate that is not
+    /// positive, std::runtime_error when the resampler cannot be made.
     explicit Resampler(const ResamplerSettings& settings);
+    /// A resampler for one piece of PlanResamplingPieces with the same settings.
+    Resampler(const ResamplerSettings& settings, const ResamplingPiece& piece);
     ~Resampler();
     Resampler(Resampler&&) noexcept;
     Resampler& operator=(Resampler&&) noexcept;
 
     /// Takes the next chunk of input and returns the output ready so far. The view stays valid
     /// until the next call; equal rates hand the input back as it is. Throws std::logic_error
-    /// after Finish, std::runtime_error when the resampler fails.
+    /// after Finish or past the input of a piece, std::runtime_error when the resampler fails.
     std::span<const float> Process(std::span<const float> input);
 
     /// Ends the stream and returns the rest of the output, so that all output together is
-    /// GetResampledLength(input count) samples. Throws std::logic_error when called twice.
+    /// GetResampledLength(input count) samples (for a piece: its output length). Throws
+    /// std::logic_error when called twice.
     std::span<const float> Finish();
 
     int64_t GetInputCount() const;

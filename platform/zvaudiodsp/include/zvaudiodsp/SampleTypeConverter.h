@@ -1,8 +1,9 @@
 #pragma once
 // One target channel of a sample-type conversion, streamed: its row of the channel matrix mixes
 // the source channels, the resampler brings the mix to the target rate, and the depth reduction
-// to the target depth. Target channels share nothing, so each can run on its own thread; the
-// output of each is exactly GetResampledLength(input length) samples long.
+// to the target depth. Target channels share nothing, so each can run on its own thread, and a
+// channel can be cut into pieces that run apart too; the output of each channel is exactly
+// GetResampledLength(input length) samples long.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     /// GetConversionChannelMatrix); `channel` is the target channel's index, which keeps the dither
     /// of channels independent. Throws as Resampler and DepthReducer do.
     SampleTypeConverter(const SampleTypeConversionSettings& settings, std::vector<float> row, unsigned channel);
+    /// The same for one piece of the channel (PlanResamplingPieces with settings.resampling): fed
+    /// the piece's input, it gives the piece's output. Pieces dither independently.
+    SampleTypeConverter(const SampleTypeConversionSettings& settings, std::vector<float> row, unsigned channel,
+                        const ResamplingPiece& piece);
     ~SampleTypeConverter();
     SampleTypeConverter(SampleTypeConverter&&) noexcept;
     SampleTypeConverter& operator=(SampleTypeConverter&&) noexcept;

@@ -1,0 +1,517 @@
+// Render kernels on a generated one-hour 48 kHz stereo float source, beside sox on the same audio
+// written to a WAV file, the two sides alternated (ours, sox, ours, sox ...):
+// - normalize (peak pass, then scale, channels linked, to full scale) beside "sox --norm";
+// - 48 kHz to 44.1 kHz at quality 100 beside "sox ... rate -v 44100".
+// Ours runs the way the back end's operations will: pieces of (channel, range) on a pool of one
+// thread per core, reading and writing plain float buffers in memory; sox reads the WAV file and
+// writes nothing (null output). Goal per case: the median of the pair ratios sox time / ours at or
+// above 1.0 (time on the wall; the CPU time of both is printed beside it, ours on every core).
+// Peak memory: the extra resident memory of our run (the source and output buffers, held
+// throughout, are reported apart) and sox's peak resident memory.
+//
+// Options: --seconds=N (length of the source; a few seconds for a smoke run), --pairs=N.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zvaudiodsp/Normalize.h"
+#include "zvaudiodsp/Resampler.h"
+#include "zvaudiodsp/SampleTypeConverter.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kTargetRate = 44100;
+constexpr int kChannels = 2;
+constexpr size_t kBlock = size_t(1) << 20; // samples of a normalize piece, about a block's worth
+constexpr int64_t kResamplePiece = int64_t(1) << 20;
+constexpr size_t kChunk = 65536;
+
+double gSeconds = 3600;
+int gPairs = 3;
+std::filesystem::path gFolder;
+std::string gWav;
+int64_t gFrames = 0;
+std::vector<std::vector<float>> gSource;
+std::vector<std::vector<float>> gOutput;
+
+// ---- memory ---------------------------------------------------------------------------------
+
+double StatusMB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t keyLength = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, keyLength, key) == 0)
+            return std::atof(line.c_str() + keyLength + 1) / 1024.0;
+    return 0.0;
+}
+
+// Starts a new peak of resident memory for this process (Linux); false where it cannot.
+bool ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
+}
+
+double BuffersMB()
+{
+    double bytes = 0;
+    for (const auto& v : gSource)
+        bytes += double(v.capacity()) * sizeof(float);
+    for (const auto& v : gOutput)
+        bytes += double(v.capacity()) * sizeof(float);
+    return bytes / (1 << 20);
+}
+
+// ---- the source -----------------------------------------------------------------------------
+
+// Two tones and a little noise per channel, different in each, peaking well below full scale.
+void Generate()
+{
+    gFrames = int64_t(std::llround(gSeconds * kRate));
+    gSource.assign(kChannels, std::vector<float>(size_t(gFrames)));
+    std::vector<std::thread> workers;
+    for (int c = 0; c < kChannels; ++c)
+        workers.emplace_back([c] {
+            std::vector<float>& x = gSource[size_t(c)];
+            const double f1 = c == 0 ? 220.0 : 330.0, f2 = c == 0 ? 1500.0 : 2750.0;
+            uint32_t noise = 12345u + uint32_t(c);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double t = double(i) / kRate;
+                noise = noise * 1664525u + 1013904223u;
+                x[i] = float(0.3 * std::sin(2 * std::numbers::pi * f1 * t) + 0.2 * std::sin(2 * std::numbers::pi * f2 * t) +
+                             0.05 * (double(noise >> 8) / 16777216.0 - 0.5));
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    // Outputs are allocated and touched once, as memory a running program reuses.
+    const int64_t longest = std::max(gFrames, dsp::GetResampledLength(gFrames, kRate, kTargetRate));
+    gOutput.assign(kChannels, std::vector<float>(size_t(longest), 0.0f));
+}
+
+bool WriteWav()
+{
+    SF_INFO info{};
+    info.channels = kChannels;
+    info.samplerate = kRate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(gWav.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> interleaved(kChunk * kChannels);
+    bool ok = true;
+    for (int64_t at = 0; ok && at < gFrames; at += int64_t(kChunk)) {
+        const size_t n = size_t(std::min<int64_t>(int64_t(kChunk), gFrames - at));
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < kChannels; ++c)
+                interleaved[i * kChannels + size_t(c)] = gSource[size_t(c)][size_t(at) + i];
+        ok = sf_writef_float(file, interleaved.data(), sf_count_t(n)) == sf_count_t(n);
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+// ---- running work ---------------------------------------------------------------------------
+
+// Runs piece(0 .. count - 1) on one thread per core, the way the back end's compute pool does.
+void RunPieces(size_t count, const std::function<void(size_t)>& piece)
+{
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < std::min(threads, count); ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < count;)
+                piece(i);
+        });
+    for (auto& t : pool)
+        t.join();
+}
+
+struct Sample {
+    double seconds = 0;
+    double peakMB = 0;
+    double cpuSeconds = 0; // on all threads
+};
+
+double CpuSeconds(const rusage& u)
+{
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return CpuSeconds(u);
+}
+
+template <typename Work>
+Sample RunOurs(Work&& work)
+{
+    const double before = StatusMB("VmRSS:");
+    ResetPeakMemory();
+    const double cpu = OwnCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    Sample s;
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.cpuSeconds = OwnCpuSeconds() - cpu;
+    s.peakMB = std::max(0.0, StatusMB("VmHWM:") - before);
+    return s;
+}
+
+// sox runs from a small helper process forked before the buffers are made: a process started
+// from this one would count this one's memory in its own peak.
+struct SoxRunner {
+    pid_t pid = -1;
+    int toHelper = -1, fromHelper = -1;
+} gSoxRunner;
+
+bool WriteAll(int fd, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t n)
+{
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+struct SoxReply {
+    double seconds = 0;
+    double peakMB = 0;
+    double cpuSeconds = 0;
+    int ok = 0;
+};
+
+// The helper: reads argument lists, runs sox with each (no shell), answers its time and peak.
+[[noreturn]] void SoxHelper(int in, int out)
+{
+    for (;;) {
+        uint32_t count = 0;
+        if (!ReadAll(in, &count, sizeof count))
+            std::_Exit(0);
+        std::vector<std::string> args(count);
+        for (auto& a : args) {
+            uint32_t length = 0;
+            if (!ReadAll(in, &length, sizeof length))
+                std::_Exit(1);
+            a.resize(length);
+            if (!ReadAll(in, a.data(), length))
+                std::_Exit(1);
+        }
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        SoxReply reply;
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            rusage usage{};
+            if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                reply.ok = 1;
+                reply.peakMB = double(usage.ru_maxrss) / 1024.0;
+                reply.cpuSeconds = CpuSeconds(usage);
+            }
+        }
+        reply.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!WriteAll(out, &reply, sizeof reply))
+            std::_Exit(1);
+    }
+}
+
+bool StartSoxHelper()
+{
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::close(down[1]);
+        ::close(up[0]);
+        SoxHelper(down[0], up[1]);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    gSoxRunner = {pid, down[1], up[0]};
+    return true;
+}
+
+void StopSoxHelper()
+{
+    if (gSoxRunner.pid <= 0)
+        return;
+    ::close(gSoxRunner.toHelper);
+    ::close(gSoxRunner.fromHelper);
+    ::waitpid(gSoxRunner.pid, nullptr, 0);
+    gSoxRunner.pid = -1;
+}
+
+// Runs sox with the arguments; a sox that cannot run or fails ends the benchmark.
+Sample RunSox(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "sox");
+    const uint32_t count = uint32_t(args.size());
+    bool ok = WriteAll(gSoxRunner.toHelper, &count, sizeof count);
+    for (const auto& a : args) {
+        const uint32_t length = uint32_t(a.size());
+        ok = ok && WriteAll(gSoxRunner.toHelper, &length, sizeof length) &&
+             WriteAll(gSoxRunner.toHelper, a.data(), a.size());
+    }
+    SoxReply reply;
+    if (!ok || !ReadAll(gSoxRunner.fromHelper, &reply, sizeof reply) || !reply.ok) {
+        std::fprintf(stderr, "sox failed or is not installed\n");
+        std::exit(2);
+    }
+    return {reply.seconds, reply.peakMB, reply.cpuSeconds};
+}
+
+// ---- the cases ------------------------------------------------------------------------------
+
+void OurNormalize()
+{
+    const size_t blocks = (size_t(gFrames) + kBlock - 1) / kBlock;
+    std::vector<dsp::ChannelLevel> pieces(kChannels * blocks);
+    auto range = [&](size_t piece) {
+        const size_t at = (piece % blocks) * kBlock;
+        return std::make_pair(at, std::min(kBlock, size_t(gFrames) - at));
+    };
+    RunPieces(pieces.size(), [&](size_t p) {
+        const auto [at, n] = range(p);
+        pieces[p].Add(gSource[p / blocks].data() + at, n);
+    });
+    std::vector<dsp::ChannelLevel> levels(kChannels);
+    for (size_t p = 0; p < pieces.size(); ++p)
+        levels[p / blocks].Merge(pieces[p]);
+    const auto scalings = dsp::ComputeNormalizeScaling({true, 100.0, false, 0.0, true}, levels);
+    RunPieces(pieces.size(), [&](size_t p) {
+        const auto [at, n] = range(p);
+        dsp::ApplyScaling(scalings[p / blocks], gSource[p / blocks].data() + at, gOutput[p / blocks].data() + at, n);
+    });
+}
+
+dsp::SampleTypeConversionSettings ResampleSettings()
+{
+    dsp::SampleTypeConversionSettings settings;
+    settings.resampling = {kRate, kTargetRate, 100.0, true};
+    settings.depth.bitDepth = 32;
+    return settings;
+}
+
+void OurResample()
+{
+    const auto settings = ResampleSettings();
+    const auto plan = dsp::PlanResamplingPieces(settings.resampling, gFrames, kResamplePiece);
+    RunPieces(kChannels * plan.size(), [&](size_t p) {
+        const unsigned channel = unsigned(p / plan.size());
+        const dsp::ResamplingPiece& piece = plan[p % plan.size()];
+        dsp::SampleTypeConverter converter(settings, {1.0f}, channel, piece);
+        const float* in = gSource[channel].data();
+        float* out = gOutput[channel].data() + piece.outputBegin;
+        for (int64_t at = piece.inputBegin; at < piece.inputEnd; at += int64_t(kChunk)) {
+            const float* source = in + at;
+            const auto made = converter.Process({&source, 1}, size_t(std::min<int64_t>(int64_t(kChunk), piece.inputEnd - at)));
+            out = std::copy(made.begin(), made.end(), out);
+        }
+        const auto tail = converter.Finish();
+        std::copy(tail.begin(), tail.end(), out);
+    });
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> ours;
+    std::vector<std::string> sox;
+    std::function<bool()> check; // our output is what it should be, looked at after each of our runs
+    std::vector<Sample> oursSamples, soxSamples;
+    bool correct = true;
+};
+
+std::vector<Case> gCases;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double MedianSeconds(const std::vector<Sample>& samples)
+{
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        v.push_back(s.seconds);
+    return Median(v);
+}
+
+double MedianCpuSeconds(const std::vector<Sample>& samples)
+{
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        v.push_back(s.cpuSeconds);
+    return Median(v);
+}
+
+double PeakMB(const std::vector<Sample>& samples)
+{
+    double peak = 0;
+    for (const Sample& s : samples)
+        peak = std::max(peak, s.peakMB);
+    return peak;
+}
+
+void ParseOptions(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            gSeconds = std::max(1.0, std::atof(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            gPairs = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ParseOptions(argc, argv);
+    if (!StartSoxHelper()) {
+        std::fprintf(stderr, "cannot start the helper that runs sox\n");
+        return 2;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-render-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 2;
+    }
+    gFolder = pattern;
+    gWav = (gFolder / "source.wav").string();
+    Generate();
+    if (!WriteWav()) {
+        std::fprintf(stderr, "cannot write %s\n", gWav.c_str());
+        std::filesystem::remove_all(gFolder);
+        return 2;
+    }
+
+    gCases.push_back({"normalize", OurNormalize, {"-V1", "--norm", gWav, "-n"}, [] {
+                          float peak = 0;
+                          for (int c = 0; c < kChannels; ++c)
+                              for (int64_t i = 0; i < gFrames; ++i)
+                                  peak = std::max(peak, std::abs(gOutput[size_t(c)][size_t(i)]));
+                          return std::abs(peak - 1.0f) < 1e-6f;
+                      },
+                      {}, {}});
+    gCases.push_back({"resample_48k_to_44k1_q100", OurResample, {"-V1", gWav, "-n", "rate", "-v", "44100"}, [] {
+                          // A 220 Hz tone of 0.3 is in the left channel: look for it at the new rate.
+                          const int64_t n = std::min<int64_t>(kTargetRate, dsp::GetResampledLength(gFrames, kRate, kTargetRate) / 2);
+                          double s = 0, c = 0;
+                          for (int64_t i = 0; i < n; ++i) {
+                              const double w = 2 * std::numbers::pi * 220.0 * double(i) / kTargetRate;
+                              s += gOutput[0][size_t(i)] * std::sin(w);
+                              c += gOutput[0][size_t(i)] * std::cos(w);
+                          }
+                          return std::abs(2 * std::hypot(s, c) / double(n) - 0.3) < 0.01;
+                      },
+                      {}, {}});
+
+    // Registered in the order they run: for every pair, ours then sox.
+    for (Case& c : gCases)
+        for (int pair = 0; pair < gPairs; ++pair) {
+            const std::string suffix = "/pair:" + std::to_string(pair);
+            benchmark::RegisterBenchmark((std::string(c.name) + "/ours" + suffix).c_str(), [&c](benchmark::State& state) {
+                for (auto _ : state) {
+                    const Sample s = RunOurs(c.ours);
+                    state.SetIterationTime(s.seconds);
+                    state.counters["extra_MB"] = s.peakMB;
+                    c.oursSamples.push_back(s);
+                    c.correct = c.correct && c.check();
+                }
+            })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string(c.name) + "/sox" + suffix).c_str(), [&c](benchmark::State& state) {
+                for (auto _ : state) {
+                    const Sample s = RunSox(c.sox);
+                    state.SetIterationTime(s.seconds);
+                    state.counters["peak_MB"] = s.peakMB;
+                    c.soxSamples.push_back(s);
+                }
+            })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nsource: %.0f s of %d-channel float at %d Hz (%.1f MB in memory); source and output buffers "
+                "held throughout: %.1f MB; process peak: %.1f MB\n",
+                gSeconds, kChannels, kRate, double(gFrames) * kChannels * 4 / (1 << 20), BuffersMB(),
+                StatusMB("VmHWM:"));
+    bool allMet = true;
+    for (Case& c : gCases) {
+        const bool correct = c.correct;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(c.oursSamples.size(), c.soxSamples.size()); ++i)
+            ratios.push_back(c.soxSamples[i].seconds / c.oursSamples[i].seconds);
+        const double ratio = Median(ratios);
+        std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
+                    "%.1f MB)%s\n",
+                    c.name, 1000 * MedianSeconds(c.oursSamples), 1000 * MedianCpuSeconds(c.oursSamples),
+                    PeakMB(c.oursSamples), 1000 * MedianSeconds(c.soxSamples), 1000 * MedianCpuSeconds(c.soxSamples),
+                    PeakMB(c.soxSamples), correct ? "" : "; OUR OUTPUT IS WRONG");
+        const bool met = correct && !ratios.empty() && ratio >= 1.0;
+        allMet = allMet && met;
+        std::printf("RESULT %s ratio=%.2f goal=>=1.0 %s\n", c.name, ratio, met ? "met" : "MISSED");
+    }
+    StopSoxHelper();
+    std::filesystem::remove_all(gFolder);
+    return allMet ? 0 : 1;
+}
