@@ -93,3 +93,27 @@ TEST(SampleTypeConverter, MonoUpmixTakesTheMixAndChannelsRunApart)
     }
     EXPECT_LT(std::abs(cross) / std::sqrt(e0 * e1), 0.05);
 }
+
+TEST(SampleTypeConverter, PiecesOfAChannelJoinIntoOnePass)
+{
+    const size_t n = 100000;
+    const auto left = rendertest::Sine(n, 1000, 48000, 0.6);
+    const auto right = rendertest::Sine(n, 3000, 48000, 0.3);
+    const auto matrix = GetConversionChannelMatrix(CreateStereoChannelLayout(), CreateMonoChannelLayout(), 50, 50);
+    SampleTypeConversionSettings settings = To16BitAt44k1();
+    settings.depth.bitDepth = 32;
+    const auto whole = Convert(settings, matrix, 0, {left, right}, 8192);
+    std::vector<float> joined;
+    for (const ResamplingPiece& piece : PlanResamplingPieces(settings.resampling, int64_t(n), 30000)) {
+        const auto row = matrix.Row(0);
+        SampleTypeConverter converter(settings, std::vector<float>(row.begin(), row.end()), 0, piece);
+        const float* sources[] = {left.data() + piece.inputBegin, right.data() + piece.inputBegin};
+        const auto made = converter.Process(sources, size_t(piece.inputEnd - piece.inputBegin));
+        joined.insert(joined.end(), made.begin(), made.end());
+        const auto tail = converter.Finish();
+        joined.insert(joined.end(), tail.begin(), tail.end());
+    }
+    ASSERT_EQ(joined.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_NEAR(joined[i], whole[i], 1e-6) << i;
+}
