@@ -1,0 +1,47 @@
+#pragma once
+// The dynamic noise removal's learned sound model, shared by every document.
+
+#include <memory>
+#include <vector>
+
+#include "zvaudiodsp/dnz/DNZDenoise.h"
+
+namespace hvc::components {
+
+/// Used on the main thread only; a capture runs as for the noise-reduction print. The model is
+/// usable for a sound removal (both flags set) only after a capture's CleanUp found it complete:
+/// learned, at the rate given to SetSampleRate, with one mask entry per model channel.
+class DynamicNoiseRemovalCore {
+public:
+    DynamicNoiseRemovalCore();
+    ~DynamicNoiseRemovalCore();
+    DynamicNoiseRemovalCore(const DynamicNoiseRemovalCore&) = delete;
+    DynamicNoiseRemovalCore& operator=(const DynamicNoiseRemovalCore&) = delete;
+
+    /// The process-wide instance.
+    static DynamicNoiseRemovalCore& GetInstance();
+
+    void Save();
+    bool Restore();
+    bool HasSavedModel() const;
+
+    void SetSampleRate(int sampleRate);
+    int GetSampleRate() const;
+
+    dsp::dnz::DNZDENOISE& GetDenoise();
+    const dsp::dnz::DNZDENOISE& GetDenoise() const;
+
+    void CopyCaptureResult(const int* values, int count);
+    const std::vector<int>& GetCaptureChannelMask() const;
+
+    /// Ends a capture that succeeded: drops the kept copy and marks the model ready when it is
+    /// complete (see above), not ready otherwise.
+    void CleanUp();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace hvc::components

@@ -1,0 +1,36 @@
+#pragma once
+// True peak by four-times oversampling: a polyphase windowed-sinc interpolator.
+
+#include <cstdint>
+#include <vector>
+
+namespace dsp::truepeak {
+
+constexpr int kFactor = 4;
+constexpr int kTapsPerPhase = 16; // 64 taps in all
+constexpr int kHalf = kTapsPerPhase / 2;
+constexpr int kHistory = kTapsPerPhase - 1;
+
+/// The interpolated phases 1..3 (phase 0 is the sample itself).
+const float* PhaseTaps(int phase);
+
+/// Streams one channel. Point n stands for the interpolated values between sample n and n + 1;
+/// it needs the samples n - kHalf + 1 .. n + kHalf, so points trail the input by kHalf samples.
+struct Interpolator {
+    std::vector<float> tail;   // the last kHistory samples fed, oldest first
+    int64_t end = 0;           // absolute position after the last sample fed
+    int64_t next = 0;          // first point not yet measured
+    int64_t measureFrom = 0;   // points before this are never measured
+    float peak = 0.0f;         // highest interpolated magnitude measured
+    int64_t peakPoint = -1;    // its point and phase
+    int peakPhase = 0;
+
+    void Reset(int64_t position);
+    /// Feeds samples; `measure` false only settles the history (priming before a piece).
+    void Feed(const float* samples, int count, bool measure);
+    /// The peak once the points still pending are measured with `future` (then silence) after
+    /// the input; the state is left as it was.
+    void Finish(const float* future, int count, float& peakOut, int64_t& positionOut) const;
+};
+
+} // namespace dsp::truepeak

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Signals.h"
+#include "zvaudiodsp/StatData.h"
+#include "zvaudiodsp/Stats.h"
+
+namespace {
+
+using dsptest::Sine;
+
+struct Options {
+    bool squareReference = true;
+    double windowMs = 50.0;
+    bool accountForDC = false;
+    double dc = 0.0;
+    int block = 4096;
+};
+
+// One engine over the whole signal, fed in blocks as a caller would.
+dsp::StatData Measure(const std::vector<float>& x, int rate, const Options& o = {})
+{
+    dsp::Stats stats;
+    stats.SetRMSHasSquareWaveAsReference(o.squareReference);
+    stats.SetSampleRate(rate);
+    EXPECT_TRUE(stats.SetRMSWindowWidth(o.windowMs));
+    stats.SetDC(o.dc);
+    stats.SetAccountForDC(o.accountForDC);
+    stats.SetBitsPerSample(32);
+    stats.SetMaxBlockSize(o.block);
+    stats.Initialize();
+    for (size_t i = 0; i < x.size(); i += size_t(o.block)) {
+        const int n = int(std::min(x.size() - i, size_t(o.block)));
+        EXPECT_EQ(stats.Process(x.data() + i, n), 0);
+    }
+    dsp::StatData data;
+    stats.GetData(&data);
+    stats.Deinitialize();
+    return data;
+}
+
+TEST(Stats, FullScaleSineReadsItsReferenceLevels)
+{
+    const auto x = Sine(48000, 1000.0, 48000, 1.0);
+    Options square;
+    square.squareReference = true;
+    Options sine;
+    sine.squareReference = false;
+    const dsp::StatData a = Measure(x, 48000, square);
+    const dsp::StatData b = Measure(x, 48000, sine);
+    EXPECT_NEAR(a.totalRMSAmplitude, -3.01, 0.005);
+    EXPECT_NEAR(a.averageRMSAmplitude, -3.01, 0.005);
+    EXPECT_NEAR(a.minRMSAmplitude, -3.01, 0.005);
+    EXPECT_NEAR(a.maxRMSAmplitude, -3.01, 0.005);
+    EXPECT_NEAR(b.totalRMSAmplitude, 0.0, 0.005);
+    EXPECT_NEAR(b.maxRMSAmplitude, 0.0, 0.005);
+    EXPECT_NEAR(a.peakAmplitude, 0.0, 0.001);
+    EXPECT_NEAR(a.maxSampleValue, 1.0f, 1e-6);
+    EXPECT_NEAR(a.minSampleValue, -1.0f, 1e-6);
+    EXPECT_TRUE(a.IsValid());
+}
+
+TEST(Stats, DCOffsetIsPercentAndCanBeRemovedFromTheRMSInOneRead)
+{
+    auto x = Sine(48000, 440.0, 48000, 0.5);
+    for (auto& v : x)
+        v += 0.25f;
+    Options plain;
+    const dsp::StatData withDC = Measure(x, 48000, plain);
+    EXPECT_NEAR(withDC.dcOffset, 25.0, 0.01);
+    // Mean square with the offset: 0.125 + 0.0625.
+    EXPECT_NEAR(withDC.totalRMSAmplitude, 10.0 * std::log10(0.1875), 0.01);
+
+    Options account;
+    account.accountForDC = true;
+    const dsp::StatData removed = Measure(x, 48000, account);
+    EXPECT_NEAR(removed.totalRMSAmplitude, 10.0 * std::log10(0.125), 0.01);
+    EXPECT_NEAR(removed.maxRMSAmplitude, 10.0 * std::log10(0.125), 0.02);
+
+    // The two-pass form (the DC of a first pass given back) measures the same.
+    Options given;
+    given.dc = withDC.dcOffset;
+    const dsp::StatData twoPass = Measure(x, 48000, given);
+    EXPECT_NEAR(twoPass.totalRMSAmplitude, removed.totalRMSAmplitude, 1e-9);
+    EXPECT_NEAR(twoPass.minRMSAmplitude, removed.minRMSAmplitude, 1e-9);
+}
+
+TEST(Stats, BitDepthIsTheFewestBitsThatHoldEverySample)
+{
+    struct Case {
+        int bits;
+        int expected;
+    };
+    // Samples on the grid of a given integer format, and float noise needing all 32.
+    for (const Case c : {Case{8, 8}, Case{16, 16}, Case{24, 24}}) {
+        auto x = dsptest::Noise(20000, 0.3, 7u);
+        const double scale = std::ldexp(1.0, c.bits - 1);
+        for (auto& v : x)
+            v = float(std::round(double(v) * scale) / scale);
+        x[5] = 1.0f; // full scale itself does not need more bits
+        EXPECT_EQ(Measure(x, 48000).measuredBitDepth, c.expected) << c.bits;
+    }
+    auto fine = dsptest::Noise(2000, 0.3, 8u);
+    fine[3] = 1e-12f;
+    EXPECT_EQ(Measure(fine, 48000).measuredBitDepth, 32);
+    EXPECT_EQ(Measure(std::vector<float>(100, 0.0f), 48000).measuredBitDepth, 0);
+}
+
+TEST(Stats, SilenceReadsMinus300AndNeverInfinity)
+{
+    const dsp::StatData d = Measure(std::vector<float>(10000, 0.0f), 44100);
+    for (double v : {d.peakAmplitude, d.minRMSAmplitude, d.maxRMSAmplitude, d.averageRMSAmplitude,
+                     d.totalRMSAmplitude, d.loudness, d.perceivedLoudness, double(d.ituTruePeak)})
+        EXPECT_EQ(v, dsp::kSilenceDb);
+    EXPECT_EQ(d.dcOffset, 0.0);
+    EXPECT_EQ(d.GetClippingPercent(100.0), 0.0f);
+    dsp::StatData empty;
+    dsp::Stats never;
+    never.GetData(&empty);
+    EXPECT_FALSE(empty.IsValid());
+}
+
+TEST(Stats, PositionsOfPeakExtremesAndRMSWindows)
+{
+    auto x = Sine(96000, 100.0, 48000, 0.1);
+    x[30000] = 0.9f;
+    x[30001] = -0.95f;
+    for (int i = 60000; i < 62400; ++i) // one 50 ms window of silence
+        x[size_t(i)] = 0.0f;
+    const dsp::StatData d = Measure(x, 48000);
+    EXPECT_EQ(d.maxSampleValuePosition, 30000);
+    EXPECT_EQ(d.minSampleValuePosition, 30001);
+    EXPECT_EQ(d.peakAmplitudePosition, 30001);
+    EXPECT_NEAR(d.peakAmplitude, dsptest::Db(0.95), 1e-4);
+    EXPECT_EQ(d.minRMSAmplitudePosition, 60000);
+    EXPECT_EQ(d.minRMSAmplitude, dsp::kSilenceDb);
+    EXPECT_EQ(d.maxRMSAmplitudePosition, 28800); // the window holding the two spikes
+
+    dsp::StatData moved = d;
+    moved.OffsetPositions(48000);
+    EXPECT_EQ(moved.peakAmplitudePosition, 78001);
+    EXPECT_EQ(moved.minRMSAmplitudePosition, 108000);
+}
+
+TEST(Stats, ClippedSamplesAreCountedExactlyAndTheirListIsBounded)
+{
+    std::vector<float> x(50000, 0.1f);
+    for (size_t i = 0; i < 12000; ++i)
+        x[i * 4] = (i % 2) ? -1.0f : dsp::kClipLevel;
+    x[1] = std::nextafter(dsp::kClipLevel, 0.0f); // just below: not clipped
+    const dsp::StatData d = Measure(x, 48000);
+    EXPECT_EQ(d.possiblyClippedSamples, 12000);
+    ASSERT_EQ(d.possiblyClippedSamplesPositions.size(), dsp::kMaxClippedPositions);
+    EXPECT_EQ(d.possiblyClippedSamplesPositions.front(), 0);
+    EXPECT_EQ(d.possiblyClippedSamplesPositions.back(), int64_t(dsp::kMaxClippedPositions - 1) * 4);
+    // The histogram agrees with the count at 0 dB and sees the rest reach the clip level
+    // after the right gains.
+    EXPECT_NEAR(d.GetClippingPercent(0.0), 100.0 * 12000 / 50000, 1e-4);
+    EXPECT_NEAR(d.GetClippingPercent(dsptest::Db(dsp::kClipLevel / 0.1) + 0.01), 100.0, 1e-3);
+    EXPECT_NEAR(d.GetClippingPercent(dsptest::Db(dsp::kClipLevel / 0.1) - 0.1), 100.0 * 12001 / 50000, 1e-3);
+    EXPECT_EQ(d.GetClippingPercent(-1.0), 0.0f);
+}
+
+TEST(Stats, RejectsWhatItCannotMeasure)
+{
+    dsp::Stats stats;
+    float one = 0.5f;
+    EXPECT_EQ(stats.Process(&one, 1), -1); // not initialized
+    EXPECT_FALSE(stats.SetRMSWindowWidth(0.0));
+    EXPECT_FALSE(stats.SetRMSWindowWidth(-3.0));
+    stats.SetMaxBlockSize(16);
+    stats.Initialize();
+    std::vector<float> block(17, 0.1f);
+    EXPECT_EQ(stats.Process(block.data(), 17), -1);
+    EXPECT_EQ(stats.Process(nullptr, 4), -1);
+    EXPECT_EQ(stats.Process(block.data(), 16), 0);
+    stats.GetData(nullptr);
+}
+
+TEST(Stats, PiecesJoinedEqualOneEngineOverTheRange)
+{
+    const int rate = 48000;
+    auto x = dsptest::Gaussian(rate * 7 + 1234, 0.2, 11u);
+    const auto tone = Sine(int64_t(x.size()), 997.0, rate, 0.5);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += tone[i];
+    x[100000] = 1.5f;
+    Options o;
+    o.windowMs = 37.0; // windows straddle the cuts
+    o.accountForDC = true;
+    const dsp::StatData whole = Measure(x, rate, o);
+
+    auto make = [&](int64_t start, int64_t stop) {
+        auto s = std::make_unique<dsp::Stats>();
+        s->SetRMSHasSquareWaveAsReference(true);
+        s->SetSampleRate(rate);
+        s->SetRMSWindowWidth(o.windowMs);
+        s->SetAccountForDC(true);
+        s->SetRangeOffset(start);
+        s->Initialize();
+        if (start > 0) {
+            const int64_t from = std::max<int64_t>(0, start - rate);
+            s->Prime(x.data() + from, int(start - from));
+        }
+        s->Process(x.data() + start, int(stop - start));
+        if (stop < int64_t(x.size()))
+            s->SetLookahead(x.data() + stop, int(std::min<int64_t>(64, int64_t(x.size()) - stop)));
+        return s;
+    };
+    const int64_t cuts[] = {0, 100003, 150000, 250001, int64_t(x.size())};
+    auto first = make(cuts[0], cuts[1]);
+    for (int i = 1; i + 1 < 5; ++i)
+        ASSERT_TRUE(first->Merge(*make(cuts[i], cuts[i + 1])));
+    dsp::StatData joined;
+    first->GetData(&joined);
+
+    EXPECT_EQ(joined.sampleCount, whole.sampleCount);
+    EXPECT_EQ(joined.peakAmplitudePosition, whole.peakAmplitudePosition);
+    EXPECT_EQ(joined.minSampleValue, whole.minSampleValue);
+    EXPECT_EQ(joined.maxSampleValuePosition, whole.maxSampleValuePosition);
+    // Sums split at other places round differently, far below anything shown.
+    EXPECT_NEAR(joined.totalRMSAmplitude, whole.totalRMSAmplitude, 1e-6);
+    EXPECT_NEAR(joined.minRMSAmplitude, whole.minRMSAmplitude, 1e-6);
+    EXPECT_EQ(joined.minRMSAmplitudePosition, whole.minRMSAmplitudePosition);
+    EXPECT_NEAR(joined.averageRMSAmplitude, whole.averageRMSAmplitude, 1e-6);
+    EXPECT_NEAR(joined.loudness, whole.loudness, 1e-6);
+    EXPECT_NEAR(joined.perceivedLoudness, whole.perceivedLoudness, 1e-6);
+    EXPECT_NEAR(joined.ituTruePeak, whole.ituTruePeak, 1e-5);
+    EXPECT_EQ(joined.truePeakPosition, whole.truePeakPosition);
+    EXPECT_EQ(joined.possiblyClippedSamples, whole.possiblyClippedSamples);
+    EXPECT_EQ(joined.magnitudeHistogram, whole.magnitudeHistogram);
+
+    // A piece that does not start where the other ends is refused.
+    auto a = make(0, 1000);
+    EXPECT_FALSE(a->Merge(*make(2000, 3000)));
+}
+
+} // namespace
