@@ -27,9 +27,11 @@ struct Taps {
     Taps()
     {
         // Kaiser-windowed sinc, each phase normalised to unit gain at DC. Tap k of a phase weighs
-        // sample n + k - kHalf + 1 for the point at n + phase / kFactor.
-        const double beta = 7.0;
-        const double span = double(kHalf);
+        // sample n + k - kHalf + 1 for the point at n + phase / kFactor. The window reaches a
+        // quarter sample past the outermost taps: flat to within 0.01 dB up to a third of the
+        // rate, and rolling off towards half the rate about as the usual 48-tap meters do.
+        const double beta = 6.0;
+        const double span = double(kHalf) + 0.25;
         for (int p = 0; p < kFactor; ++p) {
             double h[kTapsPerPhase];
             double sum = 0.0;

@@ -7,7 +7,7 @@
 namespace dsp::truepeak {
 
 constexpr int kFactor = 4;
-constexpr int kTapsPerPhase = 16; // 64 taps in all
+constexpr int kTapsPerPhase = 12; // 48 taps in all
 constexpr int kHalf = kTapsPerPhase / 2;
 constexpr int kHistory = kTapsPerPhase - 1;
 
