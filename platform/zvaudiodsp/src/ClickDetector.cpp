@@ -120,9 +120,9 @@ struct ClickScanner::Impl {
             const float minimum = floor * float(std::pow(10.0, kMinEventDb / 20.0));
             for (int i = 0; i < m; ++i) {
                 const float v = std::abs(e[size_t(start + i)]);
-                if (v < minimum)
-                    continue;
                 const int64_t p = position + start + i;
+                if (v < minimum || p < kOrder) // the first samples have nothing to be predicted from
+                    continue;
                 const float level = float(20.0 * std::log10(double(v) / double(floor)));
                 if (open && p - lastAbove > kMergeDistance)
                     Close();

@@ -14,6 +14,7 @@ namespace {
 constexpr int kHop = kFFTSize / 4;
 constexpr int kLatency = kFFTSize - kHop;
 constexpr float kTiny = 1e-20f;
+constexpr double kPowerSmoothingMs = 30.0;
 
 } // namespace
 
@@ -28,7 +29,8 @@ struct SpectralGate::Impl {
     double windowEnergy = 0.0;
     float floorGain = 1.0f;
     float thresholdFactor = 1.0f;
-    float attack = 0.0f, release = 0.0f; // per-frame smoothing coefficients
+    float attack = 0.0f, release = 0.0f; // per-frame smoothing coefficients of the gains
+    float smoothing = 0.0f;              // and of the power the gate looks at
 
     struct Channel {
         std::unique_ptr<fft::RealFft> fft;
@@ -36,6 +38,7 @@ struct SpectralGate::Impl {
         std::vector<float> output; // overlap-add accumulator from the next frame's start on
         std::vector<float> gain;   // smoothed gain per bin
         std::vector<float> logPower;
+        std::vector<float> smoothedPower;
     };
     std::vector<Channel> state;
     int64_t fed = 0;     // input samples given
@@ -69,8 +72,18 @@ struct SpectralGate::Impl {
         }
         const float* m = logModel[c].data() + size_t(best) * kBins;
         const float logThreshold = std::log(thresholdFactor);
+        // The gate looks at the power smoothed over neighbouring bins and a few frames: single
+        // bins of noise leap above their mean too often to be taken for sound.
         for (int k = 0; k < kBins; ++k) {
-            const float target = ch.logPower[size_t(k)] >= m[k] + logThreshold ? 1.0f : floorGain;
+            const float p = std::norm(s[k]) * scale;
+            const float left = k > 0 ? std::norm(s[k - 1]) * scale : p;
+            const float right = k + 1 < kBins ? std::norm(s[k + 1]) * scale : p;
+            float& smoothed = ch.smoothedPower[size_t(k)];
+            smoothed = smoothing * smoothed + (1.0f - smoothing) * (left + p + right) / 3.0f;
+        }
+        for (int k = 0; k < kBins; ++k) {
+            const float level = std::log(ch.smoothedPower[size_t(k)] + kTiny);
+            const float target = level >= m[k] + logThreshold ? 1.0f : floorGain;
             float& g = ch.gain[size_t(k)];
             const float coefficient = target > g ? attack : release;
             g = target + (g - target) * coefficient;
@@ -147,6 +160,7 @@ SpectralGate::SpectralGate(const SpectralGateSettings& settings, const float* co
     auto coefficient = [&](double ms) { return ms <= 0.0 ? 0.0f : float(std::exp(-hopSeconds / (ms / 1000.0))); };
     d.attack = coefficient(settings.attackMs);
     d.release = coefficient(settings.releaseMs);
+    d.smoothing = coefficient(kPowerSmoothingMs);
     d.state.resize(size_t(channelCount));
     for (auto& ch : d.state) {
         ch.fft = std::make_unique<fft::RealFft>(kFFTSize);
@@ -154,6 +168,7 @@ SpectralGate::SpectralGate(const SpectralGateSettings& settings, const float* co
         ch.output.assign(size_t(kFFTSize), 0.0f);
         ch.gain.assign(size_t(kBins), 1.0f);
         ch.logPower.assign(size_t(kBins), 0.0f);
+        ch.smoothedPower.assign(size_t(kBins), 0.0f);
     }
     d.valid = true;
 }
