@@ -1,0 +1,211 @@
+// The statistics scan of a waveform range beside libebur128, on the same samples in memory:
+// - ours: dsp::ScanStatistics (sample peak, RMS windows, DC, clipping, bit depth, histogram,
+//   BS.1770 loudness per channel and of both channels, 4x true peak), its pieces on a pool of
+//   one thread per core, the way the back end runs it;
+// - the reference: the plain libebur128 loop a user would write for integrated loudness and true
+//   peak, interleaving the planar samples chunk by chunk.
+// The sides alternate (A B A B ...); the ratio is the median of the pairs' time ratios.
+// Arguments: --seconds=N (default 3600), --tiny (20 seconds, a smoke run), then Google
+// Benchmark's own. Ends with one RESULT line per goal and fails when one is missed.
+
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zvaudiodsp/StatisticsScan.h"
+#include "zvcore/threads/ThreadPool.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+
+std::vector<std::vector<float>> gSamples;
+std::unique_ptr<zvcore::threads::ThreadPool> gPool;
+
+struct Figures {
+    double integrated = 0.0;
+    double truePeakDb[kChannels] = {};
+};
+Figures gOurs, gReference;
+
+// Music-like material: two tones whose levels move, noise, a quiet passage every minute.
+void MakeSamples(int64_t seconds)
+{
+    const size_t count = size_t(seconds) * kRate;
+    gSamples.assign(kChannels, std::vector<float>(count));
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto noise = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return float(int64_t(state >> 40) - (int64_t(1) << 23)) / float(1 << 23);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const double t = double(i) / kRate;
+        const double envelope = 0.25 + 0.2 * std::sin(2.0 * M_PI * 0.05 * t);
+        const bool quiet = std::fmod(t, 60.0) > 55.0;
+        for (int c = 0; c < kChannels; ++c) {
+            const double tone = std::sin(2.0 * M_PI * (220.0 * (c + 1)) * t) + 0.3 * std::sin(2.0 * M_PI * 3520.0 * t);
+            const double v = (quiet ? 0.01 : envelope) * tone + 0.03 * noise();
+            gSamples[size_t(c)][i] = float(v);
+        }
+    }
+}
+
+void Ours(benchmark::State& state)
+{
+    for (auto _ : state) {
+        dsp::StatisticsScanSettings settings;
+        settings.sampleRate = kRate;
+        dsp::ScanControl control;
+        if (state.range(0) > 0)
+            control.parallelFor = dsp::MakeParallelFor(*gPool);
+        dsp::StatisticsScanResult result;
+        const bool ok = dsp::ScanStatistics(
+            settings, kChannels, int64_t(gSamples[0].size()),
+            [](int channel, int64_t position, int64_t count, float* out) {
+                std::memcpy(out, gSamples[size_t(channel)].data() + position, sizeof(float) * size_t(count));
+                return true;
+            },
+            control, result);
+        if (!ok) {
+            state.SkipWithError("the scan failed");
+            return;
+        }
+        gOurs.integrated = result.loudness;
+        for (int c = 0; c < kChannels; ++c)
+            gOurs.truePeakDb[c] = result.channels[size_t(c)].ituTruePeak;
+    }
+}
+
+void Libebur128(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ebur128_state* st = ebur128_init(kChannels, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        const size_t count = gSamples[0].size();
+        const size_t chunk = 65536;
+        std::vector<float> frames(chunk * kChannels);
+        for (size_t at = 0; at < count; at += chunk) {
+            const size_t n = std::min(chunk, count - at);
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < kChannels; ++c)
+                    frames[i * kChannels + size_t(c)] = gSamples[size_t(c)][at + i];
+            ebur128_add_frames_float(st, frames.data(), n);
+        }
+        ebur128_loudness_global(st, &gReference.integrated);
+        for (int c = 0; c < kChannels; ++c) {
+            double peak = 0.0;
+            ebur128_true_peak(st, unsigned(c), &peak);
+            gReference.truePeakDb[c] = 20.0 * std::log10(peak);
+        }
+        ebur128_destroy(&st);
+    }
+}
+
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+bool Result(const char* name, double value, const char* op, double goal)
+{
+    const bool met = std::string(op) == ">=" ? value >= goal : value <= goal;
+    std::printf("RESULT %s ratio=%.4g goal=%s%g %s\n", name, value, op, goal, met ? "met" : "MISSED");
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int64_t seconds = 3600;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--tiny")
+            seconds = 20;
+        else if (a.rfind("--seconds=", 0) == 0)
+            seconds = std::max<int64_t>(1, std::atoll(a.c_str() + 10));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    gPool = std::make_unique<zvcore::threads::ThreadPool>(threads, "analysis-bench");
+    MakeSamples(seconds);
+    std::printf("%lld s of %d kHz stereo (%.0f MB of float samples), %u threads\n", (long long)seconds, kRate / 1000,
+                double(gSamples[0].size()) * kChannels * 4 / (1 << 20), threads);
+
+    const int pairs = seconds >= 600 ? 3 : 5;
+    for (int p = 0; p < pairs; ++p) {
+        benchmark::RegisterBenchmark(("Ours/pair:" + std::to_string(p)).c_str(), Ours)
+            ->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Libebur128/pair:" + std::to_string(p)).c_str(), Libebur128)
+            ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
+    // For the record: the same scan on the calling thread alone.
+    benchmark::RegisterBenchmark("OursOnOneThread", Ours)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&restCount, rest.data());
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // Run names carry the argument and iteration suffixes; find them by their start.
+    auto secondsOf = [&](const std::string& prefix) {
+        for (const auto& entry : reporter.seconds)
+            if (entry.first.rfind(prefix + "/", 0) == 0)
+                return entry.second;
+        return 0.0;
+    };
+    std::vector<double> ratios, references;
+    for (int p = 0; p < pairs; ++p) {
+        const double a = secondsOf("Ours/pair:" + std::to_string(p));
+        const double b = secondsOf("Libebur128/pair:" + std::to_string(p));
+        if (a > 0 && b > 0) {
+            ratios.push_back(b / a);
+            references.push_back(b);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(references.begin(), references.end());
+    const double ratio = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    const double one = secondsOf("OursOnOneThread");
+    if (one > 0 && !references.empty())
+        std::printf("on one thread the scan takes %.0f ms, %.2f times as fast as the reference (median %.0f ms)\n",
+                    one * 1000, references[references.size() / 2] / one, references[references.size() / 2] * 1000);
+    double peakDifference = 0.0;
+    for (int c = 0; c < kChannels; ++c)
+        peakDifference = std::max(peakDifference, std::abs(gOurs.truePeakDb[c] - gReference.truePeakDb[c]));
+    std::printf("integrated loudness: ours %.4f LUFS, reference %.4f LUFS; true peak: ours %.3f / %.3f dBTP, "
+                "reference %.3f / %.3f dBTP\n",
+                gOurs.integrated, gReference.integrated, gOurs.truePeakDb[0], gOurs.truePeakDb[1],
+                gReference.truePeakDb[0], gReference.truePeakDb[1]);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB (the samples themselves included)\n", usage.ru_maxrss / 1024.0);
+
+    bool met = Result("analysis_stats_scan_speed_vs_libebur128", ratio, ">=", 3.0);
+    met = Result("analysis_integrated_loudness_difference_lu", std::abs(gOurs.integrated - gReference.integrated),
+                 "<=", 0.01) && met;
+    met = Result("analysis_true_peak_difference_db", peakDifference, "<=", 0.05) && met;
+    gPool.reset();
+    return met ? 0 : 1;
+}
