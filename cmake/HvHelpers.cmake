@@ -55,7 +55,9 @@ function(hv_add_area)
 endfunction()
 
 # hv_add_test(NAME zvcore LIBS targets...)
-# One GoogleTest executable from the *.cpp of the calling folder, registered with CTest.
+# One GoogleTest executable from the *.cpp of the calling folder, registered with CTest. The tests
+# of a platform stand-in (NAME names a folder of platform/) carry the CTest label "platform" and
+# are built by the target platform_tests, so they can be run alone (the ThreadSanitizer pass).
 function(hv_add_test)
   cmake_parse_arguments(A "" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT A_SOURCES)
@@ -64,8 +66,12 @@ function(hv_add_test)
   set(target test_${A_NAME})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} hv_testsupport hv_testprocess GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "HV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  set(properties ENVIRONMENT "HV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/platform/${A_NAME})
+    list(APPEND properties LABELS platform)
+    set_property(GLOBAL APPEND PROPERTY HV_PLATFORM_TEST_TARGETS ${target})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # hv_add_fuzz(NAME proplist SOURCES target.cpp LIBS targets...)
