@@ -180,16 +180,20 @@ TEST(BackEnd, PanLawKeepsOnlyMeaningfulValues)
     hbe::SetPanPower(-3.0);
 }
 
-TEST(BackEnd, PlioxHostReportsThePlugInsItWasStartedWith)
+TEST(BackEnd, PlioxHostListsItsOwnHandlersNotTheCachedModules)
 {
     hbe::PlioxHost& host = hbe::PlioxHost::Instance();
-    const std::vector<hbe::PlioxInfo> plugins = {{zvcore::utility::Guid::Create(), u"Wave"}};
+    hbe::PlioxInfo cached;
+    cached.ID = zvcore::utility::Guid::Create();
+    cached.ModuleName = u"SomeModule";
+    const std::vector<hbe::PlioxInfo> plugins = {cached};
     ASSERT_TRUE(host.Initialize(&plugins, {}, {}));
     std::vector<hbe::PlioxInfo> listed = {{}, {}};
     host.GetPlugInInfo(listed);
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].handlerID, plugins[0].handlerID);
-    EXPECT_EQ(listed[0].name, u"Wave");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0].ID, hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave));
+    for (const auto& info : listed)
+        EXPECT_NE(info.ID, cached.ID);
     host.Terminate();
     EXPECT_FALSE(host.IsInitialized());
     host.GetPlugInInfo(listed);

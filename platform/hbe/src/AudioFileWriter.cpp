@@ -51,6 +51,17 @@ int BitDepthOf(pliox::AudioSampleType sampleType)
 
 } // namespace
 
+bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format)
+{
+    if (type == AudioFileType::kOggVorbis || format.GetChannelCount() <= 0 || format.GetSampleRate() <= 0)
+        return false;
+    SF_INFO info{};
+    info.channels = format.GetChannelCount();
+    info.samplerate = format.GetSampleRate();
+    info.format = MajorOf(type) | SubtypeOf(type, format.GetSampleType());
+    return (info.format & SF_FORMAT_SUBMASK) != 0 && sf_format_check(&info);
+}
+
 bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence, int64_t start, int64_t length,
                     const AudioFileWriteSettings& settings, zvcore::UTF16String* errorText)
 {

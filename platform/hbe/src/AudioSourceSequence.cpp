@@ -6,6 +6,7 @@
 #include "AudioFileRegion.h"
 #include "VirtualAudioFileImpl.h"
 #include "AudioSourceChannelImpl.h"
+#include "hbe/ConformOperation.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvcore/threads/Threads.h"
@@ -147,30 +148,23 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
         sequence->formatName_ = formatName;
         return sequence;
     }
-    // Compressed: decode now, so that a damaged stream fails here and not during an edit.
-    AudioFormat format = reader->GetAudioFormat();
-    const int channels = format.GetChannelCount();
-    const int64_t duration = reader->GetDuration();
-    const int64_t step = AudioFileRegion::RegionLength(channels);
-    boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
-    sequence->formatName_ = formatName;
-    sequence->mediaName_ = reader->GetMediaName();
-    std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(step)));
-    std::vector<float*> pointers;
-    for (auto& plane : planes)
-        pointers.push_back(plane.data());
-    for (int64_t start = 0; start < duration; start += step) {
-        int64_t length = std::min(step, duration - start);
-        if (!reader->ReadFramesPlanar(start, length, pointers.data())) {
-            if (errorText)
-                *errorText = u"The file is damaged: its audio could not be decoded.";
-            return nullptr;
-        }
-        auto refs = AudioSourceBlock::CreateFromPlanes(pointers.data(), channels, length, format.GetSampleRate());
-        for (int c = 0; c < channels; ++c)
-            sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
+    // Compressed: conformed now, on this thread, so that a damaged stream fails here and not
+    // during an edit.
+    boost::intrusive_ptr<ConformOperation> conform(new ConformOperation(u"", u"", reader));
+    conform->ProcessStart(true);
+    if (conform->GetOperationStatus() != kAsyncOperationStatus_Completed) {
+        if (errorText)
+            *errorText = conform->GetOperationError().HasError() ? conform->GetOperationError().GetErrorText()
+                                                                 : u"The file's audio could not be decoded.";
+        return nullptr;
     }
-    sequence->PadChannelsToLongest();
+    boost::intrusive_ptr<AudioSourceSequence> sequence;
+    if (auto file = conform->GetAudioFile())
+        sequence = Create(name, file, reader->GetMediaName());
+    else
+        sequence = CreateEmpty(name, reader->GetAudioFormat());
+    sequence->format_.SetSampleType(reader->GetAudioFormat().GetSampleType());
+    sequence->formatName_ = formatName;
     return sequence;
 }
 

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ReaderOpening.h"
 #include "hbe/MediaReader.h"
 
 namespace hbe {
@@ -338,6 +339,9 @@ public:
             const AVCodecParameters* p = f->streams[i]->codecpar;
             if (p->codec_type == AVMEDIA_TYPE_AUDIO && (p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0))
                 return true;
+            // MPEG-4 video in an MP4 file keeps its size in the stream's own header.
+            if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width <= 0 || p->height <= 0))
+                return true;
             if (p->codec_type == AVMEDIA_TYPE_UNKNOWN)
                 return true;
         }
@@ -494,7 +498,7 @@ public:
         decoder_.reset();
     }
 
-    static boost::intrusive_ptr<MediaReader> Open(const std::string& path, zvcore::UTF16String* errorText);
+    static boost::intrusive_ptr<MediaReader> Open(const std::string& path, int audioStream, OpenOutcome& outcome);
 
 private:
     std::string path_;
@@ -511,25 +515,28 @@ private:
     mutable int64_t position_ = 0;
 };
 
-boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path, zvcore::UTF16String* errorText)
+boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path, int audioStream,
+                                                         OpenOutcome& outcome)
 {
     QuietLibraries();
-    auto fail = [&](const std::string& why) -> boost::intrusive_ptr<MediaReader> {
-        if (errorText)
-            *errorText = zvcore::UTF8to16(why);
+    auto fail = [&](const std::string& why, OpenFailure failure) -> boost::intrusive_ptr<MediaReader> {
+        outcome.errorText = zvcore::UTF8to16(why);
+        outcome.failure = failure;
         return nullptr;
     };
     auto file = std::make_shared<OpenFile>();
     file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("The file \"" + path + "\" does not exist or is not a file.");
+        return fail("The file \"" + path + "\" does not exist or is not a file.", OpenFailure::kMissing);
     file->identity = IdentityOf(st);
 
     Demuxer demuxer(file.get());
     if (int r = demuxer.Open(path); r < 0)
-        return fail("The file \"" + path + "\" cannot be read as a media file: " + ErrorText(r) + ".");
+        return fail("The file \"" + path + "\" cannot be read as a media file: " + ErrorText(r) + ".",
+                    r == AVERROR_INVALIDDATA ? OpenFailure::kNotRecognized : OpenFailure::kDamaged);
     AVFormatContext* f = demuxer.format;
+    outcome.containerName = f->iformat && f->iformat->name ? f->iformat->name : "";
     // Most containers describe their streams in the header; a few (MPEG streams, raw ADTS) only
     // through their first packets.
     if (ContainerDecoder::NeedsStreamInfo(f))
@@ -541,7 +548,10 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
     const std::string container = f->iformat && f->iformat->long_name ? f->iformat->long_name : "Media";
 
     // The default audio stream: the one the file marks as default, else the first plausible one.
-    int best = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int best = audioStream >= 0 ? audioStream : av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audioStream >= 0 && (audioStream >= int(f->nb_streams) || !PlausibleAudio(f->streams[audioStream]->codecpar)))
+        return fail("The file \"" + path + "\" has no audio stream " + std::to_string(audioStream) + ".",
+                    OpenFailure::kDamaged);
     if (best < 0 || !PlausibleAudio(f->streams[best]->codecpar)) {
         best = -1;
         for (unsigned i = 0; i < f->nb_streams && best < 0; ++i)
@@ -580,13 +590,15 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
         const AVStream* s = f->streams[video];
         const AVCodecParameters* p = s->codecpar;
         const boost::rational<int64_t> rate = FrameRateOf(s);
+        // The header's count, else the whole frames that fit the stream's (or the file's) duration:
+        // a file's duration runs to the end of its longest stream, often the audio's.
         int64_t count = s->nb_frames;
+        const AVRational frame{int(rate.denominator()), int(rate.numerator())};
         if (count <= 0 && s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 &&
             s->time_base.den > 0)
-            count = av_rescale_q(s->duration, s->time_base, AVRational{int(rate.denominator()), int(rate.numerator())});
+            count = av_rescale_q_rnd(s->duration, s->time_base, frame, AV_ROUND_DOWN);
         else if (count <= 0 && f->duration != AV_NOPTS_VALUE && f->duration > 0)
-            count = av_rescale_q(f->duration, AV_TIME_BASE_Q,
-                                 AVRational{int(rate.denominator()), int(rate.numerator())});
+            count = av_rescale_q_rnd(f->duration, AV_TIME_BASE_Q, frame, AV_ROUND_DOWN);
         if (count > 0 && count <= INT32_MAX && rate.numerator() <= INT32_MAX && rate.denominator() <= INT32_MAX) {
             reader->videoFormat_ = VideoFormat(rate, p->width, p->height);
             reader->videoFrames_ = int(count);
@@ -596,16 +608,26 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
     }
     if (reader->audioStream_ < 0 && reader->videoFrames_ == 0)
         return fail("The file \"" + path + "\" holds neither audio nor video" +
-                    (noAudioReason.empty() ? std::string(".") : " that can be read: " + noAudioReason + "."));
+                        (noAudioReason.empty() ? std::string(".") : " that can be read: " + noAudioReason + "."),
+                    noAudioReason.empty() ? OpenFailure::kDamaged : OpenFailure::kNoDecoder);
     return reader;
 }
 
 } // namespace
 
+boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, int audioStream, OpenOutcome& outcome)
+{
+    return ContainerReader::Open(path, audioStream, outcome);
+}
+
 boost::intrusive_ptr<MediaReader> MediaReader::OpenContainerFile(const std::string& path,
                                                                  zvcore::UTF16String* errorText)
 {
-    return ContainerReader::Open(path, errorText);
+    OpenOutcome outcome;
+    auto reader = ContainerReader::Open(path, -1, outcome);
+    if (!reader && errorText)
+        *errorText = outcome.errorText;
+    return reader;
 }
 
 } // namespace hbe

@@ -1,15 +1,244 @@
 #include "hbe/PlioxHost.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <mutex>
+#include <shared_mutex>
+
+#include <sndfile.h>
+
+#include "ReaderOpening.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/MediaReader.h"
+#include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/PlioxImportHandler.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/utility/Guid.h"
 
 namespace hbe {
 
+namespace {
+
+constexpr int kNativeCount = 9;
+
+void TraceLine(const std::string& message)
+{
+    static zvcore::debug::TraceChannel channel("HvLog.MediaImport", 3);
+    channel(message);
+}
+
+zvcore::UTF16String LowerExtension(const zvcore::UTF16String& path)
+{
+    const size_t slash = path.find_last_of(u'/');
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == zvcore::UTF16String::npos || (slash != zvcore::UTF16String::npos && dot < slash))
+        return {};
+    zvcore::UTF16String ext = path.substr(dot + 1);
+    for (char16_t& c : ext)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    return ext;
+}
+
+PlioxFileTypeInfo Type(const char16_t* id, const char16_t* title, std::initializer_list<const char16_t*> extensions)
+{
+    PlioxFileTypeInfo t;
+    t.FormatID = id;
+    t.Title = title;
+    for (const char16_t* e : extensions)
+        t.Extensions.push_back(e);
+    return t;
+}
+
+enum class Reader { kSoundFile, kContainer, kNone };
+
+// One native handler: its record, the reader it opens files with, and which of what that reader
+// finds it takes as its own.
+class NativeHandler final : public PlioxImportHandler {
+public:
+    NativeHandler(int number, PlioxInfo info, Reader reader) : number_(number), info_(std::move(info)), reader_(reader) {}
+
+    PlioxInfo GetInfo() const override { return info_; }
+
+    bool Open(const zvcore::UTF16String& path, const zvcore::utility::Guid& id, PlioxFileWrapper& wrapper,
+              PlioxReaderOpenOptions& options) const override
+    {
+        const zvcore::UTF16String ext = LowerExtension(path);
+        const bool declared = FindType(ext) != nullptr;
+        auto fail = [&](int32_t code, const zvcore::UTF16String& text) {
+            ExtendedErrorInfo error(code, text);
+            if (!declared)
+                error.SetFlags(kPlioxErrorFlag_TypeNotDeclared);
+            wrapper.SetErrorInfo(error);
+            return false;
+        };
+        if (reader_ == Reader::kNone)
+            return fail(kPlioxError_NotAvailable, info_.ModuleName + u" is not available in this back end.");
+
+        PlioxPrivateSettings privateSettings{PlioxHandlerID(id)};
+        if (!privateSettings.SetSerialized(options.privateSettings))
+            TraceLine("Unreadable import settings for \"" + zvcore::UTF16to8(path) + "\": the defaults are used.");
+        OpenOutcome outcome;
+        boost::intrusive_ptr<MediaReader> reader;
+        zvcore::UTF16String fileType;
+        if (reader_ == Reader::kSoundFile) {
+            reader = OpenSoundFileReader(zvcore::UTF16to8(path), outcome);
+            if (reader && !TakesSoundFile(outcome.soundFileFormat, fileType))
+                return fail(kPlioxError_NotRecognized, u"The file is not of the kind " + info_.ModuleName + u" reads.");
+        } else {
+            int64_t stream = -1;
+            privateSettings.GetValue("AudioStream", stream);
+            reader = OpenContainerReader(zvcore::UTF16to8(path), int(stream), outcome);
+            if (reader && !TakesContainer(outcome.containerName, ext, fileType))
+                return fail(kPlioxError_NotRecognized, u"The file is not of the kind " + info_.ModuleName + u" reads.");
+        }
+        if (!reader) {
+            switch (outcome.failure) {
+            case OpenFailure::kMissing: return fail(kPlioxError_CannotOpen, outcome.errorText);
+            case OpenFailure::kNotRecognized: return fail(kPlioxError_NotRecognized, outcome.errorText);
+            default: return fail(kPlioxError_Damaged, outcome.errorText);
+            }
+        }
+        auto settings = boost::intrusive_ptr<PlioxAudioFileSettings>(new PlioxAudioFileSettings(
+            reader->GetAudioFormat(), reader->GetDuration(), PlioxHandlerID(id, fileType), privateSettings));
+        const bool chunks = number_ == PlioxHost::kNativePlugin_Wave || number_ == PlioxHost::kNativePlugin_Aiff;
+        settings->SetSourceFile(reader->GetPath(), chunks);
+        wrapper.SetErrorInfo(ExtendedErrorInfo());
+        wrapper.SetMediaReader(reader);
+        wrapper.SetSettings(settings);
+        return true;
+    }
+
+private:
+    const PlioxFileTypeInfo* FindType(const zvcore::UTF16String& ext) const
+    {
+        for (const auto& type : info_.Inputs)
+            if (std::find(type.Extensions.begin(), type.Extensions.end(), ext) != type.Extensions.end())
+                return &type;
+        return nullptr;
+    }
+
+    bool TakesSoundFile(int format, zvcore::UTF16String& fileType) const
+    {
+        const int major = format & SF_FORMAT_TYPEMASK;
+        const int sub = format & SF_FORMAT_SUBMASK;
+        switch (number_) {
+        case PlioxHost::kNativePlugin_Wave:
+            fileType = u"WAV";
+            return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+        case PlioxHost::kNativePlugin_Aiff: fileType = u"AIFF"; return major == SF_FORMAT_AIFF;
+        case PlioxHost::kNativePlugin_Mp3: fileType = u"MP3"; return major == SF_FORMAT_MPEG && sub == SF_FORMAT_MPEG_LAYER_III;
+        case PlioxHost::kNativePlugin_Mp2:
+            fileType = u"MP2";
+            return major == SF_FORMAT_MPEG && (sub == SF_FORMAT_MPEG_LAYER_II || sub == SF_FORMAT_MPEG_LAYER_I);
+        default:
+            break;
+        }
+        // The sound-file library's other formats.
+        switch (major) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_MPEG: return false;
+        case SF_FORMAT_FLAC: fileType = u"FLAC"; return true;
+        case SF_FORMAT_OGG: fileType = u"OGG"; return true;
+        case SF_FORMAT_CAF: fileType = u"CAF"; return true;
+        case SF_FORMAT_W64: fileType = u"W64"; return true;
+        case SF_FORMAT_AU: fileType = u"AU"; return true;
+        default: fileType.clear(); return true;
+        }
+    }
+
+    bool TakesContainer(const std::string& demuxer, const zvcore::UTF16String& ext, zvcore::UTF16String& fileType) const
+    {
+        const PlioxFileTypeInfo* type = FindType(ext);
+        fileType = type ? type->FormatID : info_.Inputs.front().FormatID;
+        const bool iso = demuxer == "mov,mp4,m4a,3gp,3g2,mj2";
+        if (number_ == PlioxHost::kNativePlugin_MF) {
+            if (!type)
+                fileType = demuxer == "aac" ? u"AAC" : u"MP4";
+            return iso || demuxer == "aac";
+        }
+        if (!type)
+            fileType = iso ? u"MOV" : demuxer == "avi" ? u"AVI" : demuxer == "matroska,webm" ? u"MKV" : u"MPEG";
+        return iso || demuxer == "avi" || demuxer == "matroska,webm" || demuxer == "mpeg" || demuxer == "mpegts" ||
+               demuxer == "mpegvideo";
+    }
+
+    int number_;
+    PlioxInfo info_;
+    Reader reader_;
+};
+
+std::vector<std::shared_ptr<NativeHandler>> MakeNatives()
+{
+    struct Row {
+        int number;
+        const char16_t* name;
+        const char16_t* description;
+        Reader reader;
+        std::vector<PlioxFileTypeInfo> inputs, outputs;
+    };
+    const Row rows[] = {
+        {PlioxHost::kNativePlugin_Wave, u"Wave", u"Waveform audio files", Reader::kSoundFile,
+         {Type(u"WAV", u"Wave PCM", {u"wav", u"bwf"})}, {Type(u"WAV", u"Wave PCM", {u"wav"})}},
+        {PlioxHost::kNativePlugin_Aiff, u"Aiff", u"Audio interchange files", Reader::kSoundFile,
+         {Type(u"AIFF", u"AIFF", {u"aif", u"aiff", u"aifc"})}, {Type(u"AIFF", u"AIFF", {u"aif", u"aiff"})}},
+        {PlioxHost::kNativePlugin_Mp3, u"Mp3", u"MPEG-1 Layer III audio", Reader::kSoundFile,
+         {Type(u"MP3", u"MP3 Audio", {u"mp3"})}, {}},
+        {PlioxHost::kNativePlugin_Dolby, u"Dolby", u"Dolby Digital audio", Reader::kNone, {}, {}},
+        {PlioxHost::kNativePlugin_LSF, u"LSF", u"Lossless and other sound files", Reader::kSoundFile,
+         {Type(u"FLAC", u"FLAC", {u"flac"}), Type(u"OGG", u"Ogg", {u"ogg", u"oga", u"opus"}),
+          Type(u"CAF", u"Core Audio Format", {u"caf"}), Type(u"W64", u"Wave64", {u"w64"}),
+          Type(u"AU", u"Sun/NeXT Audio", {u"au"})},
+         {Type(u"FLAC", u"FLAC", {u"flac"}), Type(u"OGG", u"Ogg Vorbis", {u"ogg"})}},
+        {PlioxHost::kNativePlugin_ImportBridge, u"ImportBridge", u"Video and other media files", Reader::kContainer,
+         {Type(u"MOV", u"QuickTime", {u"mov"}), Type(u"AVI", u"AVI", {u"avi"}),
+          Type(u"MKV", u"Matroska", {u"mkv", u"webm"}), Type(u"MPEG", u"MPEG", {u"mpg", u"mpeg"})},
+         {}},
+        {PlioxHost::kNativePlugin_MF, u"MF", u"MPEG-4 media files", Reader::kContainer,
+         {Type(u"MP4", u"MPEG-4", {u"mp4", u"m4a", u"m4v", u"3gp"}), Type(u"AAC", u"AAC Audio", {u"aac"})},
+         {}},
+        {PlioxHost::kNativePlugin_Mp2, u"Mp2", u"MPEG-1 Layer II audio", Reader::kSoundFile,
+         {Type(u"MP2", u"MP2 Audio", {u"mp2"})}, {}},
+        {PlioxHost::kNativePlugin_QuickTime, u"QuickTime", u"QuickTime components", Reader::kNone, {}, {}},
+    };
+    std::vector<std::shared_ptr<NativeHandler>> natives;
+    for (const Row& r : rows) {
+        PlioxInfo info;
+        info.ID = PlioxHost::GetNativeHandlerID(r.number);
+        info.ModuleName = r.name;
+        info.Description = r.description;
+        info.Inputs = r.inputs;
+        info.Outputs = r.outputs;
+        natives.push_back(std::make_shared<NativeHandler>(r.number, std::move(info), r.reader));
+    }
+    return natives;
+}
+
+} // namespace
+
 struct PlioxHost::Impl {
-    mutable std::mutex mutex;
+    const std::vector<std::shared_ptr<NativeHandler>> natives = MakeNatives();
+    mutable std::shared_mutex mutex;
     bool up = false;
-    std::vector<PlioxInfo> plugins;
     ProgressCallback progress;
     HostCallback hostCallback;
+    std::map<zvcore::utility::Guid, std::shared_ptr<PlioxImportHandler>> testHandlers; // in the order set
+    std::vector<zvcore::utility::Guid> testOrder;
+
+    std::shared_ptr<const PlioxImportHandler> Find(const zvcore::utility::Guid& id) const
+    {
+        if (auto it = testHandlers.find(id); it != testHandlers.end())
+            return it->second;
+        for (const auto& n : natives)
+            if (n->GetInfo().ID == id)
+                return n;
+        return nullptr;
+    }
 };
 
 PlioxHost::PlioxHost() : impl_(std::make_unique<Impl>()) {}
@@ -21,21 +250,31 @@ PlioxHost& PlioxHost::Instance()
     return host;
 }
 
-bool PlioxHost::Initialize(const std::vector<PlioxInfo>* plugins, ProgressCallback progress,
-                           HostCallback hostCallback)
+zvcore::utility::Guid PlioxHost::GetNativeHandlerID(int nativePlugin)
 {
-    std::lock_guard lock(impl_->mutex);
-    impl_->plugins = plugins ? *plugins : std::vector<PlioxInfo>();
+    if (nativePlugin < 0 || nativePlugin >= kNativeCount)
+        return {};
+    std::array<uint8_t, 16> bytes = {0x0e, 0xe3, 0xb7, 0xa0, 0x5c, 0x4e, 0x4c, 0x52,
+                                     0x9f, 0x27, 0x61, 0xa0, 0xc1, 0xa1, 0xe0, 0x00};
+    bytes[15] = uint8_t(nativePlugin + 1);
+    return zvcore::utility::Guid(bytes);
+}
+
+bool PlioxHost::Initialize(const std::vector<PlioxInfo>* plugins, ProgressCallback progress, HostCallback hostCallback)
+{
+    std::unique_lock lock(impl_->mutex);
     impl_->progress = std::move(progress);
     impl_->hostCallback = std::move(hostCallback);
     impl_->up = true;
+    if (plugins && !plugins->empty())
+        TraceLine(std::to_string(plugins->size()) +
+                  " cached plug-in records describe modules this back end does not load; they are not listed.");
     return true;
 }
 
 void PlioxHost::Terminate()
 {
-    std::lock_guard lock(impl_->mutex);
-    impl_->plugins.clear();
+    std::unique_lock lock(impl_->mutex);
     impl_->progress.clear();
     impl_->hostCallback.clear();
     impl_->up = false;
@@ -43,14 +282,107 @@ void PlioxHost::Terminate()
 
 bool PlioxHost::IsInitialized() const
 {
-    std::lock_guard lock(impl_->mutex);
+    std::shared_lock lock(impl_->mutex);
     return impl_->up;
 }
 
 void PlioxHost::GetPlugInInfo(std::vector<PlioxInfo>& plugins) const
 {
-    std::lock_guard lock(impl_->mutex);
-    plugins = impl_->plugins;
+    plugins.clear();
+    std::shared_lock lock(impl_->mutex);
+    if (!impl_->up)
+        return;
+    for (const auto& n : impl_->natives) {
+        const zvcore::utility::Guid id = n->GetInfo().ID;
+        PlioxInfo info = impl_->Find(id)->GetInfo();
+        info.ID = id;
+        plugins.push_back(std::move(info));
+    }
+    for (const auto& id : impl_->testOrder) {
+        if (std::any_of(impl_->natives.begin(), impl_->natives.end(),
+                        [&](const auto& n) { return n->GetInfo().ID == id; }))
+            continue; // listed in its native's place
+        PlioxInfo info = impl_->testHandlers.at(id)->GetInfo();
+        info.ID = id;
+        plugins.push_back(std::move(info));
+    }
 }
+
+bool PlioxHost::OpenFileWithOptions(const zvcore::UTF16String& path, const zvcore::utility::Guid& handler,
+                                    PlioxFileWrapper& wrapper, PlioxReaderOpenOptions& options) const
+{
+    std::shared_ptr<const PlioxImportHandler> found;
+    {
+        std::shared_lock lock(impl_->mutex);
+        if (!impl_->up) {
+            wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"The media import host is not running."));
+            return false;
+        }
+        found = impl_->Find(handler);
+    }
+    if (!found) {
+        wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"No import handler has the identifier " +
+                                                                             handler.AsString() + u"."));
+        return false;
+    }
+    const bool ok = found->Open(path, handler, wrapper, options);
+    TraceLine("Open \"" + zvcore::UTF16to8(path) + "\" with " + handler.AsStdString() + ": " +
+              (ok ? "opened" : zvcore::UTF16to8(wrapper.GetErrorInfo().GetErrorText())));
+    return ok;
+}
+
+namespace {
+
+bool ExportTypeOf(const PlioxHandlerID& handler, AudioFileType& type)
+{
+    if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_Wave)) {
+        type = AudioFileType::kWave;
+        return true;
+    }
+    if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_Aiff)) {
+        type = AudioFileType::kAiff;
+        return true;
+    }
+    if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_LSF)) {
+        if (handler.fileTypeID == u"FLAC") {
+            type = AudioFileType::kFlac;
+            return true;
+        }
+        if (handler.fileTypeID == u"OGG") {
+            type = AudioFileType::kOggVorbis;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PlioxHost::CanExport(const PlioxHandlerID& handler) const
+{
+    AudioFileType type;
+    return ExportTypeOf(handler, type);
+}
+
+bool PlioxHost::CanExportWithoutChangingFormat(const PlioxHandlerID& handler, const AudioFormat& format) const
+{
+    AudioFileType type;
+    return ExportTypeOf(handler, type) && CanWriteAudioFileUnchanged(type, format);
+}
+
+void PlioxHost::SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<PlioxImportHandler> handler)
+{
+    std::unique_lock lock(impl_->mutex);
+    if (!handler) {
+        impl_->testHandlers.erase(id);
+        impl_->testOrder.erase(std::remove(impl_->testOrder.begin(), impl_->testOrder.end(), id), impl_->testOrder.end());
+        return;
+    }
+    if (!impl_->testHandlers.count(id))
+        impl_->testOrder.push_back(id);
+    impl_->testHandlers[id] = std::move(handler);
+}
+
+void PlioxHost::RemoveTestHandler(const zvcore::utility::Guid& id) { SetTestHandler(id, nullptr); }
 
 } // namespace hbe

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ReaderOpening.h"
 #include "SoundFileSupport.h"
 
 namespace hbe {
@@ -104,9 +105,18 @@ struct SoundFileReader::Impl {
 
 boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& path, zvcore::UTF16String* errorText)
 {
-    auto fail = [&](const std::string& why) -> boost::intrusive_ptr<MediaReader> {
-        if (errorText)
-            *errorText = zvcore::UTF8to16(why);
+    OpenOutcome outcome;
+    auto reader = OpenSoundFileReader(path, outcome);
+    if (!reader && errorText)
+        *errorText = outcome.errorText;
+    return reader;
+}
+
+boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, OpenOutcome& outcome)
+{
+    auto fail = [&](const std::string& why, OpenFailure failure = OpenFailure::kDamaged) -> boost::intrusive_ptr<MediaReader> {
+        outcome.errorText = zvcore::UTF8to16(why);
+        outcome.failure = failure;
         return nullptr;
     };
     auto impl = std::make_unique<SoundFileReader::Impl>();
@@ -114,11 +124,13 @@ boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& 
     impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (impl->fd < 0 || ::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("The file \"" + path + "\" does not exist or is not a file.");
+        return fail("The file \"" + path + "\" does not exist or is not a file.", OpenFailure::kMissing);
     impl->identity = IdentityOf(st);
     impl->file = sf_open_fd(impl->fd, SFM_READ, &impl->info, SF_FALSE);
     if (!impl->file)
-        return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr));
+        return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr),
+                    sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? OpenFailure::kNotRecognized : OpenFailure::kDamaged);
+    outcome.soundFileFormat = impl->info.format;
     const SF_INFO& info = impl->info;
     if (info.channels <= 0 || info.channels > kMaxFileChannels || info.samplerate <= 0 || info.frames < 0)
         return fail("The file \"" + path + "\" is damaged: its header describes no valid audio.");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "hbe/AudioFormat.h"
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16String.h"
 
@@ -26,6 +27,10 @@ struct AudioFileWriteSettings {
     /// never dithers.
     std::function<void(float* interleaved, int64_t frames, int channels, int bitDepth)> dither;
 };
+
+/// Whether a file of the type holds audio of the format (rate, channels, sample type) as it is:
+/// Ogg Vorbis never does, being lossy.
+bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format);
 
 /// Writes [start, start + length) of the sequence (length below 0: to its end). False, with the
 /// reason in errorText, when the range, the type or the file cannot be written; the destination

@@ -1,0 +1,29 @@
+#include "hbe/PlioxFileWrapper.h"
+
+#include "hbe/MediaReader.h"
+#include "hbe/PlioxAudioFileSettings.h"
+
+namespace hbe {
+
+PlioxFileWrapper::PlioxFileWrapper() = default;
+PlioxFileWrapper::~PlioxFileWrapper() = default;
+PlioxFileWrapper::PlioxFileWrapper(const PlioxFileWrapper&) = default;
+PlioxFileWrapper& PlioxFileWrapper::operator=(const PlioxFileWrapper&) = default;
+
+boost::intrusive_ptr<MediaReader> PlioxFileWrapper::GetMediaReader() const { return reader_; }
+
+bool PlioxFileWrapper::GetSettings(boost::intrusive_ptr<PlioxAudioFileSettings>& settings) const
+{
+    if (!settings_)
+        return false;
+    settings = settings_;
+    return true;
+}
+
+void PlioxFileWrapper::SetMediaReader(boost::intrusive_ptr<MediaReader> reader) { reader_ = std::move(reader); }
+void PlioxFileWrapper::SetSettings(boost::intrusive_ptr<PlioxAudioFileSettings> settings)
+{
+    settings_ = std::move(settings);
+}
+
+} // namespace hbe

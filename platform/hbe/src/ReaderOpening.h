@@ -1,0 +1,31 @@
+#pragma once
+// What the native import handlers need to know of an open beyond the reader: what kind of file it
+// was found to be, and why it failed.
+
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+
+class MediaReader;
+
+enum class OpenFailure { kNone, kMissing, kNotRecognized, kDamaged, kNoDecoder };
+
+struct OpenOutcome {
+    OpenFailure failure = OpenFailure::kNone;
+    zvcore::UTF16String errorText;
+    /// The sound-file library's format word, for the sound-file reader.
+    int soundFileFormat = 0;
+    /// The demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2", "avi", ...), for the container reader.
+    std::string containerName;
+};
+
+boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, OpenOutcome& outcome);
+/// `audioStream` below 0: the file's default audio stream; otherwise that stream, which must hold
+/// plausible audio.
+boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, int audioStream, OpenOutcome& outcome);
+
+} // namespace hbe

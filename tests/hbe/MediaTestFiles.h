@@ -1,0 +1,27 @@
+#pragma once
+// Media files made by the tests: sound files through the sound-file library, containers with
+// MPEG-4 video and AAC audio through the libraries' own encoders.
+
+#include <cstdint>
+#include <string>
+
+namespace mediatest {
+
+/// Sample i of channel c of every generated file: a quiet sine, different per channel.
+float Signal(int c, int64_t i, int rate = 48000);
+
+/// A sound file of the library's format word (major | subtype), `frames` frames of Signal.
+bool WriteSoundFile(const std::string& path, int format, int channels, int rate, int64_t frames);
+
+struct ContainerSpec {
+    const char* muxer = "mp4"; ///< the libraries' muxer name: mp4, mov, matroska, avi, ipod, adts
+    int videoFrames = 300;     ///< 0: no video; 640 x 360 at 30000/1001
+    bool audio = true;         ///< stereo 48 kHz AAC as long as the video (10 s without video)
+};
+
+bool WriteContainer(const std::string& path, const ContainerSpec& spec);
+
+/// Frames of audio the containers carry: the video's length at 48 kHz.
+int64_t ContainerAudioFrames(const ContainerSpec& spec);
+
+} // namespace mediatest
