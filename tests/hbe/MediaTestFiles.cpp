@@ -1,6 +1,7 @@
 #include "MediaTestFiles.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <sndfile.h>
@@ -171,13 +172,12 @@ bool WriteContainer(const std::string& path, const ContainerSpec& spec)
         }
         ok = av_frame_make_writable(e.frame) >= 0;
         if (videoNext) {
+            // Bands that move from frame to frame; row by row, so making the file stays cheap.
             for (int y = 0; y < 360; ++y)
-                for (int x = 0; x < 640; ++x)
-                    e.frame->data[0][y * e.frame->linesize[0] + x] = uint8_t((x + y + 3 * e.next) & 0xff);
+                std::memset(e.frame->data[0] + y * e.frame->linesize[0], (y / 8 * 16 + 3 * int(e.next)) & 0xff, 640);
             for (int p = 1; p < 3; ++p)
                 for (int y = 0; y < 180; ++y)
-                    for (int x = 0; x < 320; ++x)
-                        e.frame->data[p][y * e.frame->linesize[p] + x] = 128;
+                    std::memset(e.frame->data[p] + y * e.frame->linesize[p], 128, 320);
             e.frame->pts = e.next++;
         } else {
             const int n = int(std::min<int64_t>(e.context->frame_size, audioFrames - e.next));
