@@ -92,10 +92,12 @@ function(hv_add_fuzz)
 endfunction()
 
 # hv_add_bench(NAME audio_model SOURCES ... LIBS targets...)
+# A Google Benchmark program with the shared helpers of bench/common (smoke run, paired timing,
+# RESULT lines).
 function(hv_add_bench)
   cmake_parse_arguments(A "" "NAME" "LIBS;SOURCES" ${ARGN})
   add_executable(bench_${A_NAME} ${A_SOURCES})
-  target_link_libraries(bench_${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark)
+  target_link_libraries(bench_${A_NAME} PRIVATE ${A_LIBS} hv_benchcommon benchmark::benchmark)
 endfunction()
 
 # hv_check_area_includes(TARGET HvApplication)

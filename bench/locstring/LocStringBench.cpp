@@ -1,7 +1,9 @@
 // GetLocString per call, for keys the loaded dictionary translates and for keys it does not (the
-// common case), and the load of a 2 MB application dictionary. Each figure comes with a ratio to
-// the plainest work it cannot avoid, measured in the same run: converting the default text from
-// UTF-8 for a look-up, reading the file's bytes for a load.
+// common case), each alternated with the same look-ups in a std::unordered_map of the same texts
+// (a find and a copy of the text; for a key it lacks, a find and the default text converted from
+// UTF-8): the goal is at most 1.5x the hash map's time. Without a dictionary, the look-up beside
+// the conversion alone (a figure). The load of a 2 MB application dictionary beside reading the
+// file's bytes (a figure). With --tiny the dictionary is about 20 KB.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -20,11 +23,14 @@
 #include "Localization/Dictionary/private/DictionaryImpl.h"
 #include "Localization/LocString.h"
 #include "Localization/StringDictionaryInstance.h"
+#include "common/BenchCommon.h"
 #include "zvcore/UTF16String.h"
 
 namespace {
 
-constexpr size_t kTargetBytes = 2 * 1024 * 1024;
+size_t TargetBytes() { return hvbench::Size<size_t>(2 * 1024 * 1024, 20 * 1024); }
+const hvbench::Goal kLookUpGoal = hvbench::AtMost(1.5);
+constexpr int kLookUpsPerTurn = 20000;
 const char* const kAreas[] = {"app", "asset", "wave", "multitrack", "transport", "batch", "cd"};
 const char* const kWords[] = {"Reading", "Saving", "Export", "Clip", "Track", "Marker", "Effect"};
 
@@ -46,7 +52,7 @@ const Files& DictionaryFiles()
         Files f;
         dorvix_private::DictionaryImpl d(true);
         size_t bytes = 0;
-        while (bytes < kTargetBytes) {
+        while (bytes < TargetBytes()) {
             const std::u16string text =
                 zvcore::UTF8to16("Texte traduit num\xC3\xA9ro " + std::to_string(f.entries) + " pour l'interface @0");
             const std::string key = Key(f.entries);
@@ -72,15 +78,6 @@ double PeakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-template <typename F>
-double NanosecondsPerCall(F&& f, int calls)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i)
-        f(i);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / calls;
-}
-
 // The module's dictionary holds the 2 MB file (or nothing) for the look-up benchmarks.
 void UseModuleDictionary(bool loaded)
 {
@@ -89,48 +86,78 @@ void UseModuleDictionary(bool loaded)
         std::abort();
 }
 
-std::vector<std::string> Keys(bool held)
+struct LookUpKeys {
+    std::vector<std::string> full; // "$$$/key=Default text", as callers pass them
+    std::vector<std::string> bare; // "$$$/key", as the hash map holds them
+    std::vector<std::string> defaults;
+};
+
+LookUpKeys Keys(bool held)
 {
-    std::vector<std::string> keys;
+    LookUpKeys keys;
     for (int k = 0; k < 64; ++k) {
         const int n = (k * 1543) % DictionaryFiles().entries;
-        keys.push_back("$$$" + Key(n) + (held ? "" : "Untranslated") + "=Default text number @0");
+        keys.bare.push_back("$$$" + Key(n) + (held ? "" : "Untranslated"));
+        keys.defaults.push_back("Default text number @0");
+        keys.full.push_back(keys.bare.back() + "=" + keys.defaults.back());
     }
     return keys;
 }
 
-// The plainest look-up: the default text converted from UTF-8, with nothing looked up.
-double PlainConversionNs(const std::vector<std::string>& keys)
+// The module's translations, keyed as callers name them.
+std::unordered_map<std::string, std::u16string> HashMapOfTheDictionary()
 {
-    return NanosecondsPerCall(
-        [&](int i) {
-            const std::string& k = keys[i & 63];
-            benchmark::DoNotOptimize(zvcore::UTF8to16(std::string_view(k).substr(k.find('=') + 1)));
-        },
-        200000);
+    std::unordered_map<std::string, std::u16string> map;
+    for (int n = 0; n < DictionaryFiles().entries; ++n) {
+        const std::string key = "$$$" + Key(n);
+        map.emplace(key, app::GetLocString(key.c_str()));
+    }
+    return map;
 }
 
-void LookUp(benchmark::State& state, bool loaded, bool held)
+// `loaded`: the module holds the dictionary; `held`: it translates the keys.
+void LookUp(benchmark::State& state, bool loaded, bool held, const char* goal)
 {
     UseModuleDictionary(loaded);
-    const std::vector<std::string> keys = Keys(held);
-    if (held && app::GetLocString(keys[0].c_str()).rfind(u"Texte", 0) != 0)
+    const LookUpKeys keys = Keys(held);
+    if (held && app::GetLocString(keys.full[0].c_str()).rfind(u"Texte", 0) != 0)
         state.SkipWithError("key not translated");
-    int i = 0;
+    const auto map = loaded ? HashMapOfTheDictionary() : std::unordered_map<std::string, std::u16string>();
+    auto reference = [&](size_t k) {
+        if (!loaded)
+            return zvcore::UTF8to16(keys.defaults[k]);
+        auto it = map.find(keys.bare[k]);
+        return it != map.end() ? it->second : zvcore::UTF8to16(keys.defaults[k]);
+    };
+    for (size_t k = 0; k < keys.full.size(); ++k)
+        if (app::GetLocString(keys.full[k].c_str()) != reference(k))
+            state.SkipWithError("GetLocString and the reference disagree");
+    hvbench::Alternation pairs;
     for (auto _ : state)
-        benchmark::DoNotOptimize(app::GetLocString(keys[i++ & 63].c_str()));
-    const double ns = NanosecondsPerCall([&](int n) { benchmark::DoNotOptimize(app::GetLocString(keys[n & 63].c_str())); },
-                                         200000);
-    state.counters["vs_plain_conversion"] = ns / PlainConversionNs(keys);
+        pairs.Run(
+            [&] {
+                for (int i = 0; i < kLookUpsPerTurn; ++i)
+                    benchmark::DoNotOptimize(app::GetLocString(keys.full[size_t(i & 63)].c_str()));
+            },
+            [&] {
+                for (int i = 0; i < kLookUpsPerTurn; ++i)
+                    benchmark::DoNotOptimize(reference(size_t(i & 63)));
+            });
+    state.counters["ns_per_call"] = pairs.MedianA() * 1e9 / kLookUpsPerTurn;
+    state.counters["reference_ns"] = pairs.MedianB() * 1e9 / kLookUpsPerTurn;
+    if (goal)
+        hvbench::Judge(state, pairs, goal, kLookUpGoal);
+    else
+        hvbench::Show(state, pairs);
     app::ResetStringDictionary(app::GetStringDictionaryInstance());
 }
 
-void GetLocStringUntranslatedNoDictionary(benchmark::State& state) { LookUp(state, false, false); }
-void GetLocStringUntranslated(benchmark::State& state) { LookUp(state, true, false); }
-void GetLocStringTranslated(benchmark::State& state) { LookUp(state, true, true); }
-BENCHMARK(GetLocStringUntranslatedNoDictionary);
-BENCHMARK(GetLocStringUntranslated);
-BENCHMARK(GetLocStringTranslated);
+void GetLocStringUntranslatedNoDictionary(benchmark::State& state) { LookUp(state, false, false, nullptr); }
+void GetLocStringUntranslated(benchmark::State& state)
+{
+    LookUp(state, true, false, "untranslated_vs_unordered_map_and_conversion");
+}
+void GetLocStringTranslated(benchmark::State& state) { LookUp(state, true, true, "translated_vs_unordered_map"); }
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -173,17 +200,37 @@ void LoadDictionary(benchmark::State& state)
     state.counters["vs_file_read"] = loadNs / readNs;
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
-BENCHMARK(LoadDictionary)->ArgName("text")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void RegisterBenchmarks()
+{
+    hvbench::Expect("translated_vs_unordered_map", kLookUpGoal);
+    hvbench::Expect("untranslated_vs_unordered_map_and_conversion", kLookUpGoal);
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> lookUps[] = {
+        {"GetLocStringUntranslatedNoDictionary", GetLocStringUntranslatedNoDictionary},
+        {"GetLocStringUntranslated", GetLocStringUntranslated},
+        {"GetLocStringTranslated", GetLocStringTranslated}};
+    for (const auto& [name, f] : lookUps)
+        benchmark::RegisterBenchmark(name, f)->Unit(benchmark::kMillisecond)->Iterations(hvbench::Pairs(31));
+    benchmark::RegisterBenchmark("LoadDictionary", LoadDictionary)
+        ->ArgName("text")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(hvbench::Pairs(10));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    hvbench::Init(&argc, argv);
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove(DictionaryFiles().binary, ec);
     std::filesystem::remove(DictionaryFiles().text, ec);
-    return 0;
+    return hvbench::Finish();
 }

@@ -1,6 +1,9 @@
-// app::Serializer reading and writing a 5 MB settings file, beside a plain Xerces SAX2 parse of the
-// same file with handlers that only count elements. Each run's peak resident memory is measured on
-// its own (the kernel's peak counter is reset before it), and main prints the ratios.
+// app::Serializer reading and writing a 5 MB settings file. The read is alternated with a plain
+// Xerces SAX2 parse of the same file with handlers that only count elements (goal: at most 2x its
+// time); the write with a plain safe save of the same bytes (fwrite into a temporary file, flushed
+// to the disk and renamed; goal: at most 4x its time). Each run's peak resident memory is measured
+// on its own (the kernel's peak counter is reset before it), and main prints the memory ratios.
+// With --tiny the file is about 50 KB.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -22,10 +25,16 @@
 
 #include "Preferences/Serializer.h"
 #include "Preferences/XMLLoader.h"
+#include "common/BenchCommon.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace {
 
-constexpr size_t kTargetSize = size_t(5) << 20;
+size_t TargetSize() { return hvbench::Size(size_t(5) << 20, size_t(50) << 10); }
+const hvbench::Goal kReadGoal = hvbench::AtMost(2.0);
+const hvbench::Goal kWriteGoal = hvbench::AtMost(4.0);
 
 struct Files {
     std::filesystem::path folder;
@@ -53,8 +62,8 @@ bool MakeInput()
     const char16_t* values[] = {u"48000", u"0.70710678118654757", u"true",
                                 u"/home/user/Music/Project & Takes/take <1>.wav",
                                 u"0.5;0.25;0.125;1.0"};
-    for (int block = 0; f.size < kTargetSize; ++block) {
-        for (int i = 0; i < 200; ++i) {
+    for (int block = 0; f.size < TargetSize(); ++block) {
+        for (int i = 0; i < hvbench::Size(200, 10); ++i) {
             const zvcore::UTF16String path = u"Root.Prefs.Group" + zvcore::AsciiToUTF16(std::to_string(block)) +
                                              u".Item" + zvcore::AsciiToUTF16(std::to_string(i));
             for (int k = 0; k < 10; ++k)
@@ -130,29 +139,105 @@ public:
     size_t elements = 0, chars = 0;
 };
 
+size_t ParsePlainly(const zvcore::UTF16String& path)
+{
+    std::unique_ptr<xercesc::SAX2XMLReader> parser(xercesc::XMLReaderFactory::createXMLReader());
+    parser->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    parser->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
+    CountingHandler handler;
+    parser->setContentHandler(&handler);
+    parser->setErrorHandler(&handler);
+    xercesc::LocalFileInputSource source(path.c_str());
+    parser->parse(source);
+    return handler.elements;
+}
+
 void PlainXercesSax(benchmark::State& state)
 {
     ResetPeak();
     state.counters["base_MB"] = StatusMB("VmRSS:");
     const zvcore::UTF16String path = U16(TheFiles().input);
-    for (auto _ : state) {
-        std::unique_ptr<xercesc::SAX2XMLReader> parser(xercesc::XMLReaderFactory::createXMLReader());
-        parser->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
-        parser->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
-        CountingHandler handler;
-        parser->setContentHandler(&handler);
-        parser->setErrorHandler(&handler);
-        xercesc::LocalFileInputSource source(path.c_str());
-        parser->parse(source);
-        benchmark::DoNotOptimize(handler.elements);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParsePlainly(path));
     state.counters["peak_MB"] = PeakMB();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().size));
 }
 
-BENCHMARK(PlainXercesSax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SerializerRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SerializerWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The same bytes saved plainly and safely: what any settings write costs at least.
+bool SavePlainly(const std::string& bytes, const std::filesystem::path& path)
+{
+    namespace fs = zvcore::filesupport;
+    try {
+        fs::SafeSave save(fs::File(U16(path)));
+        FILE* out = std::fopen(save.GetTempFile().NativePath().c_str(), "wb");
+        const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (!out || std::fclose(out) != 0 || !written)
+            return false;
+        save.Commit();
+        return true;
+    } catch (const fs::file_exception&) {
+        return false;
+    }
+}
+
+void ReadVsPlainSax(benchmark::State& state)
+{
+    app::Serializer settings(1);
+    const zvcore::UTF16String path = U16(TheFiles().input);
+    bool ok = true;
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run(
+            [&] {
+                settings.RemoveAllSections();
+                uint32_t version = 0;
+                ok = settings.ReadFile(path, version) && ok;
+            },
+            [&] { benchmark::DoNotOptimize(ParsePlainly(path)); });
+    if (!ok)
+        state.SkipWithError("read failed");
+    hvbench::Judge(state, pairs, "read_vs_plain_sax", kReadGoal);
+}
+
+void WriteVsPlainSafeSave(benchmark::State& state)
+{
+    app::Serializer settings(1);
+    uint32_t version = 0;
+    if (!settings.ReadFile(U16(TheFiles().input), version)) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    std::string bytes;
+    {
+        std::ifstream in(TheFiles().input, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const zvcore::UTF16String path = U16(TheFiles().output);
+    const std::filesystem::path plain = TheFiles().folder / "plain.xml";
+    bool ok = true;
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run([&] { ok = settings.WriteFile(path) && ok; }, [&] { ok = SavePlainly(bytes, plain) && ok; });
+    if (!ok)
+        state.SkipWithError("write failed");
+    hvbench::Judge(state, pairs, "write_vs_plain_safe_save", kWriteGoal);
+}
+
+void RegisterBenchmarks()
+{
+    hvbench::Expect("read_vs_plain_sax", kReadGoal);
+    hvbench::Expect("write_vs_plain_safe_save", kWriteGoal);
+    for (auto* b : {benchmark::RegisterBenchmark("PlainXercesSax", PlainXercesSax),
+                    benchmark::RegisterBenchmark("SerializerRead", SerializerRead),
+                    benchmark::RegisterBenchmark("SerializerWrite", SerializerWrite)})
+        b->Unit(benchmark::kMillisecond)->Iterations(hvbench::Pairs(5));
+    benchmark::RegisterBenchmark("ReadVsPlainSax", ReadVsPlainSax)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(hvbench::Pairs(15));
+    benchmark::RegisterBenchmark("WriteVsPlainSafeSave", WriteVsPlainSafeSave)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(hvbench::Pairs(15));
+}
 
 // Keeps seconds per iteration and the peak of each run so main can print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -179,6 +264,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    hvbench::Init(&argc, argv);
     if (!app::XMLLoader::Load() || !MakeInput()) {
         std::fprintf(stderr, "could not make the settings file\n");
         return 1;
@@ -186,6 +272,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     ResetPeak();
     const double baseline = StatusMB("VmRSS:");
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -212,5 +299,5 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::remove_all(TheFiles().folder, ec);
     app::XMLLoader::Unload();
-    return 0;
+    return hvbench::Finish();
 }

@@ -1,10 +1,14 @@
 // Posting, undoing and redoing many small actions: time per action and heap bytes per kept action
-// should stay flat as the history grows (both grow linearly with the number of actions).
+// should stay flat as the history grows (both grow linearly with the number of actions). Figures
+// for 1,000 to 100,000 actions; the same work done as one history of 100,000 actions and as a
+// hundred histories of 1,000, alternated: the long history may take at most 1.5x the time. With
+// --tiny the histories are 1,000 and ten of 100.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include "common/BenchCommon.h"
 #include "zvundo/MultiUndoer.h"
 
 namespace {
@@ -26,6 +30,36 @@ private:
 };
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
+
+const hvbench::Goal kFlatGoal = hvbench::AtMost(1.5);
+
+// Posts n actions, undoes all of them, redoes all of them, and drops the history.
+void OneHistory(int n, int levels)
+{
+    boost::intrusive_ptr<Counter> counter(new Counter);
+    boost::intrusive_ptr<zvundo::MultiUndoer> undoer(new zvundo::MultiUndoer(levels));
+    for (int i = 0; i < n; ++i)
+        undoer->PostAction(new AddAction(counter));
+    while (undoer->Undo()) {
+    }
+    while (undoer->Redo()) {
+    }
+    benchmark::DoNotOptimize(counter->value);
+}
+
+void LongVsShortHistories(benchmark::State& state)
+{
+    const int longer = hvbench::Size(100000, 1000);
+    const int shorter = longer / 100;
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run([&] { OneHistory(longer, 0); },
+                  [&] {
+                      for (int i = 0; i < 100; ++i)
+                          OneHistory(shorter, 0);
+                  });
+    hvbench::Judge(state, pairs, "undo_history_100k_vs_1k_per_action", kFlatGoal);
+}
 
 // Posts n actions, undoes all of them, redoes all of them.
 void PostUndoRedo(benchmark::State& state, int levels)
@@ -59,9 +93,23 @@ void BM_PostUndoRedo_Limit1000(benchmark::State& state) { PostUndoRedo(state, 10
 
 } // namespace
 
-BENCHMARK(BM_PostUndoRedo_Unlimited)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PostUndoRedo_Limit1000)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    hvbench::Init(&argc, argv);
+    hvbench::Expect("undo_history_100k_vs_1k_per_action", kFlatGoal);
+    for (auto* b : {benchmark::RegisterBenchmark("BM_PostUndoRedo_Unlimited", BM_PostUndoRedo_Unlimited),
+                    benchmark::RegisterBenchmark("BM_PostUndoRedo_Limit1000", BM_PostUndoRedo_Limit1000)}) {
+        b->RangeMultiplier(10)->Unit(benchmark::kMillisecond);
+        if (hvbench::Tiny())
+            b->Arg(100)->Iterations(1);
+        else
+            b->Range(1000, 100000)->Complexity(benchmark::oN);
+    }
+    benchmark::RegisterBenchmark("LongVsShortHistories", LongVsShortHistories)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(hvbench::Pairs(15));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return hvbench::Finish();
+}

@@ -1,0 +1,153 @@
+#include "common/BenchCommon.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace hvbench {
+
+namespace {
+
+bool gTiny = false;
+
+struct Entry {
+    Goal goal;
+    std::optional<double> ratio;
+};
+
+// In declaration order, so that the lines come out in the order the bench declares them.
+std::vector<std::pair<std::string, Entry>>& Entries()
+{
+    static std::vector<std::pair<std::string, Entry>> entries;
+    return entries;
+}
+
+Entry& EntryFor(const std::string& name, Goal goal)
+{
+    auto& entries = Entries();
+    for (auto& [n, e] : entries)
+        if (n == name) {
+            e.goal = goal;
+            return e;
+        }
+    entries.push_back({name, Entry{goal, std::nullopt}});
+    return entries.back().second;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(mid), v.end());
+    if (v.size() % 2)
+        return v[mid];
+    const double upper = v[mid];
+    return (upper + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(mid))) / 2;
+}
+
+double Seconds(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+void Init(int* argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp(argv[i], "--tiny") == 0)
+            gTiny = true;
+        else
+            argv[out++] = argv[i];
+    }
+    *argc = out;
+    argv[out] = nullptr;
+}
+
+bool Tiny() { return gTiny; }
+
+int64_t Pairs(int64_t pairs) { return gTiny ? 1 : pairs; }
+
+void Alternation::Run(const std::function<void()>& a, const std::function<void()>& b)
+{
+    if (a_.size() % 2 == 0) {
+        a_.push_back(Seconds(a));
+        b_.push_back(Seconds(b));
+    } else {
+        b_.push_back(Seconds(b));
+        a_.push_back(Seconds(a));
+    }
+}
+
+double Alternation::MedianRatio() const
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a_.size(); ++i)
+        if (b_[i] > 0)
+            ratios.push_back(a_[i] / b_[i]);
+    return Median(std::move(ratios));
+}
+
+double Alternation::MedianA() const { return Median(a_); }
+double Alternation::MedianB() const { return Median(b_); }
+
+void Show(benchmark::State& state, const Alternation& pairs)
+{
+    if (pairs.PairCount() == 0)
+        return;
+    state.counters["ratio"] = pairs.MedianRatio();
+    state.counters["pairs"] = double(pairs.PairCount());
+    state.counters["a_us"] = pairs.MedianA() * 1e6;
+    state.counters["b_us"] = pairs.MedianB() * 1e6;
+}
+
+void Judge(benchmark::State& state, const Alternation& pairs, const std::string& name, Goal goal)
+{
+    Entry& entry = EntryFor(name, goal);
+    if (state.error_occurred() || pairs.PairCount() == 0) {
+        entry.ratio.reset();
+        return;
+    }
+    entry.ratio = pairs.MedianRatio();
+    Show(state, pairs);
+}
+
+void Record(const std::string& name, double ratio, Goal goal) { EntryFor(name, goal).ratio = ratio; }
+
+void Expect(const std::string& name, Goal goal) { EntryFor(name, goal); }
+
+int Finish()
+{
+    int status = 0;
+    std::fflush(stdout);
+    std::printf("\n");
+    for (const auto& [name, entry] : Entries()) {
+        const char* op = entry.goal.atMost ? "<=" : ">=";
+        const bool measured = entry.ratio.has_value() && std::isfinite(*entry.ratio);
+        const double r = measured ? *entry.ratio : std::nan("");
+        if (gTiny) {
+            std::printf("SMOKE %s ratio=%.3f goal=%s%g not judged%s\n", name.c_str(), r, op, entry.goal.bound,
+                        measured ? "" : " (no figure: the benchmark failed)");
+            if (!measured)
+                status = 1;
+            continue;
+        }
+        const bool met = measured && (entry.goal.atMost ? r <= entry.goal.bound : r >= entry.goal.bound);
+        std::printf("RESULT %s ratio=%.3f goal=%s%g %s\n", name.c_str(), r, op, entry.goal.bound,
+                    met ? "met" : "MISSED");
+        if (!met)
+            status = 1;
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace hvbench
