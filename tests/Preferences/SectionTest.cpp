@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Preferences/Section.h"
 
 using app::Section;
@@ -158,4 +161,81 @@ TEST(Section, HugeWideAndDeepTreesAreDestroyedWithoutRecursion)
         copy.MakeSameAs(root);
     }
     SUCCEED();
+}
+
+// Wide sections are searched through an index of names and keys: it must answer as the plain
+// search did through appends, removals, copies and clearing, at every width.
+TEST(Section, WideSectionsFindChildrenAndKeysThroughEveryChange)
+{
+    auto name = [](int i) { return u"Name" + zvcore::AsciiToUTF16(std::to_string(i)); };
+    for (int width : {3, 4, 5, 9, 40, 300}) {
+        SCOPED_TRACE(width);
+        Section root;
+        std::vector<Section*> children;
+        for (int i = 0; i < width; ++i)
+            children.push_back(&root.AppendChild(name(i)));
+        // A later child of a taken name is never found while the earlier one lives.
+        root.AppendChild(name(0));
+        for (int i = 0; i < width; ++i)
+            EXPECT_EQ(root.FindChild(name(i)), children[size_t(i)]);
+        EXPECT_EQ(root.FindChild(u"Name"), nullptr);
+        EXPECT_EQ(root.FindChild(name(width)), nullptr);
+
+        // Removing the second half (and the twin after it) leaves the first half findable.
+        const int kept = width / 2;
+        delete children[size_t(kept)];
+        for (int i = 0; i < width; ++i)
+            EXPECT_EQ(root.FindChild(name(i)), i < kept ? children[size_t(i)] : nullptr);
+        // Names freed by the removal can be taken again, and the newcomers are found.
+        Section& again = root.AppendChild(name(width - 1));
+        EXPECT_EQ(root.FindChild(name(width - 1)), &again);
+        if (kept == 0) {
+            Section& first = root.AppendChild(name(0));
+            EXPECT_EQ(root.FindChild(name(0)), &first);
+        } else {
+            EXPECT_EQ(root.FindChild(name(0)), children[0]);
+        }
+
+        // Keys: set, overwrite, remove, copy, clear.
+        Section& s = root.AppendChild(u"Keys");
+        for (int i = 0; i < width; ++i)
+            ASSERT_TRUE(s.SetValue(name(i), zvcore::AsciiToUTF16(std::to_string(i)), u"int32"));
+        EXPECT_FALSE(s.SetValue(name(0), u"x", u"string"));
+        for (int i = 0; i < width; i += 2)
+            s.RemoveKey(name(i));
+        for (int i = 0; i < width; ++i) {
+            const auto* entry = s.FindEntry(name(i));
+            if (i % 2 == 0) {
+                EXPECT_EQ(entry, nullptr);
+            } else {
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(entry->first, zvcore::AsciiToUTF16(std::to_string(i)));
+            }
+        }
+        EXPECT_TRUE(s.SetValue(name(0), u"back", u"string"));
+        ASSERT_NE(s.FindEntry(name(0)), nullptr);
+        EXPECT_EQ(s.FindEntry(name(0))->first, u"back");
+
+        // A deep copy answers for its own children and keys, not the source's.
+        Section copy;
+        copy.MakeSameAs(root);
+        for (int i = 0; i < kept; ++i) {
+            Section* found = copy.FindChild(name(i));
+            ASSERT_NE(found, nullptr);
+            EXPECT_NE(found, children[size_t(i)]);
+            EXPECT_EQ(found->GetParent(), &copy);
+        }
+        Section* keys = copy.FindChild(u"Keys");
+        ASSERT_NE(keys, nullptr);
+        ASSERT_NE(keys->FindEntry(name(0)), nullptr);
+        EXPECT_NE(keys->FindEntry(name(0)), s.FindEntry(name(0)));
+        keys->ClearEntries();
+        EXPECT_EQ(keys->FindEntry(name(1)), nullptr);
+        EXPECT_NE(s.FindEntry(name(1)), nullptr);
+
+        copy.DestroyChildren();
+        EXPECT_EQ(copy.FindChild(name(0)), nullptr);
+        Section& fresh = copy.AppendChild(name(0));
+        EXPECT_EQ(copy.FindChild(name(0)), &fresh);
+    }
 }

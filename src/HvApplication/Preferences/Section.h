@@ -5,10 +5,16 @@
 // A section owns its first child and each child owns its next sibling, so destroying a section
 // destroys its subtree and every sibling after it. Children keep the order they were added in;
 // sibling names need not be unique (lookups take the first match). Destruction and deep copies
-// are iterative, so trees of any width or depth are safe.
+// are iterative, so trees of any width or depth are safe. A section with more than a few children
+// keeps an index of their names, so that finding a child costs the same in any place of a wide
+// section.
 
 #include <map>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "zvcore/UTF16String.h"
@@ -17,8 +23,29 @@ namespace app {
 
 class Section {
 public:
+    /// UTF-16 code unit order, as the strings' own; keys of one section often share a long prefix,
+    /// which this skips several units at a time.
+    struct UnitOrder {
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const noexcept
+        {
+            const size_t n = a.size() < b.size() ? a.size() : b.size();
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                uint64_t x, y;
+                std::memcpy(&x, a.data() + i, sizeof x);
+                std::memcpy(&y, b.data() + i, sizeof y);
+                if (x != y)
+                    break;
+            }
+            for (; i < n; ++i)
+                if (a[i] != b[i])
+                    return a[i] < b[i];
+            return a.size() < b.size();
+        }
+    };
     /// key -> (value text, type name), in UTF-16 code unit order of the keys.
-    using EntryMap = std::map<zvcore::UTF16String, std::pair<zvcore::UTF16String, zvcore::UTF16String>>;
+    using EntryMap = std::map<zvcore::UTF16String, std::pair<zvcore::UTF16String, zvcore::UTF16String>, UnitOrder>;
     using const_iterator = EntryMap::const_iterator;
 
     /// A root: no parent, no name, no entries.
@@ -41,17 +68,13 @@ public:
     Section* GetNextSibling_() const { return nextSibling_.get(); }
     bool IsRoot() const { return parent_ == nullptr; }
     /// The first child with exactly that name, or null.
-    Section* FindChild(const zvcore::UTF16String& name) const;
+    Section* FindChild(std::u16string_view name) const;
 
     const_iterator Begin() const { return entries_.begin(); }
     const_iterator End() const { return entries_.end(); }
 
     /// The entry's (value text, type name), or null when the key is absent. Copies nothing.
-    const EntryMap::mapped_type* FindEntry(const zvcore::UTF16String& key) const
-    {
-        auto it = entries_.find(key);
-        return it == entries_.end() ? nullptr : &it->second;
-    }
+    const EntryMap::mapped_type* FindEntry(std::u16string_view key) const;
     /// False (outputs untouched) when the key is absent.
     bool GetValue(const zvcore::UTF16String& key, zvcore::UTF16String& value,
                   zvcore::UTF16String& type) const;
@@ -64,7 +87,7 @@ public:
     bool AppendValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
                      const zvcore::UTF16String& type);
     void RemoveKey(const zvcore::UTF16String& key);
-    void ClearEntries() { entries_.clear(); }
+    void ClearEntries();
 
     /// The next section in depth-first pre-order, or null: the first child (change +1), else the
     /// next sibling (0), else the next sibling of the nearest ancestor that has one (-k after
@@ -81,7 +104,17 @@ public:
     void DestroyChildren();
 
 private:
+    struct ChildIndex;
+    struct EntryIndex;
+    static std::u16string_view NameOf(const Section& section) { return section.name_; }
     static void DestroyChain(std::unique_ptr<Section> head);
+    void RebuildChildIndex();
+    void RebuildEntryIndex();
+    /// The value text of the key's entry, made empty under `type` when the key is absent; null
+    /// when the entry holds another type.
+    zvcore::UTF16String* TextOfType(const zvcore::UTF16String& key, const zvcore::UTF16String& type);
+    /// Takes `first` and every sibling after it out of the count and the index (before they go).
+    void ForgetChildrenFrom(const Section* first);
 
     Section* parent_ = nullptr;
     Section* previousSibling_ = nullptr;
@@ -91,6 +124,11 @@ private:
     EntryMap entries_;
     // transient: makes appending a child constant-time in wide trees
     Section* lastChild_ = nullptr;
+    // transient: indexes of the children's names (each to its first child of that name) and of
+    // the keys, kept only for sections with more than a few
+    size_t childCount_ = 0;
+    std::unique_ptr<ChildIndex> childIndex_;
+    std::unique_ptr<EntryIndex> entryIndex_;
 };
 
 } // namespace app

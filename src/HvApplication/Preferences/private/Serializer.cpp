@@ -1,5 +1,7 @@
 #include "Preferences/Serializer.h"
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,25 @@ constexpr int32_t kMaxElementNesting = 1024;
 /// Thrown from the handlers to abandon a file nested too deeply; the parse then reports failure.
 struct TooDeep {};
 
+/// The first '.' at or after `from`, or the path's size: four units at a time, as reads walk a path
+/// on every call.
+size_t NextDot(std::u16string_view path, size_t from)
+{
+    constexpr uint64_t kDots = 0x002E002E002E002Eull, kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+    size_t i = from;
+    for (; i + 4 <= path.size(); i += 4) {
+        uint64_t chunk;
+        std::memcpy(&chunk, path.data() + i, sizeof chunk);
+        const uint64_t x = chunk ^ kDots; // a unit of 0 where there is a dot
+        if ((x - kOnes) & ~x & kHigh)
+            break;
+    }
+    for (; i < path.size(); ++i)
+        if (path[i] == u'.')
+            return i;
+    return path.size();
+}
+
 /// The section the path names below `root` (empty components dropped), or null for an empty path
 /// or, without `create`, a component naming no section. With `create` missing sections are
 /// appended on the way. The path is walked in place: a lookup allocates nothing.
@@ -42,14 +63,10 @@ Section* WalkPath(Section& root, std::u16string_view path, bool create)
     Section* node = &root;
     size_t start = 0;
     while (start <= path.size()) {
-        size_t dot = path.find(u'.', start);
-        if (dot == std::u16string_view::npos)
-            dot = path.size();
+        const size_t dot = NextDot(path, start);
         if (dot > start) {
             const std::u16string_view part = path.substr(start, dot - start);
-            Section* child = node->GetFirstChild_();
-            while (child && std::u16string_view(child->GetName()) != part)
-                child = child->GetNextSibling_();
+            Section* child = node->FindChild(part);
             if (!child && !create)
                 return nullptr;
             node = child ? child : &node->AppendChild(zvcore::UTF16String(part));

@@ -508,11 +508,14 @@ bool SettingsBaseImpl::GetValue(const UTF16String& section, const UTF16String& k
     if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::GetValue"))
         return false;
     // Kept per thread so that their capacity is reused: a scalar read then allocates nothing.
-    thread_local UTF16String text;
-    thread_local UTF16String type;
-    type = Tag(T{});
+    struct Scratch {
+        UTF16String text, type;
+    };
+    thread_local Scratch scratch;
+    UTF16String& text = scratch.text;
+    scratch.type = Tag(T{});
     text.clear();
-    if (!Accepted(*this, mSerializer.GetValue(section, key, text, type), section, key))
+    if (!Accepted(*this, mSerializer.GetValue(section, key, text, scratch.type), section, key))
         return false;
     T read{};
     if (!FromText(text, read))
