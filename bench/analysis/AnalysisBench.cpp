@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/BenchCommon.h"
 #include "zvaudiodsp/StatisticsScan.h"
 #include "zvcore/threads/ThreadPool.h"
 
@@ -124,24 +125,21 @@ public:
     std::map<std::string, double> seconds;
 };
 
-bool Result(const char* name, double value, const char* op, double goal)
+void Result(const char* name, double value, const char* op, double goal)
 {
-    const bool met = std::string(op) == ">=" ? value >= goal : value <= goal;
-    std::printf("RESULT %s ratio=%.4g goal=%s%g %s\n", name, value, op, goal, met ? "met" : "MISSED");
-    return met;
+    hvbench::Record(name, value, std::string(op) == ">=" ? hvbench::AtLeast(goal) : hvbench::AtMost(goal));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int64_t seconds = 3600;
+    hvbench::Init(&argc, argv);
+    int64_t seconds = hvbench::Tiny() ? 20 : 3600;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--tiny")
-            seconds = 20;
-        else if (a.rfind("--seconds=", 0) == 0)
+        if (a.rfind("--seconds=", 0) == 0)
             seconds = std::max<int64_t>(1, std::atoll(a.c_str() + 10));
         else
             rest.push_back(argv[i]);
@@ -202,10 +200,10 @@ int main(int argc, char** argv)
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MB (the samples themselves included)\n", usage.ru_maxrss / 1024.0);
 
-    bool met = Result("analysis_stats_scan_speed_vs_libebur128", ratio, ">=", 3.0);
-    met = Result("analysis_integrated_loudness_difference_lu", std::abs(gOurs.integrated - gReference.integrated),
-                 "<=", 0.01) && met;
-    met = Result("analysis_true_peak_difference_db", peakDifference, "<=", 0.05) && met;
+    Result("analysis_stats_scan_speed_vs_libebur128", ratio, ">=", 3.0);
+    Result("analysis_integrated_loudness_difference_lu", std::abs(gOurs.integrated - gReference.integrated), "<=",
+           0.01);
+    Result("analysis_true_peak_difference_db", peakDifference, "<=", 0.05);
     gPool.reset();
-    return met ? 0 : 1;
+    return hvbench::Finish();
 }

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/BenchCommon.h"
 #include "Localization/Dictionary/private/DictionaryImpl.h"
 
 namespace {
@@ -84,7 +85,8 @@ double Run(const Work& w)
 
 int main(int argc, char** argv)
 {
-    int entries = 60000;
+    hvbench::Init(&argc, argv);
+    int entries = hvbench::Tiny() ? 200 : 60000;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--entries=", 10) == 0)
             entries = std::max(10, std::atoi(argv[i] + 10));
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
     const Work ordinary = MakeWork(entries, &OrdinaryKey);
     std::vector<double> ratios;
     double craftedBest = 1e9, ordinaryBest = 1e9;
-    for (int pair = 0; pair < 7; ++pair) {
+    const int pairs = hvbench::Tiny() ? 1 : 7;
+    for (int pair = 0; pair < pairs; ++pair) {
         const double a = Run(crafted);
         const double b = Run(ordinary);
         craftedBest = std::min(craftedBest, a);
@@ -102,10 +105,8 @@ int main(int argc, char** argv)
     }
     std::sort(ratios.begin(), ratios.end());
     const double ratio = ratios[ratios.size() / 2];
-    std::printf("%d entries merged into %d and %zu look-ups: crafted %.1f ms, ordinary %.1f ms (best of 7)\n",
-                entries, entries, crafted.lookups.size(), craftedBest * 1000, ordinaryBest * 1000);
-    const double goal = 3.0;
-    const bool met = ratio < goal;
-    std::printf("RESULT crafted_keys_merge_and_lookup ratio=%.2f goal=<%.1f %s\n", ratio, goal, met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    std::printf("%d entries merged into %d and %zu look-ups: crafted %.1f ms, ordinary %.1f ms (best of %d)\n",
+                entries, entries, crafted.lookups.size(), craftedBest * 1000, ordinaryBest * 1000, pairs);
+    hvbench::Record("crafted_keys_merge_and_lookup", ratio, hvbench::AtMost(3.0));
+    return hvbench::Finish();
 }

@@ -9,7 +9,7 @@
 // Peak memory: the extra resident memory of our run (the source and output buffers, held
 // throughout, are reported apart) and sox's peak resident memory.
 //
-// Options: --seconds=N (length of the source; a few seconds for a smoke run), --pairs=N.
+// Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/BenchCommon.h"
 #include "zvaudiodsp/Normalize.h"
 #include "zvaudiodsp/Resampler.h"
 #include "zvaudiodsp/SampleTypeConverter.h"
@@ -423,6 +424,11 @@ void ParseOptions(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    hvbench::Init(&argc, argv);
+    if (hvbench::Tiny()) {
+        gSeconds = 2;
+        gPairs = 1;
+    }
     ParseOptions(argc, argv);
     if (!StartSoxHelper()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
@@ -495,7 +501,6 @@ int main(int argc, char** argv)
                 "held throughout: %.1f MB; process peak: %.1f MB\n",
                 gSeconds, kChannels, kRate, double(gFrames) * kChannels * 4 / (1 << 20), BuffersMB(),
                 StatusMB("VmHWM:"));
-    bool allMet = true;
     for (Case& c : gCases) {
         const bool correct = c.correct;
         std::vector<double> ratios;
@@ -507,11 +512,10 @@ int main(int argc, char** argv)
                     c.name, 1000 * MedianSeconds(c.oursSamples), 1000 * MedianCpuSeconds(c.oursSamples),
                     PeakMB(c.oursSamples), 1000 * MedianSeconds(c.soxSamples), 1000 * MedianCpuSeconds(c.soxSamples),
                     PeakMB(c.soxSamples), correct ? "" : "; OUR OUTPUT IS WRONG");
-        const bool met = correct && !ratios.empty() && ratio >= 1.0;
-        allMet = allMet && met;
-        std::printf("RESULT %s ratio=%.2f goal=>=1.0 %s\n", c.name, ratio, met ? "met" : "MISSED");
+        // Wrong output has no speed worth judging.
+        hvbench::Record(c.name, correct && !ratios.empty() ? ratio : std::nan(""), hvbench::AtLeast(1.0));
     }
     StopSoxHelper();
     std::filesystem::remove_all(gFolder);
-    return allMet ? 0 : 1;
+    return hvbench::Finish();
 }
