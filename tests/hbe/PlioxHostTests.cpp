@@ -7,11 +7,14 @@
 #include <sys/resource.h>
 #include <csignal>
 
+#include "ChunkFiles.h"
 #include "FakeMedia.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/ConformOperation.h"
+#include "hbe/MediaChunks.h"
+#include "hbe/MetadataResource.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
@@ -407,4 +410,31 @@ TEST(Conform, AFullDiskFailsNamingTheTemporaryFolder)
         << zvcore::UTF16to8(conform->GetOperationError().GetErrorText());
     // What fitted is kept, in whole batches.
     ExpectPrefix(*conform, 2 * AudioSourceBlock::kDefaultBlockLength);
+}
+
+TEST_F(Host, AWavesSettingsGiveItsChunksAndTheReaderDeliversItsXmp)
+{
+    hvtest::WriteFile(*dir_ / "chunks.wav", chunktest::Riff({{"LIST", std::string("INFOINAM\x06\0\0\0Title\0", 18)}}));
+    PlioxFileWrapper wrapper;
+    ASSERT_TRUE(Open("chunks.wav", PlioxHost::kNativePlugin_Wave, wrapper))
+        << zvcore::UTF16to8(wrapper.GetErrorInfo().GetErrorText());
+    EXPECT_TRUE(wrapper.GetMediaReader()->DeliversXmp());
+    boost::intrusive_ptr<PlioxAudioFileSettings> settings;
+    ASSERT_TRUE(wrapper.GetSettings(settings));
+    MetadataResourceList resources;
+    ASSERT_TRUE(settings->GetMetadata(resources));
+    ChunkFamily family;
+    std::string id;
+    bool list = false;
+    for (const auto& r : resources)
+        list = list || (GetChunkOfResourceType(r->GetTypeID(), family, id) && id == "LIST" && family == ChunkFamily::Riff);
+    EXPECT_TRUE(list);
+
+    // Files of other kinds carry no chunks, and their reader no XMP.
+    ASSERT_TRUE(Open("a.flac", PlioxHost::kNativePlugin_LSF, wrapper));
+    EXPECT_FALSE(wrapper.GetMediaReader()->DeliversXmp());
+    ASSERT_TRUE(wrapper.GetSettings(settings));
+    resources.push_back(nullptr);
+    ASSERT_TRUE(settings->GetMetadata(resources));
+    EXPECT_TRUE(resources.empty());
 }

@@ -1,5 +1,7 @@
 #include "hbe/PlioxAudioFileSettings.h"
 
+#include "hbe/MediaChunks.h"
+#include "hbe/MetadataResource.h"
 #include "zvcore/debug/Trace.h"
 
 namespace hbe {
@@ -27,11 +29,16 @@ void PlioxAudioFileSettings::SetSourceFile(const std::string& path, bool chunkFi
 
 bool PlioxAudioFileSettings::GetMetadata(std::vector<boost::intrusive_ptr<MetadataResource>>& resources) const
 {
-    // Nothing is added until the chunk reader is there.
-    (void)resources;
-    if (chunkFile_) {
+    resources.clear();
+    if (!chunkFile_)
+        return true;
+    MediaChunkReport report;
+    if (!ReadMetadataChunksFromFile(zvcore::UTF8to16(sourcePath_), resources, &report))
+        return false;
+    if (report.damaged) {
         static zvcore::debug::TraceChannel channel("HvLog.MediaImport", 2);
-        channel("The chunks of \"" + sourcePath_ + "\" are not read yet: no chunk reader in this back end.");
+        for (const std::string& problem : report.problems)
+            channel("\"" + sourcePath_ + "\": " + problem);
     }
     return true;
 }

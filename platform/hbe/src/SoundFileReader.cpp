@@ -46,6 +46,7 @@ public:
     int64_t GetDuration() const override;
     zvcore::UTF16String GetAudioFormatDescription() const override;
     ReadInPlace CanReadInPlace() const override;
+    bool DeliversXmp() const override;
     const FileIdentity& GetFileIdentity() const override;
     bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const override;
     bool ReadFrames(int64_t start, int64_t count, float* destination) const override;
@@ -165,6 +166,18 @@ int64_t SoundFileReader::GetDuration() const { return impl_->info.frames; }
 zvcore::UTF16String SoundFileReader::GetAudioFormatDescription() const { return impl_->description; }
 ReadInPlace SoundFileReader::CanReadInPlace() const { return impl_->inPlace ? ReadInPlace::kYes : ReadInPlace::kNo; }
 const FileIdentity& SoundFileReader::GetFileIdentity() const { return impl_->identity; }
+
+// The chunks of WAV and AIFF files are their metadata resources, the XMP packet among them.
+bool SoundFileReader::DeliversXmp() const
+{
+    switch (impl_->info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_AIFF: return true;
+    default: return false;
+    }
+}
 
 bool SoundFileReader::ReadFrames(int64_t start, int64_t count, float* destination) const
 {
