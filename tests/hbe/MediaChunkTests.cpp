@@ -277,6 +277,15 @@ TEST(MediaChunks, DamagedFilesFailClearly)
     EXPECT_FALSE(ExtractMarkersFromRiffData(resources, markers, items));
     EXPECT_TRUE(markers.empty());
 
+    // Zero bytes that pad a file to a block size are no damage.
+    MediaChunkReport padded;
+    std::string withPadding = FullWav() + std::string(4096, '\0');
+    std::string formSize;
+    Le32(formSize, uint32_t(withPadding.size() - 8));
+    withPadding.replace(4, 4, formSize);
+    ASSERT_TRUE(ReadMetadataChunksFromMemory(withPadding, resources, &padded));
+    EXPECT_FALSE(padded.damaged);
+
     for (const std::string& notMedia : {std::string(), std::string("RIFF\x04\0\0\0AVI "), std::string("ID3\x03")}) {
         MediaChunkReport report;
         EXPECT_FALSE(ReadMetadataChunksFromMemory(notMedia, resources, &report));

@@ -1,7 +1,8 @@
 #pragma once
 // The playlist of a media file: ordered items over the markers of one marker container. An item
 // object is held at most once. Once bound to its container, items leave the playlist with the
-// markers they refer to.
+// markers they refer to; so the owner of both binds them as soon as it makes them (Initialize
+// with no items).
 
 #include <utility>
 
