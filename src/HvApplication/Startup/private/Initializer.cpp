@@ -14,6 +14,7 @@
 #include "Session/SessionOpener.h"
 #include "Startup/InitializerServices.h"
 #include "hbe/AppConstants.h"
+#include "hvcore/utility/Terminating.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
@@ -93,6 +94,7 @@ Initializer::~Initializer() = default;
 
 void Initializer::Initialize(unsigned int flags, ProgressCallback progress, PlioxHostCallback hostCallback)
 {
+    hvcore::utility::SetTerminating(false);
     HV_STARTUP_TRACE("HvApplication initialization sequence started...");
     InitializerServices& s = *services_;
     const bool readStoredState = (flags & kReadStoredState) != 0;
@@ -211,6 +213,8 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
 
 void Initializer::Terminate()
 {
+    // Raised first: work still finishing on other threads must stop handing results back.
+    hvcore::utility::SetTerminating(true);
     HV_SHUTDOWN_TRACE("HvApplication termination sequence started...");
     InitializerServices& s = *services_;
 
