@@ -1,12 +1,23 @@
 #include "zvcore/utility/HighPrecisionTime.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace zvcore::utility::HighPrecisionTime {
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t GetTickCount() { return static_cast<uint64_t>(Clock::now().time_since_epoch().count()); }
+namespace {
+std::atomic<bool> gManual{false};
+std::atomic<uint64_t> gManualTicks{0};
+} // namespace
+
+uint64_t GetTickCount()
+{
+    if (gManual.load(std::memory_order_acquire))
+        return gManualTicks.load(std::memory_order_acquire);
+    return static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+}
 
 double ConvertTimeStampToSeconds(int64_t ticks)
 {
@@ -17,5 +28,29 @@ int64_t ConvertSecondsToTimeStamp(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)).count();
 }
+
+ScopedManualTickCount::ScopedManualTickCount(uint64_t start)
+    : previousActive_(gManual.load()), previousTicks_(gManualTicks.load())
+{
+    gManualTicks.store(start, std::memory_order_release);
+    gManual.store(true, std::memory_order_release);
+}
+
+ScopedManualTickCount::~ScopedManualTickCount()
+{
+    gManualTicks.store(previousTicks_, std::memory_order_release);
+    gManual.store(previousActive_, std::memory_order_release);
+}
+
+void ScopedManualTickCount::Set(uint64_t ticks) { gManualTicks.store(ticks, std::memory_order_release); }
+
+void ScopedManualTickCount::Advance(int64_t ticks)
+{
+    gManualTicks.fetch_add(static_cast<uint64_t>(ticks), std::memory_order_acq_rel);
+}
+
+void ScopedManualTickCount::AdvanceSeconds(double seconds) { Advance(ConvertSecondsToTimeStamp(seconds)); }
+
+uint64_t ScopedManualTickCount::Get() const { return gManualTicks.load(std::memory_order_acquire); }
 
 } // namespace zvcore::utility::HighPrecisionTime
