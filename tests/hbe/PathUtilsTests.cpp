@@ -29,6 +29,25 @@ TEST(PathUtils, TrailingSeparatorIsAddedOrRemovedOnce)
     }
 }
 
+TEST(PathUtils, HiddenEntriesBeginWithADot)
+{
+    struct Case {
+        const char16_t* path;
+        bool hidden;
+    } cases[] = {
+        {u"/home/user/.config", true},
+        {u"/home/user/.config/", true}, // a folder's form
+        {u".profile", true},
+        {u"/home/user/take.wav", false},
+        {u"/home/.user/take.wav", false}, // only the last name counts
+        {u"/home/user/take.", false},
+        {u"/", false},
+        {u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsHidden(c.path), c.hidden) << zvcore::UTF16to8(c.path);
+}
+
 class AppSpecificTempFolder : public hvtest::IsolatedFolders {};
 
 TEST_F(AppSpecificTempFolder, VersionedFolderLiesInTheUnversionedOne)
