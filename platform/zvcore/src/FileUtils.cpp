@@ -5,6 +5,7 @@
 
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/VolumeTable.h"
 
 namespace zvcore::utility {
 
@@ -78,5 +79,12 @@ bool FileUtils::Copy(const UTF16String& source, const UTF16String& target)
     fs::copy_file(from.NativePath(), to.NativePath(), fs::copy_options::overwrite_existing, ec);
     return !ec;
 }
+
+UTF16String FileUtils::GetVolumeNameForPath(const UTF16String& path)
+{
+    return UTF8to16(filesupport::volumes::CurrentVolumeNameForPath(UTF16to8(path)));
+}
+
+UTF16Char FileUtils::GetDriveLetterForPath(const UTF16String&) { return 0; }
 
 } // namespace zvcore::utility

@@ -18,12 +18,33 @@
 //   UserDocsDir     HV_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else ~/Documents
 // A relative value is taken relative to the current folder. PrefDir and TempDir are created when
 // they are missing.
+//
+// Listing: BeginSubdirs, BeginFiles and BeginVolumes give input iterators (DirIterator.h, which
+// callers include to use them).
 
 #include <string>
 
+#include <boost/function/function_fwd.hpp>
+
 #include "zvcore/UTF16String.h"
 
+namespace boost {
+template <class T>
+class shared_ptr;
+}
+
 namespace zvcore::filesupport {
+
+class Dir;
+class File;
+class DirIterator;
+class FileIterator;
+
+/// Asked between entries of a listing; true ends it.
+using AbortPredicate = boost::function<bool()>;
+/// Asked for each entry of a listing; false leaves the entry out. An empty pointer keeps all.
+using DirFilter = boost::shared_ptr<boost::function<bool(const Dir&)>>;
+using FileFilter = boost::shared_ptr<boost::function<bool(const File&)>>;
 
 /// The folder names the roots are built from (the company, the application, the preferences
 /// version); the application layer holds the same values under its own constants.
@@ -61,6 +82,26 @@ public:
     /// Removes the folder with everything in it; nothing when it does not exist.
     /// @throws dir_exception when something could not be removed, or for the root or an empty folder.
     void Delete() const;
+
+    // Listing. Entries come in byte order of their names; "." and "..", names that are not UTF-8,
+    // and entries that vanish while the listing runs are left out. A folder that cannot be read
+    // lists nothing. Entries are examined without being opened, so a FIFO never blocks a listing.
+    // `abort` (may be null; it must outlive the iteration) is asked before each entry.
+
+    /// The folders inside this one. Symbolic links to folders are listed only when
+    /// `includeLinksToFolders` (they stay links: the entry's path is the link's).
+    DirIterator BeginSubdirs(bool includeLinksToFolders, AbortPredicate* abort, const DirFilter& filter) const;
+    static DirIterator EndSubdirs();
+    /// The regular files inside this one. Symbolic links to regular files are listed when
+    /// `includeLinksToFiles`, links to folders (alias files, see ResolveIfAlias) when
+    /// `includeLinksToFolders`. FIFOs, sockets, devices, dangling links and link loops never are.
+    FileIterator BeginFiles(bool includeLinksToFiles, AbortPredicate* abort, bool includeLinksToFolders,
+                            const FileFilter& filter) const;
+    static FileIterator EndFiles();
+    /// The mounted volumes, in the order of the system's mount table (VolumeTable.h says which
+    /// mounts count). The list is taken when the call is made.
+    static DirIterator BeginVolumes(const DirFilter& filter);
+    static DirIterator EndVolumes();
 
     // Folder roots (see the file comment).
     static Dir PrefDir();

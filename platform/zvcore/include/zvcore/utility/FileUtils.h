@@ -32,6 +32,13 @@ public:
     static bool EnsureDirectoryExists(const UTF16String& path);
     /// Copies the file `source` to `target`, replacing it; false when that fails.
     static bool Copy(const UTF16String& source, const UTF16String& target);
+
+    /// The name of the volume holding `path` (filesupport/VolumeTable.h): its label, else its mount
+    /// point's last name, "/" for an unlabelled root. Empty when the path lies on no volume (a
+    /// pseudo file system) or is not absolute. The mount table is read at each call.
+    static UTF16String GetVolumeNameForPath(const UTF16String& path);
+    /// Volumes have no drive letters here: always 0.
+    static UTF16Char GetDriveLetterForPath(const UTF16String& path);
 };
 
 } // namespace zvcore::utility
