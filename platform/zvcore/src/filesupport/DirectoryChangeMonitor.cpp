@@ -259,7 +259,12 @@ bool VolumeStillRegistered(const Monitor& m, const boost::shared_ptr<VolumeCallb
 void Deliver(uint64_t generation, const std::vector<std::string>& keys, bool volumes)
 {
     Monitor& m = M();
-    std::vector<std::pair<std::string, std::pair<boost::shared_ptr<DirCallback>, UTF16String>>> folderCalls;
+    struct FolderCall {
+        std::string key;
+        boost::shared_ptr<DirCallback> callback;
+        UTF16String path;
+    };
+    std::vector<FolderCall> folderCalls;
     std::vector<boost::shared_ptr<VolumeCallback>> volumeCalls;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
@@ -269,7 +274,7 @@ void Deliver(uint64_t generation, const std::vector<std::string>& keys, bool vol
             for (const FolderRegistration& r : m.folders)
                 if (r.key == key)
                     if (auto callback = r.callback.lock())
-                        folderCalls.push_back({key, {std::move(callback), r.path}});
+                        folderCalls.push_back({key, std::move(callback), r.path});
         if (volumes)
             for (const auto& weak : m.volumeCallbacks)
                 if (auto callback = weak.lock())
@@ -279,11 +284,9 @@ void Deliver(uint64_t generation, const std::vector<std::string>& keys, bool vol
         std::lock_guard<std::mutex> lock(m.mutex);
         return generation == m.generation && m.users > 0 && registered();
     };
-    for (const auto& [key, call] : folderCalls) {
-        const auto& [callback, path] = call;
-        if (!callback->empty() && stillLive([&] { return FolderStillRegistered(m, key, callback); }))
-            (*callback)(path);
-    }
+    for (const FolderCall& call : folderCalls)
+        if (!call.callback->empty() && stillLive([&] { return FolderStillRegistered(m, call.key, call.callback); }))
+            (*call.callback)(call.path);
     for (const auto& callback : volumeCalls)
         if (!callback->empty() && stillLive([&] { return VolumeStillRegistered(m, callback); }))
             (*callback)();
