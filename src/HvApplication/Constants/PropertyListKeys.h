@@ -38,6 +38,7 @@ extern const std::string kRecoveryKey_UniqueID;
 extern const std::string kRecoveryKey_WaveAsset;
 
 // Metadata read back from a property list.
+extern const std::string kMetadataKey_MarkerOrder;
 extern const std::string kMetadataKey_PlayList;
 extern const std::string kMetadataKey_Xmp;
 
