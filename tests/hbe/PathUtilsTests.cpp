@@ -1,10 +1,12 @@
-// Trailing separators and the application's temporary folders.
+// Trailing separators, hidden entries, deleting files and the application's temporary folders.
 
 #include <gtest/gtest.h>
 
 #include "TempFolders.h"
 #include "hbe/AppConstants.h"
+#include "hbe/FileUtils.h"
 #include "hbe/PathUtils.h"
+#include "zvcore/filesupport/File.h"
 #include "zvcore/UTF16String.h"
 
 namespace {
@@ -58,6 +60,33 @@ TEST_F(AppSpecificTempFolder, VersionedFolderLiesInTheUnversionedOne)
     EXPECT_EQ(unversioned, expected);
     EXPECT_EQ(hbe::AppConstants::GetApplicationSpecificTempFolder(),
               unversioned + hbe::AppConstants::GetPrefsVersion() + u"/");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileUtils, DeleteAFileRemovesFilesAndLinksButNeverFolders)
+{
+    hvtest::TempDir dir;
+    const auto file = hvtest::WriteFile(dir / "a.txt", "a");
+    const auto target = hvtest::WriteFile(dir / "target.txt", "t");
+    std::filesystem::create_symlink(target, dir / "link");
+    std::filesystem::create_directory(dir / "folder");
+    hvtest::WriteFile(dir / "folder" / "inside.txt", "i");
+    std::filesystem::create_directory_symlink(dir / "folder", dir / "folderlink");
+
+    EXPECT_TRUE(hbe::fileutils::DeleteAFile(zvcore::filesupport::File(zvcore::UTF8to16(file.string()))));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(hbe::fileutils::DeleteAFile(zvcore::UTF8to16(file.string()))); // gone already
+    EXPECT_TRUE(hbe::fileutils::DeleteAFile(zvcore::UTF8to16((dir / "link").string())));
+    EXPECT_TRUE(std::filesystem::exists(target)); // the link went, not what it pointed to
+    EXPECT_FALSE(hbe::fileutils::DeleteAFile(zvcore::UTF8to16((dir / "folder").string())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "folder" / "inside.txt"));
+    // A link to a folder is a link: it goes, the folder stays.
+    EXPECT_TRUE(hbe::fileutils::DeleteAFile(zvcore::UTF8to16((dir / "folderlink").string())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "folder" / "inside.txt"));
+    EXPECT_FALSE(hbe::fileutils::DeleteAFile(u""));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/Guid.h"
+#include "zvcore/utility/ImmutableString.h"
 #include "zvcore/utility/MixHash.h"
 #include "zvcore/utility/NumberConversion.h"
 
@@ -196,4 +197,23 @@ TEST(UTF16OutputStream, FlushesLinesToTheSink)
     EXPECT_EQ(seen, u"[a5 2.5\r\n]");
     out.Flush();
     EXPECT_EQ(seen, u"[a5 2.5\r\n][b\u00E9]");
+}
+
+TEST(ImmutableString, EqualTextsAreEqualKeysWhetherOrNotTheyShareTheirBuffer)
+{
+    const ImmutableString a("Gain"), b(std::string("Gain")), c = a, empty, alsoEmpty("");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(a.hash(), b.hash());
+    EXPECT_EQ(std::hash<ImmutableString>{}(a), a.hash());
+    EXPECT_NE(a, ImmutableString("Gain2"));
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty, alsoEmpty);
+    EXPECT_EQ(ImmutableString(static_cast<const char*>(nullptr)), empty);
+    EXPECT_STREQ(c.c_str(), "Gain");
+    EXPECT_LT(ImmutableString("A"), ImmutableString("B"));
+    // Keys with any bytes, the NUL byte included.
+    const ImmutableString withNul(std::string_view("a\0b", 3));
+    EXPECT_EQ(withNul.size(), 3u);
+    EXPECT_NE(withNul, ImmutableString("a"));
 }
