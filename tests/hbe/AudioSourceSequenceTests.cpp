@@ -349,18 +349,13 @@ TEST(AudioSourceSequence, CreationFormsAndQueries)
     EXPECT_EQ(fromSel->GetAudioFormat().GetChannelLayout(), zvmediatypes::CreateStereoChannelLayout());
     EXPECT_FALSE(AudioSourceSequence::Create(u"", AudioSelection{}, pliox::kAudioSampleType_16Bit));
 
-    auto empty = AudioSourceSequence::CreateByCopy(seq, u"e", false, false);
-    EXPECT_EQ(empty->GetDuration(), 0);
-    EXPECT_EQ(empty->GetChannelCount(), 2);
-
     auto range = AudioSourceSequence::CreateByCopy(seq, 4, 100);
     EXPECT_EQ(Samples(*range, 1), hbetest::Ramp(1, 4, 6));
 
-    seq->GetAudioSourceChannel(1)->SetMute(true);
     auto target = AudioSourceSequence::CreateEmpty(u"t", AudioFormat::CreateDefaultAudioFormat(1, 8000));
-    ASSERT_TRUE(target->Copy(seq, u"", true, true));
+    ASSERT_TRUE(target->Copy(seq, u"", false, false));
     EXPECT_EQ(target->GetName(), u"t");
-    EXPECT_TRUE(target->GetAudioSourceChannel(1)->IsMute());
+    EXPECT_EQ(target->GetAudioFormat(), seq->GetAudioFormat());
     EXPECT_EQ(Samples(*target, 0), Samples(*seq, 0));
 
     EXPECT_FALSE(seq->GetAudioSourceChannel(2));

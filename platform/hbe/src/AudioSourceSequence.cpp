@@ -4,8 +4,9 @@
 #include <limits>
 
 #include "AudioFileRegion.h"
-#include "VirtualAudioFileImpl.h"
 #include "AudioSourceChannelImpl.h"
+#include "AudioSourceSequenceState.h"
+#include "VirtualAudioFileImpl.h"
 #include "hbe/ConformOperation.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -40,7 +41,7 @@ AudioBlockReferences DropFront(const AudioBlockReferences& refs, int64_t n)
 } // namespace
 
 AudioSourceSequence::AudioSourceSequence(const zvcore::UTF16String& name, const AudioFormat& format)
-    : format_(format)
+    : format_(format), state_(std::make_unique<State>())
 {
     SetName(name);
     RebuildChannels();
@@ -189,7 +190,7 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
 }
 
 bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& source,
-                               const zvcore::UTF16String& name, bool copyAudio, bool copyMuteStates)
+                               const zvcore::UTF16String& name, bool copyRack, bool copyPreviewComponent)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
@@ -204,13 +205,12 @@ bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& 
     mediaName_ = source->mediaName_;
     if (!name.empty())
         SetName(name);
+    state_->rack = copyRack ? source->state_->rack->Clone() : source->state_->rack;
+    if (copyPreviewComponent)
+        state_->preview = source->state_->preview;
     RebuildChannels();
-    for (int c = 0; c < GetChannelCount(); ++c) {
-        BlockRun& run = Channel(c).impl_->run;
-        run = copyAudio ? source->Channel(c).impl_->run.Clone() : BlockRun();
-        if (copyMuteStates)
-            Channel(c).SetMute(source->Channel(c).IsMute());
-    }
+    for (int c = 0; c < GetChannelCount(); ++c)
+        Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
     PadChannelsToLongest();
     if (previous != format_)
         NotifyFormatChanged(previous, format_);
@@ -220,20 +220,19 @@ bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& 
 }
 
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
-    const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name, bool copyAudio,
-    bool copyMuteStates)
+    const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name, bool copyRack,
+    bool copyPreviewComponent)
 {
     if (!source)
         return nullptr;
     boost::intrusive_ptr<AudioSourceSequence> copy(new AudioSourceSequence(name, source->format_));
     copy->formatName_ = source->formatName_;
     copy->mediaName_ = source->mediaName_;
-    for (int c = 0; c < copy->GetChannelCount(); ++c) {
-        if (copyAudio)
-            copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
-        if (copyMuteStates)
-            copy->Channel(c).SetMute(source->Channel(c).IsMute());
-    }
+    copy->state_->rack = copyRack ? source->state_->rack->Clone() : source->state_->rack;
+    if (copyPreviewComponent)
+        copy->state_->preview = source->state_->preview;
+    for (int c = 0; c < copy->GetChannelCount(); ++c)
+        copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
     copy->PadChannelsToLongest();
     return copy;
 }

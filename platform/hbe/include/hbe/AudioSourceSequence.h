@@ -18,14 +18,24 @@
 #include "hbe/AudioSequence.h"
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/FadeParams.h"
 
 namespace zvcore::proplist {
 class PropList;
 }
 
+namespace zvaudiofilterhost {
+class AudioFilter;
+}
+
 namespace hbe {
 
+class AudioHvCompRack;
 class MediaReader;
+
+namespace spectral {
+class BitMask;
+}
 
 namespace afs {
 class VirtualAudioFile;
@@ -57,11 +67,14 @@ public:
     static boost::intrusive_ptr<AudioSourceSequence> Create(const zvcore::UTF16String& name,
                                                             const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
                                                             const zvcore::UTF16String& mediaName);
-    /// A copy sharing the source's blocks. Without copyAudio the copy has the format and no audio;
-    /// with copyMuteStates the channels keep their mute flags.
+    /// A copy of the whole sequence: its format and names, and its audio, sharing the source's
+    /// blocks. With copyRack the copy gets a rack of its own, a copy of the source's (to load other
+    /// settings into); without, it uses the source's rack itself. With copyPreviewComponent it
+    /// also gets the source's real-time preview component. The rest of the state (master gain,
+    /// fade, spectral range and mask, switches, mute flags) starts afresh.
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
         const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name,
-        bool copyAudio, bool copyMuteStates);
+        bool copyRack, bool copyPreviewComponent);
     /// A copy of some channels, in the group's order; the layout keeps those channels' descriptions.
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
         const boost::intrusive_ptr<AudioSourceSequence>& source, const AudioSourceChannelGroup& channels,
@@ -69,9 +82,11 @@ public:
     /// A copy of the range [from, to) of every channel (an end past the duration is clamped).
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
         const boost::intrusive_ptr<AudioSourceSequence>& source, int64_t from, int64_t to);
-    /// Makes this sequence a copy of source (format, audio, name unless empty), as CreateByCopy.
+    /// Makes this sequence a copy of source (format, audio, name unless empty, rack as
+    /// CreateByCopy); with copyPreviewComponent it takes the source's preview component, otherwise
+    /// it keeps its own. Its other state and its channels' mute flags stay.
     bool Copy(const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name,
-              bool copyAudio, bool copyMuteStates);
+              bool copyRack, bool copyPreviewComponent);
 
     // --- queries
     AudioFormat GetAudioFormat() const override { return format_; }
@@ -130,6 +145,44 @@ public:
     /// Appends silent channels with these descriptions.
     bool AddChannels(const zvmediatypes::AudioChannelLayout& descriptions);
 
+    // --- state kept with the sequence beside its audio (main thread): what playback applies live
+    // and what the next render of it is to use
+    /// The gain in decibels applied live on top of the audio; 0 means none.
+    void SetMasterGain(double decibels);
+    double GetMasterGain() const;
+    /// An amplify effect at the master gain, the same instance every time: rendering it makes the
+    /// live gain part of the audio. Null when the effects host has no amplify effect.
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetAmplifyRenderingComponent() const;
+    /// The fade to render over the audio; an empty fade (begin equal to end) when none.
+    FadeParams GetFadeParams() const;
+    void SetFadeParams(const FadeParams& fade);
+    void ClearFadeParams();
+    /// The effect previewed live over the audio; null when none.
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetHvPreviewComponent() const;
+    void SetHvPreviewComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component);
+    /// The effects rack; every sequence has one (possibly empty).
+    boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
+    /// The spectral selection spectral edits are limited to, shared by reference; null: none.
+    void SetSpecEditBitMask(const boost::intrusive_ptr<spectral::BitMask>& mask);
+    boost::intrusive_ptr<spectral::BitMask> GetSpecEditBitMask() const;
+    /// The time range and frequencies (Hz) spectral edits are limited to.
+    void SetSpecEditRange(int64_t start, int64_t length, double lowHz, double highHz);
+    void ClearSpecEditRange();
+    /// False, leaving the arguments alone, when no range is set.
+    bool GetSpecEditRange(int64_t& start, int64_t& length, double& lowHz, double& highHz) const;
+    /// Whether the spectral selection is inverted (everything but the selected frequencies).
+    void SetInverseFrequencies(bool inverse);
+    bool GetInverseFrequencies() const;
+    /// Whether playback lets through only the selected frequencies.
+    void SetPlayOnlySelectedFrequencies(bool only);
+    bool GetPlayOnlySelectedFrequencies() const;
+    /// Whether the sequence is offline (its owner is going away; nothing is to be started for it).
+    void SetOffline(bool offline = true);
+    bool IsOffline() const;
+    /// Whether work for the sequence goes first (its document is the active one).
+    void SetHighPriority(bool high = true);
+    bool IsHighPriority() const;
+
     // --- saving
     /// After the sequence was saved over its own source: its audio now comes from the saved file,
     /// read lazily as from any opened file, instead of from the file it was read from (which the
@@ -160,7 +213,10 @@ private:
     int64_t ApplyEntries(const AudioSelection& audio, bool overwrite, int64_t& first);
     AudioSourceChannel& Channel(int index) const;
 
+    struct State;
+
     AudioFormat format_;
+    std::unique_ptr<State> state_;
     zvcore::UTF16String formatName_;
     zvcore::UTF16String mediaName_;
     int64_t duration_ = 0;
