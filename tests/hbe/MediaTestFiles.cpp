@@ -44,6 +44,8 @@ bool WriteSoundFile(const std::string& path, int format, int channels, int rate,
 
 int64_t ContainerAudioFrames(const ContainerSpec& spec)
 {
+    if (spec.audioFrames > 0)
+        return spec.audioFrames;
     return spec.videoFrames > 0 ? int64_t(spec.videoFrames) * 48000 * 1001 / 30000 : 480000;
 }
 

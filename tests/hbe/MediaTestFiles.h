@@ -17,6 +17,7 @@ struct ContainerSpec {
     const char* muxer = "mp4"; ///< the libraries' muxer name: mp4, mov, matroska, avi, ipod, adts
     int videoFrames = 300;     ///< 0: no video; 640 x 360 at 30000/1001
     bool audio = true;         ///< stereo 48 kHz AAC as long as the video (10 s without video)
+    int64_t audioFrames = 0;   ///< another length of audio, in frames
 };
 
 bool WriteContainer(const std::string& path, const ContainerSpec& spec);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,17 +214,17 @@ std::string RateText(const boost::rational<int64_t>& r)
     return text;
 }
 
-// Converts one decoded frame (any of the library's sample formats, planar or not) into
-// interleaved floats of `channels` channels; channels the frame lacks are silent.
-void ToInterleavedFloat(const AVFrame* frame, int channels, float* out)
+// Converts frames [first, first + count) of one decoded frame (any of the library's sample
+// formats, planar or not) into interleaved floats of `channels` channels; channels the frame
+// lacks are silent.
+void ToInterleavedFloat(const AVFrame* frame, int channels, int64_t first, int64_t count, float* out)
 {
     const auto fmt = AVSampleFormat(frame->format);
     const bool planar = av_sample_fmt_is_planar(fmt);
     const int have = frame->ch_layout.nb_channels;
-    const int n = frame->nb_samples;
-    auto sample = [&](int c, int i) -> float {
+    auto sample = [&](int c, int64_t i) -> float {
         const uint8_t* base = planar ? frame->extended_data[c] : frame->extended_data[0];
-        const int index = planar ? i : i * have + c;
+        const int64_t index = planar ? i : i * have + c;
         switch (av_get_packed_sample_fmt(fmt)) {
         case AV_SAMPLE_FMT_U8: return (float(base[index]) - 128.0f) * (1.0f / 128.0f);
         case AV_SAMPLE_FMT_S16: {
@@ -254,15 +257,33 @@ void ToInterleavedFloat(const AVFrame* frame, int channels, float* out)
     };
     if (fmt == AV_SAMPLE_FMT_FLTP && have >= channels) {
         // The common case (AAC, Vorbis, Opus, MP3 through this reader): a straight interleave.
+        if (channels == 2) {
+            const float* l = reinterpret_cast<const float*>(frame->extended_data[0]) + first;
+            const float* r = reinterpret_cast<const float*>(frame->extended_data[1]) + first;
+            int64_t i = 0;
+#if defined(__SSE2__)
+            // Four frames a step: this interleave is most of what conforming adds to decoding.
+            for (; i + 4 <= count; i += 4) {
+                const __m128 a = _mm_loadu_ps(l + i), b = _mm_loadu_ps(r + i);
+                _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(a, b));
+                _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(a, b));
+            }
+#endif
+            for (; i < count; ++i) {
+                out[2 * i] = l[i];
+                out[2 * i + 1] = r[i];
+            }
+            return;
+        }
         for (int c = 0; c < channels; ++c) {
-            const float* in = reinterpret_cast<const float*>(frame->extended_data[c]);
+            const float* in = reinterpret_cast<const float*>(frame->extended_data[c]) + first;
             float* o = out + c;
-            for (int i = 0; i < n; ++i, o += channels)
+            for (int64_t i = 0; i < count; ++i, o += channels)
                 *o = in[i];
         }
         return;
     }
-    for (int i = 0; i < n; ++i)
+    for (int64_t i = first; i < first + count; ++i)
         for (int c = 0; c < channels; ++c)
             *out++ = c < have ? sample(c, i) : 0.0f;
 }
@@ -322,11 +343,13 @@ public:
             if (got <= 0)
                 return got;
         }
+        // Straight from the decoded frame into the caller's buffer.
         const int64_t n = std::min(maxFrames, pendingFrames_);
-        std::copy_n(pending_.data() + size_t(pendingOffset_) * size_t(channels_), size_t(n) * size_t(channels_),
-                    interleaved);
+        ToInterleavedFloat(frame_, channels_, pendingOffset_, n, interleaved);
         pendingOffset_ += n;
         pendingFrames_ -= n;
+        if (pendingFrames_ == 0)
+            av_frame_unref(frame_);
         return n;
     }
     zvcore::UTF16String GetErrorText() const override { return error_; }
@@ -373,9 +396,6 @@ private:
                     av_frame_unref(frame_);
                     continue;
                 }
-                pending_.resize(size_t(n) * size_t(channels_));
-                ToInterleavedFloat(frame_, channels_, pending_.data());
-                av_frame_unref(frame_);
                 pendingOffset_ = 0;
                 pendingFrames_ = n;
                 return n;
@@ -412,8 +432,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    std::vector<float> pending_;
-    int64_t pendingOffset_ = 0;
+    int64_t pendingOffset_ = 0; // of the frame held in frame_
     int64_t pendingFrames_ = 0;
     int64_t packets_ = 0;
     bool draining_ = false;

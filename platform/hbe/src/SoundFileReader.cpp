@@ -67,7 +67,8 @@ struct SoundFileReader::Impl {
     zvcore::UTF16String description;
     bool inPlace = false;
     mutable std::mutex mutex;
-    mutable int64_t position = 0;
+    // Unknown until the first read seeks: some headers leave the library short of the first frame.
+    mutable int64_t position = -1;
     // Integer and float samples stored plainly are converted here, straight from the file's bytes
     // into the channel buffers, in one pass; other encodings go through the library's conversion.
     int rawBytes = 0; // 2, 3 or 4 for 16-bit, 24-bit and 32-bit float samples; 0: no raw path
