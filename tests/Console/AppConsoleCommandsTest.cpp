@@ -19,6 +19,8 @@
 using hvtest::ExpectTranscript;
 using hvtest::RunLine;
 using hvtest::TranscriptRow;
+// A typed line the registry reports as failed (a failure answer or a usage line).
+constexpr auto kFails = hvtest::Outcome::Failed;
 
 namespace {
 
@@ -117,14 +119,14 @@ TEST_F(AppConsole, RegistersTheTwelveCommandsBeforeTheSigningCommands)
 TEST_F(AppConsole, UsageLinesForMissingArguments)
 {
     const TranscriptRow rows[] = {
-        {u"app.createFavoriteFromCurrentEffect", u"app.createFavoriteFromCurrentEffect <favorite name>\r\n"},
-        {u"app.createNewFavorite", u"app.createNewFavorite <action id> <favorite name>\r\n"},
-        {u"app.createNewFavorite Normalize", u"app.createNewFavorite <action id> <favorite name>\r\n"},
-        {u"app.createNewFavorite Normalize ", u"app.createNewFavorite <action id> <favorite name>\r\n"},
-        {u"app.removeFavorite", u"app.removeFavorite <favorite name>\r\n"},
-        {u"app.runBatchAction", u"app.runBatchAction <action id>\r\n"},
-        {u"app.runFavorite", u"app.runFavorite <favorite name>\r\n"},
-        {u"app.updateFavorite", u"app.updateFavorite <favorite name>\r\n"},
+        {u"app.createFavoriteFromCurrentEffect", u"app.createFavoriteFromCurrentEffect <favorite name>\r\n", kFails},
+        {u"app.createNewFavorite", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
+        {u"app.createNewFavorite Normalize", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
+        {u"app.createNewFavorite Normalize ", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
+        {u"app.removeFavorite", u"app.removeFavorite <favorite name>\r\n", kFails},
+        {u"app.runBatchAction", u"app.runBatchAction <action id>\r\n", kFails},
+        {u"app.runFavorite", u"app.runFavorite <favorite name>\r\n", kFails},
+        {u"app.updateFavorite", u"app.updateFavorite <favorite name>\r\n", kFails},
     };
     ExpectTranscript(rows);
 }
@@ -132,20 +134,20 @@ TEST_F(AppConsole, UsageLinesForMissingArguments)
 TEST_F(AppConsole, TrackAndBitDepthCommandsCountOneNumber)
 {
     const TranscriptRow rows[] = {
-        {u"app.ArmTrackForRecord", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
-        {u"app.ArmTrackForRecord 1 2", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
-        {u"app.ArmTrackForRecord  1", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n"},
+        {u"app.ArmTrackForRecord", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n", kFails},
+        {u"app.ArmTrackForRecord 1 2", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n", kFails},
+        {u"app.ArmTrackForRecord  1", u"app.ArmTrackForRecord - Arm an audio clip track for record.\r\n", kFails},
         // One number but no multitrack document.
-        {u"app.ArmTrackForRecord 1", u"Failure.\r\n"},
-        {u"app.SetRecordingBitDepth", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n"},
-        {u"app.SetRecordingBitDepth 16 24", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n"},
-        {u"app.SetRecordingBitDepth 24", u"Failure.\r\n"},
+        {u"app.ArmTrackForRecord 1", u"Failure.\r\n", kFails},
+        {u"app.SetRecordingBitDepth", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n", kFails},
+        {u"app.SetRecordingBitDepth 16 24", u"app.SetRecordingBitDepth - Set the recording bit depth.\r\n", kFails},
+        {u"app.SetRecordingBitDepth 24", u"Failure.\r\n", kFails},
     };
     ExpectTranscript(rows);
     // A waveform document is not a multitrack document.
     ActivateWaveDocument();
-    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0"), "Failure.\r\n");
-    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0", kFails), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24", kFails), "Failure.\r\n");
 }
 
 TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
@@ -167,7 +169,7 @@ TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
         EXPECT_EQ(document->GetMultitrackAsset()->GetBitDepth(), c.type);
     }
     // No track can be reached yet.
-    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0", kFails), "Failure.\r\n");
 }
 
 TEST_F(AppConsole, ListsBatchActionsWithTheirSettingsMark)
@@ -180,15 +182,15 @@ TEST_F(AppConsole, FavoritesAreCreatedListedRunAndRemoved)
     const TranscriptRow rows[] = {
         {u"app.listFavorites", u"\r\nSuccess.\r\n"},
         {u"app.createNewFavorite AudioComponent My Favorite", u"Success.  Favorite added.\r\n"},
-        {u"app.createNewFavorite AudioComponent My Favorite", u"Failure.  Favorite not added.\r\n"},
-        {u"app.createNewFavorite Normalize my favorite", u"Failure.  Favorite not added.\r\n"}, // case ignored
-        {u"app.createNewFavorite Normalize (None)", u"Failure.  Favorite not added.\r\n"},     // reserved
-        {u"app.createNewFavorite Unknown Name", u"Failure.  Favorite not added.\r\n"},
+        {u"app.createNewFavorite AudioComponent My Favorite", u"Failure.  Favorite not added.\r\n", kFails},
+        {u"app.createNewFavorite Normalize my favorite", u"Failure.  Favorite not added.\r\n", kFails}, // case ignored
+        {u"app.createNewFavorite Normalize (None)", u"Failure.  Favorite not added.\r\n", kFails},     // reserved
+        {u"app.createNewFavorite Unknown Name", u"Failure.  Favorite not added.\r\n", kFails},
         {u"app.createNewFavorite Normalize Louder", u"Success.  Favorite added.\r\n"},
         {u"app.listFavorites", u"Louder\r\nMy Favorite\r\n\r\nSuccess.\r\n"},
         // Running needs a waveform document.
-        {u"app.runFavorite Louder", u"Failure.\r\n"},
-        {u"app.runFavorite Nothing", u"Failure.\r\n"},
+        {u"app.runFavorite Louder", u"Failure.\r\n", kFails},
+        {u"app.runFavorite Nothing", u"Failure.\r\n", kFails},
     };
     ExpectTranscript(rows);
     EXPECT_EQ(outcome->runs, 0);
@@ -197,20 +199,20 @@ TEST_F(AppConsole, FavoritesAreCreatedListedRunAndRemoved)
     EXPECT_EQ(RunLine(u"app.runFavorite Louder"), "Success.\r\n");
     EXPECT_EQ(outcome->runs, 1);
     outcome->result = false;
-    EXPECT_EQ(RunLine(u"app.runFavorite Louder"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runFavorite Louder", kFails), "Failure.\r\n");
     // Two blanks: the name is looked up with its leading blank, and names are exact.
-    EXPECT_EQ(RunLine(u"app.runFavorite  Louder"), "Failure.\r\n");
-    EXPECT_EQ(RunLine(u"app.runFavorite louder"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runFavorite  Louder", kFails), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runFavorite louder", kFails), "Failure.\r\n");
 
     EXPECT_EQ(RunLine(u"app.removeFavorite My Favorite"), "Success.\r\n");
-    EXPECT_EQ(RunLine(u"app.removeFavorite My Favorite"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.removeFavorite My Favorite", kFails), "Failure.\r\n");
     EXPECT_EQ(RunLine(u"app.listFavorites"), "Louder\r\n\r\nSuccess.\r\n");
 }
 
 TEST_F(AppConsole, RefusedSettingsAddNoFavorite)
 {
     outcome->settingsAnswer = false;
-    EXPECT_EQ(RunLine(u"app.createNewFavorite AudioComponent Quiet"), "Failure.  Favorite not added.\r\n");
+    EXPECT_EQ(RunLine(u"app.createNewFavorite AudioComponent Quiet", kFails), "Failure.  Favorite not added.\r\n");
     EXPECT_EQ(outcome->settingsAsked, 1);
     EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Quiet"));
 }
@@ -225,44 +227,44 @@ TEST_F(AppConsole, UpdateFavoriteAsksForTheSettingsOfItsAction)
 
     const TranscriptRow rows[] = {
         {u"app.updateFavorite Effect", u"Success.\r\n"},
-        {u"app.updateFavorite Plain", u"Failure.\r\n"}, // no settings dialog for its action
-        {u"app.updateFavorite Other", u"Failure.\r\n"}, // not a batch-action favorite
-        {u"app.updateFavorite Missing", u"Failure.\r\n"},
+        {u"app.updateFavorite Plain", u"Failure.\r\n", kFails}, // no settings dialog for its action
+        {u"app.updateFavorite Other", u"Failure.\r\n", kFails}, // not a batch-action favorite
+        {u"app.updateFavorite Missing", u"Failure.\r\n", kFails},
     };
     ExpectTranscript(rows);
     outcome->settingsAnswer = false;
-    EXPECT_EQ(RunLine(u"app.updateFavorite Effect"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.updateFavorite Effect", kFails), "Failure.\r\n");
 }
 
 TEST_F(AppConsole, RunBatchActionReportsWhatHappened)
 {
-    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize"), "Failure.\r\n"); // no document
+    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize", kFails), "Failure.\r\n"); // no document
     ActivateWaveDocument();
     const TranscriptRow rows[] = {
         {u"app.runBatchAction Normalize", u"Success.\r\n"},
         {u"app.runBatchAction AudioComponent", u"Success.\r\n"},
-        {u"app.runBatchAction Unknown", u"Failure.\r\n"},
-        {u"app.runBatchAction normalize", u"Failure.\r\n"}, // ids are exact
+        {u"app.runBatchAction Unknown", u"Failure.\r\n", kFails},
+        {u"app.runBatchAction normalize", u"Failure.\r\n", kFails}, // ids are exact
     };
     ExpectTranscript(rows);
     EXPECT_EQ(outcome->runs, 2);
 
     // Refused settings: the action does not run, and the command says so.
     outcome->settingsAnswer = false;
-    EXPECT_EQ(RunLine(u"app.runBatchAction AudioComponent"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runBatchAction AudioComponent", kFails), "Failure.\r\n");
     EXPECT_EQ(outcome->runs, 2);
 
     // A failed run is a failure too.
     outcome->result = false;
-    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize", kFails), "Failure.\r\n");
     EXPECT_EQ(outcome->runs, 3);
 }
 
 TEST_F(AppConsole, CreateFavoriteFromCurrentEffectNeedsAnOpenEffect)
 {
-    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine"), "Failure.  Favorite not added.\r\n");
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine", kFails), "Failure.  Favorite not added.\r\n");
     ActivateWaveDocument();
-    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine"), "Failure.  Favorite not added.\r\n");
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine", kFails), "Failure.  Favorite not added.\r\n");
     EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Mine"));
 }
 

@@ -10,16 +10,21 @@
 
 namespace hvtest {
 
-/// One row of a transcript: a typed line and everything the command writes for it.
+/// Whether the registry reports a typed line as done or as failed (a failure answer, a usage line).
+enum class Outcome { Done, Failed };
+
+/// One row of a transcript: a typed line, everything the command writes for it, and its outcome.
 struct TranscriptRow {
     const char16_t* line;
     const char16_t* expected;
+    Outcome outcome = Outcome::Done;
 };
 
-inline std::string RunLine(const std::u16string& line)
+inline std::string RunLine(const std::u16string& line, Outcome outcome = Outcome::Done)
 {
     zvcore::oUTF16StringStream out;
-    EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(line, out)) << zvcore::UTF16to8(line);
+    EXPECT_EQ(zvcore::console::CommandRegistry::ExecuteLine(line, out), outcome == Outcome::Done)
+        << zvcore::UTF16to8(line);
     return zvcore::UTF16to8(out.str());
 }
 
@@ -27,7 +32,8 @@ template <size_t N>
 void ExpectTranscript(const TranscriptRow (&rows)[N])
 {
     for (const TranscriptRow& row : rows)
-        EXPECT_EQ(RunLine(row.line), zvcore::UTF16to8(row.expected)) << "line: " << zvcore::UTF16to8(row.line);
+        EXPECT_EQ(RunLine(row.line, row.outcome), zvcore::UTF16to8(row.expected))
+            << "line: " << zvcore::UTF16to8(row.line);
 }
 
 } // namespace hvtest

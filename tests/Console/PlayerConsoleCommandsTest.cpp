@@ -11,6 +11,8 @@
 
 using hvtest::ExpectTranscript;
 using hvtest::RunLine;
+// A typed line the registry reports as failed (a failure answer or a usage line).
+constexpr auto kFails = hvtest::Outcome::Failed;
 
 namespace {
 
@@ -55,11 +57,14 @@ TEST_F(PlayerConsole, PrefetchCountsAreHandedOnUnchanged)
         {u"Player.SetNumOfflineProcessPrefetchBuffers 4", u"Success.\r\n"},
         // Wrong use writes the help text and changes nothing.
         {u"Player.SetNumOfflineProcessPrefetchBuffers 4 5",
-         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n"},
+         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n",
+                           kFails},
         {u"Player.SetNumOfflineProcessPrefetchBuffers",
-         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n"},
+         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n",
+                           kFails},
         {u"Player.SetNumOfflineProcessPrefetchBuffers  7",
-         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n"},
+         u"Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing\r\n",
+                           kFails},
         {u"Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback 3", u"Success.\r\n"},
     };
     ExpectTranscript(rows);
@@ -76,8 +81,9 @@ TEST_F(PlayerConsole, ScrubbingTuning)
     const hvtest::TranscriptRow rows[] = {
         {u"Player.SetScrubbingFadeLength 256", u"Success.\r\n"},
         {u"Player.SetScrubbingFrameRate 29.97", u"Success.\r\n"},
-        {u"Player.SetScrubbingFrameRate", u"Player.SetScrubbingFrameRate - Set frame rate for scrubbing\r\n"},
-        {u"Player.SetScrubbingFadeLength 1 2", u"Player.SetScrubbingFadeLength - Set fade length for scrubbing\r\n"},
+        {u"Player.SetScrubbingFrameRate", u"Player.SetScrubbingFrameRate - Set frame rate for scrubbing\r\n", kFails},
+        {u"Player.SetScrubbingFadeLength 1 2", u"Player.SetScrubbingFadeLength - Set fade length for scrubbing\r\n",
+         kFails},
     };
     ExpectTranscript(rows);
     EXPECT_EQ(hbe::AudioTrackGroupRenderer::GetScrubbingFadeLength(), 256);
@@ -89,13 +95,13 @@ TEST_F(PlayerConsole, ScrubbingTuning)
 
 TEST_F(PlayerConsole, RequestQueueSizeNeedsAPlayer)
 {
-    EXPECT_EQ(RunLine(u"Player.SetScrubbingRequestQueueSize 10"), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"Player.SetScrubbingRequestQueueSize 10", kFails), "Failure.\r\n");
 
     boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
     app::Transport::Get().SetPlayer(player, nullptr);
     EXPECT_EQ(RunLine(u"Player.SetScrubbingRequestQueueSize 10"), "Success.\r\n");
     EXPECT_EQ(player->GetScrubRequestQueueSize(), 10);
-    EXPECT_EQ(RunLine(u"Player.SetScrubbingRequestQueueSize"),
+    EXPECT_EQ(RunLine(u"Player.SetScrubbingRequestQueueSize", kFails),
               "Player.SetScrubbingRequestQueueSize - Set the size of the request queue for scrubbing\r\n");
     EXPECT_EQ(player->GetScrubRequestQueueSize(), 10);
 }
@@ -118,7 +124,7 @@ TEST_F(PlayerConsole, InputMonitoringFollowsTheNumber)
         EXPECT_EQ(RunLine(c.line), "Success.\r\n");
         EXPECT_EQ(player->IsInputMonitoring(), c.on) << zvcore::UTF16to8(c.line);
     }
-    EXPECT_EQ(RunLine(u"Player.SetInputMonitoring"),
+    EXPECT_EQ(RunLine(u"Player.SetInputMonitoring", kFails),
               "Player.SetInputMonitoring - Turn input monitoring on (1) or off (0).\r\n");
 }
 
@@ -128,7 +134,7 @@ TEST_F(PlayerConsole, PlayFileOnDiskTakesTheWholePath)
     const std::filesystem::path file = dir / "a file with blanks.wav";
     WriteSilentWav(file, 4410);
 
-    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk"), "Player.PlayFileOnDisk <filename>\r\n");
+    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk", kFails), "Player.PlayFileOnDisk <filename>\r\n");
     EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16(file.string())), "Success.\r\n");
     app::DirectFilePlaybackManager& previews = app::DirectFilePlaybackManager::Get();
     EXPECT_EQ(previews.GetFilePath(), zvcore::UTF8to16(file.string()));
@@ -136,8 +142,12 @@ TEST_F(PlayerConsole, PlayFileOnDiskTakesTheWholePath)
     EXPECT_FALSE(previews.GetPlayer()->IsStopped());
 
     // A missing file or one that is not audio cannot be played; the running preview stays.
-    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "missing.wav").string())), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "missing.wav").string()),
+                      kFails),
+              "Failure.\r\n");
     hvtest::WriteFile(dir / "text.wav", "not audio");
-    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "text.wav").string())), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "text.wav").string()),
+                      kFails),
+              "Failure.\r\n");
     EXPECT_EQ(previews.GetFilePath(), zvcore::UTF8to16(file.string()));
 }

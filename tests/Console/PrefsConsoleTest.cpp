@@ -12,6 +12,8 @@
 using hvtest::ExpectTranscript;
 using hvtest::RunLine;
 using hvtest::TranscriptRow;
+// A typed line the registry reports as failed (a failure answer or a usage line).
+constexpr auto kFails = hvtest::Outcome::Failed;
 using Settings = app::ApplicationSettings;
 
 namespace {
@@ -69,26 +71,28 @@ TEST_F(PrefsConsole, UsageLinesAndUnknownSystems)
     const TranscriptRow rows[] = {
         {u"prefs.systems", u"Prefs systems: ApplicationSettings\r\n"},
         {u"prefs.systems whatever", u"Prefs systems: ApplicationSettings\r\n"},
-        {u"prefs.commit", u"prefs.commit <prefs system>\r\n"},
-        {u"prefs.commit ApplicationSettings extra", u"prefs.commit <prefs system>\r\n"},
-        {u"prefs.load", u"prefs.load <prefs system>\r\n"},
-        {u"prefs.getvalue ApplicationSettings Root.Prefs.Time", u"prefs.getvalue <prefs system> <section> <key>\r\n"},
+        {u"prefs.commit", u"prefs.commit <prefs system>\r\n", kFails},
+        {u"prefs.commit ApplicationSettings extra", u"prefs.commit <prefs system>\r\n", kFails},
+        {u"prefs.load", u"prefs.load <prefs system>\r\n", kFails},
+        {u"prefs.getvalue ApplicationSettings Root.Prefs.Time", u"prefs.getvalue <prefs system> <section> <key>\r\n",
+         kFails},
         // Two blanks end the count early.
         {u"prefs.getvalue ApplicationSettings  Root.Prefs.Time CurrentFormat",
-         u"prefs.getvalue <prefs system> <section> <key>\r\n"},
+         u"prefs.getvalue <prefs system> <section> <key>\r\n", kFails},
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time CurrentFormat",
-         u"prefs.setvalue <prefs system> <section> <key> <value> <valuetypename:optional>\r\n"},
-        {u"prefs.removekey ApplicationSettings Root.Prefs.Time", u"prefs.removekey <prefs system> <section> <key>\r\n"},
-        {u"prefs.view ApplicationSettings", u"prefs.view <prefs system> <section>\r\n"},
-        {u"prefs.signal off", u"prefs.signal <on/off/view> <prefs system> <section>\r\n"},
-        {u"prefs.signal on ApplicationSettings", u"prefs.signal <on/off/view> <prefs system> <section>\r\n"},
+         u"prefs.setvalue <prefs system> <section> <key> <value> <valuetypename:optional>\r\n", kFails},
+        {u"prefs.removekey ApplicationSettings Root.Prefs.Time", u"prefs.removekey <prefs system> <section> <key>\r\n",
+         kFails},
+        {u"prefs.view ApplicationSettings", u"prefs.view <prefs system> <section>\r\n", kFails},
+        {u"prefs.signal off", u"prefs.signal <on/off/view> <prefs system> <section>\r\n", kFails},
+        {u"prefs.signal on ApplicationSettings", u"prefs.signal <on/off/view> <prefs system> <section>\r\n", kFails},
         // The system name is compared exactly.
         {u"prefs.commit applicationsettings",
-         u"applicationsettings is not a known prefs system!\r\napplicationsettings failed to commit.\r\n"},
-        {u"prefs.load Other", u"Other is not a known prefs system!\r\nOther failed to load.\r\n"},
+         u"applicationsettings is not a known prefs system!\r\napplicationsettings failed to commit.\r\n", kFails},
+        {u"prefs.load Other", u"Other is not a known prefs system!\r\nOther failed to load.\r\n", kFails},
         {u"prefs.getvalue applicationsettings Root.Prefs.Time CurrentFormat",
-         u"applicationsettings is not a known prefs system!\r\n"},
-        {u"prefs.signal view NonExportableSettings", u"NonExportableSettings is not a known prefs system!\r\n"},
+         u"applicationsettings is not a known prefs system!\r\n", kFails},
+        {u"prefs.signal view NonExportableSettings", u"NonExportableSettings is not a known prefs system!\r\n", kFails},
     };
     ExpectTranscript(rows);
 }
@@ -99,26 +103,26 @@ TEST_F(PrefsConsole, GetsSetsAndRemovesValues)
         {u"prefs.getvalue ApplicationSettings Root.Prefs.Time CurrentFormat", u"CurrentFormat = 1 (of type int32)\r\n"},
         {u"prefs.getvalue ApplicationSettings Root.Prefs.Time Name", u"Name = Bars and beats\r\n"},
         {u"prefs.getvalue ApplicationSettings Root.Prefs.Time Missing",
-         u"Cannot get value for ApplicationSettings's Root.Prefs.Time Missing.\r\n"},
+         u"Cannot get value for ApplicationSettings's Root.Prefs.Time Missing.\r\n", kFails},
         // The stored type is used when none is given.
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time CurrentFormat 3",
          u"Successfully set CurrentFormat = 3 (of type int32)\r\n"},
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time Name Timecode", u"Successfully set Name = Timecode\r\n"},
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time Fresh 7",
          u"Cannot guess valueTypeName because this key does not exist currently in settings. Please specify the "
-         u"valueTypeName.\r\n"},
+         u"valueTypeName.\r\n", kFails},
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time Fresh 7 int32",
          u"Successfully set Fresh = 7 (of type int32)\r\n"},
         // A key is written with the type it already has, or not at all.
         {u"prefs.setvalue ApplicationSettings Root.Prefs.Time Fresh 7 double",
-         u"Cannot set value for ApplicationSettings's Root.Prefs.Time Fresh.\r\n"},
+         u"Cannot set value for ApplicationSettings's Root.Prefs.Time Fresh.\r\n", kFails},
         {u"prefs.removekey ApplicationSettings Root.Prefs.Time Name",
          u"Successfully removed Name from Root.Prefs.Time.\r\n"},
         // The store counts an absent key in a present section as removed; a missing section is not.
         {u"prefs.removekey ApplicationSettings Root.Prefs.Time Name",
          u"Successfully removed Name from Root.Prefs.Time.\r\n"},
         {u"prefs.removekey ApplicationSettings Root.Prefs.Nowhere Name",
-         u"Cannot find ApplicationSettings's Root.Prefs.Nowhere Name.\r\n"},
+         u"Cannot find ApplicationSettings's Root.Prefs.Nowhere Name.\r\n", kFails},
     };
     ExpectTranscript(rows);
     EXPECT_EQ(Value(u"Root.Prefs.Time", u"CurrentFormat"), "3:int32");
@@ -176,5 +180,5 @@ TEST_F(PrefsConsole, CommitsAndLoadsTheFile)
 
     // A damaged file does not load.
     hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml", "<Section label=\"Root\"");
-    EXPECT_EQ(RunLine(u"prefs.load ApplicationSettings"), "ApplicationSettings failed to load.\r\n");
+    EXPECT_EQ(RunLine(u"prefs.load ApplicationSettings", kFails), "ApplicationSettings failed to load.\r\n");
 }

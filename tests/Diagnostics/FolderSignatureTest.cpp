@@ -163,10 +163,11 @@ protected:
         zvcore::console::Terminate();
         MakerSignedFolder::TearDown();
     }
-    static std::u16string Run(const std::u16string& line)
+    /// What the line writes; the registry reports a usage line as a failed command.
+    static std::u16string Run(const std::u16string& line, bool done = true)
     {
         zvcore::oUTF16StringStream out;
-        EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(line, out));
+        EXPECT_EQ(zvcore::console::CommandRegistry::ExecuteLine(line, out), done) << zvcore::UTF16to8(line);
         return out.Str();
     }
 };
@@ -184,7 +185,7 @@ TEST_F(SigningCommands, AreRegisteredWithTheirHelpTexts)
 
 TEST_F(SigningCommands, VerifyAnswers)
 {
-    EXPECT_EQ(Run(u"kpxsign.Verify"), u"Usage: kpxsign.Verify /path/to/folder\r\n");
+    EXPECT_EQ(Run(u"kpxsign.Verify", false), u"Usage: kpxsign.Verify /path/to/folder\r\n");
     const std::u16string path = zvcore::UTF8to16(content.string());
     EXPECT_EQ(Run(u"kpxsign.Verify " + path), u"False\r\n");
     ASSERT_TRUE(SignedBy({{"C", Country()}, {"O", Company()}}));
@@ -194,7 +195,7 @@ TEST_F(SigningCommands, VerifyAnswers)
 
 TEST_F(SigningCommands, LanguageRequiresSigningAnswers)
 {
-    EXPECT_EQ(Run(u"kpxsign.LanguageRequiresSigning"), u"Usage: kpxsign.LanguageRequiresSigning en_US\r\n");
+    EXPECT_EQ(Run(u"kpxsign.LanguageRequiresSigning", false), u"Usage: kpxsign.LanguageRequiresSigning en_US\r\n");
     EXPECT_EQ(Run(u"kpxsign.LanguageRequiresSigning en_US"), u"False\r\n");
     EXPECT_EQ(Run(u"kpxsign.LanguageRequiresSigning fr_FR"), u"True\r\n");
     EXPECT_EQ(Run(u"kpxsign.LanguageRequiresSigning xx"), u"True\r\n");

@@ -14,6 +14,7 @@
 #include "Localization/private/LocaleState.h"
 #include "FreshLocalization.h"
 #include "TestSigner.h"
+#include "WatchedFifo.h"
 #include "kpxsign/KPXSignLib.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/config/ProductCode.h"
@@ -85,6 +86,18 @@ TEST_F(Locales, PreferenceFileGivesTheCurrentLocale)
         EXPECT_EQ(app::GetLocalePref(), c.locale) << c.content;
         EXPECT_EQ(hvtest::ReadFile(PrefsDir() / "locale.txt"), c.content);  // reading writes nothing
     }
+}
+
+// A FIFO named like the preference file or a dictionary would block an ordinary open for ever.
+TEST_F(Locales, SpecialFilesAreRefusedWithoutWaiting)
+{
+    hvtest::WatchedFifo preference(PrefsDir() / "locale.txt");
+    app::localization::ForgetCurrentLocale();
+    EXPECT_EQ(app::GetLocalePref(), u"en_US");
+    hvtest::WatchedFifo dictionary(DictionaryFile("fr_FR"));
+    EXPECT_FALSE(app::LoadLocalizedDictionary(zvcore::UTF8to16(dictionary.Path().string())));
+    EXPECT_FALSE(preference.WasOpened());
+    EXPECT_FALSE(dictionary.WasOpened());
 }
 
 TEST_F(Locales, FirstRunTakesTheApplicationFoldersChoice)

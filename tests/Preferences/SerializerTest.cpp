@@ -358,13 +358,17 @@ TEST_F(SerializerTest, DeepTreesWriteAndReadUpToTheNestingLimit)
     ASSERT_TRUE(ReadText(hvtest::ReadFile(file)));
     EXPECT_EQ(Value(path, u"k"), u"deep");
 
-    // Deeper than any settings file: not written (the old file stays) and not read.
-    const std::string before = hvtest::ReadFile(file);
-    for (int i = 0; i < 1000; ++i)
-        path += u".d";
-    serializer.SetValue(path, u"k", u"deeper", u"string");
-    EXPECT_FALSE(serializer.WriteFile(U16(file)));
-    EXPECT_EQ(hvtest::ReadFile(file), before);
+    // A path deeper than a file may nest is refused outright, so the tree stays writable.
+    zvcore::UTF16String deepest = u"Root";
+    for (size_t depth = 1; depth < app::Serializer::kMaxPathDepth; ++depth)
+        deepest += u".e";
+    ASSERT_EQ(serializer.SetValue(deepest, u"k", u"deepest", u"string"), app::kSerializerNoError);
+    EXPECT_EQ(serializer.SetValue(deepest + u".e", u"k", u"deeper", u"string"), app::kSerializerSectionNotCreated);
+    EXPECT_EQ(serializer.SetValue(deepest + u"...e", u"k", u"deeper", u"string"), app::kSerializerSectionNotCreated);
+    EXPECT_EQ(Sections(deepest), Names{});
+    ASSERT_TRUE(serializer.WriteFile(U16(file)));
+    ASSERT_TRUE(ReadText(hvtest::ReadFile(file)));
+    EXPECT_EQ(Value(deepest, u"k"), u"deepest");
 
     std::string xml = "<Section label=\"Root\" version=\"7\">";
     for (int i = 0; i < 100000; ++i)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -116,17 +118,68 @@ TEST_F(XMLReaderTest, NeverLoadsExternalEntities)
     EXPECT_EQ(handler.text.find(u"LEAKED"), zvcore::UTF16String::npos);
 }
 
-TEST_F(XMLReaderTest, EntityExpansionIsBounded)
+// No XML file of ours has a document type, so none is taken: the internal subset, where entities
+// would be declared, is never read. Each of these would otherwise expand to billions of characters
+// or reach outside the file.
+TEST_F(XMLReaderTest, RefusesADocumentTypeDeclaration)
 {
-    std::string doc = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
-    for (int i = 1; i < 10; ++i)
-        doc += "<!ENTITY a" + std::to_string(i) + " \"" +
-               [&] { std::string s; for (int k = 0; k < 10; ++k) s += "&a" + std::to_string(i - 1) + ";"; return s; }() +
-               "\">";
-    doc += "]><r>&a9;</r>";
-    ParseText(doc);
-    EXPECT_LT(handler.text.size(), 1000000u); // 32 * 10^9 characters when unbounded
-    EXPECT_GE(handler.fatalErrors, 1);
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i) {
+        bomb += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            bomb += "&a" + std::to_string(i - 1) + ";";
+        bomb += "\">";
+    }
+    bomb += "]><r>&a9;</r>";
+    // One large entity, referenced often: few expansions, much text.
+    std::string wide = "<!DOCTYPE r [<!ENTITY w \"" + std::string(100000, 'w') + "\">]><r>";
+    for (int i = 0; i < 1000; ++i)
+        wide += "&w;";
+    wide += "</r>";
+    // (A bare "<!DOCTYPE r>" declares nothing, and the library does not report it.)
+    for (const std::string& doc : {bomb, wide, std::string("<!DOCTYPE r []><r/>"),
+                                   std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"x.dtd\"><r/>")}) {
+        xmltest::RecordingHandler fresh;
+        const auto path = hvtest::WriteFile(dir / "in.xml", doc);
+        app::XMLReader reader(fresh, fresh);
+        EXPECT_FALSE(reader.Parse(U16(path))) << doc.substr(0, 60);
+        EXPECT_EQ(reader.GetFailure(), app::XMLReader::Failure::Refused);
+        EXPECT_NE(reader.GetFailureText().find("document type"), std::string::npos) << reader.GetFailureText();
+        EXPECT_TRUE(fresh.elements.empty());
+        EXPECT_TRUE(fresh.text.empty());
+    }
+}
+
+// Without a document type the text a file produces is bounded by its size; the reader refuses a
+// file larger than any of ours.
+TEST_F(XMLReaderTest, RefusesAFileLargerThanOursMayBe)
+{
+    const auto path = dir / "big.xml";
+    hvtest::WriteFile(path, "<r>");
+    std::filesystem::resize_file(path, app::XMLReader::kMaxFileBytes + 1); // a sparse run of NULs
+    app::XMLReader reader(handler, handler);
+    EXPECT_FALSE(reader.Parse(U16(path)));
+    EXPECT_EQ(reader.GetFailure(), app::XMLReader::Failure::Refused);
+}
+
+// A FIFO in a file's place would block an ordinary open until somebody wrote to it.
+TEST_F(XMLReaderTest, RefusesAnythingButARegularFileWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path path;
+        app::XMLReader::Failure failure;
+    } cases[] = {
+        {dir / "fifo.xml", app::XMLReader::Failure::FileUnreadable},
+        {dir.Path(), app::XMLReader::Failure::FileUnreadable},
+        {dir / "absent.xml", app::XMLReader::Failure::FileMissing},
+    };
+    for (const Case& c : cases) {
+        app::XMLReader reader(handler, handler);
+        EXPECT_FALSE(reader.Parse(U16(c.path))) << c.path;
+        EXPECT_EQ(reader.GetFailure(), c.failure) << c.path;
+    }
+    EXPECT_EQ(handler.starts, 0);
 }
 
 TEST(SAXErrorHandler, ComposesTheReportText)

@@ -45,6 +45,37 @@ TEST_F(XMLWriterTest, WritesTheLibrarysPrettyPrintedUTF8WithoutDeclaration)
               "</Section>");
 }
 
+// Layout files are written with both; each flag acts on its own and the file still reads.
+TEST_F(XMLWriterTest, ByteOrderMarkAndDeclarationFollowTheirFlags)
+{
+    struct Case {
+        bool mark, declaration;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark ? "mark" : "no mark") + (c.declaration ? ", declaration" : ""));
+        const auto path = dir / "flags.xml";
+        app::XMLWriter writer(U16(path));
+        ASSERT_TRUE(writer.StartDocument(u"cdlx"));
+        ASSERT_TRUE(writer.StartElement(u"disc", {{u"name", u"caf\u00e9"}}));
+        ASSERT_TRUE(writer.EndDocument(c.mark, c.declaration));
+        std::string text = hvtest::ReadFile(path);
+        const bool marked = text.rfind("\xEF\xBB\xBF", 0) == 0;
+        EXPECT_EQ(marked, c.mark);
+        if (marked)
+            text.erase(0, 3);
+        EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos); // one mark at most
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0) == 0, c.declaration) << text;
+        EXPECT_NE(text.find("<disc name=\"caf\xc3\xa9\"/>"), std::string::npos) << text;
+
+        xmltest::RecordingHandler handler;
+        app::XMLReader reader(handler, handler);
+        ASSERT_TRUE(reader.Parse(U16(path)));
+        EXPECT_EQ(handler.fatalErrors, 0);
+        ASSERT_EQ(handler.elements.size(), 2u);
+        EXPECT_EQ(handler.elements[1].attributes.at(u"name"), u"caf\u00e9");
+    }
+}
+
 TEST_F(XMLWriterTest, MarkupCharactersRoundTripThroughTheReader)
 {
     const zvcore::UTF16String text = u"\"&<>'? and ]]> too";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceFolders.h"
+#include "WatchedFifo.h"
 
 namespace fs = std::filesystem;
 using namespace app::telvo;
@@ -190,6 +191,12 @@ TEST_F(ServiceLoader, PolicyThatCannotBeReadSwitchesLoggingOff)
     // An empty key: no policy value, logging stays on.
     fs::create_directories(CommonDir() / kPolicyKeyPath);
     EXPECT_TRUE(PolicyAllowsUsageLogging());
+    {
+        // A FIFO where the value should be: refused without waiting on it.
+        hvtest::WatchedFifo fifo(CommonDir() / kPolicyKeyPath / kPolicyValueName);
+        EXPECT_FALSE(PolicyAllowsUsageLogging());
+        EXPECT_FALSE(fifo.WasOpened());
+    }
 
     if (geteuid() != 0) { // permissions do not stop the superuser
         SetPolicy("1");

@@ -7,6 +7,7 @@
 
 #include "TempFolders.h"
 #include "TestSigner.h"
+#include "WatchedFifo.h"
 #include "kpxsign/KPXSignLib.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,27 @@ TEST_F(SignedFolder, ChangedAddedOrRemovedFilesFail)
         EXPECT_NE(Failure().find(c.reason), std::string::npos) << c.what << ": " << Failure();
         fs::remove_all(content);
     }
+}
+
+// A FIFO where the manifest, the signature, a file of the folder or the trust anchors are
+// expected would block an ordinary open for ever: it is refused without waiting on it.
+TEST_F(SignedFolder, SpecialFilesAreRefusedWithoutWaiting)
+{
+    for (const char* name : {KPXSIGN_MANIFEST_NAME, KPXSIGN_SIGNATURE_NAME, "empty.txt"}) {
+        fs::remove(content / name);
+        {
+            hvtest::WatchedFifo fifo(content / name);
+            EXPECT_NE(Verify(), KPXSIGN_OK) << name;
+            EXPECT_EQ(result.status, 0u) << name;
+            EXPECT_FALSE(fifo.WasOpened()) << name;
+        }
+        fs::remove_all(content);
+        SetUp();
+    }
+    hvtest::WatchedFifo anchorFifo(temp.Path() / "fifo.pem");
+    EXPECT_EQ(Verify(true, &anchorFifo.Path()), KPXSIGN_ERROR_TRUST_ANCHORS);
+    EXPECT_FALSE(anchorFifo.WasOpened());
+    EXPECT_EQ(Verify(), KPXSIGN_OK);
 }
 
 TEST_F(SignedFolder, UnlistedFilesPassOnlyWhenTheManifestNeedNotBeComplete)

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/utility/FileUtils.h"
 
 using namespace zvcore;
@@ -146,6 +150,49 @@ TEST(File, CreatesCopiesMovesAndDeletes)
     EXPECT_THROW(sub.Delete(), file_delete_exception);
 }
 
+// A FIFO would block an ordinary open until a writer came; the reader refuses it at once.
+TEST(RegularFileReader, ReadsRegularFilesOnlyAndNeverWaits)
+{
+    hvtest::TempDir dir;
+    hvtest::WriteFile(dir / "plain.txt", "0123456789");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "plain.txt", dir / "link");
+
+    struct Case {
+        const char* name;
+        bool followLinks;
+        RegularFileReader::Status status;
+        const char* why;
+    } cases[] = {
+        {"plain.txt", true, RegularFileReader::Status::Open, ""},
+        {"link", true, RegularFileReader::Status::Open, ""},
+        {"link", false, RegularFileReader::Status::NotRegular, "it is not a regular file"},
+        {"fifo", true, RegularFileReader::Status::NotRegular, "it is not a regular file"},
+        {"folder", true, RegularFileReader::Status::NotRegular, "it is a folder"},
+        {"missing", true, RegularFileReader::Status::Missing, "there is no such file"},
+        {"missing/below", true, RegularFileReader::Status::Missing, "there is no such file"},
+        {"plain.txt/below", true, RegularFileReader::Status::Missing, "there is no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.followLinks ? "" : " (links not followed)"));
+        RegularFileReader in((dir / c.name).string(), c.followLinks);
+        EXPECT_EQ(in.GetStatus(), c.status);
+        EXPECT_EQ(in.Why(), c.why);
+        EXPECT_EQ(in.Descriptor() >= 0, in.IsOpen());
+    }
+    EXPECT_EQ(RegularFileReader("/dev/null").GetStatus(), RegularFileReader::Status::NotRegular);
+
+    RegularFileReader in((dir / "plain.txt").string());
+    EXPECT_EQ(in.Size(), 10u);
+    std::string bytes;
+    EXPECT_TRUE(in.ReadAll(bytes, 10));
+    EXPECT_EQ(bytes, "0123456789");
+    RegularFileReader tooLong((dir / "plain.txt").string());
+    EXPECT_FALSE(tooLong.ReadAll(bytes, 9));
+    EXPECT_EQ(bytes, "012345678");
+}
+
 TEST(Dir, CreatesAndDeletesTrees)
 {
     hvtest::TempDir tmp;
@@ -213,6 +260,27 @@ TEST_F(FolderRoots, FollowTheirEnvironmentVariables)
     ScopedEnv moved("HV_PREFS_DIR", (other.Path() / "new prefs").c_str());
     EXPECT_EQ(Dir::PrefDir().FullPath(), U(other.Path() / "new prefs"));
     EXPECT_TRUE(Dir::PrefDir().Exists()); // made on demand: callers save straight into it
+}
+
+// A name that is not UTF-8 would come back from UTF-16 as another folder (with U+FFFD in it).
+TEST_F(FolderRoots, RefuseANameThatIsNotUTF8AndMakeNoOtherFolder)
+{
+    hvtest::TempDir other;
+    const std::string latin1 = (other.Path() / "pr\xe9fs").string();
+    {
+        ScopedEnv bad("HV_PREFS_DIR", latin1.c_str());
+        EXPECT_TRUE(Dir::PrefDir().IsEmpty());
+        ScopedEnv badTemp("HV_TEMP_DIR", latin1.c_str());
+        EXPECT_TRUE(Dir::TempDir().IsEmpty());
+    }
+    {
+        ScopedEnv noPrefs("HV_PREFS_DIR", nullptr);
+        ScopedEnv config("XDG_CONFIG_HOME", latin1.c_str());
+        EXPECT_TRUE(Dir::PrefDir().IsEmpty());
+    }
+    EXPECT_TRUE(fs::is_empty(other.Path())); // neither the folder asked for nor a stand-in was made
+    EXPECT_FALSE(IsValidUTF8("pr\xe9fs"));
+    EXPECT_TRUE(IsValidUTF8("pr\xc3\xa9" "fs"));
 }
 
 TEST_F(FolderRoots, FallBackToTheXdgPlaces)

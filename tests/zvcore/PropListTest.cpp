@@ -10,6 +10,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "TempFolders.h"
+#include "WatchedFifo.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/proplist/PropListUtils.h"
@@ -402,6 +403,11 @@ TEST(PropListFiles, LoadFailuresAreFileExceptions)
     }
     EXPECT_TRUE(p.HasProperty("keep"));
     EXPECT_THROW(LoadPropList(UTF8to16(tmp.Path().string()), p, false), filesupport::file_exception);
+    {
+        hvtest::WatchedFifo fifo(tmp / "fifo.xml");
+        EXPECT_THROW(LoadPropList(UTF8to16(fifo.Path().string()), p, false), filesupport::file_exception);
+        EXPECT_FALSE(fifo.WasOpened());
+    }
     EXPECT_THROW(SavePropList(UTF8to16((tmp / "no/folder/x.xml").string()), p), filesupport::file_exception);
 }
 

@@ -14,6 +14,7 @@
 
 #include "TempFolders.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/FolderLock.h"
 #include "zvcore/filesupport/SafeSave.h"
 
 using namespace zvcore;
@@ -173,6 +174,60 @@ bool IsWholeVersion(const std::string& text)
 
 } // namespace
 
+TEST(SafeSave, RemovesTheLeftoversOfItsOwnPatternOnly)
+{
+    hvtest::TempDir tmp;
+    const File target(U(tmp / "ApplicationSettings.xml"));
+    fs::path leftover;
+    {
+        SafeSave save(target);
+        leftover = save.GetTempFile().NativePath();
+    } // an interrupted save would have left this file
+    hvtest::WriteFile(leftover, "half a settings file");
+    hvtest::WriteFile(tmp / ".locale.txt.~hvsave00112233445566ff", "x");
+    const char* const kept[] = {
+        "ApplicationSettings.xml",
+        ".x.~hvsave0011223344556677.bak",   // something after the digits
+        ".x.~hvsave00112233445566",         // too few digits
+        ".x.~hvsave00112233445566FF",       // not our digits
+        "x.~hvsave0011223344556677",        // no leading dot
+        "..~hvsave0011223344556677",        // no name
+        ".x.hvsave0011223344556677",
+    };
+    for (const char* name : kept)
+        hvtest::WriteFile(tmp / name, "keep");
+    fs::create_directory(tmp / ".dir.~hvsave0011223344556677");
+    fs::create_symlink(tmp / "ApplicationSettings.xml", tmp / ".link.~hvsave0011223344556677");
+
+    EXPECT_EQ(SafeSave::RemoveLeftovers(target.Parent()), 2);
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(tmp / name)) << name;
+    EXPECT_TRUE(fs::is_directory(tmp / ".dir.~hvsave0011223344556677"));
+    EXPECT_TRUE(fs::is_symlink(tmp / ".link.~hvsave0011223344556677"));
+    EXPECT_EQ(SafeSave::RemoveLeftovers(Dir()), 0);
+}
+
+TEST(FolderLock, OneHolderAtATime)
+{
+    hvtest::TempDir tmp;
+    const Dir folder(U(tmp.Path()));
+    {
+        FolderLock first(folder, u".lock");
+        ASSERT_TRUE(first.IsHeld());
+        EXPECT_TRUE(first.Why().empty());
+        FolderLock second(folder, u".lock");
+        EXPECT_FALSE(second.IsHeld());
+        EXPECT_TRUE(second.IsHeldElsewhere());
+        EXPECT_FALSE(second.Why().empty());
+    }
+    FolderLock again(folder, u".lock");
+    EXPECT_TRUE(again.IsHeld());
+    FolderLock missing(Dir(U(tmp / "missing")), u".lock");
+    EXPECT_FALSE(missing.IsHeld());
+    EXPECT_FALSE(missing.IsHeldElsewhere());
+}
+
 TEST(SafeSave, KilledWriterNeverLeavesADamagedFile)
 {
     hvtest::TempDir tmp;
@@ -209,10 +264,9 @@ TEST(SafeSave, KilledWriterNeverLeavesADamagedFile)
         std::string text = hvtest::ReadFile(tmp / "doc.txt");
         ASSERT_TRUE(IsWholeVersion(text)) << "run " << run << ": damaged file of " << text.size() << " bytes";
         killedMidWay += CountEntries(tmp.Path()) > 1 ? 1 : 0;
-        // A killed writer leaves its temporary file behind; clear it so each run starts alike.
-        for (const auto& e : fs::directory_iterator(tmp.Path()))
-            if (e.path().filename() != "doc.txt")
-                fs::remove(e.path());
+        // A killed writer leaves its temporary file behind; the next start clears it away.
+        SafeSave::RemoveLeftovers(target.Parent());
+        ASSERT_EQ(CountEntries(tmp.Path()), 1u) << "run " << run << ": a leftover stayed";
     }
     // Most kills interrupt a save in progress: the test does exercise the dangerous moments.
     EXPECT_GT(killedMidWay, kRuns / 4);

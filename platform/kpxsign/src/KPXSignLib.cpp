@@ -3,6 +3,7 @@
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Manifest.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 
 #ifndef KPXSIGN_DEFAULT_TRUST_ANCHORS
 #define KPXSIGN_DEFAULT_TRUST_ANCHORS ""
@@ -105,13 +107,45 @@ bool LastAttribute(X509_NAME* name, int nid, std::string& value)
     return plain;
 }
 
+// The certificates (and revocation lists) of a PEM file, read the way every outside file is: a
+// regular file only, opened without waiting on whatever else may sit at its name.
+bool LoadTrustAnchors(X509_STORE* store, const std::string& file)
+{
+    constexpr size_t kAnchorsLimit = 16u << 20;
+    zvcore::filesupport::RegularFileReader reader(file);
+    std::string pem;
+    if (!reader.IsOpen() || !reader.ReadAll(pem, kAnchorsLimit))
+        return false;
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!bio)
+        return false;
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+    if (!infos)
+        return false;
+    int added = 0;
+    bool ok = true;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509) {
+            ok = ok && X509_STORE_add_cert(store, info->x509) == 1;
+            ++added;
+        }
+        if (info->crl) {
+            ok = ok && X509_STORE_add_crl(store, info->crl) == 1;
+            ++added;
+        }
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    return ok && added > 0;
+}
+
 int32_t VerifySignature(const std::string& manifest, const std::string& signature, const std::string& anchors,
                         KPXSignResult* result, X509_NAME** signerName, CmsPtr& cmsHolder)
 {
     if (anchors.empty())
         return Fail(result, KPXSIGN_ERROR_TRUST_ANCHORS, "no trust anchors are configured");
     StorePtr store(X509_STORE_new());
-    if (!store || X509_STORE_load_file(store.get(), anchors.c_str()) != 1)
+    if (!store || !LoadTrustAnchors(store.get(), anchors))
         return Fail(result, KPXSIGN_ERROR_TRUST_ANCHORS, "the trust anchors cannot be read: " + OpenSslReason());
     // Content signing has no purpose of its own among the standard ones; the chain, its validity
     // dates and the issuers' CA constraints are checked all the same.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "kpxsign/KPXSignLib.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 
 namespace kpxsign::detail {
 
@@ -38,18 +39,14 @@ struct FileDescriptor {
     int fd;
 };
 
-// Opens a regular file for reading without following a symbolic link at its last component.
-int OpenRegularFile(const fs::path& file, struct stat& info)
+// Opens a regular file for reading without following a symbolic link at its last component and
+// without waiting on whatever else may sit at the name (a FIFO would block an ordinary open).
+int OpenRegularFile(const fs::path& file, uint64_t& size, bool& missing)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    zvcore::filesupport::RegularFileReader reader(file.string(), false);
+    missing = reader.GetStatus() == zvcore::filesupport::RegularFileReader::Status::Missing;
+    size = reader.Size();
+    return reader.Release();
 }
 
 } // namespace
@@ -148,8 +145,9 @@ bool ListFolderFiles(const fs::path& folder, std::vector<std::string>& files, st
 
 bool HashFile(const fs::path& file, std::string& hash)
 {
-    struct stat info {};
-    FileDescriptor fd(OpenRegularFile(file, info));
+    uint64_t size = 0;
+    bool missing = false;
+    FileDescriptor fd(OpenRegularFile(file, size, missing));
     if (fd.fd < 0)
         return false;
 
@@ -184,14 +182,15 @@ bool HashFile(const fs::path& file, std::string& hash)
 
 ReadResult ReadSmallFile(const fs::path& file, size_t limit, std::string& bytes)
 {
-    struct stat info {};
-    FileDescriptor fd(OpenRegularFile(file, info));
+    uint64_t size = 0;
+    bool missing = false;
+    FileDescriptor fd(OpenRegularFile(file, size, missing));
     if (fd.fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit)
+        return missing ? ReadResult::Missing : ReadResult::Failed;
+    if (size > limit)
         return ReadResult::TooLarge;
     bytes.clear();
-    bytes.reserve(static_cast<size_t>(info.st_size));
+    bytes.reserve(static_cast<size_t>(size));
     char buffer[1 << 14];
     for (;;) {
         const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);

@@ -30,10 +30,11 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>& entries, s
 bool ListFolderFiles(const std::filesystem::path& folder, std::vector<std::string>& files, std::string& error);
 
 /// SHA-256 of a regular file as 64 lowercase hex digits; false when it cannot be read or is not
-/// a regular file (symbolic links are not followed).
+/// a regular file (symbolic links are not followed, and nothing else is waited on).
 bool HashFile(const std::filesystem::path& file, std::string& hash);
 
-/// Reads a whole regular file of at most `limit` bytes (symbolic links are not followed).
+/// Reads a whole regular file of at most `limit` bytes (symbolic links are not followed, and a
+/// FIFO or device at the name is refused without waiting on it).
 enum class ReadResult { Ok, Missing, TooLarge, Failed };
 ReadResult ReadSmallFile(const std::filesystem::path& file, size_t limit, std::string& bytes);
 

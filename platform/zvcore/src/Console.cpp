@@ -29,6 +29,9 @@ struct Registry {
     }
 };
 
+// Whether the command running on this thread reported a failure; null outside a command.
+thread_local bool* tCommandFailed = nullptr;
+
 Registry& Reg()
 {
     static Registry r;
@@ -117,6 +120,12 @@ bool CommandRegistry::Execute(const UTF16String& name, const UTF16String& argume
         }
     }
     // Commands may register or look up other commands, so the lock is not held while one runs.
+    bool failed = false;
+    struct FailureScope {
+        bool* outer;
+        explicit FailureScope(bool* mine) : outer(tCommandFailed) { tCommandFailed = mine; }
+        ~FailureScope() { tCommandFailed = outer; }
+    } scope(&failed);
     try {
         command->Execute(arguments, out);
     } catch (const std::exception& ex) {
@@ -128,7 +137,13 @@ bool CommandRegistry::Execute(const UTF16String& name, const UTF16String& argume
         return false;
     }
     out.Flush();
-    return true;
+    return !failed;
+}
+
+void ReportCommandFailure()
+{
+    if (tCommandFailed)
+        *tCommandFailed = true;
 }
 
 bool CommandRegistry::ExecuteLine(const UTF16String& line, UTF16OutputStream& out)

@@ -95,6 +95,8 @@ std::string UTF16to8(std::u16string_view in)
     return out;
 }
 
+bool IsValidUTF8(std::string_view bytes) { return UTF16to8(UTF8to16(bytes)) == bytes; }
+
 std::string UTF16toStdString(std::u16string_view in) { return UTF16to8(in); }
 
 UTF16String AsciiToUTF16(std::string_view in)

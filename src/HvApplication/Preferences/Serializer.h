@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,19 @@ class Serializer : private SAXContentHandler, private SAXErrorHandler {
 public:
     using KeyValueMap = std::map<zvcore::UTF16String, std::pair<zvcore::UTF16String, zvcore::UTF16String>>;
 
+    /// The deepest section path SetValue creates: its entries, inside the root element and the
+    /// sections above them, are as deep as a file the reader accepts may nest.
+    static constexpr size_t kMaxPathDepth = 1022;
+
+    /// Why the last ReadFile returned false.
+    enum class ReadFailure {
+        None,
+        FileMissing,
+        FileUnreadable, ///< a folder, FIFO or device, or a file that cannot be opened or read
+        Damaged,        ///< malformed, truncated, refused by the reader, or without a version
+        OtherVersion,   ///< a whole file of another schema version
+    };
+
     explicit Serializer(uint32_t schemaVersion);
     ~Serializer() override;
     Serializer(const Serializer&) = delete;
@@ -48,13 +63,21 @@ public:
     /// could not be read); on a version mismatch the tree is emptied. A missing, truncated or
     /// malformed file gives false and leaves none of its content in the tree.
     bool ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion);
+    ReadFailure GetReadFailure() const;
+    /// The reason in a few words, for messages (the first fatal error with its line and column,
+    /// "it has a document type declaration, ...", "it is a folder"); empty after a success.
+    std::string GetReadFailureText() const;
     /// Writes the top section's subtree. False for an empty path, an empty tree or a failed write.
     bool WriteFile(const zvcore::UTF16String& path);
+    /// Why the last WriteFile wrote nothing, in a few words; empty after a success.
+    std::string GetWriteFailureText() const;
 
     /// On a type mismatch delivers the stored value and replaces `type` with the stored type name.
     E_SerializerError GetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
                                zvcore::UTF16String& value, zvcore::UTF16String& type);
-    /// Creates missing sections of the path; an empty value is stored as an empty entry.
+    /// Creates missing sections of the path; an empty value is stored as an empty entry. A path of
+    /// more than kMaxPathDepth sections could never be written: kSerializerSectionNotCreated, and
+    /// nothing is created.
     E_SerializerError SetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
                                const zvcore::UTF16String& value, const zvcore::UTF16String& type);
     E_SerializerError GetSections(const zvcore::UTF16String& path,
@@ -99,6 +122,7 @@ private:
 
     /// The section a non-empty path names (the root container for a path of only full stops), or null.
     Section* Resolve(const zvcore::UTF16String& path);
+    bool Write(const zvcore::UTF16String& path, std::string& failure) const;
     /// The same, creating missing sections; null only for an empty path.
     Section* ResolveOrCreate(const zvcore::UTF16String& path);
 
@@ -110,6 +134,12 @@ private:
     int32_t skipDepth_ = -1;
     bool skippedElementMadeSection_ = false;
     bool fatalErrorSeen_ = false;
+    std::string firstFatalError_;
+    ReadFailure readFailure_ = ReadFailure::None;
+    std::string readFailureText_;
+    // transient: what the last write met (writes hold the tree lock shared, so this has its own)
+    std::string writeFailureText_;
+    mutable std::mutex outcomeMutex_;
     Section* current_ = &root_;
     zvcore::UTF16String currentKey_;
     zvcore::UTF16String currentType_;

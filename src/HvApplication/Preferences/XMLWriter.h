@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "zvcore/UTF16String.h"
 
@@ -35,8 +36,13 @@ public:
     /// After the root element is ended further calls change nothing and still return true.
     bool EndElement();
     /// Serialises the document (pretty-printed, LF line ends, UTF-8) and writes the file; true
-    /// when it was written. The document stays in memory.
+    /// when it was written. With `byteOrderMark` the file begins with the UTF-8 byte-order mark,
+    /// with `xmlDeclaration` the XML declaration comes before the root element. The document stays
+    /// in memory.
     bool EndDocument(bool byteOrderMark, bool xmlDeclaration);
+    /// Why the last EndDocument wrote nothing, naming the file where the system said why
+    /// ("Permission denied: /path/file.xml"); empty after a success.
+    std::string GetFailureText() const;
 
     /// RFC 2045 Base64 of `length` bytes (with the encoder's line feeds). Null data leaves text
     /// unchanged.

@@ -14,6 +14,9 @@ using UTF16Char = char16_t;
 
 UTF16String UTF8to16(std::string_view utf8);
 std::string UTF16to8(std::u16string_view utf16);
+/// True when the bytes are well-formed UTF-8, so that they come back unchanged through UTF8to16
+/// and UTF16to8 (a path that is not would name another file after the round trip).
+bool IsValidUTF8(std::string_view bytes);
 /// The same as UTF16to8; kept under the name callers use for "a standard string".
 std::string UTF16toStdString(std::u16string_view utf16);
 /// Widens 7-bit text; a byte above 0x7F becomes U+FFFD.

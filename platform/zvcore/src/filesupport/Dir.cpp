@@ -101,7 +101,12 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome)
 Dir Root(const char* overrideVariable, const std::string& fallback)
 {
     std::string v = Env(overrideVariable);
-    return Dir(UTF8to16(v.empty() ? fallback : v));
+    const std::string& path = v.empty() ? fallback : v;
+    // Paths pass through UTF-16: a name that is not UTF-8 would come out as another folder, with
+    // U+FFFD in its name. No folder at all is the honest answer; saving there then fails.
+    if (!IsValidUTF8(path))
+        return Dir();
+    return Dir(UTF8to16(path));
 }
 
 std::string AppFolderNames()

@@ -1,10 +1,12 @@
 #include "zvcore/filesupport/SafeSave.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -14,6 +16,24 @@
 namespace zvcore::filesupport {
 
 namespace fs = std::filesystem;
+
+namespace {
+// A temporary file is named "." + the target's name + this marker + 16 lower-case hex digits.
+constexpr std::string_view kTempMarker = ".~hvsave";
+constexpr size_t kTempSuffixDigits = 16;
+
+bool IsTempFileName(std::string_view name)
+{
+    if (name.size() < 1 + 1 + kTempMarker.size() + kTempSuffixDigits || name.front() != '.')
+        return false;
+    const std::string_view digits = name.substr(name.size() - kTempSuffixDigits);
+    for (char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    const std::string_view rest = name.substr(0, name.size() - kTempSuffixDigits);
+    return rest.size() > 1 + kTempMarker.size() && rest.ends_with(kTempMarker);
+}
+} // namespace
 
 struct SafeSave::Impl {
     File target;
@@ -77,7 +97,7 @@ const File& SafeSave::GetTempFile()
 
     std::random_device rd;
     std::mt19937_64 gen(rd());
-    const std::string base = "." + UTF16to8(d.destination.GetName()) + ".~hvsave";
+    const std::string base = "." + UTF16to8(d.destination.GetName()) + std::string(kTempMarker);
     for (int attempt = 0; attempt < 32; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(gen()));
@@ -137,5 +157,27 @@ void SafeSave::Commit()
 }
 
 void SafeSave::Abandon() { impl_->RemoveTemp(); }
+
+int SafeSave::RemoveLeftovers(const Dir& folder)
+{
+    if (folder.IsEmpty())
+        return 0;
+    DIR* dir = ::opendir(folder.NativePath().c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTempFileName(entry->d_name))
+            continue;
+        struct stat st;
+        // Only a regular file of the pattern, never what a link points to.
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 } // namespace zvcore::filesupport

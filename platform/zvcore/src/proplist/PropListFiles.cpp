@@ -7,6 +7,7 @@
 
 #include "PropListImpl.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/filesupport/SafeSave.h"
 #include "zvcore/proplist/PropListUtils.h"
 
@@ -21,31 +22,21 @@ std::string ReadWholeFile(const File& file)
 {
     if (file.IsEmpty())
         throw file_exception(file, u"No property list file was given.");
-    int fd = ::open(file.NativePath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw file_exception(file, u"The property list @0 cannot be opened.");
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    // A FIFO or device at the name is refused without waiting on it.
+    filesupport::RegularFileReader reader(file.NativePath());
+    switch (reader.GetStatus()) {
+    case filesupport::RegularFileReader::Status::Open: break;
+    case filesupport::RegularFileReader::Status::NotRegular:
         throw file_exception(file, u"@0 is not a property list file.");
+    default: throw file_exception(file, u"The property list @0 cannot be opened.");
     }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPropListTextSize) {
-        ::close(fd);
+    if (reader.Size() > kMaxPropListTextSize)
         throw file_exception(file, u"The property list @0 is too large.");
-    }
     std::string data;
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // a file that shrank while it was read is judged by what arrived
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    data.resize(done);
+    // A file that shrank while it was read is judged by what arrived; one that grew past the limit
+    // is too large.
+    if (!reader.ReadAll(data, kMaxPropListTextSize) && data.size() >= kMaxPropListTextSize)
+        throw file_exception(file, u"The property list @0 is too large.");
     return data;
 }
 

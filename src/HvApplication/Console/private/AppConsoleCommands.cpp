@@ -13,6 +13,7 @@
 #include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
 #include "zvcore/UTF16Streams.h"
+#include "zvcore/console/Console.h"
 #include "zvcore/config/ErrorManager.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/utility/NumberConversion.h"
@@ -40,6 +41,15 @@ boost::intrusive_ptr<WaveDocument> GetActiveWaveDocument()
 
 void WriteLine(zvcore::UTF16OutputStream& out, std::u16string_view text) { out << text << zvcore::endl; }
 void WriteLine(zvcore::UTF16OutputStream& out, const char* text) { out << text << zvcore::endl; }
+
+/// A failure answer (a usage line after wrong arguments included): the command is marked failed,
+/// so whoever ran it learns so.
+template <typename Text>
+void WriteFailure(zvcore::UTF16OutputStream& out, const Text& text)
+{
+    zvcore::console::ReportCommandFailure();
+    WriteLine(out, text);
+}
 
 const char* const kSuccess = "Success.";
 const char* const kFailure = "Failure.";
@@ -79,7 +89,7 @@ void AddFavorite(boost::intrusive_ptr<BatchActionFavorite> favorite, zvcore::UTF
 {
     FavoriteManager& favorites = FavoriteManager::Get();
     if (!favorites.AddNewFavorite(favorite, true)) {
-        WriteLine(out, kFavoriteNotAdded);
+        WriteFailure(out, kFavoriteNotAdded);
         return;
     }
     favorites.SerializeToDisk();
@@ -96,23 +106,23 @@ void ArmTrackForRecordCommand::Execute(const zvcore::UTF16String& arguments, zvc
 {
     int trackIndex = -1;
     if (!ParseOneNumber(arguments, trackIndex)) {
-        WriteLine(out, GetHelp());
+        WriteFailure(out, GetHelp());
         return;
     }
-    WriteLine(out, kFailure);
+    WriteFailure(out, kFailure);
 }
 
 void SetRecordingBitDepthCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     int bits = 32;
     if (!ParseOneNumber(arguments, bits)) {
-        WriteLine(out, GetHelp());
+        WriteFailure(out, GetHelp());
         return;
     }
     boost::intrusive_ptr<MultitrackDocument> document =
         boost::dynamic_pointer_cast<MultitrackDocument>(GetActiveDocument());
     if (!document) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
     pliox::AudioSampleType type = pliox::kAudioSampleType_32BitFloat;
@@ -129,30 +139,30 @@ void SetRecordingBitDepthCommand::Execute(const zvcore::UTF16String& arguments, 
 void CreateFavoriteFromCurrentEffect::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.createFavoriteFromCurrentEffect <favorite name>");
+        WriteFailure(out, "app.createFavoriteFromCurrentEffect <favorite name>");
         return;
     }
-    WriteLine(out, kFavoriteNotAdded);
+    WriteFailure(out, kFavoriteNotAdded);
 }
 
 void CreateNewFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.createNewFavorite <action id> <favorite name>");
+        WriteFailure(out, "app.createNewFavorite <action id> <favorite name>");
         return;
     }
     StringTokenizer tokenizer(arguments, u" ");
     const zvcore::UTF16String actionID = tokenizer.NextToken();
     // The name is everything after the id and the blank that ends it; a favorite needs one.
     if (arguments.size() <= actionID.size() + 1) {
-        WriteLine(out, "app.createNewFavorite <action id> <favorite name>");
+        WriteFailure(out, "app.createNewFavorite <action id> <favorite name>");
         return;
     }
     const zvcore::UTF16String name = arguments.substr(actionID.size() + 1);
 
     boost::intrusive_ptr<BatchAction> action = CreateConfiguredAction(actionID);
     if (!action) {
-        WriteLine(out, kFavoriteNotAdded);
+        WriteFailure(out, kFavoriteNotAdded);
         return;
     }
     boost::intrusive_ptr<BatchActionFavorite> favorite(new BatchActionFavorite());
@@ -195,12 +205,12 @@ void ListFavorites::Execute(const zvcore::UTF16String&, zvcore::UTF16OutputStrea
 void RemoveFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.removeFavorite <favorite name>");
+        WriteFailure(out, "app.removeFavorite <favorite name>");
         return;
     }
     FavoriteManager& favorites = FavoriteManager::Get();
     if (!favorites.RemoveFavorite(arguments, true)) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
     favorites.SerializeToDisk();
@@ -211,45 +221,51 @@ void RemoveFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16
 void RunBatchAction::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.runBatchAction <action id>");
+        WriteFailure(out, "app.runBatchAction <action id>");
         return;
     }
     boost::intrusive_ptr<WaveDocument> document = GetActiveWaveDocument();
     if (!document) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
     boost::intrusive_ptr<BatchAction> action = CreateConfiguredAction(arguments);
     if (!action) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
-    WriteLine(out, action->ExecuteOnDocument(document) ? kSuccess : kFailure);
+    if (action->ExecuteOnDocument(document))
+        WriteLine(out, kSuccess);
+    else
+        WriteFailure(out, kFailure);
 }
 
 void RunFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.runFavorite <favorite name>");
+        WriteFailure(out, "app.runFavorite <favorite name>");
         return;
     }
     boost::intrusive_ptr<Favorite> favorite = FavoriteManager::Get().FindFavorite(arguments);
     if (!favorite) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
     boost::intrusive_ptr<WaveDocument> document = GetActiveWaveDocument();
     if (!document) {
-        WriteLine(out, kFailure);
+        WriteFailure(out, kFailure);
         return;
     }
-    WriteLine(out, favorite->Run(document) ? kSuccess : kFailure);
+    if (favorite->Run(document))
+        WriteLine(out, kSuccess);
+    else
+        WriteFailure(out, kFailure);
 }
 
 void UpdateFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "app.updateFavorite <favorite name>");
+        WriteFailure(out, "app.updateFavorite <favorite name>");
         return;
     }
     FavoriteManager& favorites = FavoriteManager::Get();
@@ -261,13 +277,17 @@ void UpdateFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16
     boost::intrusive_ptr<BatchAction> action = batchFavorite ? batchFavorite->GetBatchAction() : nullptr;
     // The changed settings stay in the held action; they reach the file with its next write.
     const bool updated = action && actions.CanGetSettings(action->GetID()) && actions.GetSettings(action);
-    WriteLine(out, updated ? kSuccess : kFailure);
+    if (updated)
+        WriteLine(out, kSuccess);
+    else
+        WriteFailure(out, kFailure);
 }
 
 void ThrowErrorCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     const zvcore::UTF16String& name = GetName();
     if (arguments.empty()) {
+        zvcore::console::ReportCommandFailure();
         out << "Usage:\t" << name << " exception_type <arguments>" << zvcore::endl;
         out << "\t\t" << name
             << " warning\t\t# Test throws a non-fatal (recoverable) exception using zvcore's ErrorManager"

@@ -8,6 +8,7 @@
 #include "hbe/AudioTrackGroupRenderer.h"
 #include "hbe/NewPlayerFactory.h"
 #include "zvcore/UTF16Streams.h"
+#include "zvcore/console/Console.h"
 #include "zvcore/utility/NumberConversion.h"
 #include "zvplayer/Player.h"
 
@@ -18,6 +19,15 @@ namespace {
 void WriteLine(zvcore::UTF16OutputStream& out, std::u16string_view text) { out << text << zvcore::endl; }
 void WriteLine(zvcore::UTF16OutputStream& out, const char* text) { out << text << zvcore::endl; }
 
+/// A failure answer (the help after wrong use included): the command is marked failed, so whoever
+/// ran it learns so.
+template <typename Text>
+void WriteFailure(zvcore::UTF16OutputStream& out, const Text& text)
+{
+    zvcore::console::ReportCommandFailure();
+    WriteLine(out, text);
+}
+
 /// The single blank-separated token of `arguments`; false (after writing the command's help) on
 /// wrong use.
 bool TakeSingleToken(const zvcore::console::Command& command, const zvcore::UTF16String& arguments,
@@ -25,7 +35,7 @@ bool TakeSingleToken(const zvcore::console::Command& command, const zvcore::UTF1
 {
     StringTokenizer tokenizer(arguments, u" ");
     if (arguments.empty() || tokenizer.CountTokens() != 1) {
-        WriteLine(out, command.GetHelp());
+        WriteFailure(out, command.GetHelp());
         return false;
     }
     tokenizer.NextToken(token);
@@ -68,7 +78,7 @@ void SetScrubbingRequestQueueSize::Execute(const zvcore::UTF16String& arguments,
         return;
     boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
     if (!player) {
-        WriteLine(out, "Failure.");
+        WriteFailure(out, "Failure.");
         return;
     }
     player->SetScrubRequestQueueSize(Parse<int32_t>(token, 6));
@@ -109,10 +119,13 @@ void SetInputMonitoring::Execute(const zvcore::UTF16String& arguments, zvcore::U
 void PlayFileOnDisk::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
-        WriteLine(out, "Player.PlayFileOnDisk <filename>");
+        WriteFailure(out, "Player.PlayFileOnDisk <filename>");
         return;
     }
-    WriteLine(out, DirectFilePlaybackManager::Get().PlayFile(arguments) ? "Success." : "Failure.");
+    if (DirectFilePlaybackManager::Get().PlayFile(arguments))
+        WriteLine(out, "Success.");
+    else
+        WriteFailure(out, "Failure.");
 }
 
 } // namespace app::player::ConsoleCommands

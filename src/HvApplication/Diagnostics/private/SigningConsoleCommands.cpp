@@ -14,6 +14,7 @@ const char16_t* const kLanguageRequiresSigningHelp =
 void Verify::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
+        zvcore::console::ReportCommandFailure();
         out << u"Usage: " << kVerifyName << u" /path/to/folder" << zvcore::endl;
         return;
     }
@@ -29,6 +30,7 @@ zvcore::console::Command* Verify::Create(const zvcore::UTF16String& name, const 
 void LanguageRequiresSigning::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
+        zvcore::console::ReportCommandFailure();
         out << u"Usage: " << kLanguageRequiresSigningName << u" en_US" << zvcore::endl;
         return;
     }

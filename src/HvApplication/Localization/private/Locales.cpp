@@ -14,6 +14,7 @@
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/filesupport/SafeSave.h"
 #include "zvcore/utility/FileUtils.h"
 
@@ -57,9 +58,17 @@ File LocaleFile(const Dir& folder) { return File(folder, kLocaleFileName); }
 UTF16String ReadLocaleFile(const File& file)
 {
     std::string code = zvcore::UTF16to8(kDefaultLocale);
-    std::ifstream in(file.NativePath(), std::ios::in | std::ios::binary);
+    // Only a regular file is read; a FIFO in its place is refused without waiting on it.
+    zvcore::filesupport::RegularFileReader in(file.NativePath());
     char block[kLocaleCodeLength + 1] = {};
-    if (in.read(block, kLocaleCodeLength) && static_cast<size_t>(in.gcount()) == kLocaleCodeLength)
+    size_t got = 0;
+    while (in.IsOpen() && got < kLocaleCodeLength) {
+        const long long n = in.Read(block + got, kLocaleCodeLength - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == kLocaleCodeLength)
         code.assign(block, std::strlen(block));
     return zvcore::UTF8to16(code);
 }

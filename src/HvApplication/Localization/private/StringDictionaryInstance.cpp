@@ -1,12 +1,14 @@
 #include "Localization/StringDictionaryInstance.h"
 
 #include <cstring>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <vector>
 
 #include "Localization/Dictionary/VernilDictionaryHolder.h"
 #include "Localization/private/LocalizationLock.h"
-#include "zvcore/utility/FileUtils.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 
 namespace app {
 
@@ -44,6 +46,20 @@ zvcore::UTF16String Units(const VernilStringHolder& string)
     return zvcore::UTF16String(units, length);
 }
 
+/// An input stream over an open file descriptor, which it owns and closes.
+class DictionaryFileStream : public std::istream {
+public:
+    explicit DictionaryFileStream(int fd) : std::istream(nullptr), buffer_(fd, std::ios::in | std::ios::binary)
+    {
+        rdbuf(&buffer_);
+        if (!buffer_.is_open())
+            setstate(std::ios::failbit);
+    }
+
+private:
+    __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
 } // namespace
 
 struct StringDictionaryInstance::Impl {
@@ -52,7 +68,7 @@ struct StringDictionaryInstance::Impl {
     // so that English, which loads no dictionary, asks it nothing it cannot hold.
     bool mayHoldEntries = false;
     // One per file loaded, kept open until the dictionary is reset; destroyed before it.
-    std::vector<std::unique_ptr<std::ifstream>> streams;
+    std::vector<std::unique_ptr<std::istream>> streams;
 };
 
 StringDictionaryInstance::StringDictionaryInstance() : impl_(std::make_unique<Impl>()) {}
@@ -117,13 +133,17 @@ StringDictionaryInstance& GetStringDictionaryInstance()
 
 bool LoadLocalizedDictionary(const zvcore::UTF16String& path)
 {
-    // A folder opens like a file here but is none.
-    if (path.empty() || !zvcore::utility::FileUtils::FileExists(path))
+    if (path.empty())
+        return false;
+    // A dictionary comes from outside: only a regular file is read, and a FIFO or device in its
+    // place is refused without waiting on it.
+    zvcore::filesupport::RegularFileReader file(zvcore::filesupport::File(path).NativePath());
+    if (!file.IsOpen())
         return false;
     StringDictionaryInstance& holder = GetStringDictionaryInstance();
     RecursiveLock lock(localization::Mutex());
-    auto stream = std::make_unique<std::ifstream>(zvcore::UTF16to8(path), std::ios::in | std::ios::binary);
-    std::ifstream& in = *stream;
+    auto stream = std::make_unique<DictionaryFileStream>(file.Release());
+    std::istream& in = *stream;
     holder.impl_->streams.push_back(std::move(stream));
     if (!in.good())
         return false;

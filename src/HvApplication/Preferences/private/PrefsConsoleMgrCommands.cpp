@@ -6,6 +6,7 @@
 #include "Diagnostics/StringTokenizer.h"
 #include "Preferences/ApplicationSettings.h"
 #include "zvcore/UTF16Streams.h"
+#include "zvcore/console/Console.h"
 
 namespace app::ConsoleCommands {
 
@@ -26,12 +27,19 @@ std::vector<zvcore::UTF16String> Arguments(const zvcore::UTF16String& text)
     return arguments;
 }
 
+/// The stream, once the running command is marked as failed: whoever ran it learns so.
+zvcore::UTF16OutputStream& Failing(zvcore::UTF16OutputStream& out)
+{
+    zvcore::console::ReportCommandFailure();
+    return out;
+}
+
 /// True for the known system; otherwise writes the rejection line.
 bool IsKnownSystem(const zvcore::UTF16String& system, zvcore::UTF16OutputStream& out)
 {
     if (system == kSystemName)
         return true;
-    out << system << " is not a known prefs system!" << zvcore::endl;
+    Failing(out) << system << " is not a known prefs system!" << zvcore::endl;
     return false;
 }
 
@@ -75,29 +83,31 @@ void PrefsCommit::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16Out
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 1) {
-        out << "prefs.commit <prefs system>" << zvcore::endl;
+        Failing(out) << "prefs.commit <prefs system>" << zvcore::endl;
         return;
     }
     const bool committed = IsKnownSystem(args[0], out) && ApplicationSettings::Get().CommitSettingsToFile(kSystem);
-    out << args[0] << " " << (committed ? "successfully committed." : "failed to commit.") << zvcore::endl;
+    (committed ? out : Failing(out)) << args[0] << " " << (committed ? "successfully committed." : "failed to commit.")
+                                     << zvcore::endl;
 }
 
 void PrefsLoad::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 1) {
-        out << "prefs.load <prefs system>" << zvcore::endl;
+        Failing(out) << "prefs.load <prefs system>" << zvcore::endl;
         return;
     }
     const bool loaded = IsKnownSystem(args[0], out) && ApplicationSettings::Get().LoadSettingsFromFile(kSystem);
-    out << args[0] << " " << (loaded ? "successfully loaded." : "failed to load.") << zvcore::endl;
+    (loaded ? out : Failing(out)) << args[0] << " " << (loaded ? "successfully loaded." : "failed to load.")
+                                  << zvcore::endl;
 }
 
 void PrefsGetValue::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 3) {
-        out << "prefs.getvalue <prefs system> <section> <key>" << zvcore::endl;
+        Failing(out) << "prefs.getvalue <prefs system> <section> <key>" << zvcore::endl;
         return;
     }
     const zvcore::UTF16String &system = args[0], &section = args[1], &key = args[2];
@@ -105,7 +115,7 @@ void PrefsGetValue::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16O
         return;
     zvcore::UTF16String value, type;
     if (!ApplicationSettings::Get().GetValueAsString(section, key, value, type, kSystem)) {
-        out << "Cannot get value for " << system << "'s " << section << " " << key << "." << zvcore::endl;
+        Failing(out) << "Cannot get value for " << system << "'s " << section << " " << key << "." << zvcore::endl;
         return;
     }
     out << key << " = " << value;
@@ -117,7 +127,7 @@ void PrefsSetValue::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16O
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 4 && args.size() != 5) {
-        out << "prefs.setvalue <prefs system> <section> <key> <value> <valuetypename:optional>" << zvcore::endl;
+        Failing(out) << "prefs.setvalue <prefs system> <section> <key> <value> <valuetypename:optional>" << zvcore::endl;
         return;
     }
     const zvcore::UTF16String &system = args[0], &section = args[1], &key = args[2], &value = args[3];
@@ -130,14 +140,14 @@ void PrefsSetValue::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16O
     } else {
         zvcore::UTF16String current;
         if (!settings.GetValueAsString(section, key, current, type, kSystem)) {
-            out << "Cannot guess valueTypeName because this key does not exist currently in settings. Please "
+            Failing(out) << "Cannot guess valueTypeName because this key does not exist currently in settings. Please "
                    "specify the valueTypeName."
                 << zvcore::endl;
             return;
         }
     }
     if (!settings.SetValueAsString(section, key, value, type, nullptr, kSystem)) {
-        out << "Cannot set value for " << system << "'s " << section << " " << key << "." << zvcore::endl;
+        Failing(out) << "Cannot set value for " << system << "'s " << section << " " << key << "." << zvcore::endl;
         return;
     }
     out << "Successfully set " << key << " = " << value;
@@ -151,7 +161,7 @@ void PrefsRemoveKey::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 3) {
-        out << "prefs.removekey <prefs system> <section> <key>" << zvcore::endl;
+        Failing(out) << "prefs.removekey <prefs system> <section> <key>" << zvcore::endl;
         return;
     }
     const zvcore::UTF16String &system = args[0], &section = args[1], &key = args[2];
@@ -160,14 +170,14 @@ void PrefsRemoveKey::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16
     if (ApplicationSettings::Get().RemoveKey(section, key, nullptr, kSystem))
         out << "Successfully removed " << key << " from " << section << "." << zvcore::endl;
     else
-        out << "Cannot find " << system << "'s " << section << " " << key << "." << zvcore::endl;
+        Failing(out) << "Cannot find " << system << "'s " << section << " " << key << "." << zvcore::endl;
 }
 
 void PrefsView::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     if (args.size() != 2) {
-        out << "prefs.view <prefs system> <section>" << zvcore::endl;
+        Failing(out) << "prefs.view <prefs system> <section>" << zvcore::endl;
         return;
     }
     const zvcore::UTF16String &system = args[0], &section = args[1];
@@ -176,7 +186,8 @@ void PrefsView::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16Outpu
     out << zvcore::endl;
     out << "View of " << system << " " << section << zvcore::endl;
     out << std::string(45, '-') << zvcore::endl;
-    ApplicationSettings::Get().View(section, out, kSystem);
+    if (!ApplicationSettings::Get().View(section, out, kSystem))
+        zvcore::console::ReportCommandFailure(); // no such section
 }
 
 void PrefsSignal::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
@@ -184,7 +195,7 @@ void PrefsSignal::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16Out
     const std::vector<zvcore::UTF16String> args = Arguments(arguments);
     const char* const usage = "prefs.signal <on/off/view> <prefs system> <section>";
     if (args.size() != 2 && args.size() != 3) {
-        out << usage << zvcore::endl;
+        Failing(out) << usage << zvcore::endl;
         return;
     }
     const zvcore::UTF16String mode = zvcore::utility::ToLowerCase(args[0]);
@@ -197,7 +208,7 @@ void PrefsSignal::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16Out
         return;
     }
     if (args.size() != 3) {
-        out << usage << zvcore::endl;
+        Failing(out) << usage << zvcore::endl;
         return;
     }
     const zvcore::UTF16String& section = args[2];

@@ -32,7 +32,29 @@ const char kBadCode[] = "Serializer error -- bad code";
 constexpr int32_t kMaxElementNesting = 1024;
 
 /// Thrown from the handlers to abandon a file nested too deeply; the parse then reports failure.
-struct TooDeep {};
+struct TooDeep : std::runtime_error {
+    TooDeep() : std::runtime_error("it is nested deeper than a settings file may be") {}
+};
+
+static_assert(Serializer::kMaxPathDepth + 2 == kMaxElementNesting,
+              "a path's entries sit inside the root element and the path's sections");
+
+/// The number of non-empty components of a section path.
+size_t PathDepth(std::u16string_view path)
+{
+    size_t depth = 0;
+    bool inName = false;
+    for (char16_t c : path) {
+        if (c == u'.')
+            inName = false;
+        else if (!inName) {
+            inName = true;
+            ++depth;
+        }
+    }
+    return depth;
+}
+
 
 /// The first '.' at or after `from`, or the path's size: four units at a time, as reads walk a path
 /// on every call.
@@ -83,14 +105,19 @@ const zvcore::UTF16String* FindAttribute(const SAXContentHandler::AttributeMap& 
     return it == attributes.end() || it->second.empty() ? nullptr : &it->second;
 }
 
-void TraceReport(const zvcore::debug::TraceChannel& channel, const zvcore::UTF16String& report)
+// The report's own line end goes: the trace line brings one.
+std::string ReportLine(const zvcore::UTF16String& report)
 {
-    if (!channel.Enabled())
-        return;
     std::string text = zvcore::UTF16to8(report);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back(); // the trace line brings its own line end
-    channel(text);
+        text.pop_back();
+    return text;
+}
+
+void TraceReport(const zvcore::debug::TraceChannel& channel, const zvcore::UTF16String& report)
+{
+    if (channel.Enabled())
+        channel(ReportLine(report));
 }
 
 } // namespace
@@ -122,8 +149,19 @@ bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion
 {
     std::unique_lock guard(lock_);
     fileVersion = 0;
-    if (path.empty())
+    {
+        std::lock_guard outcome(outcomeMutex_);
+        readFailure_ = ReadFailure::None;
+        readFailureText_.clear();
+    }
+    auto fail = [this](ReadFailure why, std::string text) {
+        std::lock_guard outcome(outcomeMutex_);
+        readFailure_ = why;
+        readFailureText_ = std::move(text);
         return false;
+    };
+    if (path.empty())
+        return fail(ReadFailure::FileMissing, "no file was given");
 
     // What this read adds goes after the sections already there; remember where it begins so a
     // failed read can take it out again.
@@ -138,6 +176,7 @@ bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion
     };
 
     fatalErrorSeen_ = false;
+    firstFatalError_.clear();
     XMLReader reader(*this, *this);
     const bool parsed = reader.Parse(path); // false also when TooDeep was thrown
     const bool wasFatal = fatalErrorSeen_;
@@ -145,30 +184,52 @@ bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion
     // A truncated or malformed file is not the file: never let part of it pass for the whole.
     if (!parsed || wasFatal) {
         dropWhatWasRead();
-        return false;
+        if (wasFatal)
+            return fail(ReadFailure::Damaged, firstFatalError_);
+        switch (reader.GetFailure()) {
+        case XMLReader::Failure::FileMissing: return fail(ReadFailure::FileMissing, reader.GetFailureText());
+        case XMLReader::Failure::FileUnreadable:
+        case XMLReader::Failure::LibraryNotLoaded: return fail(ReadFailure::FileUnreadable, reader.GetFailureText());
+        default: return fail(ReadFailure::Damaged, reader.GetFailureText());
+        }
     }
 
     Section* top = root_.GetFirstChild_();
     if (!top)
-        return false;
+        return fail(ReadFailure::Damaged, "it holds no settings");
     zvcore::UTF16String versionText, type;
-    if (top->GetValue(kVersion, versionText, type)) {
-        uint32_t version = 0;
-        zvcore::utility::StringToNumber(versionText, version, 2);
-        fileVersion = version;
-        if (version == schemaVersion_)
-            return true;
+    if (!top->GetValue(kVersion, versionText, type)) {
+        root_.DestroyChildAndFollowing(*top);
+        return fail(ReadFailure::Damaged, "it has no schema version");
     }
+    uint32_t version = 0;
+    zvcore::utility::StringToNumber(versionText, version, 2);
+    fileVersion = version;
+    if (version == schemaVersion_)
+        return true;
     root_.DestroyChildAndFollowing(*top);
-    return false;
+    return fail(ReadFailure::OtherVersion, "it is of schema version " + std::to_string(version) + ", not " +
+                                               std::to_string(schemaVersion_));
 }
 
 bool Serializer::WriteFile(const zvcore::UTF16String& path)
 {
     std::shared_lock guard(lock_);
-    Section* top = root_.GetFirstChild_();
-    if (path.empty() || !top)
+    std::string failure;
+    const bool written = Write(path, failure);
+    std::lock_guard outcome(outcomeMutex_);
+    writeFailureText_ = std::move(failure);
+    return written;
+}
+
+bool Serializer::Write(const zvcore::UTF16String& path, std::string& failure) const
+{
+    failure = "the settings could not be put into XML";
+    const Section* top = root_.GetFirstChild_();
+    if (path.empty() || !top) {
+        failure = path.empty() ? "no file was given" : "there are no settings to write";
         return false;
+    }
 
     XMLWriter writer(path);
     if (!writer.StartDocument(kSectionElement))
@@ -181,7 +242,7 @@ bool Serializer::WriteFile(const zvcore::UTF16String& path)
     // beside the top section stay in memory only.
     int depth = 0; // relative to the top section
     int change = 0;
-    Section* section = top->DepthWalkToNextSection(change);
+    const Section* section = top->DepthWalkToNextSection(change);
     depth += change;
     while (section && depth > 0) {
         // The root element, `depth` levels of sections, then the entries: no deeper than a
@@ -196,15 +257,40 @@ bool Serializer::WriteFile(const zvcore::UTF16String& path)
                 !writer.AddCharacters(it->second.first) || !writer.EndElement())
                 return false;
         }
-        Section* next = section->DepthWalkToNextSection(change);
+        const Section* next = section->DepthWalkToNextSection(change);
         for (int i = change; i < 1; ++i)
             if (!writer.EndElement())
                 return false;
         depth += change;
         section = next;
     }
-    return writer.EndDocument(false, false);
+    if (!writer.EndDocument(false, false)) {
+        failure = writer.GetFailureText();
+        return false;
+    }
+    failure.clear();
+    return true;
 }
+
+Serializer::ReadFailure Serializer::GetReadFailure() const
+{
+    std::lock_guard outcome(outcomeMutex_);
+    return readFailure_;
+}
+
+std::string Serializer::GetReadFailureText() const
+{
+    std::lock_guard outcome(outcomeMutex_);
+    return readFailureText_;
+}
+
+std::string Serializer::GetWriteFailureText() const
+{
+    std::lock_guard outcome(outcomeMutex_);
+    return writeFailureText_;
+}
+
+
 
 E_SerializerError Serializer::GetValue(const zvcore::UTF16String& path, const zvcore::UTF16String& key,
                                        zvcore::UTF16String& value, zvcore::UTF16String& type)
@@ -235,6 +321,9 @@ E_SerializerError Serializer::SetValue(const zvcore::UTF16String& path, const zv
         return kSerializerSectionNotFound;
     if (key.empty())
         return kSerializerEmptyKey;
+    // A tree deeper than the writer can write would make every later save fail.
+    if (PathDepth(path) > kMaxPathDepth)
+        return kSerializerSectionNotCreated;
     Section* section = ResolveOrCreate(path);
     if (!section)
         return kSerializerSectionNotCreated;
@@ -427,8 +516,11 @@ void Serializer::FatalError(uint64_t line, uint64_t column, const zvcore::UTF16S
                             const zvcore::UTF16String& systemId, const zvcore::UTF16String& message)
 {
     static const zvcore::debug::TraceChannel trace("app::Serializer", 1);
+    const zvcore::UTF16String report = ComposeReport(ReportKind::FatalError, line, column, publicId, systemId, message);
+    if (!fatalErrorSeen_)
+        firstFatalError_ = ReportLine(report);
     fatalErrorSeen_ = true;
-    TraceReport(trace, ComposeReport(ReportKind::FatalError, line, column, publicId, systemId, message));
+    TraceReport(trace, report);
 }
 
 void Serializer::Warning(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,

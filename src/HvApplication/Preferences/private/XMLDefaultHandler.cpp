@@ -2,6 +2,7 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "Preferences/SAXContentHandler.h"
 #include "Preferences/SAXErrorHandler.h"
@@ -30,13 +31,22 @@ void XMLDefaultHandler::endDocument()
         contentHandler_->EndDocument();
 }
 
+void XMLDefaultHandler::CountText(uint64_t units)
+{
+    textUnits_ += units;
+    if (textUnits_ > kMaxParseText)
+        throw XMLParseRefused{"it holds more text than one file may"};
+}
+
 void XMLDefaultHandler::startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
                                      const xercesc::Attributes& attributes)
 {
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i)
+        CountText(xercesc::XMLString::stringLen(attributes.getValue(i)));
     if (!contentHandler_)
         return;
     SAXContentHandler::AttributeMap map;
-    const XMLSize_t count = attributes.getLength();
     for (XMLSize_t i = 0; i < count; ++i)
         map[xmltext::ToUTF16(attributes.getLocalName(i))] = xmltext::ToUTF16(attributes.getValue(i));
     contentHandler_->StartElement(xmltext::ToUTF16(uri), xmltext::ToUTF16(localName),
@@ -53,6 +63,7 @@ void XMLDefaultHandler::endElement(const XMLCh* uri, const XMLCh* localName, con
 
 void XMLDefaultHandler::characters(const XMLCh* chars, const XMLSize_t length)
 {
+    CountText(length);
     if (contentHandler_)
         // The run is given by its length: the library does not promise a terminating zero.
         contentHandler_->Characters(xmltext::ToUTF16(chars, length), static_cast<uint32_t>(length));
@@ -65,6 +76,16 @@ void XMLDefaultHandler::processingInstruction(const XMLCh* target, const XMLCh* 
 }
 
 void XMLDefaultHandler::setDocumentLocator(const xercesc::Locator* locator) { locator_ = locator; }
+
+void XMLDefaultHandler::startDTD(const XMLCh*, const XMLCh*, const XMLCh*)
+{
+    throw XMLParseRefused{"it has a document type declaration, which no file of ours has"};
+}
+
+xercesc::InputSource* XMLDefaultHandler::resolveEntity(const XMLCh*, const XMLCh*)
+{
+    throw XMLParseRefused{"it refers to an external entity"};
+}
 
 void XMLDefaultHandler::error(const xercesc::SAXParseException& e)
 {

@@ -3,6 +3,7 @@
 // to UTF-16 strings, to the program's content and error handlers.
 
 #include <cstdint>
+#include <string>
 
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -12,8 +13,17 @@ namespace app {
 class SAXContentHandler;
 class SAXErrorHandler;
 
+/// Thrown from the adapter (or the reader's input) to end a parse that takes a document type,
+/// produces more text than a parse may, or reads a file larger than one may be.
+struct XMLParseRefused {
+    std::string reason;
+};
+
 class XMLDefaultHandler : public xercesc::DefaultHandler {
 public:
+    /// The most text (character data and attribute values, in UTF-16 units) one parse may hand on.
+    static constexpr uint64_t kMaxParseText = uint64_t(64) << 20;
+
     XMLDefaultHandler(SAXContentHandler* contentHandler, SAXErrorHandler* errorHandler)
         : contentHandler_(contentHandler), errorHandler_(errorHandler) {}
 
@@ -27,6 +37,8 @@ public:
     int64_t LastColumn() const { return lastColumn_; }
     /// Forgets the locator at the end of a parse, keeping the last position.
     void ParseEnded() { locator_ = nullptr; }
+    /// Starts the count of text handed on.
+    void ParseStarting() { textUnits_ = 0; }
 
     void startDocument() override;
     void endDocument() override;
@@ -36,6 +48,10 @@ public:
     void characters(const XMLCh* chars, const XMLSize_t length) override;
     void processingInstruction(const XMLCh* target, const XMLCh* data) override;
     void setDocumentLocator(const xercesc::Locator* locator) override;
+    /// No XML file of the program has a document type: one is refused before its internal subset
+    /// (where entities would be declared) is read.
+    void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+    xercesc::InputSource* resolveEntity(const XMLCh* publicId, const XMLCh* systemId) override;
 
     void error(const xercesc::SAXParseException& e) override;
     void fatalError(const xercesc::SAXParseException& e) override;
@@ -45,10 +61,12 @@ private:
     SAXContentHandler* contentHandler_;
     SAXErrorHandler* errorHandler_;
     void CapturePosition();
+    void CountText(uint64_t units);
 
     const xercesc::Locator* locator_ = nullptr;
     int64_t lastLine_ = -1;
     int64_t lastColumn_ = -1;
+    uint64_t textUnits_ = 0;
 };
 
 } // namespace app

@@ -3,8 +3,9 @@
 #include <memory>
 #include <mutex>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/internal/MemoryManagerImpl.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/Base64.hpp>
@@ -14,7 +15,8 @@
 
 #include "Preferences/XMLLoader.h"
 #include "XMLDefaultHandler.h"
-#include "XMLFiles.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 
 namespace app {
 
@@ -37,11 +39,55 @@ void ConfigureParser(xercesc::SAX2XMLReader& parser, xercesc::SecurityManager& s
     parser.setProperty(XMLUni::fgXercesSecurityManager, &security);
 }
 
+/// The bytes of a file that RegularFileReader opened, for the library; a file that grows past
+/// the limit while it is read is refused.
+class FileStream : public xercesc::BinInputStream {
+public:
+    explicit FileStream(zvcore::filesupport::RegularFileReader& file) : file_(file) {}
+    XMLFilePos curPos() const override { return position_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
+    {
+        const long long n = file_.Read(toFill, maxToRead);
+        if (n < 0)
+            throw XMLParseRefused{"it could not be read to its end"};
+        position_ += static_cast<XMLFilePos>(n);
+        if (position_ > XMLReader::kMaxFileBytes)
+            throw XMLParseRefused{"it is larger than a file of ours may be"};
+        return static_cast<XMLSize_t>(n);
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    zvcore::filesupport::RegularFileReader& file_;
+    XMLFilePos position_ = 0;
+};
+
+class FileSource : public xercesc::InputSource {
+public:
+    FileSource(zvcore::filesupport::RegularFileReader& file, const XMLCh* systemId) : file_(file)
+    {
+        setSystemId(systemId);
+    }
+    xercesc::BinInputStream* makeStream() const override { return new FileStream(file_); }
+
+private:
+    zvcore::filesupport::RegularFileReader& file_;
+};
+
 } // namespace
 
 struct XMLReader::Impl {
     mutable std::recursive_mutex mutex;
     XMLDefaultHandler adapter{nullptr, nullptr};
+    Failure failure = Failure::None;
+    std::string failureText;
+
+    bool Fail(Failure why, std::string text)
+    {
+        failure = why;
+        failureText = std::move(text);
+        return false;
+    }
     // The library's reader lives only for the run of one parse, so no reader object ever outlives
     // the library when it is unloaded first.
 };
@@ -76,33 +122,62 @@ void XMLReader::SetErrorHandler(SAXErrorHandler& handler)
 bool XMLReader::Parse(const zvcore::UTF16String& path)
 {
     std::lock_guard lock(impl_->mutex);
+    Impl& d = *impl_;
+    d.failure = Failure::None;
+    d.failureText.clear();
     if (!XMLLoader::IsLoaded())
-        return false;
-    if (path.empty() || !xmlfiles::FileExists(path))
-        return false;
+        return d.Fail(Failure::LibraryNotLoaded, "the XML library is not loaded");
+    const zvcore::filesupport::File file(path);
+    zvcore::filesupport::RegularFileReader input(file.NativePath());
+    switch (input.GetStatus()) {
+    case zvcore::filesupport::RegularFileReader::Status::Open: break;
+    case zvcore::filesupport::RegularFileReader::Status::Missing: return d.Fail(Failure::FileMissing, input.Why());
+    default: return d.Fail(Failure::FileUnreadable, input.Why());
+    }
+    if (input.Size() > kMaxFileBytes)
+        return d.Fail(Failure::Refused, "it is larger than a file of ours may be");
 
-    bool ok = true;
     try {
         xercesc::SecurityManager security;
         std::unique_ptr<xercesc::SAX2XMLReaderImpl> parser(
             new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
         ConfigureParser(*parser, security);
-        parser->setContentHandler(&impl_->adapter);
-        parser->setErrorHandler(&impl_->adapter);
+        parser->setContentHandler(&d.adapter);
+        parser->setErrorHandler(&d.adapter);
+        // Only to refuse what no file of ours holds; the handlers above see none of it.
+        parser->setLexicalHandler(&d.adapter);
+        parser->setEntityResolver(&d.adapter);
 
         struct ParsingScope {
             XMLDefaultHandler& adapter;
             ~ParsingScope() { adapter.ParseEnded(); }
-        } scope{impl_->adapter};
+        } scope{d.adapter};
+        d.adapter.ParseStarting();
 
-        xercesc::LocalFileInputSource source(path.c_str());
+        FileSource source(input, path.c_str());
         parser->parse(source);
+    } catch (const XMLParseRefused& refused) {
+        return d.Fail(Failure::Refused, refused.reason);
+    } catch (const std::exception& e) {
+        return d.Fail(Failure::Aborted, e.what());
     } catch (...) {
         // The library's exceptions, its parse exceptions and whatever a handler throws all end
-        // the parse as failed; nothing is reported.
-        ok = false;
+        // the parse as failed.
+        return d.Fail(Failure::Aborted, "the parse was abandoned");
     }
-    return ok;
+    return true;
+}
+
+XMLReader::Failure XMLReader::GetFailure() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->failure;
+}
+
+const std::string& XMLReader::GetFailureText() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->failureText;
 }
 
 int64_t XMLReader::GetLineNum() const

@@ -22,6 +22,7 @@ namespace {
 
 const XMLCh kCore[] = u"Core";
 const XMLCh kLineFeed[] = u"\n";
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool IsXMLChar(char32_t c)
 {
@@ -70,6 +71,7 @@ struct XMLWriter::Impl {
     zvcore::UTF16String path;
     xercesc::DOMDocument* document = nullptr;
     xercesc::DOMNode* current = nullptr;
+    std::string failure; // why the last EndDocument wrote nothing
 
     ~Impl()
     {
@@ -178,6 +180,7 @@ bool XMLWriter::EndDocument(bool byteOrderMark, bool xmlDeclaration)
 {
     static const zvcore::debug::TraceChannel trace("app::XMLWriter", 1);
     std::lock_guard lock(impl_->mutex);
+    impl_->failure = "the document could not be serialised";
     if (!impl_->document)
         return false;
     xercesc::DOMImplementation* dom = xercesc::DOMImplementationRegistry::getDOMImplementation(kCore);
@@ -207,33 +210,48 @@ bool XMLWriter::EndDocument(bool byteOrderMark, bool xmlDeclaration)
         serializer->setNewLine(kLineFeed);
         xercesc::DOMConfiguration* config = serializer->getDomConfig();
         SetIfPossible(*config, xercesc::XMLUni::fgDOMWRTFormatPrettyPrint);
-        if (byteOrderMark)
-            SetIfPossible(*config, xercesc::XMLUni::fgDOMWRTBOM);
+        // The library writes a declaration only before a document node, so with one wanted the
+        // whole document is written, else its root element alone. The byte-order mark is ours.
         if (xmlDeclaration)
             SetIfPossible(*config, xercesc::XMLUni::fgDOMXMLDeclaration);
+        else if (config->canSetParameter(xercesc::XMLUni::fgDOMXMLDeclaration, false))
+            config->setParameter(xercesc::XMLUni::fgDOMXMLDeclaration, false);
         output->setByteStream(&target);
+        if (byteOrderMark)
+            target.writeChars(reinterpret_cast<const XMLByte*>(kUtf8ByteOrderMark), 3, nullptr);
+        xercesc::DOMNode* node = xmlDeclaration ? static_cast<xercesc::DOMNode*>(impl_->document)
+                                                : impl_->document->getDocumentElement();
         try {
-            serializer->write(impl_->document->getDocumentElement(), output);
+            serializer->write(node, output);
         } catch (const xercesc::DOMException& e) {
             // Text the library cannot serialise: no file is written rather than a broken one.
-            trace(zvcore::UTF16to8(e.getMessage() ? e.getMessage() : u"DOMException") + ": " +
-                  xmlfiles::FullPath(impl_->path));
+            impl_->failure = zvcore::UTF16to8(e.getMessage() ? e.getMessage() : u"DOMException");
+            trace(impl_->failure + ": " + xmlfiles::FullPath(impl_->path));
             return false;
         } catch (const xercesc::XMLException& e) {
-            trace(zvcore::UTF16to8(e.getMessage()) + ": " + xmlfiles::FullPath(impl_->path));
+            impl_->failure = zvcore::UTF16to8(e.getMessage());
+            trace(impl_->failure + ": " + xmlfiles::FullPath(impl_->path));
             return false;
         }
     }
 
     // Nothing serialised: keep whatever file is there rather than replacing it with nothing.
-    if (target.getLen() == 0)
-        return false;
-    std::string error;
-    if (!xmlfiles::SaveWholeFile(impl_->path, target.getRawBuffer(), target.getLen(), error)) {
-        trace(error);
+    if (target.getLen() == 0) {
+        impl_->failure = "nothing was serialised";
         return false;
     }
+    if (!xmlfiles::SaveWholeFile(impl_->path, target.getRawBuffer(), target.getLen(), impl_->failure)) {
+        trace(impl_->failure);
+        return false;
+    }
+    impl_->failure.clear();
     return true;
+}
+
+std::string XMLWriter::GetFailureText() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->failure;
 }
 
 void XMLWriter::Base64Encode(const uint8_t* data, uint32_t length, zvcore::UTF16String& text)

@@ -5,13 +5,13 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
 
 #include "Telvo/private/OrvaneVexliService.h"
 #include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ constexpr const char* kEarlierFamilyText = "HalvernSuite25";
 constexpr const char* kLaterFamilyText = "HalvernSuite26";
 
 // A policy value is a short number; anything longer is not one.
-constexpr std::streamsize kMaxPolicyFileSize = 64;
+constexpr size_t kMaxPolicyFileSize = 64;
 
 // Handed to the service with the product display names, of which the module has none.
 constexpr int32_t kDisplayNameMode = 5;
@@ -79,18 +79,13 @@ bool ReadPolicyValue(const fs::path& keyFolder)
     if (ec || value.type() != fs::file_type::regular)
         return false;
 
-    std::ifstream in(valueFile, std::ios::binary);
-    if (!in)
-        return false;
-    char buffer[kMaxPolicyFileSize + 1];
-    in.read(buffer, sizeof buffer);
-    if (in.bad())
-        return false;
-    const std::streamsize size = in.gcount();
-    if (size > kMaxPolicyFileSize)
+    // Read as every outside file is: a regular file only, never waiting on what sits at the name.
+    zvcore::filesupport::RegularFileReader in(valueFile.string());
+    std::string bytes;
+    if (!in.IsOpen() || !in.ReadAll(bytes, kMaxPolicyFileSize))
         return false;
 
-    std::string_view text(buffer, static_cast<size_t>(size));
+    std::string_view text(bytes);
     const auto isSpace = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
     while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);

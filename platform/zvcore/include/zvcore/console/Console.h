@@ -39,12 +39,18 @@ public:
     /// Names in registration order.
     static std::vector<UTF16String> GetCommandNames();
     static UTF16String GetHelp(const UTF16String& name);
-    /// Runs one command; false (with a message on `out`) when no command has the name.
+    /// Runs one command; false (with a message on `out`) when no command has the name, when the
+    /// command threw, and when it reported a failure (ReportCommandFailure).
     static bool Execute(const UTF16String& name, const UTF16String& arguments, UTF16OutputStream& out);
     /// Splits "name arguments..." at the first blank and runs it.
     static bool ExecuteLine(const UTF16String& line, UTF16OutputStream& out);
     static void Clear();
 };
+
+/// Called by a running command whose answer is a failure (its usage after wrong arguments
+/// included), so that whoever ran it learns that from CommandRegistry::Execute. Counts for the
+/// command running on the calling thread; outside a command it does nothing.
+void ReportCommandFailure();
 
 /// Starts the console and registers its own "help" command; Terminate removes every command.
 void Initialize();

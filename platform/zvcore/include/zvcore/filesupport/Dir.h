@@ -17,7 +17,8 @@
 //                                     the folder above the running program's folder
 //   UserDocsDir     HV_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else ~/Documents
 // A relative value is taken relative to the current folder. PrefDir and TempDir are created when
-// they are missing.
+// they are missing. A root whose path is not UTF-8 is refused: the result is an empty folder,
+// never another one.
 //
 // Listing: BeginSubdirs, BeginFiles and BeginVolumes give input iterators (DirIterator.h, which
 // callers include to use them).

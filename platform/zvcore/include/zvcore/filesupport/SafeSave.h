@@ -38,6 +38,11 @@ public:
     void Abandon();
     bool IsCommitted() const;
 
+    /// Removes from `folder` the temporary files that saves killed before their commit left there
+    /// (regular files named the way GetTempFile names them, and nothing else); returns how many.
+    /// Only for a folder nobody else saves into at the moment: a running save's file goes too.
+    static int RemoveLeftovers(const Dir& folder);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
