@@ -1,0 +1,53 @@
+#include "Metadata/XmpUpdateAction.h"
+
+#include "Localization/LocString.h"
+#include "Undo/HistoryActionTypes.h"
+#include "hbe/XmpMetadata.h"
+
+namespace app {
+
+XmpUpdateAction::XmpUpdateAction(boost::intrusive_ptr<hbe::XmpMetadata> xmp, std::vector<zvmetadata::Path> setPaths,
+                                 std::vector<std::string> newValues, std::vector<std::string> oldValues,
+                                 std::vector<zvmetadata::Path> deletedPaths)
+    : PlaybackSafeAction(true, false, GetLocString("$$$/app/XmpUpdateAction/MetadataAction=Metadata Change")),
+      xmp_(std::move(xmp)), setPaths_(std::move(setPaths)), newValues_(std::move(newValues)),
+      oldValues_(std::move(oldValues)), deletedPaths_(std::move(deletedPaths))
+{
+    SetActionType(kHistoryActionType_Metadata);
+}
+
+XmpUpdateAction::~XmpUpdateAction() = default;
+
+void XmpUpdateAction::RedoSelf()
+{
+    if (!xmp_)
+        return;
+    if (!setPaths_.empty())
+        xmp_->SetItems(setPaths_, newValues_);
+    if (!deletedPaths_.empty())
+        xmp_->DeleteItems(deletedPaths_);
+}
+
+// The former values are one list for both kinds of path: the set paths' part first, then the
+// deleted paths'. Each path is restored on its own, so one value the packet refuses costs only
+// that path.
+void XmpUpdateAction::UndoSelf()
+{
+    if (!xmp_)
+        return;
+    size_t next = 0;
+    const auto restore = [&](const std::vector<zvmetadata::Path>& paths) {
+        for (const auto& path : paths) {
+            const std::string* former = next < oldValues_.size() ? &oldValues_[next] : nullptr;
+            ++next;
+            if (former && !former->empty())
+                xmp_->SetItems({path}, {*former});
+            else
+                xmp_->DeleteItems({path});
+        }
+    };
+    restore(setPaths_);
+    restore(deletedPaths_);
+}
+
+} // namespace app
