@@ -3,43 +3,96 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 
 namespace zvaudiofilterhost {
 
-AudioFilter::AudioFilter(const AudioFilterDescriptor& descriptor) : descriptor_(descriptor)
+OfflineProcess::~OfflineProcess() = default;
+
+AudioFilter::AudioFilter(const AudioFilterDescriptor& descriptor) : descriptor_(&descriptor)
 {
-    for (const AudioFilterParameter& p : descriptor_.GetParameters())
-        values_[p.name] = p.defaultValue;
+    for (const AudioFilterParameter& p : descriptor.GetParameters())
+        values_.push_back(p.defaultValue);
 }
+
+AudioFilter::AudioFilter(const AudioFilter& other)
+    : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
+      currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_)
+{
+}
+
+AudioFilter::~AudioFilter() = default;
+
+zvcore::UTF16String AudioFilter::GetID() const { return descriptor_->GetUniqueID(); }
+zvcore::UTF16String AudioFilter::GetDisplayName() const { return descriptor_->GetName(); }
+
+boost::intrusive_ptr<AudioFilter> AudioFilter::Clone() const { return new AudioFilter(*this); }
+
+// ---- parameters ------------------------------------------------------------------------------
+
+namespace {
+
+double Clamped(const AudioFilterParameter& p, double value)
+{
+    return std::isnan(value) ? p.defaultValue : std::clamp(value, p.minimum, p.maximum);
+}
+
+} // namespace
 
 bool AudioFilter::SetParameter(const std::string& name, double value)
 {
-    for (const AudioFilterParameter& p : descriptor_.GetParameters()) {
-        if (p.name != name)
-            continue;
-        values_[name] = std::isnan(value) ? p.defaultValue : std::clamp(value, p.minimum, p.maximum);
-        return true;
-    }
+    const auto& parameters = descriptor_->GetParameters();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) {
+            values_[i] = Clamped(parameters[i], value);
+            return true;
+        }
     return false;
 }
 
 bool AudioFilter::GetParameter(const std::string& name, double& value) const
 {
-    auto it = values_.find(name);
-    if (it == values_.end())
+    const auto& parameters = descriptor_->GetParameters();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) {
+            value = values_[i];
+            return true;
+        }
+    return false;
+}
+
+int AudioFilter::GetParameterCount() const { return int(values_.size()); }
+
+bool AudioFilter::SetParameter(int index, float value)
+{
+    if (index < 0 || index >= GetParameterCount())
         return false;
-    value = it->second;
+    values_[size_t(index)] = Clamped(descriptor_->GetParameters()[size_t(index)], double(value));
     return true;
+}
+
+bool AudioFilter::GetParameter(int index, float& value) const
+{
+    if (index < 0 || index >= GetParameterCount())
+        return false;
+    value = float(values_[size_t(index)]);
+    return true;
+}
+
+float AudioFilter::GetParameter(int index) const
+{
+    float value = 0.0f;
+    GetParameter(index, value);
+    return value;
 }
 
 void AudioFilter::GetFactoryDefaultPresets(PresetList& list) const
 {
-    for (const FactoryPreset& factory : descriptor_.GetFactoryPresets()) {
+    for (const FactoryPreset& factory : descriptor_->GetFactoryPresets()) {
         boost::intrusive_ptr<PresetData> preset = list.AppendPreset(zvcore::UTF8to16(factory.name));
         if (!preset)
             continue;
-        AudioFilter configured(descriptor_);
+        AudioFilter configured(*descriptor_);
         for (const auto& [name, value] : factory.values)
             configured.SetParameter(name, value);
         configured.SaveSettings(*preset);
@@ -49,25 +102,106 @@ void AudioFilter::GetFactoryDefaultPresets(PresetList& list) const
 void AudioFilter::SaveSettings(PresetData& preset) const
 {
     // In the descriptor's order, so that saved presets list their values the same way every time.
-    for (const AudioFilterParameter& p : descriptor_.GetParameters())
-        preset.GetData().SetValue(p.name, values_.at(p.name));
+    const auto& parameters = descriptor_->GetParameters();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        preset.GetData().SetValue(parameters[i].name, values_[i]);
 }
 
 void AudioFilter::LoadSettings(const PresetData& preset)
 {
-    for (const AudioFilterParameter& p : descriptor_.GetParameters()) {
+    for (const AudioFilterParameter& p : descriptor_->GetParameters()) {
         double value = 0.0;
         if (preset.GetData().GetValue(p.name, value))
             SetParameter(p.name, value);
     }
 }
 
+// ---- kind, range and positions ---------------------------------------------------------------
+
+bool AudioFilter::IsOfflineProcess() const { return false; }
+bool AudioFilter::IsGenerator() const { return false; }
+bool AudioFilter::CanChangeDuration() const { return false; }
+int AudioFilter::GetInitialDelay() const { return 0; }
+int64_t AudioFilter::GetStartAdjust() const { return 0; }
+
+double AudioFilter::GetCurrentDuration() const { return currentDuration_; }
+
+void AudioFilter::SetCurrentDuration(double samples)
+{
+    currentDuration_ = std::isfinite(samples) ? std::max(0.0, samples) : 0.0;
+}
+
+double AudioFilter::GetSelectionLeft() const { return selectionLeft_; }
+
+void AudioFilter::SetSelectionLeft(double samples)
+{
+    selectionLeft_ = std::isfinite(samples) ? std::max(0.0, samples) : 0.0;
+}
+
+double AudioFilter::GetProcessedPosition(double originalOffset) const { return originalOffset; }
+double AudioFilter::GetOriginalPosition(double processedOffset) const { return processedOffset; }
+
+// ---- processing ------------------------------------------------------------------------------
+
+bool AudioFilter::PrepareRealTime(int, int) { return false; }
+bool AudioFilter::ProcessRealTime(float* const*, int64_t) { return false; }
+void AudioFilter::ResetRealTime() {}
+
+namespace {
+
+// The offline form of a real-time effect: the range read block by block into the output and
+// processed there, in place.
+class RealTimeOfflineProcess : public OfflineProcess {
+public:
+    RealTimeOfflineProcess(boost::intrusive_ptr<AudioFilter> filter, int64_t length, OfflineSource source)
+        : filter_(std::move(filter)), length_(length), source_(std::move(source))
+    {
+    }
+
+    int64_t GetOutputLength() const override { return length_; }
+
+    int64_t Render(float* const* channels, int64_t capacity) override
+    {
+        if (failed_ || !channels || capacity < 0)
+            return -1;
+        const int64_t n = std::min(capacity, length_ - done_);
+        if (n <= 0)
+            return 0;
+        // A source that gives less than the range it was made for has lost audio: fail, never pad.
+        if (source_(done_, channels, n) != n || !filter_->ProcessRealTime(channels, n)) {
+            failed_ = true;
+            return -1;
+        }
+        done_ += n;
+        return n;
+    }
+
+private:
+    boost::intrusive_ptr<AudioFilter> filter_;
+    int64_t length_;
+    OfflineSource source_;
+    int64_t done_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<OfflineProcess> AudioFilter::CreateOfflineProcess(const OfflineFormat& format,
+                                                                  OfflineSource source) const
+{
+    if (!source || format.inputLength < 0)
+        return nullptr;
+    boost::intrusive_ptr<AudioFilter> own = Clone();
+    if (!own || !own->PrepareRealTime(format.sampleRate, format.channelCount))
+        return nullptr;
+    return std::make_unique<RealTimeOfflineProcess>(std::move(own), format.inputLength, std::move(source));
+}
+
 namespace utility {
 
 boost::intrusive_ptr<AudioFilter> CreateAudioFilter(const zvcore::UTF16String& id)
 {
-    const AudioFilterDescriptor* descriptor = AudioFilterDescriptorManager::GetInstance().FindDescriptor(id);
-    return descriptor ? new AudioFilter(*descriptor) : nullptr;
+    return AudioFilterFactory::GetInstance().CreateAudioFilter(id);
 }
 
 } // namespace utility

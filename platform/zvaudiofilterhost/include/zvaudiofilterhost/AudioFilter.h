@@ -1,8 +1,22 @@
 #pragma once
-// An effect instance: its descriptor and the current value of each parameter.
+// An effect instance: its descriptor, the current value of each parameter, and the two ways its
+// samples are processed.
+//
+// Real time: PrepareRealTime for a rate and a channel count, then ProcessRealTime on consecutive
+// blocks, in place; what an effect keeps between samples (a delay line) carries over from block to
+// block. Offline: CreateOfflineProcess over a range the process reads on demand through a source,
+// rendering output of its own length in pieces; a time stretch or a generator changes the length.
+// Both work on plain float channels, so a render can feed them blocks of a snapshot in chunks and
+// stop between two of them.
+//
+// Threads: settings are made on the main thread. An instance is used by one thread at a time; a
+// render takes its own copy (Clone) on the main thread and processes that on its worker.
 
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -11,17 +25,59 @@
 
 namespace zvaudiofilterhost {
 
+/// Reads `count` samples of every channel of the input range, from `position` on (0 is the
+/// range's start), into channels[c]. Returns how many it read: `count`, fewer only where the range
+/// ends, or -1 when reading failed.
+using OfflineSource = std::function<int64_t(int64_t position, float* const* channels, int64_t count)>;
+
+/// What an offline process runs over.
+struct OfflineFormat {
+    int sampleRate = 0;
+    int channelCount = 0;
+    /// Samples per channel of the input range (0 for a generator inserting at a point).
+    int64_t inputLength = 0;
+};
+
+/// One offline rendering, made by AudioFilter::CreateOfflineProcess. It keeps what it needs of the
+/// effect's settings, so the effect may change or go while it runs.
+class OfflineProcess {
+public:
+    virtual ~OfflineProcess();
+    /// Samples per channel the rendering gives in all.
+    virtual int64_t GetOutputLength() const = 0;
+    /// Writes the next samples, at most `capacity` of every channel, to channels[c]; returns how
+    /// many (0 once all GetOutputLength are out), or -1 on a failure (reading the source failed).
+    virtual int64_t Render(float* const* channels, int64_t capacity) = 0;
+};
+
 class AudioFilter : public zvcore::utility::RefCountedObject {
 public:
-    /// Every parameter at its default.
+    /// Every parameter at its default. The descriptor must outlive the instance (descriptors are
+    /// held by the descriptor manager or by the library that registers the effect).
     explicit AudioFilter(const AudioFilterDescriptor& descriptor);
+    ~AudioFilter() override;
 
-    const AudioFilterDescriptor& GetDescriptor() const { return descriptor_; }
+    const AudioFilterDescriptor& GetDescriptor() const { return *descriptor_; }
+    /// The effect's identifier and display name, as the descriptor gives them.
+    virtual zvcore::UTF16String GetID() const;
+    virtual zvcore::UTF16String GetDisplayName() const;
+
+    /// A new instance with the same settings (parameters, duration, position) and none of the
+    /// processing state: unprepared, independent of this one.
+    virtual boost::intrusive_ptr<AudioFilter> Clone() const;
+
+    // ---- parameters --------------------------------------------------------------------------
 
     /// False for an unknown parameter; the value is clamped to the parameter's range.
     bool SetParameter(const std::string& name, double value);
     /// False, leaving `value` alone, for an unknown parameter.
     bool GetParameter(const std::string& name, double& value) const;
+    /// The same by index, in the descriptor's order.
+    int GetParameterCount() const;
+    bool SetParameter(int index, float value);
+    bool GetParameter(int index, float& value) const;
+    /// The value by index; 0 for an index out of range.
+    float GetParameter(int index) const;
 
     /// Appends the effect's factory presets to `list`, each under its localisation key, with every
     /// parameter as a "double". A name the list has already is left as it is.
@@ -32,14 +88,70 @@ public:
     /// Takes every parameter the preset holds as a "double"; the others stay.
     void LoadSettings(const PresetData& preset);
 
+    // ---- what kind of effect -----------------------------------------------------------------
+
+    /// Rendered whole, through CreateOfflineProcess, rather than block by block. False here.
+    virtual bool IsOfflineProcess() const;
+    /// Makes audio of its own rather than changing what it is given. False here.
+    virtual bool IsGenerator() const;
+    /// Its output may be longer or shorter than its input. False here.
+    virtual bool CanChangeDuration() const;
+
+    /// Samples the output lags the input in the real-time form. 0 here.
+    virtual int GetInitialDelay() const;
+    /// Where the processed audio starts relative to the range it was given, in samples. 0 here.
+    virtual int64_t GetStartAdjust() const;
+
+    // ---- range and positions, in samples -----------------------------------------------------
+
+    /// The length the effect works over: a generator's output, the range an offline process runs
+    /// over when there is no selection. 0 until set.
+    virtual double GetCurrentDuration() const;
+    virtual void SetCurrentDuration(double samples);
+    /// Where a generator puts its audio when there is no selection. 0 until set.
+    virtual double GetSelectionLeft() const;
+    virtual void SetSelectionLeft(double samples);
+    /// An offset into the processed range mapped to the output and back. Identity here.
+    virtual double GetProcessedPosition(double originalOffset) const;
+    virtual double GetOriginalPosition(double processedOffset) const;
+
+    // ---- real-time form ----------------------------------------------------------------------
+
+    /// Readies the effect for blocks of `channelCount` channels at `sampleRate`, clearing what it
+    /// kept of earlier samples. False when it cannot process so; this effect processes nothing
+    /// (its samples would only be faked), so false here.
+    virtual bool PrepareRealTime(int sampleRate, int channelCount);
+    /// Processes the next `count` samples of every channel in place (channels[c]). False when not
+    /// prepared or for a negative count.
+    virtual bool ProcessRealTime(float* const* channels, int64_t count);
+    /// Forgets the samples kept so far; the next block starts as after PrepareRealTime.
+    virtual void ResetRealTime();
+
+    // ---- offline form ------------------------------------------------------------------------
+
+    /// A rendering over the range `source` reads, with this effect's current settings. Here: a
+    /// prepared clone processing the range block by block, output as long as the input. Null when
+    /// the effect cannot process that format.
+    virtual std::unique_ptr<OfflineProcess> CreateOfflineProcess(const OfflineFormat& format,
+                                                                 OfflineSource source) const;
+
+protected:
+    AudioFilter(const AudioFilter& other);
+    AudioFilter& operator=(const AudioFilter&) = delete;
+
+    /// The value of a parameter by index, unchecked (index < GetParameterCount()).
+    double Value(int index) const { return values_[size_t(index)]; }
+
 private:
-    const AudioFilterDescriptor& descriptor_;
-    std::map<std::string, double> values_;
+    const AudioFilterDescriptor* descriptor_;
+    std::vector<double> values_; // in the descriptor's order
+    double currentDuration_ = 0.0;
+    double selectionLeft_ = 0.0;
 };
 
 namespace utility {
-/// A new instance of the effect with the current or a former identifier `id`; null when the host
-/// knows no such effect.
+/// A new instance of the effect with the current or a former identifier `id`, made through the
+/// filter factory; null when the host knows no such effect.
 boost::intrusive_ptr<AudioFilter> CreateAudioFilter(const zvcore::UTF16String& id);
 } // namespace utility
 
