@@ -1,0 +1,37 @@
+#pragma once
+// Running a command-line tool (sox) as the reference of a benchmark, and measuring our own side
+// the same way: wall time, CPU time and peak resident memory.
+//
+// Tools run from a small helper process forked before the benchmark makes its buffers: a process
+// started from the benchmark itself would count the benchmark's memory in its own peak. Call
+// StartToolRunner first thing in main, StopToolRunner at the end.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hvbench {
+
+struct Measured {
+    double seconds = 0;
+    double cpuSeconds = 0; // on all threads
+    double peakMB = 0;     // the tool's peak; for our side the peak above what was resident before
+    bool ok = false;
+};
+
+/// False when the helper cannot be started.
+bool StartToolRunner();
+void StopToolRunner();
+
+/// Runs `argv[0]` (looked up on the PATH; no shell) with the rest as its arguments and waits for
+/// it. `ok` is false when it could not run or did not exit with 0.
+Measured RunTool(const std::vector<std::string>& argv);
+
+/// Runs `work` in this process and measures it (peak memory on Linux: since a reset of the peak).
+Measured MeasureOwn(const std::function<void()>& work);
+
+/// Resident memory of this process now and its peak, in MB.
+double ResidentMB();
+double PeakResidentMB();
+
+} // namespace hvbench
