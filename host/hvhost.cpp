@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "HostChecks.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
-#include "Localization/Locales.h"
 #include "Localization/Localizer.h"
 #include "Preferences/ImportPreferences.h"
 #include "Recovery/CrashRecoveryManager.h"
@@ -29,7 +29,7 @@ const char kUsage[] =
     "\n"
     "Starts the Halvern application core, runs the given console commands in order, and shuts the\n"
     "core down again. The exit status is 0 when every command ran, 1 when one was unknown or\n"
-    "failed, 2 for a usage error.\n"
+    "failed or a settings file could not be written, 2 for a usage error.\n"
     "\n"
     "Options:\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
@@ -107,6 +107,8 @@ int main(int argc, char** argv)
     if (int status = ParseArguments(argc, argv, options); status >= 0)
         return status;
 
+    if (!hvhost::PreferencesFolderNameIsUsable(options.prefsDir))
+        return 2;
     if (!options.prefsDir.empty())
         ::setenv("HV_PREFS_DIR", options.prefsDir.c_str(), 1);
 
@@ -132,9 +134,11 @@ int main(int argc, char** argv)
     zvcore::threads::RegisterMainThread();
     SetUpRecoveryFolder(options.trace);
     // Texts are in the user's language from here on, start-up progress included; without its
-    // dictionary the module goes on in English.
+    // dictionary, or with one that is not the maker's, the module goes on in English.
     app::Localizer localizer;
-    app::LoadHvDictionaries();
+    hvhost::LoadTrustedDictionary();
+    // Damaged, unreadable and unwritten settings files are told as they are met.
+    const hvhost::SettingsProblemReporter settingsProblems;
     // Usage logging runs around the module's life, so start-up and shut-down changes are logged.
     app::UsageLoggerInitializer::Initialize(nullptr, 0);
     app::Initializer initializer;
@@ -180,6 +184,9 @@ int main(int argc, char** argv)
         status = 1;
 
     initializer.Terminate();
+    // A shut-down commit that did not write its file lost the run's changes.
+    if (settingsProblems.ChangesWereLost())
+        status = 1;
     app::UsageLoggerInitializer::Terminate();
     if (options.trace) {
         app::logging::UnregisterTraceCallback();

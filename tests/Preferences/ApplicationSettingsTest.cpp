@@ -1,7 +1,9 @@
 // The application settings facade, and the three settings files through a real start and shut-down.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,10 @@
 #include "TempFolders.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
+#include "hbe/AppConstants.h"
+#include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FolderLock.h"
 
 namespace {
 
@@ -178,3 +183,112 @@ TEST_F(SettingsFilesThroughStartup, DamagedApplicationSettingsSurviveStartAndShu
 }
 
 } // namespace
+
+namespace {
+
+// Every problem the settings report during a run, as "kind: file name: reason".
+struct SettingsProblems {
+    std::vector<std::string> lines;
+    boost::signals2::scoped_connection connection;
+    SettingsProblems()
+        : connection(Settings::Get().GetSettingsFileProblemSignal().connect(
+              [this](app::SettingsFileProblem problem, const UTF16String& path, const std::string& reason) {
+                  static const char* const kinds[] = {"damaged", "unreadable", "unwritable", "in use", "unusable"};
+                  lines.push_back(std::string(kinds[static_cast<int>(problem)]) + ": " +
+                                  fs::path(zvcore::UTF16to8(path)).filename().string() + ": " + reason);
+              }))
+    {
+    }
+    bool Has(const std::string& start) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    }
+};
+
+const std::string kStoredPanPower = "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\"><Section "
+                                    "label=\"Multitrack\"><KeyVal Key=\"PanPower\" Type=\"double\">-4.5</KeyVal>"
+                                    "</Section></Section></Section>";
+
+} // namespace
+
+// Two processes on one preferences folder: the second one reads it and writes nothing into it,
+// and says so; its changes are reported as not saved.
+TEST_F(SettingsFilesThroughStartup, ASecondProcessOnTheFolderWritesNothingThere)
+{
+    hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml", kStoredPanPower);
+    SettingsProblems problems;
+    {
+        zvcore::filesupport::FolderLock other(zvcore::filesupport::Dir(zvcore::UTF8to16(PrefsDir().string())),
+                                              u".lock");
+        ASSERT_TRUE(other.IsHeld());
+        app::Initializer initializer;
+        initializer.Initialize(app::Initializer::kReadStoredState, [](const UTF16String&) {},
+                               [](const std::string&) { return true; });
+        EXPECT_FALSE(Settings::Get().HoldsPreferencesFolder());
+        double power = 0;
+        EXPECT_TRUE(Settings::Get().GetValue<double>(u"Root.Prefs.Multitrack", u"PanPower", power,
+                                                     Settings::ApplicationSettingsFile));
+        EXPECT_EQ(power, -4.5);
+        EXPECT_TRUE(Settings::Get().SetValue<double>(u"Root.Prefs.Multitrack", u"PanPower", -6.0, nullptr,
+                                                     Settings::ApplicationSettingsFile));
+        initializer.Terminate();
+        EXPECT_EQ(Read("ApplicationSettings.xml"), kStoredPanPower);
+        EXPECT_FALSE(fs::exists(PrefsDir() / "NonExportableSettings.xml"));
+        EXPECT_FALSE(fs::exists(PrefsDir() / "EffectPresets.xml"));
+        ASSERT_FALSE(problems.lines.empty());
+        EXPECT_EQ(problems.lines.front(), "in use: " + PrefsDir().filename().string() + ": another process is using it");
+        EXPECT_TRUE(
+            problems.Has("unwritable: ApplicationSettings.xml: another process is using the preferences folder"));
+    }
+    // Once the folder is free the next run holds it and writes as usual.
+    problems.lines.clear();
+    Run(app::Initializer::kReadStoredState);
+    EXPECT_TRUE(problems.lines.empty());
+    EXPECT_NE(Read("NonExportableSettings.xml").find("version=\"10\""), std::string::npos);
+}
+
+// Saves killed before their rename leave temporary files; the next start clears exactly those
+// away, and only while it holds the folder.
+TEST_F(SettingsFilesThroughStartup, LeftoversOfInterruptedSavesGoAtTheNextStart)
+{
+    const char* const leftovers[] = {".ApplicationSettings.xml.~hvsave0123456789abcdef",
+                                     ".EffectPresets.xml.~hvsavefedcba9876543210"};
+    const char* const others[] = {"ApplicationSettings.xml.~hvsave0123456789abcdef", "notes.txt",
+                                  ".ApplicationSettings.xml.~hvsave0123"};
+    for (const char* name : leftovers)
+        hvtest::WriteFile(PrefsDir() / name, "half a file");
+    for (const char* name : others)
+        hvtest::WriteFile(PrefsDir() / name, "keep");
+    {
+        zvcore::filesupport::FolderLock other(zvcore::filesupport::Dir(zvcore::UTF8to16(PrefsDir().string())),
+                                              u".lock");
+        Run(app::Initializer::kReadStoredState);
+        for (const char* name : leftovers)
+            EXPECT_TRUE(fs::exists(PrefsDir() / name)) << name; // perhaps the other process's save
+    }
+    Run(app::Initializer::kReadStoredState);
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(PrefsDir() / name)) << name;
+    for (const char* name : others)
+        EXPECT_TRUE(fs::exists(PrefsDir() / name)) << name;
+}
+
+// The shared machine-specific file is read the way the user's own files are.
+TEST_F(SettingsFilesThroughStartup, TheSharedMachineSpecificFileRefusesADocumentType)
+{
+    const fs::path shared = CommonDir() / zvcore::UTF16to8(hbe::AppConstants::GetCompanyName()) /
+                            zvcore::UTF16to8(hbe::AppConstants::GetAppName()) /
+                            zvcore::UTF16to8(hbe::AppConstants::GetPrefsVersion()) / "MachineSpecificSettings.xml";
+    std::string bomb = "<!DOCTYPE Section [<!ENTITY w \"" + std::string(10000, 'w') + "\">]>"
+                       "<Section label=\"Root\" version=\"1\"><Section label=\"P\"><KeyVal Key=\"k\" Type=\"string\">";
+    for (int i = 0; i < 100; ++i)
+        bomb += "&w;";
+    bomb += "</KeyVal></Section></Section>";
+    hvtest::WriteFile(shared, bomb);
+    SettingsProblems problems;
+    Run(app::Initializer::kReadStoredState);
+    EXPECT_EQ(problems.lines,
+              std::vector<std::string>{"damaged: MachineSpecificSettings.xml: it has a document type declaration, "
+                                       "which no file of ours has"});
+    EXPECT_EQ(hvtest::ReadFile(shared), bomb);
+}

@@ -1,6 +1,10 @@
 // The settings store: typed values, change signals, the change log, loading and committing.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "RecordingUsageLogger.h"
 #include "Telvo/Obfuscation.h"
 #include "TempFolders.h"
+#include "WatchedFifo.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
 #include "zvcore/filesupport/File.h"
@@ -477,3 +482,124 @@ TEST_F(SettingsStore, CommitWithoutTheXMLLibraryFailsAndKeepsTheLog)
 }
 
 } // namespace
+
+namespace {
+
+// The problems a store reports, as "kind: file name: reason".
+struct ProblemLog {
+    std::vector<std::string> lines;
+    boost::signals2::scoped_connection connection;
+    explicit ProblemLog(SettingsBaseImpl& store)
+        : connection(store.GetFileProblemSignal()->connect(
+              [this](app::SettingsFileProblem problem, const UTF16String& path, const std::string& reason) {
+                  static const char* const kinds[] = {"damaged", "unreadable", "unwritable", "in use", "unusable"};
+                  lines.push_back(std::string(kinds[static_cast<int>(problem)]) + ": " +
+                                  fs::path(zvcore::UTF16to8(path)).filename().string() + ": " + reason);
+              }))
+    {
+    }
+};
+
+} // namespace
+
+// Damaged and unreadable files are reported with their reason when read, a missing one is a first
+// run; a FIFO in the file's place is refused without waiting on it.
+TEST_F(SettingsStore, ReadProblemsAreReportedWithTheirReason)
+{
+    ProblemLog problems(store);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* expected; // the start of the one report, or "" for none
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, ""},
+        {"truncated",
+         [](const fs::path& p) { hvtest::WriteFile(p, "<Section label=\"Root\" version=\"32\"><Section label=\"A\">"); },
+         "damaged: ApplicationSettings.xml: XML FATAL ERROR: (line: 1, col: "},
+        {"document type",
+         [](const fs::path& p) {
+             hvtest::WriteFile(p, "<!DOCTYPE Section [<!ENTITY w \"wwww\">]><Section label=\"Root\" version=\"32\"/>");
+         },
+         "damaged: ApplicationSettings.xml: it has a document type declaration"},
+        {"other version",
+         [](const fs::path& p) { hvtest::WriteFile(p, "<Section label=\"Root\" version=\"31\"/>"); },
+         "damaged: ApplicationSettings.xml: it is of schema version 31, not 32"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "unreadable: ApplicationSettings.xml: it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(OwnPath());
+        c.make(OwnPath());
+        problems.lines.clear();
+        EXPECT_FALSE(store.LoadSettingsFromFile());
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(problems.lines.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.lines.size(), 1u);
+        EXPECT_EQ(problems.lines[0].rfind(c.expected, 0), 0u) << problems.lines[0];
+    }
+    fs::remove_all(OwnPath());
+    hvtest::WatchedFifo fifo(OwnPath());
+    problems.lines.clear();
+    EXPECT_FALSE(store.LoadSettingsFromFile());
+    EXPECT_EQ(problems.lines, std::vector<std::string>{"unreadable: ApplicationSettings.xml: it is not a regular file"});
+    // Changed values cannot be kept: the FIFO is no file to back up, and it is not replaced.
+    ASSERT_TRUE(store.SetValue<int>(kMedia, u"k", 1, nullptr));
+    problems.lines.clear();
+    EXPECT_FALSE(store.CommitSettingsToFile());
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_EQ(problems.lines[0].rfind("unwritable: ApplicationSettings.xml: ", 0), 0u);
+    EXPECT_FALSE(fifo.WasOpened());
+    EXPECT_FALSE(fs::is_regular_file(OwnPath()));
+}
+
+TEST_F(SettingsStore, FailedCommitsAreReportedWithTheirReason)
+{
+    ProblemLog problems(store);
+    fs::create_directory(OwnPath()); // a folder where the file goes
+    ASSERT_TRUE(store.SetValue<int>(kMedia, u"k", 1, nullptr));
+    EXPECT_FALSE(store.CommitSettingsToFile());
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_EQ(problems.lines[0], "unwritable: ApplicationSettings.xml: " + OwnPath().string() + " is a folder.");
+    EXPECT_TRUE(fs::is_directory(OwnPath()));
+
+    // While writes are refused the own file is not written, and a commit that would have saved
+    // changes says why.
+    fs::remove(OwnPath());
+    problems.lines.clear();
+    store.SetOwnFileWritesRefused(true, "another process is using the preferences folder");
+    EXPECT_FALSE(store.CommitSettingsToFile());
+    EXPECT_EQ(problems.lines,
+              std::vector<std::string>{"unwritable: ApplicationSettings.xml: another process is using the preferences folder"});
+    EXPECT_FALSE(fs::exists(OwnPath()));
+    store.SetOwnFileWritesRefused(false, {});
+    EXPECT_TRUE(store.CommitSettingsToFile());
+    EXPECT_TRUE(fs::is_regular_file(OwnPath()));
+}
+
+// A commit goes through one temporary file beside the target, renamed over it.
+TEST_F(SettingsStore, ACommitMakesOneTemporaryFile)
+{
+    ASSERT_TRUE(store.SetValue<int>(kMedia, u"k", 1, nullptr));
+    ASSERT_TRUE(store.CommitSettingsToFile()); // the file exists: the next commit replaces it
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, PrefsDir().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_TRUE(store.SetValue<int>(kMedia, u"k", 2, nullptr));
+    ASSERT_TRUE(store.CommitSettingsToFile());
+    std::vector<std::string> created;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0 && (event->mask & IN_CREATE))
+                created.emplace_back(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].rfind(".ApplicationSettings.xml.~hvsave", 0), 0u) << created[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(PrefsDir()), fs::directory_iterator()), 1);
+}

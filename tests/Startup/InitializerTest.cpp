@@ -82,6 +82,8 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "PrefsConsoleMgr::Initialize",
         "trace HvLog.Startup: Initializing XML Loader",
         "XMLLoader::Load",
+        "trace HvLog.Startup: Locking the preferences folder",
+        "ApplicationSettings::AcquirePreferencesFolder",
         "trace HvLog.Startup: Initializing Application Settings",
         "ApplicationSettings::Initialize true App none",
         "ApplicationSettings::Initialize true NonExportable none",
@@ -172,6 +174,7 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
         "FavoriteManager::SerializeToDisk",
         "trace HvLog.Shutdown: Terminating Preset Manager",
         "PresetManager::SerializeToDisk",
+        "ApplicationSettings::ReleasePreferencesFolder",
         "trace HvLog.Shutdown: Terminating Clipboard Manager",
         "ClipboardManager::Terminate",
         "trace HvLog.Shutdown: Removing the temporary audio of this run",
@@ -380,7 +383,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 13u + 17u);
+    ASSERT_EQ(catcher.lines.size(), 14u + 17u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

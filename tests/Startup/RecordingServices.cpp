@@ -66,6 +66,12 @@ bool RecordingServices::LoadXML()
     return Base::LoadXML();
 }
 
+bool RecordingServices::AcquirePreferencesFolder()
+{
+    log.push_back("ApplicationSettings::AcquirePreferencesFolder");
+    return Base::AcquirePreferencesFolder();
+}
+
 bool RecordingServices::InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file)
 {
     log.push_back(std::string("ApplicationSettings::Initialize ") + Bool(load) + " " + SpecifierName(specifier) +
@@ -336,6 +342,12 @@ void RecordingServices::SerializePresets()
 {
     log.push_back("PresetManager::SerializeToDisk");
     Base::SerializePresets();
+}
+
+void RecordingServices::ReleasePreferencesFolder()
+{
+    log.push_back("ApplicationSettings::ReleasePreferencesFolder");
+    Base::ReleasePreferencesFolder();
 }
 
 void RecordingServices::TerminateClipboards()

@@ -43,6 +43,7 @@ public:
 
     void InitializePrefsConsole() override;
     bool LoadXML() override;
+    bool AcquirePreferencesFolder() override;
     bool InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file) override;
     bool GetBoolValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool& value,
                       Specifier specifier) override;
@@ -89,6 +90,7 @@ public:
     void TerminatePrefsConsole() override;
     void SerializeFavorites() override;
     void SerializePresets() override;
+    void ReleasePreferencesFolder() override;
     void TerminateClipboards() override;
     void TerminateTemporaryAudio() override;
 

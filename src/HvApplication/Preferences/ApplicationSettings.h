@@ -9,6 +9,7 @@
 // to a signal).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <boost/noncopyable.hpp>
@@ -22,12 +23,14 @@ class UTF16OutputStream;
 }
 namespace zvcore::filesupport {
 class File;
+class FolderLock;
 }
 
 namespace app {
 
 class SectionChangedSignal;
 class SettingsAboutToBeCommittedSignal;
+class SettingsFileProblemSignal;
 class SettingsBaseImpl;
 class Serializer;
 
@@ -97,6 +100,18 @@ public:
     /// Reports a specifier outside 0..2 as a failed check; true for a valid one.
     bool ValidateSettingsSpecifier(SettingsFileSpecifier specifier) const;
 
+    /// Problems with any of the three files, and with the preferences folder (SettingsSignals.h).
+    SettingsFileProblemSignal& GetSettingsFileProblemSignal();
+    /// Start-up, before the files are read: takes the advisory lock of the preferences folder
+    /// (one process at a time writes there) and, holding it, removes what interrupted saves left
+    /// in it. When another process holds the folder, or it cannot be used, the problem is
+    /// reported and the stores read their files but write none of them until the folder is
+    /// released. True when this process holds the folder.
+    bool AcquirePreferencesFolder();
+    /// Shut-down, once nothing writes to the folder any more: gives the lock up.
+    void ReleasePreferencesFolder();
+    bool HoldsPreferencesFolder() const;
+
     // Schema versions of the settings files (the "version" of their root element).
     static constexpr uint32_t kApplicationSettingsSchemaVersion_1 = 10;
     static constexpr uint32_t kApplicationSettingsSchemaVersion_2 = 11;
@@ -129,6 +144,8 @@ private:
 
     // One store per specifier, in specifier order.
     std::vector<boost::shared_ptr<SettingsBaseImpl>> mStores;
+    std::unique_ptr<SettingsFileProblemSignal> mFileProblemSignal;
+    std::unique_ptr<zvcore::filesupport::FolderLock> mFolderLock;
 };
 
 /// Holds back the change notifications of one section for the life of the object; on destruction

@@ -13,12 +13,18 @@
 // nothing changed: it stays as the user left it. Once values were changed, the commit first keeps
 // the old file beside it as "<name>.bak" (or "<name>.bak.N" when that is taken).
 //
+// Every problem with a file (damaged or unreadable when read, not written by a commit) goes to
+// the file problem signal, with the reason, so that the program can tell the user; a missing file
+// is a first run and no problem. While writes are refused (another process holds the preferences
+// folder) the store reads but does not write its own file.
+//
 // Signals, suspension and the life cycle belong to the main thread; only the change log is locked.
 // Operations that need an initialized store report a failed check and return false outside
 // Initialize..Terminate.
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include <boost/noncopyable.hpp>
 
@@ -67,6 +73,11 @@ public:
 
     /// Never null.
     virtual SettingsAboutToBeCommittedSignal* GetSettingsAboutToBeCommittedSignal();
+    /// Problems with the files this store reads and writes. Never null.
+    virtual SettingsFileProblemSignal* GetFileProblemSignal();
+    /// While refused, commits to the store's own file write nothing and fail; one that would have
+    /// saved changes reports the file as unwritable, with `reason`.
+    virtual void SetOwnFileWritesRefused(bool refused, const std::string& reason);
     /// The signal of exactly this path, made on first request; null for an empty path.
     virtual SectionChangedSignal* GetSectionChangedSignal(const zvcore::UTF16String& section);
     virtual bool IsSignalingSuspended(const zvcore::UTF16String& section) const;
@@ -115,6 +126,7 @@ private:
     zvcore::filesupport::File OwnFile() const;
     /// Whether a commit may replace the store's own file, keeping a backup first when needed.
     bool MayReplaceOwnFile(const zvcore::filesupport::File& file);
+    void ReportProblem(SettingsFileProblem problem, const zvcore::filesupport::File& file, const std::string& reason);
     /// Gives an empty tree its top section "Root", which every written file has.
     void EnsureTopSection();
 
@@ -127,6 +139,9 @@ private:
     std::map<zvcore::UTF16String, zvcore::UTF16String> mChangedValues;
     mutable zvcore::threads::RecursiveMutex mChangedValuesMutex;
     SettingsAboutToBeCommittedSignal mSettingsAboutToBeCommittedSignal;
+    SettingsFileProblemSignal mFileProblemSignal;
+    bool mOwnFileWritesRefused = false;
+    std::string mWritesRefusedReason;
     // transient: what the tree stands for. The file it was read from or last written to (empty when
     // neither), and whether anything changed since, decide whether an unread file may be replaced.
     zvcore::filesupport::File mTreeFile;

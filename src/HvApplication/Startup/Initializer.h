@@ -31,12 +31,14 @@ public:
     Initializer& operator=(const Initializer&) = default;
     virtual ~Initializer();
 
-    /// Brings every singleton up in the fixed order. `progress` must not be empty. When a settings
-    /// file cannot be started, start-up stops there (with a trace line naming the file).
+    /// Brings every singleton up in the fixed order. `progress` must not be empty. Before the
+    /// settings files are read it takes the preferences folder's lock. When a settings file
+    /// cannot be started, start-up stops there (with a trace line naming the file).
     virtual void Initialize(unsigned int flags, ProgressCallback progress, PlioxHostCallback hostCallback);
     /// Takes the singletons down and writes settings, favorites and presets. Only settings files
     /// that Initialize started are committed, and the machine-specific file only when it was not
-    /// read from the shared folder.
+    /// read from the shared folder; while another process holds the preferences folder nothing is
+    /// written into it.
     virtual void Terminate();
 
     /// Registers the module's test suite with the test registry, once per process.
@@ -46,6 +48,8 @@ public:
 
 private:
     bool machineSpecificFromSharedFolder_ = false;
+    // Whether this process holds the preferences folder, so may write into it.
+    bool preferencesFolderHeld_ = false;
     // Which settings files Initialize started, by specifier; shut-down commits no other.
     bool settingsStarted_[3] = {false, false, false};
     InitializerServices* services_;

@@ -33,6 +33,7 @@ public:
     // Start-up, in the order the initializer calls them.
     virtual void InitializePrefsConsole();
     virtual bool LoadXML();
+    virtual bool AcquirePreferencesFolder();
     virtual bool InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file);
     virtual bool GetBoolValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool& value,
                               Specifier specifier);
@@ -82,6 +83,7 @@ public:
     virtual void TerminatePrefsConsole();
     virtual void SerializeFavorites();
     virtual void SerializePresets();
+    virtual void ReleasePreferencesFolder();
     virtual void TerminateClipboards();
     /// Removes the run's temporary audio folder and earlier runs' folders nobody holds.
     virtual void TerminateTemporaryAudio();

@@ -8,14 +8,22 @@
 #include "SettingsValueTypeList.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
+#include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FolderLock.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace app {
 
 using zvcore::UTF16String;
 using zvcore::filesupport::File;
 
-ApplicationSettings::ApplicationSettings()
+namespace {
+// The advisory lock file of the preferences folder.
+constexpr char16_t kFolderLockName[] = u".lock";
+} // namespace
+
+ApplicationSettings::ApplicationSettings() : mFileProblemSignal(std::make_unique<SettingsFileProblemSignal>())
 {
     mStores.push_back(boost::make_shared<SettingsBaseImpl>(kApplicationSettingsSchemaVersion_32,
                                                            u"ApplicationSettings.xml"));
@@ -24,9 +32,59 @@ ApplicationSettings::ApplicationSettings()
     // Machine-specific files are written, and only read, with version 1.
     mStores.push_back(boost::make_shared<SettingsBaseImpl>(kMachineSpecificSettingsSchemaVersion_1,
                                                            u"MachineSpecificSettings.xml"));
+    // The stores live as long as this object, so their connections need no scope of their own.
+    for (const auto& store : mStores)
+        store->GetFileProblemSignal()->connect(
+            [this](SettingsFileProblem problem, const UTF16String& path, const std::string& reason) {
+                (*mFileProblemSignal)(problem, path, reason);
+            });
 }
 
 ApplicationSettings::~ApplicationSettings() = default;
+
+SettingsFileProblemSignal& ApplicationSettings::GetSettingsFileProblemSignal() { return *mFileProblemSignal; }
+
+bool ApplicationSettings::AcquirePreferencesFolder()
+{
+    if (mFolderLock && mFolderLock->IsHeld())
+        return true;
+    mFolderLock.reset();
+    const zvcore::filesupport::Dir folder = zvcore::filesupport::Dir::PrefDir();
+    std::string refusal;
+    if (folder.IsEmpty()) {
+        refusal = "the preferences folder's name is not valid UTF-8";
+        (*mFileProblemSignal)(SettingsFileProblem::FolderUnusable, UTF16String(), refusal);
+    } else {
+        mFolderLock = std::make_unique<zvcore::filesupport::FolderLock>(folder, kFolderLockName);
+        if (!mFolderLock->IsHeld()) {
+            const bool elsewhere = mFolderLock->IsHeldElsewhere();
+            refusal = elsewhere ? "another process is using the preferences folder"
+                                : "the preferences folder cannot be locked: " + mFolderLock->Why();
+            (*mFileProblemSignal)(elsewhere ? SettingsFileProblem::FolderInUse : SettingsFileProblem::FolderUnusable,
+                                  folder.FullPath(), elsewhere ? "another process is using it" : mFolderLock->Why());
+            mFolderLock.reset();
+        }
+    }
+    if (!refusal.empty()) {
+        for (const auto& store : mStores)
+            store->SetOwnFileWritesRefused(true, refusal);
+        return false;
+    }
+    // Nobody else saves here now: what interrupted saves left behind can go.
+    zvcore::filesupport::SafeSave::RemoveLeftovers(folder);
+    for (const auto& store : mStores)
+        store->SetOwnFileWritesRefused(false, std::string());
+    return true;
+}
+
+void ApplicationSettings::ReleasePreferencesFolder()
+{
+    mFolderLock.reset();
+    for (const auto& store : mStores)
+        store->SetOwnFileWritesRefused(false, std::string());
+}
+
+bool ApplicationSettings::HoldsPreferencesFolder() const { return mFolderLock && mFolderLock->IsHeld(); }
 
 ApplicationSettings& ApplicationSettings::Get()
 {

@@ -14,7 +14,6 @@
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
-#include "zvcore/filesupport/SafeSave.h"
 #include "zvcore/utility/DebugStream.h"
 
 namespace app {
@@ -223,9 +222,16 @@ bool SettingsBaseImpl::LoadSettingsFromFile(const File& file)
     mChangedSinceRead = false;
     uint32_t fileVersion = 0;
     if (!mSerializer.ReadFile(path, fileVersion)) {
+        const std::string why = mSerializer.GetReadFailureText();
+        switch (mSerializer.GetReadFailure()) {
+        case Serializer::ReadFailure::None:
+        case Serializer::ReadFailure::FileMissing: break; // a first run
+        case Serializer::ReadFailure::FileUnreadable: ReportProblem(SettingsFileProblem::Unreadable, file, why); break;
+        case Serializer::ReadFailure::Damaged:
+        case Serializer::ReadFailure::OtherVersion: ReportProblem(SettingsFileProblem::Damaged, file, why); break;
+        }
         if (file.Exists())
-            TraceStore("\"" + zvcore::UTF16to8(path) + "\" could not be read (file version " +
-                       std::to_string(fileVersion) + "); it is kept until a value changes");
+            TraceStore("\"" + zvcore::UTF16to8(path) + "\" could not be read (" + why + "); it is kept until a value changes");
         return false;
     }
     mTreeFile = file;
@@ -271,6 +277,8 @@ bool SettingsBaseImpl::MayReplaceOwnFile(const File& file)
             file.CopyTo(backup, false);
         } catch (const zvcore::filesupport::file_exception& e) {
             TraceStore(std::string("no backup of the unread settings file: ") + e.what());
+            ReportProblem(SettingsFileProblem::Unwritable, file,
+                          "the file that was not read could not be kept as a backup first");
             return false;
         }
         TraceStore("\"" + zvcore::UTF16to8(file.FullPath()) + "\" kept as \"" + zvcore::UTF16to8(backup.FullPath()) +
@@ -278,7 +286,13 @@ bool SettingsBaseImpl::MayReplaceOwnFile(const File& file)
         return true;
     }
     TraceStore("no free backup name for \"" + zvcore::UTF16to8(file.FullPath()) + "\"");
+    ReportProblem(SettingsFileProblem::Unwritable, file, "there is no free name to keep the unread file as a backup");
     return false;
+}
+
+void SettingsBaseImpl::ReportProblem(SettingsFileProblem problem, const File& file, const std::string& reason)
+{
+    mFileProblemSignal(problem, file.FullPath(), reason);
 }
 
 void SettingsBaseImpl::EnsureTopSection()
@@ -303,19 +317,19 @@ bool SettingsBaseImpl::CommitSettingsToFile(const File& file)
         return false;
     NotifySettingsAboutToBeCommitted();
     const bool ownFile = file == OwnFile();
+    if (ownFile && mOwnFileWritesRefused) {
+        if (mChangedSinceRead)
+            ReportProblem(SettingsFileProblem::Unwritable, file, mWritesRefusedReason);
+        return false;
+    }
     if (ownFile && !MayReplaceOwnFile(file))
         return false;
     EnsureTopSection();
-    zvcore::filesupport::SafeSave save(file);
-    try {
-        const File& temp = save.GetTempFile();
-        if (!mSerializer.WriteFile(temp.FullPath())) {
-            TraceStore("\"" + zvcore::UTF16to8(file.FullPath()) + "\" could not be written");
-            return false;
-        }
-        save.Commit();
-    } catch (const zvcore::filesupport::file_exception& e) {
-        TraceStore(std::string("commit failed: ") + e.what());
+    // The writer saves through a temporary file of its own and a rename.
+    if (!mSerializer.WriteFile(file.FullPath())) {
+        const std::string why = mSerializer.GetWriteFailureText();
+        TraceStore("\"" + zvcore::UTF16to8(file.FullPath()) + "\" could not be written: " + why);
+        ReportProblem(SettingsFileProblem::Unwritable, file, why);
         return false;
     }
     if (ownFile) {
@@ -336,6 +350,14 @@ bool SettingsBaseImpl::CommitSettingsToFile()
 SettingsAboutToBeCommittedSignal* SettingsBaseImpl::GetSettingsAboutToBeCommittedSignal()
 {
     return &mSettingsAboutToBeCommittedSignal;
+}
+
+SettingsFileProblemSignal* SettingsBaseImpl::GetFileProblemSignal() { return &mFileProblemSignal; }
+
+void SettingsBaseImpl::SetOwnFileWritesRefused(bool refused, const std::string& reason)
+{
+    mOwnFileWritesRefused = refused;
+    mWritesRefusedReason = reason;
 }
 
 SectionChangedSignal* SettingsBaseImpl::GetSectionChangedSignal(const UTF16String& section)

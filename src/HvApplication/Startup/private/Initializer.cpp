@@ -106,6 +106,11 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     HV_STARTUP_TRACE("Initializing XML Loader");
     s.LoadXML();
 
+    // One process at a time writes the preferences folder; a second one reads it and writes
+    // nothing there, so neither loses the other's changes.
+    HV_STARTUP_TRACE("Locking the preferences folder");
+    preferencesFolderHeld_ = s.AcquirePreferencesFolder();
+
     // A settings file that cannot be started ends start-up here; what was done stays done.
     auto startSettings = [&](Settings::SettingsFileSpecifier specifier, File* file) {
         settingsStarted_[specifier] = s.InitializeSettings(readStoredState, specifier, file);
@@ -268,7 +273,11 @@ void Initializer::Terminate()
     s.SerializeFavorites();
 
     HV_SHUTDOWN_TRACE("Terminating Preset Manager");
-    s.SerializePresets();
+    if (preferencesFolderHeld_)
+        s.SerializePresets();
+    // The presets were the last file written to the preferences folder.
+    s.ReleasePreferencesFolder();
+    preferencesFolderHeld_ = false;
 
     HV_SHUTDOWN_TRACE("Terminating Clipboard Manager");
     s.TerminateClipboards();

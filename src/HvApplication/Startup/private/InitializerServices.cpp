@@ -32,6 +32,7 @@ InitializerServices& InitializerServices::Default()
 void InitializerServices::InitializePrefsConsole() { PrefsConsoleMgr::Get().Initialize(); }
 
 bool InitializerServices::LoadXML() { return XMLLoader::Load(); }
+bool InitializerServices::AcquirePreferencesFolder() { return ApplicationSettings::Get().AcquirePreferencesFolder(); }
 
 bool InitializerServices::InitializeSettings(bool load, Specifier specifier, zvcore::filesupport::File* file)
 {
@@ -145,6 +146,7 @@ void InitializerServices::UnloadXML() { XMLLoader::Unload(); }
 void InitializerServices::TerminatePrefsConsole() { PrefsConsoleMgr::Get().Terminate(); }
 void InitializerServices::SerializeFavorites() { FavoriteManager::Get().SerializeToDisk(); }
 void InitializerServices::SerializePresets() { PresetManager::Get().SerializeToDisk(); }
+void InitializerServices::ReleasePreferencesFolder() { ApplicationSettings::Get().ReleasePreferencesFolder(); }
 void InitializerServices::TerminateClipboards() { ClipboardManager::Get().Terminate(); }
 void InitializerServices::TerminateTemporaryAudio() { hbe::afs::AudioFileSystem::Terminate(); }
 
