@@ -182,3 +182,18 @@ TEST_F(PrefsConsole, CommitsAndLoadsTheFile)
     hvtest::WriteFile(PrefsDir() / "ApplicationSettings.xml", "<Section label=\"Root\"");
     EXPECT_EQ(RunLine(u"prefs.load ApplicationSettings", kFails), "ApplicationSettings failed to load.\r\n");
 }
+
+// A section deeper than a settings file may nest is refused when it is set, so that the file
+// can still be committed afterwards (a tree that deep could never be written again).
+TEST_F(PrefsConsole, ASectionTooDeepToWriteIsRefusedAndCommitsGoOnWorking)
+{
+    std::u16string section = u"Root";
+    for (int i = 0; i < 1100; ++i)
+        section += u".d";
+    EXPECT_EQ(RunLine(u"prefs.setvalue ApplicationSettings " + section + u" Key 1 int32", kFails),
+              "Cannot set value for ApplicationSettings's " + zvcore::UTF16to8(section) + " Key.\r\n");
+    EXPECT_EQ(RunLine(u"prefs.setvalue ApplicationSettings Root.Prefs.Time CurrentFormat 2"),
+              "Successfully set CurrentFormat = 2 (of type int32)\r\n");
+    EXPECT_EQ(RunLine(u"prefs.commit ApplicationSettings"), "ApplicationSettings successfully committed.\r\n");
+    EXPECT_NE(hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml").find(">2<"), std::string::npos);
+}

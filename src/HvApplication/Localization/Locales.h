@@ -28,8 +28,9 @@ zvcore::UTF16String GetDictionaryPathForLocale(const zvcore::UTF16String& locale
 /// The locale's dictionary file, "vdictionary_<product code>_<locale>.dat" in its folder; empty
 /// for "en_US".
 zvcore::UTF16String GetHalvernDictionaryPathForLocale(const zvcore::UTF16String& locale);
-/// Whether the locale's dictionary folder may be trusted: true for a language that needs no
-/// signature, else whether its folder carries the maker's valid signature.
+/// Whether the locale's dictionary folder carries the maker's valid signature. False for "en_US",
+/// which has no dictionary folder to check (its texts are built in); whether a language needs a
+/// signature at all is zvcore::DoesLanguageRequireSigning's answer, for the caller to ask.
 bool ValidateDictionarySignature(const zvcore::UTF16String& locale);
 
 /// Loads the application's dictionary for the current locale. True when it loaded or none is
