@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Metadata/Metadata.h"
+#include "Metadata/MetadataEditor.h"
 #include "MetadataTestSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/MarkerContainer.h"
@@ -22,8 +24,9 @@
 namespace metadatatest {
 
 struct MetadataState {
-    // Marker object, type, name, description, start, length, in container order.
-    std::vector<std::tuple<const hbe::Marker*, uint32_t, std::u16string, std::u16string, int64_t, int64_t>> markers;
+    // Start, marker object, type, name, description, length. By start; among equal starts by
+    // object, as an undone deletion may put markers back behind others of their start.
+    std::vector<std::tuple<int64_t, const hbe::Marker*, uint32_t, std::u16string, std::u16string, int64_t>> markers;
     std::vector<std::pair<const hbe::PlayListItem*, uint32_t>> items;
     bool hasXmp = false;
     std::string payload;
@@ -35,8 +38,9 @@ inline MetadataState StateOf(const app::Metadata& metadata)
 {
     MetadataState state;
     for (const auto& m : metadata.GetMarkerContainer()->GetAllMarkers())
-        state.markers.emplace_back(m.get(), m->GetMarkerType(), m->GetName(), m->GetDescription(false), m->GetStart(),
+        state.markers.emplace_back(m->GetStart(), m.get(), m->GetMarkerType(), m->GetName(), m->GetDescription(false),
                                    m->GetLength());
+    std::sort(state.markers.begin(), state.markers.end());
     const hbe::PlayList& playlist = metadata.GetPlayList();
     for (auto it = playlist.GetItemsBegin(); it != playlist.GetItemsEnd(); ++it)
         state.items.emplace_back(it->get(), (*it)->GetNumLoops());
@@ -47,7 +51,37 @@ inline MetadataState StateOf(const app::Metadata& metadata)
     return state;
 }
 
+/// The editor with the steps that sequence edits call made public for the tests.
+class OpenEditor : public app::MetadataEditor {
+public:
+    using MetadataEditor::MetadataEditor;
+    using MetadataEditor::CreateMarkerDecreaseDurationAction;
+    using MetadataEditor::CreateMarkerEditAction;
+    using MetadataEditor::CreateMarkerEndPointSetAction;
+    using MetadataEditor::CreateMarkerIncreaseDurationAction;
+    using MetadataEditor::CreateMarkerShiftLeftAction;
+    using MetadataEditor::CreateMarkerShiftRightAction;
+    using MetadataEditor::CreateMarkerStartPointSetAction;
+};
+
 inline std::string Utf8(const zvcore::UTF16String& s) { return zvcore::UTF16to8(s); }
+
+/// Posts the action and walks it undo, redo, undo, redo: each undo gives back the state from
+/// before, each redo the state of the first performance. Returns that state.
+inline MetadataState PostAndRoundTrip(app::MultiUndoer& undoer, const app::Metadata& metadata,
+                                      const boost::intrusive_ptr<zvundo::Action>& action)
+{
+    const MetadataState before = StateOf(metadata);
+    EXPECT_TRUE(undoer.PostAction(action));
+    const MetadataState after = StateOf(metadata);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(undoer.Undo());
+        EXPECT_EQ(StateOf(metadata), before) << "after undo " << round + 1;
+        EXPECT_TRUE(undoer.Redo());
+        EXPECT_EQ(StateOf(metadata), after) << "after redo " << round + 1;
+    }
+    return after;
+}
 
 /// A metadata with a packet, an undoer, and markers and items added straight to the back end.
 class MetadataActionFixture : public ::testing::Test {
@@ -85,20 +119,9 @@ protected:
         return order;
     }
 
-    /// Posts the action and walks it undo, redo, undo, redo: each undo gives back the state from
-    /// before, each redo the state of the first performance. Returns that state.
     MetadataState PostAndRoundTrip(const boost::intrusive_ptr<zvundo::Action>& action)
     {
-        const MetadataState before = StateOf(*metadata_);
-        EXPECT_TRUE(undoer_->PostAction(action));
-        const MetadataState after = StateOf(*metadata_);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_TRUE(undoer_->Undo());
-            EXPECT_EQ(StateOf(*metadata_), before) << "after undo " << round + 1;
-            EXPECT_TRUE(undoer_->Redo());
-            EXPECT_EQ(StateOf(*metadata_), after) << "after redo " << round + 1;
-        }
-        return after;
+        return metadatatest::PostAndRoundTrip(*undoer_, *metadata_, action);
     }
 
     boost::intrusive_ptr<app::Metadata> metadata_;

@@ -49,7 +49,6 @@ TEST_F(MetadataActions, XmpReplaceWithAnEmptyPacketUndoesToTheOldPayload)
     EXPECT_EQ(action->GetActionString(), u"Clear");
     EXPECT_EQ(action->GetActionType(), u"M;Dialog");
     const MetadataState cleared = PostAndRoundTrip(action);
-    zvcore::UTF16String artist;
     EXPECT_TRUE(cleared.hasXmp);
     EXPECT_NE(cleared.payload, old);
 
@@ -57,6 +56,7 @@ TEST_F(MetadataActions, XmpReplaceWithAnEmptyPacketUndoesToTheOldPayload)
     std::string back;
     metadata_->GetXmpMetadata()->GetPayload(back);
     EXPECT_EQ(back, old);
+    zvcore::UTF16String artist;
     EXPECT_TRUE(metadata_->GetXmpMetadata()->GetArtist(artist));
     EXPECT_EQ(artist, u"Someone");
 }
@@ -152,8 +152,8 @@ TEST_F(MetadataActions, AddAndDeleteKeepTheMarkerObjects)
     const MetadataState after = PostAndRoundTrip(new app::MarkerAddDeleteAction(metadata_, app::MarkerAddDeleteAction::kAdd,
                                                                                 added, kCue | kTrack));
     ASSERT_EQ(after.markers.size(), 3u);
-    EXPECT_EQ(std::get<0>(after.markers[0]), added[0].get());
-    EXPECT_EQ(std::get<0>(after.markers[1]), keep.get());
+    EXPECT_EQ(std::get<1>(after.markers[0]), added[0].get());
+    EXPECT_EQ(std::get<1>(after.markers[1]), keep.get());
 
     PostAndRoundTrip(new app::MarkerAddDeleteAction(metadata_, app::MarkerAddDeleteAction::kDelete, {keep, added[1]},
                                                     kCue | kTrack));
@@ -274,7 +274,7 @@ TEST_F(MetadataActions, ShiftsAndDurationChangesGoBothWays)
 {
     const auto a = Add(kCue, u"a", 1000, 100);
     const auto b = Add(kCue, u"b", 2000);
-    const auto untouched = Add(kCue, u"c", 9000);
+    Add(kCue, u"c", 9000); // in none of the lists
     const struct {
         ActionPtr action;
         std::vector<MarkerRow> expected;
@@ -301,7 +301,6 @@ TEST_F(MetadataActions, ShiftsAndDurationChangesGoBothWays)
     }
     EXPECT_EQ(rows[0].action->GetActionString(), u"Shift Markers");
     EXPECT_EQ(rows[4].action->GetActionString(), u"Adjust Marker Duration");
-    (void)untouched;
 }
 
 TEST_F(MetadataActions, TypeRulesRunOnRedoNeverOnUndo)
@@ -361,32 +360,38 @@ TEST(BwfEditAction, DoesNothingWithoutXmpMetadata)
 
 TEST(MetadataActionKinds, EveryActionIsPlaybackSafeAndTyped)
 {
+    using namespace app;
+    const char16_t* const kMarker = u"M;SPECIAL_Marker";
+    const char16_t* const kDialog = u"M;Dialog";
     boost::intrusive_ptr<Metadata> metadata = new Metadata;
-    const hbe::MarkerList markers{M(kCue, u"a", 0, 10)};
-    const hbe::PlayListItemList items{new hbe::PlayListItem(markers[0], 1)};
+    const auto m = M(kCue, u"a", 0, 10);
+    const hbe::MarkerList markers{m};
+    const hbe::PlayListItemList items{new hbe::PlayListItem(m, 1)};
     const struct {
         ActionPtr action;
         const char16_t* type;
         const char16_t* name;
     } rows[] = {
-        {new app::XmpReplaceAction(metadata, "", u"X"), u"M;Dialog", u"X"},
-        {new app::XmpUpdateAction(nullptr, {}, {}, {}, {}), u"M;Dialog", u"Metadata Change"},
-        {new app::BwfEditAction(metadata, 0), u"M;SPECIAL_Marker", u"Edit Bwf"},
-        {new app::MarkerAddDeleteAction(metadata, app::MarkerAddDeleteAction::kAdd, markers, kCue), u"M;SPECIAL_Marker", u"Add Cue Marker"},
-        {new app::MarkerShiftAction(metadata, app::MarkerShiftAction::kLeft, markers, 1, 0), u"M;SPECIAL_Marker", u"Shift Markers"},
-        {new app::MarkerDurationShiftAction(metadata, app::MarkerDurationShiftAction::kIncrease, markers, 1, 0), u"M;SPECIAL_Marker", u"Adjust Marker Duration"},
-        {new app::MarkerEditAction(metadata, markers[0], markers[0]->Clone(), app::MarkerEditAction::kEdit, 0), u"M;SPECIAL_Marker", u"Edit Marker"},
-        {new app::MarkerEditAction(metadata, markers[0], markers[0]->Clone(), app::MarkerEditAction::kMove, 0), u"M;SPECIAL_Marker", u"Move Marker"},
-        {new app::MarkerEndPointSetAction(metadata, markers, 0, 0), u"M;SPECIAL_Marker", u"Adjust Marker End Point"},
-        {new app::MarkerStartPointSetAction(metadata, markers, 0, 0), u"M;SPECIAL_Marker", u"Adjust Marker End Point"},
-        {new app::PlayListAddAction(metadata, items, -1), u"M;SPECIAL_Marker", u"Add Item to Playlist"},
-        {new app::PlayListAddAction(metadata, {items[0], items[0]}, -1), u"M;SPECIAL_Marker", u"Add Items to Playlist"},
-        {new app::PlayListAddAction(metadata, hbe::IndexedPlayListMap{{0, items[0]}, {4, items[0]}}), u"M;SPECIAL_Marker", u"Add Items to Playlist"},
-        {new app::PlayListRemoveAction(metadata, items), u"M;SPECIAL_Marker", u"Delete Playlist Item"},
-        {new app::PlayListRemoveAction(metadata, {items[0], items[0]}), u"M;SPECIAL_Marker", u"Delete Playlist Items"},
-        {new app::PlayListMoveItemsAction(metadata, items, 0), u"M;SPECIAL_Marker", u"Change Playlist Order"},
-        {new app::PlayListReorderAction(metadata, items, app::PlayListReorderAction::kUp), u"M;SPECIAL_Marker", u"Change Playlist Order"},
-        {new app::PlayListItemEditAction(metadata, items[0], 3), u"M;SPECIAL_Marker", u"Edit Playlist Item"},
+        {new XmpReplaceAction(metadata, "", u"X"), kDialog, u"X"},
+        {new XmpUpdateAction(nullptr, {}, {}, {}, {}), kDialog, u"Metadata Change"},
+        {new BwfEditAction(metadata, 0), kMarker, u"Edit Bwf"},
+        {new MarkerAddDeleteAction(metadata, MarkerAddDeleteAction::kAdd, markers, kCue), kMarker, u"Add Cue Marker"},
+        {new MarkerShiftAction(metadata, MarkerShiftAction::kLeft, markers, 1, 0), kMarker, u"Shift Markers"},
+        {new MarkerDurationShiftAction(metadata, MarkerDurationShiftAction::kIncrease, markers, 1, 0), kMarker,
+         u"Adjust Marker Duration"},
+        {new MarkerEditAction(metadata, m, m->Clone(), MarkerEditAction::kEdit, 0), kMarker, u"Edit Marker"},
+        {new MarkerEditAction(metadata, m, m->Clone(), MarkerEditAction::kMove, 0), kMarker, u"Move Marker"},
+        {new MarkerEndPointSetAction(metadata, markers, 0, 0), kMarker, u"Adjust Marker End Point"},
+        {new MarkerStartPointSetAction(metadata, markers, 0, 0), kMarker, u"Adjust Marker End Point"},
+        {new PlayListAddAction(metadata, items, -1), kMarker, u"Add Item to Playlist"},
+        {new PlayListAddAction(metadata, {items[0], items[0]}, -1), kMarker, u"Add Items to Playlist"},
+        {new PlayListAddAction(metadata, hbe::IndexedPlayListMap{{0, items[0]}, {4, items[0]}}), kMarker,
+         u"Add Items to Playlist"},
+        {new PlayListRemoveAction(metadata, items), kMarker, u"Delete Playlist Item"},
+        {new PlayListRemoveAction(metadata, {items[0], items[0]}), kMarker, u"Delete Playlist Items"},
+        {new PlayListMoveItemsAction(metadata, items, 0), kMarker, u"Change Playlist Order"},
+        {new PlayListReorderAction(metadata, items, PlayListReorderAction::kUp), kMarker, u"Change Playlist Order"},
+        {new PlayListItemEditAction(metadata, items[0], 3), kMarker, u"Edit Playlist Item"},
     };
     for (const auto& row : rows) {
         EXPECT_TRUE(app::IsPlaybackSafe(row.action)) << Utf8(row.name);

@@ -36,7 +36,8 @@ void MarkerStartPointSetAction::RedoSelf()
             continue;
         const int64_t length = marker->GetLength();
         const int64_t end = metadataarith::Add(marker->GetStart(), length);
-        marker->SetStartAndLength(startPosition_, length > 0 && startPosition_ < end ? metadataarith::Sub(end, startPosition_) : 0, false);
+        const int64_t newLength = length > 0 && startPosition_ < end ? metadataarith::Sub(end, startPosition_) : 0;
+        marker->SetStartAndLength(startPosition_, newLength, false);
         marker->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
     }
 }
