@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Asset/Asset.h"
+#include "Constants/TypeIdentifiers.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Undo/MultiUndoer.h"
 
 using namespace app;
 
@@ -35,4 +38,14 @@ TEST(MultitrackDocument, WithoutAnAsset)
     EXPECT_FALSE(multitrack->GetMultitrackAsset());
     multitrack->SetBitDepth(pliox::kAudioSampleType_16Bit);
     EXPECT_EQ(multitrack->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+}
+
+TEST(MultitrackDocument, IsAMultitrackDocumentWithoutContentYet)
+{
+    boost::intrusive_ptr<MultitrackDocument> document(new MultitrackDocument(nullptr));
+    EXPECT_EQ(document->GetType(), kMultitrackDocumentID);
+    EXPECT_FALSE(document->GetAsset());
+    EXPECT_EQ(document->GetDuration(), 0);
+    ASSERT_TRUE(document->GetUndoer());
+    EXPECT_EQ(document->GetUndoer()->size(), 1u);
 }

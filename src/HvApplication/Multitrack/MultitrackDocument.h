@@ -15,6 +15,12 @@ public:
     /// A document over `asset` (null for a document without one), recording at the asset's depth.
     explicit MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> asset);
 
+    /// kMultitrackDocumentID.
+    const zvcore::utility::Guid& GetType() const override;
+    /// None yet: the session's asset is not a document asset until the multitrack model comes.
+    boost::intrusive_ptr<Asset> GetAsset() override;
+    int64_t GetDuration() const override;
+
     /// Null when the document has no asset.
     boost::intrusive_ptr<MultitrackAsset> GetMultitrackAsset() const { return asset_; }
 
@@ -29,9 +35,12 @@ public:
     void SetRecordingHelper(boost::intrusive_ptr<RecordingHelper> helper);
 
 protected:
-    ~MultitrackDocument() override = default;
+    ~MultitrackDocument() override;
 
 private:
+    /// No state of its own yet.
+    void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
+
     // saved
     boost::intrusive_ptr<MultitrackAsset> asset_;
     pliox::AudioSampleType bitDepth_;

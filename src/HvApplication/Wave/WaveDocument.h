@@ -2,7 +2,8 @@
 // The document of a single audio file.
 //
 // So far only its kind: callers tell waveform documents from other documents by its type. The
-// edited asset comes with the assets.
+// edited asset comes with the wave asset; until then it has none, lasts 0 samples and keeps no
+// crash-recovery state.
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,9 +15,17 @@ class WaveDocument : public Document {
 public:
     static boost::intrusive_ptr<WaveDocument> Create();
 
+    /// kWaveDocumentID.
+    const zvcore::utility::Guid& GetType() const override;
+    boost::intrusive_ptr<Asset> GetAsset() override;
+    int64_t GetDuration() const override;
+
 protected:
-    WaveDocument() = default;
-    ~WaveDocument() override = default;
+    WaveDocument();
+    ~WaveDocument() override;
+
+private:
+    void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 };
 
 } // namespace app

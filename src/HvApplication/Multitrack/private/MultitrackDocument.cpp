@@ -1,11 +1,22 @@
 #include "Multitrack/MultitrackDocument.h"
 
+#include "Asset/Asset.h"
+#include "Constants/TypeIdentifiers.h"
+
 namespace app {
 
 MultitrackDocument::MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> asset)
-    : asset_(std::move(asset)), bitDepth_(asset_ ? asset_->GetBitDepth() : pliox::kAudioSampleType_24Bit)
+    : Document(kMultitrackDocumentRecoveryID, kDocumentCreation_None), asset_(std::move(asset)),
+      bitDepth_(asset_ ? asset_->GetBitDepth() : pliox::kAudioSampleType_24Bit)
 {
 }
+
+MultitrackDocument::~MultitrackDocument() = default;
+
+const zvcore::utility::Guid& MultitrackDocument::GetType() const { return kMultitrackDocumentID; }
+boost::intrusive_ptr<Asset> MultitrackDocument::GetAsset() { return nullptr; }
+int64_t MultitrackDocument::GetDuration() const { return 0; }
+void MultitrackDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
 
 void MultitrackDocument::SetBitDepth(pliox::AudioSampleType type)
 {
