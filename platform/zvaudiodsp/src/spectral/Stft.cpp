@@ -1,0 +1,272 @@
+#include "zvaudiodsp/spectral/Stft.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+#include "../Fft.h"
+
+namespace dsp::spectral {
+
+namespace {
+
+// About 32768 samples of output per piece, and as many pieces per round as keep a machine's
+// workers busy while the round's results are handed on.
+constexpr int64_t kPieceSamples = 32768;
+constexpr size_t kPiecesPerRound = 48;
+constexpr int64_t kMaxLength = int64_t(1) << 50;
+
+struct Windows {
+    std::vector<float> analysis;  // sin(pi n / N)
+    std::vector<float> synthesis; // sin(pi n / N), with the inverse transform's 1/N and the 1/2 of the overlap
+    std::vector<float> pass;      // analysis * synthesis * N: what an unchanged frame adds
+
+    explicit Windows(int size)
+    {
+        analysis.resize(size_t(size));
+        synthesis.resize(size_t(size));
+        pass.resize(size_t(size));
+        // Squared, the periodic window is Hann; four of them a hop apart sum to 2.
+        const double scale = 1.0 / (2.0 * size);
+        for (int i = 0; i < size; ++i) {
+            const double w = std::sin(std::numbers::pi * double(i) / double(size));
+            analysis[size_t(i)] = float(w);
+            synthesis[size_t(i)] = float(w * scale);
+            pass[size_t(i)] = float(w * w * 0.5);
+        }
+    }
+};
+
+// Transforms are made once per worker taking part, not per piece: making a plan takes the
+// process-wide plan lock.
+class FftPool {
+public:
+    explicit FftPool(int size) : size_(size) {}
+    std::unique_ptr<fft::RealFft> Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                auto f = std::move(free_.back());
+                free_.pop_back();
+                return f;
+            }
+        }
+        return std::make_unique<fft::RealFft>(size_);
+    }
+    void Give(std::unique_ptr<fft::RealFft> f)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(f));
+    }
+
+private:
+    int size_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<fft::RealFft>> free_;
+};
+
+struct Piece {
+    int channel = 0;
+    int64_t firstFrame = 0;
+    int64_t frames = 0;
+    std::vector<float> input;  // (frames - 1) * hop + size samples from the first frame's start
+    std::vector<float> output; // frames * hop + size - hop samples, summed over the piece's frames
+    bool failed = false;
+};
+
+} // namespace
+
+struct StftPieceRunner {
+    int size = 0;
+    const Windows* windows = nullptr;
+    fft::RealFft* fft = nullptr;
+
+    void Transform(Frame& frame)
+    {
+        float* t = fft->Time();
+        const float* x = frame.input_;
+        const float* w = windows->analysis.data();
+        for (int i = 0; i < size; ++i)
+            t[i] = x[i] * w[i];
+        fft->Forward();
+        frame.transformed_ = true;
+    }
+
+    void Run(Piece& piece, int64_t gridStart, int hop, int sampleRate, const FrameEdit& edit, float* scratch)
+    {
+        std::fill(piece.output.begin(), piece.output.end(), 0.0f);
+        Frame frame;
+        frame.channel_ = piece.channel;
+        frame.size_ = size;
+        frame.sampleRate_ = sampleRate;
+        frame.scratch_ = scratch;
+        frame.runner_ = this;
+        const float* pass = windows->pass.data();
+        const float* synthesis = windows->synthesis.data();
+        for (int64_t f = 0; f < piece.frames; ++f) {
+            const size_t offset = size_t(f * hop);
+            frame.start_ = gridStart + (piece.firstFrame + f) * hop;
+            frame.input_ = piece.input.data() + offset;
+            frame.transformed_ = false;
+            if (edit)
+                edit(frame);
+            float* out = piece.output.data() + offset;
+            if (frame.transformed_) {
+                fft->Inverse();
+                const float* t = fft->Time();
+                for (int i = 0; i < size; ++i)
+                    out[i] += t[i] * synthesis[i];
+            } else {
+                const float* x = frame.input_;
+                for (int i = 0; i < size; ++i)
+                    out[i] += x[i] * pass[i];
+            }
+        }
+    }
+};
+
+std::complex<float>* Frame::Bins()
+{
+    if (!transformed_)
+        runner_->Transform(*this);
+    return runner_->fft->Spectrum();
+}
+
+int StftFrameSize(int sampleRate)
+{
+    if (sampleRate <= 0)
+        return 0;
+    const int steps = int(std::lround(std::log2(double(sampleRate) / 48000.0)));
+    const int shift = std::clamp(11 + steps, 8, 14);
+    return 1 << shift;
+}
+
+FrameEdit GainEdit(CellGains gains)
+{
+    if (!gains)
+        return {};
+    return [gains = std::move(gains)](Frame& frame) {
+        const int bins = frame.BinCount();
+        float* g = frame.Scratch();
+        if (!gains(frame.Channel(), frame.Centre(), g, bins))
+            return;
+        std::complex<float>* b = frame.Bins();
+        for (int k = 0; k < bins; ++k)
+            b[k] *= g[k];
+    };
+}
+
+bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const SourceReader& reader,
+                const RenderSink& sink, const ScanControl& control)
+{
+    const int size = StftFrameSize(settings.sampleRate);
+    if (size == 0 || settings.channelCount <= 0 || settings.channelCount > 1024 || settings.start < 0 ||
+        settings.length < 0 || settings.length > kMaxLength || settings.sourceLength < 0 ||
+        settings.start > kMaxLength || !reader || !sink)
+        return false;
+    if (settings.length == 0)
+        return true;
+    const int hop = StftHop(size);
+    const int64_t start = settings.start;
+    const int64_t end = start + settings.length;
+    // Frame m starts at gridStart + m * hop; the first four cover the range's first sample.
+    const int64_t gridStart = start - size + hop;
+    const int64_t frameCount = (settings.length - 1 + size - hop) / hop + 1;
+    const int64_t framesPerPiece = std::max<int64_t>(8, kPieceSamples / hop);
+    const size_t channels = size_t(settings.channelCount);
+    const int64_t piecesPerChannel = std::max<int64_t>(1, int64_t(kPiecesPerRound / channels));
+    const int64_t framesPerRound = piecesPerChannel * framesPerPiece;
+    const int overlap = size - hop;
+
+    const Windows windows(size);
+    FftPool ffts(size);
+    std::vector<Piece> pieces(size_t(piecesPerChannel) * channels);
+    std::vector<std::vector<float>> carry(channels, std::vector<float>(size_t(overlap), 0.0f));
+    std::atomic<bool> stop{false};
+
+    for (int64_t roundFirst = 0; roundFirst < frameCount; roundFirst += framesPerRound) {
+        if (control.isCancelled && control.isCancelled())
+            return false;
+        size_t used = 0;
+        for (size_t c = 0; c < channels; ++c)
+            for (int64_t p = 0; p < piecesPerChannel; ++p) {
+                const int64_t first = roundFirst + p * framesPerPiece;
+                if (first >= frameCount)
+                    break;
+                Piece& piece = pieces[used++];
+                piece.channel = int(c);
+                piece.firstFrame = first;
+                piece.frames = std::min(framesPerPiece, frameCount - first);
+                piece.input.resize(size_t((piece.frames - 1) * hop + size));
+                piece.output.resize(size_t(piece.frames * hop + overlap));
+                piece.failed = false;
+            }
+        RunPieces(control.parallelFor, used, [&](size_t i) {
+            Piece& piece = pieces[i];
+            if (stop.load(std::memory_order_relaxed) || (control.isCancelled && control.isCancelled())) {
+                piece.failed = true;
+                stop = true;
+                return;
+            }
+            // The piece's input, silence outside the source.
+            const int64_t from = gridStart + piece.firstFrame * hop;
+            const int64_t to = from + int64_t(piece.input.size());
+            const int64_t readFrom = std::clamp<int64_t>(from, 0, settings.sourceLength);
+            const int64_t readTo = std::clamp<int64_t>(to, 0, settings.sourceLength);
+            float* in = piece.input.data();
+            if (readTo <= readFrom) {
+                std::fill(piece.input.begin(), piece.input.end(), 0.0f);
+            } else {
+                std::fill(in, in + (readFrom - from), 0.0f);
+                if (!reader(piece.channel, readFrom, readTo - readFrom, in + (readFrom - from))) {
+                    piece.failed = true;
+                    stop = true;
+                    return;
+                }
+                std::fill(in + (readTo - from), in + (to - from), 0.0f);
+            }
+
+            std::unique_ptr<fft::RealFft> fft = ffts.Take();
+            std::vector<float> scratch(size_t(size / 2 + 1));
+            StftPieceRunner runner{size, &windows, fft.get()};
+            try {
+                runner.Run(piece, gridStart, hop, settings.sampleRate, edit, scratch.data());
+            } catch (...) {
+                ffts.Give(std::move(fft));
+                throw;
+            }
+            ffts.Give(std::move(fft));
+        });
+        for (size_t i = 0; i < used; ++i)
+            if (pieces[i].failed)
+                return false;
+
+        // Sum the overlapping ends and hand the finished samples on, channel by channel.
+        for (size_t i = 0; i < used; ++i) {
+            Piece& piece = pieces[i];
+            std::vector<float>& tail = carry[size_t(piece.channel)];
+            float* out = piece.output.data();
+            for (int k = 0; k < overlap; ++k)
+                out[k] += tail[size_t(k)];
+            const int64_t from = gridStart + piece.firstFrame * hop;
+            const bool last = piece.firstFrame + piece.frames == frameCount;
+            const int64_t finished = last ? int64_t(piece.output.size()) : piece.frames * hop;
+            const int64_t emitFrom = std::max(from, start);
+            const int64_t emitTo = std::min(from + finished, end);
+            if (emitTo > emitFrom && !sink(piece.channel, emitFrom, emitTo - emitFrom, out + (emitFrom - from)))
+                return false;
+            if (!last)
+                std::copy(out + piece.frames * hop, out + piece.frames * hop + overlap, tail.begin());
+        }
+        if (control.progress)
+            control.progress(std::min(1.0, double(std::min(roundFirst + framesPerRound, frameCount)) / double(frameCount)));
+    }
+    return true;
+}
+
+} // namespace dsp::spectral
