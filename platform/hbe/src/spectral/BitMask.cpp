@@ -1,44 +1,56 @@
 #include "hbe/spectral/BitMask.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace hbe::spectral {
 
-boost::intrusive_ptr<BitMask> BitMask::Create(int64_t columns, int32_t rows)
+BitMask::BitMask(dsp::spectral::CellRaster raster) : raster_(std::move(raster)) {}
+
+boost::intrusive_ptr<BitMask> BitMask::Create(int64_t columns, int32_t rows, int64_t samplesPerColumn)
 {
-    if (columns <= 0 || rows <= 0 || columns > kMaxCells / rows)
+    dsp::spectral::CellRaster raster(columns, rows, samplesPerColumn);
+    if (!raster.IsValid())
         return nullptr;
-    return new BitMask(columns, rows);
+    return new BitMask(std::move(raster));
 }
 
-BitMask::BitMask(int64_t columns, int32_t rows)
-    : columns_(columns), rows_(rows), words_(size_t((columns * rows + 63) / 64), 0)
+boost::intrusive_ptr<BitMask> BitMask::CreateByCopy(const boost::intrusive_ptr<BitMask>& mask)
 {
+    if (!mask)
+        return nullptr;
+    return new BitMask(mask->raster_);
 }
 
-bool BitMask::Get(int64_t column, int32_t row) const
+void BitMask::Overlapping(float low1, float high1, float low2, float high2, const boost::intrusive_ptr<BitMask>& other)
 {
-    if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
-        return false;
-    const int64_t bit = column * rows_ + row;
-    return (words_[size_t(bit / 64)] >> (bit % 64)) & 1u;
-}
-
-void BitMask::Set(int64_t column, int32_t row, bool on)
-{
-    if (column < 0 || column >= columns_ || row < 0 || row >= rows_)
-        return;
-    const int64_t bit = column * rows_ + row;
-    const uint64_t mask = uint64_t(1) << (bit % 64);
-    if (on)
-        words_[size_t(bit / 64)] |= mask;
-    else
-        words_[size_t(bit / 64)] &= ~mask;
-}
-
-bool BitMask::IsEmpty() const
-{
-    return std::all_of(words_.begin(), words_.end(), [](uint64_t w) { return w == 0; });
+    const int32_t rows = raster_.GetRowCount();
+    const int64_t columns = raster_.GetColumnCount();
+    const double low = std::max(low1, low2), high = std::min(high1, high2);
+    std::vector<char> keepRow(static_cast<size_t>(rows));
+    for (int32_t r = 0; r < rows; ++r) {
+        const double middle = (double(r) + 0.5) / double(rows);
+        keepRow[size_t(r)] = middle >= low && middle <= high;
+    }
+    const dsp::spectral::CellRaster* o = other && other.get() != this ? &other->raster_ : nullptr;
+    for (int64_t c = 0; c < columns; ++c) {
+        // The other mask's column holding this column's middle sample.
+        int64_t otherColumn = -1;
+        if (o)
+            otherColumn = o->ColumnAt((2 * c + 1) * raster_.GetSamplesPerColumn() / 2);
+        for (int32_t r = 0; r < rows; ++r) {
+            if (!raster_.Get(c, r))
+                continue;
+            bool keep = keepRow[size_t(r)];
+            if (keep && o) {
+                const auto otherRow = int32_t((double(r) + 0.5) / double(rows) * o->GetRowCount());
+                keep = otherColumn >= 0 && o->Get(otherColumn, otherRow);
+            }
+            if (!keep)
+                raster_.Set(c, r, false);
+        }
+    }
 }
 
 } // namespace hbe::spectral
