@@ -17,7 +17,7 @@ namespace {
 // About 32768 samples of output per piece, and as many pieces per round as keep a machine's
 // workers busy while the round's results are handed on.
 constexpr int64_t kPieceSamples = 32768;
-constexpr size_t kPiecesPerRound = 48;
+constexpr size_t kPiecesPerRound = 32;
 constexpr int64_t kMaxLength = int64_t(1) << 50;
 
 struct Windows {
@@ -41,33 +41,41 @@ struct Windows {
     }
 };
 
-// Transforms are made once per worker taking part, not per piece: making a plan takes the
-// process-wide plan lock.
-class FftPool {
+// What a piece works with: made once per worker taking part, not per piece, since making a
+// plan takes the process-wide plan lock.
+struct Workspace {
+    std::unique_ptr<fft::RealFft> fft;
+    std::vector<float> scratch;
+};
+
+class WorkspacePool {
 public:
-    explicit FftPool(int size) : size_(size) {}
-    std::unique_ptr<fft::RealFft> Take()
+    explicit WorkspacePool(int size) : size_(size) {}
+    std::unique_ptr<Workspace> Take()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!free_.empty()) {
-                auto f = std::move(free_.back());
+                auto w = std::move(free_.back());
                 free_.pop_back();
-                return f;
+                return w;
             }
         }
-        return std::make_unique<fft::RealFft>(size_);
+        auto w = std::make_unique<Workspace>();
+        w->fft = std::make_unique<fft::RealFft>(size_);
+        w->scratch.resize(size_t(size_ / 2 + 1));
+        return w;
     }
-    void Give(std::unique_ptr<fft::RealFft> f)
+    void Give(std::unique_ptr<Workspace> w)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(std::move(f));
+        free_.push_back(std::move(w));
     }
 
 private:
     int size_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<fft::RealFft>> free_;
+    std::vector<std::unique_ptr<Workspace>> free_;
 };
 
 struct Piece {
@@ -184,21 +192,27 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
     const int overlap = size - hop;
 
     const Windows windows(size);
-    FftPool ffts(size);
-    std::vector<Piece> pieces(size_t(piecesPerChannel) * channels);
+    WorkspacePool workspaces(size);
+    // While one round is computed the one before it is handed on, so there are two.
+    struct Round {
+        std::vector<Piece> pieces;
+        size_t used = 0;
+        int64_t endFrame = 0;
+    } rounds[2];
+    for (Round& round : rounds)
+        round.pieces.resize(size_t(piecesPerChannel) * channels);
     std::vector<std::vector<float>> carry(channels, std::vector<float>(size_t(overlap), 0.0f));
     std::atomic<bool> stop{false};
 
-    for (int64_t roundFirst = 0; roundFirst < frameCount; roundFirst += framesPerRound) {
-        if (control.isCancelled && control.isCancelled())
-            return false;
-        size_t used = 0;
+    auto prepare = [&](Round& round, int64_t roundFirst) {
+        round.used = 0;
+        round.endFrame = std::min(roundFirst + framesPerRound, frameCount);
         for (size_t c = 0; c < channels; ++c)
             for (int64_t p = 0; p < piecesPerChannel; ++p) {
                 const int64_t first = roundFirst + p * framesPerPiece;
                 if (first >= frameCount)
                     break;
-                Piece& piece = pieces[used++];
+                Piece& piece = round.pieces[round.used++];
                 piece.channel = int(c);
                 piece.firstFrame = first;
                 piece.frames = std::min(framesPerPiece, frameCount - first);
@@ -206,49 +220,48 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
                 piece.output.resize(size_t(piece.frames * hop + overlap));
                 piece.failed = false;
             }
-        RunPieces(control.parallelFor, used, [&](size_t i) {
-            Piece& piece = pieces[i];
-            if (stop.load(std::memory_order_relaxed) || (control.isCancelled && control.isCancelled())) {
+    };
+
+    auto compute = [&](Piece& piece) {
+        if (stop.load(std::memory_order_relaxed) || (control.isCancelled && control.isCancelled())) {
+            piece.failed = true;
+            stop = true;
+            return;
+        }
+        // The piece's input, silence outside the source.
+        const int64_t from = gridStart + piece.firstFrame * hop;
+        const int64_t to = from + int64_t(piece.input.size());
+        const int64_t readFrom = std::clamp<int64_t>(from, 0, settings.sourceLength);
+        const int64_t readTo = std::clamp<int64_t>(to, 0, settings.sourceLength);
+        float* in = piece.input.data();
+        if (readTo <= readFrom) {
+            std::fill(piece.input.begin(), piece.input.end(), 0.0f);
+        } else {
+            std::fill(in, in + (readFrom - from), 0.0f);
+            if (!reader(piece.channel, readFrom, readTo - readFrom, in + (readFrom - from))) {
                 piece.failed = true;
                 stop = true;
                 return;
             }
-            // The piece's input, silence outside the source.
-            const int64_t from = gridStart + piece.firstFrame * hop;
-            const int64_t to = from + int64_t(piece.input.size());
-            const int64_t readFrom = std::clamp<int64_t>(from, 0, settings.sourceLength);
-            const int64_t readTo = std::clamp<int64_t>(to, 0, settings.sourceLength);
-            float* in = piece.input.data();
-            if (readTo <= readFrom) {
-                std::fill(piece.input.begin(), piece.input.end(), 0.0f);
-            } else {
-                std::fill(in, in + (readFrom - from), 0.0f);
-                if (!reader(piece.channel, readFrom, readTo - readFrom, in + (readFrom - from))) {
-                    piece.failed = true;
-                    stop = true;
-                    return;
-                }
-                std::fill(in + (readTo - from), in + (to - from), 0.0f);
-            }
+            std::fill(in + (readTo - from), in + (to - from), 0.0f);
+        }
+        std::unique_ptr<Workspace> workspace = workspaces.Take();
+        StftPieceRunner runner{size, &windows, workspace->fft.get()};
+        try {
+            runner.Run(piece, gridStart, hop, settings.sampleRate, edit, workspace->scratch.data());
+        } catch (...) {
+            workspaces.Give(std::move(workspace));
+            stop = true;
+            throw;
+        }
+        workspaces.Give(std::move(workspace));
+    };
 
-            std::unique_ptr<fft::RealFft> fft = ffts.Take();
-            std::vector<float> scratch(size_t(size / 2 + 1));
-            StftPieceRunner runner{size, &windows, fft.get()};
-            try {
-                runner.Run(piece, gridStart, hop, settings.sampleRate, edit, scratch.data());
-            } catch (...) {
-                ffts.Give(std::move(fft));
-                throw;
-            }
-            ffts.Give(std::move(fft));
-        });
-        for (size_t i = 0; i < used; ++i)
-            if (pieces[i].failed)
-                return false;
-
-        // Sum the overlapping ends and hand the finished samples on, channel by channel.
-        for (size_t i = 0; i < used; ++i) {
-            Piece& piece = pieces[i];
+    // Sums the overlapping ends of a computed round and hands its finished samples on, channel
+    // by channel in order.
+    auto emit = [&](Round& round) {
+        for (size_t i = 0; i < round.used; ++i) {
+            Piece& piece = round.pieces[i];
             std::vector<float>& tail = carry[size_t(piece.channel)];
             float* out = piece.output.data();
             for (int k = 0; k < overlap; ++k)
@@ -263,8 +276,40 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
             if (!last)
                 std::copy(out + piece.frames * hop, out + piece.frames * hop + overlap, tail.begin());
         }
-        if (control.progress)
-            control.progress(std::min(1.0, double(std::min(roundFirst + framesPerRound, frameCount)) / double(frameCount)));
+        return true;
+    };
+
+    Round* pending = nullptr; // computed, not yet handed on
+    for (int64_t roundFirst = 0, r = 0;; roundFirst += framesPerRound, ++r) {
+        if (control.isCancelled && control.isCancelled())
+            return false;
+        Round* current = roundFirst < frameCount ? &rounds[r % 2] : nullptr;
+        if (!current && !pending)
+            break;
+        if (current)
+            prepare(*current, roundFirst);
+        // Task 0 hands the previous round on while the others compute this one.
+        const size_t offset = pending ? 1 : 0;
+        bool sinkFailed = false;
+        RunPieces(control.parallelFor, (current ? current->used : 0) + offset, [&](size_t i) {
+            if (i < offset) {
+                if (!emit(*pending)) {
+                    sinkFailed = true;
+                    stop = true;
+                }
+                return;
+            }
+            compute(current->pieces[i - offset]);
+        });
+        if (sinkFailed)
+            return false;
+        if (current)
+            for (size_t i = 0; i < current->used; ++i)
+                if (current->pieces[i].failed)
+                    return false;
+        if (pending && control.progress)
+            control.progress(double(pending->endFrame) / double(frameCount));
+        pending = current;
     }
     return true;
 }

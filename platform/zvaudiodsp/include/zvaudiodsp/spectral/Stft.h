@@ -6,9 +6,9 @@
 // A render covers one range of several channels. Its frames lie on a grid fixed by the range's
 // start, so the result does not depend on how the work is cut: each channel's frames are split
 // into pieces of consecutive frames whose inputs overlap by one frame less a hop; the pieces of a
-// round run at once (channels and time segments alike), their overlapping ends are summed, and
-// the finished samples go to the sink in order before the next round starts. Memory depends on
-// the frame size and the round, never on the length of the range.
+// round run at once (channels and time segments alike), and while the next round is computed
+// their overlapping ends are summed and the finished samples go to the sink in order. Memory
+// depends on the frame size and the round, never on the length of the range.
 
 #include <complex>
 #include <cstdint>
@@ -74,7 +74,8 @@ FrameEdit GainEdit(CellGains gains);
 /// Asked only for samples inside [0, sourceLength); called from several threads at once.
 using SourceReader = std::function<bool(int channel, int64_t position, int64_t count, float* out)>;
 /// Receives `count` rendered samples of `channel` from `position`; false stops the render. Called
-/// on the rendering thread, in ascending positions per channel, each sample once.
+/// on any thread while the next samples are computed, never twice at once, in ascending
+/// positions per channel, each sample once.
 using RenderSink = std::function<bool(int channel, int64_t position, int64_t count, const float* samples)>;
 
 struct StftSettings {
