@@ -9,8 +9,8 @@
 // which copies it into a block as a render writes it. The sides alternate (A B A B ...); the
 // ratio is the median of the pairs' time ratios, plain / ours.
 // Peak memory: the extra resident memory of a render of the whole length beside that of a
-// render of a minute, each measured in a fresh child process.
-// Arguments: --seconds=N (default 3600), --tiny (20 seconds, a smoke run), then Google
+// render of a minute (20 seconds in the smoke run), each measured in a fresh child process.
+// Arguments: --seconds=N (default 3600), --tiny (40 seconds, a smoke run), then Google
 // Benchmark's own. Ends with one RESULT line per goal and fails when one is missed.
 
 #include <benchmark/benchmark.h>
@@ -279,7 +279,7 @@ void Compare(benchmark::State& state, bool workers, const char* goal, double bou
 int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
-    int64_t seconds = hvbench::Tiny() ? 20 : 3600;
+    int64_t seconds = hvbench::Tiny() ? 40 : 3600;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
@@ -294,7 +294,7 @@ int main(int argc, char** argv)
     MakeTable();
 
     // Memory first, while this process has no threads of its own.
-    const int64_t shortLength = std::min<int64_t>(gLength, (hvbench::Tiny() ? 2 : 60) * int64_t(kRate));
+    const int64_t shortLength = std::min<int64_t>(gLength, (hvbench::Tiny() ? 20 : 60) * int64_t(kRate));
     const double shortMB = ChildPeakMB(shortLength);
     const double fullMB = ChildPeakMB(gLength);
     std::printf("peak extra memory of a render with the workers: %.1f MB over %lld s, %.1f MB over %lld s\n", shortMB,
