@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -76,7 +77,7 @@ void Examine(const hbe::MediaReader& reader)
     const std::vector<float> first = Decode(reader), second = Decode(reader);
     Check(first.size() == second.size());
     for (size_t i = 0; i < first.size(); ++i)
-        Check(first[i] == second[i] || (std::isnan(first[i]) && std::isnan(second[i])));
+        Check(std::memcmp(&first[i], &second[i], sizeof(float)) == 0);
     if (reader.CanReadInPlace() == hbe::ReadInPlace::kYes) {
         const int64_t count = std::min<int64_t>(reader.GetDuration(), 1000);
         std::vector<std::vector<float>> a(size_t(channels), std::vector<float>(size_t(count) + 1)), b = a;
@@ -85,7 +86,9 @@ void Examine(const hbe::MediaReader& reader)
             pa.push_back(a[size_t(c)].data()), pb.push_back(b[size_t(c)].data());
         reader.ReadFramesPlanar(0, count, pa.data());
         reader.ReadFramesPlanar(0, count, pb.data());
-        Check(a == b || count == 0 || std::isnan(a[0][0]));
+        // Bit for bit: a float file may hold NaNs, which equal nothing.
+        for (int c = 0; c < channels; ++c)
+            Check(std::memcmp(a[size_t(c)].data(), b[size_t(c)].data(), size_t(count) * sizeof(float)) == 0);
     }
 }
 

@@ -155,6 +155,20 @@ struct Demuxer {
     }
 };
 
+// Reads the first packets for what a header leaves out (the size of MPEG-4 video in an MP4 file,
+// the streams of an MPEG stream, the rate of raw ADTS). Video decoders are told to skip every
+// frame: their parameters come from the stream headers, and no picture is ever decoded.
+void FindStreamInfo(AVFormatContext* f)
+{
+    std::vector<AVDictionary*> options(f->nb_streams, nullptr);
+    for (unsigned i = 0; i < f->nb_streams; ++i)
+        if (f->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            av_dict_set(&options[i], "skip_frame", "all", 0);
+    avformat_find_stream_info(f, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& d : options)
+        av_dict_free(&d);
+}
+
 bool PlausibleAudio(const AVCodecParameters* p)
 {
     return p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 && p->sample_rate <= kMaxRate &&
@@ -310,7 +324,7 @@ public:
             return false;
         }
         if (NeedsStreamInfo(demuxer_.format))
-            avformat_find_stream_info(demuxer_.format, nullptr);
+            FindStreamInfo(demuxer_.format);
         if (stream_ < 0 || stream_ >= int(demuxer_.format->nb_streams)) {
             why = "its audio stream is gone";
             return false;
@@ -559,7 +573,7 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
     // Most containers describe their streams in the header; a few (MPEG streams, raw ADTS) only
     // through their first packets.
     if (ContainerDecoder::NeedsStreamInfo(f))
-        avformat_find_stream_info(f, nullptr);
+        FindStreamInfo(f);
 
     boost::intrusive_ptr<ContainerReader> reader(new ContainerReader);
     reader->path_ = path;
