@@ -183,7 +183,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const int64_t pairs = hvbench::Pairs(3);
+    const int64_t pairs = hvbench::Pairs(5);
     for (auto [name, fn] : {std::pair{"FlacConform", &Flac}, {"Mp3Conform", &Mp3}, {"M4aConform", &M4a}})
         benchmark::RegisterBenchmark(name, fn)->Iterations(pairs)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&restCount, rest.data());

@@ -22,17 +22,20 @@ namespace {
 // about as much as decoding it, and the two overlap.
 class BatchWriter {
 public:
+    // Enough to ride out a writer that falls behind for a while on a busy machine (16 MiB of stereo).
+    static constexpr size_t kBuffers = 8;
+
     BatchWriter(afs::VirtualAudioFile& file, int channels) : file_(file), channels_(channels)
     {
         thread_ = std::thread([this] { Run(); });
     }
     ~BatchWriter() { Finish(); }
 
-    /// A buffer to fill, one of at most three in flight; null once a write failed.
+    /// A buffer to fill, one of at most kBuffers in flight; null once a write failed.
     std::vector<float>* Take()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failed_ || !free_.empty() || buffers_.size() < 3; });
+        changed_.wait(lock, [&] { return failed_ || !free_.empty() || buffers_.size() < kBuffers; });
         if (failed_)
             return nullptr;
         if (free_.empty()) {
