@@ -15,6 +15,7 @@
 #include "Startup/Initializer.h"
 #include "Telvo/UsageLoggerInitializer.h"
 #include "hbe/AppConstants.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
@@ -83,7 +84,8 @@ int ParseArguments(int argc, char** argv, Options& options)
 
 // Documents keep their crash-recovery files in a folder of their own under the temporary root,
 // which survives a crash and a reboot. When it cannot be made the folder stays empty and no
-// recovery files are written.
+// recovery files are written. The back end's shut-down keeps the audio of earlier runs that the
+// records there name, whether or not this run opens a document.
 void SetUpRecoveryFolder(bool trace)
 {
     const zvcore::filesupport::Dir folder(
@@ -95,6 +97,7 @@ void SetUpRecoveryFolder(bool trace)
         return;
     }
     app::CrashRecoveryManager::GetInstance().Initialize(folder);
+    hbe::afs::AudioFileSystem::AddRecoveryFolder(folder.FullPath());
     if (trace)
         std::fprintf(stderr, "hvhost: crash-recovery files go to %s\n", folder.NativePath().c_str());
 }

@@ -86,12 +86,15 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
          [](PropList& l) {
              l.GetSubList("Channels")->GetSubList("0")->SetValue("Offset", std::vector<int64_t>{INT64_MAX});
          }},
-        {"file changed", [](PropList& l) { l.GetSubList("Sources")->SetValue("Frames", std::vector<int64_t>{999}); }},
-        {"identity missing", [](PropList& l) { l.GetSubList("Sources")->RemoveValue("Inode"); }},
+        {"file changed",
+         [](PropList& l) { l.GetSubList("Sources")->GetSubList("0")->SetValue("Frames", int64_t(999)); }},
+        {"identity missing", [](PropList& l) { l.GetSubList("Sources")->GetSubList("0")->RemoveValue("Inode"); }},
         {"another file at the path",
-         [](PropList& l) { l.GetSubList("Sources")->SetValue("Inode", std::vector<uint64_t>{1}); }},
+         [](PropList& l) { l.GetSubList("Sources")->GetSubList("0")->SetValue("Inode", uint64_t(1)); }},
         {"file gone",
-         [](PropList& l) { l.GetSubList("Sources")->SetValue("Path", std::vector<std::string>{"/nonexistent.wav"}); }},
+         [](PropList& l) { l.GetSubList("Sources")->GetSubList("0")->SetValue("Path", std::string("/nonexistent.wav")); }},
+        {"more sources than described", [](PropList& l) { l.GetSubList("Sources")->SetValue("Count", int32_t(2)); }},
+        {"a version to come", [](PropList& l) { l.SetValue("Version", int32_t(4)); }},
         {"huge layout", [](PropList& l) { l.SetValue("ChannelLayout", std::vector<uint32_t>(100000, 100)); }},
     };
     for (const auto& r : rows) {
@@ -104,13 +107,13 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
     }
     EXPECT_TRUE(AudioSourceSequence::CreateFromSerialized(good));
 
-    // Audio that lived only in memory is not kept across a crash; the list says so.
-    auto memory = hbetest::MakeSequence(1, 10);
+    // New audio lives in temporary files and comes back from them.
+    auto made = hbetest::MakeSequence(1, 10);
     PropList list;
-    memory->SerializeOut(list);
-    zvcore::UTF16String error;
-    EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(list, &error));
-    EXPECT_NE(zvcore::UTF16to8(error).find("memory"), std::string::npos);
+    made->SerializeOut(list);
+    auto rebuilt = AudioSourceSequence::CreateFromSerialized(list);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(hbetest::Samples(*rebuilt, 0), hbetest::Samples(*made, 0));
     // An empty sequence needs no source at all.
     auto empty = AudioSourceSequence::CreateEmpty(u"e", AudioFormat::CreateDefaultAudioFormat(2, 44100));
     list.Clear();
@@ -193,8 +196,8 @@ TEST(AudioSourceSequenceSerialization, AFileSavedOverItsSourceIsRefusedUntilTheS
     EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(afterRebase, &error));
     EXPECT_NE(zvcore::UTF16to8(error).find("rewritten"), std::string::npos) << zvcore::UTF16to8(error);
 
-    // Lists written before sources carried their identity cannot be checked, so are refused.
-    afterRebase.SetValue("Version", int32_t(1));
+    // Lists of another form are refused, not guessed at.
+    afterRebase.SetValue("Version", int32_t(2));
     EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(afterRebase, &error));
-    EXPECT_NE(zvcore::UTF16to8(error).find("identity"), std::string::npos);
+    EXPECT_NE(zvcore::UTF16to8(error).find("another version"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "AudioSourceChannelImpl.h"
 #include "AudioSourceSequenceState.h"
 #include "VirtualAudioFileImpl.h"
+#include "hbe/AudioSource.h"
 #include "hbe/ConformOperation.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -448,6 +449,21 @@ bool AudioSourceSequence::ReplaceAudio(int64_t from, int64_t to, const AudioSele
 }
 
 bool AudioSourceSequence::ReplaceAudio(const AudioSelection& audio) { return AddAudio(audio, true); }
+
+bool AudioSourceSequence::ReplaceAudio(const boost::intrusive_ptr<AudioSource>& source, int64_t start)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
+    if (!source || start < 0 || source->GetAudioFormat().GetSampleRate() != GetSampleRate())
+        return false;
+    const auto blocks = source->CreateBlocks();
+    AudioSelection audio;
+    for (size_t c = 0; c < blocks.size() && int(c) < GetChannelCount(); ++c)
+        if (!blocks[c].empty())
+            audio[unsigned(c)] = AudioSourceChannelSelectionInfo(start, GetSampleRate(), blocks[c],
+                                                                 format_.GetChannelDescription(int(c)));
+    return AddAudio(audio, true);
+}
 
 bool AudioSourceSequence::SetNewFormat(const AudioFormat& format, const AudioSelection& audio)
 {

@@ -1,15 +1,19 @@
-// The crash-recovery form of a sequence: references to the parts of its source files, never
-// samples. Every count, index and range read back is checked against the list and the files.
+// The crash-recovery form of a sequence: references to the parts of the files that hold its audio
+// (media files read in place and temporary files of the run folders), never samples. Neighbouring
+// references that continue each other in one file are written as one, so the form grows with the
+// edits, not with the length. Every count, index and range read back is checked against the list
+// and the files.
 
 #include <algorithm>
 #include <map>
 
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
-#include "VirtualAudioFileImpl.h"
 #include "SoundFileSupport.h"
+#include "VirtualAudioFileImpl.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvcore/proplist/PropList.h"
 
@@ -17,8 +21,8 @@ namespace hbe {
 
 namespace {
 
-// 2: sources carry their file identity (device, inode, size, modification time).
-constexpr int32_t kVersion = 2;
+// 3: sources are serialized files (media files with their identity, temporary files).
+constexpr int32_t kVersion = 3;
 enum RefKind : int32_t { kSilence = 0, kFile = 1, kMemory = 2 };
 
 bool Fail(zvcore::UTF16String* errorText, const std::string& why)
@@ -28,6 +32,26 @@ bool Fail(zvcore::UTF16String* errorText, const std::string& why)
     return false;
 }
 
+struct ChannelRefs {
+    std::vector<int32_t> kinds, sources, fileChannels;
+    std::vector<int64_t> offsets, lengths;
+
+    void Add(int32_t kind, int32_t source, int32_t fileChannel, int64_t offset, int64_t length)
+    {
+        const size_t n = kinds.size();
+        if (n > 0 && kinds[n - 1] == kind && kind != kMemory && sources[n - 1] == source &&
+            fileChannels[n - 1] == fileChannel && (kind == kSilence || offsets[n - 1] + lengths[n - 1] == offset)) {
+            lengths[n - 1] += length;
+            return;
+        }
+        kinds.push_back(kind);
+        sources.push_back(source);
+        fileChannels.push_back(fileChannel);
+        offsets.push_back(offset);
+        lengths.push_back(length);
+    }
+};
+
 } // namespace
 
 void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
@@ -35,69 +59,44 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
     list.SetValue("Version", kVersion);
     list.SetValue("Name", GetName());
     list.SetValue("FormatName", formatName_);
+    list.SetValue("MediaName", mediaName_);
     list.SetValue("SampleRate", int32_t(format_.GetSampleRate()));
     list.SetValue("SampleType", int32_t(format_.GetSampleType()));
     std::vector<uint32_t> layout(format_.GetChannelLayout().begin(), format_.GetChannelLayout().end());
     list.SetValue("ChannelLayout", layout);
     list.SetValue("Duration", duration_);
 
-    std::map<const MediaReader*, int32_t> sourceIndex;
-    std::vector<std::string> paths;
-    std::vector<int64_t> frames;
-    std::vector<int32_t> sourceChannels, rates;
-    std::vector<uint64_t> devices, inodes;
-    std::vector<int64_t> sizes, modified;
+    std::map<const afs::VirtualAudioFile*, int32_t> sourceIndex;
+    std::vector<const afs::VirtualAudioFile*> sources;
     zvcore::proplist::PropList* channelsList = list.NewSubList("Channels");
     for (const auto& ch : channels_) {
-        std::vector<int32_t> kinds, sources, fileChannels;
-        std::vector<int64_t> offsets, lengths;
+        ChannelRefs refs;
         for (const auto& ref : ch->impl_->run.Extract(0, duration_)) {
-            int32_t kind = ref.block ? kMemory : kSilence, source = -1, fileChannel = -1;
-            int64_t offset = 0;
             const AudioFileRegion* region = ref.block ? ref.block->region_.get() : nullptr;
-            const MediaReader* reader =
-                region && region->GetFile() ? detail::VirtualFileAccess::Of(*region->GetFile()).reader.get() : nullptr;
-            if (reader) {
-                auto [it, added] = sourceIndex.emplace(reader, int32_t(paths.size()));
-                if (added) {
-                    paths.push_back(reader->GetPath());
-                    frames.push_back(reader->GetDuration());
-                    sourceChannels.push_back(reader->GetAudioFormat().GetChannelCount());
-                    rates.push_back(reader->GetAudioFormat().GetSampleRate());
-                    const FileIdentity& id = reader->GetFileIdentity();
-                    devices.push_back(id.device);
-                    inodes.push_back(id.inode);
-                    sizes.push_back(id.size);
-                    modified.push_back(id.modifiedNanoseconds);
-                }
-                kind = kFile;
-                source = it->second;
-                fileChannel = ref.block->channel_;
-                offset = region->GetStart() + ref.offset; // frame of the file
+            const afs::VirtualAudioFile* file = region ? region->GetFile().get() : nullptr;
+            if (!ref.block) {
+                refs.Add(kSilence, -1, -1, 0, ref.length);
+            } else if (!file) {
+                refs.Add(kMemory, -1, -1, 0, ref.length);
+            } else {
+                auto [it, added] = sourceIndex.emplace(file, int32_t(sources.size()));
+                if (added)
+                    sources.push_back(file);
+                refs.Add(kFile, it->second, ref.block->channel_, region->GetStart() + ref.offset, ref.length);
             }
-            kinds.push_back(kind);
-            sources.push_back(source);
-            fileChannels.push_back(fileChannel);
-            offsets.push_back(offset);
-            lengths.push_back(ref.length);
         }
         zvcore::proplist::PropList* c = channelsList->NewSubList(std::to_string(ch->GetChannelIndex()));
         c->SetValue("Mute", ch->IsMute());
-        c->SetValue("Kind", kinds);
-        c->SetValue("Source", sources);
-        c->SetValue("FileChannel", fileChannels);
-        c->SetValue("Offset", offsets);
-        c->SetValue("Length", lengths);
+        c->SetValue("Kind", refs.kinds);
+        c->SetValue("Source", refs.sources);
+        c->SetValue("FileChannel", refs.fileChannels);
+        c->SetValue("Offset", refs.offsets);
+        c->SetValue("Length", refs.lengths);
     }
     zvcore::proplist::PropList* sourcesList = list.NewSubList("Sources");
-    sourcesList->SetValue("Path", paths);
-    sourcesList->SetValue("Frames", frames);
-    sourcesList->SetValue("Channels", sourceChannels);
-    sourcesList->SetValue("SampleRate", rates);
-    sourcesList->SetValue("Device", devices);
-    sourcesList->SetValue("Inode", inodes);
-    sourcesList->SetValue("Size", sizes);
-    sourcesList->SetValue("Modified", modified);
+    sourcesList->SetValue("Count", int32_t(sources.size()));
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i]->SerializeOut(*sourcesList->NewSubList(std::to_string(i)));
 }
 
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSerialized(
@@ -105,13 +104,13 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
 {
     int32_t version = 0, rate = 0, sampleType = 0;
     int64_t duration = 0;
-    zvcore::UTF16String name, formatName;
+    zvcore::UTF16String name, formatName, mediaName;
     std::vector<uint32_t> layout;
-    if (list.GetValue("Version", version) && version < kVersion) {
-        Fail(errorText, "it was written without the identity of its source files, which cannot be checked.");
+    if (list.GetValue("Version", version) && version != kVersion) {
+        Fail(errorText, "it was written in another version of the form (" + std::to_string(version) + ").");
         return nullptr;
     }
-    if (!list.GetValue("Version", version) || version != kVersion || !list.GetValue("SampleRate", rate) ||
+    if (!list.GetValue("Version", version) || !list.GetValue("SampleRate", rate) ||
         !list.GetValue("SampleType", sampleType) || !list.GetValue("ChannelLayout", layout) ||
         !list.GetValue("Duration", duration) || duration < 0 || int(layout.size()) > kMaxFileChannels) {
         Fail(errorText, "its description is missing or damaged.");
@@ -119,56 +118,39 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     }
     list.GetValue("Name", name);
     list.GetValue("FormatName", formatName);
+    list.GetValue("MediaName", mediaName);
     const zvcore::proplist::PropList* sourcesList = list.GetSubList("Sources");
     const zvcore::proplist::PropList* channelsList = list.GetSubList("Channels");
-    std::vector<std::string> paths;
-    std::vector<int64_t> frames;
-    std::vector<int32_t> sourceChannels, rates;
-    std::vector<uint64_t> devices, inodes;
-    std::vector<int64_t> sizes, modified;
-    if (!sourcesList || !channelsList || !sourcesList->GetValue("Path", paths) ||
-        !sourcesList->GetValue("Frames", frames) || !sourcesList->GetValue("Channels", sourceChannels) ||
-        !sourcesList->GetValue("SampleRate", rates) || !sourcesList->GetValue("Device", devices) ||
-        !sourcesList->GetValue("Inode", inodes) || !sourcesList->GetValue("Size", sizes) ||
-        !sourcesList->GetValue("Modified", modified) || frames.size() != paths.size() ||
-        sourceChannels.size() != paths.size() || rates.size() != paths.size() || devices.size() != paths.size() ||
-        inodes.size() != paths.size() || sizes.size() != paths.size() || modified.size() != paths.size()) {
+    if (!sourcesList || !channelsList) {
         Fail(errorText, "its list of source files is missing or damaged.");
         return nullptr;
     }
 
-    // Each source must still be the very file it was, unchanged: a file saved over it (a new inode
-    // at the same path) or rewritten in place may have the same length and format, and reading it
-    // at the recorded offsets would give other audio without any sign of it.
-    std::vector<boost::intrusive_ptr<MediaReader>> readers;
-    for (size_t i = 0; i < paths.size(); ++i) {
+    // The files, each the very file it was.
+    int32_t count = -1;
+    std::vector<const zvcore::proplist::PropList*> described;
+    if (!sourcesList->GetValue("Count", count) || count < 0) {
+        Fail(errorText, "its list of source files is missing or damaged.");
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const zvcore::proplist::PropList* d = sourcesList->GetSubList(std::to_string(i));
+        if (!d) {
+            Fail(errorText, "its list of source files is missing or damaged.");
+            return nullptr;
+        }
+        described.push_back(d);
+    }
+    std::vector<boost::intrusive_ptr<afs::VirtualAudioFile>> files;
+    for (const auto* d : described) {
         zvcore::UTF16String why;
-        auto reader = MediaReader::OpenAudioFile(paths[i], &why);
-        if (!reader) {
-            Fail(errorText, zvcore::UTF16to8(why));
+        auto file = afs::AudioFileSystem::AudioFileCreateFromSerialized(*d, &why);
+        if (!file) {
+            if (errorText)
+                *errorText = why;
             return nullptr;
         }
-        FileIdentity recorded;
-        recorded.device = devices[i];
-        recorded.inode = inodes[i];
-        recorded.size = sizes[i];
-        recorded.modifiedNanoseconds = modified[i];
-        const FileIdentity& now = reader->GetFileIdentity();
-        if (!now.SameFile(recorded)) {
-            Fail(errorText, "the source file \"" + paths[i] + "\" was replaced by another file (saved over, moved or copied).");
-            return nullptr;
-        }
-        if (now != recorded) {
-            Fail(errorText, "the source file \"" + paths[i] + "\" was rewritten since (its size or modification time changed).");
-            return nullptr;
-        }
-        if (reader->CanReadInPlace() != ReadInPlace::kYes || reader->GetDuration() != frames[i] ||
-            reader->GetAudioFormat().GetChannelCount() != sourceChannels[i] ||
-            reader->GetAudioFormat().GetSampleRate() != rates[i]) {
-            Fail(errorText, "the source file \"" + paths[i] + "\" has changed.");
-            return nullptr;
-        }
-        readers.push_back(reader);
+        files.push_back(file);
     }
 
     zvmediatypes::AudioChannelLayout channelLayout;
@@ -178,10 +160,8 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     format.SetSampleType(pliox::AudioSampleType(sampleType));
     boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
     sequence->formatName_ = formatName;
+    sequence->mediaName_ = mediaName;
 
-    std::vector<boost::intrusive_ptr<afs::VirtualAudioFile>> files;
-    for (const auto& reader : readers)
-        files.push_back(CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader));
     for (int c = 0; c < sequence->GetChannelCount(); ++c) {
         const zvcore::proplist::PropList* cl = channelsList->GetSubList(std::to_string(c));
         std::vector<int32_t> kinds, sources, fileChannels;
@@ -215,8 +195,9 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             }
             const int64_t source = sources[i], fileChannel = fileChannels[i];
             const int64_t frame = offsets[i];
-            if (kinds[i] != kFile || source < 0 || source >= int64_t(readers.size()) || fileChannel < 0 ||
-                fileChannel >= sourceChannels[size_t(source)] || frame < 0 || frame >= frames[size_t(source)]) {
+            if (kinds[i] != kFile || source < 0 || source >= int64_t(files.size()) || fileChannel < 0 ||
+                fileChannel >= files[size_t(source)]->GetFormat().GetChannelCount() || frame < 0 ||
+                frame >= files[size_t(source)]->GetSampleCount()) {
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " refers to no source.");
                 return nullptr;
             }

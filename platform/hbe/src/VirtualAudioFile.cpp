@@ -12,11 +12,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AudioFileRegion.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/afs/AudioFileSystem.h"
+#include "zvcore/proplist/PropList.h"
 
 namespace hbe {
 
@@ -78,16 +80,12 @@ namespace afs {
 
 VirtualAudioFile::VirtualAudioFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-VirtualAudioFile::~VirtualAudioFile()
-{
-    if (!impl_->reader && impl_->autoDelete.load())
-        ::unlink(impl_->path.c_str());
-}
+VirtualAudioFile::~VirtualAudioFile() = default;
 
 bool VirtualAudioFile::SetFormat(const AudioFormat& format)
 {
     std::lock_guard lock(impl_->writeMutex);
-    if (impl_->reader || impl_->frames.load() > 0 || format.GetChannelCount() <= 0 ||
+    if (impl_->reader || impl_->adopted || impl_->frames.load() > 0 || format.GetChannelCount() <= 0 ||
         format.GetChannelCount() > kMaxChannels || format.GetSampleRate() < 0)
         return false;
     std::vector<unsigned char> header(kMagic, kMagic + 4);
@@ -143,8 +141,8 @@ zvcore::UTF16String VirtualAudioFile::GetVirtualFilename() const { return zvcore
 
 void VirtualAudioFile::SetAutoDeleteFileOnDisk(bool autoDelete)
 {
-    if (!impl_->reader)
-        impl_->autoDelete.store(autoDelete);
+    if (impl_->disk)
+        impl_->disk->autoDelete.store(autoDelete);
 }
 
 bool VirtualAudioFile::IsReadInPlace() const { return impl_->reader != nullptr; }
@@ -155,9 +153,52 @@ zvcore::UTF16String VirtualAudioFile::GetErrorText() const
     return impl_->error;
 }
 
+int64_t VirtualAudioFile::UpdateLengthToMaxAvailable()
+{
+    std::lock_guard lock(impl_->writeMutex);
+    if (impl_->reader || !impl_->formatSet)
+        return impl_->frames.load();
+    struct stat st {};
+    const int64_t frameBytes = int64_t(impl_->format.GetChannelCount()) * int64_t(sizeof(float));
+    if (::stat(impl_->path.c_str(), &st) == 0 && int64_t(st.st_size) > impl_->headerBytes) {
+        const int64_t onDisk = (int64_t(st.st_size) - impl_->headerBytes) / frameBytes;
+        if (onDisk > impl_->frames.load())
+            impl_->frames.store(onDisk);
+    }
+    return impl_->frames.load();
+}
+
+void VirtualAudioFile::SerializeOut(zvcore::proplist::PropList& list) const
+{
+    std::lock_guard lock(impl_->writeMutex);
+    list.SetValue("Version", int32_t(1));
+    list.SetValue("Kind", std::string(impl_->reader ? "InPlace" : "Temporary"));
+    list.SetValue("Path", impl_->path);
+    list.SetValue("Frames", impl_->frames.load());
+    list.SetValue("SampleRate", int32_t(impl_->format.GetSampleRate()));
+    list.SetValue("SampleType", int32_t(impl_->format.GetSampleType()));
+    const auto& layout = impl_->format.GetChannelLayout();
+    list.SetValue("ChannelLayout", std::vector<uint32_t>(layout.begin(), layout.end()));
+    const FileIdentity id = impl_->reader ? impl_->reader->GetFileIdentity()
+                                          : impl_->disk ? impl_->disk->identity : FileIdentity{};
+    list.SetValue("Device", id.device);
+    list.SetValue("Inode", id.inode);
+    if (impl_->reader) {
+        list.SetValue("Size", id.size);
+        list.SetValue("Modified", id.modifiedNanoseconds);
+    }
+}
+
 } // namespace afs
 
 namespace detail {
+
+TemporaryFileOnDisk::~TemporaryFileOnDisk()
+{
+    ForgetTemporaryFile(*this);
+    if (autoDelete.load())
+        ::unlink(path.c_str());
+}
 
 boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeTemporary(const std::string& path,
                                                                              const AudioFormat& format,
@@ -165,14 +206,69 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeTemporary(con
 {
     auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
     impl->path = path;
-    impl->autoDelete = true;
     boost::intrusive_ptr<afs::VirtualAudioFile> file(new afs::VirtualAudioFile(std::move(impl)));
     if (!file->SetFormat(format)) {
+        ::unlink(path.c_str());
         if (errorText)
             *errorText = file->GetErrorText().empty() ? u"The audio format cannot be stored." : file->GetErrorText();
         return nullptr;
     }
+    struct stat st {};
+    FileIdentity id;
+    if (::stat(path.c_str(), &st) == 0) {
+        id.device = uint64_t(st.st_dev);
+        id.inode = uint64_t(st.st_ino);
+    }
+    file->impl_->disk = std::make_shared<TemporaryFileOnDisk>(path, id);
+    RegisterTemporaryFile(file->impl_->disk);
     return file;
+}
+
+boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeAdopted(std::shared_ptr<TemporaryFileOnDisk> disk,
+                                                                           const AudioFormat& format, int64_t frames,
+                                                                           zvcore::UTF16String* errorText)
+{
+    auto fail = [&](const std::string& why) -> boost::intrusive_ptr<afs::VirtualAudioFile> {
+        if (errorText)
+            *errorText = zvcore::UTF8to16("The temporary audio file \"" + disk->path + "\" cannot be used: " + why);
+        return nullptr;
+    };
+    const int channels = format.GetChannelCount();
+    if (channels <= 0 || channels > kMaxChannels || frames < 0)
+        return fail("its description is damaged.");
+    // The header as SetFormat writes it.
+    const size_t headerBytes = 20 + 4 * size_t(channels);
+    std::vector<unsigned char> header(headerBytes);
+    struct stat st {};
+    int fd = ::open(disk->path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::fstat(fd, &st) == 0 && ReadAll(fd, header.data(), header.size(), 0);
+    if (fd >= 0)
+        ::close(fd);
+    if (!read)
+        return fail("it cannot be read.");
+    if (uint64_t(st.st_dev) != disk->identity.device || uint64_t(st.st_ino) != disk->identity.inode)
+        return fail("another file took its place.");
+    std::vector<unsigned char> expected(kMagic, kMagic + 4);
+    PutU32(expected, kFormatVersion);
+    PutU32(expected, uint32_t(channels));
+    PutU32(expected, uint32_t(format.GetSampleRate()));
+    PutU32(expected, uint32_t(format.GetSampleType()));
+    for (auto d : format.GetChannelLayout())
+        PutU32(expected, uint32_t(d));
+    if (header != expected)
+        return fail("its header does not describe the audio that was kept there.");
+    const int64_t frameBytes = int64_t(channels) * int64_t(sizeof(float));
+    if ((int64_t(st.st_size) - int64_t(headerBytes)) / frameBytes < frames)
+        return fail("it holds less audio than was written to it.");
+    auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
+    impl->path = disk->path;
+    impl->disk = std::move(disk);
+    impl->format = format;
+    impl->formatSet = true;
+    impl->adopted = true;
+    impl->headerBytes = int64_t(headerBytes);
+    impl->frames = frames;
+    return new afs::VirtualAudioFile(std::move(impl));
 }
 
 boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const std::string& path,

@@ -15,14 +15,34 @@ namespace hbe {
 
 class AudioFileRegion;
 
+namespace detail {
+
+/// A temporary file on disk, shared by every VirtualAudioFile over it in this process (one rebuilt
+/// from recovery data while the one that wrote it still lives), so that it is deleted with the
+/// last of them, when asked, and never under another's feet. Known to the file system by its
+/// path while it lives.
+struct TemporaryFileOnDisk {
+    TemporaryFileOnDisk(std::string canonicalPath, FileIdentity id) : path(std::move(canonicalPath)), identity(id) {}
+    ~TemporaryFileOnDisk();
+    TemporaryFileOnDisk(const TemporaryFileOnDisk&) = delete;
+    TemporaryFileOnDisk& operator=(const TemporaryFileOnDisk&) = delete;
+
+    const std::string path;
+    const FileIdentity identity; // device and inode
+    std::atomic<bool> autoDelete{true};
+};
+
+} // namespace detail
+
 struct afs::VirtualAudioFile::Impl {
     std::string path;                          // UTF-8
     boost::intrusive_ptr<MediaReader> reader;  // files read in place
+    std::shared_ptr<detail::TemporaryFileOnDisk> disk; // temporary files
     AudioFormat format;
     bool formatSet = false;
+    bool adopted = false;                      // rebuilt over a file written before: no new header
     int64_t headerBytes = 0;
     std::atomic<int64_t> frames{0};
-    std::atomic<bool> autoDelete{false};
     mutable std::mutex writeMutex;             // appends, the format and the error text
     zvcore::UTF16String error;
     std::mutex regionsMutex;
@@ -36,6 +56,11 @@ struct VirtualFileAccess {
     /// A temporary file at the path (created, with its header) or a file over a reader.
     static boost::intrusive_ptr<afs::VirtualAudioFile> MakeTemporary(const std::string& path, const AudioFormat& format,
                                                                      zvcore::UTF16String* errorText);
+    /// A file over a temporary file written before, as the disk object knows it: its header is read
+    /// and must hold the format; it has `frames` frames, which the file on disk must hold.
+    static boost::intrusive_ptr<afs::VirtualAudioFile> MakeAdopted(std::shared_ptr<TemporaryFileOnDisk> disk,
+                                                                   const AudioFormat& format, int64_t frames,
+                                                                   zvcore::UTF16String* errorText);
     static boost::intrusive_ptr<afs::VirtualAudioFile> MakeInPlace(const std::string& path,
                                                                    boost::intrusive_ptr<MediaReader> reader);
 };
@@ -45,6 +70,11 @@ struct VirtualFileAccess {
 bool ReadVirtualFile(const afs::VirtualAudioFile& file, int64_t start, int64_t count, float* const* planes);
 /// Appends interleaved frames (count * channels floats) to a temporary file.
 bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count);
+
+/// The file system's list of the temporary files alive in the process, by canonical path.
+void RegisterTemporaryFile(const std::shared_ptr<TemporaryFileOnDisk>& disk);
+std::shared_ptr<TemporaryFileOnDisk> FindTemporaryFile(const std::string& canonicalPath);
+void ForgetTemporaryFile(const TemporaryFileOnDisk& disk);
 
 } // namespace detail
 } // namespace hbe

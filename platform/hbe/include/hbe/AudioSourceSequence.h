@@ -31,6 +31,7 @@ class AudioFilter;
 namespace hbe {
 
 class AudioHvCompRack;
+class AudioSource;
 class MediaReader;
 
 namespace spectral {
@@ -135,6 +136,11 @@ public:
     bool ReplaceAudio(int64_t from, int64_t to, const AudioSelection& audio);
     /// Writes the selection over the channels it names, at its positions (AddAudio with overwrite).
     bool ReplaceAudio(const AudioSelection& audio);
+    /// Writes the source's audio over the sequence from `start`, channel by channel (channels the
+    /// source lacks keep theirs); audio reaching past the end lengthens the sequence, a start past
+    /// the end is reached through silence. False for a null source, one without audio, at another
+    /// sample rate, or a negative start.
+    bool ReplaceAudio(const boost::intrusive_ptr<AudioSource>& source, int64_t start);
     /// Takes the format and makes the selection the whole content (each entry at its start, keys
     /// naming channels of the new format; channels without an entry are silent).
     bool SetNewFormat(const AudioFormat& format, const AudioSelection& audio);

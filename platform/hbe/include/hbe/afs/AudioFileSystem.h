@@ -6,8 +6,13 @@
 // memory stays bounded and a crashed run's audio is still there for crash recovery.
 //
 // Shut-down (Terminate) removes the run's own folder and every earlier run's folder that no
-// running program holds and that is not protected (crash recovery protects the folders its
-// records name, so their audio stays until it is recovered or discarded).
+// running program holds, that is not protected and that no crash-recovery record names: the
+// records in the recovery folders made known here (AddRecoveryFolder; every recovery file writer
+// makes its folder known) keep the audio they refer to until it is recovered or discarded.
+//
+// Crash recovery rebuilds temporary files from their serialized form and adopts them: they are
+// deleted when released, like the files this run makes. Only files of the application's run
+// folders are ever adopted, and never one of a run that is still running.
 //
 // Thread-safe.
 
@@ -17,6 +22,10 @@
 
 #include "zvcore/UTF16String.h"
 #include "zvmediatypes/AudioChannelLayout.h"
+
+namespace zvcore::proplist {
+class PropList;
+}
 
 namespace hbe::afs {
 
@@ -30,16 +39,31 @@ public:
     static boost::intrusive_ptr<VirtualAudioFile> AudioFileCreateNormal(
         int32_t sampleRate, const zvmediatypes::AudioChannelLayout& layout, zvcore::UTF16String* errorText = nullptr);
 
+    /// A file from VirtualAudioFile::SerializeOut: a media file read in place, opened again and
+    /// refused when it is not the very file it was, unchanged; or a temporary file of a run
+    /// folder, adopted (deleted when released) at the serialized length, which the file must still
+    /// hold (UpdateLengthToMaxAvailable then takes what was written after). Within one run the file
+    /// objects over one temporary file share it. Null, with the reason, for a damaged list, a file
+    /// that is gone, changed or replaced, and a temporary file outside the application's run
+    /// folders or of a run still running.
+    static boost::intrusive_ptr<VirtualAudioFile> AudioFileCreateFromSerialized(
+        const zvcore::proplist::PropList& list, zvcore::UTF16String* errorText = nullptr);
+
     /// The run's folder (made now if needed), ending in a separator; empty when it cannot be made.
     static zvcore::UTF16String GetRunFolder();
+    /// The run folder (without separator) of the application's temporary folder that the path lies
+    /// in; empty for a path elsewhere. Looks at the path only.
+    static zvcore::UTF16String GetRunFolderOf(const zvcore::UTF16String& path);
 
     /// Folders kept at shut-down whatever their lock says: crash recovery names them here.
     static void AddProtectedRunFolder(const zvcore::UTF16String& folder);
     static void RemoveProtectedRunFolder(const zvcore::UTF16String& folder);
     static bool IsProtectedRunFolder(const zvcore::UTF16String& folder);
+    /// A folder of crash-recovery files: shut-down keeps every run folder a record there names.
+    static void AddRecoveryFolder(const zvcore::UTF16String& folder);
 
-    /// Removes the run's folder (unless protected) and releases its lock, then every earlier run's
-    /// folder nobody holds and nobody protects. Files still referenced afterwards can no longer be
+    /// Removes the run's folder (unless protected or named by a recovery record) and releases its
+    /// lock, then every earlier run's folder nobody holds, protects or names. Files still referenced afterwards can no longer be
     /// read; a later file makes a new run folder. Returns how many folders were removed.
     static int Terminate();
 };

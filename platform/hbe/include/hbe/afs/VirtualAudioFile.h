@@ -20,6 +20,10 @@
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
+namespace zvcore::proplist {
+class PropList;
+}
+
 namespace hbe {
 
 class MediaReader;
@@ -53,12 +57,22 @@ public:
     /// The file's path on disk (the media file's own path for a file read in place).
     zvcore::UTF16String GetVirtualFilename() const;
     /// Whether the file on disk is deleted with the last reference (true for temporary files when
-    /// made; files read in place are never deleted).
+    /// made and when rebuilt from recovery data; files read in place are never deleted). Every
+    /// file object over one temporary file shares the setting, and the file goes with the last.
     void SetAutoDeleteFileOnDisk(bool autoDelete);
     /// Whether the file is a media file read in place.
     bool IsReadInPlace() const;
     /// Why the last write failed; empty before any failure.
     zvcore::UTF16String GetErrorText() const;
+
+    // --- crash recovery
+    /// Writes what finds the file again: its kind, path, identity, format and length (frames now).
+    /// AudioFileSystem::AudioFileCreateFromSerialized rebuilds the file from it.
+    void SerializeOut(zvcore::proplist::PropList& list) const;
+    /// A temporary file takes as its length every whole frame the file on disk holds, so audio
+    /// written after it was serialized (by this run or one that crashed) is read too. Never
+    /// shortens; files read in place keep their length. Returns the length.
+    int64_t UpdateLengthToMaxAvailable();
 
 private:
     friend struct hbe::detail::VirtualFileAccess;
