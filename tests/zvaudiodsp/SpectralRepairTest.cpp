@@ -162,6 +162,30 @@ TEST(SpectralRepair, WithoutAudioOnEitherSideTheAudioStays)
     }
 }
 
+TEST(SpectralRepair, ARangeRunningPastTheSourceReadsOnlyTheSource)
+{
+    const Channels in = {dsptest::Noise(kRate, 0.2, 5)};
+    for (const auto& [start, highHz] : {std::pair<int64_t, double>{kRate - 100, 24000.0}, {kRate - 100, 3000.0},
+                                        {kRate + 5000, 3000.0}}) {
+        RepairSettings s = Range(in, start, 200);
+        s.highHz = highHz;
+        int64_t received = 0;
+        EXPECT_TRUE(dsp::spectral::Repair(
+            s,
+            [&](int, int64_t position, int64_t count, float* to) {
+                EXPECT_GE(position, 0);
+                EXPECT_LE(position + count, kRate) << start << " " << highHz;
+                std::copy_n(in[0].data() + position, std::max<int64_t>(0, std::min<int64_t>(count, kRate - position)), to);
+                return true;
+            },
+            [&](int, int64_t, int64_t count, const float*) {
+                received += count;
+                return true;
+            }));
+        EXPECT_EQ(received, 200);
+    }
+}
+
 TEST(SpectralRepair, BadSettingsFailAndCancelStops)
 {
     const Channels in = {dsptest::Noise(kRate, 0.2, 4)};

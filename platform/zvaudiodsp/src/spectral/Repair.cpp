@@ -307,7 +307,7 @@ bool RepairInFrames(const RepairSettings& s, const SourceReader& reader, const R
     // Before: frames ending at the range's start and earlier; after: frames from its end on.
     const int64_t beforeNearest = gridStart - hop;
     const int64_t beforeCount =
-        beforeNearest < 0 ? 0 : std::min((beforeNearest - std::max<int64_t>(0, s.start - reference)) / hop + 1,
+        beforeNearest < 0 || s.start > s.sourceLength ? 0 : std::min((beforeNearest - std::max<int64_t>(0, s.start - reference)) / hop + 1,
                                          beforeNearest / hop + 1);
     const int64_t afterNearest = gridStart + (end - gridStart + hop - 1) / hop * hop;
     const int64_t afterLimit = std::min(s.sourceLength, std::max(afterNearest + size, end + reference));
