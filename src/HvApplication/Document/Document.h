@@ -142,8 +142,13 @@ public:
     /// hold the document no longer keep it alive, and silences every pending completion started
     /// through StartAsyncOperation: from here on they do nothing.
     virtual void SetDocumentReadyForClose();
+    /// Ends crash recovery: the recovery file goes and nothing is written any more.
+    virtual void DisableCrashRecovery();
     /// The base has none.
     virtual boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer();
+    /// Writes the recovery copy now, with what the kind serializes (nothing while recovery is
+    /// off), and notes the history's state.
+    virtual void FlushForCrashRecovery();
     /// Lower closes first.
     virtual int GetPriorityForClose();
     /// The base has none: an empty file.
@@ -174,6 +179,8 @@ public:
     /// and resets it.
     bool GetRecordingCancelled() const;
     void SetRecordingCancelled(bool cancelled);
+    /// The history has not changed since the last recovery flush (true once it is released).
+    bool WasLastFlushAtCurrentUndoStack() const;
 
     // Alerts. A pending alert makes the kinds report kBusyType_Alert.
     /// Stores the alert and fires the busy-state signal.

@@ -7,6 +7,7 @@
 #include "Document/OpenDocumentAction.h"
 #include "Document/private/DocumentImpl.h"
 #include "Localization/LocString.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/MarkerContainer.h"
@@ -26,9 +27,9 @@ bool Read(const std::optional<zvcore::UTF16String>& held, zvcore::UTF16String& v
 
 } // namespace
 
-Document::Document(const zvcore::UTF16String& recoveryID, DocumentCreationFlags flags) : impl_(std::make_unique<Impl>())
+Document::Document(const zvcore::UTF16String& recoveryID, DocumentCreationFlags flags)
+    : impl_(std::make_unique<Impl>(CrashRecoveryManager::GetInstance().GetRecoveryFolder(), recoveryID))
 {
-    (void)recoveryID;
     impl_->undoer = new MultiUndoer(1000);
     impl_->uniqueDocID = zvcore::utility::Guid::Create();
 

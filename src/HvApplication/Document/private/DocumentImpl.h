@@ -14,6 +14,8 @@
 #include "Document/Document.h"
 #include "Document/DocumentSignals.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/afs/RecoveryFileWriter.h"
+#include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvundo/Action.h"
 
@@ -24,6 +26,13 @@ namespace app {
 class DocumentSavedSignal : public boost::signals2::signal<void(const zvcore::filesupport::File&)> {};
 
 struct Document::Impl {
+    Impl(const zvcore::filesupport::Dir& recoveryFolder, const zvcore::UTF16String& recoveryID)
+        : recoveryWriter(recoveryFolder, recoveryID)
+    {
+    }
+
+    hbe::afs::RecoveryFileWriter recoveryWriter;
+
     // history
     boost::intrusive_ptr<MultiUndoer> undoer;
     bool undoHistoryChanging = false;
@@ -58,6 +67,8 @@ struct Document::Impl {
 
     DocumentStatusUpdatedSignal statusUpdated;
     StatusMessage statusMessage{zvcore::UTF16String(), 0};
+
+    int flushSerialNumber = 0;
 
     // Metadata the file-name utilities read, held here until documents read their asset's.
     std::optional<zvcore::UTF16String> audioTitle, artist, album, genre, creationDate;
