@@ -1,7 +1,8 @@
 // The audio model on 1-minute and 60-minute 48 kHz stereo 16-bit WAV files made for the run, each
 // comparison timed alternately in one benchmark:
-// - cut and paste of ten seconds in the middle (references move, no sample is touched), and a copy
-//   of the whole sequence: the 60-minute sequence may cost at most 1.5x the 1-minute one;
+// - cut and paste of ten seconds in the middle (references move, no sample is touched), a copy of
+//   the whole sequence, and a snapshot (the copy of its whole range an operation takes of its
+//   input): the 60-minute sequence may cost at most 1.5x the 1-minute one;
 // - reading the whole 60-minute file into blocks beside a plain libsndfile loop reading the same
 //   file into one buffer: at least 0.8 of its throughput (and the same on 4 threads, a figure).
 // Prints the peak memory (the blocks of the whole hour are held while read). With --tiny the
@@ -121,6 +122,29 @@ void CopyWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int ti
     }
 }
 
+// What an operation takes of its input: a copy of its range, here the whole sequence.
+void SnapshotWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        auto snapshot = hbe::AudioSourceSequence::CreateByCopy(seq, 0, seq->GetDuration());
+        benchmark::DoNotOptimize(snapshot->GetDuration());
+    }
+}
+
+void SnapshotLongVsShort(benchmark::State& state)
+{
+    auto longSeq = OpenSequence(LongSeconds());
+    auto shortSeq = OpenSequence(ShortSeconds());
+    if (!longSeq || !shortSeq) {
+        state.SkipWithError("cannot open the sources");
+        return;
+    }
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run([&] { SnapshotWhole(longSeq, 100); }, [&] { SnapshotWhole(shortSeq, 100); });
+    hvbench::Judge(state, pairs, "whole_snapshot_60min_vs_1min", kCopyGoal);
+}
+
 void CopyLongVsShort(benchmark::State& state)
 {
     auto longSeq = OpenSequence(LongSeconds());
@@ -214,11 +238,15 @@ void RegisterBenchmarks()
 {
     hvbench::Expect("cut_paste_60min_vs_1min", kEditGoal);
     hvbench::Expect("whole_copy_60min_vs_1min", kCopyGoal);
+    hvbench::Expect("whole_snapshot_60min_vs_1min", kCopyGoal);
     hvbench::Expect("read_into_blocks_vs_sf_readf_float", kReadGoal);
     benchmark::RegisterBenchmark("CutAndPasteLongVsShort", CutAndPasteLongVsShort)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
     benchmark::RegisterBenchmark("CopyLongVsShort", CopyLongVsShort)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(hvbench::Pairs(31));
+    benchmark::RegisterBenchmark("SnapshotLongVsShort", SnapshotLongVsShort)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
     benchmark::RegisterBenchmark("ReadVsPlainLoop", ReadVsPlainLoop)

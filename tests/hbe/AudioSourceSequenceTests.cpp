@@ -337,6 +337,107 @@ TEST(AudioSourceSequence, ManyEditsKeepTheModelConsistent)
     ExpectSame(*seq, ref);
 }
 
+// Copies and range copies share the block tree with their source: edits of the source or of any
+// copy, long after the copy was made, never reach the others.
+TEST(AudioSourceSequence, CopiesStayApartThroughLaterEdits)
+{
+    auto seq = MakeSequence(2, 5000);
+    Channels ref = Reference(2, 5000);
+    struct Kept {
+        boost::intrusive_ptr<AudioSourceSequence> copy;
+        Channels ref;
+    };
+    std::vector<Kept> kept;
+    uint32_t rng = 777;
+    auto next = [&](uint32_t mod) {
+        rng = rng * 1664525u + 1013904223u;
+        return int64_t((rng >> 8) % mod);
+    };
+    for (int step = 0; step < 300; ++step) {
+        if (step % 20 == 0) {
+            // Each way of copying in turn: whole, by Copy onto another sequence, and a range.
+            switch (step / 20 % 3) {
+            case 0:
+                kept.push_back({AudioSourceSequence::CreateByCopy(seq, u"copy", true, false), ref});
+                break;
+            case 1: {
+                auto onto = MakeSequence(1, 10);
+                ASSERT_TRUE(onto->Copy(seq, u"onto", true, false));
+                kept.push_back({onto, ref});
+                break;
+            }
+            default: {
+                const int64_t d = seq->GetDuration(), from = next(uint32_t(d)), to = from + next(uint32_t(d - from)) + 1;
+                Channels part = ref;
+                for (auto& channel : part)
+                    channel = std::vector<float>(channel.begin() + from, channel.begin() + to);
+                kept.push_back({AudioSourceSequence::CreateByCopy(seq, from, to), part});
+            }
+            }
+        }
+        // Edit the source or the newest copy.
+        const bool onCopy = next(2) == 1;
+        AudioSourceSequence& target = onCopy ? *kept.back().copy : *seq;
+        Channels& model = onCopy ? kept.back().ref : ref;
+        const int64_t d = target.GetDuration();
+        const int64_t a = next(uint32_t(d + 1)), n = next(300) + 1;
+        switch (next(3)) {
+        case 0:
+            // Constant puts value + c on channel c.
+            target.AddAudio(hbetest::Constant({0, 1}, a, n, float(step)), false);
+            for (size_t c = 0; c < model.size(); ++c)
+                model[c].insert(model[c].begin() + a, size_t(n), float(step) + float(c));
+            break;
+        case 1:
+            if (a < d) {
+                target.RemoveAudio(a, a + n, true);
+                for (auto& channel : model)
+                    channel.erase(channel.begin() + a, channel.begin() + std::min(d, a + n));
+            }
+            break;
+        default:
+            target.AddAudio(hbetest::Constant({0, 1}, a, n, -float(step)), true);
+            for (size_t c = 0; c < model.size(); ++c) {
+                model[c].resize(std::max<size_t>(model[c].size(), size_t(a + n)));
+                std::fill(model[c].begin() + a, model[c].begin() + a + n, -float(step) + float(c));
+            }
+        }
+    }
+    ExpectSame(*seq, ref);
+    for (const Kept& k : kept)
+        ExpectSame(*k.copy, k.ref);
+}
+
+// A copy handed to a worker is read, and finally let go, there while the source is edited on the
+// main thread.
+TEST(AudioSourceSequence, ACopyOnAWorkerIsUntouchedByEditsOfItsSource)
+{
+    auto seq = MakeSequence(2, AudioSourceBlock::kDefaultBlockLength * 3 + 77);
+    auto copy = AudioSourceSequence::CreateByCopy(seq, u"copy", true, false);
+    auto range = AudioSourceSequence::CreateByCopy(seq, 1000, AudioSourceBlock::kDefaultBlockLength * 2);
+    const std::vector<float> expected = Samples(*copy, 1), expectedRange = Samples(*range, 0);
+    std::atomic<bool> same{true};
+    std::thread worker([&, copy = std::move(copy), range = std::move(range)]() mutable {
+        std::vector<float> left(expected.size()), right(expected.size()), part(expectedRange.size());
+        for (int i = 0; i < 10; ++i) {
+            float* planes[2] = {left.data(), right.data()};
+            float* partPlane = part.data();
+            if (!copy->GetAudioData(0, int64_t(right.size()), 2, planes, false) || right != expected ||
+                !range->GetAudioData(0, int64_t(part.size()), 1, &partPlane, false) || part != expectedRange)
+                same = false;
+        }
+        copy.reset();
+        range.reset();
+    });
+    for (int i = 0; i < 300; ++i) {
+        const int64_t at = (int64_t(i) * 7919) % seq->GetDuration();
+        seq->AddAudio(hbetest::Constant({0, 1}, at, 100, float(i)), i % 2 == 0);
+        seq->RemoveAudio(at / 2, at / 2 + 50, true);
+    }
+    worker.join();
+    EXPECT_TRUE(same);
+}
+
 TEST(AudioSourceSequence, CreationFormsAndQueries)
 {
     auto seq = MakeSequence(2, 10);

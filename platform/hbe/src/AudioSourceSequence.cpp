@@ -276,7 +276,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
     from = std::max<int64_t>(from, 0);
     if (from < to)
         for (int c = 0; c < copy->GetChannelCount(); ++c)
-            copy->Channel(c).impl_->run.Append(source->Channel(c).impl_->run.Extract(from, to));
+            copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Slice(from, to);
     copy->PadChannelsToLongest();
     return copy;
 }

@@ -7,17 +7,48 @@ namespace hbe {
 struct BlockRun::Node {
     AudioBlockReference ref;
     uint32_t priority;
+    // Holders: parents and runs. Atomic, as a copy may be dropped on another thread.
+    mutable std::atomic<uint32_t> holders{0};
     int64_t sum;   // samples in this subtree
     int64_t count; // references in this subtree
     NodePtr left, right;
 
     Node(AudioBlockReference r, uint32_t p) : ref(std::move(r)), priority(p), sum(ref.length), count(1) {}
+    Node(const Node& other)
+        : ref(other.ref), priority(other.priority), sum(other.sum), count(other.count), left(other.left),
+          right(other.right)
+    {
+    }
 };
+
+void intrusive_ptr_add_ref(BlockRun::Node* n) noexcept { n->holders.fetch_add(1, std::memory_order_relaxed); }
+
+void intrusive_ptr_release(BlockRun::Node* n) noexcept
+{
+    if (n->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete n;
+}
 
 BlockRun::BlockRun() : seed_(0x9E3779B97F4A7C15ull) {}
 BlockRun::~BlockRun() = default;
+BlockRun::BlockRun(const BlockRun& other) : root_(other.root_), seed_(other.seed_ ^ 0xD1B54A32D192ED03ull) {}
+BlockRun& BlockRun::operator=(const BlockRun& other)
+{
+    root_ = other.root_;
+    seed_ = other.seed_ ^ 0xD1B54A32D192ED03ull;
+    return *this;
+}
 BlockRun::BlockRun(BlockRun&&) noexcept = default;
 BlockRun& BlockRun::operator=(BlockRun&&) noexcept = default;
+
+BlockRun::NodePtr BlockRun::Own(NodePtr n)
+{
+    // Acquire: a holder that let go on another thread is done with the node before it is changed.
+    // The caller holds the path down to n alone, so one holder here means n is this run's alone.
+    if (n->holders.load(std::memory_order_acquire) == 1)
+        return n;
+    return NodePtr(new Node(*n));
+}
 
 int64_t BlockRun::SumOf(const NodePtr& n) { return n ? n->sum : 0; }
 int64_t BlockRun::CountOf(const NodePtr& n) { return n ? n->count : 0; }
@@ -47,6 +78,7 @@ void BlockRun::Split(NodePtr t, int64_t pos, NodePtr& left, NodePtr& right, Bloc
         right.reset();
         return;
     }
+    t = Own(std::move(t));
     int64_t leftLen = SumOf(t->left);
     if (pos <= leftLen) {
         NodePtr l;
@@ -68,7 +100,7 @@ void BlockRun::Split(NodePtr t, int64_t pos, NodePtr& left, NodePtr& right, Bloc
         NodePtr r = std::move(t->right);
         Update(*t);
         left = std::move(t);
-        right = Merge(std::make_unique<Node>(std::move(tail), run.NextPriority()), std::move(r));
+        right = Merge(NodePtr(new Node(std::move(tail), run.NextPriority())), std::move(r));
     }
 }
 
@@ -79,10 +111,12 @@ BlockRun::NodePtr BlockRun::Merge(NodePtr a, NodePtr b)
     if (!b)
         return a;
     if (a->priority > b->priority) {
+        a = Own(std::move(a));
         a->right = Merge(std::move(a->right), std::move(b));
         Update(*a);
         return a;
     }
+    b = Own(std::move(b));
     b->left = Merge(std::move(a), std::move(b->left));
     Update(*b);
     return b;
@@ -96,7 +130,7 @@ BlockRun::NodePtr BlockRun::Build(const AudioBlockReferences& refs)
     for (const auto& ref : refs) {
         if (ref.length <= 0)
             continue;
-        auto node = std::make_unique<Node>(ref, NextPriority());
+        NodePtr node(new Node(ref, NextPriority()));
         while (!spine.empty() && spine.back()->priority < node->priority) {
             spine.pop_back();
         }
@@ -186,24 +220,16 @@ void BlockRun::Read(int64_t pos, int64_t count, float* destination) const
 
 void BlockRun::Clear() { root_.reset(); }
 
-BlockRun::NodePtr BlockRun::CloneNode(const Node* n)
-{
-    if (!n)
-        return nullptr;
-    auto c = std::make_unique<Node>(n->ref, n->priority);
-    c->sum = n->sum;
-    c->count = n->count;
-    c->left = CloneNode(n->left.get());
-    c->right = CloneNode(n->right.get());
-    return c;
-}
+BlockRun BlockRun::Clone() const { return *this; }
 
-BlockRun BlockRun::Clone() const
+BlockRun BlockRun::Slice(int64_t from, int64_t to) const
 {
-    BlockRun copy;
-    copy.root_ = CloneNode(root_.get());
-    copy.seed_ = seed_ ^ 0xD1B54A32D192ED03ull;
-    return copy;
+    BlockRun part(*this);
+    from = std::clamp<int64_t>(from, 0, Length());
+    to = std::clamp<int64_t>(to, from, Length());
+    part.Remove(to, part.Length());
+    part.Remove(0, from);
+    return part;
 }
 
 } // namespace hbe

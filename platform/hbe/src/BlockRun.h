@@ -3,9 +3,17 @@
 // by position) so that finding a position, inserting, removing and copying a range cost
 // O(log n + k) for n references and k references touched: an edit in the middle of an hour costs
 // what it costs in a minute.
+//
+// The tree is persistent: its nodes are shared between copies, so a copy of a whole run costs the
+// same for a minute as for an hour. An edit changes a node in place only while this run alone
+// holds it (and every node above it); a shared node is copied first, so the other holders never
+// see the change. A run may therefore be copied on the main thread and the copy read, or dropped,
+// on another thread while the original is edited.
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioSourceBlock.h"
 
@@ -15,8 +23,9 @@ class BlockRun {
 public:
     BlockRun();
     ~BlockRun();
-    BlockRun(const BlockRun&) = delete;
-    BlockRun& operator=(const BlockRun&) = delete;
+    /// Shares the whole tree: constant time.
+    BlockRun(const BlockRun&);
+    BlockRun& operator=(const BlockRun&);
     BlockRun(BlockRun&&) noexcept;
     BlockRun& operator=(BlockRun&&) noexcept;
 
@@ -32,23 +41,32 @@ public:
     /// count samples from pos; outside the run, silence.
     void Read(int64_t pos, int64_t count, float* destination) const;
     void Clear();
+    /// A copy sharing every node: constant time.
     BlockRun Clone() const;
+    /// The run of [from, to), both clamped, sharing this run's nodes: O(log n) for the whole
+    /// range or any part of it.
+    BlockRun Slice(int64_t from, int64_t to) const;
+
+    struct Node;
+    using NodePtr = boost::intrusive_ptr<Node>;
 
 private:
-    struct Node;
-    using NodePtr = std::unique_ptr<Node>;
     static void Split(NodePtr t, int64_t pos, NodePtr& left, NodePtr& right, BlockRun& run);
     static NodePtr Merge(NodePtr a, NodePtr b);
     static void Update(Node& n);
     static int64_t SumOf(const NodePtr& n);
     static int64_t CountOf(const NodePtr& n);
     static void Collect(const Node* n, int64_t nodeStart, int64_t from, int64_t to, AudioBlockReferences& out);
-    static NodePtr CloneNode(const Node* n);
+    /// The node itself when this run alone holds it, else a copy of it to change instead.
+    static NodePtr Own(NodePtr n);
     NodePtr Build(const AudioBlockReferences& refs);
     uint32_t NextPriority();
 
     NodePtr root_;
     uint64_t seed_;
 };
+
+void intrusive_ptr_add_ref(BlockRun::Node* n) noexcept;
+void intrusive_ptr_release(BlockRun::Node* n) noexcept;
 
 } // namespace hbe
