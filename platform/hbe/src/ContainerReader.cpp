@@ -276,7 +276,17 @@ void ToInterleavedFloat(const AVFrame* frame, int channels, int64_t first, int64
             const float* r = reinterpret_cast<const float*>(frame->extended_data[1]) + first;
             int64_t i = 0;
 #if defined(__SSE2__)
-            // Four frames a step: this interleave is most of what conforming adds to decoding.
+            // Four frames a step: this interleave is most of what conforming adds to decoding. The
+            // output goes past the caches (it is written to a file, not read again soon), so the
+            // decoder's own tables stay in them.
+            if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+                for (; i + 4 <= count; i += 4) {
+                    const __m128 a = _mm_loadu_ps(l + i), b = _mm_loadu_ps(r + i);
+                    _mm_stream_ps(out + 2 * i, _mm_unpacklo_ps(a, b));
+                    _mm_stream_ps(out + 2 * i + 4, _mm_unpackhi_ps(a, b));
+                }
+                _mm_sfence();
+            }
             for (; i + 4 <= count; i += 4) {
                 const __m128 a = _mm_loadu_ps(l + i), b = _mm_loadu_ps(r + i);
                 _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(a, b));

@@ -307,11 +307,16 @@ bool SoundFileReader::ReadFramesPlanar(int64_t start, int64_t count, float* cons
 namespace {
 
 // A second, independent view of the reader's open file: its own position, reads through pread, so
-// the decoder never disturbs the reader and reads the very file the reader checked.
+// the decoder never disturbs the reader and reads the very file the reader checked. Small reads
+// (a compressed frame at a time) come from a buffer of its own instead of one system call each.
 struct SharedFileView {
+    static constexpr int64_t kBufferBytes = 1 << 16;
     int fd;
     int64_t size;
     int64_t offset = 0;
+    std::vector<char> buffer = std::vector<char>(size_t(kBufferBytes));
+    int64_t bufferStart = 0;
+    int64_t bufferLength = 0;
 
     static sf_count_t Length(void* self) { return static_cast<SharedFileView*>(self)->size; }
     static sf_count_t Seek(sf_count_t offset, int whence, void* self)
@@ -323,18 +328,44 @@ struct SharedFileView {
         v->offset = target;
         return target;
     }
-    static sf_count_t Read(void* ptr, sf_count_t count, void* self)
+    // pread until count bytes or the end; the bytes read.
+    int64_t ReadAt(char* out, int64_t count, int64_t at) const
     {
-        auto* v = static_cast<SharedFileView*>(self);
-        sf_count_t done = 0;
+        int64_t done = 0;
         while (done < count) {
-            ssize_t n = ::pread(v->fd, static_cast<char*>(ptr) + done, size_t(count - done), off_t(v->offset));
+            ssize_t n = ::pread(fd, out + done, size_t(count - done), off_t(at + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             done += n;
-            v->offset += n;
+        }
+        return done;
+    }
+    static sf_count_t Read(void* ptr, sf_count_t count, void* self)
+    {
+        auto* v = static_cast<SharedFileView*>(self);
+        char* out = static_cast<char*>(ptr);
+        sf_count_t done = 0;
+        while (done < count) {
+            const int64_t at = v->offset;
+            if (at >= v->bufferStart && at < v->bufferStart + v->bufferLength) {
+                const int64_t n = std::min<int64_t>(count - done, v->bufferStart + v->bufferLength - at);
+                std::memcpy(out + done, v->buffer.data() + (at - v->bufferStart), size_t(n));
+                done += n;
+                v->offset += n;
+                continue;
+            }
+            if (count - done >= kBufferBytes) { // large reads go straight through
+                const int64_t n = v->ReadAt(out + done, count - done, at);
+                done += n;
+                v->offset += n;
+                break;
+            }
+            v->bufferStart = at;
+            v->bufferLength = v->ReadAt(v->buffer.data(), kBufferBytes, at);
+            if (v->bufferLength <= 0)
+                break;
         }
         return done;
     }
