@@ -67,6 +67,7 @@ protected:
 
     Journal journal_;
     boost::intrusive_ptr<TestAsset> asset_ = new TestAsset();
+    doctest::ApplicationSettingsScope settings_;
     boost::intrusive_ptr<TestDocument> document_ = TestDocument::Create();
     std::vector<TestJobPtr> jobs_;
 };
@@ -224,6 +225,7 @@ TEST_F(DocumentJobs, CompletionsStopWithTheDocument)
 TEST(DocumentStatus, FromHowTheOperationEnded)
 {
     zvcore::threads::RegisterMainThread();
+    doctest::ApplicationSettingsScope settings;
     struct Row {
         const char* what;
         double duration;

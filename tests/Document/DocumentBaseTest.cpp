@@ -20,7 +20,14 @@ using doctest::Journal;
 using doctest::TestAsset;
 using doctest::TestDocument;
 
-TEST(Document, StartsWithOnlyTheOpenActionAndAnIdentityOfItsOwn)
+/// Documents are made with the settings up.
+class DocumentBase : public ::testing::Test {
+protected:
+    void SetUp() override { zvcore::threads::RegisterMainThread(); }
+    doctest::ApplicationSettingsScope settings_;
+};
+
+TEST_F(DocumentBase, StartsWithOnlyTheOpenActionAndAnIdentityOfItsOwn)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     boost::intrusive_ptr<app::MultiUndoer> undoer = document->GetUndoer();
@@ -43,7 +50,7 @@ TEST(Document, StartsWithOnlyTheOpenActionAndAnIdentityOfItsOwn)
     EXPECT_EQ(document->GetUniqueDocID(), copied);
 }
 
-TEST(Document, BaseAnswers)
+TEST_F(DocumentBase, BaseAnswers)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     EXPECT_EQ(document->GetAlertType(), Document::kAlertType_None);
@@ -71,7 +78,7 @@ TEST(Document, BaseAnswers)
     EXPECT_EQ(document->GetAudioSampleRate(), 44100);
 }
 
-TEST(Document, ActivationReachesTheAssetBeforeTheSignal)
+TEST_F(DocumentBase, ActivationReachesTheAssetBeforeTheSignal)
 {
     zvcore::threads::RegisterMainThread();
     Journal journal;
@@ -95,7 +102,7 @@ TEST(Document, ActivationReachesTheAssetBeforeTheSignal)
     EXPECT_EQ(journal, (Journal{"asset activated", "signal true", "asset deactivated", "signal false"}));
 }
 
-TEST(Document, CloseOnlyAnnouncesIt)
+TEST_F(DocumentBase, CloseOnlyAnnouncesIt)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     int willClose = 0;
@@ -131,7 +138,7 @@ private:
     bool& destroyed_;
 };
 
-TEST(Document, ReadyForCloseReleasesTheHistoryThatHoldsIt)
+TEST_F(DocumentBase, ReadyForCloseReleasesTheHistoryThatHoldsIt)
 {
     zvcore::threads::RegisterMainThread();
     bool destroyed = false;
@@ -145,7 +152,7 @@ TEST(Document, ReadyForCloseReleasesTheHistoryThatHoldsIt)
     EXPECT_TRUE(destroyed);
 }
 
-TEST(Document, ReadyForCloseEmptiesTheUndoerAndKeepsTheDocumentUsable)
+TEST_F(DocumentBase, ReadyForCloseEmptiesTheUndoerAndKeepsTheDocumentUsable)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     boost::intrusive_ptr<app::MultiUndoer> undoer = document->GetUndoer();
@@ -157,7 +164,7 @@ TEST(Document, ReadyForCloseEmptiesTheUndoerAndKeepsTheDocumentUsable)
     EXPECT_EQ(open->RefCount(), 1);
 }
 
-TEST(Document, AlertsAndTheirResponses)
+TEST_F(DocumentBase, AlertsAndTheirResponses)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     std::vector<bool> busySignals;
@@ -220,7 +227,7 @@ TEST(Document, AlertsAndTheirResponses)
     EXPECT_EQ(calls.size(), 2u);
 }
 
-TEST(Document, NextMediaMessage)
+TEST_F(DocumentBase, NextMediaMessage)
 {
     EXPECT_EQ(Document::GetNextMediaMessage(3, 2),
               u"1 of 3 copies have been successfully burned.  Insert blank media, then click OK to burn the next copy.  "
@@ -239,7 +246,7 @@ public:
     BusyType type = kBusyType_None;
 };
 
-TEST(Document, BusyDirectlyIsAnyBusinessButAnExternalJob)
+TEST_F(DocumentBase, BusyDirectlyIsAnyBusinessButAnExternalJob)
 {
     struct Row {
         Document::BusyType type;
@@ -269,7 +276,7 @@ TEST(Document, BusyDirectlyIsAnyBusinessButAnExternalJob)
     EXPECT_EQ(previewSignals, std::vector<bool>{true});
 }
 
-TEST(Document, ParameterBlobs)
+TEST_F(DocumentBase, ParameterBlobs)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     const Document::ParameterBlobKey key{'r', 'a', 'c', 'k'};
@@ -287,7 +294,7 @@ TEST(Document, ParameterBlobs)
     EXPECT_FALSE(document->GetParameterBlob(key));
 }
 
-TEST(Document, SavedSlotsConnectAtTheBack)
+TEST_F(DocumentBase, SavedSlotsConnectAtTheBack)
 {
     boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
     boost::signals2::connection connection = document->ConnectDocumentSaved([](const zvcore::filesupport::File&) {});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DocumentTestSupport.h"
 #include "Recovery/CrashRecoveryManager.h"
 #include "TempFolders.h"
 #include "TestDocument.h"
@@ -39,6 +40,7 @@ protected:
     }
 
     hvtest::TempDir folder_;
+    doctest::ApplicationSettingsScope settings_;
 };
 
 TEST_F(DocumentRecovery, AFlushWritesWhatTheKindSerializes)
@@ -74,6 +76,22 @@ TEST_F(DocumentRecovery, WithoutAFolderNothingIsWritten)
     EXPECT_TRUE(RecoveryFiles().empty());
     // The history's state is noted all the same.
     EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+}
+
+TEST_F(DocumentRecovery, ASaveUnderANewNameWritesTheRecoveryCopy)
+{
+    boost::intrusive_ptr<TestDocument> document = TestDocument::Create();
+    document->recoveryValue = u"saved";
+    ASSERT_TRUE(document->GetUndoer()->Undo());
+    EXPECT_TRUE(document->SaveAsCompletion(zvcore::filesupport::File(u"/tmp/elsewhere.wav")));
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+    const std::vector<std::filesystem::path> files = RecoveryFiles();
+    ASSERT_EQ(files.size(), 1u);
+    hbe::afs::RecoveryFileReader reader(zvcore::filesupport::File(zvcore::UTF8to16(files[0].string())));
+    ASSERT_TRUE(reader.GetRecoveryPropList());
+    zvcore::UTF16String value;
+    EXPECT_TRUE(reader.GetRecoveryPropList()->GetValue("Recovered", value));
+    EXPECT_EQ(value, u"saved");
 }
 
 TEST_F(DocumentRecovery, TheLastFlushAndTheHistory)

@@ -9,6 +9,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Asset/Asset.h"
+#include "Metadata/Metadata.h"
+#include "Preferences/ApplicationSettings.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AudioFormat.h"
 #include "zvcore/threads/Gate.h"
@@ -16,6 +18,19 @@
 #include "zvplayer/Player.h"
 
 namespace doctest {
+
+/// Documents read the time preferences when they are made: the application settings are up, in
+/// memory only, for the life of the scope.
+class ApplicationSettingsScope {
+public:
+    ApplicationSettingsScope() { app::ApplicationSettings::Get().Initialize(false, kFile, nullptr); }
+    ~ApplicationSettingsScope() { app::ApplicationSettings::Get().Terminate(kFile, false); }
+    ApplicationSettingsScope(const ApplicationSettingsScope&) = delete;
+    ApplicationSettingsScope& operator=(const ApplicationSettingsScope&) = delete;
+
+private:
+    static constexpr auto kFile = app::ApplicationSettings::ApplicationSettingsFile;
+};
 
 using Journal = std::vector<std::string>;
 
@@ -86,6 +101,16 @@ private:
 };
 
 using TestJobPtr = boost::intrusive_ptr<TestJob>;
+
+/// An asset whose metadata holds an empty XMP packet.
+inline boost::intrusive_ptr<TestAsset> MakeAssetWithMetadata()
+{
+    boost::intrusive_ptr<TestAsset> asset(new TestAsset());
+    boost::intrusive_ptr<app::Metadata> metadata(new app::Metadata());
+    metadata->Initialize({}, true);
+    asset->SetMetadata(metadata);
+    return asset;
+}
 
 /// Pumps the main-thread queue until `done` holds; bounded, so a fault fails instead of hanging.
 template <typename Done>

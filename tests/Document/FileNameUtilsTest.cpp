@@ -5,6 +5,7 @@
 #include "Document/FileNameUtils.h"
 #include "Document/NewFileName.h"
 #include "Preferences/ApplicationSettings.h"
+#include "DocumentTestSupport.h"
 #include "TempFolders.h"
 #include "TestDocument.h"
 
@@ -127,6 +128,8 @@ TEST_F(BuildFilenameString, ReadsTheDocumentsMetadata)
 {
     auto document = doctest::TestDocument::Create();
     // A document without metadata: empty values and track 0.
+    EXPECT_EQ(app::BuildFilenameString(u"[%S|%A|%D|%G|%T|%Y] %N", u"Name", document), u"[||||0|] Name");
+    document->asset = doctest::MakeAssetWithMetadata();
     EXPECT_EQ(app::BuildFilenameString(u"[%S|%A|%D|%G|%T|%Y] %N", u"Name", document), u"[||||0|] Name");
 
     document->SetAudioTitle(u"Title");

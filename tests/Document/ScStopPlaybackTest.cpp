@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Document/ScStopPlayback.h"
+#include "DocumentTestSupport.h"
 #include "TestDocument.h"
 #include "Transport/Transport.h"
 
@@ -15,6 +16,7 @@ protected:
     void TearDown() override { app::Transport::Get().SetPlayer(nullptr, nullptr); }
 
     boost::intrusive_ptr<Player> player_ = Player::Create();
+    doctest::ApplicationSettingsScope settings_;
     boost::intrusive_ptr<doctest::TestDocument> document_ = doctest::TestDocument::Create();
 };
 

@@ -9,6 +9,7 @@
 
 #include "Asset/Asset.h"
 #include "Document/Document.h"
+#include "hbe/MarkerContainer.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace doctest {
@@ -29,13 +30,17 @@ public:
     const zvcore::utility::Guid& GetType() const override { return TestDocumentType(); }
     boost::intrusive_ptr<app::Asset> GetAsset() override { return asset; }
     int64_t GetDuration() const override { return duration; }
+    boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer() override { return markers; }
 
     boost::intrusive_ptr<app::Asset> asset;
     int64_t duration = 0;
+    boost::intrusive_ptr<hbe::MarkerContainer> markers;
     /// Written under "Recovered" when the document is flushed for crash recovery.
     zvcore::UTF16String recoveryValue;
 
+    using Document::CheckSelection;
     using Document::GuardedByDocument;
+    using Document::SendDirtyStateChangedSignal;
     using Document::SendBusyStateChangedSignal;
     using Document::SendPreviewBusyStateChangedSignal;
 

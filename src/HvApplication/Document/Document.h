@@ -2,6 +2,11 @@
 // The abstract base of every open document: identity, the undo history, alerts, busy and
 // activation state, named parameter blobs, the crash-recovery writer, and the entry point through
 // which the kinds run long back-end work as jobs of their asset, with a one-line status message.
+// Every document also has a time selection, a play position (the active document drives the
+// transport's player, an inactive one keeps its own), time display settings (its own, the
+// program-wide defaults, or those of the document it was opened in the context of), and a dirty
+// state derived from its history, two flags and the save point. It answers the effects host's
+// questions about time, tempo and the transport.
 //
 // Documents live on the heap, held by boost::intrusive_ptr, and are used on the main thread.
 // Their history actions may hold the document (state restorers do): SetDocumentReadyForClose
@@ -18,12 +23,16 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/slot.hpp>
 
+#include "zvaudiofilterhost/IAudioFilterHost.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/Guid.h"
 #include "zvcore/utility/RefCountedObject.h"
+#include "zvmediatypes/utility/BeatInfo.h"
+#include "zvmediatypes/utility/TimecodeFormat.h"
 
 namespace hbe {
 class AsyncOperation;
+class Marker;
 class MarkerContainer;
 } // namespace hbe
 namespace zvcore::filesupport {
@@ -35,10 +44,15 @@ class PropList;
 namespace zvplayer {
 class Player;
 }
+namespace zvundo {
+class Action;
+}
 
 namespace app {
 
 class Asset;
+struct ContextInfo;
+struct SampleSpot;
 class DocumentActivationStateChangedSignal;
 class DocumentBusyStateChangedSignal;
 class DocumentDirtyStateChangedSignal;
@@ -48,7 +62,14 @@ class DocumentStatusUpdatedSignal;
 class DocumentTimeSelectionChangedSignal;
 class MultiUndoer;
 
-class Document : public zvcore::utility::RefCountedObject {
+/// How a new time selection treats the play position.
+enum CTISyncMode {
+    kCTISync_None = 0,     ///< unchanged
+    kCTISync_Always = 1,   ///< moved to the new selection start
+    kCTISync_IfInSync = 2  ///< moved only if it stood at the old start (IsCTIInSyncWithSelection)
+};
+
+class Document : public zvcore::utility::RefCountedObject, public zvaudiofilterhost::IAudioFilterHost {
 public:
     enum AlertType {
         kAlertType_None = 0,
@@ -88,6 +109,8 @@ public:
     /// A status line and the tick count (HighPrecisionTime) at which it was set.
     using StatusMessage = std::pair<zvcore::UTF16String, uint64_t>;
     using DocumentSavedSlot = boost::signals2::slot<void(const zvcore::filesupport::File&)>;
+    using TimecodeFormat = zvmediatypes::utility::TimecodeFormat;
+    using BeatInfo = zvmediatypes::utility::BeatInfo;
 
     /// Called by the kinds' constructors with their crash-recovery identifier ("WaveDocument",
     /// ...). The history holds only the document-open action; the document is clean unless
@@ -106,6 +129,10 @@ public:
     virtual int64_t GetDuration() const = 0;
     /// The sample rate of the asset's audio format; 0 without an asset.
     virtual int GetAudioSampleRate() const;
+    /// Whether there are unsaved changes of the kinds in `mask`: set explicitly, a metadata edit
+    /// through the setters below (metadata bit), or history since the save point whose action
+    /// types share a bit with the mask (any change of the history for kDirtyState_Any).
+    virtual bool IsDirty(DirtyState mask) const;
     /// The stored alert type.
     virtual AlertType GetAlertType() const;
     virtual BusyType GetBusyType() const;
@@ -135,9 +162,45 @@ public:
     virtual void Activate();
     /// Marks the document inactive after the asset, and fires the activation signal with false.
     virtual void Deactivate();
+    /// Hands the transport the selection and the player the stored play position.
+    virtual void ActivatePlayer();
+    /// Keeps the player's position as the stored play position.
+    virtual void DeactivatePlayer();
+    /// Where playback started or will start: the transport's start time while active, else the
+    /// stored play position.
+    virtual int64_t GetStartPosition() const;
+    /// The player's position while active (with a player), else the stored play position.
+    virtual int64_t GetPlayPosition() const;
+    /// While active with a player: moves the player (when `force`, or when it is idle and not
+    /// about to start or restart) and makes the position the transport's start time. Otherwise
+    /// stores the position and fires the play-position signal.
+    virtual void SetPlayPosition(int64_t position, bool force);
+    virtual bool IsRecording() const;
+    virtual void BeginInteractiveSelection();
+    virtual void EndInteractiveSelection();
+    /// Hands the selection to the transport while active (`sync`: it becomes the start time) and
+    /// fires the selection-finalized signal. The base does not use `changed`.
+    virtual void FinalizeSelection(bool sync, bool changed);
+    /// 0 for no selection.
+    virtual int64_t GetSelectionLength() const;
     virtual bool SupportsTimeSelections() const;
     /// The document has a duration.
     virtual bool CanTimeSelect();
+    /// There is a selection.
+    virtual bool CanTimeDeselect();
+    virtual bool IsAllTimeSelected() const;
+    virtual void TimeSelectAll(CTISyncMode mode, bool finalize);
+    /// Selects the marker's range and moves the play position there; nothing for null.
+    virtual void TimeSelectMarker(boost::intrusive_ptr<hbe::Marker> marker);
+    /// Drops the selection (its start stays); `sync` goes to FinalizeSelection.
+    virtual void RemoveTimeSelection(bool sync);
+    /// The nearest spot before the play position (SampleSpot.h).
+    virtual SampleSpot GetPrevSpot();
+    /// The nearest spot after the play position.
+    virtual SampleSpot GetNextSpot();
+    /// A save under a new name finished: the document is clean, the document-saved signal fires
+    /// and the recovery copy is written. Always true in the base.
+    virtual bool SaveAsCompletion(const zvcore::filesupport::File& file);
     /// Releases the saved action and the history (GetUndoer is null afterwards), so actions that
     /// hold the document no longer keep it alive, and silences every pending completion started
     /// through StartAsyncOperation: from here on they do nothing.
@@ -151,6 +214,28 @@ public:
     virtual void FlushForCrashRecovery();
     /// Lower closes first.
     virtual int GetPriorityForClose();
+    /// Drops the context and announces that the time information changed.
+    virtual void ClearContextInfo();
+    /// Keeps the context and applies its selection and play position. A context whose chain of
+    /// context documents leads back to this document is refused.
+    virtual void SetContextInfo(boost::intrusive_ptr<ContextInfo> info);
+    /// With a context document, its settings change. Otherwise, while following the defaults,
+    /// the preferences change; else the document's own (a rate of 0 keeps the one it has).
+    virtual void SetTimeAndBeatInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond,
+                                    const BeatInfo& beatInfo);
+    /// The context document's, the program-wide defaults or the document's own. True.
+    virtual bool GetTimeAndBeatInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond,
+                                    BeatInfo& beatInfo) const;
+    /// As SetTimeAndBeatInfo, but every value is stored as given.
+    virtual void SetTimeInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond);
+    virtual void GetTimeInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond) const;
+    virtual int GetCustomFramerate();
+    /// The samples as text in the time settings at the document's sample rate. `isDuration`: a
+    /// length, shown without the SMPTE start.
+    virtual void GetTimeString(zvcore::UTF16String& text, int64_t samples, bool isDuration);
+    virtual void GetTimeString(zvcore::UTF16String& text, int64_t samples, int sampleRate, bool isDuration);
+    /// Fires the SMPTE-start signal when the value changes.
+    virtual void SetSMPTEStart(int64_t samples);
     /// The base has none: an empty file.
     virtual zvcore::filesupport::File GetAutoSaveFile() const;
     /// A job run on behalf of others (a preview, or an external job): the completion (may be
@@ -179,6 +264,72 @@ public:
     /// and resets it.
     bool GetRecordingCancelled() const;
     void SetRecordingCancelled(bool cancelled);
+
+    // Time selection and action region (samples; a length of 0 is no selection).
+    /// Clamps the range to the document, stores it and fires the time-selection signal; moves the
+    /// play position to the start as `mode` says; finalizes when `finalize`. A range equal to the
+    /// present one (a start equal to the play position, with no selection) changes nothing.
+    void SetTimeSelection(int64_t start, int64_t length, CTISyncMode mode, bool finalize);
+    /// The selection start, or the play position when there is no selection.
+    int64_t GetSelectionLeft() const;
+    void AdjustInPointToBeginning();
+    void AdjustInPointToEnd();
+    void AdjustOutPointToBeginning();
+    void AdjustOutPointToEnd();
+    void SetInPointToCTI();
+    void SetOutPointToCTI();
+    bool IsInteractiveSelectionInProgress() const;
+    /// No selection, or the play position stands at its start.
+    bool IsCTIInSyncWithSelection() const;
+    /// The range an action works on, kept for the state restorers.
+    void SetActionRegion(int64_t start, int64_t length);
+    int64_t GetActionRegionLeft() const;
+    int64_t GetActionRegionLength() const;
+
+    // Play position and player.
+    /// Clamps the position to the document and sets it; without `force`, `deselect` also drops
+    /// the selection, leaving its start at the position.
+    void MoveCTITo(int64_t position, bool deselect, bool force);
+    void MoveCTIToBeginning();
+    void MoveCTIToEnd();
+    void MoveCTIToInPoint();
+    void MoveCTIToOutPoint();
+    // False while inactive or without a player; otherwise the player's answer.
+    bool IsPlaying() const;
+    bool IsPaused() const;
+    bool IsLooping() const;
+    /// The player's play range while active; 0 and 0 otherwise.
+    void GetPlayRange(int64_t& start, int64_t& end) const;
+
+    // Context and time settings.
+    /// May be null.
+    boost::intrusive_ptr<ContextInfo> GetContextInfo() const;
+    /// Whether the time settings that apply (those at the end of the context chain) are the
+    /// program-wide defaults.
+    bool IsFollowingTimeDefaults() const;
+    /// Switching it off freezes the present defaults into the document.
+    void SetFollowTimeDefaults(bool follow);
+    int64_t GetSMPTEStart() const;
+    /// The time preferences changed.
+    void OnTimePrefsChanged();
+
+    // Answers to the effects host.
+    bool GetTimeInfo(zvaudiofilterhost::utility::TimecodeFormat& format, int& framesPerSecond,
+                     int& customFramesPerSecond) const override;
+    bool GetTempo(zvaudiofilterhost::utility::Tempo& tempo) const override;
+    /// Playing, recording and looping as the transport's state has them, active or not.
+    bool GetTransportState(bool& playing, bool& recording, bool& looping) const override;
+    bool GetSMPTEStart(int64_t& samples) const override;
+
+    // Dirty state and saving.
+    /// Dirty whatever the history says, and notifies.
+    void SetDocumentExplicitlyDirty();
+    /// No notification: the next one reports it.
+    void SetMetadataDirty();
+    /// Between an action's announcement and the end of the history's change.
+    bool IsUndoStackChanging() const;
+    /// Saves through DoSave and makes the present state the save point.
+    void Save();
     /// The history has not changed since the last recovery flush (true once it is released).
     bool WasLastFlushAtCurrentUndoStack() const;
 
@@ -214,32 +365,59 @@ public:
     void SetStatusMessage(const StatusMessage& message);
     const StatusMessage& GetStatusMessage() const;
 
-    // Metadata the file-name utilities read.
-    bool GetAudioTitle(zvcore::UTF16String& value) const;
-    bool GetArtist(zvcore::UTF16String& value) const;
+    // Metadata: the XMP of the asset's metadata. Getters answer false (leaving the value) without
+    // an asset, metadata or value; setters do nothing without them, and otherwise mark the
+    // document metadata-dirty, without a notification or an undo action.
     bool GetAlbum(zvcore::UTF16String& value) const;
+    bool GetArtist(zvcore::UTF16String& value) const;
+    bool GetAudioTitle(zvcore::UTF16String& value) const;
     bool GetGenre(zvcore::UTF16String& value) const;
     bool GetCreationDate(zvcore::UTF16String& value) const;
     bool GetTrackNumber(unsigned int& value) const;
-    void SetAudioTitle(const zvcore::UTF16String& value);
-    void SetArtist(const zvcore::UTF16String& value);
+    bool GetPartOfCompilation(bool& value) const;
     void SetAlbum(const zvcore::UTF16String& value);
-    void SetGenre(const zvcore::UTF16String& value);
+    void SetArtist(const zvcore::UTF16String& value);
+    void SetAudioTitle(const zvcore::UTF16String& value);
     void SetCreationDate(const zvcore::UTF16String& value);
+    void SetGenre(const zvcore::UTF16String& value);
     void SetTrackNumber(unsigned int value);
+    void SetPartOfCompilation(bool value);
 
     // Signals (DocumentSignals.h), fired on the main thread.
+    DocumentTimeSelectionChangedSignal& GetTimeSelectionChangedSignal();
+    DocumentNotifySignal& GetSelectionFinalizedSignal();
+    DocumentDirtyStateChangedSignal& GetDirtyStateChangedSignal();
     DocumentBusyStateChangedSignal& GetBusyStateChangedSignal();
     DocumentBusyStateChangedSignal& GetPreviewBusyStateChangedSignal();
     DocumentActivationStateChangedSignal& GetActivationStateChangedSignal();
     DocumentNotifySignal& GetWillCloseSignal();
+    DocumentPlayPositionChangedSignal& GetPlayPositionChangedSignal();
     DocumentStatusUpdatedSignal& GetStatusUpdatedSignal();
+    DocumentNotifySignal& GetSMPTEStartChangedSignal();
+    DocumentNotifySignal& GetContextInfoChangedSignal();
+    DocumentNotifySignal& GetTimeInfoChangedSignal();
     /// The document was saved to a file; connected at the back. Slots may connect from any thread.
     boost::signals2::connection ConnectDocumentSaved(const DocumentSavedSlot& slot);
 
 protected:
     /// Nothing in the base.
     virtual void DoSave();
+    /// Fires the dirty-state signal with (state reported last time, IsDirty(kDirtyState_Any)).
+    /// From any thread: off the main thread it is posted there, holding the document.
+    virtual void SendDirtyStateChangedSignal();
+    /// Fires the time-info signal.
+    virtual void NotifyTimeInfoChanged();
+    /// An action is about to be undone or redone: while active, one that is not playback-safe
+    /// holds playback still until the history's change ends.
+    virtual void OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo::Action> action);
+    /// An action is about to be posted.
+    virtual void OnUndoStackBeginChange();
+    /// The history changed: playback held still goes on, a play position past the end goes to
+    /// 0, and the dirty state is notified.
+    virtual void OnUndoStackEndChange();
+
+    /// Clamps a range to [0, GetDuration()] in place.
+    void CheckSelection(int64_t& start, int64_t& length) const;
 
     /// Fires the busy-state signal with IsBusy().
     void SendBusyStateChangedSignal();
@@ -254,6 +432,15 @@ protected:
 private:
     /// Each kind writes its state into the list; the base writes nothing of its own.
     virtual void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const = 0;
+
+    /// While following the defaults, copies them from the preferences into the document's own.
+    void UpdateTimeInfo();
+    /// Re-reads the cached defaults.
+    void UpdateDefaultTimeAndBeatInfo();
+    /// The context's document when it is another one; else null.
+    Document* GetContextDocument() const;
+    /// Applies a computed range as the in- and out-point operations do.
+    void ApplyInOutRange(int64_t start, int64_t end);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

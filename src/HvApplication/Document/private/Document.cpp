@@ -3,35 +3,30 @@
 #include <utility>
 
 #include "Asset/Asset.h"
+#include "Constants/PreferenceSections.h"
 #include "Document/DocumentSignals.h"
 #include "Document/OpenDocumentAction.h"
 #include "Document/private/DocumentImpl.h"
 #include "Localization/LocString.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Preferences/PrefUtils.h"
+#include "Preferences/SettingsSignals.h"
 #include "Recovery/CrashRecoveryManager.h"
 #include "Transport/Transport.h"
+#include "Undo/UndoSignals.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/MarkerContainer.h"
 #include "zvcore/filesupport/File.h"
 
 namespace app {
 
-namespace {
-
-bool Read(const std::optional<zvcore::UTF16String>& held, zvcore::UTF16String& value)
-{
-    if (!held)
-        return false;
-    value = *held;
-    return true;
-}
-
-} // namespace
-
 Document::Document(const zvcore::UTF16String& recoveryID, DocumentCreationFlags flags)
     : impl_(std::make_unique<Impl>(CrashRecoveryManager::GetInstance().GetRecoveryFolder(), recoveryID))
 {
     impl_->undoer = new MultiUndoer(1000);
     impl_->uniqueDocID = zvcore::utility::Guid::Create();
+    GetDefaultTimeAndBeatInfo(impl_->defaultTimeFormat, impl_->defaultFramesPerSecond,
+                              impl_->defaultCustomFramesPerSecond, impl_->defaultBeatInfo);
 
     // The open action is the first save point. It is posted before the document listens to its
     // history, so none of the document's own handlers hear of it.
@@ -41,12 +36,29 @@ Document::Document(const zvcore::UTF16String& recoveryID, DocumentCreationFlags 
     // Serial numbers are never 0, so a document created dirty differs from every state.
     if (!(flags & kDocumentCreation_Dirty))
         impl_->savedSerialNumber = impl_->undoer->GetCurSerialNumber();
+
+    // The handlers are virtual, so the kinds' overrides hear the history.
+    impl_->justBeforePostConnection =
+        impl_->undoer->GetJustBeforePostSignal().connect([this](boost::intrusive_ptr<zvundo::Action>) {
+            OnUndoStackBeginChange();
+        });
+    impl_->beforeUndoRedoConnection = impl_->undoer->GetBeforeUndoRedoSignal().connect(
+        [this](boost::intrusive_ptr<zvundo::Action> action, bool) { OnUndoStackBeforeEachAction(std::move(action)); });
+    impl_->itemsChangedConnection = impl_->undoer->GetItemsChangedSignal().connect([this] { OnUndoStackEndChange(); });
+
+    if (SectionChangedSignal* timePrefs = ApplicationSettings::Get().GetSectionChangedSignal(
+            kSection_RootPrefsTime, ApplicationSettings::ApplicationSettingsFile))
+        impl_->timePrefsConnection = timePrefs->connect([this](void*) { OnTimePrefsChanged(); });
 }
 
 Document::~Document()
 {
     // Pending completions stop here, before anything they might reach is gone.
     impl_->lifetimeToken.reset();
+    impl_->justBeforePostConnection.disconnect();
+    impl_->itemsChangedConnection.disconnect();
+    // Restarts what it held still.
+    impl_->playbackStopper.reset();
 }
 
 int Document::GetAudioSampleRate() const
@@ -82,12 +94,15 @@ void Document::Activate()
 {
     if (boost::intrusive_ptr<Asset> asset = GetAsset())
         asset->Activate();
+    ActivatePlayer();
     impl_->active = true;
     impl_->activationStateChanged(true);
 }
 
 void Document::Deactivate()
 {
+    // The player's position is read back before the asset lets go of anything.
+    DeactivatePlayer();
     if (boost::intrusive_ptr<Asset> asset = GetAsset())
         asset->Deactivate();
     impl_->active = false;
@@ -96,6 +111,7 @@ void Document::Deactivate()
 
 bool Document::SupportsTimeSelections() const { return true; }
 bool Document::CanTimeSelect() { return GetDuration() != 0; }
+bool Document::CanTimeDeselect() { return impl_->selectionLength != 0; }
 
 void Document::SetDocumentReadyForClose()
 {
@@ -190,32 +206,18 @@ boost::intrusive_ptr<zvcore::utility::RefCountedObject> Document::GetParameterBl
     return found == impl_->parameterBlobs.end() ? nullptr : found->second;
 }
 
-bool Document::GetAudioTitle(zvcore::UTF16String& value) const { return Read(impl_->audioTitle, value); }
-bool Document::GetArtist(zvcore::UTF16String& value) const { return Read(impl_->artist, value); }
-bool Document::GetAlbum(zvcore::UTF16String& value) const { return Read(impl_->album, value); }
-bool Document::GetGenre(zvcore::UTF16String& value) const { return Read(impl_->genre, value); }
-bool Document::GetCreationDate(zvcore::UTF16String& value) const { return Read(impl_->creationDate, value); }
-
-bool Document::GetTrackNumber(unsigned int& value) const
-{
-    if (!impl_->trackNumber)
-        return false;
-    value = *impl_->trackNumber;
-    return true;
-}
-
-void Document::SetAudioTitle(const zvcore::UTF16String& value) { impl_->audioTitle = value; }
-void Document::SetArtist(const zvcore::UTF16String& value) { impl_->artist = value; }
-void Document::SetAlbum(const zvcore::UTF16String& value) { impl_->album = value; }
-void Document::SetGenre(const zvcore::UTF16String& value) { impl_->genre = value; }
-void Document::SetCreationDate(const zvcore::UTF16String& value) { impl_->creationDate = value; }
-void Document::SetTrackNumber(unsigned int value) { impl_->trackNumber = value; }
-
+DocumentTimeSelectionChangedSignal& Document::GetTimeSelectionChangedSignal() { return impl_->timeSelectionChanged; }
+DocumentNotifySignal& Document::GetSelectionFinalizedSignal() { return impl_->selectionFinalized; }
+DocumentDirtyStateChangedSignal& Document::GetDirtyStateChangedSignal() { return impl_->dirtyStateChanged; }
 DocumentBusyStateChangedSignal& Document::GetBusyStateChangedSignal() { return impl_->busyStateChanged; }
 DocumentBusyStateChangedSignal& Document::GetPreviewBusyStateChangedSignal() { return impl_->previewBusyStateChanged; }
 DocumentActivationStateChangedSignal& Document::GetActivationStateChangedSignal() { return impl_->activationStateChanged; }
 DocumentNotifySignal& Document::GetWillCloseSignal() { return impl_->willClose; }
+DocumentPlayPositionChangedSignal& Document::GetPlayPositionChangedSignal() { return impl_->playPositionChanged; }
 DocumentStatusUpdatedSignal& Document::GetStatusUpdatedSignal() { return impl_->statusUpdated; }
+DocumentNotifySignal& Document::GetSMPTEStartChangedSignal() { return impl_->smpteStartChanged; }
+DocumentNotifySignal& Document::GetContextInfoChangedSignal() { return impl_->contextInfoChanged; }
+DocumentNotifySignal& Document::GetTimeInfoChangedSignal() { return impl_->timeInfoChanged; }
 
 boost::signals2::connection Document::ConnectDocumentSaved(const DocumentSavedSlot& slot)
 {

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include "Document/ContextInfo.h"
 #include "Document/Document.h"
 #include "Document/DocumentSignals.h"
+#include "Document/ScStopPlayback.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/afs/RecoveryFileWriter.h"
 #include "zvcore/filesupport/Dir.h"
@@ -45,11 +47,29 @@ struct Document::Impl {
     int savedSerialNumber = 0;
     boost::intrusive_ptr<zvundo::Action> savedAction;
 
+    DocumentTimeSelectionChangedSignal timeSelectionChanged;
+    DocumentNotifySignal selectionFinalized;
+    DocumentDirtyStateChangedSignal dirtyStateChanged;
     DocumentBusyStateChangedSignal busyStateChanged;
     DocumentBusyStateChangedSignal previewBusyStateChanged;
     DocumentActivationStateChangedSignal activationStateChanged;
     DocumentNotifySignal willClose;
     DocumentSavedSignal documentSaved;
+
+    boost::signals2::scoped_connection beforeUndoRedoConnection;
+    boost::signals2::scoped_connection justBeforePostConnection;
+    boost::signals2::scoped_connection itemsChangedConnection;
+
+    // selection and play position (samples)
+    DocumentPlayPositionChangedSignal playPositionChanged;
+    int64_t storedPlayPosition = 0;
+    int64_t selectionStart = 0;
+    int64_t selectionLength = 0;
+    bool interactiveSelection = false;
+    int64_t interactiveSelectionStart = 0;
+    int64_t interactiveSelectionLength = 0;
+    int64_t actionRegionStart = 0;
+    int64_t actionRegionLength = 0;
 
     // alert
     AlertType alertType = kAlertType_None;
@@ -62,17 +82,38 @@ struct Document::Impl {
 
     bool active = false;
     bool recordingCancelled = false;
+    bool metadataDirty = false;
+    bool explicitlyDirty = false;
+    bool lastReportedDirty = false;
 
     std::map<ParameterBlobKey, boost::intrusive_ptr<zvcore::utility::RefCountedObject>> parameterBlobs;
 
     DocumentStatusUpdatedSignal statusUpdated;
     StatusMessage statusMessage{zvcore::UTF16String(), 0};
 
+    // context and time settings
+    boost::intrusive_ptr<ContextInfo> contextInfo;
+    int64_t smpteStart = 0;
+    boost::signals2::scoped_connection timePrefsConnection;
+    DocumentNotifySignal smpteStartChanged;
+    DocumentNotifySignal contextInfoChanged;
+    DocumentNotifySignal timeInfoChanged;
+    bool followTimeDefaults = true;
+    BeatInfo beatInfo;
+    TimecodeFormat timeFormat = zvmediatypes::utility::kTimecodeFormat_Decimal;
+    int framesPerSecond = 30;
+    int customFramesPerSecond = 12;
+
     int flushSerialNumber = 0;
 
-    // Metadata the file-name utilities read, held here until documents read their asset's.
-    std::optional<zvcore::UTF16String> audioTitle, artist, album, genre, creationDate;
-    std::optional<unsigned int> trackNumber;
+    // the program-wide defaults, as last read
+    TimecodeFormat defaultTimeFormat = zvmediatypes::utility::kTimecodeFormat_Decimal;
+    int defaultFramesPerSecond = 30;
+    int defaultCustomFramesPerSecond = 12;
+    BeatInfo defaultBeatInfo;
+
+    /// Held while an action that is not playback-safe is undone or redone.
+    std::unique_ptr<ScStopPlayback> playbackStopper;
 
     /// Completions of operations hold a weak reference to it and run only while it lives; it goes
     /// when the document is made ready for close or destroyed.
