@@ -1,18 +1,19 @@
-// The audio model on 1-minute and 60-minute 48 kHz stereo 16-bit WAV files made for the run, each
+// The audio model on 1-minute and 60-minute 48 kHz stereo WAV files made for the run, each
 // comparison timed alternately in one benchmark:
 // - cut and paste of ten seconds in the middle (references move, no sample is touched), a copy of
 //   the whole sequence, and a snapshot (the copy of its whole range an operation takes of its
 //   input): the 60-minute sequence may cost at most 1.5x the 1-minute one;
-// - reading the whole 60-minute file into blocks beside a plain libsndfile loop reading the same
-//   file into one buffer: at least 0.8 of its throughput (and the same on 4 threads, a figure).
-// Prints the peak memory (the blocks of the whole hour are held while read). With --tiny the
-// files last 2 and 8 seconds.
+// - a pass over the whole 60-minute file (16-bit, 24-bit and float) computing its peaks from the
+//   blocks, through the bounded block cache, beside a plain sf_readf_float loop computing the same:
+//   at least 0.9 of its throughput on one thread, and above it with 4 workers.
+// Prints the peak memory. With --tiny the files last 2 and 8 seconds.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,17 @@ int LongSeconds() { return hvbench::Size(3600, 8); }
 
 const hvbench::Goal kEditGoal = hvbench::AtMost(1.5);
 const hvbench::Goal kCopyGoal = hvbench::AtMost(1.5);
-const hvbench::Goal kReadGoal = hvbench::AtLeast(0.8);
+// A pass over a whole file on one thread keeps up with the plain loop; on several it beats it.
+const hvbench::Goal kPassGoal = hvbench::AtLeast(0.9);
+const hvbench::Goal kWorkersGoal = hvbench::AtLeast(1.0);
+constexpr int kWorkers = 4;
+
+// The sample formats of the long file a pass reads.
+struct SourceFormat {
+    const char* name;
+    int sndfileFormat;
+};
+const SourceFormat kFormats[] = {{"16bit", SF_FORMAT_PCM_16}, {"24bit", SF_FORMAT_PCM_24}, {"float", SF_FORMAT_FLOAT}};
 
 // Resident memory of the process now, in MB.
 double ResidentMB()
@@ -53,15 +64,18 @@ double ResidentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-std::string FilePath(int seconds) { return (gFolder / ("source-" + std::to_string(seconds) + "s.wav")).string(); }
+std::string FilePath(int seconds, const char* format = "16bit")
+{
+    return (gFolder / ("source-" + std::to_string(seconds) + "s-" + format + ".wav")).string();
+}
 
-bool WriteSource(int seconds)
+bool WriteSource(int seconds, const SourceFormat& format = kFormats[0])
 {
     SF_INFO info{};
     info.channels = kChannels;
     info.samplerate = kRate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(FilePath(seconds).c_str(), SFM_WRITE, &info);
+    info.format = SF_FORMAT_WAV | format.sndfileFormat;
+    SNDFILE* file = sf_open(FilePath(seconds, format.name).c_str(), SFM_WRITE, &info);
     if (!file)
         return false;
     std::vector<float> second(size_t(kRate) * kChannels);
@@ -74,9 +88,9 @@ bool WriteSource(int seconds)
     return sf_close(file) == 0 && ok;
 }
 
-boost::intrusive_ptr<hbe::AudioSourceSequence> OpenSequence(int seconds)
+boost::intrusive_ptr<hbe::AudioSourceSequence> OpenSequence(int seconds, const char* format = "16bit")
 {
-    auto reader = hbe::MediaReader::OpenAudioFile(FilePath(seconds));
+    auto reader = hbe::MediaReader::OpenAudioFile(FilePath(seconds, format));
     if (!reader)
         return nullptr;
     return hbe::AudioSourceSequence::Create(u"bench", reader, reader->GetAudioFormatDescription());
@@ -159,67 +173,104 @@ void CopyLongVsShort(benchmark::State& state)
     hvbench::Judge(state, pairs, "whole_copy_60min_vs_1min", kCopyGoal);
 }
 
-// The whole long file into blocks, every block read once; `threads` readers share the blocks the
-// way a background operation reads a whole source (blocks may be read from any thread).
-int64_t ReadIntoBlocks(int threads)
-{
-    auto seq = OpenSequence(LongSeconds());
-    if (!seq)
-        return 0;
-    hbe::AudioSelection all;
-    seq->CopyAllBlocksInTimeRange(all, 0, -1);
-    const auto& refs = all.begin()->second.GetBlocks();
-    if (threads <= 1) {
-        for (const auto& entry : all)
-            for (const auto& ref : entry.second.GetBlocks())
-                benchmark::DoNotOptimize(ref.block->GetSamples().data());
-    } else {
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                for (size_t i = size_t(t); i < refs.size(); i += size_t(threads))
-                    benchmark::DoNotOptimize(refs[i].block->GetSamples().data());
-            });
-        for (auto& w : workers)
-            w.join();
+// What a pass over a whole file computes (peaks, the simplest of them): the largest magnitude of
+// each channel.
+struct Peaks {
+    float value[kChannels] = {};
+    bool operator==(const Peaks& other) const
+    {
+        for (int c = 0; c < kChannels; ++c)
+            if (std::abs(value[c] - other.value[c]) > 1e-6f)
+                return false;
+        return true;
     }
-    return seq->GetDuration();
+};
+
+float PeakOf(const float* samples, int64_t count, float peak)
+{
+    for (int64_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
 }
 
-int64_t PlainLibsndfileRead()
+// The pass the back end makes: the long file opened as a sequence, its blocks captured and read
+// in order, each block's samples computed on where they lie. With workers, block i goes to worker
+// i % workers, as a background operation spreads a whole source.
+Peaks PassOverBlocks(const char* format, int workers)
 {
+    Peaks peaks;
+    auto seq = OpenSequence(LongSeconds(), format);
+    if (!seq)
+        return peaks;
+    hbe::AudioSelection all;
+    seq->CopyAllBlocksInTimeRange(all, 0, -1);
+    // Every channel of a range before the next range, as a pass over time goes.
+    const size_t count = all.begin()->second.GetBlocks().size();
+    auto scan = [&](int worker, Peaks& out) {
+        for (size_t i = size_t(worker); i < count; i += size_t(workers))
+            for (const auto& [channel, info] : all) {
+                const hbe::AudioBlockReference& ref = info.GetBlocks()[i];
+                if (!ref.block)
+                    continue;
+                const hbe::BlockSamples samples = ref.block->GetSamples();
+                out.value[channel] = PeakOf(samples.data() + ref.offset, ref.length, out.value[channel]);
+            }
+    };
+    if (workers <= 1) {
+        scan(0, peaks);
+        return peaks;
+    }
+    std::vector<Peaks> partial(static_cast<size_t>(workers));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < workers; ++t)
+        threads.emplace_back([&, t] { scan(t, partial[size_t(t)]); });
+    for (auto& t : threads)
+        t.join();
+    for (const Peaks& p : partial)
+        for (int c = 0; c < kChannels; ++c)
+            peaks.value[c] = std::max(peaks.value[c], p.value[c]);
+    return peaks;
+}
+
+// The plain loop a user would write: sf_readf_float a block's worth at a time, interleaved.
+Peaks PlainLibsndfilePass(const char* format)
+{
+    Peaks peaks;
     std::vector<float> buffer(size_t(hbe::AudioSourceBlock::kDefaultBlockLength) * kChannels);
     SF_INFO info{};
-    SNDFILE* file = sf_open(FilePath(LongSeconds()).c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open(FilePath(LongSeconds(), format).c_str(), SFM_READ, &info);
     if (!file)
-        return 0;
-    int64_t frames = 0;
+        return peaks;
     sf_count_t n;
-    while ((n = sf_readf_float(file, buffer.data(), hbe::AudioSourceBlock::kDefaultBlockLength)) > 0) {
-        frames += n;
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    while ((n = sf_readf_float(file, buffer.data(), hbe::AudioSourceBlock::kDefaultBlockLength)) > 0)
+        for (sf_count_t i = 0; i < n; ++i)
+            for (int c = 0; c < kChannels; ++c)
+                peaks.value[c] = std::max(peaks.value[c], std::abs(buffer[size_t(i * kChannels + c)]));
     sf_close(file);
-    return frames;
+    return peaks;
+}
+
+std::string PassGoalName(const char* format, int workers)
+{
+    return std::string("pass_") + format + (workers > 1 ? "_" + std::to_string(workers) + "_workers" : "") +
+           "_vs_sf_readf_float";
 }
 
 // Throughput relative to the plain loop: plain time / ours.
-void ReadVsPlainLoop(benchmark::State& state)
+void PassVsPlainLoop(benchmark::State& state)
 {
-    const int threads = int(state.range(0));
-    int64_t plain = 0, ours = 0;
+    const SourceFormat& format = kFormats[state.range(0)];
+    const int workers = int(state.range(1));
+    Peaks plain, ours;
     hvbench::Alternation pairs;
     for (auto _ : state) {
-        pairs.Run([&] { plain = PlainLibsndfileRead(); }, [&] { ours = ReadIntoBlocks(threads); });
+        pairs.Run([&] { plain = PlainLibsndfilePass(format.name); }, [&] { ours = PassOverBlocks(format.name, workers); });
         state.counters["resident_MB"] = ResidentMB();
     }
-    if (plain == 0 || plain != ours)
-        state.SkipWithError("the two reads disagree on the length");
-    state.SetBytesProcessed(int64_t(state.iterations()) * (plain + ours) * kChannels * 2);
-    if (threads == 1)
-        hvbench::Judge(state, pairs, "read_into_blocks_vs_sf_readf_float", kReadGoal);
-    else
-        hvbench::Show(state, pairs);
+    if (!(plain == ours) || plain.value[0] == 0)
+        state.SkipWithError("the two passes disagree on the peaks");
+    state.counters["cache_MB"] = double(hbe::AudioSourceBlock::GetBlockCacheBytes()) / (1 << 20);
+    hvbench::Judge(state, pairs, PassGoalName(format.name, workers), workers > 1 ? kWorkersGoal : kPassGoal);
 }
 
 // What holding the hour costs by itself: fresh memory of the size of its blocks, written once.
@@ -239,7 +290,9 @@ void RegisterBenchmarks()
     hvbench::Expect("cut_paste_60min_vs_1min", kEditGoal);
     hvbench::Expect("whole_copy_60min_vs_1min", kCopyGoal);
     hvbench::Expect("whole_snapshot_60min_vs_1min", kCopyGoal);
-    hvbench::Expect("read_into_blocks_vs_sf_readf_float", kReadGoal);
+    for (const SourceFormat& format : kFormats)
+        for (int workers : {1, kWorkers})
+            hvbench::Expect(PassGoalName(format.name, workers), workers > 1 ? kWorkersGoal : kPassGoal);
     benchmark::RegisterBenchmark("CutAndPasteLongVsShort", CutAndPasteLongVsShort)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
@@ -249,10 +302,9 @@ void RegisterBenchmarks()
     benchmark::RegisterBenchmark("SnapshotLongVsShort", SnapshotLongVsShort)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
-    benchmark::RegisterBenchmark("ReadVsPlainLoop", ReadVsPlainLoop)
-        ->ArgName("threads")
-        ->Arg(1)
-        ->Arg(4)
+    benchmark::RegisterBenchmark("PassVsPlainLoop", PassVsPlainLoop)
+        ->ArgNames({"format", "workers"})
+        ->ArgsProduct({{0, 1, 2}, {1, kWorkers}})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(hvbench::Pairs(5))
         ->UseRealTime();
@@ -273,7 +325,10 @@ int main(int argc, char** argv)
         return 1;
     }
     gFolder = pattern;
-    if (!WriteSource(ShortSeconds()) || !WriteSource(LongSeconds())) {
+    bool written = WriteSource(ShortSeconds());
+    for (const SourceFormat& format : kFormats)
+        written = written && WriteSource(LongSeconds(), format);
+    if (!written) {
         std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
         std::filesystem::remove_all(gFolder);
         return 1;

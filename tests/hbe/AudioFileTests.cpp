@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sndfile.h>
 
 #include "AudioTestSignals.h"
 #include "TempFolders.h"
@@ -97,6 +100,76 @@ TEST(AudioFile, WrittenFilesReadBackExactlyOrWithinOneStep)
         EXPECT_LE(MaxDifference(*seq, *back), r.tolerance);
         EXPECT_FALSE(reader->HasReadError());
     }
+}
+
+// Planar reads decode the file's own bytes (vector code for one and two channels, plain code for
+// more, and for the few frames a vector leaves); they must give exactly what the sound-file
+// library's own conversion gives, extremes included, from any frame and for any count.
+TEST(AudioFile, PlanarReadsMatchTheLibrarysOwnConversionExactly)
+{
+    hvtest::TempDir dir;
+    const int64_t frames = 5003;
+    const struct {
+        const char* file;
+        int format;
+    } rows[] = {
+        {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"f32.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},  {"s24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+    };
+    for (const auto& row : rows)
+        for (int channels : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(row.file) + " channels " + std::to_string(channels));
+            const std::string path = (dir / (std::to_string(channels) + row.file)).string();
+            {
+                // Integers over the whole range, the extremes first.
+                std::vector<int> samples(size_t(frames * channels));
+                uint32_t x = 12345;
+                for (size_t i = 0; i < samples.size(); ++i) {
+                    x = x * 1664525u + 1013904223u;
+                    samples[i] = i == 0 ? INT32_MIN : i == 1 ? INT32_MAX : int(x);
+                }
+                SF_INFO info{};
+                info.channels = channels;
+                info.samplerate = 48000;
+                info.format = row.format;
+                SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+                ASSERT_NE(out, nullptr);
+                ASSERT_EQ(sf_writef_int(out, samples.data(), frames), frames);
+                sf_close(out);
+            }
+            std::vector<float> expected(size_t(frames * channels));
+            {
+                SF_INFO info{};
+                SNDFILE* in = sf_open(path.c_str(), SFM_READ, &info);
+                ASSERT_NE(in, nullptr);
+                ASSERT_EQ(sf_readf_float(in, expected.data(), frames), frames);
+                sf_close(in);
+            }
+            auto reader = MediaReader::OpenAudioFile(path);
+            ASSERT_TRUE(reader);
+            for (auto [start, count] : {std::pair<int64_t, int64_t>{0, frames}, {1, 7}, {3, 4097}, {frames - 5, 5}}) {
+                std::vector<std::vector<float>> planes(size_t(channels), std::vector<float>(size_t(count), 9.0f));
+                std::vector<float*> pointers;
+                for (auto& p : planes)
+                    pointers.push_back(p.data());
+                ASSERT_TRUE(reader->ReadFramesPlanar(start, count, pointers.data())) << start;
+                for (int c = 0; c < channels; ++c)
+                    for (int64_t i = 0; i < count; ++i)
+                        ASSERT_EQ(planes[size_t(c)][size_t(i)], expected[size_t((start + i) * channels + c)])
+                            << "channel " << c << " frame " << start + i;
+            }
+            // Past the end: what is there, then silence, and the read says it came up short.
+            std::vector<std::vector<float>> planes(size_t(channels), std::vector<float>(10, 9.0f));
+            std::vector<float*> pointers;
+            for (auto& p : planes)
+                pointers.push_back(p.data());
+            EXPECT_FALSE(reader->ReadFramesPlanar(frames - 3, 10, pointers.data()));
+            for (int c = 0; c < channels; ++c) {
+                EXPECT_EQ(planes[size_t(c)][2], expected[size_t((frames - 1) * channels + c)]);
+                EXPECT_EQ(planes[size_t(c)][3], 0.0f);
+                EXPECT_EQ(planes[size_t(c)][9], 0.0f);
+            }
+        }
 }
 
 TEST(AudioFile, OggVorbisRoundTripIsClose)

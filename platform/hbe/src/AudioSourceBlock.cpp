@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -227,20 +229,75 @@ std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::MakeBlocks(
     return blocks;
 }
 
+namespace {
+
+// Buffers of regions the cache let go, kept for the next regions of the same size instead of
+// fresh pages from the system: the kernel clears every fresh page, which is most of the cost of a
+// pass over a long file. Bounded, so that it holds little beyond the cache's own limit.
+class BufferPool {
+public:
+    static BufferPool& Instance()
+    {
+        static BufferPool* pool = new BufferPool; // never destroyed: buffers may be freed at exit
+        return *pool;
+    }
+
+    void* Take(size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = kept_.size(); i-- > 0;)
+            if (kept_[i].bytes == bytes) {
+                void* p = kept_[i].p;
+                kept_[i] = kept_.back();
+                kept_.pop_back();
+                keptBytes_ -= bytes;
+                return p;
+            }
+        return nullptr;
+    }
+
+    void Give(void* p, size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (keptBytes_ + bytes <= kLimit) {
+                kept_.push_back({p, bytes});
+                keptBytes_ += bytes;
+                return;
+            }
+        }
+        std::free(p);
+    }
+
+private:
+    static constexpr size_t kLimit = size_t(32) << 20;
+    struct Kept {
+        void* p;
+        size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+    size_t keptBytes_ = 0;
+};
+
+} // namespace
+
 std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats)
 {
     // Regions of a stereo file are exactly one huge page: one page fault instead of 512 when the
     // region is first read, which is most of the cost of reading a long file into memory.
     const size_t kHugePage = size_t(2) << 20;
-    size_t bytes = floats * sizeof(float);
-    void* p = nullptr;
+    const size_t bytes = floats * sizeof(float);
     if (bytes >= kHugePage) {
-        size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if ((p = std::aligned_alloc(kHugePage, rounded)))
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = BufferPool::Instance().Take(rounded);
+        if (!p && (p = std::aligned_alloc(kHugePage, rounded)))
             ::madvise(p, rounded, MADV_HUGEPAGE);
+        if (p)
+            return std::shared_ptr<float[]>(static_cast<float*>(p),
+                                            [rounded](float* q) { BufferPool::Instance().Give(q, rounded); });
     }
-    if (!p)
-        p = std::malloc(bytes ? bytes : sizeof(float));
+    void* p = std::malloc(bytes ? bytes : sizeof(float));
     if (!p)
         throw std::bad_alloc();
     return std::shared_ptr<float[]>(static_cast<float*>(p), [](float* q) { std::free(q); });

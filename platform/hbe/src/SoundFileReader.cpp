@@ -12,6 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -53,6 +56,9 @@ public:
     std::unique_ptr<MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String* errorText) const override;
 
 private:
+    /// The frames read straight from the file into the planes (raw formats with a known data
+    /// offset); the rest is the caller's to silence.
+    int64_t ReadRawPlanar(int64_t start, int64_t count, float* const* planes) const;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -73,6 +79,9 @@ struct SoundFileReader::Impl {
     // into the channel buffers, in one pass; other encodings go through the library's conversion.
     int rawBytes = 0; // 2, 3 or 4 for 16-bit, 24-bit and 32-bit float samples; 0: no raw path
     bool rawSwap = false;
+    // Where the raw samples begin in the file, so that planar reads go straight to the file with
+    // pread, on any number of threads at once; -1: through the library, one read at a time.
+    int64_t dataOffset = -1;
 
     ~Impl()
     {
@@ -104,6 +113,28 @@ struct SoundFileReader::Impl {
         return position == start || sf_seek(file, start, SEEK_SET) == start;
     }
 };
+
+namespace {
+
+// The file offset of the first frame's raw bytes: where the library's descriptor stands once it is
+// at frame 0. Trusted only when the bytes read there plainly are those the library reads; -1
+// otherwise. Leaves the library at frame 0.
+int64_t FindDataOffset(SoundFileReader::Impl& impl)
+{
+    if (sf_seek(impl.file, 0, SEEK_SET) != 0)
+        return -1;
+    const off_t at = ::lseek(impl.fd, 0, SEEK_CUR);
+    unsigned char viaLibrary[64] = {}, plain[64] = {};
+    const int64_t frameBytes = int64_t(impl.rawBytes) * impl.info.channels;
+    const int64_t probe = std::min<int64_t>(impl.info.frames, int64_t(sizeof plain) / frameBytes) * frameBytes;
+    const bool same = at >= 0 && sf_read_raw(impl.file, viaLibrary, probe) == probe &&
+                      ::pread(impl.fd, plain, size_t(probe), at) == ssize_t(probe) &&
+                      std::memcmp(viaLibrary, plain, size_t(probe)) == 0;
+    impl.position = sf_seek(impl.file, 0, SEEK_SET) == 0 ? 0 : -1;
+    return same ? int64_t(at) : -1;
+}
+
+} // namespace
 
 boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& path, zvcore::UTF16String* errorText)
 {
@@ -157,6 +188,8 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
         default: break;
         }
         impl->rawSwap = sf_command(impl->file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+        if (impl->rawBytes)
+            impl->dataOffset = FindDataOffset(*impl);
     }
     return new SoundFileReader(std::move(impl));
 }
@@ -211,28 +244,54 @@ namespace {
 thread_local std::vector<unsigned char> tRawBuffer;
 thread_local std::vector<float> tInterleaved;
 
+// Bytes of headroom after the raw samples: the decoders below load whole words, and the last
+// sample's word reaches past it.
+constexpr size_t kRawPadding = 16;
+// Raw bytes read at a time by ReadRawPlanar: small enough to stay in the processor's cache.
+constexpr int64_t kRawPieceBytes = int64_t(96) << 10;
+
 template <int Bytes, bool Swap>
 inline float Decode(const unsigned char* p)
 {
-    if constexpr (Bytes == 2) {
-        uint16_t v = Swap ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-        return float(int16_t(v)) * (1.0f / 32768.0f);
-    } else if constexpr (Bytes == 3) {
-        uint32_t v = Swap ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8)
-                          : (uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8);
-        return float(int32_t(v)) * (1.0f / 2147483648.0f);
+    if constexpr (Swap) {
+        if constexpr (Bytes == 2) {
+            return float(int16_t(uint16_t(p[0] << 8 | p[1]))) * (1.0f / 32768.0f);
+        } else if constexpr (Bytes == 3) {
+            const uint32_t v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8;
+            return float(int32_t(v)) * (1.0f / 2147483648.0f);
+        } else {
+            const uint32_t v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            float f;
+            std::memcpy(&f, &v, 4);
+            return f;
+        }
     } else {
-        uint32_t v = Swap ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                          : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
+        // The machine's own byte order: whole loads, which the compiler turns into vector code.
+        if constexpr (Bytes == 2) {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return float(v) * (1.0f / 32768.0f);
+        } else if constexpr (Bytes == 3) {
+            uint32_t v; // the sample's three bytes and the next one, which the shift drops
+            std::memcpy(&v, p, 4);
+            return float(int32_t(v << 8)) * (1.0f / 2147483648.0f);
+        } else {
+            float f;
+            std::memcpy(&f, p, 4);
+            return f;
+        }
     }
 }
 
 template <int Bytes, bool Swap>
 void DecodePlanar(const unsigned char* in, int64_t frames, int channels, float* const* planes)
 {
+    if (channels == 1) {
+        float* m = planes[0];
+        for (int64_t i = 0; i < frames; ++i, in += Bytes)
+            m[i] = Decode<Bytes, Swap>(in);
+        return;
+    }
     if (channels == 2) {
         float* l = planes[0];
         float* r = planes[1];
@@ -247,19 +306,149 @@ void DecodePlanar(const unsigned char* in, int64_t frames, int channels, float* 
             planes[c][i] = Decode<Bytes, Swap>(in);
 }
 
+#if defined(__x86_64__)
+// 24-bit little-endian samples four at a time: one byte shuffle puts each sample's three bytes at
+// the top of a 32-bit lane. Reads 16 bytes for every 12 it decodes (kRawPadding covers the end).
+__attribute__((target("ssse3"))) __m128 Decode24x4(const unsigned char* p)
+{
+    const __m128i order = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, order)), _mm_set1_ps(1.0f / 2147483648.0f));
+}
+
+__attribute__((target("ssse3"))) void Decode24Vector(const unsigned char* in, int64_t frames, int channels,
+                                                     float* const* planes)
+{
+    int64_t i = 0;
+    if (channels == 1) {
+        for (; i + 4 <= frames; i += 4, in += 12)
+            _mm_storeu_ps(planes[0] + i, Decode24x4(in));
+    } else {
+        float* l = planes[0];
+        float* r = planes[1];
+        for (; i + 4 <= frames; i += 4, in += 24) {
+            const __m128 a = Decode24x4(in);      // l0 r0 l1 r1
+            const __m128 b = Decode24x4(in + 12); // l2 r2 l3 r3
+            _mm_storeu_ps(l + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(r + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+    float* rest[2] = {planes[0] + i, channels == 2 ? planes[1] + i : nullptr};
+    DecodePlanar<3, false>(in, frames - i, channels, rest);
+}
+
+// Stereo 16-bit and float frames four at a time with the instructions every x86-64 has: the
+// compiler's own code for these loops leaves much of the speed unused.
+void DecodeStereo16Vector(const unsigned char* in, int64_t frames, float* l, float* r)
+{
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    int64_t i = 0;
+    for (; i + 4 <= frames; i += 4, in += 16) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)); // l0 r0 l1 r1 ...
+        const __m128i left = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        const __m128i right = _mm_srai_epi32(pairs, 16);
+        _mm_storeu_ps(l + i, _mm_mul_ps(_mm_cvtepi32_ps(left), scale));
+        _mm_storeu_ps(r + i, _mm_mul_ps(_mm_cvtepi32_ps(right), scale));
+    }
+    float* rest[2] = {l + i, r + i};
+    DecodePlanar<2, false>(in, frames - i, 2, rest);
+}
+
+void DecodeStereoFloatVector(const unsigned char* in, int64_t frames, float* l, float* r)
+{
+    int64_t i = 0;
+    for (; i + 4 <= frames; i += 4, in += 32) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(in));      // l0 r0 l1 r1
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(in + 16)); // l2 r2 l3 r3
+        _mm_storeu_ps(l + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(r + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    float* rest[2] = {l + i, r + i};
+    DecodePlanar<4, false>(in, frames - i, 2, rest);
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 void Decode(int bytes, bool swap, const unsigned char* in, int64_t frames, int channels, float* const* planes)
 {
     switch (bytes * 2 + (swap ? 1 : 0)) {
-    case 4: DecodePlanar<2, false>(in, frames, channels, planes); break;
+    case 4:
+#if defined(__x86_64__)
+        if (channels == 2) {
+            DecodeStereo16Vector(in, frames, planes[0], planes[1]);
+            break;
+        }
+#endif
+        DecodePlanar<2, false>(in, frames, channels, planes);
+        break;
     case 5: DecodePlanar<2, true>(in, frames, channels, planes); break;
-    case 6: DecodePlanar<3, false>(in, frames, channels, planes); break;
+    case 6:
+#if defined(__x86_64__)
+        if (channels <= 2 && HasSsse3()) {
+            Decode24Vector(in, frames, channels, planes);
+            break;
+        }
+#endif
+        DecodePlanar<3, false>(in, frames, channels, planes);
+        break;
     case 7: DecodePlanar<3, true>(in, frames, channels, planes); break;
-    case 8: DecodePlanar<4, false>(in, frames, channels, planes); break;
+    case 8:
+#if defined(__x86_64__)
+        if (channels == 2) {
+            DecodeStereoFloatVector(in, frames, planes[0], planes[1]);
+            break;
+        }
+#endif
+        DecodePlanar<4, false>(in, frames, channels, planes);
+        break;
     default: DecodePlanar<4, true>(in, frames, channels, planes); break;
     }
 }
 
 } // namespace
+
+// Straight from the file, a piece at a time: each piece is decoded while it is still in the
+// processor's cache, and readers on other threads are never waited for.
+int64_t SoundFileReader::ReadRawPlanar(int64_t start, int64_t count, float* const* planes) const
+{
+    const int channels = impl_->info.channels;
+    const int64_t frameBytes = int64_t(impl_->rawBytes) * channels;
+    if (start < 0 || start > impl_->info.frames || !impl_->Unchanged())
+        return 0;
+    const int64_t wanted = std::min(count, impl_->info.frames - start);
+    const int64_t pieceFrames = std::max<int64_t>(1, kRawPieceBytes / frameBytes);
+    tRawBuffer.resize(size_t(pieceFrames * frameBytes) + kRawPadding);
+    std::vector<float*> at(planes, planes + channels);
+    int64_t done = 0;
+    while (done < wanted) {
+        const int64_t frames = std::min(pieceFrames, wanted - done);
+        const int64_t bytes = frames * frameBytes;
+        int64_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::pread(impl_->fd, tRawBuffer.data() + got, size_t(bytes - got),
+                                      off_t(impl_->dataOffset + (start + done) * frameBytes + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        const int64_t whole = got / frameBytes;
+        Decode(impl_->rawBytes, impl_->rawSwap, tRawBuffer.data(), whole, channels, at.data());
+        for (auto& p : at)
+            p += whole;
+        done += whole;
+        if (whole < frames)
+            break;
+    }
+    // A rewrite during the read leaves a mix of two files: none of it counts.
+    return impl_->Unchanged() ? done : 0;
+}
 
 bool SoundFileReader::ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const
 {
@@ -267,9 +456,11 @@ bool SoundFileReader::ReadFramesPlanar(int64_t start, int64_t count, float* cons
     if (count <= 0)
         return count == 0;
     int64_t done = 0;
-    if (impl_->rawBytes) {
+    if (impl_->rawBytes && impl_->dataOffset >= 0) {
+        done = ReadRawPlanar(start, count, planes);
+    } else if (impl_->rawBytes) {
         const int64_t frameBytes = int64_t(impl_->rawBytes) * channels;
-        tRawBuffer.resize(size_t(count * frameBytes));
+        tRawBuffer.resize(size_t(count * frameBytes) + kRawPadding);
         {
             std::lock_guard<std::mutex> lock(impl_->mutex);
             if (impl_->Unchanged() && impl_->SeekTo(start)) {
