@@ -3,10 +3,22 @@
 
 #include <cstdint>
 
+#include <boost/intrusive_ptr.hpp>
+
+namespace zvplayer {
+class Player;
+}
+
 namespace hbe {
+
+class AudioSequence;
 
 class NewPlayerFactory {
 public:
+    /// A new player of the sequence, stopped at position 0; it keeps the sequence while it lives.
+    /// Null for a null sequence.
+    static boost::intrusive_ptr<zvplayer::Player> Create(const boost::intrusive_ptr<AudioSequence>& sequence);
+
     /// How many buffers of offline-processed audio are fetched ahead of playback; kept as given,
     /// 8 until set.
     static void SetNumOfflineProcessPrefetchBuffers(int32_t count);

@@ -1,0 +1,29 @@
+#include "hbe/NewPlayerFactory.h"
+
+#include "hbe/AudioSequence.h"
+#include "zvplayer/Player.h"
+
+namespace hbe {
+
+namespace {
+
+// The player library's transport state, holding the audio it plays so that the sequence outlives
+// its document while a player of it is still around.
+class SequencePlayer final : public zvplayer::Player {
+public:
+    explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence)) {}
+
+private:
+    boost::intrusive_ptr<AudioSequence> sequence_;
+};
+
+} // namespace
+
+boost::intrusive_ptr<zvplayer::Player> NewPlayerFactory::Create(const boost::intrusive_ptr<AudioSequence>& sequence)
+{
+    if (!sequence)
+        return nullptr;
+    return new SequencePlayer(sequence);
+}
+
+} // namespace hbe
