@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <boost/signals2/signal.hpp>
 
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace {
@@ -62,6 +65,70 @@ TEST(RefCountedObject, ReferencesTakenInTheDestructorNeitherReviveNorDeleteAgain
     EXPECT_EQ(seen.slotCalls, 1);
     EXPECT_EQ(seen.countInDestructor, 0);
     EXPECT_TRUE(seen.flagInDestructor);
+}
+
+/// Hands its end to a queue: the last release posts it, and the queued call gives it one last
+/// look before it goes, unless someone took it back meanwhile.
+struct Handed : zvcore::utility::RefCountedObject {
+    Handed(zvcore::threads::MainThreadQueue& queue, Seen& seen) : queue(queue), seen(seen) {}
+    ~Handed() override
+    {
+        ++seen.destructorRuns;
+        seen.flagInDestructor = IsBeingDestroyed();
+        destroyedOn = std::this_thread::get_id();
+    }
+    void LastReferenceReleased() const override
+    {
+        ++handOvers;
+        queue.Post([this] {
+            flagWhenHanded = IsBeingDestroyed();
+            if (RefCount() == 0)
+                DestroyNow();
+        });
+    }
+    zvcore::threads::MainThreadQueue& queue;
+    Seen& seen;
+    mutable int handOvers = 0;
+    mutable bool flagWhenHanded = true;
+    static inline std::thread::id destroyedOn;
+};
+
+TEST(RefCountedObject, LastReleaseCanHandTheEndElsewhere)
+{
+    zvcore::threads::MainThreadQueue queue;
+    Seen seen;
+    boost::intrusive_ptr<Handed> handed(new Handed(queue, seen));
+    Handed* raw = handed.get();
+    std::thread([p = std::move(handed)]() mutable { p.reset(); }).join();
+    EXPECT_EQ(raw->handOvers, 1);
+    EXPECT_EQ(seen.destructorRuns, 0) << "the released object is still whole";
+    EXPECT_FALSE(raw->IsBeingDestroyed());
+    EXPECT_EQ(raw->RefCount(), 0);
+
+    queue.RunUntilIdle();
+    EXPECT_EQ(seen.destructorRuns, 1);
+    EXPECT_TRUE(seen.flagInDestructor);
+    EXPECT_EQ(Handed::destroyedOn, std::this_thread::get_id()) << "ended where the queue runs";
+}
+
+TEST(RefCountedObject, AHandedObjectTakenBackLivesOnAndIsHandedAgainWhenReleased)
+{
+    zvcore::threads::MainThreadQueue queue;
+    Seen seen;
+    Handed* raw = new Handed(queue, seen);
+    boost::intrusive_ptr<Handed>(raw).reset();
+    ASSERT_EQ(raw->handOvers, 1);
+
+    boost::intrusive_ptr<Handed> kept(raw); // taken back before the queued end ran
+    EXPECT_EQ(raw->RefCount(), 1);
+    queue.RunUntilIdle();
+    EXPECT_EQ(seen.destructorRuns, 0) << "kept, so not destroyed";
+    EXPECT_FALSE(raw->flagWhenHanded);
+
+    kept.reset();
+    EXPECT_EQ(raw->handOvers, 2);
+    queue.RunUntilIdle();
+    EXPECT_EQ(seen.destructorRuns, 1);
 }
 
 } // namespace
