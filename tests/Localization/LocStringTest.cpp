@@ -146,6 +146,16 @@ TEST_F(LocString, ModuleLocalizerIsTheFoundationsLocalizer)
     EXPECT_EQ(zvcore::config::Localizer::Get(), before);
 }
 
+TEST_F(LocString, FoundationTextsWithArgumentsReadTheSameDictionary)
+{
+    ASSERT_TRUE(Load("de.txt", "/A/Title=Kanal @0: @1\n"));
+    const char* key = "$$$/A/Title=@0: @1";
+    app::Localizer localizer;
+    EXPECT_EQ(GetLocString(key), u"Kanal @0: @1");
+    EXPECT_EQ(zvcore::Vernil(key, u"3", u"Center"), u"Kanal 3: Center");
+    EXPECT_EQ(zvcore::Vernil("$$$/A/Other=@0 (@1)", u"Name", u""), u"Name ()") << "not held: the default text";
+}
+
 TEST_F(LocString, LookupsFromWorkerThreadsWhileDictionariesLoad)
 {
     const std::string first = BinaryDictionary({{"/A", u"eins"}});

@@ -48,3 +48,13 @@ Localizer* Localizer::Get()
 }
 
 } // namespace zvcore::config
+
+namespace zvcore {
+
+UTF16String Vernil(const char* key, const UTF16String* arguments, std::size_t count)
+{
+    const UTF16String text = config::Localizer::Get()->GetLocalizedString(key);
+    return count ? utility::ReplaceInString(text, arguments, count) : text;
+}
+
+} // namespace zvcore

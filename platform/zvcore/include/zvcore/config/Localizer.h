@@ -2,6 +2,9 @@
 // The foundation library's localizer: where its own localisation requests go. The application
 // derives from it; constructing the derived object installs it, destroying it uninstalls it.
 
+#include <cstddef>
+#include <type_traits>
+
 #include "zvcore/UTF16String.h"
 
 namespace zvcore::config {
@@ -32,3 +35,20 @@ private:
 };
 
 } // namespace zvcore::config
+
+namespace zvcore {
+
+/// The installed localizer's text for the key, with "@0", "@1" .. replaced by the arguments in
+/// order (zvcore::utility::ReplaceInString): the one dictionary the application's own look-ups
+/// read, so both give the same text for a key.
+UTF16String Vernil(const char* key, const UTF16String* arguments, std::size_t count);
+inline UTF16String Vernil(const char* key) { return Vernil(key, nullptr, 0); }
+template <typename... Arguments>
+    requires(sizeof...(Arguments) > 0 && (std::is_constructible_v<UTF16String, const Arguments&> && ...))
+UTF16String Vernil(const char* key, const Arguments&... arguments)
+{
+    const UTF16String list[] = {UTF16String(arguments)...};
+    return Vernil(key, list, sizeof...(Arguments));
+}
+
+} // namespace zvcore
