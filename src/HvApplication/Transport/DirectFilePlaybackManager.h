@@ -7,8 +7,9 @@
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
+class AudioFormat;
 class MediaReader;
-}
+} // namespace hbe
 namespace zvplayer {
 class Player;
 }
@@ -28,6 +29,12 @@ public:
     boost::intrusive_ptr<zvplayer::Player> GetPlayer() const;
     /// The file being previewed; empty when nothing is.
     zvcore::UTF16String GetFilePath() const;
+
+    /// At least one channel and a sample rate from 6000 to 192000 Hz. Any thread.
+    bool IsFormatPlayable(const hbe::AudioFormat& format) const;
+    /// The file's extension, with its dot and in its own case, is one that is never previewed
+    /// (session, project, archive and text files). Any thread.
+    bool IsFileOnBlackList(const zvcore::UTF16String& path) const;
 
     /// Stops any preview and releases its player.
     void Terminate();
