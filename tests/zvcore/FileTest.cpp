@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -349,6 +350,25 @@ TEST(RelativePaths, ResolveAgainstTheReferringFile)
     }
     EXPECT_EQ(MakeNormalizedRelativePath(File(u"/music/song/take.wav"), session), u"./take.wav");
     EXPECT_TRUE(MakeNormalizedRelativePath(File(), session).empty());
+}
+
+TEST(FileUtils, NormalizedPathsAreAbsoluteAndLexicalWithCaseKept)
+{
+    const UTF16String cwd = U(fs::current_path());
+    struct Case { UTF16String in; UTF16String out; } cases[] = {
+        {u"/t/a.wav", u"/t/a.wav"},
+        {u"/t/A.wav", u"/t/A.wav"},             // no case folding
+        {u"/t/./x/../a.wav", u"/t/a.wav"},
+        {u"//t///a.wav", u"/t/a.wav"},
+        {u"/t/folder/", u"/t/folder"},
+        {u"/", u"/"},
+        {u"rel/a.wav", cwd + u"/rel/a.wav"},   // against the current folder
+        {u"", u""},
+        {UTF16String(u"/t/a\0.wav", 9), u""},   // a NUL names no file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvcore::utility::NormalizedString(c.in, 0), c.out) << UTF16to8(c.in);
+    EXPECT_THROW(zvcore::utility::NormalizedString(u"/t/a.wav", 1), std::invalid_argument);
 }
 
 TEST(FileUtils, IllegalCharactersAreSlashAndNul)

@@ -1,7 +1,11 @@
 #include "zvcore/utility/FileUtils.h"
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <system_error>
+
+#include "filesupport/NativePath.h"
 
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
@@ -86,5 +90,12 @@ UTF16String FileUtils::GetVolumeNameForPath(const UTF16String& path)
 }
 
 UTF16Char FileUtils::GetDriveLetterForPath(const UTF16String&) { return 0; }
+
+UTF16String NormalizedString(const UTF16String& text, int mode)
+{
+    if (mode != 0)
+        throw std::invalid_argument("NormalizedString: unknown mode " + std::to_string(mode));
+    return UTF8to16(filesupport::detail::NormalNativePath(text));
+}
 
 } // namespace zvcore::utility

@@ -41,4 +41,10 @@ public:
     static UTF16Char GetDriveLetterForPath(const UTF16String& path);
 };
 
+/// The form in which two texts compare equal when they name the same thing. Mode 0 (a file path):
+/// absolute (against the current folder) and lexically normal, without a trailing separator, and
+/// with letter case kept, since this platform's file names are case-sensitive. An empty path, and
+/// one holding a NUL, give an empty text. @throws std::invalid_argument for any other mode.
+UTF16String NormalizedString(const UTF16String& text, int mode);
+
 } // namespace zvcore::utility
