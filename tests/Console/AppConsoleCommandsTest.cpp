@@ -9,6 +9,7 @@
 #include "Batch/BatchActionManager.h"
 #include "Batch/FavoriteManager.h"
 #include "Console/AppConsoleCommands.h"
+#include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "Startup/Initializer.h"
@@ -170,6 +171,24 @@ TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
     }
     // No track can be reached yet.
     EXPECT_EQ(RunLine(u"app.ArmTrackForRecord 0", kFails), "Failure.\r\n");
+}
+
+TEST_F(AppConsole, TheActiveDocumentIsTheManagersUnlessAnotherIsInstalled)
+{
+    boost::intrusive_ptr<app::MultitrackDocument> session(
+        new app::MultitrackDocument(boost::intrusive_ptr<app::MultitrackAsset>(new app::MultitrackAsset())));
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.AddDocuments({session});
+    manager.SetActiveDocument(session);
+    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 16"), "Success.\r\n");
+    EXPECT_EQ(session->GetBitDepth(), pliox::kAudioSampleType_16Bit);
+    // An installed source wins over the manager.
+    ActivateWaveDocument();
+    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24", kFails), "Failure.\r\n");
+    app::ConsoleCommands::SetActiveDocumentFunction({});
+    manager.RemoveDocument(session);
+    EXPECT_EQ(RunLine(u"app.SetRecordingBitDepth 24", kFails), "Failure.\r\n");
+    EXPECT_EQ(session->GetBitDepth(), pliox::kAudioSampleType_16Bit);
 }
 
 TEST_F(AppConsole, ListsBatchActionsWithTheirSettingsMark)

@@ -7,6 +7,7 @@
 
 #include "Asset/AssetFactory.h"
 #include "Asset/PlioxAssetFactory.h"
+#include "CD/CDDocumentFactory.h"
 #include "Constants/PreferenceKeys.h"
 #include "Document/DocumentFactory.h"
 #include "Document/DocumentUtils.h"
@@ -428,7 +429,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     const app::DocumentFactoryFunction cd = app::DocumentFactory::Get().FindFactoryFunction(u".CDLX");
     const DocumentFunction* cdTarget = cd.target<DocumentFunction>();
     ASSERT_TRUE(cdTarget != nullptr);
-    EXPECT_TRUE(*cdTarget != &app::DocumentUtils::CheckOpenResult);
+    EXPECT_TRUE(*cdTarget == &app::CDDocumentFactory::CreateDocument);
 
     zvcore::oUTF16StringStream out;
     EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(u"Player.SetInputMonitoring 1", out));

@@ -1,5 +1,6 @@
 #include "RecordingServices.h"
 
+#include "CD/CDDocumentFactory.h"
 #include "Console/PlayerConsoleCommands.h"
 #include "Document/DocumentUtils.h"
 #include "Session/SessionOpener.h"
@@ -35,7 +36,9 @@ std::string DocumentFactoryKind(const app::DocumentFactoryFunction& function)
         return "media";
     if (target && *target == &app::session::SessionOpener::CreateDocument)
         return "session";
-    return function.empty() ? "empty" : "cd";
+    if (target && *target == &app::CDDocumentFactory::CreateDocument)
+        return "cd";
+    return function.empty() ? "empty" : "other";
 }
 
 } // namespace

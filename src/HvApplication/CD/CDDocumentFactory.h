@@ -7,10 +7,11 @@ namespace app {
 
 class CDDocumentFactory {
 public:
-    /// The document factory function of CD layout files; it takes no creation parameters.
+    /// The document factory function of CD layout files, registered under ".cdlx".
     static void CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
                                std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
-                               std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors);
+                               std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,
+                               const AssetCreationParams& params);
 };
 
 } // namespace app

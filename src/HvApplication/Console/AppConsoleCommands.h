@@ -27,9 +27,8 @@ HV_DECLARE_CONSOLE_COMMAND(ThrowErrorCommand)
 HV_DECLARE_CONSOLE_COMMAND(UpdateFavorite)
 
 
-/// Where the commands find the active document. There is no document manager yet, so by default no
-/// document is active; a host or test that has documents installs its own. An empty function
-/// restores the default.
+/// Where the commands find the active document: the document manager's by default; a host or test
+/// may install its own. An empty function restores the default.
 using ActiveDocumentFunction = boost::function<boost::intrusive_ptr<Document>()>;
 void SetActiveDocumentFunction(ActiveDocumentFunction function);
 

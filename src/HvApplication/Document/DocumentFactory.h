@@ -1,5 +1,7 @@
 #pragma once
-// The registry of document factory functions, one per file extension, filled at start-up.
+// The registry of document factory functions, one per file extension, filled at start-up, and the
+// dispatcher that turns a file into documents through one of them. It knows no document kind
+// itself: the kinds' areas come later and are reached through their registered functions.
 
 #include <memory>
 #include <utility>
@@ -42,6 +44,16 @@ public:
 
     /// The function registered for `extension` (any case), else the fall-back, else an empty function.
     DocumentFactoryFunction FindFactoryFunction(const zvcore::UTF16String& extension) const;
+
+    /// Empties `documents`, then hands a copy of the specifier to the fall-back when the specifier
+    /// names an installed media-import handler, otherwise to the function of its path's extension
+    /// (the fall-back when there is none). With nothing registered, nothing happens. Running out of
+    /// memory in the function is reported in `error` ("Not enough memory to open file"), keeping the
+    /// documents it made; any other exception passes. The documents are not added to the manager.
+    void CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier, std::vector<boost::intrusive_ptr<Document>>& documents,
+                        hbe::ExtendedErrorInfo& error,
+                        std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,
+                        AssetCreationParams params) const;
 
 private:
     DocumentFactory();

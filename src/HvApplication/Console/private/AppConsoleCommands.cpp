@@ -10,6 +10,7 @@
 #include "Batch/FavoriteManager.h"
 #include "Diagnostics/StringTokenizer.h"
 #include "Document/Document.h"
+#include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
 #include "zvcore/UTF16Streams.h"
@@ -31,7 +32,7 @@ ActiveDocumentFunction& ActiveDocumentSource()
 boost::intrusive_ptr<Document> GetActiveDocument()
 {
     const ActiveDocumentFunction& source = ActiveDocumentSource();
-    return source ? source() : nullptr;
+    return source ? source() : DocumentManager::Get().GetActiveDocument();
 }
 
 boost::intrusive_ptr<WaveDocument> GetActiveWaveDocument()

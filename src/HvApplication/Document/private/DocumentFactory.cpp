@@ -1,7 +1,17 @@
 #include "Document/DocumentFactory.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
+
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetSpecifier.h"
+#include "Document/Document.h"
+#include "Localization/LocString.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "hbe/PlioxHost.h"
+#include "zvcore/filesupport/File.h"
 
 namespace app {
 
@@ -40,6 +50,44 @@ DocumentFactoryFunction DocumentFactory::FindFactoryFunction(const zvcore::UTF16
     if (it == impl_->functions.end())
         return DocumentFactoryFunction();
     return *it->second.function.get();
+}
+
+namespace {
+
+/// A handler the specifier was made with that is installed now: the media-import factory reads
+/// the file with it, whatever its extension.
+bool NamesInstalledHandler(const AssetSpecifier& specifier)
+{
+    const zvcore::utility::Guid& handler = specifier.GetPlioxHandlerID().handlerID;
+    if (handler == zvcore::utility::Guid())
+        return false;
+    std::vector<hbe::PlioxInfo> installed;
+    hbe::PlioxHost::Instance().GetPlugInInfo(installed);
+    return std::any_of(installed.begin(), installed.end(), [&](const hbe::PlioxInfo& info) { return info.ID == handler; });
+}
+
+} // namespace
+
+void DocumentFactory::CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
+                                     std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
+                                     std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,
+                                     AssetCreationParams params) const
+{
+    documents.clear();
+    if (!specifier)
+        return;
+    const zvcore::UTF16String key = NamesInstalledHandler(*specifier)
+                                        ? zvcore::UTF16String()
+                                        : zvcore::filesupport::File(specifier->GetPath()).GetExtension(true);
+    // Called without the lock: a factory may well open other files through the registry.
+    const DocumentFactoryFunction function = FindFactoryFunction(key);
+    if (function.empty())
+        return;
+    try {
+        function(specifier->Clone(), documents, error, fileErrors, params);
+    } catch (const std::bad_alloc&) {
+        error.SetErrorText(GetLocString("$$$/app/DocumentFactory/OutOfMemoryError=Not enough memory to open file"));
+    }
 }
 
 } // namespace app

@@ -36,15 +36,6 @@ using Settings = ApplicationSettings;
 using zvcore::filesupport::Dir;
 using zvcore::filesupport::File;
 
-// The CD layout factory takes no creation parameters.
-void CreateCDLayoutDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
-                            std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
-                            std::vector<std::pair<File, hbe::ExtendedErrorInfo>>* fileErrors,
-                            const AssetCreationParams&)
-{
-    CDDocumentFactory::CreateDocument(std::move(specifier), documents, error, fileErrors);
-}
-
 struct PlayerCommand {
     const char16_t* name;
     const char16_t* help;
@@ -184,7 +175,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     for (const SessionExtensions& format : formats)
         for (const zvcore::UTF16String& extension : format.extensions)
             s.RegisterDocumentFactory(u"." + extension, &session::SessionOpener::CreateDocument);
-    s.RegisterDocumentFactory(u".cdlx", &CreateCDLayoutDocument);
+    s.RegisterDocumentFactory(u".cdlx", &CDDocumentFactory::CreateDocument);
 
     HV_STARTUP_TRACE("Initializing Clipboard Manager");
     s.InitializeClipboards();

@@ -1,0 +1,170 @@
+#pragma once
+// The one registry of open documents: the open-document list in the order documents were added,
+// the most-recently-used list, the active document and the transport's player that goes with it.
+// It answers the questions that span documents (find by file, by identifier or by type; ordinals;
+// unique names) and holds the time display settings while no document is active.
+//
+// Document kinds are told apart by their type identifiers (Constants/TypeIdentifiers.h) and the
+// base's virtuals, never by including their areas, which come after this one.
+//
+// Main thread only. Listeners run synchronously inside the operation that raises their signal and
+// see the lists already changed: documents-added and documents-removed come last, will-deactivate
+// before the previous document is deactivated.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+#include <boost/noncopyable.hpp>
+
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+class ExtendedErrorInfo;
+}
+namespace zvcore::filesupport {
+class File;
+}
+namespace zvcore::utility {
+class Guid;
+}
+
+namespace app {
+
+class ActiveDocumentChangedSignal;
+class AssetCreationParams;
+class AssetSpecifier;
+class Document;
+class DocumentListChangedSignal;
+class DocumentManagerNotifySignal;
+class DocumentsAddedMeasureSignal;
+class OpeningDocumentsProgressSignal;
+class WillDeactivateDocumentSignal;
+
+class DocumentManager : private boost::noncopyable {
+public:
+    using DocumentPtr = boost::intrusive_ptr<Document>;
+    using DocumentList = std::vector<DocumentPtr>;
+    using const_iterator = DocumentList::const_iterator;
+    using const_reverse_iterator = DocumentList::const_reverse_iterator;
+    using FileErrors = std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>;
+
+    /// The group in which a listener of the active-document-changed signal runs before those
+    /// connected the default way (at the back, without a group).
+    static constexpr int kActiveDocumentSignalOrder_HighPriority = 1;
+
+    /// Made on first use; lives until the module unloads.
+    static DocumentManager& Get();
+    virtual ~DocumentManager();
+
+    // The lists.
+    const_iterator DocumentBegin() const;
+    const_iterator DocumentEnd() const;
+    /// Least recently activated first; documents never activated sit at the front, the newest first.
+    const_iterator MRUDocumentBegin() const;
+    const_iterator MRUDocumentEnd() const;
+    /// Most recently activated first.
+    const_reverse_iterator MRUDocumentRBegin() const;
+    const_reverse_iterator MRUDocumentREnd() const;
+    bool HasDocuments() const;
+    /// That very object is listed.
+    bool HasDocument(DocumentPtr document) const;
+    /// May be empty.
+    DocumentPtr GetActiveDocument() const;
+
+    /// Appends each document that is not listed and whose file no listed document has open (a
+    /// later one of the same file is skipped silently), puts it at the front of the
+    /// most-recently-used list and follows its will-close signal. Raises documents-added with the
+    /// documents really added, nothing when there were none. With "ReferenceAllOpenAudioFiles"
+    /// on, adding waveform or video documents first marks every open session explicitly dirty.
+    void AddDocuments(const DocumentList& documents);
+    /// Takes the listed ones out, lowest GetPriorityForClose first (ties by address): clears
+    /// context information that refers to them, drops them from every referrer, makes them ready
+    /// for close. When the active document went, the first document left becomes active (or none).
+    /// Raises documents-removed with the documents really removed, even when there were none.
+    void RemoveDocuments(const DocumentList& documents);
+    void RemoveDocument(DocumentPtr document);
+    /// Deactivates the active document (stopping the transport and taking its player away) and
+    /// activates `document` with a new player of its asset; a busy session gets no player. The
+    /// document moves to the most recent end. Empty deactivates only; a document that is not
+    /// listed is refused (traced, nothing changes).
+    void SetActiveDocument(DocumentPtr document);
+
+    // Finds.
+    /// The first listed document whose asset's specifier names the same file: the paths equal
+    /// after normalisation (letter case counts), and either `specifier` has no private settings
+    /// or both have the same. A specifier without a path finds nothing.
+    DocumentPtr FindDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
+    DocumentPtr FindDocument(const zvcore::UTF16String& path);
+    /// Nothing for the all-zero identifier.
+    DocumentPtr FindDocumentFromUniqueID(const zvcore::utility::Guid& id);
+    /// The most recently activated listed document of that type.
+    DocumentPtr FindMRUDocument(const zvcore::utility::Guid& type);
+    /// In list order.
+    DocumentList GetDocumentsForType(const zvcore::utility::Guid& type);
+    /// Replaces the list by the set of its documents and, for each, the chain of listed documents
+    /// it was copied from (GetOriginationDocID), each once, in ascending order of address. A chain
+    /// ends at an identifier that names no listed document, or at a document already collected.
+    void ExpandDocuments(DocumentList& documents) const;
+    /// Counted from the end of the open-document list: the last added is 0. Not listed: 0.
+    unsigned int GetOrdinal(DocumentPtr document);
+    /// The same over the most-recently-used list: the most recently activated is 0. Not listed: 0.
+    unsigned int GetMRUOrdinal(DocumentPtr document);
+
+    // Names.
+    /// `base`, else `base`_1, `base`_2, ...: the first that no listed document has as its title
+    /// (case-sensitive; documents without an asset are ignored).
+    zvcore::UTF16String GetUniqueDocName(const zvcore::UTF16String& base);
+    /// No other listed document has the same title (case-sensitive).
+    bool IsDocumentDisplayNameUnique(DocumentPtr document) const;
+    /// The full path when the document has a file and its title is shared or `preferShortName` is
+    /// false; otherwise the file name with extension.
+    zvcore::UTF16String GetUniqueDisplayName(DocumentPtr document, bool preferShortName);
+
+    // Opening (specified with the open and the crash-recovery open).
+    /// Opens the files in order, reusing documents that have them open, and adds and activates
+    /// what it created. Per-file failures and warnings are appended to `errors`.
+    void OpenFiles(const std::vector<boost::intrusive_ptr<AssetSpecifier>>& specifiers, bool dontActivate,
+                   FileErrors& errors, const AssetCreationParams& params, DocumentList* openedDocuments);
+    /// Progress of an import inside an open; false asks it to stop. True with no listener.
+    bool ProgressUpdate(int current, int total, zvcore::UTF16String text, DocumentPtr document);
+    /// Reopens the documents of the recovery files; returns how many were recovered.
+    unsigned int OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
+                                           FileErrors& errors);
+
+    // The host's hooks.
+    /// Stored and handed back only: never listed, activated or announced.
+    void SetDummyDocument(DocumentPtr document);
+    DocumentPtr GetDummyDocument() const;
+    void SetSessionGetAssetFolderPathCallback(boost::function<zvcore::UTF16String()> callback);
+    /// What the host's callback answers; empty until the host sets one.
+    zvcore::UTF16String GetSessionAssetFolderPath() const;
+
+    // Signals (DocumentManagerSignals.h), fired on the main thread.
+    WillDeactivateDocumentSignal& GetWillDeactivateDocumentSignal();
+    ActiveDocumentChangedSignal& GetActiveDocumentChangedSignal();
+    DocumentListChangedSignal& GetDocumentsAddedSignal();
+    DocumentListChangedSignal& GetDocumentsRemovedSignal();
+    OpeningDocumentsProgressSignal& GetOpeningDocumentsProgressSignal();
+    /// A shared notification point; the manager never raises it itself.
+    DocumentManagerNotifySignal& GetEffectsRackEditModeChangedSignal();
+    /// Raised at the start of every open.
+    DocumentManagerNotifySignal& GetDocumentsAboutToBeAddedPerformanceMeasureOnlySignal();
+    /// Raised at the end of every open: true when it created a document.
+    DocumentsAddedMeasureSignal& GetDocumentsAddedPerformanceMeasureOnlySignal();
+    /// The time settings changed while no document is active.
+    DocumentManagerNotifySignal& GetNullDocumentTimeInfoChangedSignal();
+
+private:
+    DocumentManager();
+
+    void DisconnectWillCloseSignal(DocumentPtr document);
+    void OnDocumentWillClose(Document* document);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace app
