@@ -4,15 +4,22 @@
 #include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
+#include "Constants/PreferenceSections.h"
 #include "Constants/TypeIdentifiers.h"
+#include "Document/ContextInfo.h"
 #include "Document/DocumentManager.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Document/DocumentSignals.h"
 #include "ManagedDocument.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Preferences/PrefUtils.h"
+#include "TempFolders.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
+#include "zvcore/filesupport/File.h"
 #include "zvcore/threads/Threads.h"
 #include "zvcore/utility/Guid.h"
+#include "zvmediatypes/utility/BeatInfo.h"
 
 namespace {
 
@@ -22,6 +29,7 @@ using doctest::ManagedDocument;
 using doctest::ManagedDocumentPtr;
 using DocumentList = DocumentManager::DocumentList;
 using boost::signals2::scoped_connection;
+using Settings = app::ApplicationSettings;
 
 std::string NameOf(const boost::intrusive_ptr<app::Document>& document)
 {
@@ -42,16 +50,33 @@ std::vector<std::string> Names(DocumentManager::const_iterator begin, DocumentMa
 std::vector<std::string> Names(const DocumentList& documents) { return Names(documents.begin(), documents.end()); }
 
 // The manager is one per process: each test leaves it as it found it, empty and without an active
-// document, and drops the transport's player.
-class Manager : public ::testing::Test {
+// document, and drops the transport's player. The application settings are started without a file;
+// the store outlives the test, so the keys the tests set are removed on both ends.
+class Manager : public hvtest::IsolatedFolders {
 protected:
     void SetUp() override
     {
+        IsolatedFolders::SetUp();
         zvcore::threads::RegisterMainThread();
+        ASSERT_TRUE(Settings::Get().Initialize(false, Settings::ApplicationSettingsFile, nullptr));
+        ForgetPreferences();
         ASSERT_FALSE(manager.HasDocuments());
         ASSERT_FALSE(manager.GetActiveDocument());
     }
-    void TearDown() override { Clear(); }
+    void TearDown() override
+    {
+        Clear();
+        ForgetPreferences();
+        Settings::Get().Terminate(Settings::ApplicationSettingsFile, false);
+        IsolatedFolders::TearDown();
+    }
+
+    static void ForgetPreferences()
+    {
+        Settings::Get().RemoveKey(app::kSection_RootPrefsMultitrack, u"ReferenceAllOpenAudioFiles", nullptr,
+                                  Settings::ApplicationSettingsFile);
+        Settings::Get().RemoveAllContentsOfSection(app::kSection_RootPrefsTime, nullptr, Settings::ApplicationSettingsFile);
+    }
 
     void Clear()
     {
@@ -178,7 +203,7 @@ TEST_F(Manager, ActivationRunsInOrderThroughTheTransport)
 
     journal.clear();
     manager.SetActiveDocument(b);
-    EXPECT_EQ(journal, (Journal{"stop A", "will deactivate A", "deactivate A with player A",
+    EXPECT_EQ(journal, (Journal{"clear context A", "stop A", "will deactivate A", "deactivate A with player A",
                                 "player for B (transport has none)", "activate B with player B", "early B",
                                 "changed B from A, most recent B"}));
     EXPECT_FALSE(a->IsActive());
@@ -191,7 +216,7 @@ TEST_F(Manager, ActivationRunsInOrderThroughTheTransport)
 
     // No document: deactivation only.
     manager.SetActiveDocument(nullptr);
-    EXPECT_EQ(journal, (Journal{"stop B", "will deactivate B", "deactivate B with player B", "early none",
+    EXPECT_EQ(journal, (Journal{"clear context B", "stop B", "will deactivate B", "deactivate B with player B", "early none",
                                 "changed none from B, most recent B"}));
     EXPECT_FALSE(app::Transport::Get().GetPlayer());
 }
@@ -249,7 +274,8 @@ TEST_F(Manager, RemovingTheActiveDocumentActivatesTheFirstListed)
     // B was used more recently than A, but A is first in the list.
     EXPECT_EQ(manager.GetActiveDocument(), a);
     EXPECT_EQ(removed, std::vector<std::string>{"C"});
-    EXPECT_EQ(journal, (Journal{"ready for close C", "stop C", "deactivate C with player C",
+    EXPECT_EQ(journal, (Journal{"ready for close C", "clear context A", "clear context C", "stop C",
+                                "deactivate C with player C",
                                 "player for A (transport has none)", "activate A with player A", "removed, active A"}));
     EXPECT_EQ(Names(manager.DocumentBegin(), manager.DocumentEnd()), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(Names(manager.MRUDocumentBegin(), manager.MRUDocumentEnd()), (std::vector<std::string>{"B", "A"}));
@@ -391,6 +417,144 @@ TEST_F(Manager, OpeningProgressTakesTheLastAnswerAndGoesOnWithoutListeners)
     EXPECT_FALSE(progress(-1, u"a.wav", 1, 2, nullptr));
     scoped_connection yes = progress.connect([](int, const zvcore::UTF16String&, int, int, boost::intrusive_ptr<app::Document>) { return true; });
     EXPECT_TRUE(progress(-1, u"a.wav", 1, 2, nullptr));
+}
+
+TEST_F(Manager, RemovalClearsContextsAndReferencesToTheDocument)
+{
+    ManagedDocumentPtr file = Make("file", u"/t/file.wav", app::kWaveDocumentID);
+    ManagedDocumentPtr first = Make("first", u"/t/first.wav");
+    ManagedDocumentPtr second = Make("second", u"/t/second.wav");
+    boost::intrusive_ptr<doctest::ReferringDocument> session =
+        doctest::ReferringDocument::Create(&journal, "session", u"/t/s.hvsx", app::kMultitrackDocumentID);
+    boost::intrusive_ptr<doctest::ReferringDocument> layout =
+        doctest::ReferringDocument::Create(&journal, "layout", u"/t/l.cdlx", app::kCDDocumentID);
+    manager.AddDocuments({file, first, second, session, layout});
+    session->AddReferencedDocument(file);
+    layout->AddReferencedDocument(file);
+    layout->AddReferencedDocument(first);
+    // Both are shown in the context of the file.
+    for (const ManagedDocumentPtr& shown : {first, second}) {
+        boost::intrusive_ptr<app::ContextInfo> context(new app::ContextInfo());
+        context->contextDocument = file.get();
+        shown->SetContextInfo(context);
+    }
+
+    auto referrers = [&](bool multitrackOnly) { return manager.FindDocumentReferrers(file, multitrackOnly); };
+    EXPECT_EQ(referrers(false), (std::vector<app::DocumentReferrer*>{session.get(), layout.get()}));
+    EXPECT_EQ(referrers(true), std::vector<app::DocumentReferrer*>{session.get()});
+
+    journal.clear();
+    manager.RemoveDocument(file);
+    // Every context that names the removed document goes, not only the first.
+    EXPECT_FALSE(first->GetContextInfo());
+    EXPECT_FALSE(second->GetContextInfo());
+    EXPECT_EQ(journal, (Journal{"clear context first", "clear context second", "ready for close file"}));
+    EXPECT_FALSE(session->ReferencesDocument(file));
+    EXPECT_EQ(layout->GetReferencedDocuments(), DocumentList{first});
+    EXPECT_TRUE(manager.FindDocumentReferrers(file, false).empty());
+}
+
+TEST_F(Manager, SessionsReferencingAllAudioFilesTurnDirtyWhenAudioComesOrGoes)
+{
+    ManagedDocumentPtr session = Make("session", u"/t/s.hvsx", app::kMultitrackDocumentID);
+    ManagedDocumentPtr other = Make("other", u"/t/o.xyz");
+    manager.AddDocuments({session, other});
+    bool dirtyWhenAnnounced = false;
+    auto note = [&](const DocumentList&) { dirtyWhenAnnounced = session->IsDirty(app::Document::kDirtyState_Any); };
+    scoped_connection added = manager.GetDocumentsAddedSignal().connect(note);
+    scoped_connection removed = manager.GetDocumentsRemovedSignal().connect(note);
+
+    // Off (not stored): untouched.
+    ManagedDocumentPtr wave = Make("wave", u"/t/w.wav", app::kWaveDocumentID);
+    manager.AddDocuments({wave});
+    manager.RemoveDocument(wave);
+    EXPECT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+
+    ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, zvcore::UTF16String(u"ReferenceAllOpenAudioFiles"),
+                                         true, nullptr, Settings::ApplicationSettingsFile));
+    // Neither audio nor video: untouched.
+    manager.AddDocuments({Make("layout", u"/t/l.cdlx", app::kCDDocumentID)});
+    EXPECT_FALSE(dirtyWhenAnnounced);
+    struct Case { const char* what; zvcore::utility::Guid type; bool adding; } cases[] = {
+        {"adding a waveform document", app::kWaveDocumentID, true},
+        {"adding a video document", app::kVideoDocumentID, true},
+        {"removing a waveform document", app::kWaveDocumentID, false},
+        {"removing a video document", app::kVideoDocumentID, false},
+    };
+    for (const Case& c : cases) {
+        ManagedDocumentPtr media = Make(c.what, u"/t/media.mov", c.type);
+        if (!c.adding)
+            manager.AddDocuments({media});
+        ASSERT_TRUE(session->SaveAsCompletion(zvcore::filesupport::File(u"/t/s.hvsx")));
+        ASSERT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+        dirtyWhenAnnounced = false;
+        if (c.adding)
+            manager.AddDocuments({media});
+        else
+            manager.RemoveDocument(media);
+        EXPECT_TRUE(dirtyWhenAnnounced) << c.what;
+        EXPECT_FALSE(other->IsDirty(app::Document::kDirtyState_Any)) << c.what;
+        manager.RemoveDocument(media);
+    }
+}
+
+TEST_F(Manager, TimeSettingsAreTheDefaultsWithoutAnActiveDocument)
+{
+    zvcore::UTF16String text;
+    manager.GetTimeString(text, 72000, false);
+    EXPECT_EQ(text, u"0:01.500"); // 48000 Hz, minutes and seconds
+    app::Document::TimecodeFormat format{};
+    int fps = 0, custom = 0;
+    manager.GetTimeInfo(format, fps, custom);
+    EXPECT_EQ(format, zvmediatypes::utility::kTimecodeFormat_Decimal);
+    EXPECT_EQ(fps, 30);
+    EXPECT_EQ(custom, 12);
+    EXPECT_EQ(manager.GetCustomFramerate(), 12);
+
+    // Without a document the defaults change.
+    manager.SetTimeInfo(zvmediatypes::utility::kTimecodeFormat_Samples, 25, 40);
+    app::GetDefaultTimeInfo(format, fps, custom);
+    EXPECT_EQ(format, zvmediatypes::utility::kTimecodeFormat_Samples);
+    EXPECT_EQ(fps, 25);
+    EXPECT_EQ(custom, 40);
+    manager.GetTimeString(text, 72000, false);
+    EXPECT_EQ(text, u"72000");
+
+    // With one, its settings and its sample rate; the defaults stay.
+    ManagedDocumentPtr document = Make("D", u"/t/d.wav");
+    document->File().sampleRate = 44100;
+    document->SetFollowTimeDefaults(false);
+    document->SetTimeInfo(zvmediatypes::utility::kTimecodeFormat_Seconds, 30, 12);
+    manager.AddDocuments({document});
+    manager.SetActiveDocument(document);
+    manager.GetTimeString(text, 88200, false);
+    EXPECT_EQ(text, u"2.000");
+    manager.SetTimeInfo(zvmediatypes::utility::kTimecodeFormat_Decimal, 24, 12);
+    document->GetTimeInfo(format, fps, custom);
+    EXPECT_EQ(fps, 24);
+    EXPECT_EQ(app::GetDefaultCustomFramerate(), 40);
+}
+
+TEST_F(Manager, TimePreferenceChangesAreAnnouncedOnlyWithoutAnActiveDocument)
+{
+    int announced = 0;
+    scoped_connection c = manager.GetNullDocumentTimeInfoChangedSignal().connect([&] { ++announced; });
+    ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsTime, zvcore::UTF16String(u"CurrentFPS"), 25, nullptr,
+                                         Settings::ApplicationSettingsFile));
+    EXPECT_EQ(announced, 1);
+    // The four values of a change reach the listeners as one.
+    manager.SetTimeAndBeatInfo(zvmediatypes::utility::kTimecodeFormat_BarsBeats, 30, 12, zvmediatypes::utility::BeatInfo());
+    EXPECT_EQ(announced, 2);
+
+    ManagedDocumentPtr document = Make("D", u"/t/d.wav");
+    manager.AddDocuments({document});
+    manager.SetActiveDocument(document);
+    ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsTime, zvcore::UTF16String(u"CurrentFPS"), 24, nullptr,
+                                         Settings::ApplicationSettingsFile));
+    EXPECT_EQ(announced, 2);
+    manager.SetActiveDocument(nullptr);
+    manager.OnTimePrefsChanged();
+    EXPECT_EQ(announced, 3);
 }
 
 } // namespace

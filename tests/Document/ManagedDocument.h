@@ -11,6 +11,7 @@
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
 #include "Document/Document.h"
+#include "Document/DocumentReferrer.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioFormat.h"
 #include "zvcore/proplist/PropList.h"
@@ -115,6 +116,11 @@ public:
         Note("deactivate " + name_ + " with " + TransportPlayer());
         Document::Deactivate();
     }
+    void ClearContextInfo() override
+    {
+        Note("clear context " + name_);
+        Document::ClearContextInfo();
+    }
     void SetDocumentReadyForClose() override
     {
         Note("ready for close " + name_);
@@ -128,11 +134,13 @@ public:
     bool busy = false;
     int priorityForClose = 1;
 
-private:
+protected:
     ManagedDocument(Journal* journal, std::string name, const zvcore::utility::Guid& type)
         : Document(u"ManagedDocument", kDocumentCreation_None), journal_(journal), name_(std::move(name)), type_(type)
     {
     }
+
+private:
 
     static std::string TransportPlayer()
     {
@@ -152,5 +160,24 @@ private:
 };
 
 using ManagedDocumentPtr = boost::intrusive_ptr<ManagedDocument>;
+
+/// A ManagedDocument that refers to other documents, as sessions and containers do.
+class ReferringDocument : public ManagedDocument, public app::DocumentReferrer {
+public:
+    static boost::intrusive_ptr<ReferringDocument> Create(Journal* journal, const std::string& name,
+                                                          const zvcore::UTF16String& path,
+                                                          const zvcore::utility::Guid& type = Type())
+    {
+        boost::intrusive_ptr<ReferringDocument> document(new ReferringDocument(journal, name, type));
+        document->asset = new FileAsset(journal, name, path);
+        return document;
+    }
+
+private:
+    ReferringDocument(Journal* journal, std::string name, const zvcore::utility::Guid& type)
+        : ManagedDocument(journal, std::move(name), type)
+    {
+    }
+};
 
 } // namespace doctest

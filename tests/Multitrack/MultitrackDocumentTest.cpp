@@ -2,8 +2,11 @@
 
 #include "Asset/Asset.h"
 #include "Constants/TypeIdentifiers.h"
+#include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "zvcore/threads/Threads.h"
 
 using namespace app;
 
@@ -48,4 +51,18 @@ TEST(MultitrackDocument, IsAMultitrackDocumentWithoutContentYet)
     EXPECT_EQ(document->GetDuration(), 0);
     ASSERT_TRUE(document->GetUndoer());
     EXPECT_EQ(document->GetUndoer()->size(), 1u);
+}
+
+TEST(MultitrackDocument, IsTheManagersReferrerOfTheDocumentsItUses)
+{
+    zvcore::threads::RegisterMainThread();
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    boost::intrusive_ptr<MultitrackDocument> session(new MultitrackDocument(nullptr));
+    boost::intrusive_ptr<Document> wave = app::WaveDocument::Create();
+    manager.AddDocuments({session, wave});
+    session->AddReferencedDocument(wave);
+    EXPECT_EQ(manager.FindDocumentReferrers(wave, true), std::vector<app::DocumentReferrer*>{session.get()});
+    manager.RemoveDocument(wave);
+    EXPECT_FALSE(session->ReferencesOtherDocuments());
+    manager.RemoveDocument(session);
 }

@@ -11,6 +11,7 @@
 // see the lists already changed: documents-added and documents-removed come last, will-deactivate
 // before the previous document is deactivated.
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@
 
 #include "zvcore/UTF16String.h"
 
+namespace zvmediatypes::utility {
+struct BeatInfo;
+enum TimecodeFormat : std::int32_t;
+} // namespace zvmediatypes::utility
 namespace hbe {
 class ExtendedErrorInfo;
 }
@@ -39,6 +44,7 @@ class AssetSpecifier;
 class Document;
 class DocumentListChangedSignal;
 class DocumentManagerNotifySignal;
+class DocumentReferrer;
 class DocumentsAddedMeasureSignal;
 class OpeningDocumentsProgressSignal;
 class WillDeactivateDocumentSignal;
@@ -50,6 +56,8 @@ public:
     using const_iterator = DocumentList::const_iterator;
     using const_reverse_iterator = DocumentList::const_reverse_iterator;
     using FileErrors = std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>;
+    using TimecodeFormat = zvmediatypes::utility::TimecodeFormat;
+    using BeatInfo = zvmediatypes::utility::BeatInfo;
 
     /// The group in which a listener of the active-document-changed signal runs before those
     /// connected the default way (at the back, without a group).
@@ -80,16 +88,18 @@ public:
     /// documents really added, nothing when there were none. With "ReferenceAllOpenAudioFiles"
     /// on, adding waveform or video documents first marks every open session explicitly dirty.
     void AddDocuments(const DocumentList& documents);
-    /// Takes the listed ones out, lowest GetPriorityForClose first (ties by address): clears
-    /// context information that refers to them, drops them from every referrer, makes them ready
-    /// for close. When the active document went, the first document left becomes active (or none).
-    /// Raises documents-removed with the documents really removed, even when there were none.
+    /// Takes the listed ones out, lowest GetPriorityForClose first (ties by address): clears every
+    /// context that names them, drops them from every referrer, makes them ready for close. When
+    /// the active document went, the first document left becomes active (or none). With
+    /// "ReferenceAllOpenAudioFiles" on, removing waveform or video documents marks every open
+    /// session explicitly dirty. Raises documents-removed with the documents really removed, even
+    /// when there were none.
     void RemoveDocuments(const DocumentList& documents);
     void RemoveDocument(DocumentPtr document);
-    /// Deactivates the active document (stopping the transport and taking its player away) and
-    /// activates `document` with a new player of its asset; a busy session gets no player. The
-    /// document moves to the most recent end. Empty deactivates only; a document that is not
-    /// listed is refused (traced, nothing changes).
+    /// Deactivates the active document (clearing its context, stopping the transport and taking
+    /// its player away) and activates `document` with a new player of its asset; a busy session
+    /// gets no player. The document moves to the most recent end. Empty deactivates only; a
+    /// document that is not listed is refused (traced, nothing changes).
     void SetActiveDocument(DocumentPtr document);
 
     // Finds.
@@ -104,6 +114,9 @@ public:
     DocumentPtr FindMRUDocument(const zvcore::utility::Guid& type);
     /// In list order.
     DocumentList GetDocumentsForType(const zvcore::utility::Guid& type);
+    /// In list order, the listed documents that refer to `document` (only sessions with
+    /// `multitrackOnly`). Not owned: each lives as long as its document is listed.
+    std::vector<DocumentReferrer*> FindDocumentReferrers(DocumentPtr document, bool multitrackOnly);
     /// Replaces the list by the set of its documents and, for each, the chain of listed documents
     /// it was copied from (GetOriginationDocID), each once, in ascending order of address. A chain
     /// ends at an identifier that names no listed document, or at a document already collected.
@@ -122,6 +135,22 @@ public:
     /// The full path when the document has a file and its title is shared or `preferShortName` is
     /// false; otherwise the file name with extension.
     zvcore::UTF16String GetUniqueDisplayName(DocumentPtr document, bool preferShortName);
+
+    // Time settings: the active document's, or the program-wide defaults while none is active.
+    void GetTimeInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond) const;
+    /// Without an active document the defaults change, with the manager as the sender.
+    void SetTimeInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond);
+    void GetTimeAndBeatInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond,
+                            BeatInfo& beatInfo) const;
+    void SetTimeAndBeatInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond,
+                            const BeatInfo& beatInfo);
+    int GetCustomFramerate();
+    /// The samples as text in those settings. `isDuration`: a length.
+    void GetTimeString(zvcore::UTF16String& text, long long samplePosition, int sampleRate, bool isDuration);
+    /// At the active document's sample rate, 48000 without one.
+    void GetTimeString(zvcore::UTF16String& text, long long samplePosition, bool isDuration);
+    /// The time preferences changed: raises the null-document signal while no document is active.
+    void OnTimePrefsChanged();
 
     // Opening (specified with the open and the crash-recovery open).
     /// Opens the files in order, reusing documents that have them open, and adds and activates
@@ -160,8 +189,11 @@ public:
 private:
     DocumentManager();
 
+    void ClearContextInfoFromDocuments(DocumentPtr document);
     void DisconnectWillCloseSignal(DocumentPtr document);
     void OnDocumentWillClose(Document* document);
+    static bool HasAudioVideoDocuments(const DocumentList& documents);
+    void SetAllSessionsDirty();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

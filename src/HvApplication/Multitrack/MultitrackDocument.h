@@ -1,16 +1,18 @@
 #pragma once
 // The document of a multitrack session: its asset, the recording bit depth and, while recording,
-// the recording helper. Found among the open documents by a dynamic cast.
+// the recording helper. Found among the open documents by its type; as a referrer it keeps the
+// documents whose files its clips use.
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Asset/MultitrackAsset.h"
 #include "Document/Document.h"
+#include "Document/DocumentReferrer.h"
 #include "Multitrack/RecordingHelper.h"
 
 namespace app {
 
-class MultitrackDocument : public Document {
+class MultitrackDocument : public Document, public DocumentReferrer {
 public:
     /// A document over `asset` (null for a document without one), recording at the asset's depth.
     explicit MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> asset);

@@ -11,10 +11,13 @@
 #include "Asset/AssetSpecifier.h"
 #include "Constants/PreferenceSections.h"
 #include "Constants/TypeIdentifiers.h"
+#include "Document/ContextInfo.h"
 #include "Document/Document.h"
 #include "Document/DocumentManagerSignals.h"
+#include "Document/DocumentReferrer.h"
 #include "Document/DocumentSignals.h"
 #include "Preferences/ApplicationSettings.h"
+#include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
 #include "Transport/Transport.h"
 #include "hbe/ExtendedErrorInfo.h"
@@ -23,6 +26,8 @@
 #include "zvcore/threads/Threads.h"
 #include "zvcore/utility/FileUtils.h"
 #include "zvcore/utility/Guid.h"
+#include "zvmediatypes/utility/BeatInfo.h"
+#include "zvmediatypes/utility/TimecodeConversion.h"
 
 namespace app {
 
@@ -109,7 +114,12 @@ DocumentManager& DocumentManager::Get()
     return manager;
 }
 
-DocumentManager::DocumentManager() : impl_(std::make_unique<Impl>()) {}
+DocumentManager::DocumentManager() : impl_(std::make_unique<Impl>())
+{
+    if (SectionChangedSignal* timePrefs = ApplicationSettings::Get().GetSectionChangedSignal(
+            kSection_RootPrefsTime, ApplicationSettings::ApplicationSettingsFile))
+        impl_->timePrefsConnection = timePrefs->connect([this](void*) { OnTimePrefsChanged(); });
+}
 
 DocumentManager::~DocumentManager()
 {
@@ -131,6 +141,7 @@ void DocumentManager::AddDocuments(const DocumentList& documents)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
+    const bool referenceAllOpenAudioFiles = Impl::ReferenceAllOpenAudioFiles();
     DocumentList added;
     for (const DocumentPtr& document : documents) {
         if (!document || impl_->IsListed(document.get()))
@@ -146,6 +157,9 @@ void DocumentManager::AddDocuments(const DocumentList& documents)
     }
     if (added.empty())
         return;
+    // Sessions that reference every open audio file now reference more.
+    if (referenceAllOpenAudioFiles && HasAudioVideoDocuments(added))
+        SetAllSessionsDirty();
     impl_->documentsAdded(added);
 }
 
@@ -153,6 +167,7 @@ void DocumentManager::RemoveDocuments(const DocumentList& documents)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
+    const bool referenceAllOpenAudioFiles = Impl::ReferenceAllOpenAudioFiles();
     DocumentList sorted;
     for (const DocumentPtr& document : documents)
         if (document)
@@ -170,6 +185,9 @@ void DocumentManager::RemoveDocuments(const DocumentList& documents)
     for (const DocumentPtr& document : sorted) {
         if (!impl_->IsListed(document.get()))
             continue;
+        ClearContextInfoFromDocuments(document);
+        for (DocumentReferrer* referrer : FindDocumentReferrers(document, false))
+            referrer->RemoveReferencedDocument(document);
         document->SetDocumentReadyForClose();
         DisconnectWillCloseSignal(document);
         removed.push_back(document);
@@ -180,11 +198,16 @@ void DocumentManager::RemoveDocuments(const DocumentList& documents)
 
     if (activeRemoved) {
         // The first document left, not the most recently used one.
-        if (!impl_->documents.empty())
-            SetActiveDocument(impl_->documents.front());
-        else
+        if (!impl_->documents.empty()) {
+            DocumentPtr first = impl_->documents.front();
+            first->ClearContextInfo();
+            SetActiveDocument(first);
+        } else {
             SetActiveDocument(nullptr);
+        }
     }
+    if (referenceAllOpenAudioFiles && HasAudioVideoDocuments(documents))
+        SetAllSessionsDirty();
     impl_->documentsRemoved(removed);
 }
 
@@ -204,6 +227,7 @@ void DocumentManager::SetActiveDocument(DocumentPtr document)
     Transport& transport = Transport::Get();
     DocumentPtr previous = impl_->activeDocument;
     if (previous) {
+        previous->ClearContextInfo();
         transport.Stop();
         impl_->willDeactivateDocument(previous);
         previous->Deactivate();
@@ -272,6 +296,19 @@ DocumentManager::DocumentList DocumentManager::GetDocumentsForType(const zvcore:
     return result;
 }
 
+std::vector<DocumentReferrer*> DocumentManager::FindDocumentReferrers(DocumentPtr document, bool multitrackOnly)
+{
+    std::vector<DocumentReferrer*> referrers;
+    for (const DocumentPtr& listed : impl_->documents) {
+        if (multitrackOnly && listed->GetType() != kMultitrackDocumentID)
+            continue;
+        auto* referrer = dynamic_cast<DocumentReferrer*>(listed.get());
+        if (referrer && referrer->ReferencesDocument(document))
+            referrers.push_back(referrer);
+    }
+    return referrers;
+}
+
 void DocumentManager::ExpandDocuments(DocumentList& documents) const
 {
     std::set<DocumentPtr, std::less<>> collected;
@@ -336,6 +373,69 @@ zvcore::UTF16String DocumentManager::GetUniqueDisplayName(DocumentPtr document, 
     return asset->GetDisplayName(true);
 }
 
+void DocumentManager::GetTimeInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond) const
+{
+    if (impl_->activeDocument)
+        impl_->activeDocument->GetTimeInfo(format, framesPerSecond, customFramesPerSecond);
+    else
+        GetDefaultTimeInfo(format, framesPerSecond, customFramesPerSecond);
+}
+
+void DocumentManager::SetTimeInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond)
+{
+    if (impl_->activeDocument)
+        impl_->activeDocument->SetTimeInfo(format, framesPerSecond, customFramesPerSecond);
+    else
+        SetDefaultTimeInfo(format, framesPerSecond, customFramesPerSecond, this);
+}
+
+void DocumentManager::GetTimeAndBeatInfo(TimecodeFormat& format, int& framesPerSecond, int& customFramesPerSecond,
+                                         BeatInfo& beatInfo) const
+{
+    if (impl_->activeDocument)
+        impl_->activeDocument->GetTimeAndBeatInfo(format, framesPerSecond, customFramesPerSecond, beatInfo);
+    else
+        GetDefaultTimeAndBeatInfo(format, framesPerSecond, customFramesPerSecond, beatInfo);
+}
+
+void DocumentManager::SetTimeAndBeatInfo(TimecodeFormat format, int framesPerSecond, int customFramesPerSecond,
+                                         const BeatInfo& beatInfo)
+{
+    if (impl_->activeDocument)
+        impl_->activeDocument->SetTimeAndBeatInfo(format, framesPerSecond, customFramesPerSecond, beatInfo);
+    else
+        SetDefaultTimeAndBeatInfo(format, framesPerSecond, customFramesPerSecond, beatInfo, this);
+}
+
+int DocumentManager::GetCustomFramerate()
+{
+    return impl_->activeDocument ? impl_->activeDocument->GetCustomFramerate() : GetDefaultCustomFramerate();
+}
+
+void DocumentManager::GetTimeString(zvcore::UTF16String& text, long long samplePosition, int sampleRate, bool isDuration)
+{
+    TimecodeFormat format{};
+    int framesPerSecond = 0;
+    int customFramesPerSecond = 0;
+    BeatInfo beatInfo;
+    GetTimeAndBeatInfo(format, framesPerSecond, customFramesPerSecond, beatInfo);
+    zvmediatypes::utility::ConvertSamplesToTimecode(text, samplePosition, sampleRate, format, framesPerSecond, &beatInfo,
+                                                    isDuration);
+}
+
+void DocumentManager::GetTimeString(zvcore::UTF16String& text, long long samplePosition, bool isDuration)
+{
+    const int sampleRate = impl_->activeDocument ? impl_->activeDocument->GetAudioSampleRate() : 48000;
+    GetTimeString(text, samplePosition, sampleRate, isDuration);
+}
+
+void DocumentManager::OnTimePrefsChanged()
+{
+    // An active document follows the preferences itself.
+    if (!impl_->activeDocument)
+        impl_->nullDocumentTimeInfoChanged();
+}
+
 void DocumentManager::SetDummyDocument(DocumentPtr document) { impl_->dummyDocument = std::move(document); }
 DocumentManager::DocumentPtr DocumentManager::GetDummyDocument() const { return impl_->dummyDocument; }
 
@@ -394,6 +494,33 @@ void DocumentManager::OnDocumentWillClose(Document* document)
     if (it == impl_->documents.end())
         return;
     RemoveDocument(*it);
+}
+
+void DocumentManager::ClearContextInfoFromDocuments(DocumentPtr document)
+{
+    // Every one of them: a context keeps only the address of its document, and one left behind
+    // would lead a later time query into a document that is gone.
+    for (const DocumentPtr& listed : impl_->documents) {
+        if (listed == document)
+            continue;
+        boost::intrusive_ptr<ContextInfo> context = listed->GetContextInfo();
+        if (context && context->contextDocument == document.get())
+            listed->ClearContextInfo();
+    }
+}
+
+bool DocumentManager::HasAudioVideoDocuments(const DocumentList& documents)
+{
+    return std::any_of(documents.begin(), documents.end(), [](const DocumentPtr& document) {
+        return document && (document->GetType() == kWaveDocumentID || document->GetType() == kVideoDocumentID);
+    });
+}
+
+void DocumentManager::SetAllSessionsDirty()
+{
+    for (const DocumentPtr& document : impl_->documents)
+        if (document->GetType() == kMultitrackDocumentID)
+            document->SetDocumentExplicitlyDirty();
 }
 
 } // namespace app
