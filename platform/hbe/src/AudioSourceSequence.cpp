@@ -125,8 +125,10 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(
         return nullptr;
     boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, file->GetFormat()));
     sequence->mediaName_ = mediaName;
-    if (file->IsReadInPlace())
+    if (file->IsReadInPlace()) {
         sequence->formatName_ = detail::VirtualFileAccess::Of(*file).reader->GetAudioFormatDescription();
+        sequence->state_->source = file;
+    }
     auto refs = WholeFile(file);
     for (int c = 0; c < sequence->GetChannelCount() && c < int(refs.size()); ++c)
         sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
@@ -179,9 +181,11 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
         reader->GetAudioFormat().GetSampleRate() != GetSampleRate())
         return false;
     const int channels = GetChannelCount();
-    auto refs = WholeFile(CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader));
+    auto file = CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader);
+    auto refs = WholeFile(file);
     if (int(refs.size()) != channels)
         return false;
+    state_->source = file;
     for (int c = 0; c < channels; ++c) {
         BlockRun& run = Channel(c).impl_->run;
         run.Clear();
@@ -209,6 +213,7 @@ bool AudioSourceSequence::Copy(const boost::intrusive_ptr<AudioSourceSequence>& 
     state_->rack = copyRack ? source->state_->rack->Clone() : source->state_->rack;
     if (copyPreviewComponent)
         state_->preview = source->state_->preview;
+    state_->source = source->state_->source;
     RebuildChannels();
     for (int c = 0; c < GetChannelCount(); ++c)
         Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
@@ -232,6 +237,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
     copy->state_->rack = copyRack ? source->state_->rack->Clone() : source->state_->rack;
     if (copyPreviewComponent)
         copy->state_->preview = source->state_->preview;
+    copy->state_->source = source->state_->source;
     for (int c = 0; c < copy->GetChannelCount(); ++c)
         copy->Channel(c).impl_->run = source->Channel(c).impl_->run.Clone();
     copy->PadChannelsToLongest();

@@ -9,6 +9,7 @@
 
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
+#include "AudioSourceSequenceState.h"
 #include "SoundFileSupport.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/AudioSourceSequence.h"
@@ -161,6 +162,11 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
     sequence->formatName_ = formatName;
     sequence->mediaName_ = mediaName;
+    for (const auto& file : files)
+        if (file->IsReadInPlace()) {
+            sequence->state_->source = file; // the media file it was read from: its peak file
+            break;
+        }
 
     for (int c = 0; c < sequence->GetChannelCount(); ++c) {
         const zvcore::proplist::PropList* cl = channelsList->GetSubList(std::to_string(c));

@@ -107,6 +107,9 @@ bool VirtualAudioFile::SetFormat(const AudioFormat& format)
     impl_->format = format;
     impl_->formatSet = true;
     impl_->headerBytes = int64_t(header.size());
+    impl_->peaks = std::make_shared<pk::FilePeaks>(format.GetChannelCount(), pk::GetBestBlockSize(format.GetSampleRate()));
+    if (impl_->disk)
+        impl_->disk->peaks = impl_->peaks;
     return true;
 }
 
@@ -220,6 +223,7 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeTemporary(con
         id.inode = uint64_t(st.st_ino);
     }
     file->impl_->disk = std::make_shared<TemporaryFileOnDisk>(path, id);
+    file->impl_->disk->peaks = file->impl_->peaks;
     RegisterTemporaryFile(file->impl_->disk);
     return file;
 }
@@ -262,6 +266,9 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeAdopted(std::
         return fail("it holds less audio than was written to it.");
     auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
     impl->path = disk->path;
+    if (!disk->peaks)
+        disk->peaks = std::make_shared<pk::FilePeaks>(channels, pk::GetBestBlockSize(format.GetSampleRate()));
+    impl->peaks = disk->peaks;
     impl->disk = std::move(disk);
     impl->format = format;
     impl->formatSet = true;
@@ -279,6 +286,8 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const
     impl->format = reader->GetAudioFormat();
     impl->formatSet = true;
     impl->frames = reader->GetDuration();
+    impl->peaks = std::make_shared<pk::FilePeaks>(std::max(impl->format.GetChannelCount(), 1),
+                                                  pk::GetBestBlockSize(impl->format.GetSampleRate()));
     impl->reader = std::move(reader);
     return new afs::VirtualAudioFile(std::move(impl));
 }
@@ -302,6 +311,8 @@ bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, in
         impl.error = zvcore::UTF8to16(WriteFailure(impl.path, error));
         return false;
     }
+    // The peaks of what was written, while it is at hand: the file's blocks need no scan.
+    impl.peaks->FeedInterleaved(interleaved, frames, count);
     impl.frames.store(frames + count);
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "hbe/MediaReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "pk/FilePeaks.h"
 
 namespace hbe {
 
@@ -30,6 +31,7 @@ struct TemporaryFileOnDisk {
     const std::string path;
     const FileIdentity identity; // device and inode
     std::atomic<bool> autoDelete{true};
+    std::shared_ptr<pk::FilePeaks> peaks; // set with the format, before the file is shared
 };
 
 } // namespace detail
@@ -38,6 +40,7 @@ struct afs::VirtualAudioFile::Impl {
     std::string path;                          // UTF-8
     boost::intrusive_ptr<MediaReader> reader;  // files read in place
     std::shared_ptr<detail::TemporaryFileOnDisk> disk; // temporary files
+    std::shared_ptr<pk::FilePeaks> peaks;      // made with the format; the disk file's for temporary files
     AudioFormat format;
     bool formatSet = false;
     bool adopted = false;                      // rebuilt over a file written before: no new header

@@ -34,6 +34,10 @@ class AudioHvCompRack;
 class AudioSource;
 class MediaReader;
 
+namespace pk {
+class PeakChannel;
+}
+
 namespace spectral {
 class BitMask;
 }
@@ -42,8 +46,15 @@ namespace afs {
 class VirtualAudioFile;
 }
 
+namespace detail {
+struct ScanAccess;
+}
+
 class AudioSourceSequence : public AudioSequence {
 public:
+    /// (sequence): background work on the sequence started or ended. Fires on the main thread.
+    using SequenceSignal = boost::signals2::signal<void(boost::intrusive_ptr<AudioSequence>)>;
+
     // --- creation and copies
     /// An empty sequence (duration 0) in the format.
     static boost::intrusive_ptr<AudioSourceSequence> CreateEmpty(const zvcore::UTF16String& name,
@@ -189,6 +200,58 @@ public:
     void SetHighPriority(bool high = true);
     bool IsHighPriority() const;
 
+    // --- peaks: the minimum and maximum of every block of the audio, for its waveform display.
+    // They belong to the files the blocks lie in, made once per block of a file (as audio is
+    // written, by a scan, or from a peak file) and shared by every sequence over those blocks:
+    // a rescan after an edit reads only blocks that have none. Scans run on workers over the
+    // blocks the sequence held when asked (never the live sequence); their signals fire on the
+    // main thread, each once per scan. Main thread.
+    /// The block size of peaks for the sequence's rate.
+    int64_t GetBestPeakBlockSize() const;
+    /// A selection of the blocks (one list per channel, entries from 0 starting at 0) that takes
+    /// the peak channels' peaks into the blocks' files where they have none: the blocks of a
+    /// render that gathered its peaks while it wrote them need no scan.
+    static AudioSelection CreateAudioSelectionFromBlocksAndPeaks(
+        const std::vector<AudioBlockReferences>& blocks, const std::vector<boost::intrusive_ptr<pk::PeakChannel>>& peaks,
+        int32_t sampleRate);
+    /// Starts a scan of the blocks that have no peaks (with force, of every block) and of the
+    /// source file's own, loading the source's peak file when one matches; true when one started.
+    /// Asked while a scan runs, it scans again once that one has ended.
+    bool TryRescanPeak(bool force);
+    /// A rebuilt sequence's rescan: its files' peaks are not kept across a crash.
+    bool RescanPeakForCrashRecovery();
+    /// Ends the scan soon; its finished signal still fires.
+    void StopGeneratePeakData();
+    bool IsGeneratingPeaks() const;
+    /// 0 to 100.
+    unsigned int GetPeakGenerationProgress() const;
+    zvcore::UTF16String GetPeakProgressText() const;
+    double GetTimeLeftForPeakGenerationInSeconds() const;
+    /// The minimum and maximum of [from, to) of the channel (clamped to the audio): from the
+    /// peaks where the blocks have them, from the samples elsewhere. False for a channel outside
+    /// the sequence or an empty range.
+    bool GetPeakMinMax(int channel, int64_t from, int64_t to, float& min, float& max) const;
+    /// Writes the peaks of the media file the sequence was read from (once it has all of them):
+    /// to the path, or with an empty path to the file's default place (pk::PeakFile). False when
+    /// the sequence was read from no media file, the peaks are not all made, or the write fails.
+    bool SavePeakFile(const zvcore::UTF16String& path) const;
+    /// Frames the last scan read from files (for tests and benchmarks).
+    int64_t GetPeakFramesScanned() const;
+    SequenceSignal& GetPeakGenerationStartedSignal();
+    SequenceSignal& GetPeakGenerationFinishedSignal();
+
+    // --- pitch profile. No scan is started by the product yet; the test hook starts one that walks
+    // the audio as a scan of it would, on a worker over the blocks held when asked.
+    bool StartPitchProfileScanForTesting();
+    bool IsScanningPitchProfile() const;
+    /// 0 to 100.
+    unsigned int GetPitchProfileProgress() const;
+    zvcore::UTF16String GetPitchProfileProgressText() const;
+    double GetTimeLeftForScanningPitchProfileInSeconds() const;
+    void StopScanPitchProfile();
+    SequenceSignal& GetPitchProfileScanStartedSignal();
+    SequenceSignal& GetPitchProfileScanFinishedSignal();
+
     // --- saving
     /// After the sequence was saved over its own source: its audio now comes from the saved file,
     /// read lazily as from any opened file, instead of from the file it was read from (which the
@@ -212,6 +275,7 @@ public:
     ~AudioSourceSequence() override;
 
 private:
+    friend struct detail::ScanAccess;
     AudioSourceSequence(const zvcore::UTF16String& name, const AudioFormat& format);
     void RebuildChannels();
     void PadChannelsToLongest();

@@ -1,0 +1,459 @@
+// Peaks and the pitch-profile walk of a sequence: scans on workers over the blocks the sequence
+// held when asked, their signals on the main thread, the min/max query and peak files.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "AudioFileRegion.h"
+#include "AudioSourceChannelImpl.h"
+#include "AudioSourceSequenceState.h"
+#include "VirtualAudioFileImpl.h"
+#include "hbe/ThreadUtils.h"
+#include "hbe/pk/PeakChannel.h"
+#include "hbe/pk/PeakFile.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/threads/ThreadPool.h"
+#include "zvcore/threads/Threads.h"
+
+namespace hbe {
+
+namespace {
+
+// Frames read at once by a scan: one region of a stereo file.
+constexpr int64_t kChunkFrames = AudioSourceBlock::kDefaultBlockLength;
+
+void TraceLine(const std::string& message)
+{
+    static zvcore::debug::TraceChannel channel("HvLog.Peaks", 2);
+    channel(message);
+}
+
+// The scans' workers, shared by every sequence. Never destroyed: a scan may still run while the
+// process exits, and its files outlive nothing it needs.
+class ScanWorkers {
+public:
+    static ScanWorkers& Get()
+    {
+        static ScanWorkers* const workers = new ScanWorkers;
+        return *workers;
+    }
+    void Run(const boost::function<void()>& call)
+    {
+        executors_[next_.fetch_add(1) % executors_.size()]->CallAsync(call);
+    }
+    size_t Count() const { return executors_.size(); }
+
+private:
+    ScanWorkers() : pool_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), "peaks")
+    {
+        for (unsigned i = 0; i < pool_.ThreadCount(); ++i)
+            executors_.push_back(pool_.CreateExecutor());
+    }
+    zvcore::threads::ThreadPool pool_;
+    std::vector<zvcore::threads::AsyncExecutorPtr> executors_;
+    std::atomic<size_t> next_{0};
+};
+
+struct Chunk {
+    boost::intrusive_ptr<afs::VirtualAudioFile> file;
+    int64_t start = 0;
+    int64_t count = 0;
+    bool force = false; // read even where there are peaks
+};
+
+// The peak file of a media file read in place, taken in when every one of its fields matches.
+void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+{
+    auto& impl = detail::VirtualFileAccess::Of(*file);
+    if (!impl.reader || impl.reader->HasReadError())
+        return;
+    const std::string& path = impl.reader->GetPath();
+    pk::PeakFile saved;
+    if (!pk::PeakFile::Load(pk::PeakFile::GetDefaultPath(path), saved))
+        return;
+    const AudioFormat format = impl.reader->GetAudioFormat();
+    if (saved.sourcePath != path || saved.identity != impl.reader->GetFileIdentity() ||
+        saved.channels != format.GetChannelCount() || saved.sampleRate != format.GetSampleRate() ||
+        saved.frames != file->GetSampleCount() || saved.blockSize != impl.peaks->GetBlockSize() ||
+        saved.channels != impl.peaks->GetChannelCount()) {
+        TraceLine("The peak file of \"" + path + "\" is of another state of the file; it is not used.");
+        return;
+    }
+    const int64_t cells = saved.GetBlockCount();
+    for (int c = 0; c < saved.channels; ++c) {
+        std::vector<pk::Peak> peaks(static_cast<size_t>(cells));
+        std::vector<uint32_t> covered(static_cast<size_t>(cells));
+        for (int64_t k = 0; k < cells; ++k) {
+            const size_t at = size_t((k * saved.channels + c) * 2);
+            peaks[size_t(k)] = {saved.values[at], saved.values[at + 1]};
+            covered[size_t(k)] = uint32_t(std::min(saved.blockSize, saved.frames - k * saved.blockSize));
+        }
+        impl.peaks->Adopt(c, 0, peaks, covered);
+    }
+}
+
+void ScanChunk(const Chunk& chunk, detail::SequenceScan& scan)
+{
+    thread_local std::vector<float> buffer;
+    if (scan.stop.load())
+        return;
+    auto& impl = detail::VirtualFileAccess::Of(*chunk.file);
+    const int channels = chunk.file->GetFormat().GetChannelCount();
+    // Cells a peak file or another scan filled meanwhile are not read again.
+    const int64_t B = impl.peaks->GetBlockSize();
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    if (chunk.force)
+        runs.emplace_back(chunk.start / B, (chunk.start + chunk.count - 1) / B - chunk.start / B + 1);
+    else
+        impl.peaks->FindMissing(chunk.start / B, (chunk.start + chunk.count - 1) / B, chunk.file->GetSampleCount(), runs);
+    for (const auto& [first, cells] : runs) {
+        const int64_t start = std::max(first * B, chunk.start);
+        const int64_t count = std::min((first + cells) * B, chunk.start + chunk.count) - start;
+        buffer.resize(size_t(count) * size_t(channels));
+        std::vector<float*> planes;
+        for (int c = 0; c < channels; ++c)
+            planes.push_back(buffer.data() + size_t(c) * size_t(count));
+        // Audio that could not be read has no peaks: they would be those of silence.
+        if (detail::ReadVirtualFile(*chunk.file, start, count, planes.data()))
+            impl.peaks->FeedPlanar(planes.data(), start, count);
+        scan.framesRead.fetch_add(count);
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+struct ScanAccess {
+    static AudioSourceSequence::State& Of(AudioSourceSequence& s) { return *s.state_; }
+    static const AudioSourceSequence::State& Of(const AudioSourceSequence& s) { return *s.state_; }
+
+    // Main thread: the end of a scan, announced, and the scan asked for meanwhile started.
+    static void EndPeakScan(const std::shared_ptr<SequenceScan>& scan)
+    {
+        boost::intrusive_ptr<AudioSourceSequence> sequence = std::move(scan->sequence);
+        auto& state = Of(*sequence);
+        if (state.peakScan == scan)
+            state.peakScan.reset();
+        state.peakFramesScanned = scan->framesRead.load();
+        state.peakFinished(sequence);
+        if (state.rescanPending && !state.peakScan) {
+            state.rescanPending = false;
+            sequence->TryRescanPeak(std::exchange(state.rescanForce, false));
+        }
+    }
+
+    static void EndPitchScan(const std::shared_ptr<SequenceScan>& scan)
+    {
+        boost::intrusive_ptr<AudioSourceSequence> sequence = std::move(scan->sequence);
+        auto& state = Of(*sequence);
+        if (state.pitchScan == scan)
+            state.pitchScan.reset();
+        state.pitchFinished(sequence);
+    }
+};
+
+} // namespace detail
+
+using detail::ScanAccess;
+
+int64_t AudioSourceSequence::GetBestPeakBlockSize() const { return pk::GetBestBlockSize(GetSampleRate()); }
+
+AudioSelection AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(
+    const std::vector<AudioBlockReferences>& blocks, const std::vector<boost::intrusive_ptr<pk::PeakChannel>>& peaks,
+    int32_t sampleRate)
+{
+    AudioSelection audio;
+    for (size_t c = 0; c < blocks.size(); ++c) {
+        if (blocks[c].empty())
+            continue;
+        audio[unsigned(c)] = AudioSourceChannelSelectionInfo(0, sampleRate, blocks[c]);
+        const pk::PeakChannel* pc = c < peaks.size() ? peaks[c].get() : nullptr;
+        // The peaks gathered while the audio was written describe the file from its start; they
+        // go to the file when the blocks lie there and the peaks are of the file's block size.
+        const AudioSourceBlock* first = blocks[c].front().block.get();
+        const AudioFileRegion* region = first ? first->region_.get() : nullptr;
+        if (!pc || !region || !region->GetFile() || region->GetStart() + blocks[c].front().offset != 0)
+            continue;
+        auto& impl = detail::VirtualFileAccess::Of(*region->GetFile());
+        if (pc->GetBlockSize() != impl.peaks->GetBlockSize() || pc->GetSampleCount() > region->GetFile()->GetSampleCount())
+            continue;
+        std::vector<pk::Peak> values(size_t(pc->GetPeakCount()));
+        std::vector<uint32_t> covered(values.size());
+        for (int64_t k = 0; k < pc->GetPeakCount(); ++k) {
+            pc->GetPeak(k, values[size_t(k)].min, values[size_t(k)].max);
+            covered[size_t(k)] = uint32_t(std::min(pc->GetBlockSize(), pc->GetSampleCount() - k * pc->GetBlockSize()));
+        }
+        impl.peaks->Adopt(first->channel_, 0, values, covered);
+    }
+    return audio;
+}
+
+bool AudioSourceSequence::TryRescanPeak(bool force)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
+    if (state_->peakScan) {
+        state_->rescanPending = true;
+        state_->rescanForce = state_->rescanForce || force;
+        return false;
+    }
+    // What to read, per file: the cells of the blocks held now that have no peaks, and the source
+    // file's own (all of it: its peak file is written whole).
+    struct Planned {
+        boost::intrusive_ptr<afs::VirtualAudioFile> file;
+        std::vector<std::pair<int64_t, int64_t>> cells; // (first, count)
+    };
+    std::map<const afs::VirtualAudioFile*, Planned> plan;
+    auto want = [&](const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t from, int64_t to) {
+        auto& peaks = *detail::VirtualFileAccess::Of(*file).peaks;
+        const int64_t B = peaks.GetBlockSize();
+        Planned& p = plan[file.get()];
+        p.file = file;
+        if (force)
+            p.cells.emplace_back(from / B, (to - 1) / B - from / B + 1);
+        else
+            peaks.FindMissing(from / B, (to - 1) / B, file->GetSampleCount(), p.cells);
+    };
+    for (int c = 0; c < GetChannelCount(); ++c) {
+        for (const auto& ref : Channel(c).impl_->run.Extract(0, duration_)) {
+            const AudioFileRegion* region = ref.block ? ref.block->region_.get() : nullptr;
+            if (region && region->GetFile())
+                want(region->GetFile(), region->GetStart() + ref.offset, region->GetStart() + ref.offset + ref.length);
+        }
+    }
+    const bool loadSourcePeaks = state_->source && !force;
+    if (state_->source && state_->source->GetSampleCount() > 0)
+        want(state_->source, 0, state_->source->GetSampleCount());
+
+    auto scan = std::make_shared<detail::SequenceScan>();
+    std::vector<Chunk> chunks;
+    for (auto& [key, p] : plan) {
+        auto& cells = p.cells;
+        std::sort(cells.begin(), cells.end());
+        const int64_t B = detail::VirtualFileAccess::Of(*p.file).peaks->GetBlockSize();
+        const int64_t frames = p.file->GetSampleCount();
+        int64_t end = -1; // cells before it are planned already
+        for (const auto& [first, count] : cells) {
+            const int64_t from = std::max(first, end), to = first + count;
+            for (int64_t k = from; k < to; k += std::max<int64_t>(kChunkFrames / B, 1)) {
+                const int64_t start = k * B;
+                const int64_t stop = std::min({to, k + std::max<int64_t>(kChunkFrames / B, 1)}) * B;
+                chunks.push_back({p.file, start, std::min(stop, frames) - start, force});
+            }
+            end = std::max(end, to);
+        }
+    }
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.count <= 0; }), chunks.end());
+    if (chunks.empty())
+        return false;
+    for (const Chunk& c : chunks)
+        scan->total += c.count;
+    scan->sequence = this;
+    state_->peakScan = scan;
+    ThreadUtils::CallFunctionOnUIThread(
+        [scan] {
+            if (scan->sequence)
+                ScanAccess::Of(*scan->sequence).peakStarted(scan->sequence);
+        },
+        true);
+
+    // The source's peak file first, on a worker, then the chunks spread over the workers. Whoever
+    // ends last (a chunk, or the dispatch itself) announces the end, having let go of every file
+    // first: once the end is heard, no worker holds anything of the scan's.
+    auto left = std::make_shared<std::atomic<size_t>>(chunks.size() + 1);
+    auto ended = [scan, left] {
+        if (left->fetch_sub(1) == 1)
+            ThreadUtils::CallFunctionOnUIThread([scan] { ScanAccess::EndPeakScan(scan); }, true);
+    };
+    auto source = loadSourcePeaks ? state_->source : nullptr;
+    auto shared = std::make_shared<std::vector<Chunk>>(std::move(chunks));
+    ScanWorkers::Get().Run([scan, ended, source, shared]() mutable {
+        if (source && !scan->stop.load())
+            LoadPeakFile(source);
+        source.reset();
+        for (const Chunk& c : *shared) {
+            ScanWorkers::Get().Run([scan, ended, chunk = c]() mutable {
+                ScanChunk(chunk, *scan);
+                scan->done.fetch_add(chunk.count);
+                chunk.file.reset();
+                ended();
+            });
+        }
+        shared.reset();
+        ended();
+    });
+    return true;
+}
+
+bool AudioSourceSequence::RescanPeakForCrashRecovery() { return TryRescanPeak(false); }
+
+void AudioSourceSequence::StopGeneratePeakData()
+{
+    state_->rescanPending = false;
+    if (state_->peakScan)
+        state_->peakScan->stop.store(true);
+}
+
+bool AudioSourceSequence::IsGeneratingPeaks() const { return state_->peakScan != nullptr; }
+
+unsigned int AudioSourceSequence::GetPeakGenerationProgress() const
+{
+    return state_->peakScan ? state_->peakScan->Progress() : 0;
+}
+
+zvcore::UTF16String AudioSourceSequence::GetPeakProgressText() const
+{
+    return state_->peakScan ? u"Generating the waveform of \"" + GetName() + u"\"..." : zvcore::UTF16String();
+}
+
+double AudioSourceSequence::GetTimeLeftForPeakGenerationInSeconds() const
+{
+    return state_->peakScan ? state_->peakScan->TimeLeft() : 0.0;
+}
+
+int64_t AudioSourceSequence::GetPeakFramesScanned() const { return state_->peakFramesScanned; }
+
+AudioSourceSequence::SequenceSignal& AudioSourceSequence::GetPeakGenerationStartedSignal() { return state_->peakStarted; }
+AudioSourceSequence::SequenceSignal& AudioSourceSequence::GetPeakGenerationFinishedSignal() { return state_->peakFinished; }
+
+bool AudioSourceSequence::GetPeakMinMax(int channel, int64_t from, int64_t to, float& min, float& max) const
+{
+    if (channel < 0 || channel >= GetChannelCount())
+        return false;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, duration_);
+    if (from >= to)
+        return false;
+    pk::Peak acc{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    auto take = [&](const float* p, int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+            acc.min = std::min(acc.min, p[i]);
+            acc.max = std::max(acc.max, p[i]);
+        }
+    };
+    std::vector<std::pair<int64_t, int64_t>> rest;
+    for (const auto& ref : Channel(channel).impl_->run.Extract(from, to)) {
+        if (!ref.block) {
+            acc.min = std::min(acc.min, 0.0f);
+            acc.max = std::max(acc.max, 0.0f);
+            continue;
+        }
+        const AudioFileRegion* region = ref.block->region_.get();
+        if (!region->GetFile()) {
+            BlockSamples samples = ref.block->GetSamples();
+            take(samples.data() + ref.offset, ref.length);
+            continue;
+        }
+        // In the file's frames: whole cells from their peaks, the rest from the samples.
+        const int64_t a = region->GetStart() + ref.offset;
+        rest.clear();
+        detail::VirtualFileAccess::Of(*region->GetFile()).peaks->Combine(ref.block->channel_, a, a + ref.length, acc, rest);
+        if (!rest.empty()) {
+            BlockSamples samples = ref.block->GetSamples();
+            for (const auto& [x, y] : rest)
+                take(samples.data() + (x - region->GetStart()), y - x);
+        }
+    }
+    min = acc.min;
+    max = acc.max;
+    return true;
+}
+
+bool AudioSourceSequence::SavePeakFile(const zvcore::UTF16String& path) const
+{
+    const auto& source = state_->source;
+    if (!source || !source->IsReadInPlace())
+        return false;
+    auto& impl = detail::VirtualFileAccess::Of(*source);
+    const int64_t frames = source->GetSampleCount();
+    std::vector<std::vector<pk::Peak>> all;
+    if (!impl.peaks->GetAll(frames, all))
+        return false;
+    pk::PeakFile file;
+    file.sourcePath = impl.reader->GetPath();
+    file.identity = impl.reader->GetFileIdentity();
+    file.channels = impl.peaks->GetChannelCount();
+    file.sampleRate = source->GetFormat().GetSampleRate();
+    file.frames = frames;
+    file.blockSize = impl.peaks->GetBlockSize();
+    const int64_t cells = file.GetBlockCount();
+    file.values.reserve(size_t(cells * file.channels * 2));
+    for (int64_t k = 0; k < cells; ++k)
+        for (int c = 0; c < file.channels; ++c) {
+            file.values.push_back(all[size_t(c)][size_t(k)].min);
+            file.values.push_back(all[size_t(c)][size_t(k)].max);
+        }
+    std::string why;
+    if (!file.Save(path.empty() ? pk::PeakFile::GetDefaultPath(file.sourcePath) : zvcore::UTF16to8(path), &why)) {
+        TraceLine(why);
+        return false;
+    }
+    return true;
+}
+
+// --- the pitch profile
+
+bool AudioSourceSequence::StartPitchProfileScanForTesting()
+{
+    if (!HV_ASSERT_MAIN_THREAD() || state_->pitchScan || duration_ == 0)
+        return false;
+    auto scan = std::make_shared<detail::SequenceScan>();
+    auto blocks = std::make_shared<std::vector<AudioBlockReferences>>();
+    for (int c = 0; c < GetChannelCount(); ++c)
+        blocks->push_back(Channel(c).impl_->run.Extract(0, duration_));
+    scan->total = duration_;
+    scan->sequence = this;
+    state_->pitchScan = scan;
+    ThreadUtils::CallFunctionOnUIThread(
+        [scan] {
+            if (scan->sequence)
+                ScanAccess::Of(*scan->sequence).pitchStarted(scan->sequence);
+        },
+        true);
+    const int64_t duration = duration_;
+    ScanWorkers::Get().Run([scan, blocks, duration]() mutable {
+        std::vector<float> buffer(static_cast<size_t>(kChunkFrames));
+        for (int64_t at = 0; at < duration && !scan->stop.load(); at += kChunkFrames) {
+            const int64_t n = std::min(kChunkFrames, duration - at);
+            for (const auto& refs : *blocks)
+                ReadBlockReferences(refs, at, n, buffer.data());
+            scan->framesRead.fetch_add(n);
+            scan->done.fetch_add(n);
+        }
+        blocks.reset(); // let go of the blocks before the end is heard
+        ThreadUtils::CallFunctionOnUIThread([scan] { ScanAccess::EndPitchScan(scan); }, true);
+    });
+    return true;
+}
+
+bool AudioSourceSequence::IsScanningPitchProfile() const { return state_->pitchScan != nullptr; }
+
+unsigned int AudioSourceSequence::GetPitchProfileProgress() const
+{
+    return state_->pitchScan ? state_->pitchScan->Progress() : 0;
+}
+
+zvcore::UTF16String AudioSourceSequence::GetPitchProfileProgressText() const
+{
+    return state_->pitchScan ? u"Scanning the pitch of \"" + GetName() + u"\"..." : zvcore::UTF16String();
+}
+
+double AudioSourceSequence::GetTimeLeftForScanningPitchProfileInSeconds() const
+{
+    return state_->pitchScan ? state_->pitchScan->TimeLeft() : 0.0;
+}
+
+void AudioSourceSequence::StopScanPitchProfile()
+{
+    if (state_->pitchScan)
+        state_->pitchScan->stop.store(true);
+}
+
+AudioSourceSequence::SequenceSignal& AudioSourceSequence::GetPitchProfileScanStartedSignal() { return state_->pitchStarted; }
+AudioSourceSequence::SequenceSignal& AudioSourceSequence::GetPitchProfileScanFinishedSignal() { return state_->pitchFinished; }
+
+} // namespace hbe

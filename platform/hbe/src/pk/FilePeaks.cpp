@@ -1,0 +1,184 @@
+#include "FilePeaks.h"
+
+#include <algorithm>
+
+namespace hbe::pk {
+
+int64_t GetBestBlockSize(int32_t sampleRate)
+{
+    if (sampleRate <= 0)
+        return 256;
+    int64_t size = 64;
+    while (size < sampleRate / 200 && size < 4096)
+        size *= 2;
+    return size;
+}
+
+FilePeaks::FilePeaks(int channels, int64_t blockSize) : channels_(channels), blockSize_(blockSize) {}
+
+// The caller holds the lock.
+void FilePeaks::Ensure(int64_t cells)
+{
+    if (int64_t(cells_.size()) < cells * channels_)
+        cells_.resize(size_t(cells * channels_));
+}
+
+// at(channel, frame) gives a sample, the frame counted from `start`.
+template <typename At>
+void FilePeaks::Feed(int64_t start, int64_t count, At at)
+{
+    if (count <= 0 || start < 0)
+        return;
+    const int64_t B = blockSize_;
+    const int64_t firstCell = start / B, lastCell = (start + count - 1) / B;
+    const size_t cells = size_t(lastCell - firstCell + 1);
+    // Computed outside the lock, then stored together.
+    std::vector<Peak> peaks(cells * size_t(channels_));
+    for (int c = 0; c < channels_; ++c) {
+        for (size_t k = 0; k < cells; ++k) {
+            const int64_t from = std::max(start, (firstCell + int64_t(k)) * B) - start;
+            const int64_t to = std::min(start + count, (firstCell + int64_t(k) + 1) * B) - start;
+            float lo = at(c, from), hi = lo;
+            for (int64_t i = from + 1; i < to; ++i) {
+                const float v = at(c, i);
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+            peaks[k * size_t(channels_) + size_t(c)] = {lo, hi};
+        }
+    }
+    std::lock_guard lock(mutex_);
+    Ensure(lastCell + 1);
+    for (size_t k = 0; k < cells; ++k) {
+        const int64_t cellStart = (firstCell + int64_t(k)) * B;
+        const int64_t from = std::max(start, cellStart) - cellStart;
+        const int64_t frames = std::min(start + count, cellStart + B) - cellStart - from;
+        for (int c = 0; c < channels_; ++c) {
+            Cell& cell = cells_[size_t((firstCell + int64_t(k)) * channels_ + c)];
+            const Peak& p = peaks[k * size_t(channels_) + size_t(c)];
+            if (from == 0) {
+                if (int64_t(cell.covered) <= frames) {
+                    cell.peak = p;
+                    cell.covered = uint32_t(frames);
+                }
+            } else if (cell.covered == uint32_t(from)) {
+                // The cell's peaks end where these frames begin: they continue them.
+                cell.peak.min = std::min(cell.peak.min, p.min);
+                cell.peak.max = std::max(cell.peak.max, p.max);
+                cell.covered = uint32_t(from + frames);
+            }
+        }
+    }
+}
+
+void FilePeaks::FeedInterleaved(const float* interleaved, int64_t start, int64_t count)
+{
+    const int channels = channels_;
+    Feed(start, count, [&](int c, int64_t i) { return interleaved[i * channels + c]; });
+}
+
+void FilePeaks::FeedPlanar(const float* const* planes, int64_t start, int64_t count)
+{
+    Feed(start, count, [&](int c, int64_t i) { return planes[c][i]; });
+}
+
+void FilePeaks::Adopt(int channel, int64_t first, const std::vector<Peak>& peaks, const std::vector<uint32_t>& covered)
+{
+    if (channel < 0 || channel >= channels_ || first < 0 || peaks.size() != covered.size() || peaks.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    Ensure(first + int64_t(peaks.size()));
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        Cell& cell = cells_[size_t((first + int64_t(i)) * channels_ + channel)];
+        if (covered[i] > cell.covered && covered[i] <= uint64_t(blockSize_)) {
+            cell.peak = peaks[i];
+            cell.covered = covered[i];
+        }
+    }
+}
+
+bool FilePeaks::Get(int channel, int64_t cell, int64_t end, Peak& peak) const
+{
+    std::lock_guard lock(mutex_);
+    const int64_t index = cell * channels_ + channel;
+    if (channel < 0 || channel >= channels_ || cell < 0 || index >= int64_t(cells_.size()))
+        return false;
+    const Cell& c = cells_[size_t(index)];
+    if (c.covered == 0 || cell * blockSize_ + int64_t(c.covered) != end)
+        return false;
+    peak = c.peak;
+    return true;
+}
+
+void FilePeaks::Combine(int channel, int64_t from, int64_t to, Peak& acc,
+                        std::vector<std::pair<int64_t, int64_t>>& rest) const
+{
+    auto missing = [&](int64_t a, int64_t b) {
+        if (!rest.empty() && rest.back().second == a)
+            rest.back().second = b;
+        else
+            rest.emplace_back(a, b);
+    };
+    std::lock_guard lock(mutex_);
+    const int64_t B = blockSize_;
+    for (int64_t k = from / B; k * B < to; ++k) {
+        const int64_t a = std::max(from, k * B), b = std::min(to, (k + 1) * B);
+        const int64_t index = k * channels_ + channel;
+        const Cell* cell = a == k * B && index < int64_t(cells_.size()) ? &cells_[size_t(index)] : nullptr;
+        if (cell && cell->covered > 0 && k * B + int64_t(cell->covered) == b) {
+            acc.min = std::min(acc.min, cell->peak.min);
+            acc.max = std::max(acc.max, cell->peak.max);
+        } else {
+            missing(a, b);
+        }
+    }
+}
+
+bool FilePeaks::Covers(int64_t cell, int64_t frames) const
+{
+    std::lock_guard lock(mutex_);
+    if (cell < 0 || (cell + 1) * channels_ > int64_t(cells_.size()))
+        return false;
+    for (int c = 0; c < channels_; ++c)
+        if (int64_t(cells_[size_t(cell * channels_ + c)].covered) != frames)
+            return false;
+    return true;
+}
+
+void FilePeaks::FindMissing(int64_t first, int64_t last, int64_t frames,
+                            std::vector<std::pair<int64_t, int64_t>>& runs) const
+{
+    std::lock_guard lock(mutex_);
+    const int64_t known = int64_t(cells_.size()) / channels_;
+    for (int64_t k = std::max<int64_t>(first, 0); k <= last; ++k) {
+        bool missing = k >= known;
+        const uint32_t full = uint32_t(std::min(blockSize_, frames - k * blockSize_));
+        for (int c = 0; !missing && c < channels_; ++c)
+            missing = cells_[size_t(k * channels_ + c)].covered != full;
+        if (!missing)
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().second == k)
+            ++runs.back().second;
+        else
+            runs.emplace_back(k, 1);
+    }
+}
+
+bool FilePeaks::GetAll(int64_t frames, std::vector<std::vector<Peak>>& out) const
+{
+    const int64_t count = (frames + blockSize_ - 1) / blockSize_;
+    std::lock_guard lock(mutex_);
+    if (count * channels_ > int64_t(cells_.size()))
+        return false;
+    out.assign(size_t(channels_), std::vector<Peak>(size_t(count)));
+    for (int64_t k = 0; k < count; ++k)
+        for (int c = 0; c < channels_; ++c) {
+            const Cell& cell = cells_[size_t(k * channels_ + c)];
+            if (int64_t(cell.covered) != std::min(blockSize_, frames - k * blockSize_))
+                return false;
+            out[size_t(c)][size_t(k)] = cell.peak;
+        }
+    return true;
+}
+
+} // namespace hbe::pk

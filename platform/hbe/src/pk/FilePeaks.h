@@ -1,0 +1,70 @@
+#pragma once
+// The peaks of one audio file: for every channel, the minimum and maximum of each cell of
+// `blockSize` frames of the file, with how many frames of the cell they cover. Files never change
+// where they have been written (temporary files only grow), so a cell's peaks, once made, serve
+// every block of every sequence that refers to it; a rescan reads only cells that have none.
+// Made as audio is written, by scans on workers and from peak files; read by the main thread.
+// Thread-safe.
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace hbe::pk {
+
+struct Peak {
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+class FilePeaks {
+public:
+    FilePeaks(int channels, int64_t blockSize);
+
+    int GetChannelCount() const { return channels_; }
+    int64_t GetBlockSize() const { return blockSize_; }
+
+    /// Takes the peaks of frames [start, start + count) from interleaved samples (one frame after
+    /// another). A cell the frames begin inside is extended only when its peaks end where they
+    /// begin; cells are never given peaks of fewer frames than they have.
+    void FeedInterleaved(const float* interleaved, int64_t start, int64_t count);
+    /// The same from one buffer per channel.
+    void FeedPlanar(const float* const* planes, int64_t start, int64_t count);
+    /// Takes the peaks of one channel's cells from `first` on, each covering `covered` frames, where
+    /// the cell has none (or fewer frames).
+    void Adopt(int channel, int64_t first, const std::vector<Peak>& peaks, const std::vector<uint32_t>& covered);
+
+    /// The peaks of the cell when they cover exactly the frames from its start to `end` (its own
+    /// end or an earlier one); false otherwise.
+    bool Get(int channel, int64_t cell, int64_t end, Peak& peak) const;
+    /// Takes into `acc` the peaks of the channel's cells that lie whole in the frames [from, to)
+    /// and have them; the frame ranges it could not take are appended to `rest`.
+    void Combine(int channel, int64_t from, int64_t to, Peak& acc, std::vector<std::pair<int64_t, int64_t>>& rest) const;
+    /// Whether every channel of the cell has peaks covering `frames` frames.
+    bool Covers(int64_t cell, int64_t frames) const;
+    /// The runs of cells in [first, last] of a file of `frames` frames that some channel has no
+    /// full peaks for, appended to `runs` as (first cell, cell count).
+    void FindMissing(int64_t first, int64_t last, int64_t frames, std::vector<std::pair<int64_t, int64_t>>& runs) const;
+    /// Every cell of a file of `frames` frames, when all have their peaks; one vector per channel.
+    bool GetAll(int64_t frames, std::vector<std::vector<Peak>>& out) const;
+
+private:
+    struct Cell {
+        Peak peak;
+        uint32_t covered = 0;
+    };
+    template <typename At>
+    void Feed(int64_t start, int64_t count, At at);
+    void Ensure(int64_t cells);
+
+    const int channels_;
+    const int64_t blockSize_;
+    mutable std::mutex mutex_;
+    std::vector<Cell> cells_; // cell * channels + channel
+};
+
+/// The block size of peaks for audio at the rate: the power of two nearest above 5 ms, from 64 to
+/// 4096 frames (256 for audio without a rate).
+int64_t GetBestBlockSize(int32_t sampleRate);
+
+} // namespace hbe::pk

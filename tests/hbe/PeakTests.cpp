@@ -1,0 +1,293 @@
+// Peaks of sequences: min/max equal to the samples' whatever the blocks and ranges, scans that
+// read only blocks without peaks, their signals, peak files, peak channels, and the pitch walk.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <sndfile.h>
+
+#include "AudioTestSignals.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+#include "hbe/AppConstants.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
+#include "hbe/pk/PeakFile.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+
+using namespace hbe;
+namespace fs = std::filesystem;
+
+namespace {
+
+const int64_t kRegion = AudioSourceBlock::kDefaultBlockLength;
+
+class Peaks : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        IsolatedFolders::SetUp();
+        zvcore::threads::RegisterMainThread();
+    }
+    std::string Wav(const std::string& name, int64_t frames, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_24)
+    {
+        const std::string path = (dir_ / name).string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, format, 2, 48000, frames));
+        return path;
+    }
+    static boost::intrusive_ptr<AudioSourceSequence> Open(const std::string& path)
+    {
+        auto reader = MediaReader::OpenAudioFile(path);
+        return reader ? AudioSourceSequence::Create(u"seq", reader, u"") : nullptr;
+    }
+    static void Finish(const boost::intrusive_ptr<AudioSourceSequence>& seq)
+    {
+        ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil(
+            [&] { return !seq->IsGeneratingPeaks() && !seq->IsScanningPitchProfile(); }, std::chrono::seconds(120)));
+        zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    }
+    // The peaks agree with the samples over every range of the table.
+    static void ExpectPeaksOfSamples(const AudioSourceSequence& seq)
+    {
+        const int64_t d = seq.GetDuration();
+        const std::pair<int64_t, int64_t> ranges[] = {
+            {0, d}, {0, 1}, {d - 1, d}, {255, 257}, {1000, 1000 + 256}, {kRegion - 7, kRegion + 900},
+            {d / 3, 2 * d / 3}, {12345, 12346 + 4096 * 3}, {-50, 100}, {d - 100, d + 100},
+        };
+        for (int c = 0; c < seq.GetChannelCount(); ++c) {
+            const std::vector<float> samples = hbetest::Samples(seq, c);
+            for (auto [from, to] : ranges) {
+                if (std::max<int64_t>(from, 0) >= std::min(to, d))
+                    continue; // beyond a short sequence
+                SCOPED_TRACE(testing::Message() << "channel " << c << " [" << from << ", " << to << ")");
+                float lo = 9, hi = -9;
+                ASSERT_TRUE(seq.GetPeakMinMax(c, from, to, lo, hi));
+                const auto b = samples.begin() + std::max<int64_t>(from, 0), e = samples.begin() + std::min(to, d);
+                EXPECT_EQ(lo, *std::min_element(b, e));
+                EXPECT_EQ(hi, *std::max_element(b, e));
+            }
+        }
+        float lo, hi;
+        EXPECT_FALSE(seq.GetPeakMinMax(seq.GetChannelCount(), 0, 10, lo, hi));
+        EXPECT_FALSE(seq.GetPeakMinMax(0, 10, 10, lo, hi));
+    }
+
+    hvtest::TempDir dir_;
+};
+
+// A sequence whose blocks are of every kind: a file read in place, new audio, silence, and a
+// piece of another file.
+boost::intrusive_ptr<AudioSourceSequence> Mixed(const std::string& wav, const std::string& other)
+{
+    auto seq = AudioSourceSequence::Create(u"seq", MediaReader::OpenAudioFile(wav), u"");
+    auto second = AudioSourceSequence::Create(u"b", MediaReader::OpenAudioFile(other), u"");
+    seq->AddAudio(hbetest::Constant({0, 1}, 3000, 5000, 0.75f), true);
+    seq->RemoveAudio(kRegion - 10, kRegion + 10, false); // silence across a region boundary
+    AudioSelection piece;
+    second->CopyAllBlocksInTimeRange(piece, 333, 333 + 40000);
+    SetStartOffsetOfSelection(piece, 70001);
+    seq->AddAudio(piece, false);
+    return seq;
+}
+
+} // namespace
+
+TEST_F(Peaks, EqualTheMinimumAndMaximumOfTheSamplesOverAnyRange)
+{
+    auto seq = Mixed(Wav("a.wav", 2 * kRegion + 3001), Wav("b.wav", 50000));
+    ExpectPeaksOfSamples(*seq); // before any scan: from the samples where the blocks have none
+    EXPECT_FALSE(seq->IsGeneratingPeaks());
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    EXPECT_TRUE(seq->IsGeneratingPeaks());
+    EXPECT_FALSE(seq->GetPeakProgressText().empty());
+    Finish(seq);
+    EXPECT_EQ(seq->GetPeakGenerationProgress(), 0u); // asked when not generating
+    EXPECT_TRUE(seq->GetPeakProgressText().empty());
+    ExpectPeaksOfSamples(*seq);
+}
+
+TEST_F(Peaks, AnEditRescansOnlyTheBlocksThatHaveNoPeaks)
+{
+    const std::string wav = Wav("a.wav", kRegion + 5000), other = Wav("b.wav", 3 * kRegion);
+    auto seq = Open(wav);
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    Finish(seq);
+    EXPECT_EQ(seq->GetPeakFramesScanned(), kRegion + 5000);
+
+    // Moving blocks about, writing new audio (its peaks are made as it is written) and audio that
+    // was conformed (likewise) bring no block without peaks.
+    AudioSelection cut;
+    seq->CopyAllBlocksInTimeRange(cut, 100, 900);
+    seq->RemoveAudio(100, 900, true);
+    SetStartOffsetOfSelection(cut, 5000);
+    seq->AddAudio(cut, false);
+    seq->AddAudio(hbetest::Constant({0, 1}, 10, 3000, -0.5f), true);
+    auto conformed = Open(Wav("c.flac", 20000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    AudioSelection decoded;
+    conformed->CopyAllBlocksInTimeRange(decoded, 0, -1);
+    SetStartOffsetOfSelection(decoded, 50);
+    seq->AddAudio(decoded, false);
+    EXPECT_FALSE(seq->TryRescanPeak(false));
+
+    // Blocks of another file: only the cells they lie in are read.
+    auto second = Open(other);
+    AudioSelection piece;
+    second->CopyAllBlocksInTimeRange(piece, kRegion + 1000, kRegion + 1000 + 2 * 4096);
+    SetStartOffsetOfSelection(piece, 7);
+    seq->AddAudio(piece, false);
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    Finish(seq);
+    const int64_t B = seq->GetBestPeakBlockSize();
+    const int64_t cells = (kRegion + 1000 + 2 * 4096 - 1) / B - (kRegion + 1000) / B + 1;
+    EXPECT_EQ(seq->GetPeakFramesScanned(), cells * B);
+    ExpectPeaksOfSamples(*seq);
+
+    // Forced, every block is read again.
+    ASSERT_TRUE(seq->TryRescanPeak(true));
+    Finish(seq);
+    EXPECT_GT(seq->GetPeakFramesScanned(), kRegion + 5000);
+}
+
+TEST_F(Peaks, EachSignalComesOnceOnTheMainThread)
+{
+    auto seq = Open(Wav("a.wav", 3 * kRegion));
+    std::vector<std::string> heard;
+    bool offMain = false;
+    auto note = [&](const char* what) {
+        return [&, what](boost::intrusive_ptr<AudioSequence> s) {
+            offMain = offMain || !zvcore::threads::CurrentThreadIsRegisteredMainThread() || s != seq;
+            heard.push_back(what);
+        };
+    };
+    boost::signals2::scoped_connection a = seq->GetPeakGenerationStartedSignal().connect(note("started"));
+    boost::signals2::scoped_connection b = seq->GetPeakGenerationFinishedSignal().connect(note("finished"));
+
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    EXPECT_TRUE(heard.empty()); // announced from the main thread's queue, after the caller's work
+    // Asked again while it runs: once it has ended, it scans again.
+    EXPECT_FALSE(seq->TryRescanPeak(true));
+    Finish(seq);
+    EXPECT_EQ(heard, (std::vector<std::string>{"started", "finished", "started", "finished"}));
+    EXPECT_FALSE(offMain);
+
+    // A stopped scan still says it ended, once.
+    heard.clear();
+    ASSERT_TRUE(seq->TryRescanPeak(true));
+    seq->StopGeneratePeakData();
+    Finish(seq);
+    EXPECT_EQ(heard, (std::vector<std::string>{"started", "finished"}));
+    // Nothing to scan: nothing said.
+    heard.clear();
+    EXPECT_FALSE(seq->TryRescanPeak(false));
+    Finish(seq);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(offMain);
+}
+
+TEST_F(Peaks, AMatchingPeakFileIsLoadedInsteadOfAScanAndIgnoredOnceTheSourceChanged)
+{
+    const std::string wav = Wav("a.wav", kRegion + 777);
+    auto seq = Open(wav);
+    EXPECT_FALSE(seq->SavePeakFile(u"")); // its peaks are not made yet
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    Finish(seq);
+    ASSERT_TRUE(seq->SavePeakFile(u""));
+    const std::string saved = pk::PeakFile::GetDefaultPath(wav);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(fs::path(saved).parent_path().filename(), "Peaks");
+    EXPECT_EQ(zvcore::UTF8to16(fs::path(saved).parent_path().parent_path().string() + "/"),
+              hbe::AppConstants::GetApplicationSpecificTempFolder());
+    const std::string elsewhere = (dir_ / "elsewhere.hvpk").string();
+    ASSERT_TRUE(seq->SavePeakFile(zvcore::UTF8to16(elsewhere)));
+    EXPECT_EQ(hvtest::ReadFile(elsewhere), hvtest::ReadFile(saved));
+
+    // Mark the file, so what is loaded shows.
+    pk::PeakFile file;
+    ASSERT_TRUE(pk::PeakFile::Load(saved, file));
+    file.values[0] = -0.875f;
+    file.values[1] = 0.875f;
+    ASSERT_TRUE(file.Save(saved));
+    auto again = Open(wav);
+    ASSERT_TRUE(again->TryRescanPeak(false));
+    Finish(again);
+    EXPECT_EQ(again->GetPeakFramesScanned(), 0);
+    float lo, hi;
+    ASSERT_TRUE(again->GetPeakMinMax(0, 0, again->GetBestPeakBlockSize(), lo, hi));
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(-0.875f, 0.875f));
+
+    // The same audio written again is another state of the file: its peaks are scanned.
+    fs::last_write_time(wav, fs::last_write_time(wav) + std::chrono::seconds(3));
+    auto changed = Open(wav);
+    ASSERT_TRUE(changed->TryRescanPeak(false));
+    Finish(changed);
+    EXPECT_EQ(changed->GetPeakFramesScanned(), kRegion + 777);
+    ExpectPeaksOfSamples(*changed);
+
+    // A sequence of no media file has no peak file.
+    auto made = hbetest::MakeSequence(2, 100);
+    EXPECT_FALSE(made->SavePeakFile(u""));
+}
+
+TEST_F(Peaks, PeakChannelsHandTheirPeaksToTheBlocksOfWhatWasWritten)
+{
+    const int64_t frames = 3 * 4096 + 100;
+    auto reader = MediaReader::OpenAudioFile(Wav("a.wav", frames));
+    auto file = CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader);
+    auto seq0 = AudioSourceSequence::Create(u"x", file, u"");
+    const int64_t B = seq0->GetBestPeakBlockSize();
+    auto peaks = pk::CreatePeakChannels(2, B);
+    ASSERT_EQ(peaks.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> s = hbetest::Samples(*seq0, c);
+        // Written in pieces that do not end on block boundaries.
+        for (int64_t at = 0; at < frames; at += 1000)
+            peaks[size_t(c)]->AddSamples(s.data() + at, std::min<int64_t>(1000, frames - at));
+    }
+    EXPECT_EQ(peaks[0]->GetSampleCount(), frames);
+    EXPECT_EQ(peaks[0]->GetPeakCount(), (frames + B - 1) / B);
+    float lo, hi;
+    EXPECT_FALSE(peaks[0]->GetPeak(peaks[0]->GetPeakCount(), lo, hi));
+
+    auto blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file);
+    AudioSelection audio = AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks, 48000);
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[1].GetStart(), 0);
+    EXPECT_EQ(audio[1].GetLength(), frames);
+    auto seq = AudioSourceSequence::Create(u"y", audio, pliox::kAudioSampleType_32BitFloat);
+    EXPECT_FALSE(seq->TryRescanPeak(false)); // nothing left to scan
+    ExpectPeaksOfSamples(*seq);
+
+    EXPECT_TRUE(pk::CreatePeakChannels(0, 256).empty());
+    EXPECT_TRUE(pk::CreatePeakChannels(2, 0).empty());
+    EXPECT_FALSE(pk::PeakChannel::Create(pk::PeakChannel::kMaxBlockSize + 1));
+}
+
+TEST_F(Peaks, ThePitchWalkReportsAndStopsLikeAScan)
+{
+    auto seq = Open(Wav("a.wav", 4 * kRegion));
+    int started = 0, finished = 0;
+    boost::signals2::scoped_connection a =
+        seq->GetPitchProfileScanStartedSignal().connect([&](boost::intrusive_ptr<AudioSequence>) { ++started; });
+    boost::signals2::scoped_connection b =
+        seq->GetPitchProfileScanFinishedSignal().connect([&](boost::intrusive_ptr<AudioSequence>) { ++finished; });
+    ASSERT_TRUE(seq->StartPitchProfileScanForTesting());
+    EXPECT_TRUE(seq->IsScanningPitchProfile());
+    EXPECT_FALSE(seq->StartPitchProfileScanForTesting()); // one at a time
+    EXPECT_FALSE(seq->GetPitchProfileProgressText().empty());
+    EXPECT_LE(seq->GetPitchProfileProgress(), 100u);
+    EXPECT_GE(seq->GetTimeLeftForScanningPitchProfileInSeconds(), 0.0);
+    Finish(seq);
+    EXPECT_EQ(std::make_pair(started, finished), std::make_pair(1, 1));
+    EXPECT_FALSE(seq->IsScanningPitchProfile());
+
+    ASSERT_TRUE(seq->StartPitchProfileScanForTesting());
+    seq->StopScanPitchProfile();
+    Finish(seq);
+    EXPECT_EQ(std::make_pair(started, finished), std::make_pair(2, 2));
+    EXPECT_FALSE(AudioSourceSequence::CreateEmpty(u"e", seq->GetAudioFormat())->StartPitchProfileScanForTesting());
+}
