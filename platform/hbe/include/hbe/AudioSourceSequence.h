@@ -131,6 +131,15 @@ public:
     bool CopyBlocksInTimeRange(const AudioSourceChannelGroup& channels, AudioSelection& selection,
                                int64_t from, int64_t to) const;
 
+    /// Moves the edges of a selection [left, right) to zero crossings of the group's channels
+    /// (one or two) within 100 ms: each edge to the nearest place where one channel changes sign
+    /// (or touches zero), or, with two channels, where the louder of the two is quietest; the start
+    /// and the end of the audio count as crossings. `inward` searches only inside the selection.
+    /// Mode 0 moves both edges, 1 the left, 2 the right. True when an edge moved; false, leaving
+    /// both alone, for another number of channels or edges outside the audio.
+    bool FindZeroCrossingAdjust(bool inward, int mode, int64_t& left, int64_t& right,
+                                const AudioSourceChannelGroup& group) const;
+
     // --- edits (main thread; each reports itself through the audio-changed signal)
     /// Inserts (later audio moves back) or, with overwrite, writes over (nothing moves) each entry's
     /// audio at its start on the channel of its key. Audio reaching past the end lengthens the
