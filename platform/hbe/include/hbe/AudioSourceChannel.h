@@ -12,6 +12,8 @@
 
 namespace hbe {
 
+class AudioSourceChannelGroupInterface;
+
 class AudioSourceChannel : public zvcore::utility::RefCountedObject {
 public:
     /// The position of the channel in its sequence.
@@ -28,6 +30,7 @@ public:
 
 private:
     friend class AudioSourceSequence;
+    friend class AudioSourceChannelGroupInterface; // captures the blocks of its channels
     struct Impl;
     AudioSourceChannel(int index, zvmediatypes::AudioChannelLabel label);
 

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "zvaudiodsp/DitherTypes.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace hbe {
+
+class AudioSourceSequence;
 
 /// How much dither noise is kept where the signal is silent. The numbers are stored in
 /// preferences, so they never change.
@@ -37,6 +41,11 @@ struct ConvertSampleTypeParameters {
     double strength = 24.0;
     dsp::DitherAdaptive adaptiveMode = dsp::kDitherAdaptive_Off;
     DitherDynamicAmountType dynamicAmount = kDitherDynamicAmount_Automatic;
+
+    /// Whether converting the sequence changes its format: another rate, channel layout or bit
+    /// depth than it has (a rate of 0, an empty layout or a depth of 0 keeps the sequence's).
+    /// False for a null sequence.
+    bool DoesSequenceNeedConversion(const boost::intrusive_ptr<AudioSourceSequence>& sequence) const;
 
     friend bool operator==(const ConvertSampleTypeParameters&, const ConvertSampleTypeParameters&) = default;
 };

@@ -1,0 +1,21 @@
+#pragma once
+// A copy of a range of the group's channels: the same block references, no samples.
+
+#include "hbe/AsyncSequenceRenderOperation.h"
+
+namespace hbe {
+
+class CopyRenderOperation final : public AsyncSequenceRenderOperation {
+public:
+    /// With spectral (a frequency range is selected) the operation fails: not available here.
+    CopyRenderOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
+          const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSourceChannelGroup& channels,
+          int64_t start, int64_t length, bool spectral);
+    ~CopyRenderOperation() override;
+
+protected:
+    void CaptureInput(const AudioSourceSequence& sequence) override;
+    void Render() override;
+};
+
+} // namespace hbe

@@ -1,0 +1,21 @@
+#pragma once
+// The range of the group's channels with every sample's sign turned.
+
+#include "hbe/AsyncSequenceRenderOperation.h"
+
+namespace hbe {
+
+class InvertRenderOperation final : public AsyncSequenceRenderOperation {
+public:
+    /// With spectral (a frequency range is selected) the operation fails: not available here.
+    InvertRenderOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
+          const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSourceChannelGroup& channels,
+          int64_t start, int64_t length, bool spectral);
+    ~InvertRenderOperation() override;
+
+protected:
+    void CaptureInput(const AudioSourceSequence& sequence) override;
+    void Render() override;
+};
+
+} // namespace hbe

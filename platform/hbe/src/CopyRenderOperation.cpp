@@ -1,0 +1,38 @@
+#include "hbe/CopyRenderOperation.h"
+
+#include "render/SequenceRenderData.h"
+
+namespace hbe {
+
+CopyRenderOperation::CopyRenderOperation(const zvcore::UTF16String& progressDescription,
+                                         const zvcore::UTF16String& generalDescription,
+                                         const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                                         const AudioSourceChannelGroup& channels, int64_t start, int64_t length,
+                                         bool spectral)
+    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length)
+{
+    if (spectral)
+        Data().refusal = detail::SpectralRefusal();
+    if (sequence)
+        SetAudioSourceSequence(sequence);
+}
+
+CopyRenderOperation::~CopyRenderOperation() = default;
+
+void CopyRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
+{
+    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+}
+
+void CopyRenderOperation::Render()
+{
+    std::map<int, AudioBlockReferences> out;
+    for (int key : detail::GroupKeys(Data().group)) {
+        auto it = Data().input.find(key);
+        out[key] = it != Data().input.end() ? it->second.Refs() : detail::SilenceReferences(GetLength());
+    }
+    detail::SetRenderOutput(Data(), std::move(out), GetLength());
+    SetProgress(100.0f);
+}
+
+} // namespace hbe

@@ -1,0 +1,55 @@
+#include "hbe/InvertRenderOperation.h"
+
+#include <algorithm>
+
+#include "render/SequenceRenderData.h"
+#include "zvaudiodsp/Gain.h"
+
+namespace hbe {
+
+InvertRenderOperation::InvertRenderOperation(const zvcore::UTF16String& progressDescription,
+                                             const zvcore::UTF16String& generalDescription,
+                                             const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                                             const AudioSourceChannelGroup& channels, int64_t start, int64_t length,
+                                             bool spectral)
+    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length)
+{
+    if (spectral)
+        Data().refusal = detail::SpectralRefusal();
+    if (sequence)
+        SetAudioSourceSequence(sequence);
+}
+
+InvertRenderOperation::~InvertRenderOperation() = default;
+
+void InvertRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
+{
+    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+}
+
+void InvertRenderOperation::Render()
+{
+    RenderData& d = Data();
+    const std::vector<int> keys = detail::GroupKeys(d.group);
+    std::vector<const detail::ChannelSnapshot*> inputs;
+    for (int key : keys)
+        inputs.push_back(&d.input[key]);
+    detail::RenderPass pass{int(keys.size()), GetLength(), {}};
+    detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
+    int64_t written = 0;
+    auto out = detail::RenderToFile(
+        keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), pass,
+        [&](int c, int64_t begin, int64_t end, float* o) {
+            inputs[size_t(c)]->ForEachSpan(begin, end - begin, [&](const float* in, int64_t n) {
+                if (in)
+                    dsp::ApplyGain(-1.0f, in, o, size_t(n));
+                else
+                    std::fill_n(o, n, 0.0f);
+                o += n;
+            });
+        },
+        [this] { return IsCancelRequested(); }, progress, written);
+    detail::SetRenderOutput(d, std::move(out), written);
+}
+
+} // namespace hbe

@@ -1,0 +1,151 @@
+#include "hbe/MixPasteRenderOperation.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/spectral/BitMask.h"
+#include "render/SequenceRenderData.h"
+#include "zvaudiodsp/MixPaste.h"
+#include "zvcore/threads/Threads.h"
+
+namespace hbe {
+
+struct MixPasteRenderOperation::Mix {
+    int64_t selectionLength = 0;
+    int64_t copiedLength = 0;
+    dsp::MixPasteParams params;
+    bool crossFade = false;
+    double crossFadeMilliseconds = 0.0;
+    bool spectral = false; // limited to frequencies: refused
+
+    // the copied audio, captured on the main thread
+    bool copiedGiven = false;
+    bool copiedSpectral = false;
+    int32_t copiedRate = 0;
+    std::vector<detail::ChannelSnapshot> copied;
+};
+
+MixPasteRenderOperation::MixPasteRenderOperation(const zvcore::UTF16String& progressDescription,
+                                                 const zvcore::UTF16String& generalDescription,
+                                                 const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                                                 const AudioSourceChannelGroup& channels, int64_t start,
+                                                 int64_t selectionLength, int64_t copiedLength, double copiedVolume,
+                                                 double existingVolume, bool invert, int type, bool crossFade,
+                                                 double crossFadeAmount, int loopTimes)
+    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, 0),
+      mix_(std::make_unique<Mix>())
+{
+    Mix& m = *mix_;
+    m.selectionLength = selectionLength;
+    m.copiedLength = std::max<int64_t>(copiedLength, 0);
+    m.params.copiedVolume = copiedVolume;
+    m.params.existingVolume = existingVolume;
+    m.params.invert = invert;
+    m.params.mode = type;
+    m.crossFade = crossFade;
+    m.crossFadeMilliseconds = crossFadeAmount;
+    try {
+        m.params.length = dsp::GetMixPasteLength(m.copiedLength, loopTimes);
+    } catch (const std::invalid_argument&) {
+        Data().refusal = u"The mixed audio would be too long.";
+    }
+    if (type < dsp::kMixPasteMode_Insert || type > dsp::kMixPasteMode_Modulate)
+        Data().refusal = u"The mix paste mode is unknown.";
+    Data().length = m.params.length;
+    if (sequence)
+        SetAudioSourceSequence(sequence);
+}
+
+MixPasteRenderOperation::~MixPasteRenderOperation() = default;
+
+void MixPasteRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
+{
+    RenderData& d = Data();
+    // The existing audio under the whole mixed range, as far as the sequence reaches; the range
+    // that must lie inside the audio is the selection.
+    const int64_t end = std::min(GetStart() + GetLength(), sequence.GetDuration());
+    detail::CaptureGroup(d, sequence, GetStart(), std::max(end, GetStart()));
+    d.readFrom = GetStart();
+    d.readTo = GetStart() + std::max<int64_t>(mix_->selectionLength, 0);
+    if (mix_->selectionLength < 0)
+        d.readTo = GetStart() - 1; // a negative selection is refused as outside the audio
+}
+
+bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSourceSequence>& copied)
+{
+    if (!copied || !HV_ASSERT_MAIN_THREAD())
+        return false;
+    std::lock_guard lock(Data().mutex);
+    if (Data().taken)
+        return false;
+    Mix& m = *mix_;
+    m.copied.clear();
+    AudioSelection all;
+    copied->CopyAllBlocksInTimeRange(all, 0, copied->GetDuration());
+    for (int c = 0; c < copied->GetChannelCount(); ++c) {
+        auto it = all.find(unsigned(c));
+        m.copied.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks()) : detail::ChannelSnapshot());
+    }
+    m.copiedRate = copied->GetSampleRate();
+    // Copied audio restricted to frequencies is a spectral mix.
+    int64_t rangeStart = 0, rangeLength = 0;
+    double low = 0.0, high = 0.0;
+    const bool hasRange = copied->GetSpecEditRange(rangeStart, rangeLength, low, high);
+    m.copiedSpectral = copied->GetSpecEditBitMask() != nullptr ||
+                       (hasRange && (low > 0.0 || high < 0.5 * double(copied->GetSampleRate())));
+    m.copiedGiven = true;
+    return true;
+}
+
+void MixPasteRenderOperation::SetSpectralParams(float low, float high, const boost::intrusive_ptr<spectral::BitMask>& mask)
+{
+    mix_->spectral = mask != nullptr || low > 0.0f || high < 1.0f;
+}
+
+void MixPasteRenderOperation::Render()
+{
+    RenderData& d = Data();
+    Mix& m = *mix_;
+    const std::vector<int> keys = detail::GroupKeys(d.group);
+    if (m.spectral || m.copiedSpectral)
+        detail::FailRender(detail::SpectralRefusal());
+    if (!m.copiedGiven)
+        detail::FailRender(u"No copied audio was given to mix.");
+    if (m.copied.size() != keys.size())
+        detail::FailRender(u"The copied audio has " + zvcore::UTF8to16(std::to_string(m.copied.size())) +
+                           u" channels, the mix " + zvcore::UTF8to16(std::to_string(keys.size())) + u".");
+    if (m.copiedRate != d.format.GetSampleRate())
+        detail::FailRender(u"The copied audio is at another sample rate than the audio it is mixed into.");
+    dsp::MixPasteParams params = m.params;
+    params.crossfadeLength =
+        dsp::GetMixPasteCrossfadeLength(m.crossFade, m.crossFadeMilliseconds, d.format.GetSampleRate(), params.length);
+    std::vector<const detail::ChannelSnapshot*> existing;
+    for (int key : keys)
+        existing.push_back(&d.input[key]);
+
+    detail::RenderPass pass{int(keys.size()), params.length, {}};
+    detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
+    int64_t written = 0;
+    auto out = detail::RenderToFile(
+        keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), pass,
+        [&](int c, int64_t begin, int64_t end, float* o) {
+            const size_t n = size_t(end - begin);
+            std::vector<float> under(n), copied(n);
+            if (params.mode != dsp::kMixPasteMode_Insert)
+                existing[size_t(c)]->Read(begin, int64_t(n), under.data());
+            // The copied audio again for every loop.
+            const detail::ChannelSnapshot& source = m.copied[size_t(c)];
+            for (int64_t at = begin; at < end;) {
+                const int64_t inLoop = at % m.copiedLength;
+                const int64_t take = std::min(end - at, m.copiedLength - inLoop);
+                source.Read(inLoop, take, copied.data() + (at - begin));
+                at += take;
+            }
+            dsp::MixPaste(params, begin, under.data(), copied.data(), o, n);
+        },
+        [this] { return IsCancelRequested(); }, progress, written);
+    detail::SetRenderOutput(d, std::move(out), written);
+}
+
+} // namespace hbe

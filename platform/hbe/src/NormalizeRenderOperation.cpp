@@ -1,0 +1,130 @@
+#include "hbe/NormalizeRenderOperation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "hbe/AudioSourceChannel.h"
+#include "render/SequenceRenderData.h"
+#include "zvaudiodsp/Normalize.h"
+
+namespace hbe {
+
+NormalizeRenderOperation::NormalizeRenderOperation(const zvcore::UTF16String& progressDescription,
+                                                   const zvcore::UTF16String& generalDescription,
+                                                   const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                                                   const AudioSourceChannelGroup& channels, int64_t start,
+                                                   int64_t length, bool doNormalize, double normalizeValue,
+                                                   bool doDCAdjust, double dcAdjustValue, bool linkChannels,
+                                                   bool spectral)
+    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length),
+      normalize_(doNormalize), normalizeValue_(normalizeValue), dcAdjust_(doDCAdjust), dcAdjustValue_(dcAdjustValue),
+      link_(linkChannels)
+{
+    if (spectral)
+        Data().refusal = detail::SpectralRefusal();
+    if (sequence)
+        SetAudioSourceSequence(sequence);
+}
+
+NormalizeRenderOperation::~NormalizeRenderOperation() = default;
+
+void NormalizeRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
+{
+    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+}
+
+void NormalizeRenderOperation::Render()
+{
+    RenderData& d = Data();
+    const std::vector<int> keys = detail::GroupKeys(d.group);
+    const int channels = int(keys.size());
+    std::vector<const detail::ChannelSnapshot*> inputs;
+    for (int key : keys)
+        inputs.push_back(&d.input[key]);
+    const int64_t unit = detail::UnitLength(channels);
+    const size_t units = detail::UnitCount(GetLength(), unit);
+    // Every unit of every channel is measured, then scaled.
+    detail::PieceProgress progress([this](float p) { SetProgress(p); }, 2 * int64_t(units) * channels);
+    auto cancelled = [this] { return IsCancelRequested(); };
+
+    // Pass 1: the level of every piece, merged per channel.
+    std::vector<dsp::ChannelLevel> pieces(units * size_t(channels));
+    zvcore::UTF16String error;
+    const bool measured = detail::RunMeasurePass(
+        channels, GetLength(), unit,
+        [&](int c, int64_t begin, int64_t end) {
+            dsp::ChannelLevel& level = pieces[size_t(begin / unit) * size_t(channels) + size_t(c)];
+            inputs[size_t(c)]->ForEachSpan(begin, end - begin, [&](const float* in, int64_t n) {
+                if (in) {
+                    level.Add(in, size_t(n));
+                } else { // silence
+                    level.count += n;
+                    level.minimum = std::min(level.minimum, 0.0f);
+                    level.maximum = std::max(level.maximum, 0.0f);
+                }
+            });
+        },
+        cancelled, progress, error);
+    if (!error.empty())
+        detail::FailRender(error);
+    if (!measured)
+        return; // cancelled before anything was scaled: nothing is kept
+    std::vector<dsp::ChannelLevel> levels(static_cast<size_t>(channels));
+    for (size_t p = 0; p < pieces.size(); ++p)
+        levels[p % size_t(channels)].Merge(pieces[p]);
+
+    std::vector<dsp::ChannelScaling> scalings;
+    try {
+        scalings = dsp::ComputeNormalizeScaling({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
+    } catch (const std::invalid_argument&) {
+        detail::FailRender(dcAdjust_ && !std::isfinite(dcAdjustValue_)
+                               ? u"The DC offset to normalize to is not a number."
+                               : u"The level to normalize to must be a positive percentage.");
+    }
+
+    // Pass 2: channels whose scaling is none keep their blocks; the others are scaled.
+    std::vector<int> scaledKeys;
+    std::vector<size_t> scaledChannels;
+    std::map<int, AudioBlockReferences> out;
+    for (int c = 0; c < channels; ++c) {
+        const dsp::ChannelScaling& s = scalings[size_t(c)];
+        if (s.gain == 1.0f && s.offset == 0.0f) {
+            out[keys[size_t(c)]] = inputs[size_t(c)]->Refs();
+            progress.Done(int64_t(units));
+        } else {
+            scaledKeys.push_back(keys[size_t(c)]);
+            scaledChannels.push_back(size_t(c));
+        }
+    }
+    int64_t written = GetLength();
+    if (!scaledKeys.empty()) {
+        zvmediatypes::AudioChannelLayout layout;
+        for (int key : scaledKeys)
+            layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
+        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}};
+        auto scaled = detail::RenderToFile(
+            scaledKeys, layout, d.format.GetSampleRate(), pass,
+            [&](int i, int64_t begin, int64_t end, float* o) {
+                const size_t c = scaledChannels[size_t(i)];
+                const dsp::ChannelScaling& s = scalings[c];
+                inputs[c]->ForEachSpan(begin, end - begin, [&](const float* in, int64_t n) {
+                    if (in)
+                        dsp::ApplyScaling(s, in, o, size_t(n));
+                    else
+                        std::fill_n(o, n, s.offset);
+                    o += n;
+                });
+            },
+            cancelled, progress, written);
+        for (auto& [key, refs] : scaled)
+            out[key] = std::move(refs);
+        // A cancelled scaling keeps its prefix in every channel.
+        for (int c = 0; c < channels; ++c)
+            if (std::find(scaledKeys.begin(), scaledKeys.end(), keys[size_t(c)]) == scaledKeys.end())
+                out[keys[size_t(c)]] = inputs[size_t(c)]->Extract(0, written);
+    }
+    detail::SetRenderOutput(d, std::move(out), written);
+}
+
+} // namespace hbe

@@ -1,0 +1,312 @@
+#include "render/PieceRenderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+
+#include "AudioFileRegion.h"
+#include "VirtualAudioFileImpl.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "render/ComputePool.h"
+
+namespace hbe::detail {
+
+namespace {
+
+zvcore::UTF16String MessageOf(const std::exception& e) { return zvcore::UTF8to16(e.what()); }
+
+} // namespace
+
+int64_t UnitLength(int channels) { return AudioFileRegion::RegionLength(std::max(channels, 1)); }
+
+size_t UnitCount(int64_t length, int64_t unit) { return length > 0 ? size_t((length + unit - 1) / unit) : 0; }
+
+// --- the file sink
+
+FileSink::FileSink(int32_t sampleRate, zvmediatypes::AudioChannelLayout layout)
+    : rate_(sampleRate), layout_(std::move(layout))
+{
+}
+
+FileSink::FileSink(boost::intrusive_ptr<afs::VirtualAudioFile> file) : file_(std::move(file)) {}
+
+FileSink::~FileSink() = default;
+
+bool FileSink::Write(int64_t, int64_t count, const float* const* planes)
+{
+    if (!file_) {
+        file_ = afs::AudioFileSystem::AudioFileCreateNormal(rate_, layout_, &error_);
+        if (!file_)
+            return false;
+    }
+    const int channels = file_->GetFormat().GetChannelCount();
+    interleaved_.resize(size_t(count) * size_t(channels));
+    float* out = interleaved_.data();
+    for (int64_t i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c)
+            *out++ = planes[c][i];
+    if (!AppendInterleaved(*file_, interleaved_.data(), count)) {
+        error_ = file_->GetErrorText();
+        if (error_.empty())
+            error_ = u"The rendered audio cannot be written to its temporary file.";
+        return false;
+    }
+    return true;
+}
+
+std::vector<AudioBlockReferences> FileSink::Blocks(int64_t frames) const
+{
+    if (!file_ || frames <= 0)
+        return {};
+    return AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file_);
+}
+
+// --- progress
+
+PieceProgress::PieceProgress(std::function<void(float)> report, int64_t total)
+    : report_(std::move(report)), total_(std::max<int64_t>(total, 1))
+{
+}
+
+void PieceProgress::Done(int64_t pieces)
+{
+    std::lock_guard lock(mutex_);
+    done_ = std::min(done_ + pieces, total_);
+    const float percent = float(100.0 * double(done_) / double(total_));
+    if (percent > reported_) {
+        reported_ = percent;
+        if (report_)
+            report_(percent);
+    }
+}
+
+// --- passes
+
+size_t RenderPass::PieceCount() const
+{
+    return pieces.empty() ? UnitCount(length, UnitLength(channels)) : pieces.size();
+}
+
+namespace {
+
+// The state of one render pass shared by its pieces.
+class Pass {
+public:
+    Pass(const RenderPass& pass, UnitSink& sink, const PieceFunction& piece, const std::function<bool()>& isCancelled,
+         PieceProgress& progress)
+        : channels_(pass.channels), length_(pass.length), unit_(UnitLength(pass.channels)), sink_(sink),
+          piece_(piece), isCancelled_(isCancelled), progress_(progress)
+    {
+        if (pass.pieces.empty()) {
+            for (int64_t at = 0; at < length_; at += unit_)
+                ranges_.push_back({at, std::min(at + unit_, length_)});
+        } else {
+            ranges_ = pass.pieces;
+        }
+        units_.resize(UnitCount(length_, unit_));
+        int64_t widest = 1;
+        for (const auto& [begin, end] : ranges_) {
+            if (end <= begin)
+                continue;
+            const size_t first = size_t(begin / unit_), last = size_t((end - 1) / unit_);
+            for (size_t u = first; u <= last && u < units_.size(); ++u)
+                units_[u].remaining += channels_;
+            widest = std::max<int64_t>(widest, int64_t(last - first + 1));
+        }
+        window_ = size_t(2 * ComputeThreadCount() + 2 * widest);
+    }
+
+    PassResult Run()
+    {
+        const size_t count = ranges_.size() * size_t(std::max(channels_, 0));
+        RunPiecesOnPool(count);
+        PassResult result;
+        result.written = written_;
+        result.error = error_;
+        result.cancelled = error_.empty() && cancelled_.load() && written_ < length_;
+        return result;
+    }
+
+private:
+    struct Unit {
+        std::unique_ptr<float[]> data; // channel after channel
+        int64_t remaining = 0;         // pieces of (channel, range) still to land in it
+    };
+
+    int64_t UnitBegin(size_t u) const { return int64_t(u) * unit_; }
+    int64_t UnitFrames(size_t u) const { return std::min(unit_, length_ - UnitBegin(u)); }
+
+    void RunPiecesOnPool(size_t count)
+    {
+        dsp::RunPieces(ComputeParallelFor(), count, [this](size_t p) { RunPiece(p); });
+    }
+
+    bool ShouldStop()
+    {
+        if (stop_.load())
+            return true;
+        if (isCancelled_ && isCancelled_()) {
+            cancelled_ = true;
+            stop_ = true;
+            return true;
+        }
+        return false;
+    }
+
+    void RunPiece(size_t p)
+    {
+        const size_t k = p / size_t(channels_);
+        const int c = int(p % size_t(channels_));
+        const auto [begin, end] = ranges_[k];
+        if (end <= begin) {
+            progress_.Done();
+            return;
+        }
+        const size_t first = size_t(begin / unit_), last = size_t((end - 1) / unit_);
+        {
+            std::unique_lock lock(mutex_);
+            // Far ahead of the writing: wait, so the units in memory stay within the window.
+            while (first >= next_ + window_) {
+                if (ShouldStop())
+                    return;
+                changed_.wait_for(lock, std::chrono::milliseconds(10));
+            }
+            if (ShouldStop())
+                return;
+            for (size_t u = first; u <= last; ++u)
+                if (!units_[u].data)
+                    units_[u].data.reset(new float[size_t(UnitFrames(u)) * size_t(channels_)]);
+        }
+        try {
+            const bool whole = begin == UnitBegin(first) && end == UnitBegin(first) + UnitFrames(first);
+            if (whole) {
+                piece_(c, begin, end, units_[first].data.get() + size_t(c) * size_t(UnitFrames(first)));
+            } else {
+                std::vector<float> out(size_t(end - begin));
+                piece_(c, begin, end, out.data());
+                for (size_t u = first; u <= last; ++u) {
+                    const int64_t from = std::max(begin, UnitBegin(u));
+                    const int64_t to = std::min(end, UnitBegin(u) + UnitFrames(u));
+                    std::memcpy(units_[u].data.get() + size_t(c) * size_t(UnitFrames(u)) + size_t(from - UnitBegin(u)),
+                                out.data() + (from - begin), size_t(to - from) * sizeof(float));
+                }
+            }
+        } catch (const std::exception& e) {
+            Fail(MessageOf(e));
+            return;
+        } catch (...) {
+            Fail(u"The render failed.");
+            return;
+        }
+        progress_.Done();
+        std::unique_lock lock(mutex_);
+        for (size_t u = first; u <= last; ++u)
+            --units_[u].remaining;
+        WriteReadyUnits(lock);
+    }
+
+    // Writes the units that are complete, in order; one thread at a time does it.
+    void WriteReadyUnits(std::unique_lock<std::mutex>& lock)
+    {
+        if (writing_)
+            return;
+        writing_ = true;
+        while (next_ < units_.size() && units_[next_].remaining == 0 && units_[next_].data && error_.empty()) {
+            const size_t u = next_;
+            std::unique_ptr<float[]> data = std::move(units_[u].data);
+            lock.unlock();
+            const int64_t frames = UnitFrames(u);
+            std::vector<const float*> planes(static_cast<size_t>(channels_));
+            for (int ch = 0; ch < channels_; ++ch)
+                planes[size_t(ch)] = data.get() + size_t(ch) * size_t(frames);
+            const bool ok = sink_.Write(UnitBegin(u), frames, planes.data());
+            data.reset();
+            lock.lock();
+            if (!ok) {
+                if (error_.empty())
+                    error_ = sink_.ErrorText();
+                stop_ = true;
+                break;
+            }
+            written_ += frames;
+            ++next_;
+            changed_.notify_all();
+        }
+        writing_ = false;
+    }
+
+    void Fail(const zvcore::UTF16String& why)
+    {
+        std::lock_guard lock(mutex_);
+        if (error_.empty())
+            error_ = why.empty() ? u"The render failed." : why;
+        stop_ = true;
+        changed_.notify_all();
+    }
+
+    const int channels_;
+    const int64_t length_;
+    const int64_t unit_;
+    UnitSink& sink_;
+    const PieceFunction& piece_;
+    const std::function<bool()>& isCancelled_;
+    PieceProgress& progress_;
+    std::vector<std::pair<int64_t, int64_t>> ranges_;
+    size_t window_ = 1;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Unit> units_;
+    size_t next_ = 0; // the next unit to write
+    bool writing_ = false;
+    int64_t written_ = 0;
+    zvcore::UTF16String error_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cancelled_{false};
+};
+
+} // namespace
+
+PassResult RunRenderPass(const RenderPass& pass, UnitSink& sink, const PieceFunction& piece,
+                         const std::function<bool()>& isCancelled, PieceProgress& progress)
+{
+    if (pass.channels <= 0 || pass.length <= 0)
+        return {};
+    return Pass(pass, sink, piece, isCancelled, progress).Run();
+}
+
+bool RunMeasurePass(int channels, int64_t length, int64_t unit,
+                    const std::function<void(int channel, int64_t begin, int64_t end)>& piece,
+                    const std::function<bool()>& isCancelled, PieceProgress& progress, zvcore::UTF16String& error)
+{
+    const size_t units = UnitCount(length, unit);
+    std::atomic<bool> stop{false}, cancelled{false};
+    std::mutex mutex;
+    dsp::RunPieces(ComputeParallelFor(), units * size_t(std::max(channels, 0)), [&](size_t p) {
+        if (stop.load())
+            return;
+        if (isCancelled && isCancelled()) {
+            cancelled = true;
+            stop = true;
+            return;
+        }
+        const int64_t begin = int64_t(p / size_t(channels)) * unit;
+        try {
+            piece(int(p % size_t(channels)), begin, std::min(begin + unit, length));
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex);
+            if (error.empty())
+                error = MessageOf(e);
+            stop = true;
+            return;
+        }
+        progress.Done();
+    });
+    return !cancelled.load() && error.empty();
+}
+
+} // namespace hbe::detail

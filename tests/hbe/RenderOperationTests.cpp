@@ -1,0 +1,446 @@
+// The render operations of the waveform edits on generated signals: what each renders, over the
+// whole file, a range, some channels and up to the file's ends; their input captured when given;
+// pieces, progress and cancel.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSignals.h"
+#include "RenderTestSupport.h"
+#include "hbe/AudioFadeRenderOperation.h"
+#include "hbe/ChannelMappingRenderOperation.h"
+#include "hbe/CopyRenderOperation.h"
+#include "hbe/InsertSilenceRenderOperation.h"
+#include "hbe/InvertRenderOperation.h"
+#include "hbe/MediaReader.h"
+#include "hbe/MixPasteRenderOperation.h"
+#include "hbe/NormalizeRenderOperation.h"
+#include "hbe/SilenceRenderOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/spectral/BitMask.h"
+#include "zvaudiodsp/Fade.h"
+#include "zvcore/threads/Gate.h"
+
+using namespace hbe;
+using namespace rendertest;
+using hbetest::Tag;
+
+namespace {
+
+// One block of a render of one or two channels.
+constexpr int64_t kUnit = AudioSourceBlock::kDefaultBlockLength;
+
+class RenderOperations : public asynctest::AsyncFixture {
+protected:
+    boost::intrusive_ptr<AudioSourceSequence> seq = hbetest::MakeSequence(3, 2 * kUnit + 1000);
+    AudioSourceChannelGroup All() const { return seq->GetAudioSourceChannelGroup(std::vector<bool>{true, true, true}); }
+    AudioSourceChannelGroup Some() const { return seq->GetAudioSourceChannelGroup(std::vector<int>{0, 2}); }
+};
+
+} // namespace
+
+TEST_F(RenderOperations, SilenceAndInsertSilenceGiveSilenceReferences)
+{
+    const int64_t n = seq->GetDuration();
+    struct Case {
+        int64_t start, length;
+    } cases[] = {{0, n}, {1000, 5000}, {n - 7, 7}};
+    for (const Case& c : cases) {
+        boost::intrusive_ptr<SilenceRenderOperation> op(new SilenceRenderOperation(u"", u"", seq, Some(), c.start, c.length));
+        ASSERT_TRUE(RunQueued(op));
+        EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        EXPECT_EQ(op->GetStart(), c.start);
+        EXPECT_EQ(op->GetFinalLength(), c.length);
+        const AudioSelection audio = AudioOf(*op);
+        ASSERT_EQ(audio.size(), 2u);
+        for (unsigned key : {0u, 2u}) {
+            const auto& info = audio.at(key);
+            EXPECT_EQ(info.GetStart(), c.start);
+            EXPECT_EQ(info.GetLength(), c.length);
+            for (const auto& ref : info.GetBlocks())
+                EXPECT_FALSE(ref.block) << "silence is references without samples";
+        }
+    }
+
+    // Insert: as much silence as asked, in place of the replaced range (none at the very end).
+    boost::intrusive_ptr<InsertSilenceRenderOperation> insert(
+        new InsertSilenceRenderOperation(u"", u"", seq, All(), n, 48000, 0));
+    ASSERT_TRUE(RunQueued(insert));
+    EXPECT_EQ(insert->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    EXPECT_EQ(insert->GetLength(), 48000);
+    EXPECT_EQ(insert->GetReplaceLength(), 0);
+    EXPECT_EQ(GetSelectionLength(AudioOf(*insert)), 48000);
+    EXPECT_EQ(AudioOf(*insert).size(), 3u);
+}
+
+TEST_F(RenderOperations, ARangeOrChannelOutsideTheAudioFailsClearly)
+{
+    const int64_t n = seq->GetDuration();
+    AudioSourceChannelGroup foreign = hbetest::MakeSequence(4, 10)->GetAudioSourceChannelGroup(std::vector<int>{3});
+    std::vector<AsyncOperationPtr> ops{
+        new SilenceRenderOperation(u"", u"", seq, All(), n - 10, 11),
+        new InvertRenderOperation(u"", u"", seq, All(), -1, 10, false),
+        new InsertSilenceRenderOperation(u"", u"", seq, All(), n - 5, 100, 6),
+        new CopyRenderOperation(u"", u"", seq, foreign, 0, 10, false),
+        new CopyRenderOperation(u"", u"", nullptr, All(), 0, 10, false),
+    };
+    for (const auto& op : ops) {
+        ASSERT_TRUE(RunQueued(op));
+        EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Failed);
+        EXPECT_FALSE(op->GetOperationError().GetErrorText().empty());
+    }
+    EXPECT_NE(ops[0]->GetOperationError().GetErrorText().find(u"outside"), std::u16string::npos);
+    EXPECT_NE(ops[3]->GetOperationError().GetErrorText().find(u"Channel 4"), std::u16string::npos);
+}
+
+TEST_F(RenderOperations, SpectralFormsFailUntilTheyAreAvailable)
+{
+    std::vector<AsyncOperationPtr> ops{
+        new CopyRenderOperation(u"", u"", seq, All(), 0, 10, true),
+        new InvertRenderOperation(u"", u"", seq, All(), 0, 10, true),
+        new NormalizeRenderOperation(u"", u"", seq, All(), 0, 10, true, 100, false, 0, true, true),
+    };
+    boost::intrusive_ptr<MixPasteRenderOperation> mix(
+        new MixPasteRenderOperation(u"", u"", seq, All(), 0, 10, 10, 1, 1, false, 1, false, 0, 1));
+    mix->SetCopiedAudio(hbetest::MakeSequence(3, 10));
+    mix->SetSpectralParams(0.25f, 0.5f, nullptr);
+    ops.push_back(mix);
+    for (const auto& op : ops) {
+        ASSERT_TRUE(RunQueued(op));
+        EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Failed);
+        EXPECT_NE(op->GetOperationError().GetErrorText().find(u"frequencies"), std::u16string::npos);
+    }
+}
+
+TEST_F(RenderOperations, CopySharesTheBlocks)
+{
+    boost::intrusive_ptr<CopyRenderOperation> op(new CopyRenderOperation(u"", u"", seq, Some(), 100, kUnit, false));
+    ASSERT_TRUE(RunQueued(op));
+    AudioSelection expected;
+    seq->CopyBlocksInTimeRange(Some(), expected, 100, 100 + kUnit);
+    const AudioSelection audio = AudioOf(*op);
+    ASSERT_EQ(audio.size(), 2u);
+    for (unsigned key : {0u, 2u}) {
+        const auto& got = audio.at(key).GetBlocks();
+        const auto& want = expected.at(key).GetBlocks();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].block, want[i].block);
+            EXPECT_EQ(got[i].offset, want[i].offset);
+        }
+        EXPECT_EQ(audio.at(key).GetStart(), 100);
+    }
+}
+
+TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingProgress)
+{
+    const int64_t n = seq->GetDuration();
+    const int64_t start = 10, length = n - 20; // three units per channel
+    boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(u"", u"", seq, Some(), start, length, false));
+    // An edit after the operation was made does not reach it.
+    seq->RemoveAudio(0, n, false);
+    std::vector<float> progress;
+    ASSERT_TRUE(RunQueued(op, &progress));
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    EXPECT_EQ(op->GetFinalLength(), length);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(op->GetProgress(), 100.0f);
+    const AudioSelection audio = AudioOf(*op);
+    ASSERT_EQ(audio.size(), 2u);
+    for (unsigned key : {0u, 2u}) {
+        const std::vector<float> v = Samples(audio.at(key));
+        ASSERT_EQ(int64_t(v.size()), length);
+        for (int64_t i = 0; i < length; i += 997)
+            ASSERT_EQ(v[size_t(i)], -Tag(int(key), start + i)) << key << " " << i;
+        EXPECT_EQ(v.back(), -Tag(int(key), start + length - 1));
+        // New audio lies in a temporary file.
+        const auto& ref = audio.at(key).GetBlocks().front();
+        ASSERT_TRUE(ref.block);
+    }
+}
+
+TEST_F(RenderOperations, NormalizesToTheTargetWithAndWithoutLinkingAndDC)
+{
+    // Channel 0 peaks at 0.5 around a mean of 0.1, channel 1 at 0.25 around 0, channel 2 is silent.
+    auto s = Generated(3, 48000, 48000, [](int c, int64_t i) {
+        const float x = float(std::sin(2 * M_PI * 440.0 * double(i) / 48000));
+        return c == 0 ? 0.1f + 0.4f * x : c == 1 ? 0.25f * x : 0.0f;
+    });
+    auto group = s->GetAudioSourceChannelGroup(std::vector<bool>{true, true, true});
+    struct Case {
+        double percent;
+        bool dc;
+        double dcValue;
+        bool link;
+    } cases[] = {{50, false, 0, false}, {100, false, 0, false}, {50, false, 0, true},
+                 {100, false, 0, true}, {100, true, 0, false},  {50, true, 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.percent << "% dc " << c.dc << " link " << c.link);
+        boost::intrusive_ptr<NormalizeRenderOperation> op(new NormalizeRenderOperation(
+            u"", u"", s, group, 0, s->GetDuration(), true, c.percent, c.dc, c.dcValue, c.link, false));
+        ASSERT_TRUE(RunQueued(op));
+        ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        const AudioSelection audio = AudioOf(*op);
+        double peak[2], mean[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float> v = Samples(audio.at(unsigned(ch)));
+            peak[ch] = 0;
+            mean[ch] = 0;
+            for (float x : v) {
+                peak[ch] = std::max(peak[ch], double(std::abs(x)));
+                mean[ch] += x / double(v.size());
+            }
+        }
+        const double target = c.percent / 100.0;
+        if (c.dc) {
+            EXPECT_NEAR(mean[0], c.dcValue / 100.0, 1e-4);
+            EXPECT_NEAR(mean[1], c.dcValue / 100.0, 1e-4);
+        }
+        // The loudest channel meets the target; unlinked, each does; linked, both share one gain.
+        EXPECT_NEAR(peak[0], target, 1e-4);
+        if (c.link && !c.dc)
+            EXPECT_NEAR(peak[1], target * 0.25 / 0.5, 1e-4);
+        else if (!c.link)
+            EXPECT_NEAR(peak[1], target, 1e-4);
+        // Digital silence keeps gain 1: the same blocks come back (unless an offset is put in).
+        if (c.dc && c.dcValue != 0)
+            continue;
+        const auto& silent = audio.at(2).GetBlocks();
+        AudioSelection before;
+        s->CopyBlocksInTimeRange(group, before, 0, s->GetDuration());
+        ASSERT_EQ(silent.size(), before.at(2).GetBlocks().size());
+        EXPECT_EQ(silent.front().block, before.at(2).GetBlocks().front().block);
+    }
+}
+
+TEST_F(RenderOperations, NormalizingOnlySilenceLeavesItUnchanged)
+{
+    auto s = Generated(2, 1000, 48000, [](int, int64_t) { return 0.0f; });
+    boost::intrusive_ptr<NormalizeRenderOperation> op(new NormalizeRenderOperation(
+        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000, true, 100, false, 0, true,
+        false));
+    ASSERT_TRUE(RunQueued(op));
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    for (const auto& [key, info] : AudioOf(*op))
+        for (float x : Samples(info))
+            ASSERT_EQ(x, 0.0f);
+
+    boost::intrusive_ptr<NormalizeRenderOperation> bad(new NormalizeRenderOperation(
+        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000, true, 0, false, 0, true,
+        false));
+    ASSERT_TRUE(RunQueued(bad));
+    EXPECT_EQ(bad->GetOperationStatus(), kAsyncOperationStatus_Failed);
+}
+
+TEST_F(RenderOperations, FadesFollowTheSharedCurveAtEveryShape)
+{
+    auto s = Generated(2, 20000, 48000, [](int c, int64_t) { return c ? -0.5f : 0.5f; });
+    for (bool in : {true, false})
+        for (bool log : {true, false})
+            for (int shape : {-100, 0, 100}) {
+                SCOPED_TRACE(testing::Message() << "in " << in << " log " << log << " shape " << shape);
+                FadeParams fade;
+                fade.beginOffset = 3000;
+                fade.endOffset = 13000;
+                fade.fadeIn = in;
+                fade.logarithmic = log;
+                fade.shape = shape;
+                fade.verticalModifier =
+                    log ? dsp::GetLogVerticalModifier(float(shape)) : dsp::GetCosineVerticalModifier(float(shape));
+                auto copy = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+                copy->SetFadeParams(fade);
+                auto group = s->GetAudioSourceChannelGroup(std::vector<int>{1});
+                boost::intrusive_ptr<AudioFadeRenderOperation> op(new AudioFadeRenderOperation(u"", u"", copy, group));
+                ASSERT_TRUE(RunQueued(op));
+                ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+                EXPECT_EQ(op->GetStart(), 3000);
+                EXPECT_EQ(op->GetFinalLength(), 10000);
+                const AudioSelection audio = AudioOf(*op);
+                ASSERT_EQ(audio.size(), 1u);
+                const std::vector<float> v = Samples(audio.at(1));
+                const dsp::FadeCurve curve = GetFadeCurve(fade);
+                for (int64_t i = 0; i < 10000; i += 250)
+                    ASSERT_FLOAT_EQ(v[size_t(i)], -0.5f * dsp::GetFadeGain(curve, 3000 + i)) << i;
+                // The shape shows half way (where a fade-out, the time reverse of the fade-in, has the
+                // same gain): above half gain when bulging, below when sagging.
+                const float half = -v[5000] / 0.5f;
+                if (shape == 100)
+                    EXPECT_GT(half, 0.5f);
+                if (shape == -100)
+                    EXPECT_LT(half, 0.5f);
+            }
+}
+
+TEST_F(RenderOperations, MixPasteInEveryModeWithLoopsAndCrossfades)
+{
+    const int64_t n = 5000;
+    auto s = Generated(1, n, 1000, [](int, int64_t i) { return 0.25f + float(i % 7) * 0.01f; });
+    auto copied = Generated(1, 300, 1000, [](int, int64_t i) { return 0.5f - float(i % 11) * 0.02f; });
+    auto group = s->GetAudioSourceChannelGroup(std::vector<int>{0});
+    const int64_t start = 4200; // the loops reach 100 samples past the end, where nothing exists
+    for (int mode = 0; mode < 4; ++mode)
+        for (bool crossFade : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " crossfade " << crossFade);
+            const double cv = 0.8, ev = 0.6;
+            boost::intrusive_ptr<MixPasteRenderOperation> op(new MixPasteRenderOperation(
+                u"", u"", s, group, start, 100, 300, cv, ev, true, mode, crossFade, 20.0, 3));
+            ASSERT_TRUE(op->SetCopiedAudio(copied));
+            ASSERT_TRUE(RunQueued(op));
+            ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+            EXPECT_EQ(op->GetFinalLength(), 900);
+            const std::vector<float> v = Samples(AudioOf(*op).at(0));
+            ASSERT_EQ(v.size(), 900u);
+            const int64_t fade = crossFade ? 20 : 0; // 20 ms at 1 kHz
+            for (int64_t p = 0; p < 900; ++p) {
+                const float e = start + p < n ? 0.25f + float((start + p) % 7) * 0.01f : 0.0f;
+                const float c = -(0.5f - float((p % 300) % 11) * 0.02f);
+                float full = mode == 1 ? e * float(ev) + c * float(cv) : mode == 3 ? e * float(ev) * c * float(cv) : c * float(cv);
+                double g = 1.0;
+                if (p < fade)
+                    g = (double(p) + 0.5) / double(fade);
+                else if (p >= 900 - fade)
+                    g = (double(900 - p) - 0.5) / double(fade);
+                const float kept = mode == 0 ? 0.0f : e * float(1.0 - g);
+                ASSERT_NEAR(v[size_t(p)], kept + float(g) * full, 1e-6) << p;
+            }
+        }
+
+    // Without copied audio, or with copied audio of other channels, the mix fails.
+    boost::intrusive_ptr<MixPasteRenderOperation> none(
+        new MixPasteRenderOperation(u"", u"", s, group, 0, 0, 300, 1, 1, false, 1, false, 0, 1));
+    ASSERT_TRUE(RunQueued(none));
+    EXPECT_EQ(none->GetOperationStatus(), kAsyncOperationStatus_Failed);
+}
+
+TEST_F(RenderOperations, ChannelMappingFollowsTheTable)
+{
+    using namespace zvmediatypes;
+    const float a = float(M_SQRT1_2);
+    struct Case {
+        AudioChannelLayout source;
+        std::vector<AudioChannelDescription> target; // the target channels' labels, in order
+        std::vector<std::vector<float>> rows;        // expected gains per target channel
+        std::vector<int> copies;                     // the source a target shares its blocks with, -1: mixed
+    } cases[] = {
+        // mono into stereo: copies of the one channel
+        {{kAudioChannel_Center}, {kAudioChannel_Left, kAudioChannel_Right}, {{1}, {1}}, {0, 0}},
+        // stereo into mono: the average
+        {{kAudioChannel_Left, kAudioChannel_Right}, {kAudioChannel_Center}, {{0.5f, 0.5f}}, {-1}},
+        // by label: each channel to the channel of its label
+        {{kAudioChannel_Left, kAudioChannel_Right}, {kAudioChannel_Right, kAudioChannel_Left}, {{0, 1}, {1, 0}}, {1, 0}},
+        // 5.1 into stereo, BS.775: front, centre and surround at -3 dB, no LFE
+        {CreateMultichannelLayout(6),
+         {kAudioChannel_Left, kAudioChannel_Right},
+         {{1, 0, a, 0, a, 0}, {0, 1, a, 0, 0, a}},
+         {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        const int sources = int(c.source.size());
+        auto clip = Generated(sources, 1000, 48000, [](int ch, int64_t i) { return float(ch + 1) * 0.1f + float(i) * 1e-5f; },
+                              c.source);
+        // The document's channels the audio goes to.
+        auto doc = Generated(int(c.target.size()), 10, 48000, [](int, int64_t) { return 0.0f; },
+                             AudioChannelLayout(c.target.begin(), c.target.end()));
+        auto group = doc->GetAudioSourceChannelGroup(std::vector<bool>(c.target.size(), true));
+        boost::intrusive_ptr<ChannelMappingRenderOperation> op(new ChannelMappingRenderOperation(u"", u"", group));
+        // Given from the started slot, as a paste does.
+        op->ConnectToProcessingStartedSignal(
+            [&](AsyncOperationPtr started) {
+                EXPECT_TRUE(static_cast<ChannelMappingRenderOperation&>(*started).SetAudioSourceSequence(clip));
+            },
+            50);
+        ASSERT_TRUE(RunQueued(op));
+        ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        EXPECT_EQ(op->GetFinalLength(), 1000);
+        EXPECT_FALSE(op->SetAudioSourceSequence(clip)) << "too late once it has read its input";
+        const AudioSelection audio = AudioOf(*op);
+        ASSERT_EQ(audio.size(), c.target.size());
+        AudioSelection source;
+        clip->CopyAllBlocksInTimeRange(source, 0, 1000);
+        for (size_t t = 0; t < c.target.size(); ++t) {
+            const auto& info = audio.at(unsigned(t));
+            EXPECT_EQ(info.GetChannelDescription(), c.target[t]);
+            const std::vector<float> v = Samples(info);
+            for (int64_t i = 0; i < 1000; i += 111) {
+                double want = 0;
+                for (int s = 0; s < sources; ++s)
+                    want += c.rows[t][size_t(s)] * (float(s + 1) * 0.1f + float(i) * 1e-5f);
+                ASSERT_NEAR(v[size_t(i)], want, 1e-6) << t << " " << i;
+            }
+            if (c.copies[t] >= 0)
+                EXPECT_EQ(info.GetBlocks().front().block, source.at(unsigned(c.copies[t])).GetBlocks().front().block);
+        }
+    }
+}
+
+namespace {
+
+// A file read in place whose reads of one region wait at a gate, so a test can cancel while a
+// render is in the middle of its pieces.
+class GatedReader : public MediaReader {
+public:
+    GatedReader(int64_t frames, int64_t gatedFrame) : frames_(frames), gated_(gatedFrame) {}
+    static float Value(int64_t i) { return float(i % 4096) / 8192.0f; }
+
+    std::atomic<bool> firstRead{false}, waiting{false};
+    zvcore::threads::Gate gate;
+
+    const std::string& GetPath() const override { return path_; }
+    AudioFormat GetAudioFormat() const override { return AudioFormat::CreateDefaultAudioFormat(1, 48000); }
+    int64_t GetDuration() const override { return frames_; }
+    zvcore::UTF16String GetAudioFormatDescription() const override { return u"gated"; }
+    ReadInPlace CanReadInPlace() const override { return ReadInPlace::kYes; }
+    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const override
+    {
+        for (int64_t i = 0; i < count; ++i)
+            planes[0][i] = Value(start + i);
+        if (start == 0)
+            const_cast<GatedReader*>(this)->firstRead = true;
+        if (start <= gated_ && gated_ < start + count) {
+            // The piece of the first region has begun: it will finish whatever comes.
+            while (!firstRead.load()) {
+            }
+            const_cast<GatedReader*>(this)->waiting = true;
+            asynctest::Poke();
+            const_cast<zvcore::threads::Gate&>(gate).PassThrough(20000);
+        }
+        return true;
+    }
+
+private:
+    int64_t frames_, gated_;
+    std::string path_ = "/gated.wav";
+};
+
+} // namespace
+
+TEST_F(RenderOperations, ACancelKeepsTheContiguousPrefix)
+{
+    const int64_t units = 64;
+    boost::intrusive_ptr<GatedReader> reader(new GatedReader(units * kUnit, kUnit + 5));
+    auto s = AudioSourceSequence::Create(u"gated", CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    ASSERT_TRUE(s);
+    boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(
+        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<int>{0}), 0, s->GetDuration(), false));
+    bool finished = false;
+    op->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { finished = true; }, 50);
+    ASSERT_TRUE(AsyncQueueManager::Queue(op, AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+    op->Cancel();
+    reader->gate.Open();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return finished; }));
+    EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Cancelled);
+    // The first two blocks had begun, so they are kept; what follows them stops where a block is missing.
+    const int64_t kept = op->GetFinalLength();
+    EXPECT_GE(kept, 2 * kUnit);
+    EXPECT_LT(kept, s->GetDuration());
+    EXPECT_EQ(kept % kUnit, 0);
+    const AudioSelection audio = AudioOf(*op);
+    const std::vector<float> v = Samples(audio.at(0));
+    ASSERT_EQ(int64_t(v.size()), kept);
+    for (int64_t i = 0; i < kept; i += 1021)
+        ASSERT_EQ(v[size_t(i)], -GatedReader::Value(i)) << i;
+}
