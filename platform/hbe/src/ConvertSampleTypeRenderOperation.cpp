@@ -318,7 +318,8 @@ void ConvertSampleTypeRenderOperation::Process()
     }
     for (const auto& [target, source] : copies)
         out[target] = d.input[size_t(source)].Extract(0, written);
-    if ((cancelled || IsCancelRequested()) && written < length && !d.partialExport) {
+    // A cancelled conversion is only kept, as far as it got, for a partial export.
+    if ((cancelled || IsCancelRequested()) && !d.partialExport) {
         out.clear();
         written = 0;
     }
