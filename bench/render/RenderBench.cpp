@@ -1,13 +1,18 @@
-// Render kernels on a generated one-hour 48 kHz stereo float source, beside sox on the same audio
-// written to a WAV file, the two sides alternated (ours, sox, ours, sox ...):
-// - normalize (peak pass, then scale, channels linked, to full scale) beside "sox --norm";
-// - 48 kHz to 44.1 kHz at quality 100 beside "sox ... rate -v 44100".
-// Ours runs the way the back end's operations will: pieces of (channel, range) on a pool of one
-// thread per core, reading and writing plain float buffers in memory; sox reads the WAV file and
-// writes nothing (null output). Goal per case: the median of the pair ratios sox time / ours at or
-// above 1.0 (time on the wall; the CPU time of both is printed beside it, ours on every core).
-// Peak memory: the extra resident memory of our run (the source and output buffers, held
-// throughout, are reported apart) and sox's peak resident memory.
+// Rendering a generated one-hour 48 kHz stereo float source, beside sox on the same audio written
+// to a WAV file, the two sides alternated (ours, sox, ours, sox ...), at two levels:
+// - the kernels: normalize (peak pass, then scale, channels linked, to full scale) beside
+//   "sox --norm", and 48 kHz to 44.1 kHz at quality 100 beside "sox ... rate -v 44100": pieces of
+//   (channel, range) on a pool of one thread per core, reading and writing plain float buffers in
+//   memory, while sox reads the WAV file and writes nothing (null output);
+// - the back end's operations: hbe::NormalizeRenderOperation and
+//   hbe::ConvertSampleTypeRenderOperation run from the queue over a sequence read in place from the
+//   WAV file, writing their output into a temporary file of the run's folder, beside sox reading
+//   the same WAV file and writing its output WAV file next to it.
+// Goal per case: the median of the pair ratios sox time / ours at or above 1.0 (time on the wall;
+// the CPU time of both is printed beside it, ours on every core). Peak memory: the extra resident
+// memory of our run (the source and output buffers of the kernels, held throughout, are reported
+// apart; an operation's figure includes the back end's block cache, bounded to 512 MiB, which its
+// reads of the file fill) and sox's peak resident memory.
 //
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
 
@@ -35,9 +40,18 @@
 #include <vector>
 
 #include "common/BenchCommon.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/ConvertSampleTypeRenderOperation.h"
+#include "hbe/MediaReader.h"
+#include "hbe/NormalizeRenderOperation.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "zvaudiodsp/Normalize.h"
 #include "zvaudiodsp/Resampler.h"
 #include "zvaudiodsp/SampleTypeConverter.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
 
 extern char** environ;
 
@@ -365,6 +379,98 @@ void OurResample()
     });
 }
 
+// ---- the operations -------------------------------------------------------------------------
+
+boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, read in place
+hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
+std::string gSoxOutput;
+
+// Runs the operation from the queue, pumping the main thread until its end has been delivered.
+void RunOperation(const hbe::AsyncOperationPtr& op)
+{
+    bool finished = false;
+    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
+    if (!hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal) ||
+        !zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return finished; }, std::chrono::hours(2)) ||
+        op->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
+        std::fprintf(stderr, "the operation did not complete: %s\n",
+                     zvcore::UTF16to8(op->GetOperationError().GetErrorText()).c_str());
+        std::exit(2);
+    }
+}
+
+void OperationNormalize()
+{
+    gRendered.clear();
+    boost::intrusive_ptr<hbe::NormalizeRenderOperation> op(new hbe::NormalizeRenderOperation(
+        u"Normalizing...", u"Normalize", gSequence, gSequence->GetAudioSourceChannelGroup(std::vector<bool>{true, true}),
+        0, gSequence->GetDuration(), true, 100.0, false, 0.0, true, false));
+    RunOperation(op);
+    op->GetAudioData(gRendered);
+}
+
+void OperationResample()
+{
+    gRendered.clear();
+    hbe::ConvertSampleTypeParameters p;
+    p.targetSampleRate = kTargetRate;
+    p.targetBitDepth = 32;
+    p.quality = 100.0;
+    boost::intrusive_ptr<hbe::ConvertSampleTypeRenderOperation> op(new hbe::ConvertSampleTypeRenderOperation(
+        u"Convert Sample Type", u"Converting Sample Type...", u"Convert Sample Type", gSequence, p, false, nullptr));
+    RunOperation(op);
+    op->GetAudioData(gRendered);
+}
+
+// Reads a rendered channel in chunks.
+template <typename Visit>
+void ReadRendered(unsigned channel, Visit&& visit)
+{
+    const auto& info = gRendered.at(channel);
+    std::vector<float> chunk(kChunk);
+    for (int64_t at = 0; at < info.GetLength(); at += int64_t(kChunk)) {
+        const int64_t n = std::min<int64_t>(int64_t(kChunk), info.GetLength() - at);
+        info.ReadSamples(at, n, chunk.data());
+        visit(at, chunk.data(), n);
+    }
+}
+
+bool CheckOperationNormalize()
+{
+    if (gRendered.size() != kChannels)
+        return false;
+    float peak = 0;
+    for (unsigned c = 0; c < kChannels; ++c) {
+        if (gRendered.at(c).GetLength() != gFrames)
+            return false;
+        ReadRendered(c, [&](int64_t, const float* x, int64_t n) {
+            for (int64_t i = 0; i < n; ++i)
+                peak = std::max(peak, std::abs(x[i]));
+        });
+    }
+    gRendered.clear(); // the temporary file goes with its last block
+    return std::abs(peak - 1.0f) < 1e-6f;
+}
+
+bool CheckOperationResample()
+{
+    const int64_t length = dsp::GetResampledLength(gFrames, kRate, kTargetRate);
+    if (gRendered.size() != kChannels || gRendered.at(0).GetLength() != length)
+        return false;
+    // A 220 Hz tone of 0.3 is in the left channel: look for it at the new rate.
+    const int64_t n = std::min<int64_t>(kTargetRate, length / 2);
+    std::vector<float> x(static_cast<size_t>(n));
+    gRendered.at(0).ReadSamples(0, n, x.data());
+    double s = 0, c = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double w = 2 * std::numbers::pi * 220.0 * double(i) / kTargetRate;
+        s += x[size_t(i)] * std::sin(w);
+        c += x[size_t(i)] * std::cos(w);
+    }
+    gRendered.clear();
+    return std::abs(2 * std::hypot(s, c) / double(n) - 0.3) < 0.01;
+}
+
 struct Case {
     const char* name;
     std::function<void()> ours;
@@ -442,6 +548,10 @@ int main(int argc, char** argv)
     }
     gFolder = pattern;
     gWav = (gFolder / "source.wav").string();
+    gSoxOutput = (gFolder / "sox-output.wav").string();
+    // The back end's temporary files go to the benchmark's folder.
+    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
+    zvcore::threads::RegisterMainThread();
     Generate();
     if (!WriteWav()) {
         std::fprintf(stderr, "cannot write %s\n", gWav.c_str());
@@ -470,6 +580,19 @@ int main(int argc, char** argv)
                       },
                       {}, {}});
 
+    zvcore::UTF16String why;
+    auto reader = hbe::MediaReader::OpenAudioFile(gWav, &why);
+    gSequence = reader ? hbe::AudioSourceSequence::Create(u"source", reader, u"WAV", &why) : nullptr;
+    if (!gSequence) {
+        std::fprintf(stderr, "cannot open %s: %s\n", gWav.c_str(), zvcore::UTF16to8(why).c_str());
+        std::filesystem::remove_all(gFolder);
+        return 2;
+    }
+    gCases.push_back({"normalize_operation", OperationNormalize, {"-V1", "--norm", gWav, gSoxOutput},
+                      CheckOperationNormalize, {}, {}});
+    gCases.push_back({"resample_operation_48k_to_44k1_q100", OperationResample,
+                      {"-V1", gWav, gSoxOutput, "rate", "-v", "44100"}, CheckOperationResample, {}, {}});
+
     // Registered in the order they run: for every pair, ours then sox.
     for (Case& c : gCases)
         for (int pair = 0; pair < gPairs; ++pair) {
@@ -486,6 +609,7 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark((std::string(c.name) + "/sox" + suffix).c_str(), [&c](benchmark::State& state) {
                 for (auto _ : state) {
                     const Sample s = RunSox(c.sox);
+                    std::filesystem::remove(gSoxOutput);
                     state.SetIterationTime(s.seconds);
                     state.counters["peak_MB"] = s.peakMB;
                     c.soxSamples.push_back(s);
@@ -516,6 +640,9 @@ int main(int argc, char** argv)
         hvbench::Record(c.name, correct && !ratios.empty() ? ratio : std::nan(""), hvbench::AtLeast(1.0));
     }
     StopSoxHelper();
+    gSequence.reset();
+    hbe::AsyncQueueManager::Shutdown();
+    hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);
     return hvbench::Finish();
 }

@@ -61,13 +61,15 @@ TEST_F(ConvertAndReverse, FortyEightToFortyFourOneKeepsFrequencyAndLevelAndJoins
 {
     // 24 s: the resampler cuts it into pieces that run apart.
     const int64_t n = 48000 * 24 + 17;
-    auto s = Generated(1, n, 48000, [](int, int64_t i) { return float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000)); });
+    auto s = Generated(1, n, 48000,
+                       [](int, int64_t i) { return float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000)); });
     ConvertSampleTypeParameters p = To(44100, 32);
     p.quality = 100;
     ConvertPtr op(new ConvertSampleTypeRenderOperation(u"History", u"", u"", s, p, false, nullptr));
     std::vector<float> progress;
     ASSERT_TRUE(RunQueued(op, &progress));
-    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(op->GetHistoryDescription(), u"History");
     EXPECT_EQ(op->GetOriginalLength(), n);
@@ -95,7 +97,8 @@ TEST_F(ConvertAndReverse, FortyEightToFortyFourOneKeepsFrequencyAndLevelAndJoins
 TEST_F(ConvertAndReverse, FloatToSixteenBitsIsDitheredWithinOneLeastSignificantBitAndFlat)
 {
     const int64_t n = 200000;
-    auto s = Generated(1, n, 48000, [](int, int64_t i) { return float(0.3 * std::sin(2 * M_PI * 997.0 * double(i) / 48000)); });
+    auto s = Generated(1, n, 48000,
+                       [](int, int64_t i) { return float(0.3 * std::sin(2 * M_PI * 997.0 * double(i) / 48000)); });
     ConvertSampleTypeParameters p = To(0, 16);
     p.dither = true;
     p.ditherPDF = dsp::kDitherPDF_Triangular;
@@ -216,7 +219,8 @@ TEST_F(ConvertAndReverse, ReverseWritesTheRangeBackToFrontIntoTheDestination)
     s->RemoveAudio(0, n, false);
     boost::intrusive_ptr<ReverseRenderOperation> op(new ReverseRenderOperation(input, output, length));
     ASSERT_TRUE(RunQueued(op));
-    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
     ASSERT_EQ(file->GetSampleCount(), length);
     auto blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(start, start + length, 0, file);
     ASSERT_EQ(blocks.size(), 2u);
@@ -244,7 +248,8 @@ TEST_F(ConvertAndReverse, AChainOfConversionMappingAndMixGivenItsSequencesAsItRu
 {
     // A mono clip at 48 kHz mixed (overlap) into both channels of a 44.1 kHz stereo document.
     const int64_t clipLength = 4800;
-    auto clip = Generated(1, clipLength, 48000, [](int, int64_t i) { return float(0.25 * std::sin(2 * M_PI * 440.0 * double(i) / 48000)); });
+    auto clip = Generated(1, clipLength, 48000,
+                          [](int, int64_t i) { return float(0.25 * std::sin(2 * M_PI * 440.0 * double(i) / 48000)); });
     auto doc = Generated(2, 44100, 44100, [](int c, int64_t i) { return c ? -0.125f : 0.125f + float(i % 3) * 0.0f; });
     auto group = doc->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
     AudioSelection holder;
@@ -253,19 +258,23 @@ TEST_F(ConvertAndReverse, AChainOfConversionMappingAndMixGivenItsSequencesAsItRu
 
     ConvertSampleTypeParameters p = To(44100, 32, {zvmediatypes::kAudioChannel_Center});
     ConvertPtr convert(new ConvertSampleTypeRenderOperation(u"", u"", u"", nullptr, p, false, nullptr));
-    convert->ConnectToProcessingStartedSignal([&](AsyncOperationPtr) { EXPECT_TRUE(convert->SetAudioSourceSequence(holderSequence())); }, 50);
+    convert->ConnectToProcessingStartedSignal(
+        [&](AsyncOperationPtr) { EXPECT_TRUE(convert->SetAudioSourceSequence(holderSequence())); }, 50);
     convert->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { convert->GetAudioData(holder); }, 50);
     boost::intrusive_ptr<ChannelMappingRenderOperation> map(new ChannelMappingRenderOperation(u"", u"", group));
-    map->ConnectToProcessingStartedSignal([&](AsyncOperationPtr) { EXPECT_TRUE(map->SetAudioSourceSequence(holderSequence())); }, 50);
+    map->ConnectToProcessingStartedSignal(
+        [&](AsyncOperationPtr) { EXPECT_TRUE(map->SetAudioSourceSequence(holderSequence())); }, 50);
     map->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { map->GetAudioData(holder); }, 50);
     const int64_t copied = dsp::GetResampledLength(clipLength, 48000, 44100);
-    boost::intrusive_ptr<MixPasteRenderOperation> mix(new MixPasteRenderOperation(
-        u"", u"", doc, group, 1000, 0, copied, 1.0, 1.0, false, 1, false, 0.0, 1));
-    mix->ConnectToProcessingStartedSignal([&](AsyncOperationPtr) { EXPECT_TRUE(mix->SetCopiedAudio(holderSequence())); }, 50);
+    boost::intrusive_ptr<MixPasteRenderOperation> mix(
+        new MixPasteRenderOperation(u"", u"", doc, group, 1000, 0, copied, 1.0, 1.0, false, 1, false, 0.0, 1));
+    mix->ConnectToProcessingStartedSignal(
+        [&](AsyncOperationPtr) { EXPECT_TRUE(mix->SetCopiedAudio(holderSequence())); }, 50);
     mix->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { mix->GetAudioData(holder); }, 50);
     boost::intrusive_ptr<MultiAsyncOperation> chain(new MultiAsyncOperation(u"", u"", {convert, map, mix}));
     ASSERT_TRUE(RunQueued(chain));
-    ASSERT_EQ(chain->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(chain->GetOperationError().GetErrorText());
+    ASSERT_EQ(chain->GetOperationStatus(), kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(chain->GetOperationError().GetErrorText());
 
     std::vector<float> in(static_cast<size_t>(clipLength));
     for (int64_t i = 0; i < clipLength; ++i)

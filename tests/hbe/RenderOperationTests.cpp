@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ TEST_F(RenderOperations, SilenceAndInsertSilenceGiveSilenceReferences)
         int64_t start, length;
     } cases[] = {{0, n}, {1000, 5000}, {n - 7, 7}};
     for (const Case& c : cases) {
-        boost::intrusive_ptr<SilenceRenderOperation> op(new SilenceRenderOperation(u"", u"", seq, Some(), c.start, c.length));
+        boost::intrusive_ptr<SilenceRenderOperation> op(
+            new SilenceRenderOperation(u"", u"", seq, Some(), c.start, c.length));
         ASSERT_TRUE(RunQueued(op));
         EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
         EXPECT_EQ(op->GetStart(), c.start);
@@ -139,7 +141,8 @@ TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingPro
 {
     const int64_t n = seq->GetDuration();
     const int64_t start = 10, length = n - 20; // three units per channel
-    boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(u"", u"", seq, Some(), start, length, false));
+    boost::intrusive_ptr<InvertRenderOperation> op(
+        new InvertRenderOperation(u"", u"", seq, Some(), start, length, false));
     // An edit after the operation was made does not reach it.
     seq->RemoveAudio(0, n, false);
     std::vector<float> progress;
@@ -219,18 +222,18 @@ TEST_F(RenderOperations, NormalizesToTheTargetWithAndWithoutLinkingAndDC)
 TEST_F(RenderOperations, NormalizingOnlySilenceLeavesItUnchanged)
 {
     auto s = Generated(2, 1000, 48000, [](int, int64_t) { return 0.0f; });
-    boost::intrusive_ptr<NormalizeRenderOperation> op(new NormalizeRenderOperation(
-        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000, true, 100, false, 0, true,
-        false));
+    boost::intrusive_ptr<NormalizeRenderOperation> op(
+        new NormalizeRenderOperation(u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000,
+                                     true, 100, false, 0, true, false));
     ASSERT_TRUE(RunQueued(op));
     ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
     for (const auto& [key, info] : AudioOf(*op))
         for (float x : Samples(info))
             ASSERT_EQ(x, 0.0f);
 
-    boost::intrusive_ptr<NormalizeRenderOperation> bad(new NormalizeRenderOperation(
-        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000, true, 0, false, 0, true,
-        false));
+    boost::intrusive_ptr<NormalizeRenderOperation> bad(
+        new NormalizeRenderOperation(u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, 1000,
+                                     true, 0, false, 0, true, false));
     ASSERT_TRUE(RunQueued(bad));
     EXPECT_EQ(bad->GetOperationStatus(), kAsyncOperationStatus_Failed);
 }
@@ -289,7 +292,8 @@ TEST_F(RenderOperations, MixPasteInEveryModeWithLoopsAndCrossfades)
                 u"", u"", s, group, start, 100, 300, cv, ev, true, mode, crossFade, 20.0, 3));
             ASSERT_TRUE(op->SetCopiedAudio(copied));
             ASSERT_TRUE(RunQueued(op));
-            ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+            ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed)
+                << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
             EXPECT_EQ(op->GetFinalLength(), 900);
             const std::vector<float> v = Samples(AudioOf(*op).at(0));
             ASSERT_EQ(v.size(), 900u);
@@ -297,7 +301,9 @@ TEST_F(RenderOperations, MixPasteInEveryModeWithLoopsAndCrossfades)
             for (int64_t p = 0; p < 900; ++p) {
                 const float e = start + p < n ? 0.25f + float((start + p) % 7) * 0.01f : 0.0f;
                 const float c = -(0.5f - float((p % 300) % 11) * 0.02f);
-                float full = mode == 1 ? e * float(ev) + c * float(cv) : mode == 3 ? e * float(ev) * c * float(cv) : c * float(cv);
+                float full = mode == 1   ? e * float(ev) + c * float(cv)
+                             : mode == 3 ? e * float(ev) * c * float(cv)
+                                         : c * float(cv);
                 double g = 1.0;
                 if (p < fade)
                     g = (double(p) + 0.5) / double(fade);
@@ -330,7 +336,10 @@ TEST_F(RenderOperations, ChannelMappingFollowsTheTable)
         // stereo into mono: the average
         {{kAudioChannel_Left, kAudioChannel_Right}, {kAudioChannel_Center}, {{0.5f, 0.5f}}, {-1}},
         // by label: each channel to the channel of its label
-        {{kAudioChannel_Left, kAudioChannel_Right}, {kAudioChannel_Right, kAudioChannel_Left}, {{0, 1}, {1, 0}}, {1, 0}},
+        {{kAudioChannel_Left, kAudioChannel_Right},
+         {kAudioChannel_Right, kAudioChannel_Left},
+         {{0, 1}, {1, 0}},
+         {1, 0}},
         // 5.1 into stereo, BS.775: front, centre and surround at -3 dB, no LFE
         {CreateMultichannelLayout(6),
          {kAudioChannel_Left, kAudioChannel_Right},
@@ -339,11 +348,12 @@ TEST_F(RenderOperations, ChannelMappingFollowsTheTable)
     };
     for (const Case& c : cases) {
         const int sources = int(c.source.size());
-        auto clip = Generated(sources, 1000, 48000, [](int ch, int64_t i) { return float(ch + 1) * 0.1f + float(i) * 1e-5f; },
-                              c.source);
+        auto clip = Generated(
+            sources, 1000, 48000, [](int ch, int64_t i) { return float(ch + 1) * 0.1f + float(i) * 1e-5f; }, c.source);
         // The document's channels the audio goes to.
-        auto doc = Generated(int(c.target.size()), 10, 48000, [](int, int64_t) { return 0.0f; },
-                             AudioChannelLayout(c.target.begin(), c.target.end()));
+        auto doc = Generated(
+            int(c.target.size()), 10, 48000, [](int, int64_t) { return 0.0f; },
+            AudioChannelLayout(c.target.begin(), c.target.end()));
         auto group = doc->GetAudioSourceChannelGroup(std::vector<bool>(c.target.size(), true));
         boost::intrusive_ptr<ChannelMappingRenderOperation> op(new ChannelMappingRenderOperation(u"", u"", group));
         // Given from the started slot, as a paste does.
@@ -419,9 +429,11 @@ private:
 
 TEST_F(RenderOperations, ACancelKeepsTheContiguousPrefix)
 {
-    const int64_t units = 64;
+    // Longer than the blocks that may render ahead of the writing (a window of a few per core).
+    const int64_t units = 4 * int64_t(std::max(1u, std::thread::hardware_concurrency())) + 16;
     boost::intrusive_ptr<GatedReader> reader(new GatedReader(units * kUnit, kUnit + 5));
-    auto s = AudioSourceSequence::Create(u"gated", CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    auto s =
+        AudioSourceSequence::Create(u"gated", CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
     ASSERT_TRUE(s);
     boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(
         u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<int>{0}), 0, s->GetDuration(), false));

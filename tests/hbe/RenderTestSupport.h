@@ -60,7 +60,8 @@ inline boost::intrusive_ptr<hbe::AudioSourceSequence> Generated(int channels, in
                                                                 const std::function<float(int, int64_t)>& f,
                                                                 const zvmediatypes::AudioChannelLayout& layout = {})
 {
-    std::vector<std::vector<float>> data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length)));
+    std::vector<std::vector<float>> data(static_cast<size_t>(channels),
+                                         std::vector<float>(static_cast<size_t>(length)));
     std::vector<const float*> ptrs;
     for (int c = 0; c < channels; ++c) {
         for (int64_t i = 0; i < length; ++i)

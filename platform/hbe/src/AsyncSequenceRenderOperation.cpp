@@ -102,7 +102,7 @@ void AsyncSequenceRenderOperation::GetAudioData(AudioSelection& audio) const
     for (const auto& [key, refs] : data_->output) {
         auto it = data_->group.find(key);
         const auto description = it != data_->group.end() && it->second ? it->second->GetChannelLabel()
-                                                                         : data_->format.GetChannelDescription(key);
+                                                                        : data_->format.GetChannelDescription(key);
         audio[unsigned(key)] = AudioSourceChannelSelectionInfo(data_->start + GetStartAdjust(),
                                                                data_->format.GetSampleRate(), refs, description);
     }

@@ -42,7 +42,8 @@ void ChannelMappingRenderOperation::CaptureInput(const AudioSourceSequence& sequ
         mapping_->sources.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
                                                     : detail::ChannelSnapshot());
     }
-    mapping_->matrix = dsp::GetChannelMappingMatrix(d.format.GetChannelLayout(), GetChannelLayoutFromChannelGroup(d.group));
+    mapping_->matrix =
+        dsp::GetChannelMappingMatrix(d.format.GetChannelLayout(), GetChannelLayoutFromChannelGroup(d.group));
 }
 
 void ChannelMappingRenderOperation::Render()

@@ -66,7 +66,8 @@ int64_t SilenceHold(DitherDynamicAmountType amount, int32_t rate)
 
 } // namespace
 
-bool ConvertSampleTypeParameters::DoesSequenceNeedConversion(const boost::intrusive_ptr<AudioSourceSequence>& sequence) const
+bool ConvertSampleTypeParameters::DoesSequenceNeedConversion(
+    const boost::intrusive_ptr<AudioSourceSequence>& sequence) const
 {
     if (!sequence)
         return false;
@@ -127,7 +128,8 @@ bool ConvertSampleTypeRenderOperation::SetAudioSourceSequence(const boost::intru
     sequence->CopyAllBlocksInTimeRange(all, 0, impl_->sourceLength);
     for (int c = 0; c < impl_->source.GetChannelCount(); ++c) {
         auto it = all.find(unsigned(c));
-        impl_->input.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks()) : detail::ChannelSnapshot());
+        impl_->input.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
+                                               : detail::ChannelSnapshot());
     }
     impl_->given = true;
     return true;
@@ -177,8 +179,8 @@ void ConvertSampleTypeRenderOperation::GetAudioData(AudioSelection& audio) const
     if (impl_->finalLength <= 0)
         return;
     for (const auto& [channel, refs] : impl_->output)
-        audio[unsigned(channel)] = AudioSourceChannelSelectionInfo(0, format.GetSampleRate(), refs,
-                                                                   format.GetChannelDescription(channel));
+        audio[unsigned(channel)] =
+            AudioSourceChannelSelectionInfo(0, format.GetSampleRate(), refs, format.GetChannelDescription(channel));
 }
 
 void ConvertSampleTypeRenderOperation::Process()
@@ -267,8 +269,7 @@ void ConvertSampleTypeRenderOperation::Process()
             pass.pieces.push_back({plan[k].outputBegin, plan[k].outputEnd});
             pieceAt[plan[k].outputBegin] = k;
         }
-        detail::PieceProgress progress([this](float v) { SetProgress(v); },
-                                       int64_t(plan.size() * converted.size()));
+        detail::PieceProgress progress([this](float v) { SetProgress(v); }, int64_t(plan.size() * converted.size()));
         const detail::PassResult result = detail::RunRenderPass(
             pass, *sink,
             [&](int i, int64_t begin, int64_t end, float* o) {

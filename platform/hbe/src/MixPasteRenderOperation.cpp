@@ -85,7 +85,8 @@ bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSou
     copied->CopyAllBlocksInTimeRange(all, 0, copied->GetDuration());
     for (int c = 0; c < copied->GetChannelCount(); ++c) {
         auto it = all.find(unsigned(c));
-        m.copied.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks()) : detail::ChannelSnapshot());
+        m.copied.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
+                                           : detail::ChannelSnapshot());
     }
     m.copiedRate = copied->GetSampleRate();
     // Copied audio restricted to frequencies is a spectral mix.
@@ -98,7 +99,8 @@ bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSou
     return true;
 }
 
-void MixPasteRenderOperation::SetSpectralParams(float low, float high, const boost::intrusive_ptr<spectral::BitMask>& mask)
+void MixPasteRenderOperation::SetSpectralParams(float low, float high,
+                                                const boost::intrusive_ptr<spectral::BitMask>& mask)
 {
     mix_->spectral = mask != nullptr || low > 0.0f || high < 1.0f;
 }

@@ -76,7 +76,8 @@ void NormalizeRenderOperation::Render()
 
     std::vector<dsp::ChannelScaling> scalings;
     try {
-        scalings = dsp::ComputeNormalizeScaling({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
+        scalings =
+            dsp::ComputeNormalizeScaling({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
     } catch (const std::invalid_argument&) {
         detail::FailRender(dcAdjust_ && !std::isfinite(dcAdjustValue_)
                                ? u"The DC offset to normalize to is not a number."
@@ -101,7 +102,8 @@ void NormalizeRenderOperation::Render()
     if (!scaledKeys.empty()) {
         zvmediatypes::AudioChannelLayout layout;
         for (int key : scaledKeys)
-            layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
+            layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel()
+                                             : zvmediatypes::kAudioChannel_Unknown);
         detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}};
         auto scaled = detail::RenderToFile(
             scaledKeys, layout, d.format.GetSampleRate(), pass,

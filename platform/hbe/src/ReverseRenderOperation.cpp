@@ -31,8 +31,7 @@ private:
 } // namespace
 
 ReverseRenderOperation::ReverseRenderOperation(const boost::intrusive_ptr<BasicIAudioInterface>& input,
-                                               const boost::intrusive_ptr<BasicOAudioInterface>& output,
-                                               int64_t length)
+                                               const boost::intrusive_ptr<BasicOAudioInterface>& output, int64_t length)
     : AsyncOperation(u"", u""), input_(input), output_(output), length_(length)
 {
 }

@@ -8,8 +8,7 @@
 
 namespace hbe {
 
-TypicalAudioDestination::TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
-                                                 int64_t start)
+TypicalAudioDestination::TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t start)
     : file_(file), start_(start)
 {
 }

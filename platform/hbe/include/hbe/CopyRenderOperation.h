@@ -9,8 +9,8 @@ class CopyRenderOperation final : public AsyncSequenceRenderOperation {
 public:
     /// With spectral (a frequency range is selected) the operation fails: not available here.
     CopyRenderOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
-          const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSourceChannelGroup& channels,
-          int64_t start, int64_t length, bool spectral);
+                        const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                        const AudioSourceChannelGroup& channels, int64_t start, int64_t length, bool spectral);
     ~CopyRenderOperation() override;
 
 protected:

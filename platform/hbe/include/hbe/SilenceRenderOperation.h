@@ -7,9 +7,10 @@ namespace hbe {
 
 class SilenceRenderOperation final : public AsyncSequenceRenderOperation {
 public:
-    SilenceRenderOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
-          const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSourceChannelGroup& channels,
-          int64_t start, int64_t length);
+    SilenceRenderOperation(const zvcore::UTF16String& progressDescription,
+                           const zvcore::UTF16String& generalDescription,
+                           const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                           const AudioSourceChannelGroup& channels, int64_t start, int64_t length);
     ~SilenceRenderOperation() override;
 
 protected:

@@ -98,8 +98,8 @@ class Pass {
 public:
     Pass(const RenderPass& pass, UnitSink& sink, const PieceFunction& piece, const std::function<bool()>& isCancelled,
          PieceProgress& progress)
-        : channels_(pass.channels), length_(pass.length), unit_(UnitLength(pass.channels)), sink_(sink),
-          piece_(piece), isCancelled_(isCancelled), progress_(progress)
+        : channels_(pass.channels), length_(pass.length), unit_(UnitLength(pass.channels)), sink_(sink), piece_(piece),
+          isCancelled_(isCancelled), progress_(progress)
     {
         if (pass.pieces.empty()) {
             for (int64_t at = 0; at < length_; at += unit_)
