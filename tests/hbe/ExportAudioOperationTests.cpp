@@ -65,7 +65,7 @@ TEST(ExportAudioOperation, TellsOnTheMainThreadWhatItsKindRecordedOnItsWorker)
 
 TEST(NewPlayerFactory, APlayerHoldsItsSequence)
 {
-    EXPECT_FALSE(hbe::NewPlayerFactory::Create(nullptr));
+    EXPECT_FALSE(hbe::NewPlayerFactory::Create(boost::intrusive_ptr<hbe::AudioSequence>()));
     boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
         hbe::AudioSourceSequence::CreateEmpty(u"s", hbe::AudioFormat::CreateDefaultAudioFormat(1, 8000));
     const int32_t before = sequence->RefCount();

@@ -9,4 +9,6 @@ zvcore::UTF16String AppConstants::GetAppName() { return u"Halvern"; }
 // Bumped only when the preference files change in a way older versions cannot read.
 zvcore::UTF16String AppConstants::GetPrefsVersion() { return u"1.0"; }
 
+zvcore::UTF16String AppConstants::GetMajorMinor(int versionType) { return versionType == 0 ? u"1.0" : u""; }
+
 } // namespace hbe

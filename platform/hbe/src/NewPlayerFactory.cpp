@@ -1,6 +1,7 @@
 #include "hbe/NewPlayerFactory.h"
 
 #include "hbe/AudioSequence.h"
+#include "hbe/MultitrackSequence.h"
 #include "zvplayer/Player.h"
 
 namespace hbe {
@@ -24,6 +25,12 @@ boost::intrusive_ptr<zvplayer::Player> NewPlayerFactory::Create(const boost::int
     if (!sequence)
         return nullptr;
     return new SequencePlayer(sequence);
+}
+
+// The stand-in's player keeps state only, so a session's player is the same as a file's.
+boost::intrusive_ptr<zvplayer::Player> NewPlayerFactory::Create(const boost::intrusive_ptr<MultitrackSequence>& sequence)
+{
+    return Create(boost::intrusive_ptr<AudioSequence>(sequence));
 }
 
 } // namespace hbe

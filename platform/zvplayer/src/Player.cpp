@@ -70,4 +70,6 @@ void Player::SetPlayRange(int64_t start, int64_t end)
     playRangeEnd_ = end;
 }
 
+void Player::SetMultitrack(bool multitrack) { multitrack_ = multitrack; }
+
 } // namespace zvplayer

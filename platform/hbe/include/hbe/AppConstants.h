@@ -13,6 +13,9 @@ public:
     static zvcore::UTF16String GetAppName();
     /// The version component of the product's preference and shared folders.
     static zvcore::UTF16String GetPrefsVersion();
+    /// The product's version as "major.minor" for version type 0, the application's own version
+    /// ("1.0"); empty for any other type.
+    static zvcore::UTF16String GetMajorMinor(int versionType);
 
     /// The application's folder inside the temporary folder, for this version: the unversioned
     /// folder followed by the preferences version, ending in a separator. Not created here.

@@ -12,12 +12,17 @@ class Player;
 namespace hbe {
 
 class AudioSequence;
+class MultitrackSequence;
 
 class NewPlayerFactory {
 public:
     /// A new player of the sequence, stopped at position 0; it keeps the sequence while it lives.
     /// Null for a null sequence.
     static boost::intrusive_ptr<zvplayer::Player> Create(const boost::intrusive_ptr<AudioSequence>& sequence);
+    /// A new player of the session's mix, stopped at position 0; it keeps the sequence while it
+    /// lives. Null for a null sequence. Whoever plays a session through it marks it multitrack
+    /// (zvplayer::Player::SetMultitrack).
+    static boost::intrusive_ptr<zvplayer::Player> Create(const boost::intrusive_ptr<MultitrackSequence>& sequence);
 
     /// How many buffers of offline-processed audio are fetched ahead of playback; kept as given,
     /// 8 until set.

@@ -67,6 +67,10 @@ public:
     virtual void Restart();
     /// Kept as given.
     virtual void SetPlayRange(int64_t start, int64_t end);
+    /// Marks a player of a multitrack session, whose pass mixes tracks rather than playing one
+    /// sequence. Kept as given; false until set.
+    virtual void SetMultitrack(bool multitrack);
+    bool IsMultitrack() const { return multitrack_; }
 
     /// Frames per second at which scrubbing renders, for every player of the process. Kept as
     /// given; 24 until set.
@@ -84,6 +88,7 @@ private:
     State stateBeforeRestart_ = kState_Stopped;
     int64_t playRangeStart_ = 0;
     int64_t playRangeEnd_ = 0;
+    bool multitrack_ = false;
 };
 
 } // namespace zvplayer

@@ -48,4 +48,17 @@ boost::intrusive_ptr<AssetSpecifier> GetAssetSpecifierFromRecoveryData(const zvc
     return specifier;
 }
 
+zvcore::filesupport::File GetAutoSaveFileFromRecoveryData(const zvcore::proplist::PropList& list)
+{
+    zvcore::UTF16String path;
+    if (!list.GetValue(kRecoveryKey_AutoSaveFile, path) || path.empty())
+        return {};
+    return zvcore::filesupport::File(path);
+}
+
+bool GetOriginalFilePathFromRecoveryData(const zvcore::proplist::PropList& list, zvcore::UTF16String& path)
+{
+    return list.GetValue(kRecoveryKey_OriginalFilePath, path);
+}
+
 } // namespace app

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hbe/AppConstants.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+#include "hbe/MediaReader.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/NewPlayerFactory.h"
+#include "zvplayer/Player.h"
+
+namespace {
+
+using hbe::MultitrackSequence;
+
+TEST(MultitrackSequence, IsMadeOnlyWithARateAndChannels)
+{
+    EXPECT_FALSE(MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 0));
+    EXPECT_FALSE(MultitrackSequence::Create(u"s", {}, 48000));
+
+    auto sequence = MultitrackSequence::Create(u"Session", zvmediatypes::Create51ChannelLayout(), 48000);
+    ASSERT_TRUE(sequence);
+    EXPECT_EQ(sequence->GetName(), u"Session");
+    EXPECT_EQ(sequence->GetSampleRate(), 48000);
+    EXPECT_EQ(sequence->GetChannelCount(), 6);
+    EXPECT_EQ(sequence->GetAudioFormat().GetChannelLayout(), zvmediatypes::Create51ChannelLayout());
+    EXPECT_EQ(sequence->GetDuration(), 0);
+    ASSERT_TRUE(sequence->GetVideoTrackGroup());
+    EXPECT_FALSE(sequence->GetVideoTrackGroup()->GetVideoClipTrack(0));
+
+    sequence->SetDuration(96000);
+    EXPECT_EQ(sequence->GetDuration(), 96000);
+    sequence->SetDuration(-5);
+    EXPECT_EQ(sequence->GetDuration(), 0);
+}
+
+TEST(MultitrackSequence, ASampleTypeChangeIsAFormatChange)
+{
+    auto sequence = MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 44100);
+    std::vector<std::pair<pliox::AudioSampleType, pliox::AudioSampleType>> changes;
+    sequence->GetFormatChangedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::AudioSequence>, const hbe::AudioFormat& before, const hbe::AudioFormat& now) {
+            changes.emplace_back(before.GetSampleType(), now.GetSampleType());
+        });
+    sequence->SetSampleType(pliox::kAudioSampleType_16Bit);
+    sequence->SetSampleType(pliox::kAudioSampleType_16Bit); // unchanged: no report
+    EXPECT_EQ(sequence->GetAudioFormat().GetSampleType(), pliox::kAudioSampleType_16Bit);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].first, pliox::kAudioSampleType_32BitFloat);
+    EXPECT_EQ(changes[0].second, pliox::kAudioSampleType_16Bit);
+}
+
+TEST(MultitrackSequence, VideoTracksAndTheirClipsKeepTheirOrder)
+{
+    auto sequence = MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 44100);
+    auto first = hbe::VideoClipTrack::Create(hbe::VideoFormat(), 44100, u"Video Reference");
+    auto second = hbe::VideoClipTrack::Create(hbe::VideoFormat(), 44100, u"Second");
+    EXPECT_FALSE(sequence->InsertVideoClipTrack(nullptr, 0));
+    EXPECT_TRUE(sequence->InsertVideoClipTrack(second, 0));
+    EXPECT_TRUE(sequence->InsertVideoClipTrack(first, 0));
+    EXPECT_FALSE(sequence->InsertVideoClipTrack(first, 1)); // once only
+    auto group = sequence->GetVideoTrackGroup();
+    EXPECT_EQ(group->GetNumTracks(), 2u);
+    EXPECT_EQ(group->GetVideoClipTrack(0), first);
+    EXPECT_EQ(group->GetVideoClipTrack(1), second);
+    EXPECT_EQ(first->GetName(), u"Video Reference");
+    EXPECT_EQ(first->GetTimeScale(), 44100);
+
+    boost::intrusive_ptr<hbe::Clip> video = hbe::VideoClip::Create(nullptr);
+    boost::intrusive_ptr<hbe::Clip> audio = hbe::AudioSourceSequenceClip::Create(
+        hbe::AudioSourceSequence::CreateEmpty(u"a", hbe::AudioFormat::CreateDefaultAudioFormat(2, 44100)));
+    EXPECT_TRUE(first->Empty());
+    EXPECT_TRUE(first->AddClip(audio));
+    EXPECT_TRUE(first->AddClip(video));
+    EXPECT_FALSE(first->AddClip(video));
+    EXPECT_FALSE(first->AddClip(nullptr));
+    ASSERT_EQ(first->Count(), 2u);
+    EXPECT_EQ(*first->ClipBegin(), audio);
+    EXPECT_EQ(*(first->ClipBegin() + 1), video);
+    EXPECT_TRUE(first->RemoveClip(audio));
+    EXPECT_FALSE(first->FindClip(audio));
+    EXPECT_EQ(*first->ClipBegin(), video);
+
+    EXPECT_TRUE(group->RemoveVideoClipTrack(first));
+    EXPECT_EQ(group->GetVideoClipTrack(0), second);
+}
+
+TEST(MultitrackSequence, APlayerHoldsTheSession)
+{
+    EXPECT_FALSE(hbe::NewPlayerFactory::Create(boost::intrusive_ptr<MultitrackSequence>()));
+    auto sequence = MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 44100);
+    const int32_t before = sequence->RefCount();
+    auto player = hbe::NewPlayerFactory::Create(sequence);
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->IsStopped());
+    EXPECT_FALSE(player->IsMultitrack());
+    player->SetMultitrack(true);
+    EXPECT_TRUE(player->IsMultitrack());
+    EXPECT_EQ(sequence->RefCount(), before + 1);
+    player.reset();
+    EXPECT_EQ(sequence->RefCount(), before);
+}
+
+TEST(AppConstants, MajorMinorOfTheApplication)
+{
+    EXPECT_EQ(hbe::AppConstants::GetMajorMinor(0), u"1.0");
+    EXPECT_EQ(hbe::AppConstants::GetMajorMinor(7), u"");
+}
+
+} // namespace
