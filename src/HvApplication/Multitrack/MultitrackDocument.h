@@ -19,8 +19,9 @@ public:
 
     /// kMultitrackDocumentID.
     const zvcore::utility::Guid& GetType() const override;
-    /// None yet: the session's asset is not a document asset until the multitrack model comes.
+    /// The session's multitrack asset; null without one.
     boost::intrusive_ptr<Asset> GetAsset() override;
+    /// The session's length; 0 without an asset.
     int64_t GetDuration() const override;
 
     /// Null when the document has no asset.

@@ -14,8 +14,8 @@ MultitrackDocument::MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> ass
 MultitrackDocument::~MultitrackDocument() = default;
 
 const zvcore::utility::Guid& MultitrackDocument::GetType() const { return kMultitrackDocumentID; }
-boost::intrusive_ptr<Asset> MultitrackDocument::GetAsset() { return nullptr; }
-int64_t MultitrackDocument::GetDuration() const { return 0; }
+boost::intrusive_ptr<Asset> MultitrackDocument::GetAsset() { return asset_; }
+int64_t MultitrackDocument::GetDuration() const { return asset_ ? asset_->GetDuration() : 0; }
 void MultitrackDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
 
 void MultitrackDocument::SetBitDepth(pliox::AudioSampleType type)
