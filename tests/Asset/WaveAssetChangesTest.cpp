@@ -39,6 +39,51 @@ TEST_F(WaveAssetTest, AudioChangesArePassedOnAsTheSequenceReportsThem)
     EXPECT_EQ(changes, (std::vector<std::tuple<int64_t, int64_t, int64_t>>{{100, 200, 0}, {0, 0, 50}}));
 }
 
+/// Reaches the handler the sequence's audio-changed signal is connected to.
+class ProbeAsset : public WaveAsset {
+public:
+    ProbeAsset(boost::intrusive_ptr<AssetSpecifier> specifier, hbe::PlioxFileWrapper& file)
+        : WaveAsset(std::move(specifier), file, nullptr, true)
+    {
+    }
+    using WaveAsset::OnSequenceAudioChanged;
+};
+
+TEST_F(WaveAssetTest, PeaksAreRescannedOnlyOnceAnEditLeftBlocksWithoutThem)
+{
+    const std::string path = Write("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 8000);
+    struct Row {
+        const char* change; // the values reported before the rescan is asked for
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> reported;
+        bool rescans;
+    };
+    const Row rows[] = {
+        {"none", {}, false},
+        {"nothing removed or inserted", {{0, 0, 0}}, false},
+        {"a negative removal", {{10, -5, 0}}, false},
+        {"a removal", {{10, 1, 0}}, true},
+        {"an insertion", {{0, 0, 1}}, true},
+        {"an insertion after a change of nothing", {{0, 0, 0}, {3, 0, 2}}, true},
+    };
+    for (const Row& row : rows) {
+        hbe::PlioxFileWrapper wrapper = Open(path, PlioxHost::kNativePlugin_Wave);
+        boost::intrusive_ptr<ProbeAsset> asset(new ProbeAsset(new AssetSpecifier(zvcore::UTF8to16(path)), wrapper));
+        auto sequence = asset->GetAudioSourceSequence(false);
+        int started = 0, finished = 0;
+        boost::signals2::scoped_connection s =
+            sequence->GetPeakGenerationStartedSignal().connect([&](boost::intrusive_ptr<hbe::AudioSequence>) { ++started; });
+        boost::signals2::scoped_connection f =
+            sequence->GetPeakGenerationFinishedSignal().connect([&](boost::intrusive_ptr<hbe::AudioSequence>) { ++finished; });
+        for (const auto& [start, removed, inserted] : row.reported)
+            asset->OnSequenceAudioChanged(sequence, start, removed, inserted);
+        asset->RescanPeakBlocks(true);
+        EXPECT_EQ(sequence->IsGeneratingPeaks(), row.rescans) << row.change;
+        if (row.rescans)
+            ASSERT_TRUE(assettest::PumpUntil([&] { return finished == 1; })) << row.change;
+        EXPECT_EQ(started, row.rescans ? 1 : 0) << row.change;
+    }
+}
+
 TEST_F(WaveAssetTest, AFormatChangeUpdatesTheSettingsAndTheRackName)
 {
     const std::string path = Write("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000);

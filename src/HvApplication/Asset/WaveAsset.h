@@ -113,6 +113,9 @@ public:
     /// Makes the original info describe the native wave handler's file of the format (the audio of
     /// a video file); an empty description becomes the native one of the format.
     void ResetAudioFormat(const hbe::AudioFormat& format, const zvcore::UTF16String& description);
+    /// Asks the sequence to rescan its peaks (every block with `force`, else those without), once
+    /// its audio changed in a way that left blocks without them; before that, nothing.
+    void RescanPeakBlocks(bool force);
     /// A save of the asset ended: a completed save of its own audio (export type 2) makes the
     /// saved file the asset's file, its settings and XMP the asset's; a save over the asset's own
     /// source re-bases the sequence on the saved file. Anything else changes nothing.

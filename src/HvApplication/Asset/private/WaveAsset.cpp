@@ -91,7 +91,8 @@ struct WaveAsset::Impl {
     boost::signals2::scoped_connection previewConnection;
     // The conform's end, heard before the books let the job go (connected first in its group).
     boost::signals2::scoped_connection conformConnection;
-    // Transient.
+    // Transient. Set by the first edit that removed or inserted audio: only then can blocks
+    // lack peaks.
     bool peaksStale = false;
     bool previewFinished = true;
 };
@@ -275,8 +276,10 @@ WaveAsset::WaveAsset(const zvcore::proplist::PropList& list) : impl_(std::make_u
 WaveAsset::~WaveAsset()
 {
     impl_->conformConnection.disconnect();
-    if (impl_->sequence)
+    if (impl_->sequence) {
+        impl_->sequence->StopGeneratePeakData();
         impl_->sequence->SetOffline(true);
+    }
     if (const JobPtr job = GetCurrentProcessingJob(false))
         hbe::AsyncQueueManager::EmergencyAbort(job);
 }
@@ -458,6 +461,12 @@ void WaveAsset::ResetAudioFormat(const hbe::AudioFormat& format, const zvcore::U
         specifier->SetPlioxHandlerID(NativeWaveHandler());
     impl_->originalInfo = new WaveAssetOriginalInfo;
     impl_->originalInfo->Initialize(settings, description.empty() ? NativeFormatDescription(format) : description);
+}
+
+void WaveAsset::RescanPeakBlocks(bool force)
+{
+    if (impl_->peaksStale && impl_->sequence)
+        impl_->sequence->TryRescanPeak(force);
 }
 
 void WaveAsset::OnExportFinished(boost::intrusive_ptr<hbe::AsyncOperation> job)
