@@ -17,6 +17,7 @@
 #include "hbe/TypicalAudioDestination.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
 #include "zvaudiodsp/Resampler.h"
 
 using namespace hbe;
@@ -214,7 +215,8 @@ TEST_F(ConvertAndReverse, ReverseWritesTheRangeBackToFrontIntoTheDestination)
     boost::intrusive_ptr<BasicIAudioInterface> input(new AudioSourceChannelGroupInterface(group, start));
     auto file = afs::AudioFileSystem::AudioFileCreateNormal(48000, GetChannelLayoutFromChannelGroup(group));
     ASSERT_TRUE(file);
-    boost::intrusive_ptr<BasicOAudioInterface> output(new TypicalAudioDestination(file, start));
+    auto peaks = pk::CreatePeakChannels(2, s->GetBestPeakBlockSize());
+    boost::intrusive_ptr<BasicOAudioInterface> output(new TypicalAudioDestination(file, peaks, start));
     // Edits after the input was made do not reach the reverse.
     s->RemoveAudio(0, n, false);
     boost::intrusive_ptr<ReverseRenderOperation> op(new ReverseRenderOperation(input, output, length));
@@ -224,6 +226,8 @@ TEST_F(ConvertAndReverse, ReverseWritesTheRangeBackToFrontIntoTheDestination)
     ASSERT_EQ(file->GetSampleCount(), length);
     auto blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(start, start + length, 0, file);
     ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(peaks[0]->GetSampleCount(), length);
+    EXPECT_EQ(FramesScannedForPeaks(AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks, 48000)), 0);
     for (int c = 0; c < 2; ++c) {
         std::vector<float> v(static_cast<size_t>(length));
         ReadBlockReferences(blocks[size_t(c)], 0, length, v.data());

@@ -163,6 +163,8 @@ TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingPro
         const auto& ref = audio.at(key).GetBlocks().front();
         ASSERT_TRUE(ref.block);
     }
+    // Its peaks were gathered as it was written: showing it needs no scan.
+    EXPECT_EQ(FramesScannedForPeaks(audio), 0);
 }
 
 TEST_F(RenderOperations, NormalizesToTheTargetWithAndWithoutLinkingAndDC)

@@ -44,6 +44,18 @@ inline hbe::AudioSelection AudioOf(const hbe::AsyncSequenceRenderOperation& op)
     return audio;
 }
 
+/// Frames a peak scan of the audio reads from files: 0 when its blocks brought their peaks.
+inline int64_t FramesScannedForPeaks(const hbe::AudioSelection& audio)
+{
+    auto seq = hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
+    if (!seq)
+        return -1;
+    seq->TryRescanPeak(false);
+    if (!asynctest::PumpUntil([&] { return !seq->IsGeneratingPeaks(); }))
+        return -1;
+    return seq->GetPeakFramesScanned();
+}
+
 /// Channel `c` of a sequence over [from, from + count).
 inline std::vector<float> Range(const hbe::AudioSourceSequence& seq, int c, int64_t from, int64_t count)
 {

@@ -5,8 +5,16 @@
 
 #include "VirtualAudioFileImpl.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
 
 namespace hbe {
+
+TypicalAudioDestination::TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
+                                                 const std::vector<boost::intrusive_ptr<pk::PeakChannel>>& peaks,
+                                                 int64_t start)
+    : file_(file), peaks_(peaks), start_(start)
+{
+}
 
 TypicalAudioDestination::TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t start)
     : file_(file), start_(start)
@@ -41,6 +49,9 @@ bool TypicalAudioDestination::WriteAudio(int64_t position, int64_t count, const 
         error_ = file_->GetErrorText();
         return false;
     }
+    for (size_t c = 0; c < peaks_.size() && c < size_t(n); ++c)
+        if (peaks_[c])
+            peaks_[c]->AddSamples(channels[c], count);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // An output interface writing into a temporary audio file: position `start` is the file's first
-// frame, and audio is appended front to back.
+// frame, and audio is appended front to back. The peak channels, one per channel of the file, get
+// the samples as they are written, so blocks made of the file with them
+// (AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks) need no scan.
 
 #include <cstdint>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,8 +17,15 @@ namespace afs {
 class VirtualAudioFile;
 }
 
+namespace pk {
+class PeakChannel;
+}
+
 class TypicalAudioDestination : public BasicOAudioInterface {
 public:
+    TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
+                            const std::vector<boost::intrusive_ptr<pk::PeakChannel>>& peaks, int64_t start);
+    /// Without peak channels.
     TypicalAudioDestination(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t start);
     ~TypicalAudioDestination() override;
 
@@ -31,6 +41,7 @@ public:
 
 private:
     boost::intrusive_ptr<afs::VirtualAudioFile> file_;
+    std::vector<boost::intrusive_ptr<pk::PeakChannel>> peaks_;
     int64_t start_;
     zvcore::UTF16String error_;
 };

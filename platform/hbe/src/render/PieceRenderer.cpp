@@ -9,8 +9,11 @@
 
 #include "AudioFileRegion.h"
 #include "VirtualAudioFileImpl.h"
+#include "hbe/AudioSourceSequence.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
+#include "pk/FilePeaks.h"
 #include "render/ComputePool.h"
 
 namespace hbe::detail {
@@ -44,6 +47,10 @@ bool FileSink::Write(int64_t, int64_t count, const float* const* planes)
             return false;
     }
     const int channels = file_->GetFormat().GetChannelCount();
+    if (peaks_.empty() && file_->GetSampleCount() == 0)
+        peaks_ = pk::CreatePeakChannels(channels, pk::GetBestBlockSize(file_->GetFormat().GetSampleRate()));
+    for (size_t c = 0; c < peaks_.size(); ++c)
+        peaks_[c]->AddSamples(planes[c], count);
     interleaved_.resize(size_t(count) * size_t(channels));
     float* out = interleaved_.data();
     for (int64_t i = 0; i < count; ++i)
@@ -62,7 +69,9 @@ std::vector<AudioBlockReferences> FileSink::Blocks(int64_t frames) const
 {
     if (!file_ || frames <= 0)
         return {};
-    return AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file_);
+    auto blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file_);
+    AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks_, file_->GetFormat().GetSampleRate());
+    return blocks;
 }
 
 // --- progress

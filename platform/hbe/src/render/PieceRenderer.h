@@ -25,6 +25,10 @@ namespace afs {
 class VirtualAudioFile;
 }
 
+namespace pk {
+class PeakChannel;
+}
+
 namespace detail {
 
 /// Frames per unit of a render of that many channels: one block of its file.
@@ -40,7 +44,8 @@ public:
     virtual zvcore::UTF16String ErrorText() const = 0;
 };
 
-/// A sink writing a temporary audio file front to back.
+/// A sink writing a temporary audio file front to back, gathering the peaks of what it writes so
+/// that the file's blocks need no scan for their waveform.
 class FileSink : public UnitSink {
 public:
     /// A new temporary file of the rate and layout (made on the first write).
@@ -52,7 +57,8 @@ public:
     bool Write(int64_t at, int64_t count, const float* const* planes) override;
     zvcore::UTF16String ErrorText() const override { return error_; }
 
-    /// The references of frames [0, frames) of every channel of the file (empty without a file).
+    /// The references of frames [0, frames) of every channel of the file (empty without a file),
+    /// the peaks gathered handed to the file.
     std::vector<AudioBlockReferences> Blocks(int64_t frames) const;
     const boost::intrusive_ptr<afs::VirtualAudioFile>& File() const { return file_; }
 
@@ -61,6 +67,7 @@ private:
     zvmediatypes::AudioChannelLayout layout_;
     boost::intrusive_ptr<afs::VirtualAudioFile> file_;
     std::vector<float> interleaved_;
+    std::vector<boost::intrusive_ptr<pk::PeakChannel>> peaks_;
     zvcore::UTF16String error_;
 };
 
