@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Localization/ReplaceAllOccurrences.h"
 #include "Localization/StringDictionaryInstance.h"
 #include "Localization/private/LocalizationLock.h"
 #include "hbe/AppConstants.h"
@@ -21,15 +22,6 @@ const char* StripKeyParentheses(const char* key, std::string& storage)
         return key + 1;
     storage.assign(key + 1, length - 2);
     return storage.c_str();
-}
-
-// Left to right; the search resumes after each inserted replacement.
-void ReplaceAllOccurrences(zvcore::UTF16String& text, const zvcore::UTF16String& pattern,
-                           const zvcore::UTF16String& replacement)
-{
-    for (size_t at = text.find(pattern); at != zvcore::UTF16String::npos;
-         at = text.find(pattern, at + replacement.size()))
-        text.replace(at, pattern.size(), replacement);
 }
 
 } // namespace
