@@ -292,6 +292,32 @@ TEST_F(Host, TestHandlersTakeAnyIdentifierOverANativeToo)
     EXPECT_EQ(list.size(), 9u);
 }
 
+TEST_F(Host, TheOpenListenerHearsEveryOpenBeforeItsHandler)
+{
+    PlioxHost& host = PlioxHost::Instance();
+    std::vector<std::pair<zvcore::UTF16String, Guid>> heard;
+    host.SetOpenListener([&](const zvcore::UTF16String& path, const Guid& id) { heard.emplace_back(path, id); });
+    PlioxFileWrapper wrapper;
+    EXPECT_TRUE(Open("a.wav", PlioxHost::kNativePlugin_Wave, wrapper));
+    EXPECT_FALSE(Open("a.wav", PlioxHost::kNativePlugin_Mp3, wrapper));
+    const Guid unknown = Guid::Create();
+    PlioxReaderOpenOptions options;
+    EXPECT_FALSE(host.OpenFileWithOptions(u"/no/such.wav", unknown, wrapper, options));
+    host.Terminate();
+    EXPECT_FALSE(Open("a.wav", PlioxHost::kNativePlugin_Wave, wrapper)); // heard while the host is down too
+    ASSERT_TRUE(host.Initialize(nullptr, {}, {}));
+    host.SetOpenListener(nullptr);
+    EXPECT_TRUE(Open("a.wav", PlioxHost::kNativePlugin_Wave, wrapper));
+
+    const std::vector<std::pair<zvcore::UTF16String, Guid>> expected = {
+        {Path("a.wav"), Native(PlioxHost::kNativePlugin_Wave)},
+        {Path("a.wav"), Native(PlioxHost::kNativePlugin_Mp3)},
+        {u"/no/such.wav", unknown},
+        {Path("a.wav"), Native(PlioxHost::kNativePlugin_Wave)},
+    };
+    EXPECT_EQ(heard, expected);
+}
+
 TEST_F(Host, EightThreadsOpenAtOnce)
 {
     const std::pair<const char*, int> files[] = {

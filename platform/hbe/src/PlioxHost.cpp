@@ -229,6 +229,7 @@ struct PlioxHost::Impl {
     HostCallback hostCallback;
     std::map<zvcore::utility::Guid, std::shared_ptr<PlioxImportHandler>> testHandlers; // in the order set
     std::vector<zvcore::utility::Guid> testOrder;
+    OpenListener openListener;
 
     std::shared_ptr<const PlioxImportHandler> Find(const zvcore::utility::Guid& id) const
     {
@@ -311,14 +312,21 @@ void PlioxHost::GetPlugInInfo(std::vector<PlioxInfo>& plugins) const
 bool PlioxHost::OpenFileWithOptions(const zvcore::UTF16String& path, const zvcore::utility::Guid& handler,
                                     PlioxFileWrapper& wrapper, PlioxReaderOpenOptions& options) const
 {
+    OpenListener listener;
     std::shared_ptr<const PlioxImportHandler> found;
+    bool up = false;
     {
         std::shared_lock lock(impl_->mutex);
-        if (!impl_->up) {
-            wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"The media import host is not running."));
-            return false;
-        }
-        found = impl_->Find(handler);
+        listener = impl_->openListener;
+        up = impl_->up;
+        if (up)
+            found = impl_->Find(handler);
+    }
+    if (listener)
+        listener(path, handler);
+    if (!up) {
+        wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"The media import host is not running."));
+        return false;
     }
     if (!found) {
         wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"No import handler has the identifier " +
@@ -384,5 +392,11 @@ void PlioxHost::SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<
 }
 
 void PlioxHost::RemoveTestHandler(const zvcore::utility::Guid& id) { SetTestHandler(id, nullptr); }
+
+void PlioxHost::SetOpenListener(OpenListener listener)
+{
+    std::unique_lock lock(impl_->mutex);
+    impl_->openListener = std::move(listener);
+}
 
 } // namespace hbe

@@ -137,6 +137,10 @@ public:
     /// Opens files under `id` with `handler` (over a native of that identifier too) until removed.
     void SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<PlioxImportHandler> handler);
     void RemoveTestHandler(const zvcore::utility::Guid& id);
+    /// Hears every open asked of the host (the path and the handler), before the handler runs, on
+    /// the thread that asks; an empty listener stops it.
+    using OpenListener = std::function<void(const zvcore::UTF16String& path, const zvcore::utility::Guid& handler)>;
+    void SetOpenListener(OpenListener listener);
 
     PlioxHost(const PlioxHost&) = delete;
     PlioxHost& operator=(const PlioxHost&) = delete;
