@@ -3,7 +3,9 @@
 // warnings.
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -291,6 +293,53 @@ TEST_F(FactoryAssets, WhatAVideoGivesFollowsTheParametersAndItsAudio)
         EXPECT_FALSE(error.HasError());
         RemovePlugIns();
     }
+}
+
+TEST_F(FactoryAssets, ARealVideoFileOpensThroughTheNativesIntoBothAssets)
+{
+    ASSERT_TRUE(mediatest::WriteContainer(PathOf("scene.mov"), {"mov", 30, true}));
+    hbe::ExtendedErrorInfo error;
+    const AssetList assets = Create(Specifier("scene.mov"), error);
+    EXPECT_FALSE(error.HasError()) << zvcore::UTF16to8(error.GetErrorText());
+    ASSERT_EQ(assets.size(), 2u);
+    auto* video = dynamic_cast<app::VideoAsset*>(assets[0].get());
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->GetAssetSpecifier()->GetPlioxHandlerID().handlerID, Native(PlioxHost::kNativePlugin_ImportBridge));
+    EXPECT_EQ(video->GetDuration(), 30 * 1001 * 48000 / 30000);
+    EXPECT_EQ(video->GetDisplayName(false), u"scene");
+    const auto audio = wavetest::AsWave(assets[1]);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->GetDisplayName(false), u"scene_audio");
+    EXPECT_TRUE(assettest::PumpUntil([&] { return !audio->IsDecompressing(); }));
+    // A codec's priming and padding may add a frame or two of its own.
+    EXPECT_NEAR(double(audio->GetDuration()), double(mediatest::ContainerAudioFrames({"mov", 30, true})), 2048.0);
+}
+
+TEST_F(FactoryAssets, ReadersAreMadeOnSeveralThreadsAtOnce)
+{
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(mediatest::WriteSoundFile(PathOf("t" + std::to_string(i) + ".wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                              1, 8000, 800));
+    app::AssetCreationParams browsing;
+    browsing.SetParametersForBrowsing();
+    std::atomic<int> opened{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round) {
+                hbe::ExtendedErrorInfo error;
+                const auto specifier = Specifier("t" + std::to_string(i) + ".wav");
+                if (auto reader = app::PlioxAssetFactory::CreateReader(specifier, browsing, error);
+                    reader && reader->GetDuration() == 800)
+                    ++opened;
+                hbe::ExtendedErrorInfo missing;
+                if (!app::PlioxAssetFactory::CreateReader(Specifier("none.wav"), browsing, missing) && missing.HasError())
+                    ++opened;
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(opened, 4 * 20 * 2);
 }
 
 } // namespace
