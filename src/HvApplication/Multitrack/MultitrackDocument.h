@@ -37,6 +37,9 @@ public:
     boost::intrusive_ptr<RecordingHelper> GetRecordingHelper() const { return recordingHelper_; }
     void SetRecordingHelper(boost::intrusive_ptr<RecordingHelper> helper);
 
+    /// Applies the state a recovery record holds to a session opened from its auto-save copy.
+    void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
+
 protected:
     ~MultitrackDocument() override;
 

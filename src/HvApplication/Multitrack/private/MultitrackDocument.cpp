@@ -17,6 +17,9 @@ const zvcore::utility::Guid& MultitrackDocument::GetType() const { return kMulti
 boost::intrusive_ptr<Asset> MultitrackDocument::GetAsset() { return asset_; }
 int64_t MultitrackDocument::GetDuration() const { return asset_ ? asset_->GetDuration() : 0; }
 void MultitrackDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
+// The record holds no state of the session's own yet (see SerializeOutForCrashRecovery): the
+// auto-save copy it was opened from is all there is to recover.
+void MultitrackDocument::SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList&) {}
 
 void MultitrackDocument::SetBitDepth(pliox::AudioSampleType type)
 {
