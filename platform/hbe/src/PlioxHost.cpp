@@ -23,11 +23,13 @@ namespace {
 
 constexpr int kNativeCount = 9;
 
-void TraceLine(const std::string& message)
+const zvcore::debug::TraceChannel& Trace()
 {
-    static zvcore::debug::TraceChannel channel("HvLog.MediaImport", 3);
-    channel(message);
+    static const zvcore::debug::TraceChannel channel("HvLog.MediaImport", 3);
+    return channel;
 }
+
+void TraceLine(const std::string& message) { Trace()(message); }
 
 zvcore::UTF16String LowerExtension(const zvcore::UTF16String& path)
 {
@@ -61,6 +63,7 @@ public:
     NativeHandler(int number, PlioxInfo info, Reader reader) : number_(number), info_(std::move(info)), reader_(reader) {}
 
     PlioxInfo GetInfo() const override { return info_; }
+    const PlioxInfo& Info() const { return info_; }
 
     bool Open(const zvcore::UTF16String& path, const zvcore::utility::Guid& id, PlioxFileWrapper& wrapper,
               PlioxReaderOpenOptions& options) const override
@@ -236,7 +239,7 @@ struct PlioxHost::Impl {
         if (auto it = testHandlers.find(id); it != testHandlers.end())
             return it->second;
         for (const auto& n : natives)
-            if (n->GetInfo().ID == id)
+            if (n->Info().ID == id)
                 return n;
         return nullptr;
     }
@@ -294,14 +297,15 @@ void PlioxHost::GetPlugInInfo(std::vector<PlioxInfo>& plugins) const
     if (!impl_->up)
         return;
     for (const auto& n : impl_->natives) {
-        const zvcore::utility::Guid id = n->GetInfo().ID;
-        PlioxInfo info = impl_->Find(id)->GetInfo();
+        const zvcore::utility::Guid& id = n->Info().ID;
+        const auto test = impl_->testHandlers.find(id);
+        PlioxInfo info = test == impl_->testHandlers.end() ? n->Info() : test->second->GetInfo();
         info.ID = id;
         plugins.push_back(std::move(info));
     }
     for (const auto& id : impl_->testOrder) {
         if (std::any_of(impl_->natives.begin(), impl_->natives.end(),
-                        [&](const auto& n) { return n->GetInfo().ID == id; }))
+                        [&](const auto& n) { return n->Info().ID == id; }))
             continue; // listed in its native's place
         PlioxInfo info = impl_->testHandlers.at(id)->GetInfo();
         info.ID = id;
@@ -334,8 +338,11 @@ bool PlioxHost::OpenFileWithOptions(const zvcore::UTF16String& path, const zvcor
         return false;
     }
     const bool ok = found->Open(path, handler, wrapper, options);
-    TraceLine("Open \"" + zvcore::UTF16to8(path) + "\" with " + handler.AsStdString() + ": " +
-              (ok ? "opened" : zvcore::UTF16to8(wrapper.GetErrorInfo().GetErrorText())));
+    // The line is composed only for a listening channel: the media browser opens every file of a
+    // folder.
+    if (Trace().Enabled())
+        TraceLine("Open \"" + zvcore::UTF16to8(path) + "\" with " + handler.AsStdString() + ": " +
+                  (ok ? "opened" : zvcore::UTF16to8(wrapper.GetErrorInfo().GetErrorText())));
     return ok;
 }
 
