@@ -1,3 +1,7 @@
+#include <utility>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
 #include <gtest/gtest.h>
 
 #include "Transport/Transport.h"
@@ -97,6 +101,26 @@ TEST_F(TransportCalls, StopStopsTheBoundPlayer)
     EXPECT_TRUE(player_->IsStopped());
     EXPECT_FALSE(player_->IsRecording());
     EXPECT_TRUE(transport.Stop()) << "a stopped player stays stopped";
+}
+
+TEST_F(TransportCalls, SettingPlayersAnnouncesTheBoundOneAndWhetherTheDisplacedOneChanged)
+{
+    Transport& transport = Transport::Get();
+    std::vector<std::pair<Player*, bool>> heard;
+    boost::signals2::scoped_connection connection = transport.ConnectPlayerChanged(
+        [&](boost::intrusive_ptr<Player> player, bool hijackedChanged) { heard.emplace_back(player.get(), hijackedChanged); });
+    boost::intrusive_ptr<Player> preview = Player::Create();
+
+    transport.SetPlayer(player_, nullptr);
+    transport.SetPlayer(preview, player_);
+    transport.SetPlayer(preview, player_); // what it holds already: nothing to announce
+    transport.SetPlayer(player_, nullptr);
+    transport.SetPlayer(nullptr, nullptr);
+    const std::vector<std::pair<Player*, bool>> expected = {
+        {player_.get(), false}, {preview.get(), true}, {player_.get(), true}, {nullptr, false}};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(transport.GetPlayer(), nullptr);
+    EXPECT_EQ(transport.GetHijackedPlayer(), nullptr);
 }
 
 } // namespace

@@ -2,21 +2,29 @@
 // The one transport of the application: it drives the player bound to it.
 //
 // So far it holds its players, the start time, the selection range the active document gives it
-// and the state word's playing, looping and recording bits; playing, recording and their
-// notifications come with the transport itself.
+// and the state word's playing, looping and recording bits, and announces a change of player;
+// playing, recording and their other notifications come with the transport itself.
 
 #include <cstdint>
+#include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/slot.hpp>
 
 #include "zvcore/utility/Flags.h"
 #include "zvplayer/Player.h"
 
 namespace app {
 
+class TransportPlayerChangedSignal;
+
 class Transport : private boost::noncopyable {
 public:
+    /// (the player bound now, may be empty; whether the displaced player held changed).
+    using PlayerChangedSlot = boost::signals2::slot<void(boost::intrusive_ptr<zvplayer::Player>, bool)>;
+
     /// Bits of the state word (GetState).
     enum : unsigned int {
         kTransportState_RecordEnabled = 0x0040,
@@ -28,7 +36,8 @@ public:
     /// The process-wide transport, made on first use. Main thread only.
     static Transport& Get();
 
-    /// Binds `player` (may be empty) and records the player it displaced (empty when none).
+    /// Binds `player` (may be empty) and records the player it displaced (empty when none), then
+    /// raises the player-changed signal. Handing in the two it holds already changes nothing.
     void SetPlayer(boost::intrusive_ptr<zvplayer::Player> player,
                    boost::intrusive_ptr<zvplayer::Player> hijackedPlayer);
     /// The bound player; empty when there is none.
@@ -55,8 +64,12 @@ public:
     /// stopped already.
     bool Stop();
 
+    /// Fires on the main thread, after SetPlayer has bound the player.
+    boost::signals2::connection ConnectPlayerChanged(const PlayerChangedSlot& slot);
+
 private:
-    Transport() = default;
+    Transport();
+    ~Transport();
 
     boost::intrusive_ptr<zvplayer::Player> player_;
     boost::intrusive_ptr<zvplayer::Player> hijackedPlayer_;
@@ -64,6 +77,7 @@ private:
     int64_t selectionStart_ = 0;
     int64_t selectionLength_ = 0;
     int64_t startTime_ = 0;
+    std::unique_ptr<TransportPlayerChangedSignal> playerChanged_;
 };
 
 } // namespace app

@@ -2,7 +2,15 @@
 
 #include <utility>
 
+#include <boost/signals2/signal.hpp>
+
 namespace app {
+
+class TransportPlayerChangedSignal
+    : public boost::signals2::signal<void(boost::intrusive_ptr<zvplayer::Player>, bool)> {};
+
+Transport::Transport() : playerChanged_(std::make_unique<TransportPlayerChangedSignal>()) {}
+Transport::~Transport() = default;
 
 Transport& Transport::Get()
 {
@@ -13,8 +21,17 @@ Transport& Transport::Get()
 void Transport::SetPlayer(boost::intrusive_ptr<zvplayer::Player> player,
                           boost::intrusive_ptr<zvplayer::Player> hijackedPlayer)
 {
+    if (player == player_ && hijackedPlayer == hijackedPlayer_)
+        return;
+    const bool hijackedChanged = hijackedPlayer != hijackedPlayer_;
     player_ = std::move(player);
     hijackedPlayer_ = std::move(hijackedPlayer);
+    (*playerChanged_)(player_, hijackedChanged);
+}
+
+boost::signals2::connection Transport::ConnectPlayerChanged(const PlayerChangedSlot& slot)
+{
+    return playerChanged_->connect(slot);
 }
 
 zvcore::utility::Flags<unsigned int> Transport::GetState() const
