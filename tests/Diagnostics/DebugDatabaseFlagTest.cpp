@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "Diagnostics/DebugDatabaseFlag.h"
+#include "zvcore/debug/DebugDatabase.h"
+
+namespace {
+
+TEST(DebugDatabaseFlag, OnlyTheExactTextTrueIsOn)
+{
+    zvcore::debug::DebugDatabase& database = zvcore::debug::DebugDatabase::Instance();
+    const std::string name = "DebugDatabaseFlagTest.Switch";
+    struct Case {
+        const char* stored; // null: no entry
+        bool defaultValue;
+        bool on;
+    };
+    for (const Case& c : {Case{nullptr, true, true}, Case{nullptr, false, false}, Case{"true", false, true},
+                          Case{"false", true, false}, Case{"True", true, false}, Case{"1", true, false},
+                          Case{"true ", true, false}, Case{"", true, false}}) {
+        if (c.stored)
+            database.SetValue(name, c.stored);
+        else
+            database.RemoveValue(name);
+        EXPECT_EQ(app::GetDebugDatabaseFlag(database, name, c.defaultValue), c.on)
+            << (c.stored ? c.stored : "(none)") << " default " << c.defaultValue;
+    }
+    database.RemoveValue(name);
+}
+
+} // namespace
