@@ -14,6 +14,7 @@
 #include "ConsoleTranscript.h"
 #include "Startup/Initializer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioFormat.h"
 #include "zvcore/config/ErrorManager.h"
 #include "zvcore/filesupport/FileExceptions.h"
 
@@ -95,7 +96,8 @@ protected:
 
     void ActivateWaveDocument()
     {
-        boost::intrusive_ptr<app::Document> document = app::WaveDocument::Create();
+        boost::intrusive_ptr<app::Document> document =
+            app::WaveDocument::CreateNew(u"Untitled", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false);
         app::ConsoleCommands::SetActiveDocumentFunction([document] { return document; });
     }
 

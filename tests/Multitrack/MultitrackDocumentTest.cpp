@@ -6,6 +6,7 @@
 #include "Multitrack/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioFormat.h"
 #include "zvcore/threads/Threads.h"
 
 using namespace app;
@@ -58,7 +59,8 @@ TEST(MultitrackDocument, IsTheManagersReferrerOfTheDocumentsItUses)
     zvcore::threads::RegisterMainThread();
     app::DocumentManager& manager = app::DocumentManager::Get();
     boost::intrusive_ptr<MultitrackDocument> session(new MultitrackDocument(nullptr));
-    boost::intrusive_ptr<Document> wave = app::WaveDocument::Create();
+    boost::intrusive_ptr<Document> wave =
+        app::WaveDocument::CreateNew(u"Untitled", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false);
     manager.AddDocuments({session, wave});
     session->AddReferencedDocument(wave);
     EXPECT_EQ(manager.FindDocumentReferrers(wave, true), std::vector<app::DocumentReferrer*>{session.get()});

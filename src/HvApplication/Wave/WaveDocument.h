@@ -1,31 +1,182 @@
 #pragma once
-// The document of a single audio file.
+// The document of one audio file, edited sample by sample: a document around one wave asset,
+// through which it reaches the back end's sequence of the file.
 //
-// So far only its kind: callers tell waveform documents from other documents by its type. The
-// edited asset comes with the wave asset; until then it has none, lasts 0 samples and keeps no
-// crash-recovery state.
+// The document follows its asset: a new name is reported as a change of the dirty state, a new
+// format (while active) gives the transport a new player of the asset, and a change of the audio
+// refreshes the effect preview. It hands itself to the asset's effects rack as the rack's host,
+// and tells the effects-rack context about its rack when it activates. After every change of its
+// history it writes its crash-recovery data. A job that was already running on the asset when the
+// document was made (a conform of the file) is followed to its end: cancelled before any audio
+// arrived, it closes the document; cancelled with part of the audio, it leaves it dirty.
+//
+// Without a wave asset (one could not be made) the document is empty: no duration, rate, audio,
+// video or markers, not playable, closable, dirty only as the base says.
+//
+// Documents live on the heap, held by boost::intrusive_ptr, and are used on the main thread.
+// Every slot the document connects holds the plain document pointer and is disconnected when the
+// document goes. The state restorers of its history hold the document: closing (the document
+// manager calls SetDocumentReadyForClose) drops the history and ends that cycle.
+
+#include <cstdint>
+#include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Document/Document.h"
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+class AudioFormat;
+class AudioSourceSequence;
+class ExtendedErrorInfo;
+} // namespace hbe
+namespace zvaudiofilterhost {
+class AudioFilter;
+}
 
 namespace app {
 
+class AssetSpecifier;
+class Metadata;
+class WaveAsset;
+class WaveDocumentFlagSignal;
+class WaveDocumentNotifySignal;
+class WaveDocumentPreviewChangingSignal;
+class WaveDocumentResultSignal;
+class WaveDocumentSignal;
+
 class WaveDocument : public Document {
 public:
-    static boost::intrusive_ptr<WaveDocument> Create();
+    using SequencePtr = boost::intrusive_ptr<hbe::AudioSourceSequence>;
+    using AudioFilterPtr = boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>;
 
+    // Creation. Each returns the document, also when its asset could not be made (it is then
+    // empty); problems of the asset's creation are reported in `errors` only.
+    /// A document of a file or an existing sequence (WaveAsset::Create). With
+    /// `disableCrashRecovery` it keeps no recovery data from the start.
+    static boost::intrusive_ptr<Document> Create(boost::intrusive_ptr<AssetSpecifier> specifier,
+                                                 const zvcore::UTF16String& name, const hbe::AudioFormat& format,
+                                                 boost::intrusive_ptr<Metadata> metadata, SequencePtr sequence,
+                                                 DocumentCreationFlags flags, hbe::ExtendedErrorInfo& errors,
+                                                 bool disableCrashRecovery);
+    /// A document around an existing asset.
+    static boost::intrusive_ptr<Document> Create(boost::intrusive_ptr<WaveAsset> asset);
+    /// A new empty document in the format; with `markDirty` it is dirty before any edit.
+    static boost::intrusive_ptr<Document> CreateNew(const zvcore::UTF16String& name, const hbe::AudioFormat& format,
+                                                    bool markDirty);
+
+    // Document.
+    ~WaveDocument() override;
     /// kWaveDocumentID.
     const zvcore::utility::Guid& GetType() const override;
+    /// The wave asset; null without one.
     boost::intrusive_ptr<Asset> GetAsset() override;
+    /// The asset's duration; 0 without one.
     int64_t GetDuration() const override;
+    /// While active in favorite edit mode: whether the rack had slot effects when the mode last
+    /// changed, or the base's answer. Otherwise dirty while the rack holds slot effects, else as
+    /// the base says.
+    bool IsDirty(DirtyState mask) const override;
+    /// Without asset, true. While a job runs on the asset (previews included), only when it is a
+    /// conform of the file being opened. Otherwise, when not recording.
+    bool CanClose() const override;
+    /// Not without asset, nor without a sequence and audio, nor while a job other than a preview
+    /// runs; otherwise when the device renderer can play the document's sample rate.
+    bool IsPlayable() const override;
+    bool HasAudio() const override;
+    bool HasVideo() const override;
+    /// Bypassed effects are processed during playback; then the base's activation, the
+    /// effects-rack context and the transport's player.
+    void Activate() override;
+    /// Releases the asset's work (a conform is aborted), ends crash recovery, then the base's.
+    void SetDocumentReadyForClose() override;
+    /// The marker container of the asset's metadata; null without asset or metadata.
+    boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer() override;
+    void SendDirtyStateChangedSignal() override;
+
+    // Accessors.
+    boost::intrusive_ptr<WaveAsset> GetWaveAsset() const;
+    /// The asset's format; a default-constructed one without asset.
+    void GetAudioFormat(hbe::AudioFormat& format) const;
+    /// The document was made to receive an open-append.
+    void MarkDocumentAsNewForOpenAppend();
+
+    // Context and undo hooks.
+    /// Makes the document and its asset's rack (none without asset) the effects-rack context, with
+    /// neither pre-render state nor restorer factory.
+    void UpdateEffectsRackContext();
+    /// Renames the oldest entry of the history; nothing without history or entries.
+    void SetFirstHistoryItemString(const zvcore::UTF16String& text);
+
+    // Effect preview. The asset keeps a preview sequence beside the main one: a copy of the main
+    // audio in which the preview region is replaced by the processed audio.
+    /// Rebuilds the preview with the component (null: the sequence's preview component, else its
+    /// effects rack); `throughRack` is kept for the one-argument form. Nothing without asset or
+    /// active document. With nothing to apply (no component, no rack or an empty one) the
+    /// preview shows the unprocessed audio: pending preview jobs are cancelled and the preview
+    /// signals fire. Rendered previews of effects come with the effects.
+    void CreatePreviewSequence(AudioFilterPtr component, bool throughRack);
+    /// The two-argument form with the `throughRack` of the last call.
+    void CreatePreviewSequence(AudioFilterPtr component);
+
+    // Signals (WaveDocumentSignals.h), fired on the main thread.
+    WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
+    WaveDocumentFlagSignal& GetPlayOnlySelectedFrequenciesChangedSignal();
+    WaveDocumentSignal& GetAmplitudeStatisticsChangedSignal();
+    WaveDocumentSignal& GetMatchVolumeStatisticsChangedSignal();
+    WaveDocumentSignal& GetFrequencyAnalysisChangedSignal();
+    WaveDocumentResultSignal& GetConformFinishedSignal();
+    WaveDocumentSignal& GetPreviewSequenceUpdatedSignal();
+    /// At the end of a preview build, when the pair (a preview is active, it is an offline
+    /// process) differs from the pair announced last by any waveform document.
+    WaveDocumentPreviewChangingSignal& GetPreviewSequenceChangingSignal();
+    WaveDocumentResultSignal& GetEffectsRackAppliedSignal();
+    WaveDocumentSignal& GetNoiseReductionProfileCapturedSignal();
+    WaveDocumentSignal& GetDynamicNoiseRemovalProfileCapturedSignal();
+    WaveDocumentResultSignal& GetExportFinishedSignal();
+    WaveDocumentFlagSignal& GetFrequencySelectionInvertedSignal();
+    WaveDocumentNotifySignal& GetFrequencySelectionChangedSignal();
+    WaveDocumentSignal& GetPitchSettingsChangedSignal();
 
 protected:
-    WaveDocument();
-    ~WaveDocument() override;
+    /// The base's handling; then the crash-recovery data is written.
+    void OnUndoStackEndChange() override;
 
 private:
+    /// A new empty asset in the format.
+    WaveDocument(const zvcore::UTF16String& name, const hbe::AudioFormat& format);
+    explicit WaveDocument(boost::intrusive_ptr<WaveAsset> asset);
+    WaveDocument(boost::intrusive_ptr<AssetSpecifier> specifier, const zvcore::UTF16String& name,
+                 const hbe::AudioFormat& format, boost::intrusive_ptr<Metadata> metadata, SequencePtr sequence,
+                 DocumentCreationFlags flags, hbe::ExtendedErrorInfo& errors, bool disableCrashRecovery);
+
+    /// Ties the document to its sequence, asset, transport and rack, and writes the first
+    /// crash-recovery data. The end of every constructor.
+    void CommonInit();
+
+    // Slots.
+    /// The end of the job that ran on the asset when the document was made.
+    void OnJobAtCreationFinished(boost::intrusive_ptr<hbe::AsyncOperation> job);
+    void OnAssetNameChanged();
+    void OnAssetFormatChanged();
+    void OnAssetAudioChanged();
+    /// The transport bound another player (may be none).
+    void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
+    /// The effects-rack edit mode changed: in favorite edit mode, notes whether the rack holds slot
+    /// effects.
+    void SetHasSlotInfo();
+
+    // Effect preview.
+    /// Cancels the preview jobs, makes the preview sequence a copy of the main one and says so.
+    void ResetPreviewSequence(const SequencePtr& mainSequence, const SequencePtr& previewSequence);
+    /// Raises the preview-changing signal when the pair differs from the one announced last.
+    void AnnouncePreview(bool active, bool offline);
+
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace app

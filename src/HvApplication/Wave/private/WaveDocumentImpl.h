@@ -1,0 +1,57 @@
+#pragma once
+// The state of app::WaveDocument, grouped by concern. Destruction runs in reverse order of
+// declaration: the connections go before the asset they are connected to.
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+
+#include "Asset/WaveAsset.h"
+#include "Wave/WaveDocument.h"
+#include "Wave/WaveDocumentSignals.h"
+#include "zvplayer/Player.h"
+
+namespace app {
+
+struct WaveDocument::Impl {
+    /// The edited file; null when none could be made.
+    boost::intrusive_ptr<WaveAsset> waveAsset;
+
+    // notifications
+    WaveDocumentNotifySignal selectedChannelsChanged;
+    WaveDocumentFlagSignal playOnlySelectedFrequenciesChanged;
+    WaveDocumentSignal amplitudeStatisticsChanged;
+    WaveDocumentSignal matchVolumeStatisticsChanged;
+    WaveDocumentSignal frequencyAnalysisChanged;
+    WaveDocumentResultSignal conformFinished;
+    WaveDocumentSignal previewSequenceUpdated;
+    WaveDocumentPreviewChangingSignal previewSequenceChanging;
+    WaveDocumentResultSignal effectsRackApplied;
+    WaveDocumentSignal noiseReductionProfileCaptured;
+    WaveDocumentSignal dynamicNoiseRemovalProfileCaptured;
+    WaveDocumentResultSignal exportFinished;
+    WaveDocumentFlagSignal frequencySelectionInverted;
+    WaveDocumentNotifySignal frequencySelectionChanged;
+    WaveDocumentSignal pitchSettingsChanged;
+
+    // ties to the asset, the transport and the document manager
+    boost::signals2::scoped_connection assetNameChangedConnection;
+    boost::signals2::scoped_connection assetFormatChangedConnection;
+    boost::signals2::scoped_connection assetAudioChangedConnection;
+    boost::signals2::scoped_connection playerChangedConnection;
+    boost::signals2::scoped_connection rackEditModeConnection;
+
+    // life cycle
+    bool newForOpenAppend = false;
+    /// In favorite edit mode: the rack held slot effects when the mode last changed.
+    bool hasSlotInfo = false;
+    /// From the start of SetDocumentReadyForClose: the end of the job that ran at creation (which
+    /// the asset aborts there) no longer closes or dirties the document being closed.
+    bool closing = false;
+
+    // effect preview
+    /// Made by a build while the document was active; a player of the preview sequence.
+    boost::intrusive_ptr<zvplayer::Player> previewPlayer;
+    bool previewThroughRack = false;
+};
+
+} // namespace app

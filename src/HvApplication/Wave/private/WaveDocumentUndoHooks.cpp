@@ -1,0 +1,34 @@
+// The waveform document and the world around its history: the effects-rack context, the end of
+// every change of the history, the oldest entry's name.
+#include "Asset/WaveAsset.h"
+#include "Racks/EffectsRackContext.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/PreRenderState.h"
+#include "zvundo/StateRestorer.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "Wave/private/WaveDocumentImpl.h"
+
+namespace app {
+
+void WaveDocument::UpdateEffectsRackContext()
+{
+    EffectsRackContext::GetInstance().SetContext(this, impl_->waveAsset ? impl_->waveAsset->GetEffectsRack() : nullptr,
+                                                 nullptr, {});
+}
+
+void WaveDocument::OnUndoStackEndChange()
+{
+    Document::OnUndoStackEndChange();
+    FlushForCrashRecovery();
+}
+
+void WaveDocument::SetFirstHistoryItemString(const zvcore::UTF16String& text)
+{
+    const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
+    if (!undoer || undoer->empty())
+        return;
+    (*undoer->begin())->SetActionString(text);
+}
+
+} // namespace app
