@@ -1,5 +1,6 @@
 #include "Document/ContainerDocument.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -86,7 +87,11 @@ bool ContainerDocument::IsPlayable() const { return impl_->asset && !impl_->Curr
 unsigned int ContainerDocument::GetBusyProgress() const
 {
     const Asset::JobPtr job = impl_->CurrentJob();
-    return job ? static_cast<unsigned int>(job->GetProgress()) : 100u;
+    if (!job)
+        return 100u;
+    // Percent as the job reports it; a value outside 0..100 (or none at all) is not passed on.
+    const float progress = job->GetProgress();
+    return progress > 0.0f ? static_cast<unsigned int>(std::min(progress, 100.0f)) : 0u;
 }
 
 bool ContainerDocument::IsBusyCancellable() const
