@@ -202,21 +202,25 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
         return false;
     }
     // What to read, per file: the cells of the blocks held now that have no peaks, and the source
-    // file's own (all of it: its peak file is written whole).
+    // file's own (all of it: its peak file is written whole). The blocks' ranges of each file are
+    // joined first (the blocks of a file read in place follow one another, and every channel
+    // names the same frames), so the peaks are asked once per stretch of a file, not per block.
     struct Planned {
         boost::intrusive_ptr<afs::VirtualAudioFile> file;
-        std::vector<std::pair<int64_t, int64_t>> cells; // (first, count)
+        std::vector<std::pair<int64_t, int64_t>> ranges; // frames [first, second)
+        std::vector<std::pair<int64_t, int64_t>> cells;  // (first, count)
     };
     std::map<const afs::VirtualAudioFile*, Planned> plan;
+    Planned* last = nullptr;
     auto want = [&](const boost::intrusive_ptr<afs::VirtualAudioFile>& file, int64_t from, int64_t to) {
-        auto& peaks = *detail::VirtualFileAccess::Of(*file).peaks;
-        const int64_t B = peaks.GetBlockSize();
-        Planned& p = plan[file.get()];
-        p.file = file;
-        if (force)
-            p.cells.emplace_back(from / B, (to - 1) / B - from / B + 1);
+        if (!last || last->file != file) {
+            last = &plan[file.get()];
+            last->file = file;
+        }
+        if (!last->ranges.empty() && last->ranges.back().second == from)
+            last->ranges.back().second = to;
         else
-            peaks.FindMissing(from / B, (to - 1) / B, file->GetSampleCount(), p.cells);
+            last->ranges.emplace_back(from, to);
     };
     for (int c = 0; c < GetChannelCount(); ++c) {
         for (const auto& ref : Channel(c).impl_->run.Extract(0, duration_)) {
@@ -228,6 +232,22 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
     const bool loadSourcePeaks = state_->source && !force;
     if (state_->source && state_->source->GetSampleCount() > 0)
         want(state_->source, 0, state_->source->GetSampleCount());
+    for (auto& [key, p] : plan) {
+        auto& ranges = p.ranges;
+        std::sort(ranges.begin(), ranges.end());
+        auto& peaks = *detail::VirtualFileAccess::Of(*p.file).peaks;
+        const int64_t B = peaks.GetBlockSize();
+        const int64_t frames = p.file->GetSampleCount();
+        for (size_t i = 0; i < ranges.size();) {
+            int64_t from = ranges[i].first, to = ranges[i].second;
+            for (++i; i < ranges.size() && ranges[i].first <= to; ++i)
+                to = std::max(to, ranges[i].second);
+            if (force)
+                p.cells.emplace_back(from / B, (to - 1) / B - from / B + 1);
+            else
+                peaks.FindMissing(from / B, (to - 1) / B, frames, p.cells);
+        }
+    }
 
     auto scan = std::make_shared<detail::SequenceScan>();
     std::vector<Chunk> chunks;

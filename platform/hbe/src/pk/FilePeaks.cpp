@@ -23,6 +23,35 @@ void FilePeaks::Ensure(int64_t cells)
         cells_.resize(size_t(cells * channels_));
 }
 
+void FilePeaks::NoteComplete(int64_t first, int64_t end)
+{
+    for (int64_t k = first; k < end; ++k) {
+        if (!CoversLocked(k, blockSize_))
+            continue;
+        auto next = complete_.upper_bound(k);
+        if (next != complete_.begin()) {
+            const auto run = std::prev(next);
+            if (run->second > k)
+                continue; // entered already
+            if (run->second == k) {
+                run->second = k + 1;
+                if (next != complete_.end() && next->first == k + 1) {
+                    run->second = next->second;
+                    complete_.erase(next);
+                }
+                continue;
+            }
+        }
+        if (next != complete_.end() && next->first == k + 1) {
+            const int64_t runEnd = next->second;
+            complete_.erase(next);
+            complete_.emplace(k, runEnd);
+        } else {
+            complete_.emplace_hint(next, k, k + 1);
+        }
+    }
+}
+
 // at(channel, frame) gives a sample, the frame counted from `start`.
 template <typename At>
 void FilePeaks::Feed(int64_t start, int64_t count, At at)
@@ -69,6 +98,7 @@ void FilePeaks::Feed(int64_t start, int64_t count, At at)
             }
         }
     }
+    NoteComplete(firstCell, lastCell + 1);
 }
 
 void FilePeaks::FeedInterleaved(const float* interleaved, int64_t start, int64_t count)
@@ -95,6 +125,7 @@ void FilePeaks::Adopt(int channel, int64_t first, const std::vector<Peak>& peaks
             cell.covered = covered[i];
         }
     }
+    NoteComplete(first, first + int64_t(peaks.size()));
 }
 
 bool FilePeaks::Get(int channel, int64_t cell, int64_t end, Peak& peak) const
@@ -137,6 +168,11 @@ void FilePeaks::Combine(int channel, int64_t from, int64_t to, Peak& acc,
 bool FilePeaks::Covers(int64_t cell, int64_t frames) const
 {
     std::lock_guard lock(mutex_);
+    return CoversLocked(cell, frames);
+}
+
+bool FilePeaks::CoversLocked(int64_t cell, int64_t frames) const
+{
     if (cell < 0 || (cell + 1) * channels_ > int64_t(cells_.size()))
         return false;
     for (int c = 0; c < channels_; ++c)
@@ -148,19 +184,36 @@ bool FilePeaks::Covers(int64_t cell, int64_t frames) const
 void FilePeaks::FindMissing(int64_t first, int64_t last, int64_t frames,
                             std::vector<std::pair<int64_t, int64_t>>& runs) const
 {
-    std::lock_guard lock(mutex_);
-    const int64_t known = int64_t(cells_.size()) / channels_;
-    for (int64_t k = std::max<int64_t>(first, 0); k <= last; ++k) {
-        bool missing = k >= known;
-        const uint32_t full = uint32_t(std::min(blockSize_, frames - k * blockSize_));
-        for (int c = 0; !missing && c < channels_; ++c)
-            missing = cells_[size_t(k * channels_ + c)].covered != full;
-        if (!missing)
-            continue;
-        if (!runs.empty() && runs.back().first + runs.back().second == k)
-            ++runs.back().second;
+    auto add = [&runs](int64_t from, int64_t to) { // cells [from, to)
+        if (from >= to)
+            return;
+        if (!runs.empty() && runs.back().first + runs.back().second == from)
+            runs.back().second += to - from;
         else
-            runs.emplace_back(k, 1);
+            runs.emplace_back(from, to - from);
+    };
+    std::lock_guard lock(mutex_);
+    // A file that ends inside a cell has that cell's peaks cover fewer frames than a block.
+    const int64_t partial = frames % blockSize_ != 0 ? frames / blockSize_ : -1;
+    int64_t k = std::max<int64_t>(first, 0);
+    while (k <= last) {
+        const auto next = complete_.upper_bound(k);
+        if (next != complete_.begin()) {
+            const auto run = std::prev(next);
+            if (run->second > k) {
+                k = run->second;
+                continue;
+            }
+        }
+        // No cell of [k, end) covers a whole block.
+        const int64_t end = next == complete_.end() ? last + 1 : std::min(next->first, last + 1);
+        if (partial >= k && partial < end && CoversLocked(partial, frames - partial * blockSize_)) {
+            add(k, partial);
+            add(partial + 1, end);
+        } else {
+            add(k, end);
+        }
+        k = end;
     }
 }
 

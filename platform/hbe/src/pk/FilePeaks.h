@@ -7,6 +7,7 @@
 // Thread-safe.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
     /// Whether every channel of the cell has peaks covering `frames` frames.
     bool Covers(int64_t cell, int64_t frames) const;
     /// The runs of cells in [first, last] of a file of `frames` frames that some channel has no
-    /// full peaks for, appended to `runs` as (first cell, cell count).
+    /// full peaks for, appended to `runs` as (first cell, cell count). Costs per run of cells
+    /// found or skipped, not per cell: a rescan after an edit asks this of every block of a file.
     void FindMissing(int64_t first, int64_t last, int64_t frames, std::vector<std::pair<int64_t, int64_t>>& runs) const;
     /// Every cell of a file of `frames` frames, when all have their peaks; one vector per channel.
     bool GetAll(int64_t frames, std::vector<std::vector<Peak>>& out) const;
@@ -56,11 +58,19 @@ private:
     template <typename At>
     void Feed(int64_t start, int64_t count, At at);
     void Ensure(int64_t cells);
+    /// The caller holds the lock.
+    bool CoversLocked(int64_t cell, int64_t frames) const;
+    /// Enters the cells of [first, end) whose every channel now covers a whole block. The caller
+    /// holds the lock.
+    void NoteComplete(int64_t first, int64_t end);
 
     const int channels_;
     const int64_t blockSize_;
     mutable std::mutex mutex_;
     std::vector<Cell> cells_; // cell * channels + channel
+    /// The runs of cells whose every channel covers a whole block, as first cell -> end cell; a
+    /// cell's peaks never cover fewer frames later, so a cell once entered stays.
+    std::map<int64_t, int64_t> complete_;
 };
 
 /// The block size of peaks for audio at the rate: the power of two nearest above 5 ms, from 64 to
