@@ -4,6 +4,7 @@
 
 #include "Document/DocumentStateRestorer.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/DeleteAction.h"
 #include "Wave/WaveDocumentStateRestorer.h"
 #include "WaveDocumentTestSupport.h"
 #include "zvundo/Action.h"
@@ -98,6 +99,40 @@ TEST_F(WaveDocumentUndo, EveryChangeOfTheHistoryWritesTheRecoveryData)
     ASSERT_TRUE(undoer.Redo());
     EXPECT_TRUE(document_->WasLastFlushAtCurrentUndoStack());
     EXPECT_TRUE(document_->IsDirty(app::Document::kDirtyState_Any)) << "the base's handling ran too";
+}
+
+TEST_F(WaveDocumentUndo, PeaksAreRescannedAfterEachChangeUnlessTheDebugFlagIsOff)
+{
+    const std::string path = Write("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000);
+    struct Case {
+        const char* flag; // null: no entry
+        bool rescans;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"true", true}, Case{"false", false}, Case{"0", false}}) {
+        SCOPED_TRACE(c.flag ? c.flag : "(none)");
+        if (c.flag)
+            zvcore::debug::DebugDatabase::Instance().SetValue("RescanPeaksWhenUndoStackChanges", c.flag);
+        else
+            zvcore::debug::DebugDatabase::Instance().RemoveValue("RescanPeaksWhenUndoStackChanges");
+        WaveDocumentPtr document = AsWave(app::WaveDocument::Create(OpenAsset(path, hbe::PlioxHost::kNativePlugin_Wave)));
+        const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+        int scans = 0;
+        boost::signals2::scoped_connection finished = sequence->GetPeakGenerationFinishedSignal().connect(
+            [&](boost::intrusive_ptr<hbe::AudioSequence>) { ++scans; });
+
+        // A deletion leaves the sequence's blocks without all their peaks: the file was never scanned.
+        ASSERT_TRUE(document->GetUndoer()->PostAction(new app::AudioSourceSequence::DeleteAction(
+            {0, 1}, sequence, 1000, 500, u"Delete", u"A;Delete")));
+        EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+        EXPECT_EQ(sequence->IsGeneratingPeaks(), c.rescans);
+        if (c.rescans)
+            ASSERT_TRUE(assettest::PumpUntil([&] { return scans == 1; }));
+        ASSERT_TRUE(document->GetUndoer()->Undo());
+        EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+        // The undone deletion brings back blocks whose peaks the first scan made.
+        EXPECT_FALSE(sequence->IsGeneratingPeaks());
+        document->SetDocumentReadyForClose();
+    }
 }
 
 TEST_F(WaveDocumentUndo, TheOldestEntryCanBeRenamed)

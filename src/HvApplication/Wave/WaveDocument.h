@@ -6,7 +6,8 @@
 // format (while active) gives the transport a new player of the asset, and a change of the audio
 // refreshes the effect preview. It hands itself to the asset's effects rack as the rack's host,
 // and tells the effects-rack context about its rack when it activates. After every change of its
-// history it writes its crash-recovery data. A job that was already running on the asset when the
+// history it writes its crash-recovery data and has the sequence's peaks rescanned, so the
+// waveform display follows undo and redo. A job that was already running on the asset when the
 // document was made (a conform of the file) is followed to its end: cancelled before any audio
 // arrived, it closes the document; cancelled with part of the audio, it leaves it dirty.
 //
@@ -140,7 +141,8 @@ public:
     WaveDocumentSignal& GetPitchSettingsChangedSignal();
 
 protected:
-    /// The base's handling; then the crash-recovery data is written.
+    /// The base's handling; then the crash-recovery data is written and, unless the debug flag
+    /// "RescanPeaksWhenUndoStackChanges" is off, the peaks are rescanned where the audio changed.
     void OnUndoStackEndChange() override;
 
 private:

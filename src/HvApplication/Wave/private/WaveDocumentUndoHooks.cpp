@@ -1,9 +1,11 @@
 // The waveform document and the world around its history: the effects-rack context, the end of
 // every change of the history, the oldest entry's name.
 #include "Asset/WaveAsset.h"
+#include "Diagnostics/DebugDatabaseFlag.h"
 #include "Racks/EffectsRackContext.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/PreRenderState.h"
+#include "zvcore/debug/DebugDatabase.h"
 #include "zvundo/StateRestorer.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
@@ -21,6 +23,10 @@ void WaveDocument::OnUndoStackEndChange()
 {
     Document::OnUndoStackEndChange();
     FlushForCrashRecovery();
+    // The waveform display follows undo and redo; only blocks without peaks are read.
+    if (GetDebugDatabaseFlag(zvcore::debug::DebugDatabase::Instance(), "RescanPeaksWhenUndoStackChanges", true) &&
+        impl_->waveAsset)
+        impl_->waveAsset->RescanPeakBlocks(false);
 }
 
 void WaveDocument::SetFirstHistoryItemString(const zvcore::UTF16String& text)
