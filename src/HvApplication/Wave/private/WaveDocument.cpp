@@ -267,11 +267,10 @@ void WaveDocument::OnAssetAudioChanged()
     const SequencePtr preview = asset.GetAudioSourceSequence(true);
     if (!main || !preview)
         return;
-    // The preview starts again from the unprocessed audio, sharing the main sequence's blocks.
-    hbe::AudioSelection blocks;
-    main->CopyAllBlocksInTimeRange(blocks, 0, main->GetDuration());
+    // The preview starts again from the unprocessed audio. The copy shares the main sequence's
+    // blocks, all of them at once: putting them in again block by block would change nothing and
+    // cost as much as the audio is long.
     preview->Copy(main, zvcore::UTF16String(), false, false);
-    preview->ReplaceAudio(0, preview->GetDuration(), blocks);
     CreatePreviewSequence(nullptr);
 }
 
