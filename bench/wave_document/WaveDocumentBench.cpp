@@ -1,0 +1,244 @@
+// What a waveform document does after a change must cost the same for an hour of audio as for a
+// minute: its audio is held by block references and its peaks belong to the blocks.
+//
+// Undo hook: each document's file has had its peaks scanned once. A turn posts a small deletion
+// (500 frames in the middle, with its crossfades) on the document's history, which runs the
+// document's end-of-change hook: the recovery flush and the rescan of the blocks without peaks (the
+// new crossfade blocks), waited for until the scan has ended. The deletion is undone between turns.
+//
+// Preview refresh: each document is the active one in turn and its asset holds a preview sequence.
+// A turn writes 1,000 new frames over the main audio; the document then makes the preview a copy of
+// the main audio again and resets it to the unprocessed audio.
+//
+// For both, the hour and the minute alternate; the judged figure is the hour's median time over the
+// minute's. Arguments: --tiny (a smoke run over 6- and 1-second files), then Google Benchmark's own.
+// Prints the peak memory.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
+#include "MediaTestFiles.h"
+#include "Metadata/Metadata.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Racks/EffectsRackContext.h"
+#include "Transport/Transport.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/DeleteAction.h"
+#include "Wave/WaveDocument.h"
+#include "common/BenchCommon.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/PlioxHost.h"
+#include "hbe/PreRenderState.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kRate = 48000;
+constexpr int64_t kDeleted = 500;
+constexpr int64_t kWritten = 1000;
+
+std::filesystem::path gFolder;
+
+struct Side {
+    std::string path;
+    int64_t frames = 0;
+    boost::intrusive_ptr<app::WaveDocument> document;
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
+};
+Side gMinute, gHour;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(600));
+}
+
+bool Open(Side& side)
+{
+    const zvcore::UTF16String path16 = zvcore::UTF8to16(side.path);
+    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
+    hbe::PlioxFileWrapper wrapper;
+    hbe::PlioxReaderOpenOptions options;
+    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
+        return false;
+    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
+    side.document = boost::intrusive_ptr<app::WaveDocument>(
+        dynamic_cast<app::WaveDocument*>(app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(
+                                                                       dynamic_cast<app::WaveAsset*>(asset.get())))
+                                             .get()));
+    if (!side.document || !side.document->GetWaveAsset())
+        return false;
+    side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
+    if (!side.sequence || side.sequence->GetDuration() != side.frames)
+        return false;
+    // The file's peaks, as a document shows them once it has opened.
+    if (!side.sequence->TryRescanPeak(false))
+        return false;
+    return PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
+}
+
+bool Idle(const Side& side)
+{
+    return PumpUntil([&] { return !side.sequence->IsGeneratingPeaks() && hbe::AsyncQueueManager::IsIdle(); });
+}
+
+// --- the undo hook
+
+int64_t gFramesScanned[2] = {0, 0};
+
+void PostDeletion(Side& side, int index)
+{
+    const int64_t before = side.sequence->GetPeakFramesScanned();
+    side.document->GetUndoer()->PostAction(new app::AudioSourceSequence::DeleteAction(
+        {0, 1}, side.sequence, side.frames / 2, kDeleted, u"Delete", u"A;Delete"));
+    Idle(side);
+    gFramesScanned[index] = side.sequence->GetPeakFramesScanned() - before;
+}
+
+void UndoHook(benchmark::State& state)
+{
+    hvbench::Alternation pairs;
+    for (auto _ : state) {
+        pairs.Run([] { PostDeletion(gHour, 1); }, [] { PostDeletion(gMinute, 0); });
+        for (Side* side : {&gHour, &gMinute}) {
+            side->document->GetUndoer()->Undo();
+            Idle(*side);
+        }
+    }
+    if (gHour.sequence->GetDuration() != gHour.frames || gMinute.sequence->GetDuration() != gMinute.frames) {
+        state.SkipWithError("the deletions were not undone");
+        return;
+    }
+    state.counters["hour_scanned_frames"] = double(gFramesScanned[1]);
+    state.counters["minute_scanned_frames"] = double(gFramesScanned[0]);
+    hvbench::Judge(state, pairs, "wave_document_undo_hook_60min_vs_1min", hvbench::AtMost(2.0));
+}
+
+// --- the preview refresh
+
+std::vector<std::vector<float>> gNewAudio;
+
+void WriteOver(Side& side)
+{
+    std::vector<const float*> planes;
+    for (const auto& p : gNewAudio)
+        planes.push_back(p.data());
+    side.sequence->AddAudio(
+        hbe::CreateAudioSelectionFromBuffers(side.frames / 3, kWritten, kChannels, planes.data(), kRate), true);
+}
+
+void PreviewRefresh(benchmark::State& state)
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    for (Side* side : {&gHour, &gMinute}) {
+        manager.SetActiveDocument(side->document);
+        side->document->CreatePreviewSequence(nullptr, false);
+    }
+    hvbench::Alternation pairs;
+    for (auto _ : state) {
+        // Each side's document is the active one while its own turn runs.
+        manager.SetActiveDocument(gHour.document);
+        pairs.Run(
+            [] { WriteOver(gHour); },
+            [&] {
+                manager.SetActiveDocument(gMinute.document);
+                WriteOver(gMinute);
+            });
+    }
+    for (Side* side : {&gHour, &gMinute}) {
+        const auto preview = side->document->GetWaveAsset()->GetAudioSourceSequence(true);
+        if (!preview || preview->GetDuration() != side->sequence->GetDuration()) {
+            state.SkipWithError("the preview does not follow the main audio");
+            return;
+        }
+    }
+    hvbench::Judge(state, pairs, "wave_document_preview_refresh_60min_vs_1min", hvbench::AtMost(1.5));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    hvbench::Init(&argc, argv);
+    hvbench::Expect("wave_document_undo_hook_60min_vs_1min", hvbench::AtMost(2.0));
+    hvbench::Expect("wave_document_preview_refresh_60min_vs_1min", hvbench::AtMost(1.5));
+    gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
+    gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-wave-document-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    gFolder = pattern;
+    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
+    zvcore::threads::RegisterMainThread();
+    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
+    if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
+        std::fprintf(stderr, "the media-import host does not start\n");
+        return 1;
+    }
+    gMinute.path = (gFolder / "minute.wav").string();
+    gHour.path = (gFolder / "hour.wav").string();
+    std::printf("making %.1f and %.1f minutes of 48 kHz 16-bit stereo WAV...\n", double(gMinute.frames) / kRate / 60,
+                double(gHour.frames) / kRate / 60);
+    std::fflush(stdout);
+    const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    int status = 1;
+    if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
+        !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames)) {
+        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
+    } else if (!Open(gMinute) || !Open(gHour)) {
+        std::fprintf(stderr, "cannot open the files as waveform documents\n");
+    } else {
+        gNewAudio.assign(kChannels, std::vector<float>(kWritten, 0.25f));
+        app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
+        benchmark::RegisterBenchmark("UndoHook", &UndoHook)
+            ->Iterations(hvbench::Pairs(41))
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("PreviewRefresh", &PreviewRefresh)
+            ->Iterations(hvbench::Pairs(201))
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        status = 0;
+    }
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
+    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    gMinute = {};
+    gHour = {};
+    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    hbe::PlioxHost::Instance().Terminate();
+    hbe::afs::AudioFileSystem::Terminate();
+    app::ApplicationSettings::Get().Terminate(kSettings, false);
+    std::filesystem::remove_all(gFolder);
+    return status == 0 ? hvbench::Finish() : status;
+}
