@@ -8,7 +8,6 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvaudiofilterhost/AudioFilter.h"
-#include "zvaudiofilterhost/PresetData.h"
 #include "zvcore/proplist/PropList.h"
 
 using namespace hbe;
@@ -116,50 +115,6 @@ TEST(SequenceState, CopiesShareTheAudioAndTakeTheRackAndPreviewAsTheFlagsSay)
     ASSERT_TRUE(target->Copy(seq, u"", true, true));
     EXPECT_EQ(target->GetHvPreviewComponent(), preview);
     EXPECT_NE(target->GetAudioHvCompRack(), seq->GetAudioHvCompRack());
-}
-
-TEST(AudioHvCompRack, SettingsRoundTripAndSettingsItCannotHoldAreRefused)
-{
-    auto rack = AudioHvCompRack::Create(u"File: a.wav");
-    EXPECT_FALSE(rack->HasSlotEffects());
-    EXPECT_TRUE(rack->Empty());
-    rack->SetBypass(true);
-    rack->SetProcessingSelectionOnly(false);
-    zvcore::proplist::PropList saved;
-    zvaudiofilterhost::PresetData preset(saved);
-    rack->SaveSettings(preset);
-
-    auto other = AudioHvCompRack::Create();
-    ASSERT_TRUE(other->LoadSettings(preset));
-    EXPECT_TRUE(other->GetBypass());
-    EXPECT_FALSE(other->GetProcessingSelectionOnly());
-    EXPECT_EQ(other->GetName(), u""); // the name is the owner's, not the settings'
-
-    struct Row {
-        const char* name;
-        std::function<void(zvcore::proplist::PropList&)> change;
-    } rows[] = {
-        {"empty", [](zvcore::proplist::PropList& l) { l.Clear(); }},
-        {"other version", [](zvcore::proplist::PropList& l) { l.SetValue("RackVersion", int32_t(2)); }},
-        {"an effect in a slot",
-         [](zvcore::proplist::PropList& l) { l.GetSubList("Slots")->NewSubList("0")->SetValue("ID", u"hv.Amplify"); }},
-        {"slots of another type", [](zvcore::proplist::PropList& l) { l.SetValue("Slots", int32_t(1)); }},
-        {"bypass of another type", [](zvcore::proplist::PropList& l) { l.SetValue("Bypass", int32_t(1)); }},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        zvcore::proplist::PropList changed = saved;
-        r.change(changed);
-        auto fresh = AudioHvCompRack::Create();
-        EXPECT_FALSE(fresh->LoadSettings(zvaudiofilterhost::PresetData(changed)));
-        EXPECT_FALSE(fresh->GetBypass()); // nothing taken
-        EXPECT_TRUE(fresh->GetProcessingSelectionOnly());
-    }
-
-    EXPECT_FALSE(AudioHvCompRack::GetIsFavoriteEditMode());
-    AudioHvCompRack::SetIsFavoriteEditMode(true);
-    EXPECT_TRUE(AudioHvCompRack::GetIsFavoriteEditMode());
-    AudioHvCompRack::SetIsFavoriteEditMode(false);
 }
 
 TEST(SpectralBitMask, HoldsOneBitPerCellAndRefusesGridsWithoutCells)

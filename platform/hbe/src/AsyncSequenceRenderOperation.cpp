@@ -1,8 +1,10 @@
 #include "hbe/AsyncSequenceRenderOperation.h"
 
+#include <algorithm>
 #include <string>
 
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/spectral/BitMask.h"
 #include "render/SequenceRenderData.h"
 #include "zvcore/threads/Threads.h"
 
@@ -21,6 +23,28 @@ void FailRender(const zvcore::UTF16String& why) { throw AsyncOperationException(
 zvcore::UTF16String SpectralRefusal()
 {
     return u"Rendering limited to a range of frequencies is not available in this back end.";
+}
+
+std::vector<int> ChannelMaskOf(const AudioSourceChannelGroup& group, int channelCount)
+{
+    std::vector<int> mask(size_t(std::max(channelCount, 0)), 0);
+    for (const auto& entry : group)
+        if (entry.first >= 0 && entry.first < channelCount)
+            mask[size_t(entry.first)] = 1;
+    return mask;
+}
+
+zvcore::UTF16String FormatText(int channels, int rate)
+{
+    return zvcore::UTF8to16(std::to_string(channels)) + u" channels at " + zvcore::UTF8to16(std::to_string(rate)) +
+           u" Hz";
+}
+
+bool IsFrequencyRestricted(const AudioSourceSequence& sequence)
+{
+    int64_t start = 0, length = 0;
+    double low = 0.0, high = 0.0;
+    return sequence.GetSpecEditRange(start, length, low, high) || sequence.GetSpecEditBitMask();
 }
 
 void CaptureGroup(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence, int64_t from,
@@ -84,7 +108,7 @@ AsyncSequenceRenderOperation::RenderData& AsyncSequenceRenderOperation::Data() c
 
 int64_t AsyncSequenceRenderOperation::GetStart() const { return data_->start; }
 int64_t AsyncSequenceRenderOperation::GetLength() const { return data_->length; }
-int64_t AsyncSequenceRenderOperation::GetStartAdjust() const { return 0; }
+int64_t AsyncSequenceRenderOperation::GetStartAdjust() const { return data_->startAdjust; }
 const AudioSourceChannelGroup& AsyncSequenceRenderOperation::GetChannelGroup() const { return data_->group; }
 
 int64_t AsyncSequenceRenderOperation::GetFinalLength() const

@@ -1,17 +1,58 @@
 #include "hbe/AudioHvCompRack.h"
 
 #include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
 
+#include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/PresetData.h"
 
 namespace hbe {
 
 namespace {
 
-// The layout of the settings; a rack that holds effects will write a later version.
-constexpr int32_t kSettingsVersion = 1;
+// The layout of the settings: 2 names effects in slots; 1 (slots always empty) is still read.
+constexpr int32_t kSettingsVersion = 2;
 
 std::atomic<bool> gFavoriteEditMode{false};
+
+// The slot a key of "Slots" names: its index written plainly ("0" to "15"), else -1.
+int SlotOfKey(const std::string& key)
+{
+    if (key.empty() || key.size() > 2 || (key.size() == 2 && key[0] == '0'))
+        return -1;
+    int slot = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9')
+            return -1;
+        slot = slot * 10 + (c - '0');
+    }
+    return slot < int(AudioHvCompRack::kSlotCount) ? slot : -1;
+}
+
+// A new effect as a slot's entry describes it; null for an unknown effect or a damaged entry.
+boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> EffectOfEntry(const zvcore::proplist::PropList& entry)
+{
+    zvcore::UTF16String id;
+    if (!entry.GetValue("ID", id))
+        return nullptr;
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect = zvaudiofilterhost::utility::CreateAudioFilter(id);
+    if (!effect || !entry.HasProperty("Parameters"))
+        return effect;
+    const zvcore::proplist::PropList* parameters = entry.GetSubList("Parameters");
+    if (!parameters)
+        return nullptr;
+    for (const auto& p : effect->GetDescriptor().GetParameters()) {
+        if (!parameters->HasProperty(p.name))
+            continue; // an effect of a later version may have more: the rest keep their defaults
+        double value = 0.0;
+        if (!parameters->GetValue(p.name, value) || !std::isfinite(value))
+            return nullptr;
+        effect->SetParameter(p.name, value);
+    }
+    return effect;
+}
 
 } // namespace
 
@@ -19,6 +60,8 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Create(const zvcore::UTF1
 {
     return new AudioHvCompRack(name);
 }
+
+AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name) {}
 
 AudioHvCompRack::~AudioHvCompRack() = default;
 
@@ -28,7 +71,57 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
     copy->host_ = host_;
     copy->bypass_ = bypass_;
     copy->selectionOnly_ = selectionOnly_;
+    copy->presetName_ = presetName_;
+    copy->dirty_ = dirty_;
+    for (unsigned i = 0; i < kSlotCount; ++i) {
+        copy->slots_[i].powered = slots_[i].powered;
+        if (const auto& component = slots_[i].info.component)
+            copy->slots_[i].info.component = AudioHvComp::Create(component->GetAudioFilter()->Clone());
+    }
     return copy;
+}
+
+AudioHvCompRack::SlotInfo AudioHvCompRack::GetSlotInfo(unsigned slot) const
+{
+    return slot < kSlotCount ? slots_[slot].info : SlotInfo{};
+}
+
+bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const void*)
+{
+    if (slot >= kSlotCount)
+        return false;
+    slots_[slot].info = info;
+    return true;
+}
+
+boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvCompRack::GetSlotEffect(unsigned slot) const
+{
+    const SlotInfo info = GetSlotInfo(slot);
+    return info.component ? info.component->GetAudioFilter() : nullptr;
+}
+
+bool AudioHvCompRack::IsSlotPowered(unsigned slot) const { return slot < kSlotCount ? slots_[slot].powered : true; }
+
+void AudioHvCompRack::SetSlotPower(unsigned slot, bool powered)
+{
+    if (slot < kSlotCount)
+        slots_[slot].powered = powered;
+}
+
+void AudioHvCompRack::ClearRack() { slots_ = {}; }
+
+bool AudioHvCompRack::Empty() const
+{
+    for (const Slot& s : slots_)
+        if (s.info.component)
+            return false;
+    return true;
+}
+
+void AudioHvCompRack::SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty)
+{
+    presetName_ = name;
+    dirty_ = dirty;
 }
 
 void AudioHvCompRack::SaveSettings(zvaudiofilterhost::PresetData& preset) const
@@ -38,7 +131,18 @@ void AudioHvCompRack::SaveSettings(zvaudiofilterhost::PresetData& preset) const
     list.SetValue("Name", name_);
     list.SetValue("Bypass", bypass_);
     list.SetValue("ProcessSelectionOnly", selectionOnly_);
-    list.NewSubList("Slots");
+    zvcore::proplist::PropList* slots = list.NewSubList("Slots");
+    for (unsigned i = 0; i < kSlotCount; ++i) {
+        const auto& component = slots_[i].info.component;
+        if (!component)
+            continue;
+        zvcore::proplist::PropList* entry = slots->NewSubList(std::to_string(i));
+        const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect = component->GetAudioFilter();
+        entry->SetValue("ID", effect->GetID());
+        entry->SetValue("Power", slots_[i].powered);
+        zvaudiofilterhost::PresetData parameters(*entry->NewSubList("Parameters"));
+        effect->SaveSettings(parameters);
+    }
 }
 
 bool AudioHvCompRack::LoadSettings(const zvaudiofilterhost::PresetData& preset)
@@ -46,18 +150,49 @@ bool AudioHvCompRack::LoadSettings(const zvaudiofilterhost::PresetData& preset)
     const zvcore::proplist::PropList& list = preset.GetData();
     int32_t version = 0;
     bool bypass = false, selectionOnly = true;
-    if (!list.GetValue("RackVersion", version) || version != kSettingsVersion)
-        return false;
-    const zvcore::proplist::PropList* slots = list.GetSubList("Slots");
-    if (list.HasProperty("Slots") && (!slots || !slots->IsEmpty()))
+    if (!list.GetValue("RackVersion", version) || version < 1 || version > kSettingsVersion)
         return false;
     if (list.HasProperty("Bypass") && !list.GetValue("Bypass", bypass))
         return false;
     if (list.HasProperty("ProcessSelectionOnly") && !list.GetValue("ProcessSelectionOnly", selectionOnly))
         return false;
+    std::array<Slot, kSlotCount> slots{};
+    if (list.HasProperty("Slots")) {
+        const zvcore::proplist::PropList* entries = list.GetSubList("Slots");
+        if (!entries || (version == 1 && !entries->IsEmpty()))
+            return false;
+        std::vector<std::string> keys;
+        entries->GetPropertyNames(keys);
+        for (const std::string& key : keys) {
+            const int slot = SlotOfKey(key);
+            const zvcore::proplist::PropList* entry = slot >= 0 ? entries->GetSubList(key) : nullptr;
+            if (!entry)
+                return false;
+            bool powered = true;
+            if (entry->HasProperty("Power") && !entry->GetValue("Power", powered))
+                return false;
+            boost::intrusive_ptr<AudioHvComp> component = AudioHvComp::Create(EffectOfEntry(*entry));
+            if (!component)
+                return false;
+            slots[size_t(slot)] = {{component}, powered};
+        }
+    }
     bypass_ = bypass;
     selectionOnly_ = selectionOnly;
+    slots_ = slots;
     return true;
+}
+
+const zvcore::UTF16String& AudioHvCompRack::GetIDForPresets()
+{
+    static const zvcore::UTF16String id = u"hv.EffectsRack";
+    return id;
+}
+
+const zvcore::UTF16String& AudioHvCompRack::GetLastAppliedRackPresetName()
+{
+    static const zvcore::UTF16String name = u"(Last Applied Rack)";
+    return name;
 }
 
 bool AudioHvCompRack::GetIsFavoriteEditMode() { return gFavoriteEditMode.load(); }

@@ -70,6 +70,8 @@ void Player::SetPlayRange(int64_t start, int64_t end)
     playRangeEnd_ = end;
 }
 
+void Player::SetPlaybackStartPosition(int64_t position) { playbackStartPosition_ = position; }
+
 void Player::SetMultitrack(bool multitrack) { multitrack_ = multitrack; }
 
 } // namespace zvplayer

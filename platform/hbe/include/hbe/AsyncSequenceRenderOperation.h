@@ -1,6 +1,7 @@
 #pragma once
 // Rendering a range of some channels of a sequence into new audio, the base of the waveform
-// edits' operations (silence, invert, copy, normalize, fades, mix paste, channel mapping).
+// edits' operations (silence, invert, copy, normalize, fades, mix paste, channel mapping) and of
+// the effects (a filter, an offline process, a rack, the sound removal, a named processor).
 //
 // Input: the block references of what the render reads are captured on the main thread when the
 // sequence is given (the kind's constructor, or SetAudioSourceSequence from a processing-started
@@ -13,7 +14,8 @@
 // counts the pieces done and only rises.
 //
 // Cancel is looked at before every piece: a cancelled render keeps the contiguous prefix it has
-// rendered in every channel, which GetFinalLength and GetAudioData give. A range or channel
+// rendered in every channel, which GetFinalLength and GetAudioData give (an offline process,
+// whose output need not line up with its input, keeps nothing). A range or channel
 // outside the sequence, or no sequence at all, fails the operation with a clear error.
 
 #include <cstdint>
@@ -38,7 +40,8 @@ public:
     int64_t GetLength() const;
     /// What was rendered: the length, or the prefix kept by a cancelled render; 0 before the end.
     int64_t GetFinalLength() const;
-    /// How far before (negative) or after GetStart the rendered audio begins; 0 for these kinds.
+    /// How far before (negative) or after GetStart the rendered audio begins: 0 unless the kind
+    /// renders an effect that declares an offset.
     int64_t GetStartAdjust() const;
     /// The rendered audio: one entry per channel of the group, keyed by channel index, starting at
     /// GetStart() + GetStartAdjust(), GetFinalLength() long, at the sequence's rate. Empty before

@@ -1,17 +1,23 @@
 #pragma once
-// The effects rack of a sequence: a named chain of effect slots rendered over its audio. So far
-// the rack holds no effect: it has its name, its switches (bypass, processing the selection only),
-// the effects host it hands its effects, and its settings as a preset; slots come later. Settings
-// that describe effects are refused, never half taken.
+// The effects rack of a sequence: a named chain of 16 effect slots rendered over its audio, in
+// slot order, with a power switch per slot and the rack's own (its bypass). Each slot holds a
+// component with one effect of the effects host, or nothing. The settings (bypass, switches, and
+// per slot the effect's identifier, power and parameters) are saved to and loaded from a preset;
+// settings that cannot be taken whole (an unknown effect, a damaged entry) are refused, never half
+// taken.
 //
 // Main thread, like the sequence that owns it; the favorite-edit switch is process-wide.
 
+#include <array>
+
 #include <boost/intrusive_ptr.hpp>
 
+#include "hbe/AudioHvComp.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace zvaudiofilterhost {
+class AudioFilter;
 class IAudioFilterHost;
 class PresetData;
 } // namespace zvaudiofilterhost
@@ -20,8 +26,19 @@ namespace hbe {
 
 class AudioHvCompRack : public zvcore::utility::RefCountedObject {
 public:
+    static constexpr unsigned kSlotCount = 16;
+
+    /// What a slot holds: its component, null for an empty slot. Compared and copied as a value.
+    struct SlotInfo {
+        boost::intrusive_ptr<AudioHvComp> component;
+
+        friend bool operator==(const SlotInfo& a, const SlotInfo& b) { return a.component == b.component; }
+        friend bool operator!=(const SlotInfo& a, const SlotInfo& b) { return !(a == b); }
+    };
+
     static boost::intrusive_ptr<AudioHvCompRack> Create(const zvcore::UTF16String& name = {});
-    /// A rack of its own with the same name, switches and host.
+    /// A rack of its own with the same name, switches, host, preset name and slots, each slot's
+    /// effect a clone (so settings loaded into the copy leave this rack alone).
     boost::intrusive_ptr<AudioHvCompRack> Clone() const;
 
     const zvcore::UTF16String& GetName() const { return name_; }
@@ -31,9 +48,21 @@ public:
     void SetAudioFilterHost(zvaudiofilterhost::IAudioFilterHost* host) { host_ = host; }
     zvaudiofilterhost::IAudioFilterHost* GetAudioFilterHost() const { return host_; }
 
-    // --- contents: no slot holds an effect yet
-    bool HasSlotEffects() const { return false; }
-    bool Empty() const { return true; }
+    // --- slots (0 to 15; another index is an empty slot that takes nothing)
+    SlotInfo GetSlotInfo(unsigned slot) const;
+    /// Puts the slot info in the slot; its power stays. `sender` names who asks; nothing here
+    /// reads it. False for an index outside the slots.
+    bool SetSlotInfo(unsigned slot, const SlotInfo& info, const void* sender = nullptr);
+    /// The slot's effect; null for an empty slot.
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetSlotEffect(unsigned slot) const;
+    /// Whether the slot's effect is rendered; true until switched off, also for an empty slot.
+    bool IsSlotPowered(unsigned slot) const;
+    void SetSlotPower(unsigned slot, bool powered);
+    /// Empties every slot and switches every slot on; the bypass stays.
+    void ClearRack();
+    /// No slot holds an effect.
+    bool Empty() const;
+    bool HasSlotEffects() const { return !Empty(); }
 
     // --- switches
     bool GetBypass() const { return bypass_; }
@@ -42,12 +71,24 @@ public:
     bool GetProcessingSelectionOnly() const { return selectionOnly_; }
     void SetProcessingSelectionOnly(bool selectionOnly) { selectionOnly_ = selectionOnly; }
 
+    // --- the preset the rack shows, kept as given
+    void SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty);
+    const zvcore::UTF16String& GetPresetName() const { return presetName_; }
+    bool GetDirtyState() const { return dirty_; }
+
     // --- settings
-    /// Writes the rack's settings into the preset (its name, switches and slots).
+    /// Writes the rack's settings into the preset: its switches, and per occupied slot the
+    /// effect's identifier, the slot's power and the effect's parameters.
     void SaveSettings(zvaudiofilterhost::PresetData& preset) const;
-    /// Takes settings SaveSettings wrote. False, changing nothing, for settings of another layout
-    /// or version, and for settings naming effects, which this rack cannot hold.
+    /// Takes settings SaveSettings wrote: every slot they do not name becomes empty (and on),
+    /// every effect they name is made anew. False, changing nothing, for settings of another
+    /// layout or version, a damaged entry, or an effect the effects host does not know.
     bool LoadSettings(const zvaudiofilterhost::PresetData& preset);
+
+    /// The identifier rack presets are kept under in the preset store.
+    static const zvcore::UTF16String& GetIDForPresets();
+    /// The name of the preset that holds the settings of the rack last applied to a file.
+    static const zvcore::UTF16String& GetLastAppliedRackPresetName();
 
     /// The process-wide favorite edit mode (a favorite's rack is being edited).
     static bool GetIsFavoriteEditMode();
@@ -56,12 +97,20 @@ public:
     ~AudioHvCompRack() override;
 
 private:
-    explicit AudioHvCompRack(const zvcore::UTF16String& name) : name_(name) {}
+    explicit AudioHvCompRack(const zvcore::UTF16String& name);
+
+    struct Slot {
+        SlotInfo info;
+        bool powered = true;
+    };
 
     zvcore::UTF16String name_;
     zvaudiofilterhost::IAudioFilterHost* host_ = nullptr;
     bool bypass_ = false;
     bool selectionOnly_ = true;
+    zvcore::UTF16String presetName_;
+    bool dirty_ = false;
+    std::array<Slot, kSlotCount> slots_;
 };
 
 } // namespace hbe

@@ -20,6 +20,8 @@ struct AsyncSequenceRenderOperation::RenderData {
     AudioSourceChannelGroup group;
     int64_t start = 0;
     int64_t length = 0;
+    /// Where the rendered audio begins relative to start (an effect that declares an offset).
+    int64_t startAdjust = 0;
     /// Set by a kind asked for a form it cannot render: the operation fails with it.
     zvcore::UTF16String refusal;
     /// Whether the group's channel indices name channels of the sequence rendered from (not so for
@@ -50,6 +52,16 @@ namespace detail {
 
 /// The text of a refused spectral form.
 zvcore::UTF16String SpectralRefusal();
+
+/// Whether the sequence limits edits to a range of frequencies (a spectral range or mask set on
+/// it): the effect renders, which take no spectral flag, read it from the copy they are given.
+bool IsFrequencyRestricted(const AudioSourceSequence& sequence);
+
+/// One entry per channel of the sequence: 1 for a channel of the group, 0 otherwise.
+std::vector<int> ChannelMaskOf(const AudioSourceChannelGroup& group, int channelCount);
+
+/// "2 channels at 48000 Hz", for messages.
+zvcore::UTF16String FormatText(int channels, int rate);
 
 /// Captures the group's channels of the sequence over [from, to) as the input (main thread); with
 /// blocks false only the format and the range, for renders that read no samples.

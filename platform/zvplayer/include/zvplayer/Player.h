@@ -67,6 +67,10 @@ public:
     virtual void Restart();
     /// Kept as given.
     virtual void SetPlayRange(int64_t start, int64_t end);
+    /// Where the running pass began playing (or recording), in samples of the player's time base,
+    /// as the device reports it. Kept as given; 0 until set.
+    virtual void SetPlaybackStartPosition(int64_t position);
+    int64_t GetPlaybackStartPosition() const { return playbackStartPosition_; }
     /// Marks a player of a multitrack session, whose pass mixes tracks rather than playing one
     /// sequence. Kept as given; false until set.
     virtual void SetMultitrack(bool multitrack);
@@ -88,6 +92,7 @@ private:
     State stateBeforeRestart_ = kState_Stopped;
     int64_t playRangeStart_ = 0;
     int64_t playRangeEnd_ = 0;
+    int64_t playbackStartPosition_ = 0;
     bool multitrack_ = false;
 };
 

@@ -1,0 +1,57 @@
+#include "render/EffectChain.h"
+
+#include "render/SequenceRenderData.h"
+#include "render/StreamRenderer.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+
+namespace hbe::detail {
+
+EffectChain::EffectChain() = default;
+EffectChain::~EffectChain() = default;
+
+void EffectChain::Add(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect)
+{
+    if (effect)
+        effects_.push_back(std::move(effect));
+}
+
+zvcore::UTF16String EffectName(const zvaudiofilterhost::AudioFilter& effect)
+{
+    const zvcore::UTF16String name = effect.GetDisplayName();
+    return u"\"" + (name.empty() ? effect.GetID() : name) + u"\"";
+}
+
+void EffectChain::Render(AsyncSequenceRenderOperation::RenderData& d, const std::function<bool()>& isCancelled,
+                         const std::function<void(float)>& progress)
+{
+    const std::vector<int> keys = GroupKeys(d.group);
+    std::vector<const ChannelSnapshot*> inputs;
+    for (int key : keys)
+        inputs.push_back(&d.input[key]);
+    if (effects_.empty()) { // nothing processes: the audio stays as it is
+        std::map<int, AudioBlockReferences> out;
+        for (size_t c = 0; c < keys.size(); ++c)
+            out[keys[c]] = inputs[c]->Extract(0, d.length);
+        SetRenderOutput(d, std::move(out), d.length);
+        return;
+    }
+    const int channels = int(keys.size());
+    for (const auto& effect : effects_)
+        if (!effect->PrepareRealTime(d.format.GetSampleRate(), channels))
+            FailRender(u"The effect " + EffectName(*effect) + u" cannot process this audio in real time.");
+    int64_t at = 0;
+    StreamResult result = StreamToFile(
+        keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), d.length,
+        [&](float* const* planes, int64_t capacity) -> int64_t {
+            ReadInputs(inputs, at, capacity, planes);
+            for (const auto& effect : effects_)
+                if (!effect->ProcessRealTime(planes, capacity))
+                    FailRender(u"The effect " + EffectName(*effect) + u" failed while it processed the audio.");
+            at += capacity;
+            return capacity;
+        },
+        isCancelled, progress);
+    SetRenderOutput(d, std::move(result.output), result.written);
+}
+
+} // namespace hbe::detail
