@@ -1,14 +1,20 @@
-// Effects at filter level on a generated one-hour 48 kHz stereo float source, beside sox on the
-// same audio written to a WAV file, the two sides alternated (ours, sox, sox, ours, ...):
-// - Amplify at +6 dB, offline form, beside "sox in.wav out.wav gain 6";
-// - the stretch at 200 % (twice as long, varispeed) beside "sox in.wav out.wav speed 0.5".
-// Ours runs the way a render operation will drive the filter: an offline process reading the
-// range through its source from plain float buffers in memory (the snapshot's blocks) and
-// rendering a block of 2^20 samples per channel at a time into the output; one thread. sox reads
-// the WAV file and writes the output WAV. Goal per case: the median of the pair ratios sox time /
-// ours at or above 0.8 (wall time; CPU time of both printed beside it). Peak memory: the extra
-// resident memory of our run (the source and output buffers, held throughout, reported apart) and
-// sox's peak resident memory.
+// Effects on a generated one-hour 48 kHz stereo float source, beside sox on the same audio written
+// to a WAV file, the two sides alternated (ours, sox, sox, ours, ...), at two levels:
+// - the filters: Amplify at +6 dB, offline form, beside "sox in.wav out.wav gain 6", and the
+//   stretch at 200 % (twice as long, varispeed) beside "sox in.wav out.wav speed 0.5", run as an
+//   offline process reading the range through its source from plain float buffers in memory and
+//   rendering a block of 2^20 samples per channel at a time into the output; one thread;
+// - the back end's operations over a sequence read in place from the WAV file, writing their
+//   output into a temporary file of the run's folder: Amplify +6 dB through
+//   hbe::AudioFilterRenderOperation and the x2 stretch through
+//   hbe::AudioOfflineProcessRenderOperation beside the same two sox commands, and a rack of one
+//   slot holding Amplify +6 dB through hbe::AudioEffectsRackRenderOperation beside
+//   "sox in.wav out.wav gain 6".
+// sox reads the WAV file and writes the output WAV. Goal per case: the median of the pair ratios
+// sox time / ours at or above 0.8 (wall time; CPU time of both printed beside it). Peak memory:
+// the extra resident memory of our run (the filters' source and output buffers, held throughout,
+// are reported apart; an operation's figure includes the back end's block cache, bounded to
+// 512 MiB, which its reads of the file fill) and sox's peak resident memory.
 //
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
 
@@ -16,6 +22,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +36,18 @@
 
 #include "common/BenchCommon.h"
 #include "common/ExternalTool.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioEffectsRackRenderOperation.h"
+#include "hbe/AudioFilterRenderOperation.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioOfflineProcessRenderOperation.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
 
 namespace {
 
@@ -143,9 +160,68 @@ double ToneAmplitude(const std::vector<float>& x, double frequency, int64_t coun
     return 2 * std::hypot(s, c) / double(count);
 }
 
+// ---- the operations --------------------------------------------------------------------------
+
+boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, read in place
+hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
+
+// Runs the operation from the queue, pumping the main thread until its end has been delivered.
+bool RunOperation(const boost::intrusive_ptr<hbe::AsyncSequenceRenderOperation>& op)
+{
+    gRendered.clear();
+    bool finished = false;
+    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
+    if (!hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal) ||
+        !zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return finished; }, std::chrono::hours(2)) ||
+        op->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
+        std::fprintf(stderr, "the operation did not complete: %s\n",
+                     zvcore::UTF16to8(op->GetOperationError().GetErrorText()).c_str());
+        return false;
+    }
+    op->GetAudioData(gRendered);
+    return true;
+}
+
+hbe::AudioSourceChannelGroup AllChannels()
+{
+    return gSequence->GetAudioSourceChannelGroup(std::vector<bool>(kChannels, true));
+}
+
+// Every 997th sample of each channel of the rendered audio is the source's times the gain.
+bool RenderedIsAmplified(float gain)
+{
+    bool ok = gRendered.size() == kChannels;
+    std::vector<float> chunk(kChunk);
+    for (unsigned c = 0; ok && c < kChannels; ++c) {
+        const auto& info = gRendered.at(c);
+        ok = info.GetLength() == gFrames;
+        for (int64_t at = 0; ok && at < gFrames; at += int64_t(kChunk)) {
+            const int64_t n = std::min<int64_t>(int64_t(kChunk), gFrames - at);
+            info.ReadSamples(at, n, chunk.data());
+            for (int64_t i = (997 - at % 997) % 997; ok && i < n; i += 997)
+                ok = chunk[size_t(i)] == gSource[c][size_t(at + i)] * gain;
+        }
+    }
+    gRendered.clear(); // the temporary file goes with its last block
+    return ok;
+}
+
+bool RenderedIsStretched()
+{
+    bool ok = gRendered.size() == kChannels && gRendered.at(0).GetLength() == 2 * gFrames;
+    if (ok) {
+        const int64_t n = std::min<int64_t>(kRate, gFrames);
+        std::vector<float> x(static_cast<size_t>(n));
+        gRendered.at(0).ReadSamples(0, n, x.data());
+        ok = std::abs(ToneAmplitude(x, 110.0, n) - 0.2) < 0.01;
+    }
+    gRendered.clear();
+    return ok;
+}
+
 struct Case {
     const char* name;
-    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter;
+    std::function<bool()> render; // ours; false when it failed
     std::vector<std::string> sox;
     std::function<bool()> check; // our output is what it should be, looked at after each of our runs
     std::vector<hvbench::Measured> ours, tool;
@@ -195,7 +271,7 @@ void RunPair(Case& c, bool oursFirst)
 {
     auto ours = [&c] {
         bool rendered = false;
-        hvbench::Measured m = hvbench::MeasureOwn([&] { rendered = RenderOffline(*c.filter); });
+        hvbench::Measured m = hvbench::MeasureOwn([&] { rendered = c.render(); });
         c.correct = c.correct && rendered && c.check();
         c.ours.push_back(m);
     };
@@ -239,6 +315,9 @@ int main(int argc, char** argv)
     gFolder = pattern;
     gWav = (gFolder / "in.wav").string();
     gOutWav = (gFolder / "out.wav").string();
+    // The back end's temporary files go to the benchmark's folder.
+    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
+    zvcore::threads::RegisterMainThread();
     Generate();
     if (!WriteWav()) {
         std::fprintf(stderr, "cannot write %s\n", gWav.c_str());
@@ -255,7 +334,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const float gain = float(std::pow(10.0, 6.0 / 20.0));
-    gCases.push_back({"amplify_6db", amplify, {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] {
+    gCases.push_back({"amplify_6db", [amplify] { return RenderOffline(*amplify); }, {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] {
                           if (gOutputLength != gFrames)
                               return false;
                           for (int c = 0; c < kChannels; ++c)
@@ -265,7 +344,7 @@ int main(int argc, char** argv)
                           return true;
                       },
                       {}, {}});
-    gCases.push_back({"stretch_x2", stretch, {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, [] {
+    gCases.push_back({"stretch_x2", [stretch] { return RenderOffline(*stretch); }, {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, [] {
                           // Twice as long, and the 220 Hz tone of 0.2 on the left is at 110 Hz.
                           if (gOutputLength != 2 * gFrames)
                               return false;
@@ -273,6 +352,36 @@ int main(int argc, char** argv)
                           return std::abs(ToneAmplitude(gOutput[0], 110.0, n) - 0.2) < 0.01;
                       },
                       {}, {}});
+
+    // The operations, over the WAV file read in place.
+    zvcore::UTF16String why;
+    auto reader = hbe::MediaReader::OpenAudioFile(gWav, &why);
+    gSequence = reader ? hbe::AudioSourceSequence::Create(u"source", reader, u"WAV", &why) : nullptr;
+    if (!gSequence) {
+        std::fprintf(stderr, "cannot open %s: %s\n", gWav.c_str(), zvcore::UTF16to8(why).c_str());
+        std::filesystem::remove_all(gFolder);
+        return 2;
+    }
+    gSequence->GetAudioHvCompRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(amplify->Clone())});
+    gCases.push_back({"amplify_6db_operation",
+                      [amplify] {
+                          return RunOperation(new hbe::AudioFilterRenderOperation(
+                              amplify, u"Applying Amplify...", u"Apply Amplify", gSequence, AllChannels(), 0, gFrames));
+                      },
+                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }, {}, {}});
+    gCases.push_back({"stretch_x2_operation",
+                      [stretch] {
+                          return RunOperation(new hbe::AudioOfflineProcessRenderOperation(
+                              stretch, u"Applying Stretch...", u"Apply Stretch", gSequence, AllChannels(), 0, gFrames,
+                              false, boost::function<bool()>()));
+                      },
+                      {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, RenderedIsStretched, {}, {}});
+    gCases.push_back({"rack_amplify_6db_operation",
+                      [] {
+                          return RunOperation(new hbe::AudioEffectsRackRenderOperation(
+                              u"Applying Effects Rack...", u"Apply Effects Rack", gSequence, AllChannels(), 0, gFrames));
+                      },
+                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }, {}, {}});
 
     // One benchmark per case; each iteration is one pair, the order alternating from pair to pair.
     for (Case& c : gCases)
@@ -308,6 +417,9 @@ int main(int argc, char** argv)
         hvbench::Record(c.name, c.correct && !ratios.empty() ? Median(ratios) : std::nan(""), hvbench::AtLeast(0.8));
     }
     hvbench::StopToolRunner();
+    gSequence.reset();
+    hbe::AsyncQueueManager::Shutdown();
+    hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);
     return hvbench::Finish();
 }
