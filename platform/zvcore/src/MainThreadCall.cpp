@@ -73,8 +73,13 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
         return false;
     }
     state->changed.wait(lock, [&] { return state->phase == CallState::Phase::Done; });
-    if (state->error)
-        std::rethrow_exception(state->error);
+    // Take the exception out of the shared state: the main thread may drop its reference to the
+    // state at any time, and the exception object must then belong to this thread alone.
+    std::exception_ptr error = std::move(state->error);
+    state->error = nullptr;
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }
 
