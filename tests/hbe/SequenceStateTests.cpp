@@ -75,6 +75,9 @@ TEST(SequenceState, CopiesShareTheAudioAndTakeTheRackAndPreviewAsTheFlagsSay)
     auto preview = zvaudiofilterhost::utility::CreateAudioFilter(u"hv.AnalogDelay");
     ASSERT_TRUE(preview);
     seq->SetHvPreviewComponent(preview);
+    auto process = zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify");
+    seq->SetHvPreviewProcessComponent(process);
+    EXPECT_EQ(seq->GetHvPreviewProcessComponent(), process);
     seq->GetAudioHvCompRack()->SetName(u"File: a.wav");
     seq->SetMasterGain(3.0);
     seq->SetFadeParams({0, 100, true, true, 0, 0.0f, true});
@@ -97,6 +100,7 @@ TEST(SequenceState, CopiesShareTheAudioAndTakeTheRackAndPreviewAsTheFlagsSay)
         EXPECT_EQ(copy->GetAudioHvCompRack()->GetName(), u"File: a.wav");
         EXPECT_EQ(copy->GetHvPreviewComponent(), r.copyPreview ? preview : nullptr);
         // The rest starts afresh.
+        EXPECT_FALSE(copy->GetHvPreviewProcessComponent());
         EXPECT_EQ(copy->GetMasterGain(), 0.0);
         EXPECT_EQ(copy->GetFadeParams(), FadeParams{});
         EXPECT_FALSE(copy->GetAudioSourceChannel(1)->IsMute());
@@ -106,9 +110,11 @@ TEST(SequenceState, CopiesShareTheAudioAndTakeTheRackAndPreviewAsTheFlagsSay)
     auto target = AudioSourceSequence::CreateEmpty(u"target", AudioFormat::CreateDefaultAudioFormat(1, 8000));
     auto own = zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify");
     target->SetHvPreviewComponent(own);
+    target->SetHvPreviewProcessComponent(own);
     target->SetMasterGain(-1.0);
     ASSERT_TRUE(target->Copy(seq, u"", false, false));
     EXPECT_EQ(target->GetHvPreviewComponent(), own);
+    EXPECT_EQ(target->GetHvPreviewProcessComponent(), own);
     EXPECT_EQ(target->GetAudioHvCompRack(), seq->GetAudioHvCompRack());
     EXPECT_EQ(target->GetMasterGain(), -1.0);
     EXPECT_EQ(hbetest::Samples(*target, 0), hbetest::Samples(*seq, 0));

@@ -61,6 +61,18 @@ void AudioSourceSequence::SetHvPreviewComponent(const boost::intrusive_ptr<zvaud
         state_->preview = component;
 }
 
+boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioSourceSequence::GetHvPreviewProcessComponent() const
+{
+    return state_->previewProcess;
+}
+
+void AudioSourceSequence::SetHvPreviewProcessComponent(
+    const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component)
+{
+    if (HV_ASSERT_MAIN_THREAD())
+        state_->previewProcess = component;
+}
+
 boost::intrusive_ptr<AudioHvCompRack> AudioSourceSequence::GetAudioHvCompRack() const { return state_->rack; }
 
 void AudioSourceSequence::SetSpecEditBitMask(const boost::intrusive_ptr<spectral::BitMask>& mask)

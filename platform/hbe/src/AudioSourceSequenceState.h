@@ -46,6 +46,7 @@ struct AudioSourceSequence::State {
     mutable boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> amplify; // made when first asked for
     FadeParams fade;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> preview;
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> previewProcess;
     boost::intrusive_ptr<AudioHvCompRack> rack = AudioHvCompRack::Create();
     boost::intrusive_ptr<spectral::BitMask> specMask;
     bool hasSpecRange = false;

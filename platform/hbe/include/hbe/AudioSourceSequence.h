@@ -186,6 +186,10 @@ public:
     /// The effect previewed live over the audio; null when none.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetHvPreviewComponent() const;
     void SetHvPreviewComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component);
+    /// The offline process whose rendering the preview sequence holds; null when none. A copy made
+    /// by CreateByCopy starts without one; Copy keeps the sequence's own.
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetHvPreviewProcessComponent() const;
+    void SetHvPreviewProcessComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component);
     /// The effects rack; every sequence has one (possibly empty).
     boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
     /// The spectral selection spectral edits are limited to, shared by reference; null: none.
