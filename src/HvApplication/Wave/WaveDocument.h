@@ -3,8 +3,8 @@
 // through which it reaches the back end's sequence of the file.
 //
 // The document follows its asset: a new name is reported as a change of the dirty state, a new
-// format (while active) gives the transport a new player of the asset, and a change of the audio
-// refreshes the effect preview. It hands itself to the asset's effects rack as the rack's host,
+// format (while active) gives the transport a new player of the asset and keeps the pitch
+// reference among the new channels, and a change of the audio refreshes the effect preview. It hands itself to the asset's effects rack as the rack's host,
 // and tells the effects-rack context about its rack when it activates. After every change of its
 // history it writes its crash-recovery data and has the sequence's peaks rescanned, so the
 // waveform display follows undo and redo. A job that was already running on the asset when the
@@ -21,16 +21,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Document/Document.h"
+#include "Wave/FrequencyPointSelection.h"
+#include "hvc/KeyframeBase.h"
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
 class AudioFormat;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
+namespace spectral {
+class BitMask;
+}
 } // namespace hbe
 namespace zvaudiofilterhost {
 class AudioFilter;
@@ -51,6 +58,8 @@ class WaveDocument : public Document {
 public:
     using SequencePtr = boost::intrusive_ptr<hbe::AudioSourceSequence>;
     using AudioFilterPtr = boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>;
+    using BitMaskPtr = boost::intrusive_ptr<hbe::spectral::BitMask>;
+    using PitchKeyframes = std::set<hvc::KeyframeBase<float>>;
 
     // Creation. Each returns the document, also when its asset could not be made (it is then
     // empty); problems of the asset's creation are reported in `errors` only.
@@ -88,7 +97,7 @@ public:
     bool HasAudio() const override;
     bool HasVideo() const override;
     /// Bypassed effects are processed during playback; then the base's activation, the
-    /// effects-rack context and the transport's player.
+    /// effects-rack context, the transport's player and playing only the selected frequencies.
     void Activate() override;
     /// Releases the asset's work (a conform is aborted), ends crash recovery, then the base's.
     void SetDocumentReadyForClose() override;
@@ -120,6 +129,87 @@ public:
     void CreatePreviewSequence(AudioFilterPtr component, bool throughRack);
     /// The two-argument form with the `throughRack` of the last call.
     void CreatePreviewSequence(AudioFilterPtr component);
+    /// Positions of the main audio on the preview's timeline and back. They differ only after the
+    /// start of the region the last build rendered, and only while the preview holds the finished
+    /// rendering of an offline process (no preview job runs), the frequency selection is full
+    /// and the asset has a preview sequence; otherwise the position comes back unchanged. The
+    /// whole-sample forms round to the nearest sample, halves up.
+    double OriginalToPreviewPosition(double position) const;
+    int64_t OriginalToPreviewPosition(int64_t position) const;
+    double PreviewToOriginalPosition(double position) const;
+    int64_t PreviewToOriginalPosition(int64_t position) const;
+
+    // Time selection and play position. A finished selection change (FinalizeSelection) becomes,
+    // while the document is active, the sequence's spectral edit range (cleared for a full
+    // frequency selection) and rebuilds an effect preview that depends on the selection. The
+    // positions read and set here are those of the main audio, also while a preview whose
+    // timing differs plays.
+    /// The base's, then the play-only-selected-frequencies switch; then, while active, the
+    /// spectral edit range and the preview.
+    void FinalizeSelection(bool sync, bool changed) override;
+    int64_t GetPlayPosition() const override;
+    int64_t GetStartPosition() const override;
+    void SetPlayPosition(int64_t position, bool force) override;
+
+    // Frequency selection: a range of fractions of the Nyquist frequency (0 to 1), committed
+    // point selections, the spectral bit mask spectral edits apply, and its inversion. A range
+    // that is not valid (low not below high, or a point selection short of points for its kind),
+    // like a switched-off or an unrestricted one (0 to 1 without point selections), is full: it
+    // restricts nothing.
+    /// Switches it on or off; no signal.
+    void EnableFrequencySelection(bool enabled);
+    bool IsFrequencySelectionEnabled() const;
+    float GetFrequencyLow() const;
+    float GetFrequencyHigh() const;
+    /// Keeps low at 0 or above and high at 1 or below (low above high is kept as it is). When an
+    /// edge changed, the frequency-selection signal fires and, with `finalize`, the selection is
+    /// finalized (pushing the range to the sequence).
+    void SetFrequencySelection(float low, float high, bool finalize);
+    bool IsValidFrequencySelection() const;
+    bool IsFullFrequencySelection() const;
+    void GetFrequencyPointSelections(std::vector<FrequencyPointSelection>& selections) const;
+    /// Replaces the committed selections; the frequency-selection signal fires.
+    void SetFrequencyPointSelections(const std::vector<FrequencyPointSelection>& selections);
+    /// The selections being drawn; setting them fires nothing.
+    void GetInteractiveFrequencyPointSelections(std::vector<FrequencyPointSelection>& selections) const;
+    void SetInteractiveFrequencyPointSelections(const std::vector<FrequencyPointSelection>& selections);
+    /// The selection under construction; with `notify` the frequency-selection signal fires.
+    void GetNewFrequencySelection(FrequencyPointSelection& selection) const;
+    void SetNewFrequencySelection(const FrequencyPointSelection& selection, bool notify);
+    void BeginFrequencySelectionCreation();
+    /// Drops the interactive selections and resets the one under construction.
+    void EndFrequencySelectionCreation();
+    bool IsCreatingFrequencySelection() const;
+    /// Drops the committed selections and the bit mask (SetSpectralBitMask with null); no signal.
+    void ClearFrequencySelections();
+    /// The committed selections with every point moved by the offsets; the document's stay.
+    void OffsetFrequencySelections(std::vector<FrequencyPointSelection>& selections, int64_t timeOffset,
+                                   float frequencyOffset) const;
+    BitMaskPtr GetSpectralBitMask() const;
+    /// Keeps the mask (shared); the sequence gets it only while the frequency selection is on,
+    /// valid and not full, and otherwise keeps the one it has.
+    void SetSpectralBitMask(BitMaskPtr mask);
+    bool IsInverseFrequency() const;
+    /// A point selection of kind 1 or 3 cannot be inverted: false is stored instead. A change goes
+    /// to the main and preview sequences and, with `notify`, the inversion signal fires.
+    void SetInverseFrequency(bool inverse, bool notify);
+    /// Flips the inversion (sets it off where it cannot be inverted); the signal always fires.
+    void ToggleInverseFrequency();
+    /// The main sequence's switch; false without one.
+    bool GetPlayOnlySelectedFrequencies() const;
+    /// Playback lets only the selected frequencies through while the selection is not full, unless
+    /// the preference "OnlySelectedFrequencies" says otherwise; a change fires the play-only signal.
+    void UpdatePlayOnlySelectedFrequencies();
+
+    // Pitch settings: plain values; a change fires the pitch-settings signal.
+    int GetPitchReferenceChannel() const;
+    /// Clamped to the main sequence's channels; nothing without a sequence or without channels.
+    void SetPitchReferenceChannel(int channel);
+    float GetPitchCorrectionDefaultOffset() const;
+    void SetPitchCorrectionDefaultOffset(float offset);
+    void GetPitchCorrectionKeyframes(PitchKeyframes& keyframes) const;
+    /// The signal fires only when the set becomes empty or stops being empty.
+    void SetPitchCorrectionKeyframes(const PitchKeyframes& keyframes);
 
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
@@ -177,8 +267,14 @@ private:
 
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
+    // Position mapping.
+    /// The preview holds an offline process's finished rendering whose timing may differ: its
+    /// component, else null.
+    AudioFilterPtr GetMappingComponent() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    friend class WaveDocumentTestAccess;
 };
 
 } // namespace app

@@ -187,6 +187,7 @@ void WaveDocument::Activate()
     Document::Activate();
     UpdateEffectsRackContext();
     OnPlayerChanged(Transport::Get().GetPlayer());
+    UpdatePlayOnlySelectedFrequencies();
 }
 
 void WaveDocument::SetDocumentReadyForClose()
@@ -256,6 +257,8 @@ void WaveDocument::OnAssetFormatChanged()
         transport.SetPlayer(nullptr, nullptr);
     }
     UpdateEffectsRackContext();
+    // The reference channel may be past the new channels.
+    SetPitchReferenceChannel(impl_->pitchReferenceChannel);
 }
 
 void WaveDocument::OnAssetAudioChanged()

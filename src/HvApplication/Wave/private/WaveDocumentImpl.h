@@ -2,12 +2,17 @@
 // The state of app::WaveDocument, grouped by concern. Destruction runs in reverse order of
 // declaration: the connections go before the asset they are connected to.
 
+#include <cstdint>
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "Asset/WaveAsset.h"
+#include "Wave/FrequencyPointSelection.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
 
 namespace app {
@@ -52,6 +57,25 @@ struct WaveDocument::Impl {
     /// Made by a build while the document was active; a player of the preview sequence.
     boost::intrusive_ptr<zvplayer::Player> previewPlayer;
     bool previewThroughRack = false;
+    /// The region of the main audio the last build rendered, before processing.
+    int64_t previewRegionStart = 0;
+    int64_t previewRegionLength = 0;
+
+    // frequency selection, in fractions of the Nyquist frequency
+    bool frequencySelectionEnabled = false;
+    float frequencyLow = 0.0f;
+    float frequencyHigh = 1.0f;
+    std::vector<FrequencyPointSelection> interactiveFrequencyPointSelections;
+    bool creatingFrequencySelection = false;
+    FrequencyPointSelection newFrequencySelection;
+    std::vector<FrequencyPointSelection> frequencyPointSelections;
+    boost::intrusive_ptr<hbe::spectral::BitMask> spectralBitMask;
+    bool inverseFrequency = false;
+
+    // pitch settings
+    int pitchReferenceChannel = 0;
+    float pitchCorrectionDefaultOffset = 0.5f;
+    PitchKeyframes pitchCorrectionKeyframes;
 };
 
 } // namespace app
