@@ -6,6 +6,7 @@
 #include "Asset/WaveAsset.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/private/WaveDocumentImpl.h"
+#include "hbe/AsyncOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 

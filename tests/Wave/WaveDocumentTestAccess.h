@@ -1,0 +1,27 @@
+#pragma once
+// Reaches the effect preview state of a waveform document that only a preview build sets, so the
+// selection and position tests can stand a build's result in place.
+
+#include <cstdint>
+
+#include "Wave/WaveDocument.h"
+#include "Wave/private/WaveDocumentImpl.h"
+
+namespace app {
+
+class WaveDocumentTestAccess {
+public:
+    /// The region of the main audio the last build rendered.
+    static void SetPreviewRegion(WaveDocument& document, int64_t start, int64_t length)
+    {
+        document.impl_->previewRegionStart = start;
+        document.impl_->previewRegionLength = length;
+    }
+    /// A build of an active document makes a new one each time.
+    static boost::intrusive_ptr<zvplayer::Player> GetPreviewPlayer(const WaveDocument& document)
+    {
+        return document.impl_->previewPlayer;
+    }
+};
+
+} // namespace app
