@@ -112,15 +112,36 @@ TEST_F(TransportCalls, SettingPlayersAnnouncesTheBoundOneAndWhetherTheDisplacedO
     boost::intrusive_ptr<Player> preview = Player::Create();
 
     transport.SetPlayer(player_, nullptr);
+    EXPECT_FALSE(transport.IsPlayerHijacked());
     transport.SetPlayer(preview, player_);
+    EXPECT_TRUE(transport.IsPlayerHijacked());
+    EXPECT_EQ(transport.GetHijackedPlayer(), player_);
     transport.SetPlayer(preview, player_); // what it holds already: nothing to announce
     transport.SetPlayer(player_, nullptr);
+    EXPECT_FALSE(transport.IsPlayerHijacked()) << "the player given back";
     transport.SetPlayer(nullptr, nullptr);
     const std::vector<std::pair<Player*, bool>> expected = {
         {player_.get(), false}, {preview.get(), true}, {player_.get(), true}, {nullptr, false}};
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(transport.GetPlayer(), nullptr);
     EXPECT_EQ(transport.GetHijackedPlayer(), nullptr);
+}
+
+TEST_F(TransportCalls, StateChangeIsSentEvenWhenNothingChangedWithAnEmptyOldWord)
+{
+    Transport& transport = Transport::Get();
+    std::vector<std::pair<unsigned int, unsigned int>> heard;
+    boost::signals2::scoped_connection connection = transport.ConnectTransportStateChanged(
+        [&](zvcore::utility::Flags<unsigned int> now, zvcore::utility::Flags<unsigned int> before) {
+            heard.emplace_back(now.Get(), before.Get());
+        });
+    transport.SendStateChangeSignal();
+    transport.SetPlayer(player_, nullptr);
+    player_->SetState(Player::kState_Playing);
+    transport.SendStateChangeSignal();
+    transport.SendStateChangeSignal();
+    const std::vector<std::pair<unsigned int, unsigned int>> expected = {{0x0040, 0}, {0x00C0, 0}, {0x00C0, 0}};
+    EXPECT_EQ(heard, expected);
 }
 
 } // namespace

@@ -19,11 +19,15 @@
 namespace app {
 
 class TransportPlayerChangedSignal;
+class TransportStateChangedSignal;
 
 class Transport : private boost::noncopyable {
 public:
     /// (the player bound now, may be empty; whether the displaced player held changed).
     using PlayerChangedSlot = boost::signals2::slot<void(boost::intrusive_ptr<zvplayer::Player>, bool)>;
+    /// (the new state word, the old one).
+    using StateChangedSlot =
+        boost::signals2::slot<void(zvcore::utility::Flags<unsigned int>, zvcore::utility::Flags<unsigned int>)>;
 
     /// Bits of the state word (GetState).
     enum : unsigned int {
@@ -42,11 +46,17 @@ public:
                    boost::intrusive_ptr<zvplayer::Player> hijackedPlayer);
     /// The bound player; empty when there is none.
     boost::intrusive_ptr<zvplayer::Player> GetPlayer() const { return player_; }
+    /// The player the bound one displaced (a document's preview player took the transport over);
+    /// empty when none.
     boost::intrusive_ptr<zvplayer::Player> GetHijackedPlayer() const { return hijackedPlayer_; }
+    bool IsPlayerHijacked() const { return hijackedPlayer_ != nullptr; }
 
     /// The state word: record enabling as constructed; playing (a pass under way, paused or
     /// not), recording (a recording pass under way) and looping as the bound player reports them.
     zvcore::utility::Flags<unsigned int> GetState() const;
+    /// Raises the state-changed signal with the state word and 0 as the old word, even when
+    /// nothing changed, so that observers refresh everything.
+    void SendStateChangeSignal() const;
 
     /// Where the last pass began or the next one will: samples of the player's time base.
     int64_t GetStartTime() const { return startTime_; }
@@ -66,6 +76,8 @@ public:
 
     /// Fires on the main thread, after SetPlayer has bound the player.
     boost::signals2::connection ConnectPlayerChanged(const PlayerChangedSlot& slot);
+    /// Fires on the main thread; slots run in the order they were connected.
+    boost::signals2::connection ConnectTransportStateChanged(const StateChangedSlot& slot);
 
 private:
     Transport();
@@ -78,6 +90,7 @@ private:
     int64_t selectionLength_ = 0;
     int64_t startTime_ = 0;
     std::unique_ptr<TransportPlayerChangedSignal> playerChanged_;
+    std::unique_ptr<TransportStateChangedSignal> stateChanged_;
 };
 
 } // namespace app

@@ -8,8 +8,15 @@ namespace app {
 
 class TransportPlayerChangedSignal
     : public boost::signals2::signal<void(boost::intrusive_ptr<zvplayer::Player>, bool)> {};
+class TransportStateChangedSignal
+    : public boost::signals2::signal<void(zvcore::utility::Flags<unsigned int>, zvcore::utility::Flags<unsigned int>)> {
+};
 
-Transport::Transport() : playerChanged_(std::make_unique<TransportPlayerChangedSignal>()) {}
+Transport::Transport()
+    : playerChanged_(std::make_unique<TransportPlayerChangedSignal>()),
+      stateChanged_(std::make_unique<TransportStateChangedSignal>())
+{
+}
 Transport::~Transport() = default;
 
 Transport& Transport::Get()
@@ -32,6 +39,16 @@ void Transport::SetPlayer(boost::intrusive_ptr<zvplayer::Player> player,
 boost::signals2::connection Transport::ConnectPlayerChanged(const PlayerChangedSlot& slot)
 {
     return playerChanged_->connect(slot);
+}
+
+boost::signals2::connection Transport::ConnectTransportStateChanged(const StateChangedSlot& slot)
+{
+    return stateChanged_->connect(slot);
+}
+
+void Transport::SendStateChangeSignal() const
+{
+    (*stateChanged_)(GetState(), zvcore::utility::Flags<unsigned int>(0u));
 }
 
 zvcore::utility::Flags<unsigned int> Transport::GetState() const
