@@ -1,0 +1,33 @@
+#pragma once
+// Empties an effects rack as one undoable step. The rack's settings are taken when the action is
+// made, so undo brings back the effects, their settings and powers and the rack's switch as they
+// were then, together with the preset name the rack showed.
+
+#include <memory>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "zvundo/Action.h"
+
+namespace hbe {
+class AudioHvCompRack;
+}
+
+namespace app {
+
+class ClearRackAction : public zvundo::Action {
+public:
+    /// `rack` must not be null; a null rack makes an action that does nothing.
+    ClearRackAction(const zvcore::UTF16String& name, boost::intrusive_ptr<hbe::AudioHvCompRack> rack);
+    ~ClearRackAction() override;
+
+protected:
+    void RedoSelf() override;
+    void UndoSelf() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace app
