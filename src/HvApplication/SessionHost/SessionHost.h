@@ -1,5 +1,9 @@
 #pragma once
 // The session plug-in host: loads the session-format plug-ins and reports what they read.
+//
+// Session plug-in modules are not loaded by this build yet, so the host knows only the plug-ins a
+// test installs. All operations are safe from any thread (the media browser asks from its
+// workers).
 
 #include <memory>
 #include <vector>
@@ -20,11 +24,18 @@ public:
 
     /// Loads the listed session plug-ins (null: none), handing `progress` to them. Returns true.
     bool Initialize(const std::vector<SessionPlugInInfo>* plugins, ProgressCallback progress);
-    /// Unloads the session plug-ins.
+    /// Unloads the session plug-ins. What the host knows of them stays.
     void Terminate();
 
-    /// Clears `formats` and fills it with the input formats of the loaded plug-ins.
+    /// Replaces `plugins` with a copy of the host's records, one per plug-in, in discovery order.
+    void GetPlugInInfo(std::vector<SessionPlugInInfo>& plugins) const;
+    /// Clears `formats` and fills it with the input formats of every plug-in, plug-ins in order.
     void GetInputExtensions(std::vector<SessionExtensions>& formats) const;
+
+    // --- test hooks
+    /// Lists `info` as a plug-in of the host (replacing one of the same identifier) until removed.
+    void SetTestPlugIn(const SessionPlugInInfo& info);
+    void RemoveTestPlugIn(const zvcore::utility::Guid& id);
 
 private:
     SessionHost();

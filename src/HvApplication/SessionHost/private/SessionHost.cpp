@@ -1,5 +1,6 @@
 #include "SessionHost/SessionHost.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace app {
@@ -7,9 +8,9 @@ namespace app {
 struct SessionHost::Impl {
     mutable std::mutex mutex;
     ProgressCallback progress;
-    // Input formats of the plug-ins that loaded; session plug-in modules cannot be loaded yet, so
-    // this stays empty.
-    std::vector<SessionExtensions> formats;
+    // Every plug-in the host knows, in discovery order. Session plug-in modules cannot be loaded
+    // yet, so only tests put records here.
+    std::vector<SessionPlugInInfo> plugins;
 };
 
 SessionHost::SessionHost() : impl_(std::make_unique<Impl>()) {}
@@ -32,13 +33,37 @@ void SessionHost::Terminate()
 {
     std::lock_guard lock(impl_->mutex);
     impl_->progress.clear();
-    impl_->formats.clear();
+}
+
+void SessionHost::GetPlugInInfo(std::vector<SessionPlugInInfo>& plugins) const
+{
+    std::lock_guard lock(impl_->mutex);
+    plugins = impl_->plugins;
 }
 
 void SessionHost::GetInputExtensions(std::vector<SessionExtensions>& formats) const
 {
     std::lock_guard lock(impl_->mutex);
-    formats = impl_->formats;
+    formats.clear();
+    for (const SessionPlugInInfo& plugin : impl_->plugins)
+        formats.insert(formats.end(), plugin.inputs.begin(), plugin.inputs.end());
+}
+
+void SessionHost::SetTestPlugIn(const SessionPlugInInfo& info)
+{
+    std::lock_guard lock(impl_->mutex);
+    auto known = std::find_if(impl_->plugins.begin(), impl_->plugins.end(),
+                              [&](const SessionPlugInInfo& plugin) { return plugin.id == info.id; });
+    if (known != impl_->plugins.end())
+        *known = info;
+    else
+        impl_->plugins.push_back(info);
+}
+
+void SessionHost::RemoveTestPlugIn(const zvcore::utility::Guid& id)
+{
+    std::lock_guard lock(impl_->mutex);
+    std::erase_if(impl_->plugins, [&](const SessionPlugInInfo& plugin) { return plugin.id == id; });
 }
 
 } // namespace app
