@@ -157,13 +157,20 @@ protected:
     /// The same without the time test.
     void ReportProgressNow();
 
+    // --- children a kind changes itself (any thread)
+    /// Removes the first child whose specifier is exactly `specifier`; true when there was one.
+    bool RemoveChildWithSpecifier(const zvcore::UTF16String& specifier);
+    /// Whether some child's specifier is exactly `specifier`.
+    bool HasChildWithSpecifier(const zvcore::UTF16String& specifier) const;
+
     // --- completion and changes, main thread
     /// After the first completed run with a completion callback.
     virtual void BeginMonitoring();
     /// Copies the base members into `target` and tells the icon callback the target appeared.
     virtual void CloneMembersTo(Ptr target) const;
     /// The children changed on disk (the change monitors post here): the UI is told, or a run
-    /// under way is repeated when it completes. `path` is not used. Main thread only.
+    /// under way is repeated when it completes; nothing once the UI has let the node go. `path`
+    /// is not used. Main thread only.
     void ChildProvidersHaveChanged(const zvcore::UTF16String& path);
 
     static void IncrementProcessingRefCount();

@@ -1,5 +1,6 @@
 #include "Browse/BaseBrowseProvider.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -365,6 +366,30 @@ void BaseBrowseProvider::ReportProgressIfDue()
     PostProgress();
 }
 
+bool BaseBrowseProvider::RemoveChildWithSpecifier(const zvcore::UTF16String& specifier)
+{
+    Ptr removed;
+    {
+        std::lock_guard<std::mutex> lock(impl_->childrenMutex);
+        auto it = std::find_if(impl_->children.begin(), impl_->children.end(),
+                               [&](const Ptr& child) { return child->GetSpecifier() == specifier; });
+        if (it == impl_->children.end())
+            return false;
+        removed = std::move(*it);
+        impl_->children.erase(it);
+    }
+    // Released outside the lock: its end may call back.
+    removed.reset();
+    return true;
+}
+
+bool BaseBrowseProvider::HasChildWithSpecifier(const zvcore::UTF16String& specifier) const
+{
+    std::lock_guard<std::mutex> lock(impl_->childrenMutex);
+    return std::any_of(impl_->children.begin(), impl_->children.end(),
+                       [&](const Ptr& child) { return child->GetSpecifier() == specifier; });
+}
+
 void BaseBrowseProvider::ReportProgressNow()
 {
     if (impl_->addedSinceReport == 0 || !HeldByOthers())
@@ -428,7 +453,8 @@ void BaseBrowseProvider::ChildProvidersHaveChanged(const zvcore::UTF16String&)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
-    if (impl_->childrenChanged.empty())
+    // A node the UI let go (its end on the way) is told nothing more.
+    if (impl_->childrenChanged.empty() || !HeldByOthers())
         return;
     if (impl_->worker) {
         impl_->changedWhileProcessing = true;
