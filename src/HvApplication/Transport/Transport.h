@@ -2,8 +2,9 @@
 // The one transport of the application: it drives the player bound to it.
 //
 // So far it holds its players, the start time, the selection range the active document gives it
-// and the state word's playing, looping and recording bits, and announces a change of player;
-// playing, recording and their other notifications come with the transport itself.
+// and the state word's playing, looping and recording bits, announces a change of player and
+// sends the state-change signal on request; playing, recording and their other notifications come
+// with the transport itself.
 
 #include <cstdint>
 #include <memory>
