@@ -2,7 +2,9 @@
 // comparison timed alternately in one benchmark:
 // - cut and paste of ten seconds in the middle (references move, no sample is touched), a copy of
 //   the whole sequence, and a snapshot (the copy of its whole range an operation takes of its
-//   input): the 60-minute sequence may cost at most 1.5x the 1-minute one;
+//   input), and the capture a render operation makes of its input when it is made (an invert of
+//   every channel, the whole length): the 60-minute sequence may cost at most 1.5x the 1-minute
+//   one;
 // - a pass over the whole 60-minute file (16-bit, 24-bit and float) computing its peaks from the
 //   blocks, through the bounded block cache, beside a plain sf_readf_float loop computing the same:
 //   at least 0.9 of its throughput on one thread, and above it with 4 workers.
@@ -24,8 +26,10 @@
 #include <vector>
 
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/InvertRenderOperation.h"
 #include "hbe/MediaReader.h"
 #include "common/BenchCommon.h"
+#include "zvcore/threads/Threads.h"
 
 namespace {
 
@@ -159,6 +163,31 @@ void SnapshotLongVsShort(benchmark::State& state)
     hvbench::Judge(state, pairs, "whole_snapshot_60min_vs_1min", kCopyGoal);
 }
 
+// What a render operation captures of its input when it is made: every channel, the whole length.
+void CaptureWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int times)
+{
+    const auto all = seq->GetAudioSourceChannelGroup(std::vector<bool>(size_t(seq->GetChannelCount()), true));
+    for (int i = 0; i < times; ++i) {
+        boost::intrusive_ptr<hbe::InvertRenderOperation> op(
+            new hbe::InvertRenderOperation(u"", u"", seq, all, 0, seq->GetDuration(), false));
+        benchmark::DoNotOptimize(op.get());
+    }
+}
+
+void CaptureLongVsShort(benchmark::State& state)
+{
+    auto longSeq = OpenSequence(LongSeconds());
+    auto shortSeq = OpenSequence(ShortSeconds());
+    if (!longSeq || !shortSeq) {
+        state.SkipWithError("cannot open the sources");
+        return;
+    }
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run([&] { CaptureWhole(longSeq, 100); }, [&] { CaptureWhole(shortSeq, 100); });
+    hvbench::Judge(state, pairs, "operation_capture_60min_vs_1min", kCopyGoal);
+}
+
 void CopyLongVsShort(benchmark::State& state)
 {
     auto longSeq = OpenSequence(LongSeconds());
@@ -290,6 +319,7 @@ void RegisterBenchmarks()
     hvbench::Expect("cut_paste_60min_vs_1min", kEditGoal);
     hvbench::Expect("whole_copy_60min_vs_1min", kCopyGoal);
     hvbench::Expect("whole_snapshot_60min_vs_1min", kCopyGoal);
+    hvbench::Expect("operation_capture_60min_vs_1min", kCopyGoal);
     for (const SourceFormat& format : kFormats)
         for (int workers : {1, kWorkers})
             hvbench::Expect(PassGoalName(format.name, workers), workers > 1 ? kWorkersGoal : kPassGoal);
@@ -300,6 +330,9 @@ void RegisterBenchmarks()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
     benchmark::RegisterBenchmark("SnapshotLongVsShort", SnapshotLongVsShort)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(hvbench::Pairs(31));
+    benchmark::RegisterBenchmark("CaptureLongVsShort", CaptureLongVsShort)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(hvbench::Pairs(31));
     benchmark::RegisterBenchmark("PassVsPlainLoop", PassVsPlainLoop)
@@ -325,6 +358,7 @@ int main(int argc, char** argv)
         return 1;
     }
     gFolder = pattern;
+    zvcore::threads::RegisterMainThread(); // operations take their input on the main thread
     bool written = WriteSource(ShortSeconds());
     for (const SourceFormat& format : kFormats)
         written = written && WriteSource(LongSeconds(), format);

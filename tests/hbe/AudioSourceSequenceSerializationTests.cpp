@@ -64,6 +64,67 @@ TEST(AudioSourceSequenceSerialization, EditedFileAudioComesBackFromReferencesOnl
         EXPECT_EQ(hbetest::Samples(*back, c), hbetest::Samples(*seq, c));
 }
 
+TEST(AudioSourceSequenceSerialization, AFileReadInPlaceStaysOneStretchUntilItsAudioIsRead)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    FileSequence f(3 * B + 7);
+    auto reader = MediaReader::OpenAudioFile(f.path);
+    ASSERT_TRUE(reader);
+    const int64_t before = AudioSourceBlock::GetLiveBlockCount();
+    auto seq = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
+    ASSERT_TRUE(seq);
+    auto pieces = [](const AudioSourceSequence& s) {
+        return std::vector<int64_t>{s.GetAudioSourceChannel(0)->GetBlockReferenceCount(),
+                                    s.GetAudioSourceChannel(1)->GetBlockReferenceCount()};
+    };
+    auto lengths = [](const PropList& l, int c) {
+        std::vector<int64_t> v;
+        l.GetSubList("Channels")->GetSubList(std::to_string(c))->GetValue("Length", v);
+        return v;
+    };
+    // Opening, cutting and serializing make no block, however long the file.
+    EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), before);
+    EXPECT_EQ(pieces(*seq), (std::vector<int64_t>{1, 1}));
+    PropList whole;
+    seq->SerializeOut(whole);
+    EXPECT_EQ(lengths(whole, 1), (std::vector<int64_t>{3 * B + 7}));
+    seq->RemoveAudio(B + 10, 2 * B + 20, true);
+    f.original->RemoveAudio(B + 10, 2 * B + 20, true);
+    EXPECT_EQ(pieces(*seq), (std::vector<int64_t>{2, 2}));
+    PropList list;
+    seq->SerializeOut(list);
+    EXPECT_EQ(lengths(list, 0), (std::vector<int64_t>{B + 10, B - 13}));
+    zvcore::UTF16String error;
+    auto back = AudioSourceSequence::CreateFromSerialized(list, &error);
+    ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+    EXPECT_EQ(pieces(*back), (std::vector<int64_t>{2, 2}));
+    EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), before);
+
+    // A read makes the blocks of the region it reads, every channel's, and they stay the same.
+    float one[1];
+    float* bufs[1] = {one};
+    ASSERT_TRUE(seq->GetAudioData(B + 5, 1, 1, bufs, false));
+    EXPECT_EQ(one[0], hbetest::Tag(0, B + 5));
+    EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), before + 2);
+    AudioSelection first, again;
+    ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(first, B, B + 1));
+    ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(again, 0, -1));
+    EXPECT_TRUE(first[1].GetBlocks()[0].block->IsResident());
+    EXPECT_EQ(again[1].GetBlocks().size(), 4u); // the file's four regions, the cut between 1 and 2
+    EXPECT_EQ(again[1].GetBlocks()[1].block, first[1].GetBlocks()[0].block);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(hbetest::Samples(*seq, c), hbetest::Samples(*f.original, c));
+        EXPECT_EQ(hbetest::Samples(*back, c), hbetest::Samples(*f.original, c));
+    }
+
+    // Letting go of the sequences lets go of every block made for them.
+    first.clear();
+    again.clear();
+    seq.reset();
+    back.reset();
+    EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), before);
+}
+
 TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
 {
     FileSequence f(1000);

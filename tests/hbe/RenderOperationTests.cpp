@@ -11,7 +11,9 @@
 
 #include "AudioTestSignals.h"
 #include "RenderTestSupport.h"
+#include "TempFolders.h"
 #include "hbe/AudioFadeRenderOperation.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/ChannelMappingRenderOperation.h"
 #include "hbe/CopyRenderOperation.h"
 #include "hbe/InsertSilenceRenderOperation.h"
@@ -165,6 +167,35 @@ TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingPro
     }
     // Its peaks were gathered as it was written: showing it needs no scan.
     EXPECT_EQ(FramesScannedForPeaks(audio), 0);
+}
+
+TEST_F(RenderOperations, AnInputReadInPlaceIsCapturedWithoutMakingBlocks)
+{
+    hvtest::TempDir dir;
+    const std::string path = (dir / "in.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(path);
+    ASSERT_TRUE(reader);
+    auto file = AudioSourceSequence::Create(u"in", reader, reader->GetAudioFormatDescription());
+    ASSERT_TRUE(file);
+    const int64_t n = file->GetDuration(), start = 10, length = n - 20;
+    const int64_t blocks = AudioSourceBlock::GetLiveBlockCount();
+    boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(
+        u"", u"", file, file->GetAudioSourceChannelGroup(std::vector<int>{0, 2}), start, length, false));
+    // The capture shares the file's stretch; an edit after it does not reach the render.
+    EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), blocks);
+    file->RemoveAudio(0, n, false);
+    ASSERT_TRUE(RunQueued(op));
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    const AudioSelection audio = AudioOf(*op);
+    ASSERT_EQ(audio.size(), 2u);
+    for (unsigned key : {0u, 2u}) {
+        const std::vector<float> v = Samples(audio.at(key));
+        ASSERT_EQ(int64_t(v.size()), length);
+        for (int64_t i = 0; i < length; i += 991)
+            ASSERT_EQ(v[size_t(i)], -Tag(int(key), start + i)) << key << " " << i;
+        EXPECT_EQ(v.back(), -Tag(int(key), start + length - 1));
+    }
 }
 
 TEST_F(RenderOperations, NormalizesToTheTargetWithAndWithoutLinkingAndDC)

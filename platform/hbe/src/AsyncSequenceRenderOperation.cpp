@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "AudioSourceChannelImpl.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/spectral/BitMask.h"
 #include "render/SequenceRenderData.h"
@@ -57,10 +58,10 @@ void CaptureGroup(AsyncSequenceRenderOperation::RenderData& data, const AudioSou
     data.input.clear();
     if (!blocks || from < 0 || to > data.duration || from >= to)
         return; // nothing to read, or a range the render refuses
-    AudioSelection captured;
-    sequence.CopyBlocksInTimeRange(data.group, captured, from, to);
-    for (auto& [key, info] : captured)
-        data.input[int(key)] = ChannelSnapshot(info.GetBlocks());
+    // The channels' runs of the range, sharing the sequence's tree: O(log n) whatever the length.
+    for (const auto& entry : data.group)
+        if (auto channel = sequence.GetAudioSourceChannel(entry.first))
+            data.input[entry.first] = ChannelSnapshot(ChannelAccess::Run(*channel).Slice(from, to));
 }
 
 std::vector<int> GroupKeys(const AudioSourceChannelGroup& group)

@@ -21,10 +21,10 @@ AudioSourceChannelGroupInterface::AudioSourceChannelGroupInterface(const AudioSo
     impl_->start = start;
     bool first = true;
     for (const auto& [index, channel] : channels) {
-        AudioBlockReferences refs;
+        BlockRun run;
         if (channel && start >= 0)
-            refs = channel->impl_->run.Extract(start, channel->impl_->run.Length());
-        impl_->channels.emplace_back(std::move(refs));
+            run = channel->impl_->run.Slice(start, channel->impl_->run.Length());
+        impl_->channels.emplace_back(std::move(run));
         const int64_t length = impl_->channels.back().Length();
         impl_->length = first ? length : std::min(impl_->length, length);
         first = false;

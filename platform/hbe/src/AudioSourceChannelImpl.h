@@ -8,4 +8,12 @@ struct AudioSourceChannel::Impl {
     BlockRun run;
 };
 
+namespace detail {
+
+struct ChannelAccess {
+    static const BlockRun& Run(const AudioSourceChannel& channel) { return channel.impl_->run; }
+};
+
+} // namespace detail
+
 } // namespace hbe

@@ -104,19 +104,6 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(const zvco
     return sequence;
 }
 
-namespace {
-
-// The references of the whole file, per channel.
-std::vector<AudioBlockReferences> WholeFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
-{
-    const int64_t frames = file->GetSampleCount();
-    if (frames <= 0)
-        return std::vector<AudioBlockReferences>(static_cast<size_t>(file->GetFormat().GetChannelCount()));
-    return AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file);
-}
-
-} // namespace
-
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(
     const zvcore::UTF16String& name, const boost::intrusive_ptr<afs::VirtualAudioFile>& file,
     const zvcore::UTF16String& mediaName)
@@ -129,9 +116,10 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::Create(
         sequence->formatName_ = detail::VirtualFileAccess::Of(*file).reader->GetAudioFormatDescription();
         sequence->state_->source = file;
     }
-    auto refs = WholeFile(file);
-    for (int c = 0; c < sequence->GetChannelCount() && c < int(refs.size()); ++c)
-        sequence->Channel(c).impl_->run.Append(refs[size_t(c)]);
+    // The whole file as one extent: its blocks are made where it is read.
+    if (auto extent = FileExtent::Create(file))
+        for (int c = 0; c < sequence->GetChannelCount() && c < extent->GetChannelCount(); ++c)
+            sequence->Channel(c).impl_->run.AppendExtent(extent, c, 0, extent->GetLength());
     sequence->PadChannelsToLongest();
     return sequence;
 }
@@ -182,14 +170,14 @@ bool AudioSourceSequence::RebaseOnSavedFile(const boost::intrusive_ptr<MediaRead
         return false;
     const int channels = GetChannelCount();
     auto file = CreateVirtualAudioFileFromMediaReader(zvcore::UTF8to16(reader->GetPath()), reader);
-    auto refs = WholeFile(file);
-    if (int(refs.size()) != channels)
+    auto extent = FileExtent::Create(file);
+    if (duration_ > 0 && (!extent || extent->GetChannelCount() != channels || extent->GetLength() != duration_))
         return false;
     state_->source = file;
     for (int c = 0; c < channels; ++c) {
         BlockRun& run = Channel(c).impl_->run;
         run.Clear();
-        run.Append(refs[size_t(c)]);
+        run.AppendExtent(extent, c, 0, duration_);
     }
     return true;
 }

@@ -223,11 +223,13 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
             last->ranges.emplace_back(from, to);
     };
     for (int c = 0; c < GetChannelCount(); ++c) {
-        for (const auto& ref : Channel(c).impl_->run.Extract(0, duration_)) {
-            const AudioFileRegion* region = ref.block ? ref.block->region_.get() : nullptr;
-            if (region && region->GetFile())
-                want(region->GetFile(), region->GetStart() + ref.offset, region->GetStart() + ref.offset + ref.length);
-        }
+        Channel(c).impl_->run.ForEachPiece(0, duration_, [&](const RunPiece& piece) {
+            const AudioFileRegion* region = piece.block ? piece.block->region_.get() : nullptr;
+            if (piece.extent)
+                want(piece.extent->GetFile(), piece.offset, piece.offset + piece.length);
+            else if (region && region->GetFile())
+                want(region->GetFile(), region->GetStart() + piece.offset, region->GetStart() + piece.offset + piece.length);
+        });
     }
     const bool loadSourcePeaks = state_->source && !force;
     if (state_->source && state_->source->GetSampleCount() > 0)
@@ -356,28 +358,40 @@ bool AudioSourceSequence::GetPeakMinMax(int channel, int64_t from, int64_t to, f
         }
     };
     std::vector<std::pair<int64_t, int64_t>> rest;
-    for (const auto& ref : Channel(channel).impl_->run.Extract(from, to)) {
-        if (!ref.block) {
+    Channel(channel).impl_->run.ForEachPiece(from, to, [&](const RunPiece& piece) {
+        const AudioFileRegion* region = piece.block ? piece.block->region_.get() : nullptr;
+        if (!piece.block && !piece.extent) {
             acc.min = std::min(acc.min, 0.0f);
             acc.max = std::max(acc.max, 0.0f);
-            continue;
+            return;
         }
-        const AudioFileRegion* region = ref.block->region_.get();
-        if (!region->GetFile()) {
-            BlockSamples samples = ref.block->GetSamples();
-            take(samples.data() + ref.offset, ref.length);
-            continue;
+        if (region && !region->GetFile()) {
+            BlockSamples samples = piece.block->GetSamples();
+            take(samples.data() + piece.offset, piece.length);
+            return;
         }
         // In the file's frames: whole cells from their peaks, the rest from the samples.
-        const int64_t a = region->GetStart() + ref.offset;
+        const afs::VirtualAudioFile& file = piece.extent ? *piece.extent->GetFile() : *region->GetFile();
+        const int fileChannel = piece.extent ? piece.channel : piece.block->channel_;
+        const int64_t a = piece.extent ? piece.offset : region->GetStart() + piece.offset;
         rest.clear();
-        detail::VirtualFileAccess::Of(*region->GetFile()).peaks->Combine(ref.block->channel_, a, a + ref.length, acc, rest);
-        if (!rest.empty()) {
-            BlockSamples samples = ref.block->GetSamples();
-            for (const auto& [x, y] : rest)
+        detail::VirtualFileAccess::Of(file).peaks->Combine(fileChannel, a, a + piece.length, acc, rest);
+        for (const auto& [x, y] : rest) {
+            if (piece.extent) {
+                piece.extent->ForEachSpan(fileChannel, x, y - x, [&](const float* p, int64_t n) {
+                    if (p) {
+                        take(p, n);
+                    } else {
+                        acc.min = std::min(acc.min, 0.0f);
+                        acc.max = std::max(acc.max, 0.0f);
+                    }
+                });
+            } else {
+                BlockSamples samples = piece.block->GetSamples();
                 take(samples.data() + (x - region->GetStart()), y - x);
+            }
         }
-    }
+    });
     min = acc.min;
     max = acc.max;
     return true;
@@ -422,9 +436,9 @@ bool AudioSourceSequence::StartPitchProfileScanForTesting()
     if (!HV_ASSERT_MAIN_THREAD() || state_->pitchScan || duration_ == 0)
         return false;
     auto scan = std::make_shared<detail::SequenceScan>();
-    auto blocks = std::make_shared<std::vector<AudioBlockReferences>>();
+    auto blocks = std::make_shared<std::vector<BlockRun>>();
     for (int c = 0; c < GetChannelCount(); ++c)
-        blocks->push_back(Channel(c).impl_->run.Extract(0, duration_));
+        blocks->push_back(Channel(c).impl_->run.Clone());
     scan->total = duration_;
     scan->sequence = this;
     state_->pitchScan = scan;
@@ -439,8 +453,8 @@ bool AudioSourceSequence::StartPitchProfileScanForTesting()
         std::vector<float> buffer(static_cast<size_t>(kChunkFrames));
         for (int64_t at = 0; at < duration && !scan->stop.load(); at += kChunkFrames) {
             const int64_t n = std::min(kChunkFrames, duration - at);
-            for (const auto& refs : *blocks)
-                ReadBlockReferences(refs, at, n, buffer.data());
+            for (const BlockRun& run : *blocks)
+                run.Read(at, n, buffer.data());
             scan->framesRead.fetch_add(n);
             scan->done.fetch_add(n);
         }

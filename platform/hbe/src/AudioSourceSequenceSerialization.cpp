@@ -72,20 +72,23 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
     zvcore::proplist::PropList* channelsList = list.NewSubList("Channels");
     for (const auto& ch : channels_) {
         ChannelRefs refs;
-        for (const auto& ref : ch->impl_->run.Extract(0, duration_)) {
-            const AudioFileRegion* region = ref.block ? ref.block->region_.get() : nullptr;
-            const afs::VirtualAudioFile* file = region ? region->GetFile().get() : nullptr;
-            if (!ref.block) {
-                refs.Add(kSilence, -1, -1, 0, ref.length);
-            } else if (!file) {
-                refs.Add(kMemory, -1, -1, 0, ref.length);
-            } else {
-                auto [it, added] = sourceIndex.emplace(file, int32_t(sources.size()));
-                if (added)
-                    sources.push_back(file);
-                refs.Add(kFile, it->second, ref.block->channel_, region->GetStart() + ref.offset, ref.length);
-            }
-        }
+        auto addFile = [&](const afs::VirtualAudioFile* file, int channel, int64_t frame, int64_t length) {
+            auto [it, added] = sourceIndex.emplace(file, int32_t(sources.size()));
+            if (added)
+                sources.push_back(file);
+            refs.Add(kFile, it->second, channel, frame, length);
+        };
+        ch->impl_->run.ForEachPiece(0, duration_, [&](const RunPiece& piece) {
+            const AudioFileRegion* region = piece.block ? piece.block->region_.get() : nullptr;
+            if (piece.extent)
+                addFile(piece.extent->GetFile().get(), piece.channel, piece.offset, piece.length);
+            else if (!piece.block)
+                refs.Add(kSilence, -1, -1, 0, piece.length);
+            else if (!region->GetFile())
+                refs.Add(kMemory, -1, -1, 0, piece.length);
+            else
+                addFile(region->GetFile().get(), piece.block->channel_, region->GetStart() + piece.offset, piece.length);
+        });
         zvcore::proplist::PropList* c = channelsList->NewSubList(std::to_string(ch->GetChannelIndex()));
         c->SetValue("Mute", ch->IsMute());
         c->SetValue("Kind", refs.kinds);
@@ -162,6 +165,9 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     boost::intrusive_ptr<AudioSourceSequence> sequence(new AudioSourceSequence(name, format));
     sequence->formatName_ = formatName;
     sequence->mediaName_ = mediaName;
+    std::vector<boost::intrusive_ptr<FileExtent>> extents;
+    for (const auto& file : files)
+        extents.push_back(FileExtent::Create(file));
     for (const auto& file : files)
         if (file->IsReadInPlace()) {
             sequence->state_->source = file; // the media file it was read from: its peak file
@@ -182,7 +188,8 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
         }
         cl->GetValue("Mute", mute);
         sequence->Channel(c).SetMute(mute);
-        AudioBlockReferences refs;
+        BlockRun& run = sequence->Channel(c).impl_->run;
+        AudioBlockReferences refs; // silence not yet placed
         int64_t total = 0;
         for (size_t i = 0; i < kinds.size(); ++i) {
             const int64_t length = lengths[i];
@@ -207,16 +214,18 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " refers to no source.");
                 return nullptr;
             }
-            // Blocks of the regions on the file's grid, shared by every channel that refers to them.
-            auto perChannel = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, length, frame, files[size_t(source)]);
-            if (perChannel.empty()) {
+            const boost::intrusive_ptr<FileExtent>& extent = extents[size_t(source)];
+            if (!extent || length > extent->GetLength() - frame) {
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " lies outside its source.");
                 return nullptr;
             }
-            const auto& pieces = perChannel[size_t(fileChannel)];
-            refs.insert(refs.end(), pieces.begin(), pieces.end());
+            // The file's frames as one piece: blocks on the file's grid are made where it is read,
+            // shared by every channel and piece that refers to the file.
+            run.Insert(run.Length(), refs);
+            refs.clear();
+            run.AppendExtent(extent, int(fileChannel), frame, length);
         }
-        sequence->Channel(c).impl_->run.Append(refs);
+        run.Insert(run.Length(), refs);
     }
     sequence->PadChannelsToLongest();
     if (sequence->duration_ != duration) {

@@ -1,21 +1,28 @@
 #include "BlockRun.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hbe {
 
 struct BlockRun::Node {
-    AudioBlockReference ref;
+    RunPiece piece;
     uint32_t priority;
     // Holders: parents and runs. Atomic, as a copy may be dropped on another thread.
     mutable std::atomic<uint32_t> holders{0};
     int64_t sum;   // samples in this subtree
-    int64_t count; // references in this subtree
+    int64_t count; // pieces in this subtree
     NodePtr left, right;
 
-    Node(AudioBlockReference r, uint32_t p) : ref(std::move(r)), priority(p), sum(ref.length), count(1) {}
+    Node(RunPiece p, uint32_t prio) : piece(std::move(p)), priority(prio), sum(piece.length), count(1) {}
+    Node(const AudioBlockReference& r, uint32_t prio) : priority(prio), sum(r.length), count(1)
+    {
+        piece.block = r.block;
+        piece.offset = r.offset;
+        piece.length = r.length;
+    }
     Node(const Node& other)
-        : ref(other.ref), priority(other.priority), sum(other.sum), count(other.count), left(other.left),
+        : piece(other.piece), priority(other.priority), sum(other.sum), count(other.count), left(other.left),
           right(other.right)
     {
     }
@@ -55,7 +62,7 @@ int64_t BlockRun::CountOf(const NodePtr& n) { return n ? n->count : 0; }
 
 void BlockRun::Update(Node& n)
 {
-    n.sum = SumOf(n.left) + n.ref.length + SumOf(n.right);
+    n.sum = SumOf(n.left) + n.piece.length + SumOf(n.right);
     n.count = CountOf(n.left) + 1 + CountOf(n.right);
 }
 
@@ -86,17 +93,19 @@ void BlockRun::Split(NodePtr t, int64_t pos, NodePtr& left, NodePtr& right, Bloc
         Update(*t);
         left = std::move(l);
         right = std::move(t);
-    } else if (pos >= leftLen + t->ref.length) {
+    } else if (pos >= leftLen + t->piece.length) {
         NodePtr r;
-        Split(std::move(t->right), pos - leftLen - t->ref.length, t->right, r, run);
+        Split(std::move(t->right), pos - leftLen - t->piece.length, t->right, r, run);
         Update(*t);
         left = std::move(t);
         right = std::move(r);
     } else {
-        // The position falls inside this reference: both halves keep the block.
+        // The position falls inside this piece: both halves keep its block or extent.
         int64_t k = pos - leftLen;
-        AudioBlockReference tail{t->ref.block, t->ref.offset + k, t->ref.length - k};
-        t->ref.length = k;
+        RunPiece tail = t->piece;
+        tail.offset += k;
+        tail.length -= k;
+        t->piece.length = k;
         NodePtr r = std::move(t->right);
         Update(*t);
         left = std::move(t);
@@ -159,15 +168,28 @@ BlockRun::NodePtr BlockRun::Build(const AudioBlockReferences& refs)
     return root;
 }
 
-void BlockRun::Insert(int64_t pos, const AudioBlockReferences& refs)
+void BlockRun::InsertTree(int64_t pos, NodePtr middle)
 {
-    NodePtr middle = Build(refs);
     if (!middle)
         return;
     pos = std::clamp<int64_t>(pos, 0, Length());
     NodePtr l, r;
     Split(std::move(root_), pos, l, r, *this);
     root_ = Merge(Merge(std::move(l), std::move(middle)), std::move(r));
+}
+
+void BlockRun::Insert(int64_t pos, const AudioBlockReferences& refs) { InsertTree(pos, Build(refs)); }
+
+void BlockRun::AppendExtent(const boost::intrusive_ptr<FileExtent>& extent, int channel, int64_t frame, int64_t length)
+{
+    if (!extent || length <= 0)
+        return;
+    RunPiece piece;
+    piece.extent = extent;
+    piece.channel = channel;
+    piece.offset = frame;
+    piece.length = length;
+    InsertTree(Length(), NodePtr(new Node(std::move(piece), NextPriority())));
 }
 
 void BlockRun::Remove(int64_t from, int64_t to)
@@ -183,39 +205,85 @@ void BlockRun::Remove(int64_t from, int64_t to)
     root_ = Merge(std::move(l), std::move(r));
 }
 
-void BlockRun::Collect(const Node* n, int64_t nodeStart, int64_t from, int64_t to, AudioBlockReferences& out)
+void BlockRun::Visit(const Node* n, int64_t nodeStart, int64_t from, int64_t to,
+                     const std::function<void(const RunPiece&)>& visit)
 {
     if (!n || from >= to)
         return;
     int64_t leftLen = SumOf(n->left);
-    int64_t refStart = nodeStart + leftLen;
-    int64_t refEnd = refStart + n->ref.length;
-    if (from < refStart)
-        Collect(n->left.get(), nodeStart, from, to, out);
-    int64_t a = std::max(from, refStart), b = std::min(to, refEnd);
-    if (a < b)
-        out.push_back({n->ref.block, n->ref.offset + (a - refStart), b - a});
-    if (to > refEnd)
-        Collect(n->right.get(), refEnd, from, to, out);
+    int64_t pieceStart = nodeStart + leftLen;
+    int64_t pieceEnd = pieceStart + n->piece.length;
+    if (from < pieceStart)
+        Visit(n->left.get(), nodeStart, from, to, visit);
+    int64_t a = std::max(from, pieceStart), b = std::min(to, pieceEnd);
+    if (a < b) {
+        if (a == pieceStart && b == pieceEnd) {
+            visit(n->piece);
+        } else {
+            RunPiece part = n->piece;
+            part.offset += a - pieceStart;
+            part.length = b - a;
+            visit(part);
+        }
+    }
+    if (to > pieceEnd)
+        Visit(n->right.get(), pieceEnd, from, to, visit);
+}
+
+void BlockRun::ForEachPiece(int64_t from, int64_t to, const std::function<void(const RunPiece&)>& visit) const
+{
+    from = std::clamp<int64_t>(from, 0, Length());
+    to = std::clamp<int64_t>(to, from, Length());
+    Visit(root_.get(), 0, from, to, visit);
 }
 
 AudioBlockReferences BlockRun::Extract(int64_t from, int64_t to) const
 {
     AudioBlockReferences out;
-    from = std::clamp<int64_t>(from, 0, Length());
-    to = std::clamp<int64_t>(to, from, Length());
-    Collect(root_.get(), 0, from, to, out);
+    ForEachPiece(from, to, [&](const RunPiece& piece) {
+        if (piece.extent)
+            piece.extent->AppendReferences(piece.channel, piece.offset, piece.length, out);
+        else
+            out.push_back({piece.block, piece.offset, piece.length});
+    });
     return out;
+}
+
+void BlockRun::ForEachSpan(int64_t pos, int64_t count, const std::function<void(const float*, int64_t)>& span) const
+{
+    if (count <= 0)
+        return;
+    const int64_t length = Length();
+    if (pos < 0) {
+        const int64_t n = std::min(count, -pos);
+        span(nullptr, n);
+        pos += n;
+        count -= n;
+    }
+    const int64_t inside = std::clamp<int64_t>(length - pos, 0, count);
+    ForEachPiece(pos, pos + inside, [&](const RunPiece& piece) {
+        if (piece.extent) {
+            piece.extent->ForEachSpan(piece.channel, piece.offset, piece.length, span);
+        } else if (piece.block) {
+            const BlockSamples samples = piece.block->GetSamples();
+            span(samples.data() + piece.offset, piece.length);
+        } else {
+            span(nullptr, piece.length);
+        }
+    });
+    if (count > inside)
+        span(nullptr, count - inside);
 }
 
 void BlockRun::Read(int64_t pos, int64_t count, float* destination) const
 {
-    if (count <= 0)
-        return;
-    int64_t lead = pos < 0 ? std::min(count, -pos) : 0;
-    std::fill_n(destination, lead, 0.0f);
-    AudioBlockReferences refs = Extract(pos + lead, pos + count);
-    ReadBlockReferences(refs, 0, count - lead, destination + lead);
+    ForEachSpan(pos, count, [&](const float* data, int64_t n) {
+        if (data)
+            std::memcpy(destination, data, size_t(n) * sizeof(float));
+        else
+            std::fill_n(destination, n, 0.0f);
+        destination += n;
+    });
 }
 
 void BlockRun::Clear() { root_.reset(); }

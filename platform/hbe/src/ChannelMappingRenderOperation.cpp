@@ -34,14 +34,7 @@ void ChannelMappingRenderOperation::CaptureInput(const AudioSourceSequence& sequ
     d.length = d.duration;
     d.readFrom = 0;
     d.readTo = d.duration;
-    mapping_->sources.clear();
-    AudioSelection all;
-    sequence.CopyAllBlocksInTimeRange(all, 0, d.duration);
-    for (int c = 0; c < d.format.GetChannelCount(); ++c) {
-        auto it = all.find(unsigned(c));
-        mapping_->sources.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
-                                                    : detail::ChannelSnapshot());
-    }
+    mapping_->sources = detail::SnapshotChannels(sequence);
     mapping_->matrix =
         dsp::GetChannelMappingMatrix(d.format.GetChannelLayout(), GetChannelLayoutFromChannelGroup(d.group));
 }

@@ -123,14 +123,7 @@ bool ConvertSampleTypeRenderOperation::SetAudioSourceSequence(const boost::intru
         return false;
     impl_->source = sequence->GetAudioFormat();
     impl_->sourceLength = sequence->GetDuration();
-    impl_->input.clear();
-    AudioSelection all;
-    sequence->CopyAllBlocksInTimeRange(all, 0, impl_->sourceLength);
-    for (int c = 0; c < impl_->source.GetChannelCount(); ++c) {
-        auto it = all.find(unsigned(c));
-        impl_->input.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
-                                               : detail::ChannelSnapshot());
-    }
+    impl_->input = detail::SnapshotChannels(*sequence);
     impl_->given = true;
     return true;
 }

@@ -80,14 +80,7 @@ bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSou
     if (Data().taken)
         return false;
     Mix& m = *mix_;
-    m.copied.clear();
-    AudioSelection all;
-    copied->CopyAllBlocksInTimeRange(all, 0, copied->GetDuration());
-    for (int c = 0; c < copied->GetChannelCount(); ++c) {
-        auto it = all.find(unsigned(c));
-        m.copied.push_back(it != all.end() ? detail::ChannelSnapshot(it->second.GetBlocks())
-                                           : detail::ChannelSnapshot());
-    }
+    m.copied = detail::SnapshotChannels(*copied);
     m.copiedRate = copied->GetSampleRate();
     // Copied audio restricted to frequencies is a spectral mix.
     int64_t rangeStart = 0, rangeLength = 0;

@@ -14,6 +14,10 @@ namespace hbe {
 
 class AudioSourceChannelGroupInterface;
 
+namespace detail {
+struct ChannelAccess;
+}
+
 class AudioSourceChannel : public zvcore::utility::RefCountedObject {
 public:
     /// The position of the channel in its sequence.
@@ -23,7 +27,8 @@ public:
     void SetMute(bool mute) { mute_.store(mute, std::memory_order_relaxed); }
     bool IsMute() const { return mute_.load(std::memory_order_relaxed); }
     int64_t GetLength() const;
-    /// How many block references hold the channel's audio (fragmentation; for tests).
+    /// How many pieces hold the channel's audio (fragmentation; for tests): parts of blocks,
+    /// silences, and stretches of a file not yet cut into blocks.
     int64_t GetBlockReferenceCount() const;
 
     ~AudioSourceChannel() override;
@@ -31,6 +36,7 @@ public:
 private:
     friend class AudioSourceSequence;
     friend class AudioSourceChannelGroupInterface; // captures the blocks of its channels
+    friend struct detail::ChannelAccess;           // the operations that capture their input
     struct Impl;
     AudioSourceChannel(int index, zvmediatypes::AudioChannelLabel label);
 
