@@ -125,6 +125,91 @@ TEST(AudioSourceSequenceSerialization, AFileReadInPlaceStaysOneStretchUntilItsAu
     EXPECT_EQ(AudioSourceBlock::GetLiveBlockCount(), before);
 }
 
+// A file read in place is cut, copied, pasted, written over and restored from its recovery list
+// at random, beside the same edits of the same audio in memory: reads, peaks and the restored
+// sequence agree wherever the pieces of the file and the blocks made of them meet.
+TEST(AudioSourceSequenceSerialization, RandomEditsOfAFileReadInPlaceMatchTheSameEditsInMemory)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    FileSequence f(3 * B + 7);
+    auto& file = f.fromFile;
+    auto& model = f.original;
+    ASSERT_TRUE(file);
+    uint32_t rng = 2024;
+    auto next = [&](int64_t mod) {
+        rng = rng * 1664525u + 1013904223u;
+        return mod > 0 ? int64_t((rng >> 8) % uint32_t(mod)) : 0;
+    };
+    // Short pieces land inside a region, long ones across one or two region boundaries.
+    auto span = [&] { return next(4) == 0 ? next(B + B / 2) + 1 : next(300) + 1; };
+    auto read = [](const AudioSourceSequence& s, int64_t at, int64_t n) {
+        std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        float* bufs[2] = {a.data(), b.data()};
+        EXPECT_TRUE(s.GetAudioData(at, n, 2, bufs, false));
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const int64_t d = model->GetDuration();
+        ASSERT_EQ(file->GetDuration(), d);
+        const int64_t a = next(d), n = span();
+        switch (next(5)) {
+        case 0:
+            ASSERT_EQ(file->RemoveAudio(a, a + n, true), model->RemoveAudio(a, a + n, true));
+            break;
+        case 1: {
+            const auto one = [&](AudioSourceSequence& s) {
+                return s.RemoveAudio(s.GetAudioSourceChannelGroup(std::vector<int>{int(step % 2)}), a, a + n, false);
+            };
+            ASSERT_EQ(one(*file), one(*model));
+            break;
+        }
+        case 2: {
+            AudioSelection fromFile, fromModel;
+            const bool copied = file->CopyAllBlocksInTimeRange(fromFile, a, a + n);
+            ASSERT_EQ(copied, model->CopyAllBlocksInTimeRange(fromModel, a, a + n));
+            if (!copied)
+                break;
+            const int64_t to = next(d + 1);
+            SetStartOffsetOfSelection(fromFile, to);
+            SetStartOffsetOfSelection(fromModel, to);
+            ASSERT_TRUE(file->AddAudio(fromFile, false));
+            ASSERT_TRUE(model->AddAudio(fromModel, false));
+            break;
+        }
+        case 3:
+            ASSERT_TRUE(file->AddAudio(hbetest::Constant({0, 1}, a, n, float(step)), true));
+            ASSERT_TRUE(model->AddAudio(hbetest::Constant({0, 1}, a, n, float(step)), true));
+            break;
+        default: {
+            PropList list;
+            file->SerializeOut(list);
+            zvcore::UTF16String error;
+            auto back = AudioSourceSequence::CreateFromSerialized(list, &error);
+            ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+            file = back;
+        }
+        }
+        const int64_t now = model->GetDuration();
+        ASSERT_EQ(file->GetDuration(), now);
+        // A short read anywhere, one across a region boundary, and one past the end.
+        for (auto [at, count] : {std::pair{next(now), span()}, std::pair{B - 3 - next(5), int64_t(9)},
+                                 std::pair{now - 5, int64_t(12)}}) {
+            ASSERT_EQ(read(*file, at, count), read(*model, at, count)) << at << " " << count;
+        }
+        const int64_t from = next(now), to = from + span();
+        for (int c = 0; c < 2; ++c) {
+            float lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+            ASSERT_EQ(file->GetPeakMinMax(c, from, to, lo1, hi1), model->GetPeakMinMax(c, from, to, lo2, hi2));
+            EXPECT_EQ(lo1, lo2) << c << " [" << from << ", " << to << ")";
+            EXPECT_EQ(hi1, hi2) << c << " [" << from << ", " << to << ")";
+        }
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(hbetest::Samples(*file, c), hbetest::Samples(*model, c)) << c;
+}
+
 TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
 {
     FileSequence f(1000);
