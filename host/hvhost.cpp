@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "HostBrowse.h"
 #include "HostChecks.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
@@ -30,7 +31,8 @@ const char kUsage[] =
     "\n"
     "Starts the Halvern application core, runs the given console commands in order, and shuts the\n"
     "core down again. The exit status is 0 when every command ran, 1 when one was unknown or\n"
-    "failed or a settings file could not be written, 2 for a usage error.\n"
+    "failed, a folder could not be browsed or a settings file could not be written, 2 for a usage\n"
+    "error.\n"
     "\n"
     "Options:\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
@@ -39,6 +41,9 @@ const char kUsage[] =
     "                      printing each value taken over (also its VST plug-in folders)\n"
     "  --import-machine-prefs FILE\n"
     "                      the earlier version's machine-specific settings file to go with it\n"
+    "  --browse DIR        after the commands, list the folder DIR as the media browser does: its\n"
+    "                      sub-folders and files, each with the texts of the browser's columns\n"
+    "                      (may be given several times)\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
     "  -h, --help          show this text\n"
@@ -47,6 +52,7 @@ const char kUsage[] =
 
 struct Options {
     std::vector<std::string> commands;
+    std::vector<std::string> browseFolders;
     std::string prefsDir;
     std::string importPrefs;
     std::string importMachinePrefs;
@@ -64,6 +70,8 @@ int ParseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "-c" && i + 1 < argc) {
             options.commands.emplace_back(argv[++i]);
+        } else if (arg == "--browse" && i + 1 < argc) {
+            options.browseFolders.emplace_back(argv[++i]);
         } else if (arg == "--prefs" && i + 1 < argc) {
             options.prefsDir = argv[++i];
         } else if (arg == "--import-prefs" && i + 1 < argc) {
@@ -185,6 +193,11 @@ int main(int argc, char** argv)
     }
     if (!hvhost::RunCommands(options.commands, out))
         status = 1;
+    for (const std::string& folder : options.browseFolders) {
+        if (!hvhost::BrowseFolder(folder, out))
+            status = 1;
+        hvhost::Settle();
+    }
 
     initializer.Terminate();
     // A shut-down commit that did not write its file lost the run's changes.
