@@ -4,6 +4,7 @@
 
 #include "AsyncTestOperations.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/ExportAudioOperation.h"
 #include "hbe/NewPlayerFactory.h"
 #include "hbe/PlioxAudioFileSettings.h"
@@ -72,9 +73,26 @@ TEST(NewPlayerFactory, APlayerHoldsItsSequence)
     auto player = hbe::NewPlayerFactory::Create(sequence);
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->IsStopped());
-    EXPECT_EQ(sequence->RefCount(), before + 1);
+    EXPECT_EQ(sequence->RefCount(), before + 2) << "the player and its stream";
     player.reset();
     EXPECT_EQ(sequence->RefCount(), before);
+}
+
+TEST(NewPlayerFactory, APlayerOfASequenceSendsThatSequencesStream)
+{
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
+        hbe::AudioSourceSequence::CreateEmpty(u"s", hbe::AudioFormat::CreateDefaultAudioFormat(2, 8000));
+    auto player = hbe::NewPlayerFactory::Create(sequence);
+    ASSERT_TRUE(player);
+    auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(player->GetMasterPlaybackStream().get());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetAudioSourceSequence(), sequence);
+    EXPECT_TRUE(stream->GetEnabledChannelsForRecording().empty());
+    stream->SetEnabledChannelsForRecording({false, true});
+    EXPECT_EQ(stream->GetEnabledChannelsForRecording(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(player->GetMasterPlaybackStream().get(), stream) << "the same stream every time";
+
+    EXPECT_FALSE(zvplayer::Player::Create()->GetMasterPlaybackStream()) << "a bare player plays no stream";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "hbe/NewPlayerFactory.h"
 
 #include "hbe/AudioSequence.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvplayer/Player.h"
 
@@ -9,13 +11,21 @@ namespace hbe {
 namespace {
 
 // The player library's transport state, holding the audio it plays so that the sequence outlives
-// its document while a player of it is still around.
+// its document while a player of it is still around. A player of an audio source sequence sends
+// that sequence's stream; a session's mix has no stream of one sequence.
 class SequencePlayer final : public zvplayer::Player {
 public:
-    explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence)) {}
+    explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence))
+    {
+        if (auto* source = dynamic_cast<AudioSourceSequence*>(sequence_.get()))
+            stream_ = new AudioSourceSequencePlaybackStream(source);
+    }
+
+    boost::intrusive_ptr<zvplayer::AudioPlaybackStream> GetMasterPlaybackStream() const override { return stream_; }
 
 private:
     boost::intrusive_ptr<AudioSequence> sequence_;
+    boost::intrusive_ptr<AudioSourceSequencePlaybackStream> stream_;
 };
 
 } // namespace

@@ -13,6 +13,8 @@ double Player::GetScrubbingFrameRate() { return gScrubbingFrameRate; }
 
 boost::intrusive_ptr<Player> Player::Create() { return boost::intrusive_ptr<Player>(new Player()); }
 
+boost::intrusive_ptr<AudioPlaybackStream> Player::GetMasterPlaybackStream() const { return nullptr; }
+
 void Player::SetState(State state, bool recording)
 {
     state_ = state;

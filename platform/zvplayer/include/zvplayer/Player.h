@@ -26,6 +26,11 @@ public:
 
     static boost::intrusive_ptr<Player> Create();
 
+    /// The stream at the root of what the player sends to the device: for a player of one
+    /// sequence, that sequence's stream. Null for a player that plays no audio of its own (the
+    /// bare player Create makes).
+    virtual boost::intrusive_ptr<AudioPlaybackStream> GetMasterPlaybackStream() const;
+
     State GetState() const { return state_; }
     /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
     /// any other state ends a pending restart.
