@@ -46,6 +46,7 @@ extern const zvcore::UTF16String kPref_MatchVolumePanel_ShouldAnalyzeFiles;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_SplitPercentage;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_TargetLoudness;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting;
+extern const zvcore::UTF16String kPref_Media_SavePeakFiles;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval;
 extern const zvcore::UTF16String kPref_Multitrack_AutomatchTime;
