@@ -32,7 +32,9 @@
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
+class AsyncOperation;
 class AudioFormat;
+class AudioSequence;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
 namespace spectral {
@@ -42,10 +44,14 @@ class BitMask;
 namespace zvaudiofilterhost {
 class AudioFilter;
 }
+namespace zvundo {
+class Action;
+}
 
 namespace app {
 
 class AssetSpecifier;
+class DocumentStateRestorer;
 class Metadata;
 class WaveAsset;
 class WaveDocumentFlagSignal;
@@ -111,6 +117,54 @@ public:
     void GetAudioFormat(hbe::AudioFormat& format) const;
     /// The document was made to receive an open-append.
     void MarkDocumentAsNewForOpenAppend();
+
+    // Operation dispatch. A command runs its edit as a job of the asset; its completion checks the
+    // result with CheckAsyncOperationResult and hands the action to ExecuteAction.
+    /// Posts the action on the history between two state restorers: the state before, and the
+    /// state after with the selection [left, left + length) set with `mode`. The action region is
+    /// (regionLeft, regionLength), each -1 standing for the selection's value. Without undo (see
+    /// SetExecuteWithoutUndo) the action is only performed and the recovery data written; the
+    /// selection, the region and the history stay. Nothing for a null action, nor once the
+    /// document has no history (made ready for close).
+    void ExecuteAction(boost::intrusive_ptr<zvundo::Action> action, int64_t left, int64_t length, CTISyncMode mode,
+                       int64_t regionLeft, int64_t regionLength);
+    /// Whether the operation's result is to be used: a completed one, or a cancelled one when
+    /// `allowPartial` and its partial result may be kept (always for a CD extraction, otherwise as
+    /// the preference "PartialDataWhenEffectCanceled" says). False for null and failed ones.
+    bool CheckAsyncOperationResult(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool allowPartial) const;
+    /// Actions run directly, with no history (export and paste into a new document switch it on
+    /// around their work). Stays as last set.
+    bool GetExecuteWithoutUndo() const;
+    void SetExecuteWithoutUndo(bool withoutUndo);
+    /// A state for the next completion that restores one; null clears it.
+    void SetPostActionState(boost::intrusive_ptr<DocumentStateRestorer> state);
+    /// Raises the export-finished signal.
+    void OnExportFinished(bool success);
+    /// The main sequence's preview component is an offline process (that can also change the
+    /// duration, when `requireDurationChange`).
+    bool IsUsingOfflineProcess(bool requireDurationChange) const;
+    /// The same, and the asset has a preview sequence.
+    bool IsUsingPreviewPlayer(bool requireDurationChange) const;
+
+    // Busy state, derived on every query from the asset's jobs, the sequence's peak and pitch
+    // work and a pending alert; nothing of it is stored. The type, description and time left put
+    // the alert first, then the peaks, then the pitch scan, then the current job (previews
+    // included); the progress puts the job first.
+    BusyType GetBusyType() const override;
+    /// Busy unless idle or only rendering a preview.
+    bool IsBusy() const override;
+    /// The main sequence generates its peaks.
+    bool IsBusyGeneratingDisplay() const override;
+    /// An alert, a pitch scan, or a job the user may cancel; never the peaks.
+    bool IsBusyCancellable() const override;
+    /// The job's percentage (0 for a negative or unknown one), else that of the peaks or the pitch
+    /// scan.
+    unsigned int GetBusyProgress() const override;
+    zvcore::UTF16String GetBusyDescription() const override;
+    double GetBusyTimeLeft() const override;
+    /// Clears an alert (the work behind it goes on); else cancels the current job, or without one
+    /// stops the pitch scan. The peaks are never cancelled here.
+    void CancelBusy() override;
 
     // Context and undo hooks.
     /// Makes the document and its asset's rack (none without asset) the effects-rack context, with
@@ -258,6 +312,18 @@ private:
     /// The effects-rack edit mode changed: in favorite edit mode, notes whether the rack holds slot
     /// effects.
     void SetHasSlotInfo();
+
+    // Busy notifications.
+    void OnJobProcessingStarted(boost::intrusive_ptr<hbe::AsyncOperation> job, bool isProcessingJob);
+    /// With `reportErrors` (the document's own jobs), a failure is shown as an alert.
+    void OnJobProcessingFinished(boost::intrusive_ptr<hbe::AsyncOperation> job, bool reportErrors);
+    void OnPreviewJobProcessingStarted();
+    void OnPreviewJobProcessingFinished(boost::intrusive_ptr<hbe::AsyncOperation> job);
+    void OnPeakGenerationStarted(boost::intrusive_ptr<hbe::AudioSequence> sequence);
+    /// Saves the peak file unless the preferences say not to.
+    void OnPeakGenerationFinished(boost::intrusive_ptr<hbe::AudioSequence> sequence);
+    void OnPitchProfileScanStarted(boost::intrusive_ptr<hbe::AudioSequence> sequence);
+    void OnPitchProfileScanFinished(boost::intrusive_ptr<hbe::AudioSequence> sequence);
 
     // Effect preview.
     /// Cancels the preview jobs, makes the preview sequence a copy of the main one and says so.

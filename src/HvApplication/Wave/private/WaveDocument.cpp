@@ -1,7 +1,9 @@
 #include "Wave/WaveDocument.h"
 
+#include <initializer_list>
 #include <utility>
 
+#include "Asset/AssetSignals.h"
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Asset/WaveAssetSignals.h"
@@ -95,7 +97,25 @@ void WaveDocument::CommonInit()
     // The document is not yet held by any pointer here: nothing below may take a reference to it.
     Impl& d = *impl_;
     if (d.waveAsset) {
-        if (d.waveAsset->GetAudioSourceSequence(false)) {
+        if (const SequencePtr sequence = d.waveAsset->GetAudioSourceSequence(false)) {
+            using SequenceArgument = boost::intrusive_ptr<hbe::AudioSequence>;
+            using JobArgument = boost::intrusive_ptr<hbe::AsyncOperation>;
+            d.peakGenerationStartedConnection = sequence->GetPeakGenerationStartedSignal().connect(
+                [this](SequenceArgument s) { OnPeakGenerationStarted(std::move(s)); });
+            d.peakGenerationFinishedConnection = sequence->GetPeakGenerationFinishedSignal().connect(
+                [this](SequenceArgument s) { OnPeakGenerationFinished(std::move(s)); });
+            d.pitchProfileScanStartedConnection = sequence->GetPitchProfileScanStartedSignal().connect(
+                [this](SequenceArgument s) { OnPitchProfileScanStarted(std::move(s)); });
+            d.pitchProfileScanFinishedConnection = sequence->GetPitchProfileScanFinishedSignal().connect(
+                [this](SequenceArgument s) { OnPitchProfileScanFinished(std::move(s)); });
+            d.jobStartedConnection = d.waveAsset->GetProcessingStartedSignal().connect(
+                [this](JobArgument job, bool own) { OnJobProcessingStarted(std::move(job), own); });
+            d.jobFinishedConnection = d.waveAsset->GetProcessingFinishedSignal().connect(
+                [this](JobArgument job, bool own) { OnJobProcessingFinished(std::move(job), own); });
+            d.previewJobStartedConnection =
+                d.waveAsset->GetPreviewProcessingStartedSignal().connect([this](JobArgument) { OnPreviewJobProcessingStarted(); });
+            d.previewJobFinishedConnection = d.waveAsset->GetPreviewProcessingFinishedSignal().connect(
+                [this](JobArgument job) { OnPreviewJobProcessingFinished(std::move(job)); });
             d.assetFormatChangedConnection = d.waveAsset->GetAssetFormatChangedSignal().connect(
                 [this](boost::intrusive_ptr<WaveAsset>, const hbe::AudioFormat&, const hbe::AudioFormat&) {
                     OnAssetFormatChanged();
@@ -130,6 +150,13 @@ void WaveDocument::CommonInit()
 
 WaveDocument::~WaveDocument()
 {
+    // Before anything is released: the sequence's and the asset's work may outlive the document.
+    Impl& d = *impl_;
+    for (boost::signals2::scoped_connection* connection :
+         {&d.peakGenerationStartedConnection, &d.peakGenerationFinishedConnection, &d.pitchProfileScanStartedConnection,
+          &d.pitchProfileScanFinishedConnection, &d.jobStartedConnection, &d.jobFinishedConnection,
+          &d.previewJobStartedConnection, &d.previewJobFinishedConnection})
+        connection->disconnect();
     // A job may keep the asset, and with it the rack, beyond the document: the rack must not ask a
     // document that is gone. The connections go with the members, before the asset.
     if (impl_->waveAsset)

@@ -9,6 +9,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "Asset/WaveAsset.h"
+#include "Document/DocumentStateRestorer.h"
 #include "Wave/FrequencyPointSelection.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
@@ -38,12 +39,28 @@ struct WaveDocument::Impl {
     WaveDocumentNotifySignal frequencySelectionChanged;
     WaveDocumentSignal pitchSettingsChanged;
 
+    // ties to the sequence's peak and pitch work and to the asset's jobs; disconnected first of
+    // all when the document goes
+    boost::signals2::scoped_connection peakGenerationStartedConnection;
+    boost::signals2::scoped_connection peakGenerationFinishedConnection;
+    boost::signals2::scoped_connection pitchProfileScanStartedConnection;
+    boost::signals2::scoped_connection pitchProfileScanFinishedConnection;
+    boost::signals2::scoped_connection jobStartedConnection;
+    boost::signals2::scoped_connection jobFinishedConnection;
+    boost::signals2::scoped_connection previewJobStartedConnection;
+    boost::signals2::scoped_connection previewJobFinishedConnection;
+
     // ties to the asset, the transport and the document manager
     boost::signals2::scoped_connection assetNameChangedConnection;
     boost::signals2::scoped_connection assetFormatChangedConnection;
     boost::signals2::scoped_connection assetAudioChangedConnection;
     boost::signals2::scoped_connection playerChangedConnection;
     boost::signals2::scoped_connection rackEditModeConnection;
+
+    // operation dispatch
+    /// Prepared by a caller for the next completion that restores a state.
+    boost::intrusive_ptr<DocumentStateRestorer> postActionState;
+    bool executeWithoutUndo = false;
 
     // life cycle
     bool newForOpenAppend = false;
