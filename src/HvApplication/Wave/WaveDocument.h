@@ -19,7 +19,9 @@
 // document goes. The state restorers of its history hold the document: closing (the document
 // manager calls SetDocumentReadyForClose) drops the history and ends that cycle.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -35,6 +37,7 @@ namespace hbe {
 class AsyncOperation;
 class AudioFormat;
 class AudioSequence;
+class AudioSourceChannel;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
 namespace spectral {
@@ -66,6 +69,8 @@ public:
     using AudioFilterPtr = boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>;
     using BitMaskPtr = boost::intrusive_ptr<hbe::spectral::BitMask>;
     using PitchKeyframes = std::set<hvc::KeyframeBase<float>>;
+    /// The channels an edit, scan or effect applies to, by channel index (hbe::AudioSourceChannelGroup).
+    using ChannelGroup = std::map<int, boost::intrusive_ptr<hbe::AudioSourceChannel>>;
 
     // Creation. Each returns the document, also when its asset could not be made (it is then
     // empty); problems of the asset's creation are reported in `errors` only.
@@ -110,6 +115,8 @@ public:
     /// The marker container of the asset's metadata; null without asset or metadata.
     boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer() override;
     void SendDirtyStateChangedSignal() override;
+    /// The base's save-as; then a mono file has its only channel selected.
+    bool SaveAsCompletion(const zvcore::filesupport::File& file) override;
 
     // Accessors.
     boost::intrusive_ptr<WaveAsset> GetWaveAsset() const;
@@ -166,7 +173,50 @@ public:
     /// stops the pitch scan. The peaks are never cancelled here.
     void CancelBusy() override;
 
+    // Channel selection: one flag per channel of the main sequence, following its channel count
+    // (new channels are selected). A context's channel list limits which channels count as
+    // selected, and with its restriction which may be selected; deselected channels are muted and
+    // the playing stream records into the selected ones. While the player records (or is about
+    // to), the selection does not change.
+    /// The main sequence's; 0 without one.
+    int GetChannelCount() const override;
+    /// The channels' labels, or "Channel n" for unlabelled ones; without a sequence, "Left".
+    void GetChannelNames(std::vector<zvcore::UTF16String>& names) override;
+    /// Allowed unless a context lists channels, without this one, and restricts selection (or
+    /// `strict` asks as if it did).
+    bool CanSelectChannel(size_t channel, bool strict) const;
+    /// Its flag is set and the context allows it (strictly); false outside the channels.
+    bool IsChannelSelected(int channel) const;
+    /// Some channel is selected and not left out by the context's list.
+    bool IsAnyChannelSelected() const;
+    /// Some channel is deselected or left out by the context's list.
+    bool IsAnyChannelDisabled() const;
+    /// What counts as selected, one flag per channel.
+    std::vector<bool> GetSelectedChannels() const;
+    /// The same into `channels`; its length.
+    int GetSelectedChannels(std::vector<bool>& channels) const;
+    /// Selects or deselects every allowed channel. False without channels or while recording.
+    bool SelectAllChannels(bool select);
+    /// False for a channel outside the sequence or not allowed, while recording, or when it is
+    /// selected so already (the context's list takes it in either way).
+    bool SelectChannel(int channel, bool select);
+    /// The flags given, each where the channel is allowed; mutes follow on the existing channels.
+    /// The context's list is left as it is.
+    void SetSelectedChannels(const std::vector<bool>& channels);
+    /// Adds the selected channels to the group; nothing without channels.
+    void GetSelectedChannelGroup(ChannelGroup& group) const;
+    /// The group of every channel.
+    void GetChannelGroupForAllChannels(ChannelGroup& group) const;
+
     // Context and undo hooks.
+    /// The base keeps and applies the context; while it lists channels, the channels outside it
+    /// are muted and those in it muted as their selection says.
+    void SetContextInfo(boost::intrusive_ptr<ContextInfo> info) override;
+    /// The channels the context left out are heard again; then the base drops it.
+    void ClearContextInfo() override;
+    /// A channel the user selects or deselects joins the context's channel list, when that lists
+    /// any (an unrestricted context stays so).
+    void UpdateContextChannels(size_t channel);
     /// Makes the document and its asset's rack (none without asset) the effects-rack context, with
     /// neither pre-render state nor restorer factory.
     void UpdateEffectsRackContext();
@@ -324,6 +374,14 @@ private:
     void OnPeakGenerationFinished(boost::intrusive_ptr<hbe::AudioSequence> sequence);
     void OnPitchProfileScanStarted(boost::intrusive_ptr<hbe::AudioSequence> sequence);
     void OnPitchProfileScanFinished(boost::intrusive_ptr<hbe::AudioSequence> sequence);
+
+    // Channel selection.
+    /// Brings the flags to the channel count; the count (0 without a sequence or channels).
+    int InitSelectedChannels() const;
+    /// Tells the playing stream of the document's audio which channels a recording writes.
+    void UpdatePlaybackStreamWithSelectedChannels() const;
+    /// Rebuilds the effect preview over the new selection, when there is one.
+    void RebuildPreviewForSelection();
 
     // Effect preview.
     /// Cancels the preview jobs, makes the preview sequence a copy of the main one and says so.

@@ -234,6 +234,19 @@ boost::intrusive_ptr<hbe::MarkerContainer> WaveDocument::GetMarkerContainer()
 
 void WaveDocument::SendDirtyStateChangedSignal() { Document::SendDirtyStateChangedSignal(); }
 
+bool WaveDocument::SaveAsCompletion(const zvcore::filesupport::File& file)
+{
+    const bool saved = Document::SaveAsCompletion(file);
+    // A mono file has one channel to edit: it is selected.
+    if (impl_->waveAsset) {
+        hbe::AudioFormat format;
+        impl_->waveAsset->GetAudioFormat(format);
+        if (format.GetChannelCount() == 1)
+            SelectAllChannels(true);
+    }
+    return saved;
+}
+
 void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
 
 // --- accessors

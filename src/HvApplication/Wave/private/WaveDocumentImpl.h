@@ -22,6 +22,10 @@ struct WaveDocument::Impl {
     /// The edited file; null when none could be made.
     boost::intrusive_ptr<WaveAsset> waveAsset;
 
+    // channel selection
+    /// One flag per channel, brought to the sequence's channel count when next asked.
+    std::vector<bool> selectedChannels;
+
     // notifications
     WaveDocumentNotifySignal selectedChannelsChanged;
     WaveDocumentFlagSignal playOnlySelectedFrequenciesChanged;
