@@ -88,6 +88,22 @@ TEST(MarkerContainer, TypeRulesOnlyMakeUnknownTypesCues)
     EXPECT_EQ(track->GetLength(), 7);
 }
 
+TEST(MarkerContainer, FindsTheMarkersOverlappingARange)
+{
+    boost::intrusive_ptr<MarkerContainer> c = new MarkerContainer;
+    // Over [1000, 2000): points count from the start up to the end (excluded), ranges when they
+    // reach into it; a range ending at 1000 or starting at 2000 does not.
+    auto pointBefore = M(999), pointAtStart = M(1000), pointInside = M(1500), pointAtEnd = M(2000);
+    auto endsAtStart = M(500, 500), reachesIn = M(500, 501), spans = M(0, 5000), inside = M(1200, 100),
+         startsAtEnd = M(2000, 100), reachesOut = M(1999, 10);
+    c->AddMarkers({pointBefore, pointAtStart, pointInside, pointAtEnd, endsAtStart, reachesIn, spans, inside,
+                   startsAtEnd, reachesOut});
+    EXPECT_EQ(c->FindMarkersThatOverlapRange(1000, 2000),
+              (MarkerList{spans, reachesIn, pointAtStart, inside, pointInside, reachesOut}));
+    EXPECT_EQ(c->FindMarkersThatOverlapRange(1000, 2001).size(), 8u); // the end point and the range at 2000
+    EXPECT_TRUE(c->FindMarkersThatOverlapRange(6000, 7000).empty());
+}
+
 TEST(MarkerContainer, SearchesLookAtStartsAndRangeEndsWhenAsked)
 {
     boost::intrusive_ptr<MarkerContainer> c = new MarkerContainer;

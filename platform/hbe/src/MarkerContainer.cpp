@@ -132,6 +132,20 @@ void MarkerContainer::EnforceMarkerTypeRulesIfNeeded(int32_t sampleRate)
         m->EnforceMarkerTypeRulesIfNeeded(sampleRate);
 }
 
+MarkerList MarkerContainer::FindMarkersThatOverlapRange(int64_t start, int64_t end) const
+{
+    MarkerList found;
+    impl_->Sort();
+    for (const auto& m : impl_->markers) {
+        const int64_t s = m->GetStart();
+        if (s >= end)
+            break;
+        if (m->IsRange() ? Saturated(s, m->GetLength()) > start : s >= start)
+            found.push_back(m);
+    }
+    return found;
+}
+
 int64_t MarkerContainer::FindTimeOfNextMarker(int64_t position, int64_t limit, bool includeRangeEnds,
                                               boost::intrusive_ptr<Marker>& marker) const
 {

@@ -47,6 +47,10 @@ public:
 
     void EnforceMarkerTypeRulesIfNeeded(int32_t sampleRate);
 
+    /// The markers that lie in [start, end), in start order: a point at a position in it, a range
+    /// that begins before `end` and ends after `start`.
+    MarkerList FindMarkersThatOverlapRange(int64_t start, int64_t end) const;
+
     /// The first marker time after `position` and not after `limit`: starts, and range ends when
     /// `includeRangeEnds`. Returns that time and sets `marker`; without one returns `limit` and
     /// sets `marker` null. Of equal times the earlier marker wins.
