@@ -5,6 +5,7 @@
 #include "Asset/AudioAndMetadataClipboardInfo.h"
 #include "Asset/ClipSelectionClipboardInfo.h"
 #include "Asset/ClipboardManager.h"
+#include "hbe/XmpMetadata.h"
 
 using app::ClipboardManager;
 using AudioClipboard = app::ClipboardTemplate<app::AudioAndMetadataClipboardInfo>;
@@ -100,6 +101,38 @@ TEST_F(Clipboards, SetItemKeepsOnlyTheLastAndAnEmptyOneGivesTheDefault)
     clipboard->Clear();
     EXPECT_TRUE(clipboard->Empty());
     EXPECT_EQ(item.clipLists[0][0]->RefCount(), 2) << "cleared: the clipboard let go of its clip";
+}
+
+TEST_F(Clipboards, AnAudioItemIsCopiedWithItsReferencesShared)
+{
+    auto* clipboard = dynamic_cast<AudioClipboard*>(manager.GetActiveAudioClipboard().get());
+    ASSERT_TRUE(clipboard);
+    const app::AudioAndMetadataClipboardInfo empty = clipboard->GetItem();
+    EXPECT_TRUE(empty.audio.empty() && empty.markers.empty() && empty.playListItems.empty());
+    EXPECT_FALSE(empty.xmp || empty.spectralBitMask || empty.spectral || empty.hasBwfOffset);
+    EXPECT_EQ(empty.bwfOffset, 0);
+    EXPECT_EQ(empty.sampleType, pliox::kAudioSampleType_Unknown);
+
+    app::AudioAndMetadataClipboardInfo item;
+    item.audio[1] = hbe::AudioSourceChannelSelectionInfo(10, 48000, {});
+    boost::intrusive_ptr<hbe::Marker> marker(new hbe::Marker(hbe::kMarkerType_Cue, u"m", 5));
+    item.markers.push_back(marker);
+    item.playListItems.push_back(new hbe::PlayListItem(marker, 3));
+    item.xmp = new hbe::XmpMetadata;
+    item.hasBwfOffset = true;
+    item.bwfOffset = 48010;
+    item.sampleType = pliox::kAudioSampleType_32BitFloat;
+    clipboard->SetItem(item);
+
+    const app::AudioAndMetadataClipboardInfo back = clipboard->GetItem();
+    EXPECT_EQ(back.audio.at(1).GetStart(), 10);
+    ASSERT_EQ(back.markers.size(), 1u);
+    EXPECT_EQ(back.markers[0], marker) << "the marker is shared, not cloned";
+    EXPECT_EQ(back.playListItems.at(0)->GetNumLoops(), 3u);
+    EXPECT_EQ(back.xmp, item.xmp);
+    EXPECT_TRUE(back.hasBwfOffset);
+    EXPECT_EQ(back.bwfOffset, 48010);
+    EXPECT_EQ(back.sampleType, pliox::kAudioSampleType_32BitFloat);
 }
 
 TEST_F(Clipboards, CopiesAndMovesOfAClipboard)
