@@ -21,10 +21,11 @@ public:
     RefCountObj& operator=(const RefCountObj&) = delete;
 
     void AddReference() const noexcept { count_.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the last one destroys the object.
+    /// Drops one reference; the last one destroys the object. A sole reference needs no atomic
+    /// change: no one else can take another from it.
     void Release() const noexcept
     {
-        if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (count_.load(std::memory_order_acquire) == 1 || count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
     bool IsReferenced() const noexcept { return count_.load(std::memory_order_acquire) > 0; }
@@ -32,6 +33,8 @@ public:
 
 protected:
     RefCountObj() = default;
+    /// An object born with its maker's references (adopted without adding one).
+    explicit RefCountObj(uint32_t references) : count_(references) {}
     virtual ~RefCountObj() = default;
 
 private:
@@ -41,7 +44,8 @@ private:
 inline void intrusive_ptr_add_ref(const RefCountObj* p) { p->AddReference(); }
 inline void intrusive_ptr_release(const RefCountObj* p) { p->Release(); }
 
-/// A run of UTF-16 units in machine order, with no terminator stored.
+/// A run of UTF-16 units in machine order, with no terminator stored. The units follow the run in
+/// the same allocation: one allocation a string.
 class ByteRunValue : public RefCountObj {
 public:
     /// A run of `units` units for its maker to fill before anyone else sees it.
@@ -49,13 +53,15 @@ public:
 
     uint32_t ByteLength() const { return byteLength_; }
     uint32_t Units() const { return byteLength_ / 2; }
-    const char16_t* Data() const { return data_.get(); }
-    char16_t* MutableData() { return data_.get(); }
+    const char16_t* Data() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    char16_t* MutableData() { return reinterpret_cast<char16_t*>(this + 1); }
+
+    /// Runs are made by Make only, with their units behind them.
+    static void operator delete(void* p) { ::operator delete(p); }
 
 private:
-    ByteRunValue() = default;
-    uint32_t byteLength_ = 0;
-    std::unique_ptr<char16_t[]> data_;
+    explicit ByteRunValue(uint32_t units) : RefCountObj(1), byteLength_(units * 2) {}
+    uint32_t byteLength_;
 };
 
 /// Encoding selector: a pointer to a value; 1 selects UTF-8, any other value or null the

@@ -22,6 +22,8 @@ constexpr uint64_t kNumberLimit = 0xFFFFFFFEu;
 
 struct ParsedChunk {
     FastArrayChunk chunk;
+    // The per-entry arrays as the file lists them, before they become the chunk's spans.
+    std::vector<uint32_t> keyOffsets, keyLengths, valueOffsets, valueLengths;
     uint32_t fileBase = 0;
     uint32_t live = 0;
     std::vector<uint32_t> bucketNumbers;
@@ -66,19 +68,29 @@ bool ReadChunk(BinaryInput& in, ParsedChunk& p)
     // The per-entry arrays alone take 12 bytes an entry (6 without keys).
     if (!in.Has(uint64_t(n) * (c.keysPresent ? 12 : 6)))
         return false;
-    if (c.keysPresent && (!in.U32s(c.keyOffsets, n) || !in.U16s(c.keyLengths, n)))
+    if (c.keysPresent && (!in.U32s(p.keyOffsets, n) || !in.U16s(p.keyLengths, n)))
         return false;
-    if (!in.U32s(c.valueOffsets, n) || !in.U16s(c.valueLengths, n))
+    if (!in.U32s(p.valueOffsets, n) || !in.U16s(p.valueLengths, n))
         return false;
-    if (c.keysPresent && (!in.Bytes(c.keyData, keySize) || !RangesFit(c.keyOffsets, c.keyLengths, keySize)))
+    if (c.keysPresent && (!in.Bytes(c.keyData, keySize) || !RangesFit(p.keyOffsets, p.keyLengths, keySize)))
         return false;
-    if (!in.Units(c.valueData, valueSize) || !ToUnits(c.valueOffsets, c.valueLengths, valueSize))
+    if (!in.Units(c.valueData, valueSize) || !ToUnits(p.valueOffsets, p.valueLengths, valueSize))
         return false;
+    c.spans.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        FastArrayChunk::Span& span = c.spans[i];
+        if (c.keysPresent) {
+            span.keyOffset = p.keyOffsets[i];
+            span.keyLength = p.keyLengths[i];
+        }
+        span.valueOffset = p.valueOffsets[i];
+        span.valueLength = p.valueLengths[i];
+    }
 
     // The live count must agree with the keys: merging relies on it.
     if (c.keysPresent) {
         const auto counted = static_cast<uint32_t>(
-            std::count_if(c.keyLengths.begin(), c.keyLengths.end(), [](uint32_t l) { return l != 0; }));
+            std::count_if(p.keyLengths.begin(), p.keyLengths.end(), [](uint32_t l) { return l != 0; }));
         if (p.live != counted)
             return false;
     } else if (p.live > n) {
@@ -236,7 +248,7 @@ bool DictionaryImpl::LoadVersion2(BinaryInput& in)
         for (uint32_t k = 0; k < p.bucketCounts[i]; ++k) {
             const uint32_t local = p.bucketEntries[next++];
             if (merging) {
-                if (c.keyLengths[local] == 0)
+                if (c.spans[local].keyLength == 0)
                     continue;
                 // The store's own search: its index keeps a merge of crafted keys, which all
                 // share one bucket, from comparing each against every key already there.
@@ -245,8 +257,8 @@ bool DictionaryImpl::LoadVersion2(BinaryInput& in)
                 if (FastArrayChunk* old =
                         existingNumber == FastArray::kNotFound ? nullptr : store.FindChunk(existingNumber, found)) {
                     FastArray::ReplaceValue(*old, found, c.Value(local));
-                    c.keyLengths[local] = 0;
-                    c.valueLengths[local] = 0;
+                    c.spans[local].keyLength = 0;
+                    c.spans[local].valueLength = 0;
                     --c.liveCount;
                     continue;
                 }
@@ -261,8 +273,9 @@ bool DictionaryImpl::LoadVersion2(BinaryInput& in)
         return true;
     const uint32_t entries = c.entryCount, live = c.liveCount;
     store.AppendChunk(std::move(c));
+    store.ReserveListings(listed.size());
     for (const auto& [bucket, number] : listed)
-        store.BucketList(bucket).push_back(number);
+        store.ListEntry(bucket, number);
     store.AddCounts(entries, live);
     return true;
 }

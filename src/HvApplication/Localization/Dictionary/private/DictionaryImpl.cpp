@@ -27,11 +27,21 @@ std::string NarrowKey(std::u16string_view key)
     return out;
 }
 
-bool ParseKey(const char* text, std::string_view& key, std::string_view& defaultText)
+// The key of "[$$$]key[=default]" as SplitKey parses it, in one pass that stops at the "=": the
+// default text, which only a key without a text needs, is measured then.
+bool ParseKey(const char* text, std::string_view& key, const char*& defaultText)
 {
     if (!text || !*text)
         return false;
-    return SplitKey(text, key, defaultText) && !key.empty();
+    if (text[0] == '$') {
+        if (text[1] != '$' || text[2] != '$')
+            return false;
+        text += 3;
+    }
+    const char* equals = strchrnul(text, '=');
+    key = std::string_view(text, static_cast<size_t>(equals - text));
+    defaultText = *equals ? equals + 1 : nullptr;
+    return !key.empty();
 }
 
 } // namespace
@@ -155,51 +165,71 @@ void DictionaryImpl::AddLine(std::string_view key, StringImpl value)
         array_->Add(key, value.View(), nullptr);
         return;
     }
-    if (FindEntry(key)) {
-        Bucket& found = table_[findBucket_];
-        found.chain.erase(found.chain.begin() + static_cast<std::ptrdiff_t>(findIndex_));
-        found.fingerprints.erase(found.fingerprints.begin() + static_cast<std::ptrdiff_t>(findIndex_));
-    }
+    // The last line of a key wins: the entry found so far leaves its chain, the new one becomes its
+    // bucket's head and takes over the key's index slot.
     const auto length = static_cast<uint32_t>(key.size());
+    const uint32_t bucketNumber = HashKeyBytes(KeyBytes(key), length);
+    Bucket& bucket = table_[bucketNumber];
+    const uint64_t hash = KeyIdentityHash(KeyBytes(key), key.size());
+    uint64_t* slot = FindEntrySlot(key, hash);
+    if (slot) {
+        const auto* found = reinterpret_cast<const DictionaryEntry*>(static_cast<uintptr_t>(*slot));
+        for (size_t i = bucket.chain.size(); i-- > 0;)
+            if (bucket.chain[i].get() == found) {
+                bucket.chain.erase(bucket.chain.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+    }
     auto entry = std::make_unique<DictionaryEntry>(KeyBytes(key), length, std::move(value));
-    Bucket& bucket = table_[entry->Hash(kBucketCount)];
+    const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry.get()));
     bucket.chain.push_back(std::move(entry));
-    bucket.fingerprints.push_back(KeyFingerprint(KeyBytes(key), length));
+    if (slot)
+        *slot = handle;
+    else
+        index_.Add(hash, handle);
 }
 
 void DictionaryImpl::PrependToBucket(uint32_t bucket, std::vector<std::unique_ptr<DictionaryEntry>> entries)
 {
-    Bucket& b = table_[bucket % kBucketCount];
+    bucket %= kBucketCount;
+    Bucket& b = table_[bucket];
     // The first of `entries` becomes the head, that is the last element.
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const std::string_view key = (*it)->Key();
-        b.fingerprints.push_back(KeyFingerprint(KeyBytes(key), static_cast<uint32_t>(key.size())));
         b.chain.push_back(std::move(*it));
+        IndexNewHead(bucket, b.chain.back().get());
     }
+}
+
+void DictionaryImpl::IndexNewHead(uint32_t bucket, const DictionaryEntry* entry)
+{
+    if (entry->Hash(kBucketCount) != bucket)
+        return;
+    const std::string_view key = entry->Key();
+    const uint64_t hash = KeyIdentityHash(KeyBytes(key), key.size());
+    const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(entry));
+    if (uint64_t* slot = FindEntrySlot(key, hash))
+        *slot = handle;
+    else
+        index_.Add(hash, handle);
+}
+
+uint64_t* DictionaryImpl::FindEntrySlot(std::string_view key, uint64_t hash)
+{
+    return index_.Find(hash, [&](uint64_t handle) {
+        return reinterpret_cast<const DictionaryEntry*>(static_cast<uintptr_t>(handle))->Key() == key;
+    });
 }
 
 const DictionaryEntry* DictionaryImpl::FindEntry(std::string_view key) const
 {
-    const auto length = static_cast<uint32_t>(key.size());
-    findBucket_ = HashKeyBytes(KeyBytes(key), length);
-    const Bucket& bucket = table_[findBucket_];
-    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
-    // From the head, so that the newest of equal keys is found first.
-    for (size_t i = bucket.fingerprints.size(); i-- > 0;) {
-        if (bucket.fingerprints[i] == fingerprint && bucket.chain[i]->Key() == key) {
-            findIndex_ = i;
-            return bucket.chain[i].get();
-        }
-    }
-    return nullptr;
+    const uint64_t* slot = const_cast<DictionaryImpl*>(this)->FindEntrySlot(key, KeyIdentityHash(KeyBytes(key), key.size()));
+    return slot ? reinterpret_cast<const DictionaryEntry*>(static_cast<uintptr_t>(*slot)) : nullptr;
 }
 
 bool DictionaryImpl::FindOwnText(std::string_view key, std::u16string_view& text, const StringImpl** string) const
 {
-    if (IsArrayMode()) {
-        const uint32_t number = array_->Find(key);
-        return number != kNotFound && array_->GetText(number, text);
-    }
+    if (IsArrayMode())
+        return array_->FindText(key, text);
     if (const DictionaryEntry* entry = FindEntry(key)) {
         text = entry->Value().View();
         if (string)
@@ -219,22 +249,30 @@ bool DictionaryImpl::FindText(std::string_view key, std::u16string_view& text, c
 
 bool DictionaryImpl::Contains(const char* text) const
 {
-    std::string_view key, defaultText;
     std::u16string_view found;
+    return LookUpOwnText(text, found);
+}
+
+bool DictionaryImpl::LookUpOwnText(const char* text, std::u16string_view& found) const
+{
+    std::string_view key;
+    const char* defaultText = nullptr;
     return ParseKey(text, key, defaultText) && FindOwnText(key, found);
 }
 
 StringImpl DictionaryImpl::GetString(const char* text, EncodingSelector encoding) const
 {
-    std::string_view key, defaultText;
-    if (!ParseKey(text, key, defaultText))
+    std::string_view key;
+    const char* defaultTextZ = nullptr;
+    if (!ParseKey(text, key, defaultTextZ))
         return StringImpl();
     std::u16string_view found;
     const StringImpl* string = nullptr;
     if (FindText(key, found, &string))
         return string ? *string : StringImpl(found);
-    if (defaultText.empty())
+    if (!defaultTextZ || !*defaultTextZ)
         return StringImpl();
+    const std::string_view defaultText(defaultTextZ);
     if (!encoding || *encoding == 0)
         return UnescapeValue(utf8::DecodeOrWiden(defaultText));
     const StringImpl converted =
@@ -253,7 +291,8 @@ StringImpl DictionaryImpl::GetStringByNumber(uint32_t number) const
 
 bool DictionaryImpl::GetStringPointer(const char* text, const char16_t*& out, uint32_t& length) const
 {
-    std::string_view key, defaultText;
+    std::string_view key;
+    const char* defaultText = nullptr;
     std::u16string_view found;
     if (!ParseKey(text, key, defaultText) || !FindText(key, found))
         return false;
@@ -288,7 +327,8 @@ StringImpl DictionaryImpl::GetSecondaryTextByNumber(uint32_t number) const
 
 StringImpl DictionaryImpl::GetSecondaryTextByKey(const char* text) const
 {
-    std::string_view key, defaultText;
+    std::string_view key;
+    const char* defaultText = nullptr;
     if (!IsArrayMode() || !ParseKey(text, key, defaultText))
         return StringImpl();
     const uint32_t number = array_->Find(key);
@@ -321,7 +361,8 @@ void DictionaryImpl::ReplaceLocaleName(std::string_view name)
 uint32_t DictionaryImpl::AddEntry(const char* text, const char16_t* value, uint32_t valueLength,
                                   const char16_t* secondaryText, uint32_t secondaryLength)
 {
-    std::string_view key, defaultText;
+    std::string_view key;
+    const char* defaultText = nullptr;
     if (!IsArrayMode() || !ParseKey(text, key, defaultText))
         return kNotFound;
     const std::u16string_view secondary(secondaryText ? secondaryText : u"", secondaryText ? secondaryLength : 0);
@@ -331,7 +372,8 @@ uint32_t DictionaryImpl::AddEntry(const char* text, const char16_t* value, uint3
 
 uint32_t DictionaryImpl::RemoveEntry(const char* text)
 {
-    std::string_view key, defaultText;
+    std::string_view key;
+    const char* defaultText = nullptr;
     if (!IsArrayMode() || !ParseKey(text, key, defaultText))
         return kNotFound;
     return array_->Remove(key);

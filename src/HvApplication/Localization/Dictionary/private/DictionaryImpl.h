@@ -1,6 +1,7 @@
 #pragma once
-// One string dictionary: an entry table (chains in 1021 buckets) or, in array mode, a shared
-// array store; lookups by key and by number fall back to the process-wide default dictionary.
+// One string dictionary: an entry table (chains in 1021 buckets, as the file forms list them, and a
+// key index over them) or, in array mode, a shared array store; lookups by key and by number fall
+// back to the process-wide default dictionary.
 // A dictionary has no lock: callers serialise access.
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "Localization/Dictionary/private/FastArray.h"
 #include "Localization/Dictionary/private/HashItem.h"
 #include "Localization/Dictionary/private/KeyHash.h"
+#include "Localization/Dictionary/private/KeyIndex.h"
 
 namespace dorvix_private {
 
@@ -70,6 +72,9 @@ public:
 
     // Look-ups. Keys are "[$$$]key[=default]" in UTF-8.
     bool Contains(const char* key) const;
+    /// Contains and this dictionary's own text in one look-up; points into the store (valid until
+    /// it changes).
+    bool LookUpOwnText(const char* key, std::u16string_view& text) const;
     /// Own text, else the default dictionary's, else the default text (escapes processed), else
     /// empty. With no selector (or one whose value is 0) the default text is read as UTF-8.
     StringImpl GetString(const char* key, EncodingSelector encoding) const;
@@ -150,7 +155,12 @@ private:
     bool LoadVersion15(BinaryInput& input, bool multibyte);
     size_t WriteBinary(std::ostream& out, int form, EncodingSelector encoding, int byteOrder, uint32_t baseIndex) const;
 
+    /// The entry a search of the key's bucket chain meets first (from its head), through the index.
     const DictionaryEntry* FindEntry(std::string_view key) const;
+    /// The key's index slot, which holds that entry; null when there is none.
+    uint64_t* FindEntrySlot(std::string_view key, uint64_t hash);
+    /// Takes a chain's new head into the index: it is now the one found for its key.
+    void IndexNewHead(uint32_t bucket, const DictionaryEntry* entry);
     /// This dictionary's own text for a parsed key, by its mode. An entry-table text also gives
     /// its string, so that callers can share the run instead of copying it.
     bool FindOwnText(std::string_view key, std::u16string_view& text, const StringImpl** string = nullptr) const;
@@ -158,16 +168,14 @@ private:
     bool FindText(std::string_view key, std::u16string_view& text, const StringImpl** string = nullptr) const;
     void AddLine(std::string_view key, StringImpl value);
 
-    // The entry table: per bucket its chain (tail first, so that a new head is appended) and each
-    // entry's key fingerprint.
+    // The entry table: per bucket its chain, tail first, so that a new head is appended.
     struct Bucket {
         std::vector<std::unique_ptr<DictionaryEntry>> chain;
-        std::vector<uint32_t> fingerprints;
     };
     std::array<Bucket, kBucketCount> table_;
-    // Where the last entry-table search ended, to unlink what it found.
-    mutable uint32_t findBucket_ = 0;
-    mutable size_t findIndex_ = 0;
+    // Each key's entry that a search of its chain meets first; entries chained under another
+    // bucket than their key's are never met, and not indexed. A handle is the entry's address.
+    KeyIndex index_;
     bool loaded_ = true;
     uint32_t failures_ = 0;
     boost::intrusive_ptr<FastArray> array_;

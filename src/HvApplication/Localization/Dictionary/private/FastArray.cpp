@@ -26,23 +26,23 @@ uint32_t Append(std::vector<char16_t>& data, std::u16string_view text)
     return Append(data, text.data(), text.size());
 }
 
-// Text `index` of a chunk (`old`, its current text) becomes `text`: unchanged when equal, in place
-// when not longer, else in a block of its own; the list of such blocks, one slot for each of the
-// `count` texts, is made when first needed.
-void ReplaceText(std::u16string_view old, std::u16string_view text, size_t index, std::vector<uint32_t>& lengths,
+// Text `index` of a chunk (`old`, its current text, of length `length`) becomes `text`: unchanged
+// when equal, in place when not longer, else in a block of its own; the list of such blocks, one
+// slot for each of the `count` texts, is made when first needed.
+void ReplaceText(std::u16string_view old, std::u16string_view text, size_t index, uint32_t& length,
                  std::vector<std::unique_ptr<std::u16string>>& replacements, size_t count)
 {
     if (old == text)
         return;
-    const auto length = static_cast<uint32_t>(text.size());
-    if (length <= old.size()) {
-        std::memcpy(const_cast<char16_t*>(old.data()), text.data(), length * sizeof(char16_t));
+    const auto newLength = static_cast<uint32_t>(text.size());
+    if (newLength <= old.size()) {
+        std::memcpy(const_cast<char16_t*>(old.data()), text.data(), newLength * sizeof(char16_t));
     } else {
         if (replacements.empty())
             replacements.resize(count);
         replacements[index] = std::make_unique<std::u16string>(text);
     }
-    lengths[index] = length;
+    length = newLength;
 }
 
 } // namespace
@@ -51,14 +51,14 @@ std::string_view FastArrayChunk::Key(uint32_t local) const
 {
     if (!keysPresent)
         return {};
-    return {reinterpret_cast<const char*>(keyData.data()) + keyOffsets[local], keyLengths[local]};
+    return {reinterpret_cast<const char*>(keyData.data()) + spans[local].keyOffset, spans[local].keyLength};
 }
 
 std::u16string_view FastArrayChunk::Value(uint32_t local) const
 {
     if (!valueReplacements.empty() && valueReplacements[local])
-        return std::u16string_view(*valueReplacements[local]).substr(0, valueLengths[local]);
-    return {valueData.data() + valueOffsets[local], valueLengths[local]};
+        return std::u16string_view(*valueReplacements[local]).substr(0, spans[local].valueLength);
+    return {valueData.data() + spans[local].valueOffset, spans[local].valueLength};
 }
 
 int64_t FastArrayChunk::FindSecondary(uint32_t local) const
@@ -85,6 +85,14 @@ FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local)
 
 const FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local) const
 {
+    // Most numbers asked for lie in the last chunk (a loaded file, or the one additions fill).
+    if (!chunks_.empty() && number >= chunks_.back().base) {
+        const FastArrayChunk& last = chunks_.back();
+        if (number - last.base >= last.entryCount)
+            return nullptr;
+        local = number - last.base;
+        return &last;
+    }
     // Chunks lie in ascending number order, so a bisection finds the one holding the number.
     auto it = std::upper_bound(chunks_.begin(), chunks_.end(), number,
                                [](uint32_t n, const FastArrayChunk& c) { return n < c.base; });
@@ -97,85 +105,53 @@ const FastArrayChunk* FastArray::FindChunk(uint32_t number, uint32_t& local) con
     return &*it;
 }
 
-void FastArray::CatchUpIndex(uint32_t bucket) const
+bool FastArray::FindEntry(std::string_view key, const FastArrayChunk*& chunk, uint32_t& local) const
 {
-    const std::vector<uint32_t>& list = buckets_[bucket];
-    for (uint32_t& done = indexed_[bucket]; done < list.size(); ++done) {
-        const uint32_t number = list[done];
-        uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(number, local);
-        if (!chunk || !chunk->keysPresent || chunk->keyLengths[local] == 0)
-            continue; // no key: never found by one
-        const std::string_view key = chunk->Key(local);
-        // An entry listed under another bucket than its key's is never met by a search.
-        if (HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size())) != bucket)
-            continue;
-        const auto [slot, added] = index_.try_emplace(KeyIdentityHash(KeyBytes(key), key.size()), IndexSlot{number, 0});
-        if (added)
-            continue;
-        if (slot->second.overflow == 0) {
-            overflow_.emplace_back();
-            slot->second.overflow = static_cast<uint32_t>(overflow_.size());
-        }
-        overflow_[slot->second.overflow - 1].push_back(number);
-    }
-}
-
-uint32_t FastArray::FindIndexed(std::string_view key) const
-{
-    const auto it = index_.find(KeyIdentityHash(KeyBytes(key), key.size()));
-    if (it == index_.end())
-        return kNotFound;
-    // A removed entry stays indexed; the key comparison rejects it.
-    auto matches = [&](uint32_t number) {
-        uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(number, local);
-        return chunk && chunk->keysPresent && chunk->keyLengths[local] == key.size() && chunk->Key(local) == key;
-    };
-    if (matches(it->second.first))
-        return it->second.first;
-    if (it->second.overflow != 0)
-        for (uint32_t number : overflow_[it->second.overflow - 1])
-            if (matches(number))
-                return number;
-    return kNotFound;
-}
-
-uint32_t FastArray::FindByFingerprint(uint32_t bucket, std::string_view key) const
-{
-    const auto length = static_cast<uint32_t>(key.size());
-    const std::vector<uint32_t>& list = buckets_[bucket];
-    std::vector<uint32_t>& fingerprints = fingerprints_[bucket];
-    while (fingerprints.size() < list.size()) {
-        uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(list[fingerprints.size()], local);
-        const std::string_view k = chunk ? chunk->Key(local) : std::string_view();
-        fingerprints.push_back(KeyFingerprint(KeyBytes(k), static_cast<uint32_t>(k.size())));
-    }
-    // A removed entry keeps its old fingerprint; the key comparison below rejects it.
-    const uint32_t fingerprint = KeyFingerprint(KeyBytes(key), length);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (fingerprints[i] != fingerprint)
-            continue;
-        uint32_t local = 0;
-        const FastArrayChunk* chunk = FindChunk(list[i], local);
-        if (!chunk || !chunk->keysPresent)
-            continue;
-        if (chunk->keyLengths[local] == length && chunk->Key(local) == key)
-            return list[i];
-    }
-    return kNotFound;
+    if (key.empty())
+        return false;
+    // A removed entry stays indexed with no key length: the comparison rejects it.
+    const uint64_t* handle = index_.Find(KeyIdentityHash(KeyBytes(key), key.size()), [&](uint64_t h) {
+        const FastArrayChunk& c = chunks_[h >> 32];
+        const FastArrayChunk::Span& span = c.spans[static_cast<uint32_t>(h)];
+        return span.keyLength == key.size() && std::memcmp(c.keyData.data() + span.keyOffset, key.data(), key.size()) == 0;
+    });
+    if (!handle)
+        return false;
+    chunk = &chunks_[*handle >> 32];
+    local = static_cast<uint32_t>(*handle);
+    return true;
 }
 
 uint32_t FastArray::Find(std::string_view key) const
 {
-    if (key.empty())
-        return kNotFound;
-    const uint32_t bucket = HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()));
-    if (buckets_[bucket].size() <= kIndexedBucket)
-        return FindByFingerprint(bucket, key);
-    CatchUpIndex(bucket);
-    return FindIndexed(key);
+    const FastArrayChunk* chunk = nullptr;
+    uint32_t local = 0;
+    return FindEntry(key, chunk, local) ? chunk->base + local : kNotFound;
+}
+
+bool FastArray::FindText(std::string_view key, std::u16string_view& text) const
+{
+    const FastArrayChunk* chunk = nullptr;
+    uint32_t local = 0;
+    if (!FindEntry(key, chunk, local))
+        return false;
+    text = chunk->Value(local);
+    return true;
+}
+
+void FastArray::ListEntry(uint32_t bucket, uint32_t number)
+{
+    buckets_[bucket].push_back(number);
+    uint32_t local = 0;
+    const FastArrayChunk* chunk = FindChunk(number, local);
+    if (!chunk || !chunk->keysPresent || chunk->spans[local].keyLength == 0)
+        return; // no key: never found by one
+    const std::string_view key = chunk->Key(local);
+    // An entry listed under another bucket than its key's is never met by a search.
+    if (HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size())) != bucket)
+        return;
+    const auto position = static_cast<uint64_t>(chunk - chunks_.data());
+    index_.Add(KeyIdentityHash(KeyBytes(key), key.size()), position << 32 | local);
 }
 
 FastArrayChunk& FastArray::AppendChunk(FastArrayChunk&& chunk)
@@ -192,10 +168,7 @@ FastArrayChunk& FastArray::OpenChunk()
             chunks_.reserve(chunks_.size() + 10);
         FastArrayChunk& chunk = chunks_.emplace_back();
         chunk.base = entryCount_;
-        chunk.keyOffsets.reserve(kChunkEntries);
-        chunk.keyLengths.reserve(kChunkEntries);
-        chunk.valueOffsets.reserve(kChunkEntries);
-        chunk.valueLengths.reserve(kChunkEntries);
+        chunk.spans.reserve(kChunkEntries);
         openChunk_ = static_cast<int64_t>(chunks_.size() - 1);
     }
     return chunks_[static_cast<size_t>(openChunk_)];
@@ -203,7 +176,8 @@ FastArrayChunk& FastArray::OpenChunk()
 
 void FastArray::ReplaceValue(FastArrayChunk& chunk, uint32_t local, std::u16string_view value)
 {
-    ReplaceText(chunk.Value(local), value, local, chunk.valueLengths, chunk.valueReplacements, chunk.entryCount);
+    ReplaceText(chunk.Value(local), value, local, chunk.spans[local].valueLength, chunk.valueReplacements,
+                chunk.entryCount);
 }
 
 uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const std::u16string_view* secondary)
@@ -224,7 +198,8 @@ uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const s
                 chunk.secondaryLengths.push_back(static_cast<uint32_t>(secondary->size()));
             } else if (const int64_t position = chunk.FindSecondary(local); position >= 0) {
                 ReplaceText(chunk.Secondary(static_cast<uint32_t>(position)), *secondary, static_cast<size_t>(position),
-                            chunk.secondaryLengths, chunk.secondaryReplacements, chunk.secondaryIndex.size());
+                            chunk.secondaryLengths[static_cast<size_t>(position)], chunk.secondaryReplacements,
+                            chunk.secondaryIndex.size());
             }
         }
         return existing;
@@ -233,10 +208,12 @@ uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const s
     FastArrayChunk& chunk = OpenChunk();
     const uint32_t local = chunk.entryCount;
     const uint32_t number = chunk.base + local;
-    chunk.keyOffsets.push_back(Append(chunk.keyData, KeyBytes(key), key.size()));
-    chunk.keyLengths.push_back(static_cast<uint32_t>(key.size()));
-    chunk.valueOffsets.push_back(Append(chunk.valueData, value));
-    chunk.valueLengths.push_back(static_cast<uint32_t>(value.size()));
+    FastArrayChunk::Span span;
+    span.keyOffset = Append(chunk.keyData, KeyBytes(key), key.size());
+    span.keyLength = static_cast<uint32_t>(key.size());
+    span.valueOffset = Append(chunk.valueData, value);
+    span.valueLength = static_cast<uint32_t>(value.size());
+    chunk.spans.push_back(span);
     if (!chunk.valueReplacements.empty())
         chunk.valueReplacements.emplace_back();
     if (secondary) {
@@ -248,9 +225,9 @@ uint32_t FastArray::Add(std::string_view key, std::u16string_view value, const s
     }
     ++chunk.entryCount;
     ++chunk.liveCount;
-    buckets_[HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size()))].push_back(number);
     ++entryCount_;
     ++liveCount_;
+    ListEntry(HashKeyBytes(KeyBytes(key), static_cast<uint32_t>(key.size())), number);
     if (chunk.entryCount >= kChunkEntries)
         openChunk_ = -1;
     return number;
@@ -263,8 +240,8 @@ uint32_t FastArray::Remove(std::string_view key)
         return kNotFound;
     uint32_t local = 0;
     FastArrayChunk& chunk = *FindChunk(number, local);
-    chunk.keyLengths[local] = 0;
-    chunk.valueLengths[local] = 0;
+    chunk.spans[local].keyLength = 0;
+    chunk.spans[local].valueLength = 0;
     if (!chunk.valueReplacements.empty())
         chunk.valueReplacements[local].reset();
     if (const int64_t position = chunk.FindSecondary(local); position >= 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // The array store: entries numbered in the order they arrive, kept in chunks of consecutive
-// numbers, indexed by the key hash. A chunk loaded from a file holds the whole file; a chunk filled
-// by additions holds up to 100 entries. Entry numbers are never reused.
+// numbers, listed in the buckets of the stored key hash (what the binary form writes) and found
+// through a key index. A chunk loaded from a file holds the whole file; a chunk filled by
+// additions holds up to 100 entries. Entry numbers are never reused.
 
 #include <array>
 #include <cstdint>
@@ -9,36 +10,40 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Localization/Dictionary/StringImpl.h"
 #include "Localization/Dictionary/private/KeyHash.h"
+#include "Localization/Dictionary/private/KeyIndex.h"
 
 namespace dorvix_private {
 
-/// A run of consecutive entry numbers from `base`. Offsets and lengths index the chunk's data
-/// blocks: keys in bytes, texts in UTF-16 units (machine order).
+/// A run of consecutive entry numbers from `base`. Each entry's span locates its key and text in
+/// the chunk's data blocks: keys in bytes, texts in UTF-16 units (machine order). A removed entry
+/// has neither key nor text length.
 struct FastArrayChunk {
+    struct Span {
+        uint32_t keyOffset = 0, keyLength = 0;
+        uint32_t valueOffset = 0, valueLength = 0;
+    };
+    // What a look-up reads comes first, so that it meets few cache lines.
+    std::vector<Span> spans;
+    std::vector<uint8_t> keyData;
+    std::vector<char16_t> valueData;
+    // Texts that were replaced by longer ones; empty until first needed.
+    std::vector<std::unique_ptr<std::u16string>> valueReplacements;
+
     uint32_t entryCount = 0;
     uint32_t liveCount = 0;
     uint32_t base = 0;
     bool keysPresent = true;
 
-    std::vector<uint32_t> keyOffsets, keyLengths;
-    std::vector<uint32_t> valueOffsets, valueLengths;
-    std::vector<uint8_t> keyData;
-    std::vector<char16_t> valueData;
-
     // Secondary texts, by ascending chunk-local entry index.
     std::vector<uint32_t> secondaryIndex, secondaryOffsets, secondaryLengths;
     std::vector<char16_t> secondaryData;
-
-    // Texts that were replaced by longer ones; empty until first needed.
-    std::vector<std::unique_ptr<std::u16string>> valueReplacements;
     std::vector<std::unique_ptr<std::u16string>> secondaryReplacements;
 
-    bool IsLive(uint32_t local) const { return !keysPresent || keyLengths[local] != 0; }
+    bool IsLive(uint32_t local) const { return !keysPresent || spans[local].keyLength != 0; }
     std::string_view Key(uint32_t local) const;
     std::u16string_view Value(uint32_t local) const;
     /// Position of the entry's secondary text in the secondary arrays, or -1.
@@ -53,8 +58,11 @@ public:
 
     FastArray();
 
-    /// The number of the live entry with this key, or kNotFound.
+    /// The number of the live entry with this key, or kNotFound. Of equal keys listed in its
+    /// bucket, the first listed is found.
     uint32_t Find(std::string_view key) const;
+    /// The text of the live entry with this key; false when there is none.
+    bool FindText(std::string_view key, std::u16string_view& text) const;
     /// Adds an entry, or gives an existing one the new value (and secondary text, see the rules
     /// in the implementation); returns its number. kNotFound for an empty key.
     uint32_t Add(std::string_view key, std::u16string_view value, const std::u16string_view* secondary);
@@ -80,10 +88,13 @@ public:
     size_t WriteText(std::ostream& out) const;
 
     // For the loaders and writers of the file forms.
-    std::vector<FastArrayChunk>& Chunks() { return chunks_; }
     const std::vector<FastArrayChunk>& Chunks() const { return chunks_; }
-    std::vector<uint32_t>& BucketList(uint32_t bucket) { return buckets_[bucket]; }
     const std::vector<uint32_t>& BucketList(uint32_t bucket) const { return buckets_[bucket]; }
+    /// Appends entry `number` to a bucket's list. Only an entry listed under its own key's bucket
+    /// can be found by its key, as a search of the lists would.
+    void ListEntry(uint32_t bucket, uint32_t number);
+    /// Room in the key index for `count` more listings.
+    void ReserveListings(size_t count) { index_.Reserve(index_.Count() + count); }
     void AddCounts(uint32_t entries, uint32_t live) { entryCount_ += entries; liveCount_ += live; }
     /// Keeps a chunk a loader filled (its base must be EntryCount()); later additions open a
     /// chunk of their own after it.
@@ -96,31 +107,16 @@ public:
 
 private:
     FastArrayChunk& OpenChunk();
-    /// Indexes what loaders and additions appended to the bucket's list since its last search.
-    void CatchUpIndex(uint32_t bucket) const;
-    uint32_t FindIndexed(std::string_view key) const;
-    uint32_t FindByFingerprint(uint32_t bucket, std::string_view key) const;
+    /// The live entry with this key (its chunk and chunk-local index); false when there is none.
+    bool FindEntry(std::string_view key, const FastArrayChunk*& chunk, uint32_t& local) const;
 
     int64_t openChunk_ = -1;
     uint32_t entryCount_ = 0;
     uint32_t liveCount_ = 0;
     std::array<std::vector<uint32_t>, kBucketCount> buckets_;
-    // Key fingerprints of each bucket list, caught up lazily with lists filled by loaders: a search
-    // of an ordinary bucket (a few entries) compares fingerprints, then keys.
-    mutable std::array<std::vector<uint32_t>, kBucketCount> fingerprints_;
-    // A bucket longer than kIndexedBucket (only crafted keys fill one) is searched through an index
-    // instead: its entries by the identity hash of their key, each hash's entries in list order
-    // (the order a search meets them in), so a search never walks the bucket. Caught up lazily too:
-    // `indexed_` counts the list elements taken in. A hash's first entry is kept inline, any further
-    // ones in `overflow_`.
-    static constexpr size_t kIndexedBucket = 64;
-    struct IndexSlot {
-        uint32_t first;
-        uint32_t overflow; // 1 + position in overflow_, 0 for none
-    };
-    mutable std::unordered_map<uint64_t, IndexSlot> index_;
-    mutable std::vector<std::vector<uint32_t>> overflow_;
-    mutable std::array<uint32_t, kBucketCount> indexed_{};
+    // Every listed entry with a key, by its key's identity hash, in list order; a handle is the
+    // chunk's position (high 32 bits) and the chunk-local index. Removed entries stay in it.
+    KeyIndex index_;
     std::vector<FastArrayChunk> chunks_;
     uint32_t position_ = 0;
     bool atEnd_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Localization/Dictionary/HSErrException.h"
@@ -98,11 +99,9 @@ boost::intrusive_ptr<ByteRunValue> ByteRunValue::Make(uint32_t units)
 {
     if (units > UINT32_MAX / 2)
         throw HSErrException(HSErrException::kBadParameter);
-    boost::intrusive_ptr<ByteRunValue> run(new ByteRunValue);
-    run->byteLength_ = units * 2;
-    if (units)
-        run->data_.reset(new char16_t[units]);
-    return run;
+    static_assert(sizeof(ByteRunValue) % alignof(char16_t) == 0);
+    void* memory = ::operator new(sizeof(ByteRunValue) + size_t(units) * sizeof(char16_t));
+    return boost::intrusive_ptr<ByteRunValue>(new (memory) ByteRunValue(units), false);
 }
 
 StringImpl::StringImpl() : run_(EmptyRun()) {}
