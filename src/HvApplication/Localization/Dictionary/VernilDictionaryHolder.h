@@ -39,6 +39,9 @@ public:
 
     /// Whether this dictionary (not the default one) holds the key.
     bool Contains(const char* key) const;
+    /// Contains, and when it holds the key its own text, in one look-up (the text is valid until
+    /// the dictionary next changes).
+    bool GetOwnStringPointer(const char* key, const char16_t*& text, uint32_t& length) const;
     /// The text for a key "[$$$]key[=default]": this dictionary's, else the default
     /// dictionary's, else the default text after escape processing, else empty.
     VernilStringHolder GetString(const char* key, const uint32_t* encoding = nullptr) const;

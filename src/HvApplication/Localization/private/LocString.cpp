@@ -5,7 +5,6 @@
 
 #include "Localization/ReplaceAllOccurrences.h"
 #include "Localization/StringDictionaryInstance.h"
-#include "Localization/private/LocalizationLock.h"
 #include "hbe/AppConstants.h"
 
 namespace app {
@@ -15,7 +14,7 @@ namespace {
 // "($$$/key=text)" is looked up as "$$$/key=text"; other keys that begin with "(" stay as they are.
 const char* StripKeyParentheses(const char* key, std::string& storage)
 {
-    if (std::strncmp(key, "($$$/", 5) != 0)
+    if (key[0] != '(' || std::strncmp(key, "($$$/", 5) != 0)
         return key;
     const size_t length = std::strlen(key);
     if (key[length - 1] != ')')
@@ -26,9 +25,9 @@ const char* StripKeyParentheses(const char* key, std::string& storage)
 
 } // namespace
 
+// The look-up takes the localisation lock, once; the key's own text needs none.
 zvcore::UTF16String GetLocString(const char* key)
 {
-    zvcore::threads::RecursiveLock lock(localization::Mutex());
     if (!key)
         return {};
     std::string storage;
@@ -37,7 +36,6 @@ zvcore::UTF16String GetLocString(const char* key)
 
 zvcore::UTF16String GetLocStringWithAppName(const char* key)
 {
-    zvcore::threads::RecursiveLock lock(localization::Mutex());
     zvcore::UTF16String text = GetLocString(key);
     ReplaceAllOccurrences(text, u"@APPNAME", hbe::AppConstants::GetAppName());
     return text;

@@ -27,14 +27,26 @@ using zvcore::threads::RecursiveLock;
 
 namespace {
 
-// Whether a default text can be taken as it is: "#" and "{" start the escapes only the dictionary
-// processes. A plain loop: this runs for nearly every text the module shows.
-bool NeedsEscapeProcessing(const char* text)
+// The default text after the key's "=", as it is, unless it needs the escape processing only the
+// dictionary does ("#" and "{" start escapes): false then. This runs for nearly every text the
+// module shows: ASCII text, nearly all of it, is widened unit by unit in the same pass that checks
+// it; any other goes through the full conversion.
+bool TakeDefaultText(const char* text, zvcore::UTF16String& out)
 {
-    for (; *text; ++text)
-        if (*text == '#' || *text == '{')
-            return true;
-    return false;
+    const size_t length = std::strcspn(text, "#{");
+    if (text[length] != '\0')
+        return false;
+    out.resize(length);
+    char16_t* units = out.data();
+    unsigned seen = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        seen |= byte;
+        units[i] = byte;
+    }
+    if (seen >= 0x80)
+        out = zvcore::UTF8to16(std::string_view(text, length));
+    return true;
 }
 
 // The units of a string the holder has.
@@ -69,6 +81,9 @@ struct StringDictionaryInstance::Impl {
     bool mayHoldEntries = false;
     // One per file loaded, kept open until the dictionary is reset; destroyed before it.
     std::vector<std::unique_ptr<std::istream>> streams;
+
+    /// TryGetLocalizedString under the lock its caller holds.
+    bool TryGet(const char* key, zvcore::UTF16String& text) const;
 };
 
 StringDictionaryInstance::StringDictionaryInstance() : impl_(std::make_unique<Impl>()) {}
@@ -81,40 +96,43 @@ VernilDictionaryHolder& StringDictionaryInstance::Dictionary()
     return *impl_->dictionary;
 }
 
-bool StringDictionaryInstance::TryGetLocalizedString(const char* key, zvcore::UTF16String& text) const
+bool StringDictionaryInstance::Impl::TryGet(const char* key, zvcore::UTF16String& text) const
 {
-    RecursiveLock lock(localization::Mutex());
-    const VernilDictionaryHolder& dictionary = *impl_->dictionary;
-    if (impl_->mayHoldEntries && dictionary.Contains(key)) {
-        // The dictionary's own text, read in place; an empty one counts as none.
-        const char16_t* units = nullptr;
-        uint32_t length = 0;
-        if (!dictionary.GetStringPointer(key, units, length) || length == 0)
+    // The dictionary's own text, read in place; an empty one counts as none.
+    const char16_t* units = nullptr;
+    uint32_t length = 0;
+    if (mayHoldEntries && dictionary->GetOwnStringPointer(key, units, length)) {
+        if (length == 0)
             return false;
         text.assign(units, length);
         return true;
     }
     // Most keys have no translation: their default text is taken as it is unless it needs the
     // dictionary's escape processing.
-    if (const char* equals = key ? std::strchr(key, '=') : nullptr) {
-        if (!NeedsEscapeProcessing(equals + 1)) {
-            text = zvcore::UTF8to16(equals + 1);
+    if (const char* equals = key ? std::strchr(key, '=') : nullptr)
+        if (TakeDefaultText(equals + 1, text))
             return true;
-        }
-    }
-    const VernilStringHolder found = dictionary.GetString(key);
+    const VernilStringHolder found = dictionary->GetString(key);
     if (found.IsEmpty())
         return false;
     text = Units(found);
     return true;
 }
 
-zvcore::UTF16String StringDictionaryInstance::GetLocalizedString(const char* key) const
+bool StringDictionaryInstance::TryGetLocalizedString(const char* key, zvcore::UTF16String& text) const
 {
     RecursiveLock lock(localization::Mutex());
+    return impl_->TryGet(key, text);
+}
+
+zvcore::UTF16String StringDictionaryInstance::GetLocalizedString(const char* key) const
+{
     zvcore::UTF16String text;
-    if (TryGetLocalizedString(key, text))
-        return text;
+    {
+        RecursiveLock lock(localization::Mutex());
+        if (impl_->TryGet(key, text))
+            return text;
+    }
     return key ? zvcore::UTF8to16(key) : zvcore::UTF16String();
 }
 

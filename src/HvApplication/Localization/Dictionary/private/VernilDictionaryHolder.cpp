@@ -44,6 +44,16 @@ bool VernilDictionaryHolder::IsLoaded() const { return impl_->IsLoaded(); }
 
 bool VernilDictionaryHolder::Contains(const char* key) const { return impl_->Contains(key); }
 
+bool VernilDictionaryHolder::GetOwnStringPointer(const char* key, const char16_t*& text, uint32_t& length) const
+{
+    std::u16string_view found;
+    if (!impl_->LookUpOwnText(key, found))
+        return false;
+    text = found.data();
+    length = static_cast<uint32_t>(found.size());
+    return true;
+}
+
 VernilStringHolder VernilDictionaryHolder::GetString(const char* key, const uint32_t* encoding) const
 {
     return VernilStringHolder(impl_->GetString(key, encoding));
