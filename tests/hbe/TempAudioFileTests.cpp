@@ -146,6 +146,58 @@ TEST(TempAudioFile, FileBlocksKeepSamplesOnlyInTheBoundedCache)
     EXPECT_FALSE(reader->HasReadError());
 }
 
+TEST(TempAudioFile, APassOverAFileLeavesTheRegionsInUseInTheCache)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t regionBytes = B * 2 * 4; // probation holds two
+    CacheLimit limit(6 * regionBytes);
+    auto file = StereoFile(12 * B);
+    ASSERT_TRUE(file);
+    const auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, 12 * B, 0, file);
+    ASSERT_EQ(refs.size(), 2u);
+    ASSERT_EQ(refs[0].size(), 12u);
+    const auto read = [&](size_t region) {
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_EQ(refs[c][region].block->GetSamples()[17], Value(int(c), int64_t(region) * B + 17)) << region;
+    };
+    const auto resident = [&](size_t region) { return refs[0][region].block->IsResident(); };
+
+    // Region 0 is read, pushed out of probation by two others, and read again: it is in use.
+    read(0);
+    read(1);
+    read(2);
+    EXPECT_FALSE(resident(0));
+    read(0);
+    // A pass over the rest goes through probation, within the bound, and leaves region 0 alone.
+    for (size_t region = 3; region < 12; ++region) {
+        read(region);
+        EXPECT_LE(AudioSourceBlock::GetBlockCacheBytes(), 6 * regionBytes);
+    }
+    EXPECT_TRUE(resident(0));
+    EXPECT_TRUE(refs[1][0].block->IsResident());
+    EXPECT_FALSE(resident(1)); // read once, long ago
+    EXPECT_FALSE(resident(5));
+    EXPECT_TRUE(resident(11)); // the pass's latest
+}
+
+TEST(TempAudioFile, ARegionLetGoWhileAReaderHoldsItIsTakenBackNotReadAgain)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    CacheLimit limit(0); // a region leaves the cache as soon as another is read
+    auto file = StereoFile(2 * B);
+    ASSERT_TRUE(file);
+    const auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, 2 * B, 0, file);
+    ASSERT_EQ(refs.size(), 2u);
+    const BlockSamples held = refs[0][0].block->GetSamples();
+    EXPECT_EQ(refs[0][1].block->GetSamples()[3], Value(0, B + 3));
+    EXPECT_FALSE(refs[0][0].block->IsResident());
+    // The other channel of the held region: the same buffer, not a new read.
+    const BlockSamples again = refs[1][0].block->GetSamples();
+    EXPECT_EQ(again.data(), held.data() + B);
+    EXPECT_EQ(again[5], Value(1, 5));
+    EXPECT_EQ(held[5], Value(0, 5));
+}
+
 TEST(TempAudioFile, FilesReadInPlaceAreNeverWrittenNorDeleted)
 {
     hvtest::TempDir dir;

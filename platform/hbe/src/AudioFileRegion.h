@@ -4,6 +4,7 @@
 // kept while the block cache keeps them (or for good, for audio that could not be written to a
 // file). Shared through std::shared_ptr so that a file's list of its regions can hold them weakly.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -37,7 +38,8 @@ public:
     /// One block per channel over the whole region.
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> MakeBlocks(const std::shared_ptr<AudioFileRegion>& self) const;
 
-    /// The channel's samples, read now when they are not in memory.
+    /// The channel's samples, read now when they are not in memory (or taken back from a reader
+    /// that still holds them since the cache let them go).
     BlockSamples Pin(int channel);
     /// Hands the region the samples just written to its file (channel after channel), so that
     /// they need not be read back.
@@ -69,19 +71,34 @@ private:
     bool permanent_ = false; // in memory for good: not in the cache
     mutable std::mutex mutex_;
     std::shared_ptr<float[]> data_;
+    // The samples the cache let go while a reader still held them.
+    std::weak_ptr<float[]> released_;
     std::atomic<bool> resident_{false};
     // Kept by the cache, under its lock.
-    bool listed_ = false;
+    enum class Listed { kNo, kProbation, kProtected };
+    Listed listed_ = Listed::kNo;
     std::list<AudioFileRegion*>::iterator position_;
+    int64_t leftAt_ = -1; // the cache's count of bytes taken in when it last let this region go
 };
 
-/// The process-wide cache of regions' samples: least recently used regions leave first once the
-/// bytes held pass the limit.
+/// The process-wide cache of regions' samples, bounded to its limit in bytes. Regions read from
+/// their files enter on probation: a short queue whose hits change nothing, so that the reads of
+/// one pass over a file (block after block, channel after channel) go through it without pushing
+/// out what is in use, and so that a pass reuses buffers still warm in the processor's caches. A
+/// region read again soon after the cache let it go (within the limit's worth of bytes read since)
+/// is in use: it enters the protected part, least recently used first out. Past the limit,
+/// probation gives way first.
 class BlockCache {
 public:
+    /// The probation queue's bytes (or the limit, when that is lower): two regions of a stereo file.
+    static constexpr int64_t kProbationBytes = int64_t(4) << 20;
+
     static BlockCache& Instance();
-    /// A region whose samples were just loaded or handed to it.
-    void Insert(AudioFileRegion* region);
+    /// Before a region of `bytes` is read: lets go what reading it would push out, so that the
+    /// read can take a buffer freed now.
+    void MakeRoom(int64_t bytes);
+    /// A region whose samples were just read from its file (`read`) or handed to it.
+    void Insert(AudioFileRegion* region, bool read);
     void Touch(AudioFileRegion* region);
     void Remove(AudioFileRegion* region);
     int64_t GetLimit() const;
@@ -89,10 +106,16 @@ public:
     int64_t GetBytes() const;
 
 private:
-    void EvictOver(AudioFileRegion* keep);
+    /// Lets go of regions until `incoming` more bytes fit; never `keep`.
+    void EvictOver(const AudioFileRegion* keep, int64_t incoming = 0);
+    void Evict(std::list<AudioFileRegion*>& list, int64_t& bytes);
+    int64_t ProbationLimit() const { return std::min(limit_, kProbationBytes); }
     mutable std::mutex mutex_;
-    std::list<AudioFileRegion*> regions_; // most recently used first
-    int64_t bytes_ = 0;
+    std::list<AudioFileRegion*> probation_; // newest first
+    std::list<AudioFileRegion*> protected_; // most recently used first
+    int64_t probationBytes_ = 0;
+    int64_t protectedBytes_ = 0;
+    int64_t takenIn_ = 0; // bytes of every region read or handed in
     int64_t limit_ = AudioSourceBlock::kDefaultBlockCacheLimit;
 };
 

@@ -318,22 +318,30 @@ std::shared_ptr<float[]> AudioFileRegion::Load()
 
 BlockSamples AudioFileRegion::Pin(int channel)
 {
+    // Room first, and outside this region's lock: the cache locks the regions it lets go.
+    if (!permanent_ && !IsResident())
+        BlockCache::Instance().MakeRoom(Bytes());
     std::shared_ptr<float[]> data;
-    bool loaded = false;
+    bool hit = true, read = false;
     {
         std::lock_guard lock(mutex_);
         if (!data_) {
-            data_ = Load();
+            hit = false;
+            data_ = released_.lock();
+            if (!data_) {
+                data_ = Load();
+                read = true;
+            }
+            released_.reset();
             resident_.store(true, std::memory_order_release);
-            loaded = true;
         }
         data = data_;
     }
     if (!permanent_) {
-        if (loaded)
-            BlockCache::Instance().Insert(this);
-        else
+        if (hit)
             BlockCache::Instance().Touch(this);
+        else
+            BlockCache::Instance().Insert(this, read);
     }
     const float* p = data.get() + size_t(channel) * size_t(length_);
     return BlockSamples(std::shared_ptr<const float>(data, p), p);
@@ -346,10 +354,11 @@ void AudioFileRegion::Prefill(std::shared_ptr<float[]> data)
         if (data_)
             return;
         data_ = std::move(data);
+        released_.reset();
         resident_.store(true, std::memory_order_release);
     }
     if (!permanent_)
-        BlockCache::Instance().Insert(this);
+        BlockCache::Instance().Insert(this, false);
 }
 
 // --- the cache
@@ -360,52 +369,91 @@ BlockCache& BlockCache::Instance()
     return cache;
 }
 
-void BlockCache::Insert(AudioFileRegion* region)
+void BlockCache::MakeRoom(int64_t bytes)
 {
     std::lock_guard lock(mutex_);
-    if (region->listed_) {
-        regions_.splice(regions_.begin(), regions_, region->position_);
+    EvictOver(nullptr, bytes);
+}
+
+void BlockCache::Insert(AudioFileRegion* region, bool read)
+{
+    using Listed = AudioFileRegion::Listed;
+    std::lock_guard lock(mutex_);
+    if (region->listed_ == Listed::kProtected) {
+        protected_.splice(protected_.begin(), protected_, region->position_);
         return;
     }
-    regions_.push_front(region);
-    region->position_ = regions_.begin();
-    region->listed_ = true;
-    bytes_ += region->Bytes();
+    if (region->listed_ == Listed::kProbation)
+        return;
+    const int64_t bytes = region->Bytes();
+    const bool inUse = read && region->leftAt_ >= 0 && takenIn_ - region->leftAt_ <= limit_;
+    takenIn_ += bytes;
+    if (inUse) {
+        protected_.push_front(region);
+        region->position_ = protected_.begin();
+        region->listed_ = Listed::kProtected;
+        protectedBytes_ += bytes;
+    } else {
+        probation_.push_front(region);
+        region->position_ = probation_.begin();
+        region->listed_ = Listed::kProbation;
+        probationBytes_ += bytes;
+    }
     EvictOver(region);
 }
 
 void BlockCache::Touch(AudioFileRegion* region)
 {
     std::lock_guard lock(mutex_);
-    if (region->listed_)
-        regions_.splice(regions_.begin(), regions_, region->position_);
+    if (region->listed_ == AudioFileRegion::Listed::kProtected)
+        protected_.splice(protected_.begin(), protected_, region->position_);
 }
 
 void BlockCache::Remove(AudioFileRegion* region)
 {
+    using Listed = AudioFileRegion::Listed;
     std::lock_guard lock(mutex_);
-    if (!region->listed_)
-        return;
-    regions_.erase(region->position_);
-    region->listed_ = false;
-    bytes_ -= region->Bytes();
+    if (region->listed_ == Listed::kProbation) {
+        probation_.erase(region->position_);
+        probationBytes_ -= region->Bytes();
+    } else if (region->listed_ == Listed::kProtected) {
+        protected_.erase(region->position_);
+        protectedBytes_ -= region->Bytes();
+    }
+    region->listed_ = Listed::kNo;
 }
 
-// The caller holds the lock. The newest region stays even when it alone passes the limit: it is
-// being read.
-void BlockCache::EvictOver(AudioFileRegion* keep)
+// The caller holds the lock.
+void BlockCache::Evict(std::list<AudioFileRegion*>& list, int64_t& bytes)
 {
-    while (bytes_ > limit_ && !regions_.empty() && regions_.back() != keep) {
-        AudioFileRegion* oldest = regions_.back();
-        {
-            // Readers that pinned the samples keep them until they are done.
-            std::lock_guard regionLock(oldest->mutex_);
-            oldest->data_.reset();
-            oldest->resident_.store(false, std::memory_order_release);
-        }
-        regions_.pop_back();
-        oldest->listed_ = false;
-        bytes_ -= oldest->Bytes();
+    AudioFileRegion* oldest = list.back();
+    {
+        // Readers that pinned the samples keep them until they are done, and the region takes them
+        // back if asked again meanwhile.
+        std::lock_guard regionLock(oldest->mutex_);
+        oldest->released_ = oldest->data_;
+        oldest->data_.reset();
+        oldest->resident_.store(false, std::memory_order_release);
+    }
+    list.pop_back();
+    oldest->listed_ = AudioFileRegion::Listed::kNo;
+    oldest->leftAt_ = takenIn_;
+    bytes -= oldest->Bytes();
+}
+
+// The caller holds the lock. The newest region stays even when it alone passes the bounds: it is
+// being read.
+void BlockCache::EvictOver(const AudioFileRegion* keep, int64_t incoming)
+{
+    while (probationBytes_ + incoming > ProbationLimit() && !probation_.empty() && probation_.back() != keep)
+        Evict(probation_, probationBytes_);
+    while (probationBytes_ + protectedBytes_ + incoming > limit_) {
+        if (!probation_.empty() && probation_.back() != keep)
+            Evict(probation_, probationBytes_);
+        else if (!protected_.empty() && protected_.back() != keep)
+            Evict(protected_, protectedBytes_);
+        else
+            break;
     }
 }
 
@@ -419,13 +467,13 @@ void BlockCache::SetLimit(int64_t bytes)
 {
     std::lock_guard lock(mutex_);
     limit_ = std::max<int64_t>(bytes, 0);
-    EvictOver(regions_.empty() ? nullptr : regions_.front());
+    EvictOver(nullptr);
 }
 
 int64_t BlockCache::GetBytes() const
 {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return probationBytes_ + protectedBytes_;
 }
 
 } // namespace hbe
