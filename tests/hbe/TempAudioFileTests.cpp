@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -178,6 +180,71 @@ TEST(TempAudioFile, APassOverAFileLeavesTheRegionsInUseInTheCache)
     EXPECT_FALSE(resident(1)); // read once, long ago
     EXPECT_FALSE(resident(5));
     EXPECT_TRUE(resident(11)); // the pass's latest
+}
+
+TEST(TempAudioFile, ProbationKeepsTheRegionsReadersHoldWithinTheLimit)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t regionBytes = B * 2 * 4;
+    CacheLimit limit(4 * regionBytes);
+    auto file = StereoFile(7 * B);
+    ASSERT_TRUE(file);
+    const auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, 7 * B, 0, file);
+    ASSERT_EQ(refs.size(), 2u);
+    const auto resident = [&](size_t region) { return refs[0][region].block->IsResident(); };
+    // Three readers, each in the middle of its region, and a fourth region read: probation (two
+    // regions) keeps them all, within the limit (four).
+    std::vector<BlockSamples> held;
+    for (size_t region = 0; region < 3; ++region)
+        held.push_back(refs[0][region].block->GetSamples());
+    refs[0][3].block->GetSamples();
+    for (size_t region = 0; region < 4; ++region)
+        EXPECT_TRUE(resident(region)) << region;
+    // The next one pushes out the region no reader holds.
+    refs[0][4].block->GetSamples();
+    EXPECT_TRUE(resident(0) && resident(1) && resident(2) && resident(4));
+    EXPECT_FALSE(resident(3));
+    // With four held, the limit lets the oldest go all the same; its reader keeps the samples.
+    held.push_back(refs[0][4].block->GetSamples());
+    refs[0][5].block->GetSamples();
+    EXPECT_FALSE(resident(0));
+    EXPECT_LE(AudioSourceBlock::GetBlockCacheBytes(), 4 * regionBytes);
+    EXPECT_EQ(held[0][9], Value(0, 9));
+    // Once the readers are done, probation is back within its own bound.
+    held.clear();
+    refs[0][6].block->GetSamples();
+    EXPECT_EQ(AudioSourceBlock::GetBlockCacheBytes(), 2 * regionBytes);
+    EXPECT_TRUE(resident(5) && resident(6));
+}
+
+TEST(TempAudioFile, ReadersOnSeveralThreadsShareTheBoundedCache)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t regionBytes = B * 2 * 4;
+    CacheLimit limit(3 * regionBytes);
+    auto file = StereoFile(8 * B);
+    ASSERT_TRUE(file);
+    const auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, 8 * B, 0, file);
+    ASSERT_EQ(refs.size(), 2u);
+    // Each thread reads every region twice, channel after channel, starting at its own.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (size_t n = 0; n < 16; ++n) {
+                const size_t region = (t * 2 + n) % 8;
+                for (size_t c = 0; c < 2; ++c) {
+                    const BlockSamples samples = refs[c][region].block->GetSamples();
+                    const int64_t at = int64_t(n * 997 % size_t(B));
+                    if (samples[at] != Value(int(c), int64_t(region) * B + at))
+                        ++wrong;
+                }
+            }
+        });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(AudioSourceBlock::GetBlockCacheBytes(), 3 * regionBytes);
 }
 
 TEST(TempAudioFile, ARegionLetGoWhileAReaderHoldsItIsTakenBackNotReadAgain)

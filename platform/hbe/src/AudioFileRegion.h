@@ -84,10 +84,11 @@ private:
 /// The process-wide cache of regions' samples, bounded to its limit in bytes. Regions read from
 /// their files enter on probation: a short queue whose hits change nothing, so that the reads of
 /// one pass over a file (block after block, channel after channel) go through it without pushing
-/// out what is in use, and so that a pass reuses buffers still warm in the processor's caches. A
+/// out what is in use, and so that a pass reuses buffers still warm in the processor's caches.
+/// Probation keeps the regions readers hold beyond its own bound (several readers at once). A
 /// region read again soon after the cache let it go (within the limit's worth of bytes read since)
 /// is in use: it enters the protected part, least recently used first out. Past the limit,
-/// probation gives way first.
+/// probation gives way first, held or not.
 class BlockCache {
 public:
     /// The probation queue's bytes (or the limit, when that is lower): two regions of a stereo file.
@@ -108,7 +109,9 @@ public:
 private:
     /// Lets go of regions until `incoming` more bytes fit; never `keep`.
     void EvictOver(const AudioFileRegion* keep, int64_t incoming = 0);
+    /// Lets go of the list's oldest region, or of the one at `at`.
     void Evict(std::list<AudioFileRegion*>& list, int64_t& bytes);
+    void Evict(std::list<AudioFileRegion*>& list, std::list<AudioFileRegion*>::iterator at, int64_t& bytes);
     int64_t ProbationLimit() const { return std::min(limit_, kProbationBytes); }
     mutable std::mutex mutex_;
     std::list<AudioFileRegion*> probation_; // newest first

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -426,7 +427,12 @@ void BlockCache::Remove(AudioFileRegion* region)
 // The caller holds the lock.
 void BlockCache::Evict(std::list<AudioFileRegion*>& list, int64_t& bytes)
 {
-    AudioFileRegion* oldest = list.back();
+    Evict(list, std::prev(list.end()), bytes);
+}
+
+void BlockCache::Evict(std::list<AudioFileRegion*>& list, std::list<AudioFileRegion*>::iterator at, int64_t& bytes)
+{
+    AudioFileRegion* oldest = *at;
     {
         // Readers that pinned the samples keep them until they are done, and the region takes them
         // back if asked again meanwhile.
@@ -435,7 +441,7 @@ void BlockCache::Evict(std::list<AudioFileRegion*>& list, int64_t& bytes)
         oldest->data_.reset();
         oldest->resident_.store(false, std::memory_order_release);
     }
-    list.pop_back();
+    list.erase(at);
     oldest->listed_ = AudioFileRegion::Listed::kNo;
     oldest->leftAt_ = takenIn_;
     bytes -= oldest->Bytes();
@@ -445,8 +451,21 @@ void BlockCache::Evict(std::list<AudioFileRegion*>& list, int64_t& bytes)
 // being read.
 void BlockCache::EvictOver(const AudioFileRegion* keep, int64_t incoming)
 {
-    while (probationBytes_ + incoming > ProbationLimit() && !probation_.empty() && probation_.back() != keep)
-        Evict(probation_, probationBytes_);
+    // Probation lets its oldest go, but not while readers hold them: several readers at once, each
+    // reading one region channel after channel, would read their regions twice. The limit below
+    // holds whatever is held.
+    for (auto it = probation_.end(); probationBytes_ + incoming > ProbationLimit() && it != probation_.begin();) {
+        --it;
+        if (*it == keep)
+            continue;
+        bool held = false;
+        {
+            std::lock_guard regionLock((*it)->mutex_);
+            held = (*it)->data_.use_count() > 1;
+        }
+        if (!held)
+            Evict(probation_, it++, probationBytes_);
+    }
     while (probationBytes_ + protectedBytes_ + incoming > limit_) {
         if (!probation_.empty() && probation_.back() != keep)
             Evict(probation_, probationBytes_);
