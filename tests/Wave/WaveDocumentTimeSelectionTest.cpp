@@ -1,5 +1,8 @@
-// What a waveform document adds to the time selection: a finished selection may rebuild an effect
-// preview that depends on it, and positions go through a preview whose timing differs.
+// What a waveform document adds to the time selection: a selection needs a selected channel, a
+// finished selection may rebuild an effect preview that depends on it, edges go to zero crossings,
+// and positions go through a preview whose timing differs.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "WaveDocumentTestAccess.h"
@@ -194,6 +197,80 @@ TEST_F(WaveDocumentTimeSelection, WholeSamplePositionsRoundHalvesUp)
         EXPECT_EQ(document->PreviewToOriginalPosition(int64_t(11)), c.original);
         document->SetDocumentReadyForClose();
     }
+}
+
+TEST_F(WaveDocumentTimeSelection, WithoutASelectedChannelThereIsNoTimeSelection)
+{
+    WaveDocumentPtr document = NewDocument(48000);
+    document->SetTimeSelection(100, 200, app::kCTISync_Always, false);
+    EXPECT_TRUE(document->CanTimeSelect());
+    EXPECT_TRUE(document->CanTimeDeselect());
+    ASSERT_TRUE(document->SelectChannel(0, false));
+    EXPECT_TRUE(document->CanTimeSelect()) << "one channel is enough";
+    ASSERT_TRUE(document->SelectAllChannels(false));
+    ASSERT_FALSE(document->IsAnyChannelSelected());
+    EXPECT_FALSE(document->CanTimeSelect());
+    EXPECT_FALSE(document->CanTimeDeselect());
+    ASSERT_TRUE(document->SelectChannel(1, true));
+    document->SetTimeSelection(100, 0, app::kCTISync_Always, false);
+    EXPECT_FALSE(document->CanTimeDeselect()) << "as the base says";
+    document->SetDocumentReadyForClose();
+}
+
+/// `channels` channels at 48 kHz, 0.5 throughout but for a zero at 1100 and at 2950 on every one.
+WaveDocumentPtr WithZeroes(int channels)
+{
+    WaveDocumentPtr document =
+        AsWave(app::WaveDocument::CreateNew(u"Zeroes", hbe::AudioFormat::CreateDefaultAudioFormat(channels, 48000), false));
+    const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    std::vector<float> samples(48000, 0.5f);
+    samples[1100] = 0.0f;
+    samples[2950] = 0.0f;
+    std::vector<const float*> planes(size_t(channels), samples.data());
+    EXPECT_TRUE(sequence->AddAudio(hbe::CreateAudioSelectionFromBuffers(0, 48000, channels, planes.data(), 48000), false));
+    return document;
+}
+
+TEST_F(WaveDocumentTimeSelection, EdgesGoToZeroCrossingsOfOneOrTwoSelectedChannels)
+{
+    struct Case {
+        int channels;
+        int selected;
+        bool moves;
+    };
+    for (const Case& c : {Case{6, 3, false}, Case{6, 2, true}, Case{2, 2, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.selected << " of " << c.channels);
+        WaveDocumentPtr document = WithZeroes(c.channels);
+        for (int channel = c.selected; channel < c.channels; ++channel)
+            ASSERT_TRUE(document->SelectChannel(channel, false));
+        document->SetTimeSelection(1000, 2000, app::kCTISync_Always, false);
+
+        int64_t left = 1000, right = 3000;
+        EXPECT_EQ(document->FindZeroCrossingAdjust(false, 0, left, right), c.moves);
+        EXPECT_EQ(left, c.moves ? 1100 : 1000);
+        EXPECT_EQ(right, c.moves ? 2950 : 3000);
+        EXPECT_EQ(document->GetSelectionLeft(), 1000) << "only computed";
+
+        int finalized = 0;
+        boost::signals2::scoped_connection heard = document->GetSelectionFinalizedSignal().connect([&] { ++finalized; });
+        document->DoZeroCrossingAdjust(false, 0);
+        EXPECT_EQ(document->GetSelectionLeft(), c.moves ? 1100 : 1000);
+        EXPECT_EQ(document->GetSelectionLength(), c.moves ? 1850 : 2000);
+        EXPECT_EQ(finalized, c.moves ? 1 : 0);
+        document->SetDocumentReadyForClose();
+    }
+}
+
+TEST_F(WaveDocumentTimeSelection, AZeroCrossingOfAnEmptySelectionMovesThePlayPositionOnly)
+{
+    WaveDocumentPtr document = WithZeroes(2);
+    document->SetPlayPosition(1000, true);
+    ASSERT_EQ(document->GetSelectionLength(), 0);
+    document->DoZeroCrossingAdjust(false, 0);
+    EXPECT_EQ(document->GetPlayPosition(), 1100);
+    EXPECT_EQ(document->GetSelectionLeft(), 1100);
+    EXPECT_EQ(document->GetSelectionLength(), 0);
+    document->SetDocumentReadyForClose();
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 //
 // The document follows its asset: a new name is reported as a change of the dirty state, a new
 // format (while active) gives the transport a new player of the asset and keeps the pitch
-// reference among the new channels, and a change of the audio refreshes the effect preview. It hands itself to the asset's effects rack as the rack's host,
-// and tells the effects-rack context about its rack when it activates. After every change of its
+// reference among the new channels, and a change of the audio refreshes the effect preview. It
+// hands itself to the asset's effects rack as the rack's host, and tells the effects-rack context
+// about its rack when it activates. After every change of its
 // history it writes its crash-recovery data and has the sequence's peaks rescanned, so the
 // waveform display follows undo and redo. A job that was already running on the asset when the
 // document was made (a conform of the file) is followed to its end: cancelled before any audio
@@ -248,9 +249,19 @@ public:
     // frequency selection) and rebuilds an effect preview that depends on the selection. The
     // positions read and set here are those of the main audio, also while a preview whose
     // timing differs plays.
+    /// Only while some channel is selected: then as the base says.
+    bool CanTimeSelect() override;
+    bool CanTimeDeselect() override;
     /// The base's, then the play-only-selected-frequencies switch; then, while active, the
     /// spectral edit range and the preview.
     void FinalizeSelection(bool sync, bool changed) override;
+    /// Moves `left` and `right` to zero crossings of the selected channels, as the sequence finds
+    /// them (`flag` and `mode` are the sequence's); false, leaving them alone, unless one or two
+    /// channels are selected.
+    bool FindZeroCrossingAdjust(bool flag, int mode, int64_t& left, int64_t& right);
+    /// The same for the selection's edges, applied (finalized); an empty selection moves the play
+    /// position only.
+    void DoZeroCrossingAdjust(bool flag, int mode);
     int64_t GetPlayPosition() const override;
     int64_t GetStartPosition() const override;
     void SetPlayPosition(int64_t position, bool force) override;

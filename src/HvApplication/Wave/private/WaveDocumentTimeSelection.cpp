@@ -1,14 +1,19 @@
-// What a waveform document adds to the base's time selection: a finished selection is the
-// sequence's spectral edit range and may rebuild the effect preview, and positions are those of
-// the main audio while a preview with another timing plays.
+// What a waveform document adds to the base's time selection: a selection needs a selected
+// channel, a finished selection is the sequence's spectral edit range and may rebuild the effect
+// preview, its edges can go to zero crossings, and positions are those of the main audio while a
+// preview with another timing plays.
 #include "Asset/WaveAsset.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
 namespace app {
+
+bool WaveDocument::CanTimeSelect() { return IsAnyChannelSelected() && Document::CanTimeSelect(); }
+bool WaveDocument::CanTimeDeselect() { return IsAnyChannelSelected() && Document::CanTimeDeselect(); }
 
 void WaveDocument::FinalizeSelection(bool sync, bool changed)
 {
@@ -49,6 +54,41 @@ void WaveDocument::FinalizeSelection(bool sync, bool changed)
     }
     if ((changed && selectionDependent) || generator)
         CreatePreviewSequence(nullptr);
+}
+
+namespace {
+
+// The sequence looks at one channel, or at the louder of two.
+bool IsZeroCrossingGroup(const WaveDocument::ChannelGroup& group) { return group.size() == 1 || group.size() == 2; }
+
+} // namespace
+
+bool WaveDocument::FindZeroCrossingAdjust(bool flag, int mode, int64_t& left, int64_t& right)
+{
+    const SequencePtr sequence = impl_->waveAsset ? impl_->waveAsset->GetAudioSourceSequence(false) : nullptr;
+    if (!sequence)
+        return false;
+    ChannelGroup group;
+    GetSelectedChannelGroup(group);
+    if (!IsZeroCrossingGroup(group))
+        return false;
+    return sequence->FindZeroCrossingAdjust(flag, mode, left, right, group);
+}
+
+void WaveDocument::DoZeroCrossingAdjust(bool flag, int mode)
+{
+    if (!impl_->waveAsset)
+        return;
+    int64_t left = GetSelectionLeft();
+    const int64_t length = GetSelectionLength();
+    int64_t right = left + length;
+    ChannelGroup group;
+    GetSelectedChannelGroup(group);
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (!IsZeroCrossingGroup(group) || !sequence)
+        return;
+    if (sequence->FindZeroCrossingAdjust(flag, mode, left, right, group))
+        SetTimeSelection(left, length > 0 ? right - left : 0, kCTISync_IfInSync, true);
 }
 
 int64_t WaveDocument::GetPlayPosition() const { return PreviewToOriginalPosition(Document::GetPlayPosition()); }
