@@ -100,22 +100,25 @@ TEST_F(RenderOperations, ARangeOrChannelOutsideTheAudioFailsClearly)
     EXPECT_NE(ops[3]->GetOperationError().GetErrorText().find(u"Channel 4"), std::u16string::npos);
 }
 
-TEST_F(RenderOperations, SpectralFormsFailUntilTheyAreAvailable)
+TEST_F(RenderOperations, SpectralFormsWithoutASpectralRegionAreThePlainForms)
 {
-    std::vector<AsyncOperationPtr> ops{
-        new CopyRenderOperation(u"", u"", seq, All(), 0, 10, true),
-        new InvertRenderOperation(u"", u"", seq, All(), 0, 10, true),
-        new NormalizeRenderOperation(u"", u"", seq, All(), 0, 10, true, 100, false, 0, true, true),
-    };
+    // The sequence limits nothing to frequencies: every frequency of the range is the region.
+    boost::intrusive_ptr<CopyRenderOperation> copy(new CopyRenderOperation(u"", u"", seq, All(), 0, 10, true));
+    boost::intrusive_ptr<InvertRenderOperation> invert(new InvertRenderOperation(u"", u"", seq, All(), 0, 10, true));
     boost::intrusive_ptr<MixPasteRenderOperation> mix(
-        new MixPasteRenderOperation(u"", u"", seq, All(), 0, 10, 10, 1, 1, false, 1, false, 0, 1));
+        new MixPasteRenderOperation(u"", u"", seq, All(), 0, 10, 10, 1, 1, false, 2, false, 0, 1));
     mix->SetCopiedAudio(hbetest::MakeSequence(3, 10));
-    mix->SetSpectralParams(0.25f, 0.5f, nullptr);
-    ops.push_back(mix);
-    for (const auto& op : ops) {
+    mix->SetSpectralParams(0.0f, 1.0f, nullptr);
+    for (const AsyncOperationPtr& op : std::vector<AsyncOperationPtr>{copy, invert, mix}) {
         ASSERT_TRUE(RunQueued(op));
-        EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Failed);
-        EXPECT_NE(op->GetOperationError().GetErrorText().find(u"frequencies"), std::u16string::npos);
+        EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    }
+    AudioSelection shared;
+    seq->CopyBlocksInTimeRange(All(), shared, 0, 10);
+    EXPECT_EQ(AudioOf(*copy).at(1).GetBlocks().front().block, shared.at(1).GetBlocks().front().block);
+    for (int64_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(Samples(AudioOf(*invert).at(2))[size_t(i)], -Tag(2, i));
+        EXPECT_EQ(Samples(AudioOf(*mix).at(0))[size_t(i)], Tag(0, i));
     }
 }
 
@@ -419,46 +422,6 @@ TEST_F(RenderOperations, ChannelMappingFollowsTheTable)
     }
 }
 
-namespace {
-
-// A file read in place whose reads of one region wait at a gate, so a test can cancel while a
-// render is in the middle of its pieces.
-class GatedReader : public MediaReader {
-public:
-    GatedReader(int64_t frames, int64_t gatedFrame) : frames_(frames), gated_(gatedFrame) {}
-    static float Value(int64_t i) { return float(i % 4096) / 8192.0f; }
-
-    std::atomic<bool> firstRead{false}, waiting{false};
-    zvcore::threads::Gate gate;
-
-    const std::string& GetPath() const override { return path_; }
-    AudioFormat GetAudioFormat() const override { return AudioFormat::CreateDefaultAudioFormat(1, 48000); }
-    int64_t GetDuration() const override { return frames_; }
-    zvcore::UTF16String GetAudioFormatDescription() const override { return u"gated"; }
-    ReadInPlace CanReadInPlace() const override { return ReadInPlace::kYes; }
-    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const override
-    {
-        for (int64_t i = 0; i < count; ++i)
-            planes[0][i] = Value(start + i);
-        if (start == 0)
-            const_cast<GatedReader*>(this)->firstRead = true;
-        if (start <= gated_ && gated_ < start + count) {
-            // The piece of the first region has begun: it will finish whatever comes.
-            while (!firstRead.load()) {
-            }
-            const_cast<GatedReader*>(this)->waiting = true;
-            asynctest::Poke();
-            const_cast<zvcore::threads::Gate&>(gate).PassThrough(20000);
-        }
-        return true;
-    }
-
-private:
-    int64_t frames_, gated_;
-    std::string path_ = "/gated.wav";
-};
-
-} // namespace
 
 TEST_F(RenderOperations, ACancelKeepsTheContiguousPrefix)
 {

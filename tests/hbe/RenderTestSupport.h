@@ -1,8 +1,10 @@
 #pragma once
 // Running render operations in the tests, and reading what they rendered.
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AsyncSequenceRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+#include "zvcore/threads/Gate.h"
 
 namespace rendertest {
 
@@ -100,5 +104,42 @@ inline double SineAmplitude(const std::vector<float>& x, size_t from, size_t cou
     }
     return 2 * std::hypot(s, c) / double(count);
 }
+
+// A file read in place whose reads of one region wait at a gate, so a test can cancel while a
+// render is in the middle of its pieces.
+class GatedReader : public hbe::MediaReader {
+public:
+    GatedReader(int64_t frames, int64_t gatedFrame) : frames_(frames), gated_(gatedFrame) {}
+    static float Value(int64_t i) { return float(i % 4096) / 8192.0f; }
+
+    std::atomic<bool> firstRead{false}, waiting{false};
+    zvcore::threads::Gate gate;
+
+    const std::string& GetPath() const override { return path_; }
+    hbe::AudioFormat GetAudioFormat() const override { return hbe::AudioFormat::CreateDefaultAudioFormat(1, 48000); }
+    int64_t GetDuration() const override { return frames_; }
+    zvcore::UTF16String GetAudioFormatDescription() const override { return u"gated"; }
+    hbe::ReadInPlace CanReadInPlace() const override { return hbe::ReadInPlace::kYes; }
+    bool ReadFramesPlanar(int64_t start, int64_t count, float* const* planes) const override
+    {
+        for (int64_t i = 0; i < count; ++i)
+            planes[0][i] = Value(start + i);
+        if (start == 0)
+            const_cast<GatedReader*>(this)->firstRead = true;
+        if (start <= gated_ && gated_ < start + count) {
+            // The piece of the first region has begun: it will finish whatever comes.
+            while (!firstRead.load()) {
+            }
+            const_cast<GatedReader*>(this)->waiting = true;
+            asynctest::Poke();
+            const_cast<zvcore::threads::Gate&>(gate).PassThrough(20000);
+        }
+        return true;
+    }
+
+private:
+    int64_t frames_, gated_;
+    std::string path_ = "/gated.wav";
+};
 
 } // namespace rendertest

@@ -48,18 +48,26 @@ AudioSourceSequence::AudioSourceSequence(const zvcore::UTF16String& name, const 
     RebuildChannels();
 }
 
-AudioSourceSequence::~AudioSourceSequence() = default;
+AudioSourceSequence::~AudioSourceSequence()
+{
+    for (const auto& ch : channels_)
+        detail::ChannelAccess::SetOwner(*ch, nullptr);
+}
 
 void AudioSourceSequence::RebuildChannels()
 {
     int count = format_.GetChannelCount();
+    for (size_t i = size_t(std::max(count, 0)); i < channels_.size(); ++i)
+        detail::ChannelAccess::SetOwner(*channels_[i], nullptr);
     if (int(channels_.size()) > count)
         channels_.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
-        if (i < int(channels_.size()))
+        if (i < int(channels_.size())) {
             channels_[size_t(i)]->label_ = format_.GetChannelDescription(i);
-        else
+        } else {
             channels_.push_back(new AudioSourceChannel(i, format_.GetChannelDescription(i)));
+            detail::ChannelAccess::SetOwner(*channels_.back(), this);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hbe/AudioSourceSequence.h"
 #include "render/SequenceRenderData.h"
 #include "zvaudiodsp/Gain.h"
 
@@ -12,10 +13,9 @@ InvertRenderOperation::InvertRenderOperation(const zvcore::UTF16String& progress
                                              const boost::intrusive_ptr<AudioSourceSequence>& sequence,
                                              const AudioSourceChannelGroup& channels, int64_t start, int64_t length,
                                              bool spectral)
-    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length)
+    : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length),
+      spectral_(spectral)
 {
-    if (spectral)
-        Data().refusal = detail::SpectralRefusal();
     if (sequence)
         SetAudioSourceSequence(sequence);
 }
@@ -24,12 +24,24 @@ InvertRenderOperation::~InvertRenderOperation() = default;
 
 void InvertRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    if (spectral_)
+        detail::CaptureSpectralInput(Data(), sequence, GetStart(), GetStart() + GetLength(),
+                                     detail::StftMargin(sequence.GetSampleRate()));
+    else
+        detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
 }
 
 void InvertRenderOperation::Render()
 {
     RenderData& d = Data();
+    if (d.spectral && !d.spectral->region.IsWhole(GetStart(), GetLength(), d.format.GetSampleRate())) {
+        int64_t written = 0;
+        auto out = detail::RenderRegionGains(
+            d, GetStart(), GetLength(), dsp::spectral::RegionGains{-1.0f, 1.0f}, {},
+            [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); }, 0.0f, 100.0f, written);
+        detail::SetRenderOutput(d, std::move(out), written);
+        return;
+    }
     const std::vector<int> keys = detail::GroupKeys(d.group);
     std::vector<const detail::ChannelSnapshot*> inputs;
     for (int key : keys)

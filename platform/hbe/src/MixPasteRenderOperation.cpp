@@ -7,6 +7,7 @@
 #include "hbe/spectral/BitMask.h"
 #include "render/SequenceRenderData.h"
 #include "zvaudiodsp/MixPaste.h"
+#include "zvaudiodsp/spectral/SpectralRegion.h"
 #include "zvcore/threads/Threads.h"
 
 namespace hbe {
@@ -17,11 +18,15 @@ struct MixPasteRenderOperation::Mix {
     dsp::MixPasteParams params;
     bool crossFade = false;
     double crossFadeMilliseconds = 0.0;
-    bool spectral = false; // limited to frequencies: refused
+    // the frequencies the mix is limited to (SetSpectralParams)
+    bool spectral = false;
+    float low = 0.0f, high = 1.0f;
+    boost::intrusive_ptr<spectral::BitMask> mask;
 
     // the copied audio, captured on the main thread
     bool copiedGiven = false;
     bool copiedSpectral = false;
+    detail::SequenceRegion copiedRegion;
     int32_t copiedRate = 0;
     std::vector<detail::ChannelSnapshot> copied;
 };
@@ -83,11 +88,8 @@ bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSou
     m.copied = detail::SnapshotChannels(*copied);
     m.copiedRate = copied->GetSampleRate();
     // Copied audio restricted to frequencies is a spectral mix.
-    int64_t rangeStart = 0, rangeLength = 0;
-    double low = 0.0, high = 0.0;
-    const bool hasRange = copied->GetSpecEditRange(rangeStart, rangeLength, low, high);
-    m.copiedSpectral = copied->GetSpecEditBitMask() != nullptr ||
-                       (hasRange && (low > 0.0 || high < 0.5 * double(copied->GetSampleRate())));
+    m.copiedRegion = detail::CaptureRegion(*copied);
+    m.copiedSpectral = !m.copiedRegion.IsWhole(0, m.copiedLength, m.copiedRate);
     m.copiedGiven = true;
     return true;
 }
@@ -95,7 +97,77 @@ bool MixPasteRenderOperation::SetCopiedAudio(const boost::intrusive_ptr<AudioSou
 void MixPasteRenderOperation::SetSpectralParams(float low, float high,
                                                 const boost::intrusive_ptr<spectral::BitMask>& mask)
 {
-    mix_->spectral = mask != nullptr || low > 0.0f || high < 1.0f;
+    std::lock_guard lock(Data().mutex);
+    if (Data().taken)
+        return;
+    Mix& m = *mix_;
+    m.spectral = mask != nullptr || low > 0.0f || high < 1.0f;
+    m.low = low;
+    m.high = high;
+    m.mask = mask;
+}
+
+void MixPasteRenderOperation::RestrictCopiedAudio()
+{
+    Mix& m = *mix_;
+    const int rate = m.copiedRate;
+    const int size = dsp::spectral::StftFrameSize(rate);
+    const int64_t length = m.copiedLength;
+    // The two restrictions over the copied audio from its start; either may hold everything.
+    dsp::spectral::SpectralRegion own;
+    own.length = length;
+    if (m.copiedSpectral)
+        own = m.copiedRegion.Within(0, length, 0);
+    dsp::spectral::SpectralRegion params;
+    params.length = length;
+    if (m.spectral) {
+        const double nyquist = 0.5 * double(rate);
+        params.lowHz = double(m.low) * nyquist;
+        params.highHz = double(m.high) * nyquist;
+        params.mask = m.mask ? &m.mask->GetRaster() : nullptr;
+    }
+    auto a = std::make_shared<const dsp::spectral::RegionCells>(own, rate, size);
+    auto b = std::make_shared<const dsp::spectral::RegionCells>(params, rate, size);
+    // Only the cells both hold are kept.
+    const dsp::spectral::FrameEdit edit = [a, b](dsp::spectral::Frame& frame) {
+        const int bins = frame.BinCount();
+        auto* inA = reinterpret_cast<uint8_t*>(frame.Scratch());
+        uint8_t* inB = inA + bins; // the scratch holds bins floats: room for both
+        a->Cells(frame.Centre(), inA);
+        b->Cells(frame.Centre(), inB);
+        std::complex<float>* x = frame.Bins();
+        for (int k = 0; k < bins; ++k)
+            if (!(inA[k] && inB[k]))
+                x[k] = 0.0f;
+    };
+
+    detail::StreamTarget target;
+    for (size_t c = 0; c < m.copied.size(); ++c) {
+        target.keys.push_back(int(c));
+        target.layout.push_back(zvmediatypes::kAudioChannel_Unknown);
+    }
+    target.sampleRate = rate;
+    target.length = length;
+    dsp::spectral::StftSettings settings;
+    settings.sampleRate = rate;
+    settings.channelCount = int(m.copied.size());
+    settings.length = length;
+    settings.sourceLength = length;
+    const auto reader = [&m](int channel, int64_t position, int64_t count, float* out) {
+        m.copied[size_t(channel)].Read(position, count, out);
+        return true;
+    };
+    int64_t written = 0;
+    auto restricted = detail::RenderStreamsToFile(
+        target,
+        [&](const dsp::spectral::RenderSink& sink, const dsp::ScanControl& control) {
+            return dsp::spectral::RenderStft(settings, edit, reader, sink, control);
+        },
+        {}, [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); }, 0.0f, 50.0f, written);
+    if (written < length)
+        return; // cancelled
+    for (size_t c = 0; c < m.copied.size(); ++c)
+        m.copied[c] = detail::ChannelSnapshot(std::move(restricted[int(c)]));
 }
 
 void MixPasteRenderOperation::Render()
@@ -103,8 +175,6 @@ void MixPasteRenderOperation::Render()
     RenderData& d = Data();
     Mix& m = *mix_;
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    if (m.spectral || m.copiedSpectral)
-        detail::FailRender(detail::SpectralRefusal());
     if (!m.copiedGiven)
         detail::FailRender(u"No copied audio was given to mix.");
     if (m.copied.size() != keys.size())
@@ -112,6 +182,12 @@ void MixPasteRenderOperation::Render()
                            u" channels, the mix " + zvcore::UTF8to16(std::to_string(keys.size())) + u".");
     if (m.copiedRate != d.format.GetSampleRate())
         detail::FailRender(u"The copied audio is at another sample rate than the audio it is mixed into.");
+    const bool restricted = (m.spectral || m.copiedSpectral) && m.copiedLength > 0;
+    if (restricted) {
+        RestrictCopiedAudio();
+        if (IsCancelRequested())
+            return; // nothing mixed yet: nothing is kept
+    }
     dsp::MixPasteParams params = m.params;
     params.crossfadeLength =
         dsp::GetMixPasteCrossfadeLength(m.crossFade, m.crossFadeMilliseconds, d.format.GetSampleRate(), params.length);
@@ -120,7 +196,10 @@ void MixPasteRenderOperation::Render()
         existing.push_back(&d.input[key]);
 
     detail::RenderPass pass{int(keys.size()), params.length, {}};
-    detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
+    const float progressFrom = restricted ? 50.0f : 0.0f;
+    detail::PieceProgress progress(
+        [this, progressFrom](float p) { SetProgress(progressFrom + p * (100.0f - progressFrom) / 100.0f); },
+        int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;
     auto out = detail::RenderToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), pass,

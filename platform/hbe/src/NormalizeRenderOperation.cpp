@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hbe/AudioSourceChannel.h"
+#include "hbe/AudioSourceSequence.h"
 #include "render/SequenceRenderData.h"
 #include "zvaudiodsp/Normalize.h"
 
@@ -19,10 +20,8 @@ NormalizeRenderOperation::NormalizeRenderOperation(const zvcore::UTF16String& pr
                                                    bool spectral)
     : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length),
       normalize_(doNormalize), normalizeValue_(normalizeValue), dcAdjust_(doDCAdjust), dcAdjustValue_(dcAdjustValue),
-      link_(linkChannels)
+      link_(linkChannels), spectral_(spectral)
 {
-    if (spectral)
-        Data().refusal = detail::SpectralRefusal();
     if (sequence)
         SetAudioSourceSequence(sequence);
 }
@@ -31,12 +30,101 @@ NormalizeRenderOperation::~NormalizeRenderOperation() = default;
 
 void NormalizeRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    if (spectral_)
+        detail::CaptureSpectralInput(Data(), sequence, GetStart(), GetStart() + GetLength(),
+                                     detail::StftMargin(sequence.GetSampleRate()));
+    else
+        detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+}
+
+namespace {
+
+std::vector<dsp::ChannelScaling> Scalings(const dsp::NormalizeParams& params,
+                                          const std::vector<dsp::ChannelLevel>& levels)
+{
+    try {
+        return dsp::ComputeNormalizeScaling(params, levels);
+    } catch (const std::invalid_argument&) {
+        detail::FailRender(params.dcAdjust && !std::isfinite(params.dcOffsetPercent)
+                               ? u"The DC offset to normalize to is not a number."
+                               : u"The level to normalize to must be a positive percentage.");
+    }
+}
+
+} // namespace
+
+void NormalizeRenderOperation::RenderSpectral()
+{
+    RenderData& d = Data();
+    const std::vector<int> keys = detail::GroupKeys(d.group);
+    const size_t channels = keys.size();
+    auto cancelled = [this] { return IsCancelRequested(); };
+    auto report = [this](float p) { SetProgress(p); };
+
+    // Pass 1: the region's content, measured as it is written.
+    std::vector<dsp::ChannelLevel> levels(channels);
+    int64_t extracted = 0;
+    std::map<int, AudioBlockReferences> region = detail::RenderRegionGains(
+        d, GetStart(), GetLength(), dsp::spectral::RegionGains{1.0f, 0.0f},
+        [&](int c, int64_t, int64_t count, float* samples) { levels[size_t(c)].Add(samples, size_t(count)); },
+        cancelled, report, 0.0f, 50.0f, extracted);
+    if (extracted < GetLength())
+        return; // cancelled before anything was scaled: nothing is kept
+    const std::vector<dsp::ChannelScaling> scalings =
+        Scalings({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
+
+    // Pass 2: the audio with its region's content in place of itself, scaled.
+    std::vector<detail::ChannelSnapshot> content;
+    std::vector<int> scaledKeys;
+    std::vector<size_t> scaledChannels;
+    std::map<int, AudioBlockReferences> out;
+    for (size_t c = 0; c < channels; ++c) {
+        const dsp::ChannelScaling& s = scalings[c];
+        if (s.gain == 1.0f && s.offset == 0.0f) {
+            out[keys[c]] = d.input[keys[c]].Refs();
+        } else {
+            scaledKeys.push_back(keys[c]);
+            scaledChannels.push_back(c);
+        }
+        content.emplace_back(std::move(region[keys[c]]));
+    }
+    int64_t written = GetLength();
+    if (!scaledKeys.empty()) {
+        zvmediatypes::AudioChannelLayout layout;
+        for (int key : scaledKeys)
+            layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
+        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}};
+        detail::PieceProgress progress([this](float p) { SetProgress(50.0f + 0.5f * p); },
+                                       int64_t(pass.PieceCount() * scaledKeys.size()));
+        auto scaled = detail::RenderToFile(
+            scaledKeys, layout, d.format.GetSampleRate(), pass,
+            [&](int i, int64_t begin, int64_t end, float* o) {
+                const size_t c = scaledChannels[size_t(i)];
+                const size_t n = size_t(end - begin);
+                std::vector<float> x(n), r(n), g(n);
+                d.input[keys[c]].Read(begin, int64_t(n), x.data());
+                content[c].Read(begin, int64_t(n), r.data());
+                dsp::ApplyScaling(scalings[c], r.data(), g.data(), n);
+                for (size_t k = 0; k < n; ++k)
+                    o[k] = x[k] - r[k] + g[k];
+            },
+            cancelled, progress, written);
+        for (auto& [key, refs] : scaled)
+            out[key] = std::move(refs);
+        for (size_t c = 0; c < channels; ++c)
+            if (std::find(scaledKeys.begin(), scaledKeys.end(), keys[c]) == scaledKeys.end())
+                out[keys[c]] = d.input[keys[c]].Extract(0, written);
+    }
+    detail::SetRenderOutput(d, std::move(out), written);
 }
 
 void NormalizeRenderOperation::Render()
 {
     RenderData& d = Data();
+    if (d.spectral && !d.spectral->region.IsWhole(GetStart(), GetLength(), d.format.GetSampleRate())) {
+        RenderSpectral();
+        return;
+    }
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const int channels = int(keys.size());
     std::vector<const detail::ChannelSnapshot*> inputs;
@@ -74,15 +162,8 @@ void NormalizeRenderOperation::Render()
     for (size_t p = 0; p < pieces.size(); ++p)
         levels[p % size_t(channels)].Merge(pieces[p]);
 
-    std::vector<dsp::ChannelScaling> scalings;
-    try {
-        scalings =
-            dsp::ComputeNormalizeScaling({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
-    } catch (const std::invalid_argument&) {
-        detail::FailRender(dcAdjust_ && !std::isfinite(dcAdjustValue_)
-                               ? u"The DC offset to normalize to is not a number."
-                               : u"The level to normalize to must be a positive percentage.");
-    }
+    const std::vector<dsp::ChannelScaling> scalings =
+        Scalings({normalize_, normalizeValue_, dcAdjust_, dcAdjustValue_, link_}, levels);
 
     // Pass 2: channels whose scaling is none keep their blocks; the others are scaled.
     std::vector<int> scaledKeys;

@@ -48,8 +48,24 @@ void ReverseRenderOperation::Process()
     if (length_ < 0 || length_ > input_->GetLength())
         Fail(u"The range to reverse lies outside the audio.");
     const int64_t start = input_->GetStart();
+    // An input that works out what it gives does so first, as the first half of the progress.
+    bool prepared = false;
+    zvcore::UTF16String error;
+    if (!input_->PrepareToRead(
+            length_, [this] { return IsCancelRequested(); },
+            [&](float p) {
+                prepared = true;
+                SetProgress(0.5f * p);
+            },
+            error)) {
+        if (IsCancelRequested())
+            return;
+        Fail(error.empty() ? u"The audio to reverse cannot be read." : error);
+    }
+    const float from = prepared ? 50.0f : 0.0f;
     detail::RenderPass pass{channels, length_, {}};
-    detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount()) * channels);
+    detail::PieceProgress progress([this, from](float p) { SetProgress(from + p * (100.0f - from) / 100.0f); },
+                                   int64_t(pass.PieceCount()) * channels);
     InterfaceSink sink(*output_, start);
     const detail::PassResult result = detail::RunRenderPass(
         pass, sink,

@@ -13,6 +13,7 @@
 namespace hbe {
 
 class AudioSourceChannelGroupInterface;
+class AudioSourceSequence;
 
 namespace detail {
 struct ChannelAccess;
@@ -36,7 +37,7 @@ public:
 private:
     friend class AudioSourceSequence;
     friend class AudioSourceChannelGroupInterface; // captures the blocks of its channels
-    friend struct detail::ChannelAccess;           // the operations that capture their input
+    friend struct detail::ChannelAccess;           // operations capturing their input or made from channels
     struct Impl;
     AudioSourceChannel(int index, zvmediatypes::AudioChannelLabel label);
 

@@ -3,7 +3,9 @@
 // channels from a start position on. Reads may come from several threads at once.
 
 #include <cstdint>
+#include <functional>
 
+#include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
@@ -18,6 +20,17 @@ public:
     /// Copies `count` frames of one channel from `position` (a sequence position) into
     /// destination; outside the audio, silence. False for a channel outside the interface.
     virtual bool ReadChannel(int channel, int64_t position, int64_t count, float* destination) const = 0;
+
+    /// Readies the reads of [GetStart(), GetStart() + length) before they begin, on the caller's
+    /// thread: an interface that has to work out what it gives (the spectral one) does it here,
+    /// not in the reads, telling its progress in percent. False, with the reason, when it cannot,
+    /// and when `isCancelled` answered true. Nothing to do here.
+    virtual bool PrepareToRead(int64_t length, const std::function<bool()>& isCancelled,
+                               const std::function<void(float)>& progress, zvcore::UTF16String& error)
+    {
+        (void)length, (void)isCancelled, (void)progress, (void)error;
+        return true;
+    }
 
 protected:
     ~BasicIAudioInterface() override = default;

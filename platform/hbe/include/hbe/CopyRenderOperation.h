@@ -1,5 +1,7 @@
 #pragma once
-// A copy of a range of the group's channels: the same block references, no samples.
+// A copy of a range of the group's channels: the same block references, no samples. The spectral
+// form (a frequency range is selected) keeps only the content of the sequence's spectral region
+// (see SpecEditRenderOperation), rendered in the frequency domain into a temporary file.
 
 #include "hbe/AsyncSequenceRenderOperation.h"
 
@@ -7,7 +9,6 @@ namespace hbe {
 
 class CopyRenderOperation final : public AsyncSequenceRenderOperation {
 public:
-    /// With spectral (a frequency range is selected) the operation fails: not available here.
     CopyRenderOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
                         const boost::intrusive_ptr<AudioSourceSequence>& sequence,
                         const AudioSourceChannelGroup& channels, int64_t start, int64_t length, bool spectral);
@@ -16,6 +17,9 @@ public:
 protected:
     void CaptureInput(const AudioSourceSequence& sequence) override;
     void Render() override;
+
+private:
+    bool spectral_;
 };
 
 } // namespace hbe

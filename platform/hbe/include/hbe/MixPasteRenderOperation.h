@@ -6,9 +6,11 @@
 // past the end of the sequence is silence.
 //
 // The copied audio comes as a sequence of its own (SetCopiedAudio, captured then), one channel per
-// channel of the group, at the sequence's rate. A mix limited to frequencies (spectral parameters
-// narrower than the full band, or copied audio restricted to frequencies) fails: not available
-// here.
+// channel of the group, at the sequence's rate. A mix limited to frequencies mixes only the copied
+// audio's content there: the spectral parameters' band or mask, and the spectral region the
+// copied sequence holds (see SpecEditRenderOperation), both where both are given. That content is
+// rendered in the frequency domain first, then mixed as copied audio; the existing audio is mixed
+// whole.
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -32,7 +34,9 @@ public:
 
     /// The copied audio (main thread; before the render reads its input). False otherwise.
     bool SetCopiedAudio(const boost::intrusive_ptr<AudioSourceSequence>& copied);
-    /// The frequencies the mix is limited to, as fractions of the Nyquist frequency, and a mask.
+    /// The frequencies the mix is limited to, as fractions of the Nyquist frequency, and a mask
+    /// (its first column at the copied audio's start); null for the band alone. Before the render
+    /// reads its input.
     void SetSpectralParams(float low, float high, const boost::intrusive_ptr<spectral::BitMask>& mask);
 
 protected:
@@ -40,6 +44,9 @@ protected:
     void Render() override;
 
 private:
+    /// Keeps only the copied audio's content in the frequencies the mix is limited to.
+    void RestrictCopiedAudio();
+
     struct Mix;
     std::unique_ptr<Mix> mix_;
 };

@@ -4,6 +4,10 @@
 // puts the given offset in its place; linked channels share one gain (that of the channel nearest
 // its limit). A channel with nothing to scale (digital silence) keeps its audio unchanged, and so
 // does every channel whose scaling comes out as none: their blocks are handed on as they are.
+//
+// The spectral form (a frequency range is selected) measures and scales only the content of the
+// sequence's spectral region (see SpecEditRenderOperation): that content is rendered in the
+// frequency domain and measured, then put back scaled in place of itself.
 
 #include "hbe/AsyncSequenceRenderOperation.h"
 
@@ -11,8 +15,7 @@ namespace hbe {
 
 class NormalizeRenderOperation final : public AsyncSequenceRenderOperation {
 public:
-    /// With spectral (a frequency range is selected) the operation fails: not available here. A
-    /// normalize value that is not a positive number fails it too.
+    /// A normalize value that is not a positive number fails the operation.
     NormalizeRenderOperation(const zvcore::UTF16String& progressDescription,
                              const zvcore::UTF16String& generalDescription,
                              const boost::intrusive_ptr<AudioSourceSequence>& sequence,
@@ -26,11 +29,14 @@ protected:
     void Render() override;
 
 private:
+    void RenderSpectral();
+
     bool normalize_;
     double normalizeValue_;
     bool dcAdjust_;
     double dcAdjustValue_;
     bool link_;
+    bool spectral_;
 };
 
 } // namespace hbe

@@ -1,7 +1,8 @@
 #pragma once
 // The reverse of a range: `length` frames of the input from its start, written to the output
 // back to front (the last frame first) at the input's start. Pieces of (channel, range) run at
-// once on the compute threads; the output gets them front to back. A cancel keeps what was
+// once on the compute threads; the output gets them front to back. An input that works out what
+// it gives (the spectral interface) does so first (PrepareToRead). A cancel keeps what was
 // written, the reversed end of the range.
 
 #include <cstdint>

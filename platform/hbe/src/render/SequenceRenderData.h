@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "hbe/AudioFormat.h"
 #include "render/ChannelSnapshot.h"
 #include "render/PieceRenderer.h"
+#include "render/SpectralRender.h"
 
 namespace hbe {
 
@@ -39,6 +41,8 @@ struct AsyncSequenceRenderOperation::RenderData {
     int64_t readFrom = 0;
     int64_t readTo = 0;
     std::map<int, detail::ChannelSnapshot> input; // by channel index
+    /// The input of a spectral form, captured beside the plain one; null for the plain forms.
+    std::shared_ptr<detail::SpectralInput> spectral;
 
     // the output, set once at the end of the render
     std::map<int, AudioBlockReferences> output; // by channel index, each finalLength long
