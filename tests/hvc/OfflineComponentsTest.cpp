@@ -122,7 +122,18 @@ TEST(ComponentFactory, MakesTheOfflineComponentsByIdentifier)
     // Amplify is the host's own effect; components not made here give null.
     EXPECT_EQ(Make(kAmplifyComponentID)->GetDisplayName(), u"Amplify");
     EXPECT_FALSE(zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(kSpeechComponentID));
-    EXPECT_FALSE(zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(kFrequencyBandSplitterComponentID));
+    // The band splitter holds settings only: its bands are the back end's to render.
+    auto splitter = Make(kFrequencyBandSplitterComponentID);
+    ASSERT_TRUE(splitter);
+    EXPECT_TRUE(splitter->IsOfflineProcess());
+    EXPECT_FALSE(splitter->CreateOfflineProcess({kRate, 1, 100}, {}));
+    double value = 0.0;
+    ASSERT_TRUE(splitter->GetParameter("BandCount", value));
+    EXPECT_EQ(value, 3.0);
+    ASSERT_TRUE(splitter->GetParameter("Crossover7", value));
+    EXPECT_FALSE(splitter->GetParameter("Crossover8", value));
+    EXPECT_TRUE(splitter->SetParameter("BandCount", 12.0));
+    EXPECT_EQ(splitter->Clone()->GetParameter(0), 8.0f) << "clamped to eight bands, and cloned";
 }
 
 TEST(Stretch, TwiceAsLongDoublesTheLengthAndMapsPositions)

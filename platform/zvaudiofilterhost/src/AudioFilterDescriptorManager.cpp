@@ -40,6 +40,12 @@ AudioFilterDescriptorManager::AudioFilterDescriptorManager()
         std::vector<FactoryPreset>{
             {"$$$/AudioComponents/ChorusFlanger/Chorus=Chorus", {{"Mode", 0.0}, {"Depth", 40.0}}},
             {"$$$/AudioComponents/ChorusFlanger/Flanger=Flanger", {{"Mode", 1.0}, {"Feedback", 60.0}}}});
+    // Its levels are found by the click/pop scan over the audio it is to clean: the detection
+    // threshold in dB above the residual's floor, and that floor in dB of full scale.
+    descriptors_.emplace_back(u"hv.ClickRemover", u"Click Remover", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"ThresholdDb", 0.0, 200.0, 30.0},
+                                                                {"FloorDb", -300.0, 0.0, -60.0}},
+                              std::vector<FactoryPreset>{});
     // Made to the conventions of effects from other makers: its neutral preset is "Default".
     descriptors_.emplace_back(
         u"hv.TubeModeledCompressor", u"Tube-Modeled Compressor", std::vector<zvcore::UTF16String>{},

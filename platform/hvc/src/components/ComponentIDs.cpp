@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "hvc/components/DynamicNoiseRemoval.h"
+#include "hvc/components/FrequencyBandSplitter.h"
 #include "hvc/components/NoiseGenerator.h"
 #include "hvc/components/Stretch.h"
 #include "hvc/components/ToneGenerator.h"
@@ -39,6 +40,7 @@ void RegisterComponents()
         factory.RegisterAudioFilter(kTonesComponentID, [] { return new ToneGenerator; });
         factory.RegisterAudioFilter(kNoiseComponentID, [] { return new NoiseGenerator; });
         factory.RegisterAudioFilter(kSoundRemovalComponentID, [] { return new DynamicNoiseRemoval; });
+        factory.RegisterAudioFilter(kFrequencyBandSplitterComponentID, [] { return new FrequencyBandSplitter; });
     });
 }
 
