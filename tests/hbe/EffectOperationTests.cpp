@@ -254,13 +254,15 @@ TEST_F(EffectOperations, ACancelKeepsAPrefixOfARealTimeRenderAndNothingOfAnOffli
     EXPECT_EQ(stopped->GetFinalLength(), 0);
 }
 
-TEST_F(EffectOperations, EffectsThatCannotRenderAndFrequencyRangesFailClearly)
+TEST_F(EffectOperations, EffectsThatCannotRenderFailClearly)
 {
     // Described by the host but processing nothing here.
     static const zvaudiofilterhost::AudioFilterDescriptor described(u"test.Described", u"Described", {}, {}, {});
     boost::intrusive_ptr<AudioFilter> mute(new AudioFilter(described));
     auto limited = AudioSourceSequence::CreateByCopy(seq, u"", false, false);
     limited->SetSpecEditRange(0, 100, 100.0, 2000.0);
+    auto stretch = Make(hvc::components::kStretchComponentID);
+    ASSERT_TRUE(stretch && stretch->SetParameter(0, 200.0f));
     struct Row {
         const char* name;
         AsyncOperationPtr op;
@@ -272,12 +274,8 @@ TEST_F(EffectOperations, EffectsThatCannotRenderAndFrequencyRangesFailClearly)
          new AudioOfflineProcessRenderOperation(Make(hvc::components::kSoundRemovalComponentID), u"", u"", seq, Both(),
                                                 0, 100, false, {}),
          u"48000 Hz"},
-        {"spectral copy",
-         new AudioFilterRenderOperation(Make(hvc::components::kAmplifyComponentID), u"", u"", limited, Both(), 0, 100),
-         u"frequencies"},
-        {"spectral flag",
-         new AudioOfflineProcessRenderOperation(Make(hvc::components::kStretchComponentID), u"", u"", seq, Both(), 0,
-                                                100, true, {}),
+        {"another length inside a frequency range",
+         new AudioOfflineProcessRenderOperation(stretch, u"", u"", limited, Both(), 0, 100, false, {}),
          u"frequencies"},
     };
     for (const Row& r : rows) {
@@ -408,10 +406,6 @@ TEST_F(EffectOperations, SoundRemovalTakesItsArgumentsAndRendersTheComponentsGat
          new DynamicSoundRemovalOperation(u"", u"", noisy, group, 0, n, modelData.data(), modelLength, 6, 80, 20, 5,
                                           1024, 512, 1, 1, 0, 1, false, 0, 0),
          u"2048"},
-        {"spectral",
-         new DynamicSoundRemovalOperation(u"", u"", limited, group, 0, n, modelData.data(), modelLength, 6, 80, 20, 5,
-                                          2048, 1024, 1, 1, 0, 1, false, 0, 0),
-         u"frequencies"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -419,6 +413,14 @@ TEST_F(EffectOperations, SoundRemovalTakesItsArgumentsAndRendersTheComponentsGat
         EXPECT_EQ(r.op->GetOperationStatus(), kAsyncOperationStatus_Failed);
         EXPECT_NE(r.op->GetOperationError().GetErrorText().find(r.says), std::u16string::npos);
     }
+    // Limited to some frequencies, it renders the range, replacing only their content.
+    boost::intrusive_ptr<DynamicSoundRemovalOperation> inRegion(
+        new DynamicSoundRemovalOperation(u"", u"", limited, group, 0, n, modelData.data(), modelLength, 6, 80, 20, 5,
+                                         2048, 1024, 1, 1, 0, 1, false, 0, 0));
+    ASSERT_TRUE(RunQueued(inRegion));
+    EXPECT_EQ(inRegion->GetOperationStatus(), kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(inRegion->GetOperationError().GetErrorText());
+    EXPECT_EQ(inRegion->GetFinalLength(), n);
 }
 
 namespace {
@@ -534,14 +536,13 @@ TEST_F(EffectOperations, ProcessorsAndAnalyzersAreMadeByName)
     EXPECT_EQ(sum->frames, 1000);
     EXPECT_NEAR(sum->sum, expected, 1e-9);
 
-    // Unknown names, and the spectral form, fail clearly.
+    // Unknown names, and the spectral form of an analyzer, fail clearly.
     struct Row {
         AsyncOperationPtr op;
         const char16_t* says;
     } rows[] = {
         {new RenderProcessorOperation("no.Such", u"", u"", three, group, 0, 10, 0, 0, false, false), u"\"no.Such\""},
         {new AnalyzeScanOperation("no.Such", u"", u"", three, group, 0, 10, false), u"\"no.Such\""},
-        {new RenderProcessorOperation("test.Negate", u"", u"", three, group, 0, 10, 0, 0, false, true), u"frequencies"},
         {new AnalyzeScanOperation("test.Sum", u"", u"", three, group, 0, 10, true), u"frequencies"},
     };
     for (const Row& r : rows) {
@@ -550,4 +551,10 @@ TEST_F(EffectOperations, ProcessorsAndAnalyzersAreMadeByName)
         EXPECT_NE(r.op->GetOperationError().GetErrorText().find(r.says), std::u16string::npos)
             << zvcore::UTF16to8(r.op->GetOperationError().GetErrorText());
     }
+    // The spectral flag over a sequence that holds no frequency region is the plain render.
+    boost::intrusive_ptr<RenderProcessorOperation> flagged(
+        new RenderProcessorOperation("test.Negate", u"", u"", three, group, 0, 10, 0, 0, false, true));
+    ASSERT_TRUE(RunQueued(flagged));
+    ASSERT_EQ(flagged->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    EXPECT_EQ(Channel(AudioOf(*flagged), 2)[3], -Tag(2, 3));
 }

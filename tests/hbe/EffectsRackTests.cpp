@@ -277,12 +277,15 @@ TEST_F(RackRender, RendersThePreviewComponentThenThePoweredSlotsInOrder)
                 << "the same blocks";
     }
 
-    // A copy limited to some frequencies fails clearly.
+    // A copy limited to a mask without a cell set renders the range and changes nothing.
     auto limited = AudioSourceSequence::CreateByCopy(seq, u"", true, false);
     limited->SetSpecEditBitMask(spectral::BitMask::Create(4, 4));
     boost::intrusive_ptr<AudioEffectsRackRenderOperation> spectral(
         new AudioEffectsRackRenderOperation(u"", u"", limited, Both(), start, length));
     ASSERT_TRUE(RunQueued(spectral));
-    EXPECT_EQ(spectral->GetOperationStatus(), kAsyncOperationStatus_Failed);
-    EXPECT_NE(spectral->GetOperationError().GetErrorText().find(u"frequencies"), std::u16string::npos);
+    ASSERT_EQ(spectral->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    ASSERT_EQ(spectral->GetFinalLength(), length);
+    const AudioSelection masked = AudioOf(*spectral);
+    for (unsigned c = 0; c < 2; ++c)
+        EXPECT_EQ(Samples(masked.at(c)), Samples(before.at(c))) << c;
 }

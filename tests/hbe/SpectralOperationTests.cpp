@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioTestSignals.h"
 #include "RenderTestSupport.h"
+#include "hbe/AudioFilterRenderOperation.h"
+#include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/AudioSourceChannelGroupSpectralInterface.h"
 #include "hbe/CopyRenderOperation.h"
 #include "hbe/InvertRenderOperation.h"
@@ -21,7 +24,10 @@
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/pk/PeakChannel.h"
 #include "hbe/spectral/BitMask.h"
+#include "hvc/components/ComponentIDs.h"
 #include "zvaudiodsp/spectral/Stft.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 
 using namespace hbe;
 using namespace rendertest;
@@ -329,6 +335,34 @@ std::vector<float> ReverseInto(const boost::intrusive_ptr<BasicIAudioInterface>&
 }
 
 } // namespace
+
+TEST_F(SpectralOperations, AnEffectInsideTheRegionChangesOnlyItsContent)
+{
+    hvc::components::RegisterComponents();
+    auto& factory = zvaudiofilterhost::AudioFilterFactory::GetInstance();
+    auto amplify = factory.CreateAudioFilter(hvc::components::kAmplifyComponentID);
+    ASSERT_TRUE(amplify && amplify->SetParameter(0, 6.0f));
+    const int64_t from = kStart - kRate / 2, length = 2 * kRate; // the range reaches past the region's time
+    const std::vector<float> out =
+        Rendered(new AudioFilterRenderOperation(amplify, u"", u"", seq, AllOf(*seq), from, length));
+    ASSERT_EQ(int64_t(out.size()), length);
+    EXPECT_NEAR(Change(out, from, kMiddle, kWindow, 5000.0), 6.02, 0.1);
+    EXPECT_NEAR(Change(out, from, kMiddle, kWindow, 500.0), 0.0, 0.1);
+    // Outside the region's time the audio is the input, exactly.
+    const std::vector<float> in = hbetest::Samples(*seq, 0);
+    for (int64_t i = 0; i < kStart - from - kFrame; ++i)
+        ASSERT_EQ(out[size_t(i)], in[size_t(from + i)]) << i;
+    EXPECT_NEAR(Change(out, from, kEnd + kFrame, kWindow, 5000.0), 0.0, 0.01);
+
+    // A rendering of another length cannot take the region's place.
+    auto stretch = factory.CreateAudioFilter(hvc::components::kStretchComponentID);
+    ASSERT_TRUE(stretch && stretch->SetParameter(0, 200.0f));
+    boost::intrusive_ptr<AudioOfflineProcessRenderOperation> stretched(
+        new AudioOfflineProcessRenderOperation(stretch, u"", u"", seq, AllOf(*seq), kStart, kLength, true, {}));
+    ASSERT_TRUE(RunQueued(stretched));
+    EXPECT_EQ(stretched->GetOperationStatus(), kAsyncOperationStatus_Failed);
+    EXPECT_NE(stretched->GetOperationError().GetErrorText().find(u"frequencies"), std::u16string::npos);
+}
 
 TEST_F(SpectralOperations, AReverseThroughTheSpectralInterfaceReversesOnlyTheRegion)
 {

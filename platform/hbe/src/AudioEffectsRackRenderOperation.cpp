@@ -22,7 +22,6 @@ AudioEffectsRackRenderOperation::~AudioEffectsRackRenderOperation() = default;
 
 void AudioEffectsRackRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    restricted_ = detail::IsFrequencyRestricted(sequence);
     effects_.clear();
     if (const auto preview = sequence.GetHvPreviewComponent())
         effects_.push_back(preview->Clone());
@@ -31,17 +30,19 @@ void AudioEffectsRackRenderOperation::CaptureInput(const AudioSourceSequence& se
         for (unsigned slot = 0; slot < AudioHvCompRack::kSlotCount; ++slot)
             if (const auto effect = rack->GetSlotEffect(slot); effect && rack->IsSlotPowered(slot))
                 effects_.push_back(effect->Clone());
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureEffectInput(Data(), sequence, GetStart(), GetStart() + GetLength());
 }
 
 void AudioEffectsRackRenderOperation::Render()
 {
-    if (restricted_)
-        detail::FailRender(detail::SpectralRefusal());
-    detail::EffectChain chain;
-    for (const auto& effect : effects_)
-        chain.Add(effect);
-    chain.Render(Data(), [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); });
+    const auto cancelled = [this] { return IsCancelRequested(); };
+    detail::RenderEffectInRegion(Data(), GetStart(), GetLength(), cancelled, [this](float p) { SetProgress(p); },
+                                 [&](const detail::ProgressReport& report) {
+                                     detail::EffectChain chain;
+                                     for (const auto& effect : effects_)
+                                         chain.Add(effect);
+                                     chain.Render(Data(), cancelled, report);
+                                 });
 }
 
 } // namespace hbe

@@ -30,17 +30,18 @@ boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioFilterRenderOperation:
 
 void AudioFilterRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    restricted_ = detail::IsFrequencyRestricted(sequence);
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureEffectInput(Data(), sequence, GetStart(), GetStart() + GetLength());
 }
 
 void AudioFilterRenderOperation::Render()
 {
-    if (restricted_)
-        detail::FailRender(detail::SpectralRefusal());
-    detail::EffectChain chain;
-    chain.Add(clone_);
-    chain.Render(Data(), [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); });
+    const auto cancelled = [this] { return IsCancelRequested(); };
+    detail::RenderEffectInRegion(Data(), GetStart(), GetLength(), cancelled, [this](float p) { SetProgress(p); },
+                                 [&](const detail::ProgressReport& report) {
+                                     detail::EffectChain chain;
+                                     chain.Add(clone_);
+                                     chain.Render(Data(), cancelled, report);
+                                 });
 }
 
 } // namespace hbe

@@ -17,7 +17,7 @@ AudioOfflineProcessRenderOperation::AudioOfflineProcessRenderOperation(
     int64_t length, bool spectral, const boost::function<bool()>& shouldStop)
     : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length),
       component_(component), clone_(component ? component->Clone() : nullptr), shouldStop_(shouldStop),
-      restricted_(spectral)
+      spectral_(spectral)
 {
     if (!clone_)
         Data().refusal = u"There is no effect to render.";
@@ -36,15 +36,24 @@ boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioOfflineProcessRenderOp
 
 void AudioOfflineProcessRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    restricted_ = restricted_ || detail::IsFrequencyRestricted(sequence);
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureEffectInput(Data(), sequence, GetStart(), GetStart() + GetLength(), spectral_);
 }
 
 void AudioOfflineProcessRenderOperation::Render()
 {
+    const auto cancelled = [this] {
+        if (shouldStop_ && shouldStop_())
+            Cancel();
+        return IsCancelRequested();
+    };
+    detail::RenderEffectInRegion(Data(), GetStart(), GetLength(), cancelled, [this](float p) { SetProgress(p); },
+                                 [&](const detail::ProgressReport& report) { RenderEveryFrequency(cancelled, report); });
+}
+
+void AudioOfflineProcessRenderOperation::RenderEveryFrequency(const std::function<bool()>& cancelled,
+                                                              const std::function<void(float)>& report)
+{
     RenderData& d = Data();
-    if (restricted_)
-        detail::FailRender(detail::SpectralRefusal());
     const std::vector<int> keys = detail::GroupKeys(d.group);
     std::vector<const detail::ChannelSnapshot*> inputs;
     for (int key : keys)
@@ -73,12 +82,7 @@ void AudioOfflineProcessRenderOperation::Render()
                                    u" failed while it processed the audio.");
             return n;
         },
-        [this] {
-            if (shouldStop_ && shouldStop_())
-                Cancel();
-            return IsCancelRequested();
-        },
-        [this](float p) { SetProgress(p); });
+        cancelled, report);
     if (result.cancelled)
         return; // nothing is kept
     detail::SetRenderOutput(d, std::move(result.output), result.written);

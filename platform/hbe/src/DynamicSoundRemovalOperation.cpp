@@ -44,15 +44,20 @@ DynamicSoundRemovalOperation::~DynamicSoundRemovalOperation() = default;
 
 void DynamicSoundRemovalOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    restricted_ = detail::IsFrequencyRestricted(sequence);
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureEffectInput(Data(), sequence, GetStart(), GetStart() + GetLength());
 }
 
 void DynamicSoundRemovalOperation::Render()
 {
+    const auto cancelled = [this] { return IsCancelRequested(); };
+    detail::RenderEffectInRegion(Data(), GetStart(), GetLength(), cancelled, [this](float p) { SetProgress(p); },
+                                 [&](const detail::ProgressReport& report) { RenderEveryFrequency(cancelled, report); });
+}
+
+void DynamicSoundRemovalOperation::RenderEveryFrequency(const std::function<bool()>& cancelled,
+                                                        const std::function<void(float)>& report)
+{
     RenderData& d = Data();
-    if (restricted_)
-        detail::FailRender(detail::SpectralRefusal());
     const std::vector<int> keys = detail::GroupKeys(d.group);
     std::vector<const detail::ChannelSnapshot*> inputs;
     for (int key : keys)
@@ -94,7 +99,7 @@ void DynamicSoundRemovalOperation::Render()
                 detail::FailRender(u"The sound removal failed while it processed the audio.");
             return n;
         },
-        [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); });
+        cancelled, report);
     detail::SetRenderOutput(d, std::move(result.output), result.written);
 }
 

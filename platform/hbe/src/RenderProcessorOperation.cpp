@@ -94,7 +94,7 @@ RenderProcessorOperation::RenderProcessorOperation(const std::string& processorN
                                                    bool autoCrossfade, bool spectral)
     : AsyncSequenceRenderOperation(progressDescription, generalDescription, channels, start, length),
       name_(processorName), processor_(dsp::CreateProcess(processorName)), firstValue_(firstValue),
-      secondValue_(secondValue), autoCrossfade_(autoCrossfade), restricted_(spectral)
+      secondValue_(secondValue), autoCrossfade_(autoCrossfade), spectral_(spectral)
 {
     if (!processor_)
         Data().refusal = u"There is no processor named \"" + zvcore::UTF8to16(processorName) + u"\".";
@@ -141,14 +141,20 @@ void RenderProcessorOperation::CaptureInput(const AudioSourceSequence& sequence)
         std::lock_guard lock(mutex_);
         mask_ = detail::ChannelMaskOf(GetChannelGroup(), sequence.GetChannelCount());
     }
-    detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureEffectInput(Data(), sequence, GetStart(), GetStart() + GetLength(), spectral_);
 }
 
 void RenderProcessorOperation::Render()
 {
+    const auto cancelled = [this] { return IsCancelRequested(); };
+    detail::RenderEffectInRegion(Data(), GetStart(), GetLength(), cancelled, [this](float p) { SetProgress(p); },
+                                 [&](const detail::ProgressReport& report) { RenderEveryFrequency(cancelled, report); });
+}
+
+void RenderProcessorOperation::RenderEveryFrequency(const std::function<bool()>& cancelled,
+                                                    const std::function<void(float)>& report)
+{
     RenderData& d = Data();
-    if (restricted_)
-        detail::FailRender(detail::SpectralRefusal());
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const zvcore::UTF16String name = u"\"" + zvcore::UTF8to16(name_) + u"\"";
     if (!processor_->Initialize(int(keys.size()), d.format.GetSampleRate()))
@@ -160,8 +166,8 @@ void RenderProcessorOperation::Render()
     ProcessorFeed feed(*processor_, inputs, GetLength(), detail::UnitLength(int(keys.size())));
     detail::StreamResult result = detail::StreamToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), GetLength(),
-        [&](float* const* planes, int64_t capacity) { return feed.Produce(planes, capacity, name); },
-        [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); });
+        [&](float* const* planes, int64_t capacity) { return feed.Produce(planes, capacity, name); }, cancelled,
+        report);
     detail::SetRenderOutput(d, std::move(result.output), result.written);
 }
 

@@ -6,9 +6,9 @@
 // render keeps the contiguous prefix it rendered.
 //
 // The effects are cloned when the sequence is given (main thread), so edits of the rack after
-// that do not reach the render. An effect that cannot process the audio in real time, or a
-// sequence limited to a range of frequencies (not available in this back end), fails the
-// operation clearly.
+// that do not reach the render. An effect that cannot process the audio in real time fails the
+// operation clearly. On a sequence limited to a region of frequencies, the region's content alone
+// is replaced by the effects' rendering.
 
 #include <vector>
 
@@ -37,7 +37,6 @@ protected:
 
 private:
     std::vector<boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>> effects_; // clones, in order
-    bool restricted_ = false;
 };
 
 } // namespace hbe

@@ -5,8 +5,8 @@
 //
 // The effect is cloned when the operation is made (main thread), so later changes of its settings
 // do not reach the render. A cancelled render keeps the contiguous prefix it rendered. It fails
-// clearly for an effect that cannot process the audio in real time, and for a sequence limited to
-// a range of frequencies (not available in this back end).
+// clearly for an effect that cannot process the audio in real time. On a sequence limited to a
+// region of frequencies, the region's content alone is replaced by the effect's rendering.
 
 #include "hbe/AsyncSequenceRenderOperation.h"
 
@@ -35,7 +35,6 @@ protected:
 private:
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> component_;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> clone_;
-    bool restricted_ = false; // the sequence given limits edits to some frequencies
 };
 
 } // namespace hbe

@@ -6,7 +6,9 @@
 //
 // The effect is cloned when the operation is made (main thread). Its output does not line up
 // with its input, so a cancelled render keeps nothing. It fails clearly for an effect that cannot
-// process the audio, and for a frequency range (not available in this back end).
+// process the audio. Limited to a region of frequencies (the sequence's, or asked for with
+// `spectral`), the region's content alone is replaced by the rendering, which must then keep the
+// range's length and place.
 
 #include <boost/function.hpp>
 
@@ -39,10 +41,12 @@ protected:
     void Render() override;
 
 private:
+    void RenderEveryFrequency(const std::function<bool()>& cancelled, const std::function<void(float)>& report);
+
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> component_;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> clone_;
     boost::function<bool()> shouldStop_;
-    bool restricted_ = false;
+    bool spectral_ = false; // limited to the sequence's frequency region
 };
 
 } // namespace hbe

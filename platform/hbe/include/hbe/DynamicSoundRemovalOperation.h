@@ -6,8 +6,8 @@
 //
 // The model is copied when the operation is made (main thread), so a capture that changes the
 // model meanwhile never reaches the render. A model that does not fit (no channel, a length that
-// is not whole spectra), a frame size the gate does not use or a sequence limited to a range of
-// frequencies fails the operation clearly.
+// is not whole spectra) or a frame size the gate does not use fails the operation clearly. On a
+// sequence limited to a region of frequencies, the region's content alone is replaced.
 
 #include <array>
 #include <vector>
@@ -53,9 +53,10 @@ protected:
     void Render() override;
 
 private:
+    void RenderEveryFrequency(const std::function<bool()>& cancelled, const std::function<void(float)>& report);
+
     Arguments arguments_;
     std::vector<std::vector<float>> model_;
-    bool restricted_ = false;
 };
 
 } // namespace hbe

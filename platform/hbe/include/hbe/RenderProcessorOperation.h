@@ -4,8 +4,9 @@
 // order and gives one output sample for every input sample. A cancelled render keeps the
 // contiguous prefix it rendered.
 //
-// The processor is made when the operation is made; an unknown name, a processor that cannot take
-// the audio and a frequency range (not available in this back end) fail the operation clearly.
+// The processor is made when the operation is made; an unknown name and a processor that cannot
+// take the audio fail the operation clearly. Limited to a region of frequencies, the region's
+// content alone is replaced by the processor's output.
 // The caller's callback and user data travel with the operation for its completion; the operation
 // never calls the callback itself.
 
@@ -66,11 +67,13 @@ protected:
     void Render() override;
 
 private:
+    void RenderEveryFrequency(const std::function<bool()>& cancelled, const std::function<void(float)>& report);
+
     std::string name_;
     std::unique_ptr<dsp::DSPProcess> processor_;
     int64_t firstValue_, secondValue_;
     bool autoCrossfade_;
-    bool restricted_;
+    bool spectral_; // limited to the sequence's frequency region
     std::vector<int> mask_;
 
     mutable std::mutex mutex_; // the caller's values

@@ -298,4 +298,45 @@ std::map<int, AudioBlockReferences> ReplaceRegionContent(const AsyncSequenceRend
         addInput, isCancelled, report, from, to, written);
 }
 
+void CaptureEffectInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
+                        int64_t from, int64_t to, bool spectral)
+{
+    if (spectral || IsFrequencyRestricted(sequence))
+        CaptureSpectralInput(data, sequence, from, to, StftMargin(sequence.GetSampleRate()));
+    else
+        CaptureGroup(data, sequence, from, to);
+}
+
+void RenderEffectInRegion(AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length,
+                          const std::function<bool()>& isCancelled, const std::function<void(float)>& report,
+                          const std::function<void(const std::function<void(float)>& report)>& render)
+{
+    if (!data.spectral || data.spectral->region.IsWhole(start, length, data.spectral->sampleRate)) {
+        render(report);
+        return;
+    }
+    // The effect over every frequency first, then its content put in place of the region's.
+    render([&](float p) { report(0.5f * p); });
+    std::map<int, AudioBlockReferences> rendered;
+    int64_t renderedLength = 0;
+    {
+        std::lock_guard lock(data.mutex);
+        rendered = std::move(data.output);
+        renderedLength = data.finalLength;
+        data.output.clear();
+        data.finalLength = 0;
+    }
+    if (isCancelled && isCancelled())
+        return;
+    if (renderedLength != length || data.startAdjust != 0)
+        FailRender(u"An effect that changes the length of the audio or moves it in time cannot be limited to a "
+                   u"range of frequencies.");
+    std::vector<ChannelSnapshot> processed;
+    for (int key : GroupKeys(data.group))
+        processed.emplace_back(std::move(rendered[key]));
+    int64_t written = 0;
+    auto out = ReplaceRegionContent(data, start, length, processed, isCancelled, report, 50.0f, 100.0f, written);
+    SetRenderOutput(data, std::move(out), written);
+}
+
 } // namespace hbe::detail

@@ -134,5 +134,20 @@ std::map<int, AudioBlockReferences> ReplaceRegionContent(const AsyncSequenceRend
                                                          const std::function<void(float)>& report, float from,
                                                          float to, int64_t& written);
 
+/// Captures an effect render's input over [from, to) (main thread): the plain input and, when
+/// the sequence limits edits to a region of frequencies or `spectral` asks for its region, the
+/// spectral input beside it.
+void CaptureEffectInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
+                        int64_t from, int64_t to, bool spectral = false);
+
+/// Runs an effect's render of every frequency (`render`, which sets the output over the range and
+/// reports its progress in percent) and, when the captured input is limited to a region that does
+/// not hold every frequency of the range, puts the rendered content in place of the region's
+/// content only (ReplaceRegionContent). An effect that changes the length or moves the audio then
+/// fails the render; a cancel before the replacement keeps nothing.
+void RenderEffectInRegion(AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length,
+                          const std::function<bool()>& isCancelled, const std::function<void(float)>& report,
+                          const std::function<void(const std::function<void(float)>& report)>& render);
+
 } // namespace detail
 } // namespace hbe
