@@ -78,8 +78,9 @@ TEST_F(WaveAssetTest, PeaksAreRescannedOnlyOnceAnEditLeftBlocksWithoutThem)
             asset->OnSequenceAudioChanged(sequence, start, removed, inserted);
         asset->RescanPeakBlocks(true);
         EXPECT_EQ(sequence->IsGeneratingPeaks(), row.rescans) << row.change;
-        if (row.rescans)
+        if (row.rescans) {
             ASSERT_TRUE(assettest::PumpUntil([&] { return finished == 1; })) << row.change;
+        }
         EXPECT_EQ(started, row.rescans ? 1 : 0) << row.change;
     }
 }

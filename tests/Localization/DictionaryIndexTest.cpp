@@ -160,8 +160,9 @@ TEST(DictionaryIndex, CraftedCollisionsInBothStoresFindTheLastText)
             d.ParseLine(zvcore::UTF8to16(key + "=first " + key));
         for (size_t i = 0; i < keys.size(); i += 3)
             d.ParseLine(zvcore::UTF8to16(keys[i] + "=again"));
-        if (!arrayMode)
+        if (!arrayMode) {
             EXPECT_EQ(d.BucketChain(Bucket(keys.front())).size(), keys.size());
+        }
         for (size_t i = 0; i < keys.size(); ++i)
             ASSERT_EQ(Text(d, keys[i]), i % 3 == 0 ? u"again" : zvcore::UTF8to16("first " + keys[i])) << keys[i];
         EXPECT_FALSE(d.Contains("/wave/Colliding/KeyNumber9999"));

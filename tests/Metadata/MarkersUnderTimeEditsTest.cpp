@@ -25,7 +25,7 @@ struct TimeEditCase {
     std::optional<int64_t> timeReference; // none: the file has no time reference
     std::function<ActionPtr(const app::MetadataEditor&)> edit;
     std::vector<Spot> expected;                   // every marker left, by start
-    std::optional<int64_t> expectedTimeReference; // checked when the file had one
+    std::optional<int64_t> expectedTimeReference = std::nullopt; // checked when the file had one
     bool gives = true;                            // false: the edit gives no action
 };
 
@@ -50,10 +50,12 @@ void RunCase(const TimeEditCase& c, bool withXmp = true)
 {
     SCOPED_TRACE(c.what);
     boost::intrusive_ptr<Metadata> metadata = new Metadata;
-    if (withXmp)
+    if (withXmp) {
         ASSERT_TRUE(metadata->InitializeXmp(Packet({})));
-    if (c.timeReference)
+    }
+    if (c.timeReference) {
         ASSERT_TRUE(metadata->GetXmpMetadata()->SetBwfTimeOffset(*c.timeReference));
+    }
     for (const auto& [name, start, length] : c.markers) {
         auto m = M(hbe::kMarkerType_Cue, name, start, length);
         metadata->GetMarkerContainer()->AddMarkers({m});
@@ -66,8 +68,9 @@ void RunCase(const TimeEditCase& c, bool withXmp = true)
     if (!action)
         return;
     // A group carries no type of its own: the edit's is the caller's.
-    if (dynamic_cast<zvundo::MultiAction*>(action.get()))
+    if (dynamic_cast<zvundo::MultiAction*>(action.get())) {
         EXPECT_EQ(action->GetActionType(), u"");
+    }
 
     boost::intrusive_ptr<app::MultiUndoer> undoer = new app::MultiUndoer(1000);
     PostAndRoundTrip(*undoer, *metadata, action);

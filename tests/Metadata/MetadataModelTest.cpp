@@ -175,8 +175,9 @@ TEST(Metadata, CachedResourcesGoToMemoryOrAFileBySize)
         EXPECT_EQ(copy.GetTypeID(), PatternResource::Type());
         EXPECT_EQ(copy.GetLocationHint(), 12.5);
         EXPECT_TRUE(HoldsPattern(copy, c.size));
-        if (c.inMemory)
+        if (c.inMemory) {
             EXPECT_EQ(source->reads, (std::vector<std::pair<int64_t, int64_t>>{{0, c.size}}));
+        }
     }
 }
 

@@ -125,8 +125,9 @@ TEST_F(WaveDocumentUndo, PeaksAreRescannedAfterEachChangeUnlessTheDebugFlagIsOff
             {0, 1}, sequence, 1000, 500, u"Delete", u"A;Delete")));
         EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
         EXPECT_EQ(sequence->IsGeneratingPeaks(), c.rescans);
-        if (c.rescans)
+        if (c.rescans) {
             ASSERT_TRUE(assettest::PumpUntil([&] { return scans == 1; }));
+        }
         ASSERT_TRUE(document->GetUndoer()->Undo());
         EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
         // The undone deletion brings back blocks whose peaks the first scan made.

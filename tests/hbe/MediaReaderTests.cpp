@@ -148,8 +148,9 @@ TEST_F(MediaFiles, ContainersGiveTheirStreamsFromTheHeaderAlone)
         EXPECT_NE(zvcore::UTF16to8(reader->GetAudioFormatDescription()).find("AAC"), std::string::npos);
         // The header's length and the decoded one: up to the encoder's priming and padding.
         const int64_t frames = mediatest::ContainerAudioFrames(c.spec);
-        if (std::string(c.name) != "a.aac") // a raw stream's length is only an estimate
+        if (std::string(c.name) != "a.aac") { // a raw stream's length is only an estimate
             EXPECT_NEAR(double(reader->GetDuration()), double(frames), 2048.0);
+        }
         EXPECT_NEAR(double(DecodedFrames(*reader)), double(frames), 2048.0);
     }
 }

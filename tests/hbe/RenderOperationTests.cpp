@@ -240,10 +240,11 @@ TEST_F(RenderOperations, NormalizesToTheTargetWithAndWithoutLinkingAndDC)
         }
         // The loudest channel meets the target; unlinked, each does; linked, both share one gain.
         EXPECT_NEAR(peak[0], target, 1e-4);
-        if (c.link && !c.dc)
+        if (c.link && !c.dc) {
             EXPECT_NEAR(peak[1], target * 0.25 / 0.5, 1e-4);
-        else if (!c.link)
+        } else if (!c.link) {
             EXPECT_NEAR(peak[1], target, 1e-4);
+        }
         // Digital silence keeps gain 1: the same blocks come back (unless an offset is put in).
         if (c.dc && c.dcValue != 0)
             continue;
@@ -306,10 +307,12 @@ TEST_F(RenderOperations, FadesFollowTheSharedCurveAtEveryShape)
                 // The shape shows half way (where a fade-out, the time reverse of the fade-in, has the
                 // same gain): above half gain when bulging, below when sagging.
                 const float half = -v[5000] / 0.5f;
-                if (shape == 100)
+                if (shape == 100) {
                     EXPECT_GT(half, 0.5f);
-                if (shape == -100)
+                }
+                if (shape == -100) {
                     EXPECT_LT(half, 0.5f);
+                }
             }
 }
 
@@ -416,8 +419,9 @@ TEST_F(RenderOperations, ChannelMappingFollowsTheTable)
                     want += c.rows[t][size_t(s)] * (float(s + 1) * 0.1f + float(i) * 1e-5f);
                 ASSERT_NEAR(v[size_t(i)], want, 1e-6) << t << " " << i;
             }
-            if (c.copies[t] >= 0)
+            if (c.copies[t] >= 0) {
                 EXPECT_EQ(info.GetBlocks().front().block, source.at(unsigned(c.copies[t])).GetBlocks().front().block);
+            }
         }
     }
 }

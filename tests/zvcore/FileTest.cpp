@@ -267,7 +267,7 @@ TEST_F(FolderRoots, FollowTheirEnvironmentVariables)
 TEST_F(FolderRoots, RefuseANameThatIsNotUTF8AndMakeNoOtherFolder)
 {
     hvtest::TempDir other;
-    const std::string latin1 = (other.Path() / "pr\xe9fs").string();
+    const std::string latin1 = (other.Path() / "pr\xe9" "fs").string();
     {
         ScopedEnv bad("HV_PREFS_DIR", latin1.c_str());
         EXPECT_TRUE(Dir::PrefDir().IsEmpty());
@@ -280,7 +280,7 @@ TEST_F(FolderRoots, RefuseANameThatIsNotUTF8AndMakeNoOtherFolder)
         EXPECT_TRUE(Dir::PrefDir().IsEmpty());
     }
     EXPECT_TRUE(fs::is_empty(other.Path())); // neither the folder asked for nor a stand-in was made
-    EXPECT_FALSE(IsValidUTF8("pr\xe9fs"));
+    EXPECT_FALSE(IsValidUTF8("pr\xe9" "fs"));
     EXPECT_TRUE(IsValidUTF8("pr\xc3\xa9" "fs"));
 }
 
