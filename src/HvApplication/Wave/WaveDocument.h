@@ -41,6 +41,7 @@ class AudioSequence;
 class AudioSourceChannel;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
+struct ConvertSampleTypeParameters;
 namespace spectral {
 class BitMask;
 }
@@ -325,6 +326,20 @@ public:
     void GetPitchCorrectionKeyframes(PitchKeyframes& keyframes) const;
     /// The signal fires only when the set becomes empty or stops being empty.
     void SetPitchCorrectionKeyframes(const PitchKeyframes& keyframes);
+
+    // Format of the whole file.
+    /// Renders the whole file into the format the parameters describe; the whole file is selected
+    /// first. Nothing at all (no job, no history, no signal) when the file needs no conversion.
+    void ConvertSampleType(const hbe::ConvertSampleTypeParameters& parameters);
+    /// The end of a conversion: a finished one becomes one history entry (the markers moved to the
+    /// new rate, and the BWF time reference with `adjustBWFOffset`) with the whole file at its new
+    /// length selected; a cancelled one leaves nothing. The conform-finished signal fires last,
+    /// with whether the conversion finished, for every operation given, also one of another kind.
+    void OnConvertSampleTypeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                            bool adjustBWFOffset);
+    /// The samples read at another rate, at once and undoable in one step; the markers keep their
+    /// sample positions and the whole file is selected. Nothing for a rate that is not positive.
+    void ReinterpretSampleRate(int sampleRate);
 
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
