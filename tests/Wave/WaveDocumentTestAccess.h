@@ -1,6 +1,7 @@
 #pragma once
 // Reaches the effect preview state of a waveform document that only a preview build sets, so the
-// selection and position tests can stand a build's result in place.
+// selection and position tests can stand a build's result in place, and the state prepared for
+// the next completion, which only completions use up.
 
 #include <cstdint>
 
@@ -21,6 +22,11 @@ public:
     static boost::intrusive_ptr<zvplayer::Player> GetPreviewPlayer(const WaveDocument& document)
     {
         return document.impl_->previewPlayer;
+    }
+    /// The state a caller prepared for the next completion that restores one.
+    static boost::intrusive_ptr<DocumentStateRestorer> GetPostActionState(const WaveDocument& document)
+    {
+        return document.impl_->postActionState;
     }
 };
 

@@ -42,6 +42,12 @@ class AudioSourceChannel;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
 struct ConvertSampleTypeParameters;
+namespace afs {
+class VirtualAudioFile;
+}
+namespace pk {
+class PeakChannel;
+}
 namespace spectral {
 class BitMask;
 }
@@ -340,6 +346,47 @@ public:
     /// The samples read at another rate, at once and undoable in one step; the markers keep their
     /// sample positions and the whole file is selected. Nothing for a rate that is not positive.
     void ReinterpretSampleRate(int sampleRate);
+
+    // Spectral edits: the selected time range edited only within the selected frequencies, as
+    // the sequence's spectral region (its spectral edit range, or the mask it holds) says.
+    /// The region's content removed (`invert`) or kept alone, the mask's rows read on a log axis
+    /// with `logMode`, over the selection or the whole file when nothing is selected (selected
+    /// now); the mask the sequence holds is used as it is. Whatever the frequency selection.
+    void SpecEdit(bool invert, bool logMode);
+    /// The end of a spectral edit, silence or delete: the rendered range put in place as one
+    /// history entry, the selection starting there and keeping its length; no marker edit.
+    void OnSpecEditProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The end of the second step of a spectral cut: as a spectral edit, the entry named as a cut.
+    void OnSpecCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The end of a spectral crop's copy: the region's content put in place of the range and
+    /// everything outside the range removed, one entry named and typed as the crop. With every
+    /// channel the markers follow as for a crop and the selection starts at 0.
+    void OnSpecCropProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+
+    // Repair, reverse and normalize, over the selection or the whole file when nothing is selected
+    // (selected now).
+    /// Auto heal: the selected band in hertz (the whole band when the selection is full) and, for
+    /// a frequency selection that is not full, the document's mask; `repairArgument` is the
+    /// reference audio in ms per side, handed on as it is (0 lets the back end choose).
+    void Repair(int repairArgument);
+    /// Without a state prepared with SetPostActionState, one entry with the selection kept. With
+    /// one, the entry's undo comes back to the document without a time selection and its redo
+    /// to the prepared state, which the document shows afterwards; the state is used once. A
+    /// failed repair restores and drops the state; one that renders nothing keeps it.
+    void OnRepairProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The selected channels' range back to front, through a temporary file; under a frequency
+    /// selection that is not full, only the selected frequencies, read and written through one
+    /// spectral interface.
+    void Reverse();
+    /// The file (made of the `start` onwards of what the reverse wrote, its peaks gathered while
+    /// writing) becomes one entry on the channels of `group`; nothing when it holds no sample.
+    void OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t start,
+                                  boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
+                                  std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks, ChannelGroup group);
+    /// The back end's normalize with the values as given (percent of full scale), measured and
+    /// scaled on the region's content under a frequency selection that is not full.
+    void Normalize(bool doNormalize, double normalizeValue, bool doDCAdjust, double dcAdjustValue, bool linkChannels);
+    void OnNormalizeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();

@@ -1,0 +1,237 @@
+// The edits that depart from the common road in one point each: repair (auto heal) passes the
+// frequency selection in hertz and may end in a state its caller prepared, reverse renders
+// through audio interfaces into a temporary file, normalize passes its own settings, and gain
+// applies the sequence's amplify component as an effect.
+#include <utility>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "Localization/LocString.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/AudioSourceSequenceEditor.h"
+#include "Wave/WaveDocument.h"
+#include "Wave/WaveDocumentStateRestorer.h"
+#include "WaveDocumentImpl.h"
+#include "hbe/AsyncSequenceRenderOperation.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceChannelGroupInterface.h"
+#include "hbe/AudioSourceChannelGroupSpectralInterface.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/NormalizeRenderOperation.h"
+#include "hbe/RepairRenderOperation.h"
+#include "hbe/ReverseRenderOperation.h"
+#include "hbe/TypicalAudioDestination.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
+#include "hbe/spectral/BitMask.h"
+#include "zvundo/Action.h"
+
+namespace app {
+
+namespace {
+
+/// The range the command works on: the selection, or the whole file when nothing is selected
+/// (selected now). False when it is empty or no channel is selected.
+bool SelectionOrWholeFile(WaveDocument& document, int64_t& start, int64_t& length, WaveDocument::ChannelGroup& group)
+{
+    if (document.GetSelectionLength() == 0)
+        document.SetTimeSelection(0, document.GetDuration(), kCTISync_Always, true);
+    length = document.GetSelectionLength();
+    if (length == 0)
+        return false;
+    start = document.GetSelectionLeft();
+    document.GetSelectedChannelGroup(group);
+    return !group.empty();
+}
+
+} // namespace
+
+// --- repair
+
+void WaveDocument::Repair(int repairArgument)
+{
+    if (!impl_->waveAsset)
+        return;
+    int64_t start = 0, length = 0;
+    ChannelGroup group;
+    if (!SelectionOrWholeFile(*this, start, length, group))
+        return;
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (!sequence)
+        return;
+    SetActionRegion(start, length);
+    // The bounds are fractions of the Nyquist frequency; the band goes over in hertz whatever
+    // the selection, the whole band for the default bounds.
+    const float nyquist = float(sequence->GetSampleRate()) * 0.5f;
+    const double low = double(nyquist * impl_->frequencyLow);
+    const double high = double(nyquist * impl_->frequencyHigh);
+    const BitMaskPtr mask = IsFullFrequencySelection() ? nullptr : impl_->spectralBitMask;
+    const AsyncOperationPtr operation(new hbe::RepairRenderOperation(
+        GetLocString("$$$/app/WaveDocument/RepairProgress=Auto Healing..."),
+        GetLocString("$$$/app/WaveDocument/RepairDescription=Auto Heal"), sequence, group, start, length,
+        static_cast<unsigned>(repairArgument), low, high, mask));
+    StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnRepairProcessComplete(std::move(op)); }, 50);
+}
+
+void WaveDocument::OnRepairProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    Impl& d = *impl_;
+    if (!d.waveAsset || !operation)
+        return;
+    if (!CheckAsyncOperationResult(operation, true)) {
+        // The state prepared for after the repair is put back and used up.
+        if (const boost::intrusive_ptr<DocumentStateRestorer> state = std::move(d.postActionState))
+            state->RestoreState();
+        return;
+    }
+    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
+    if (!render)
+        return;
+    const int64_t start = render->GetStart();
+    const int64_t length = render->GetFinalLength();
+    const SequencePtr sequence = d.waveAsset->GetAudioSourceSequence(false);
+    // Nothing rendered: a prepared state waits for the next repair.
+    if (length == 0 || !sequence)
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
+    if (!editor)
+        return;
+    hbe::AudioSelection audio;
+    render->GetAudioData(audio);
+    const boost::intrusive_ptr<zvundo::Action> action = editor->CreateRepairAction(start, length, audio);
+    if (!d.postActionState) {
+        ExecuteAction(action, GetSelectionLeft(), GetSelectionLength(), kCTISync_Always, -1, -1);
+        return;
+    }
+    const boost::intrusive_ptr<DocumentStateRestorer> state = std::move(d.postActionState);
+    const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
+    // Without a history (the document is closing) nothing is edited: restoring the state over
+    // the unchanged audio would show a result that is not there, so it is only let go.
+    if (!undoer)
+        return;
+    // Undo comes back to the document without a time selection, redo to the prepared state.
+    RemoveTimeSelection(true);
+    action->SetBeforeRestorer(new WaveDocumentStateRestorer(this));
+    undoer->PostAction(action);
+    state->RestoreState();
+    action->SetAfterRestorer(state);
+}
+
+// --- reverse
+
+void WaveDocument::Reverse()
+{
+    if (!impl_->waveAsset)
+        return;
+    int64_t start = 0, length = 0;
+    ChannelGroup group;
+    if (!SelectionOrWholeFile(*this, start, length, group))
+        return;
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (!sequence)
+        return;
+    SetActionRegion(start, length);
+
+    // The reversed audio goes to a temporary file, gathering its peaks as it is written. A file
+    // that cannot be made gives a destination without channels, which the operation refuses
+    // with a clear error.
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file = hbe::afs::AudioFileSystem::AudioFileCreateNormal(
+        sequence->GetSampleRate(), hbe::GetChannelLayoutFromChannelGroup(group));
+    std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks =
+        hbe::pk::CreatePeakChannels(int(group.size()), sequence->GetBestPeakBlockSize());
+    const boost::intrusive_ptr<hbe::BasicOAudioInterface> destination(
+        new hbe::TypicalAudioDestination(file, peaks, start));
+    boost::intrusive_ptr<hbe::BasicIAudioInterface> input;
+    boost::intrusive_ptr<hbe::BasicOAudioInterface> output;
+    if (IsFullFrequencySelection()) {
+        input = new hbe::AudioSourceChannelGroupInterface(group, start);
+        output = destination;
+    } else {
+        // One interface reads the selected frequencies and writes their reverse in their place,
+        // the rest of the audio kept, on to the file.
+        const boost::intrusive_ptr<hbe::AudioSourceChannelGroupSpectralInterface> spectral(
+            new hbe::AudioSourceChannelGroupSpectralInterface(group, start, false));
+        spectral->SetFinalAudioDestination(destination, 0);
+        input = spectral;
+        output = spectral;
+    }
+    const AsyncOperationPtr operation(new hbe::ReverseRenderOperation(input, output, length));
+    StartAsyncOperation(
+        operation,
+        [this, start, file, peaks = std::move(peaks), group](AsyncOperationPtr op) {
+            OnReverseProcessComplete(std::move(op), start, file, peaks, group);
+        },
+        50);
+}
+
+void WaveDocument::OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t start,
+                                            boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
+                                            std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
+                                            ChannelGroup group)
+{
+    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true) || !file)
+        return;
+    const int64_t count = file->GetSampleCount();
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (count == 0 || !sequence)
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
+    if (!editor)
+        return;
+    const std::vector<hbe::AudioBlockReferences> blocks =
+        hbe::AudioSourceBlock::CreateBlocksFromMultiChannelSource(start, start + count, 0, file);
+    hbe::AudioSelection audio =
+        hbe::AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks, file->GetFormat().GetSampleRate());
+    // The selection is made of the file from its first frame; the audio lies at the start.
+    hbe::SetStartOffsetOfSelection(audio, start);
+    hbe::MapSelectionToChannelGroup(group, audio);
+    ExecuteAction(editor->CreateReverseAction(start, count, audio), start, GetSelectionLength(), kCTISync_Always, -1,
+                  -1);
+}
+
+// --- normalize
+
+void WaveDocument::Normalize(bool doNormalize, double normalizeValue, bool doDCAdjust, double dcAdjustValue,
+                             bool linkChannels)
+{
+    if (!impl_->waveAsset)
+        return;
+    int64_t start = 0, length = 0;
+    ChannelGroup group;
+    if (!SelectionOrWholeFile(*this, start, length, group))
+        return;
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (!sequence)
+        return;
+    SetActionRegion(start, length);
+    const AsyncOperationPtr operation(new hbe::NormalizeRenderOperation(
+        GetLocString("$$$/app/WaveDocument/NormalizeProgress=Normalizing..."),
+        GetLocString("$$$/app/WaveDocument/NormalizeDescription=Normalize"), sequence, group, start, length,
+        doNormalize, normalizeValue, doDCAdjust, dcAdjustValue, linkChannels, !IsFullFrequencySelection()));
+    StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnNormalizeProcessComplete(std::move(op)); }, 50);
+}
+
+void WaveDocument::OnNormalizeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true))
+        return;
+    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
+    if (!render)
+        return;
+    const int64_t start = render->GetStart();
+    const int64_t length = render->GetFinalLength();
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (length == 0 || !sequence)
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
+    if (!editor)
+        return;
+    hbe::AudioSelection audio;
+    render->GetAudioData(audio);
+    ExecuteAction(editor->CreateNormalizeAction(start, length, audio), start, GetSelectionLength(), kCTISync_Always,
+                  -1, -1);
+}
+
+} // namespace app

@@ -1,0 +1,158 @@
+// Edits inside the frequency selection: the spectral edit command, and the completions of the
+// spectral forms of silence, delete, cut and crop. The back end edits only the sequence's spectral
+// region; what it renders for the range takes the range's place as one history entry.
+#include <utility>
+
+#include "Asset/WaveAsset.h"
+#include "Localization/LocString.h"
+#include "Metadata/Metadata.h"
+#include "Metadata/MetadataEditor.h"
+#include "SpectralEdits.h"
+#include "TimeEditMarkers.h"
+#include "Wave/AudioSourceSequenceEditor.h"
+#include "Wave/WaveDocument.h"
+#include "WaveDocumentImpl.h"
+#include "hbe/AsyncSequenceRenderOperation.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/SpecEditRenderOperation.h"
+#include "zvundo/Action.h"
+#include "zvundo/MultiAction.h"
+
+namespace app {
+
+void RefreshSpectralBitMask(WaveDocument& document) { document.SetSpectralBitMask(document.GetSpectralBitMask()); }
+
+boost::intrusive_ptr<hbe::AsyncOperation> CreateSpecEditOperation(WaveDocument& document,
+                                                                  const zvcore::UTF16String& progress,
+                                                                  const zvcore::UTF16String& description,
+                                                                  const WaveDocument::ChannelGroup& group,
+                                                                  int64_t start, int64_t length, bool invert,
+                                                                  bool logMode)
+{
+    const boost::intrusive_ptr<WaveAsset> asset = document.GetWaveAsset();
+    const WaveDocument::SequencePtr sequence = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    if (!sequence)
+        return nullptr;
+    const boost::intrusive_ptr<hbe::SpecEditRenderOperation> operation(
+        new hbe::SpecEditRenderOperation(progress, description, sequence, group, start, length));
+    operation->Initialize(invert, logMode);
+    return operation;
+}
+
+namespace {
+
+using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
+
+/// The rendered range of a spectral render that is to be used: its start, final length and
+/// audio. False for a failed result, another kind of operation or nothing rendered.
+bool TakeRenderedRange(WaveDocument& document, const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                       int64_t& start, int64_t& length, hbe::AudioSelection& audio)
+{
+    if (!document.GetWaveAsset() || !operation || !document.CheckAsyncOperationResult(operation, true))
+        return false;
+    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
+    if (!render)
+        return false;
+    start = render->GetStart();
+    length = render->GetFinalLength();
+    if (length == 0)
+        return false;
+    render->GetAudioData(audio);
+    return true;
+}
+
+boost::intrusive_ptr<AudioSourceSequenceEditor> EditorOf(const WaveDocument& document)
+{
+    const WaveDocument::SequencePtr sequence = document.GetWaveAsset()->GetAudioSourceSequence(false);
+    return sequence ? AudioSourceSequenceEditor::Create(sequence) : nullptr;
+}
+
+} // namespace
+
+void WaveDocument::SpecEdit(bool invert, bool logMode)
+{
+    if (!impl_->waveAsset)
+        return;
+    if (GetSelectionLength() == 0)
+        SetTimeSelection(0, impl_->waveAsset->GetDuration(), kCTISync_Always, true);
+    const int64_t length = GetSelectionLength();
+    if (length == 0)
+        return;
+    const int64_t start = GetSelectionLeft();
+    ChannelGroup group;
+    GetSelectedChannelGroup(group);
+    if (group.empty())
+        return;
+    SetActionRegion(start, length);
+    // The operation reads the mask the sequence already holds.
+    const AsyncOperationPtr operation = CreateSpecEditOperation(
+        *this, GetLocString("$$$/app/WaveDocument/SpecEditProgress=Spectral Editing..."),
+        GetLocString("$$$/app/WaveDocument/SpecEditDescription=Spectral Edit"), group, start, length, invert, logMode);
+    if (!operation)
+        return;
+    StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnSpecEditProcessComplete(std::move(op)); }, 50);
+}
+
+void WaveDocument::OnSpecEditProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    int64_t start = 0, length = 0;
+    hbe::AudioSelection audio;
+    if (!TakeRenderedRange(*this, operation, start, length, audio))
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
+    if (!editor)
+        return;
+    ExecuteAction(editor->CreateSpecEditAction(start, length, audio), start, GetSelectionLength(), kCTISync_Always, -1,
+                  -1);
+}
+
+void WaveDocument::OnSpecCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    int64_t start = 0, length = 0;
+    hbe::AudioSelection audio;
+    if (!TakeRenderedRange(*this, operation, start, length, audio))
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
+    if (!editor)
+        return;
+    const ActionPtr action = editor->CreateSpecEditAction(start, length, audio);
+    action->SetActionString(GetLocString("$$$/hvi/AudioSourceSequenceEditor/CutAudioAction=Cut Audio"));
+    ExecuteAction(action, start, GetSelectionLength(), kCTISync_Always, -1, -1);
+}
+
+void WaveDocument::OnSpecCropProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    int64_t start = 0, length = 0;
+    hbe::AudioSelection audio;
+    if (!TakeRenderedRange(*this, operation, start, length, audio))
+        return;
+    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
+    if (!editor)
+        return;
+    ChannelGroup group;
+    GetSelectedChannelGroup(group);
+    // The region's content takes the range's place, then everything outside the range goes.
+    const ActionPtr replace = editor->CreateSpecEditAction(start, length, audio);
+    const ActionPtr crop = editor->CreateCropAction(group, start, length);
+    const boost::intrusive_ptr<zvundo::MultiAction> action(new zvundo::MultiAction(crop->GetActionString()));
+    action->SetActionType(crop->GetActionType());
+    action->AddAction(replace);
+    action->AddAction(crop);
+    int64_t left = start;
+    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
+    if (size_t(sequence->GetChannelCount()) == group.size()) {
+        const boost::intrusive_ptr<Metadata> metadata = impl_->waveAsset->GetMetadata();
+        if (const boost::intrusive_ptr<MetadataEditor> markers = metadata ? metadata->GetEditor() : nullptr) {
+            const int64_t duration = GetDuration();
+            const int rate = GetAudioSampleRate();
+            if (const ActionPtr moved = AreMarkersLockedToTimeLine()
+                                            ? markers->CreateDeleteTimeAction(length, duration - length, rate)
+                                            : markers->CreateCropAction(start, length, duration, rate))
+                action->AddAction(moved);
+        }
+        left = 0;
+    }
+    ExecuteAction(action, left, GetSelectionLength(), kCTISync_Always, -1, -1);
+}
+
+} // namespace app

@@ -1,0 +1,200 @@
+// Edits of a waveform document inside its frequency selection: the spectral edit command over a
+// band or the mask the sequence holds, and the spectral forms of the edit commands.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Undo/HistoryActionTypes.h"
+#include "Wave/FrequencyPointSelection.h"
+#include "WaveSpectralTestSupport.h"
+#include "hbe/CopyRenderOperation.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
+#include "hbe/SpecEditRenderOperation.h"
+
+namespace {
+
+using namespace wavedoctest;
+
+class WaveDocumentSpectral : public SpectralDocumentTest {
+protected:
+    /// A frequency selection that restricts by its point selection alone (the whole band), so the
+    /// mask decides which frequencies an edit reaches.
+    void SelectByMask(const boost::intrusive_ptr<hbe::spectral::BitMask>& mask)
+    {
+        app::FrequencyPointSelection point;
+        point.kind = 2;
+        point.points.emplace_back(0, 0.2f);
+        document_->EnableFrequencySelection(true);
+        document_->SetFrequencySelection(0.0f, 1.0f, false);
+        document_->SetFrequencyPointSelections({point});
+        ASSERT_FALSE(document_->IsFullFrequencySelection());
+        document_->SetSpectralBitMask(mask);
+        ASSERT_EQ(sequence_->GetSpecEditBitMask(), mask);
+    }
+    /// Starts `operation` as the document's job and hands it to `completion` when it ends.
+    void RunJob(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                void (app::WaveDocument::*completion)(boost::intrusive_ptr<hbe::AsyncOperation>))
+    {
+        app::WaveDocument* document = document_.get();
+        Run([&] {
+            document_->StartAsyncOperation(
+                operation, [document, completion](boost::intrusive_ptr<hbe::AsyncOperation> op) {
+                    (document->*completion)(std::move(op));
+                }, 50);
+        });
+    }
+    void AddCue(int64_t position)
+    {
+        document_->GetMarkerContainer()->AddMarkers({new hbe::Marker(hbe::kMarkerType_Cue, u"cue", position)});
+    }
+    std::vector<int64_t> MarkerPositions() const
+    {
+        std::vector<int64_t> positions;
+        for (const auto& marker : document_->GetMarkerContainer()->GetAllMarkers())
+            positions.push_back(marker->GetStart());
+        return positions;
+    }
+    /// As ToneChange, for audio that now lies `shift` samples earlier than it did.
+    double MovedToneChange(int channel, int64_t start, int64_t length, int64_t shift, double frequency) const
+    {
+        const int64_t count = 4800;
+        const int64_t from = start + (length - count) / 2;
+        return Decibels(ToneAmplitude(Channel(channel), from - shift, count, frequency) /
+                        ToneAmplitude(original_[size_t(channel)], from, count, frequency));
+    }
+};
+
+TEST_F(WaveDocumentSpectral, SpecEditWithoutSelectionEditsTheWholeFileOverTheMaskTheSequenceHolds)
+{
+    struct Case {
+        bool invert;  // remove the mask's content, or keep only it
+        bool logMode; // handed on as given
+    };
+    const Case cases[] = {{true, false}, {false, false}, {true, true}};
+    SelectByMask(HighToneMask());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "invert " << c.invert << " log " << c.logMode);
+        document_->RemoveTimeSelection(false);
+        Run([&] {
+            document_->SpecEdit(c.invert, c.logMode);
+            const auto* edit = dynamic_cast<hbe::SpecEditRenderOperation*>(
+                document_->GetWaveAsset()->GetCurrentProcessingJob(true).get());
+            ASSERT_TRUE(edit);
+            EXPECT_EQ(edit->GetInvert(), c.invert);
+            EXPECT_EQ(edit->GetLogMode(), c.logMode);
+        });
+        ASSERT_EQ(HistorySize(), 1u);
+        EXPECT_EQ(NewestEntry(), u"Silence Frequencies");
+        ExpectSelection(0, kToneFrames);
+        if (!c.logMode) {
+            const double removed = c.invert ? kHighTone : kLowTone;
+            const double kept = c.invert ? kLowTone : kHighTone;
+            for (int channel = 0; channel < 2; ++channel) {
+                EXPECT_LE(ToneChange(channel, 0, kToneFrames, removed), -60.0) << channel;
+                EXPECT_NEAR(ToneChange(channel, 0, kToneFrames, kept), 0.0, 0.1) << channel;
+            }
+        }
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+        EXPECT_EQ(Channel(1), original_[1]);
+    }
+}
+
+TEST_F(WaveDocumentSpectral, SpecEditOfABandChangesOnlyTheSelectedRangeAndFrequencies)
+{
+    const int64_t start = 24000, length = 48000;
+    SelectHighToneBand();
+    Select(start, length);
+    Run([&] { document_->SpecEdit(true, false); });
+    ASSERT_EQ(HistorySize(), 1u);
+    ExpectSelection(start, length);
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_LE(ToneChange(channel, start, length, kHighTone), -60.0) << channel;
+        EXPECT_NEAR(ToneChange(channel, start, length, kLowTone), 0.0, 0.1) << channel;
+        EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
+    }
+}
+
+TEST_F(WaveDocumentSpectral, ASpectralCropKeepsTheRegionsContentAndMovesTheMarkersOnlyWithEveryChannel)
+{
+    const int64_t start = 24000, length = 48000;
+    struct Case {
+        const char* name;
+        std::vector<bool> channels;
+        bool markers; // a cue before and one inside the range
+    };
+    const Case cases[] = {
+        {"every channel", {true, true}, true},
+        {"every channel, no marker to move", {true, true}, false},
+        {"the right channel", {false, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int64_t> cues = c.markers ? std::vector<int64_t>{1000, start + 100} : std::vector<int64_t>{};
+        for (const int64_t cue : cues)
+            AddCue(cue);
+        document_->SetSelectedChannels(c.channels);
+        SelectHighToneBand();
+        Select(start, length);
+        app::WaveDocument::ChannelGroup group;
+        document_->GetSelectedChannelGroup(group);
+        RunJob(new hbe::CopyRenderOperation(u"Cropping...", u"Crop", sequence_, group, start, length, true),
+               &app::WaveDocument::OnSpecCropProcessComplete);
+
+        ASSERT_EQ(HistorySize(), 1u);
+        EXPECT_EQ(NewestEntry(), u"Crop Audio");
+        EXPECT_EQ(document_->GetUndoer()->CouldUndoAction()->GetActionType(), app::kHistoryActionType_Crop);
+        const bool every = c.channels[0];
+        if (every) {
+            EXPECT_EQ(document_->GetDuration(), length);
+            ExpectSelection(0, length);
+            EXPECT_EQ(MarkerPositions(), c.markers ? std::vector<int64_t>{100} : std::vector<int64_t>{});
+        } else {
+            EXPECT_EQ(document_->GetDuration(), kToneFrames);
+            ExpectSelection(start, length);
+            EXPECT_EQ(MarkerPositions(), cues) << "a crop of some channels leaves the markers alone";
+            EXPECT_EQ(Channel(0), original_[0]);
+        }
+        // What is left of the range is the region's content alone.
+        const int64_t shift = every ? start : 0;
+        for (int channel = every ? 0 : 1; channel < 2; ++channel) {
+            EXPECT_NEAR(MovedToneChange(channel, start, length, shift, kHighTone), 0.0, 0.1) << channel;
+            EXPECT_LE(MovedToneChange(channel, start, length, shift, kLowTone), -60.0) << channel;
+        }
+
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+        EXPECT_EQ(Channel(1), original_[1]);
+        EXPECT_EQ(MarkerPositions(), cues);
+        document_->GetMarkerContainer()->RemoveMarkers(document_->GetMarkerContainer()->GetAllMarkers());
+    }
+}
+
+TEST_F(WaveDocumentSpectral, TheSecondStepOfASpectralCutIsASpectralEditNamedAsACut)
+{
+    const int64_t start = 24000, length = 48000;
+    AddCue(start + 100);
+    SelectHighToneBand();
+    Select(start, length);
+    app::WaveDocument::ChannelGroup group;
+    document_->GetSelectedChannelGroup(group);
+    boost::intrusive_ptr<hbe::SpecEditRenderOperation> remove(
+        new hbe::SpecEditRenderOperation(u"", u"", sequence_, group, start, length));
+    remove->Initialize(true, false);
+    RunJob(remove, &app::WaveDocument::OnSpecCutProcessComplete);
+
+    ASSERT_EQ(HistorySize(), 1u);
+    EXPECT_EQ(NewestEntry(), u"Cut Audio");
+    EXPECT_EQ(document_->GetUndoer()->CouldUndoAction()->GetActionType(), app::kHistoryActionType_SpecEdit);
+    ExpectSelection(start, length);
+    EXPECT_EQ(document_->GetDuration(), kToneFrames);
+    EXPECT_EQ(MarkerPositions(), std::vector<int64_t>{start + 100});
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_LE(ToneChange(channel, start, length, kHighTone), -60.0) << channel;
+        EXPECT_NEAR(ToneChange(channel, start, length, kLowTone), 0.0, 0.1) << channel;
+        EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
+    }
+}
+
+} // namespace
