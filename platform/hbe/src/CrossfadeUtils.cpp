@@ -44,10 +44,15 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     const int64_t duration = sequence->GetDuration();
     const int32_t rate = sequence->GetSampleRate();
     // Leading edge: the old audio at the position fades out under the start of the new audio.
-    const int64_t leadAll = std::min({fadeSamples, newLength / 2, std::max<int64_t>(duration - position, 0)});
-    // Trailing edge: the old audio leading into the tail fades in under the end of the new audio.
+    // A range replaced from the very start joins no audio before it: nothing to fade.
+    const bool fromStart = position == 0 && replacedLength > 0;
+    const int64_t leadAll =
+        fromStart ? 0 : std::min({fadeSamples, newLength / 2, std::max<int64_t>(duration - position, 0)});
+    // Trailing edge: the old audio leading into the tail fades in under the end of the new audio;
+    // with no tail (the range reaches the end) there is nothing to join.
     const int64_t tailStart = position + replacedLength; // where the untouched old audio resumes
-    const int64_t trailAll = std::min({fadeSamples, newLength / 2, tailStart});
+    const int64_t trailAll =
+        replacedLength > 0 && tailStart >= duration ? 0 : std::min({fadeSamples, newLength / 2, tailStart});
     const auto oldLead = ReadChannels(*sequence, position, leadAll);
     const auto oldTrail = ReadChannels(*sequence, tailStart - trailAll, trailAll);
     for (const auto& [channel, info] : newAudio) {

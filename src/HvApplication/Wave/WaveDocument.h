@@ -25,8 +25,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include "Document/Document.h"
@@ -52,9 +54,18 @@ namespace spectral {
 class BitMask;
 }
 } // namespace hbe
+namespace dsp {
+class DSPAnalyzer;
+class DSPProcess;
+} // namespace dsp
+namespace hvcore::utility {
+template <class Signature>
+class CancelableCallback;
+}
 namespace zvaudiofilterhost {
 class AudioFilter;
-}
+class PresetData;
+} // namespace zvaudiofilterhost
 namespace zvundo {
 class Action;
 }
@@ -231,6 +242,56 @@ public:
     /// Renames the oldest entry of the history; nothing without history or entries.
     void SetFirstHistoryItemString(const zvcore::UTF16String& text);
 
+    // Applying effects. Each renders on a copy of the main sequence as a job of the asset; its
+    // completion turns the result into one undoable action (a failed or dropped one rebuilds the
+    // effect preview with no component). Commands without something to process do nothing.
+    using ProcessorCallback = hvcore::utility::CancelableCallback<void(
+        dsp::DSPProcess*, bool, const std::vector<int>&, boost::intrusive_ptr<zvcore::utility::RefCountedObject>)>;
+    using AnalyzerCallback = hvcore::utility::CancelableCallback<void(
+        dsp::DSPAnalyzer*, bool, const std::vector<int>&, boost::intrusive_ptr<zvcore::utility::RefCountedObject>)>;
+    /// Called with the document after a generator's audio was inserted.
+    using FinishedInsertingFunction = boost::function<void(boost::intrusive_ptr<WaveDocument>)>;
+    /// Renders the component over the selection of the selected channels. A real-time effect
+    /// without a selection takes the whole file (which stays selected); an offline process without
+    /// one runs over its own duration from 0, a generator inserts at its own left edge.
+    void ApplyAudioComponent(AudioFilterPtr component);
+    void OnApplyAudioComponentProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                              const zvcore::UTF16String& name);
+    /// A cancelled offline result is never kept: its output does not line up with the range.
+    void OnApplyOfflineProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                       const zvcore::UTF16String& name);
+    /// Runs the named processor over [start, end) (end -1: the selection) of the selected channels
+    /// or of all; the callback hears of the end before the action is posted. The selection stays.
+    void DoRunProcessor(const zvcore::UTF16String& progress, const zvcore::UTF16String& description,
+                        const std::string& processorName, boost::intrusive_ptr<ProcessorCallback> callback,
+                        boost::intrusive_ptr<zvcore::utility::RefCountedObject> userData, bool processorFlag,
+                        bool selectedChannelsOnly, int64_t start, int64_t end, int64_t firstValue,
+                        int64_t secondValue);
+    void OnRunProcessorComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Runs the named analyzer over the selection (the whole file without one) of the selected
+    /// channels; only the callback sees the result, after every slot of the edits.
+    void DoRunAnalyzer(const zvcore::UTF16String& progress, const zvcore::UTF16String& description,
+                       const std::string& analyzerName, boost::intrusive_ptr<AnalyzerCallback> callback,
+                       boost::intrusive_ptr<zvcore::utility::RefCountedObject> userData);
+    void OnRunAnalyzerComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Replaces the function run after a generated noise, speech or tone was inserted.
+    void SetFinishedInserting(FinishedInsertingFunction function);
+
+    // Effects rack, fades and live gain.
+    /// Renders the asset's rack into the selection (the whole file without one); the rack is
+    /// emptied in the same history entry and its settings kept as the last applied rack.
+    void ApplyEffectsRack();
+    /// Renders the rack with other settings; the asset's rack stays and nothing is kept. False,
+    /// with an alert when the settings cannot be loaded, when nothing was started.
+    bool ApplyEffectsRackWithAlternateSettings(const zvaudiofilterhost::PresetData& settings);
+    void OnApplyEffectsRackProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool alternate);
+    /// Renders the fade set on the main sequence (nothing when its start is not before its end).
+    void ApplyAudioFade();
+    /// The fade parameters are cleared whatever the result; a cancelled fade is never kept.
+    void OnApplyAudioFadeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool fadeIn);
+    /// The main sequence's master gain in dB (0: none); the amplify rendering makes it permanent.
+    void SetLiveGain(double gain);
+
     // Effect preview. The asset keeps a preview sequence beside the main one: a copy of the main
     // audio in which the preview region is replaced by the processed audio.
     /// Rebuilds the preview with the component (null: the sequence's preview component, else its
@@ -241,6 +302,10 @@ public:
     void CreatePreviewSequence(AudioFilterPtr component, bool throughRack);
     /// The two-argument form with the `throughRack` of the last call.
     void CreatePreviewSequence(AudioFilterPtr component);
+    /// Splices the rendered region into a fresh copy of the main audio; while the document
+    /// previews an offline process through its own player, the transport plays that player.
+    /// `position` (main timeline) is where playback resumes.
+    void OnCreatePreviewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t position);
     /// Positions of the main audio on the preview's timeline and back. They differ only after the
     /// start of the region the last build rendered, and only while the preview holds the finished
     /// rendering of an offline process (no preview job runs), the frequency selection is full
@@ -456,7 +521,18 @@ private:
     /// Rebuilds the effect preview over the new selection, when there is one.
     void RebuildPreviewForSelection();
 
+    // Applying effects.
+    /// Limits the copy's edits to the frequency selection over [left, left + length), while the
+    /// selection is on, valid and not full.
+    void RestrictToFrequencySelection(const SequencePtr& copy, int64_t left, int64_t length) const;
+
+    // Effects rack.
+    /// `settings` null: the rack's own.
+    bool ApplyEffectsRack_Impl(const zvaudiofilterhost::PresetData* settings);
+
     // Effect preview.
+    /// Starts the operation as a preview job of the asset, completed with the resume position.
+    void StartPreviewJob(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t position);
     /// Cancels the preview jobs, makes the preview sequence a copy of the main one and says so.
     void ResetPreviewSequence(const SequencePtr& mainSequence, const SequencePtr& previewSequence);
     /// Raises the preview-changing signal when the pair differs from the one announced last.

@@ -13,6 +13,7 @@
 #include "Wave/FrequencyPointSelection.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "hbe/AsyncOperation.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
 
@@ -68,6 +69,8 @@ struct WaveDocument::Impl {
 
     // life cycle
     bool newForOpenAppend = false;
+    /// Run after a generator's audio was inserted.
+    FinishedInsertingFunction finishedInserting;
     /// In favorite edit mode: the rack held slot effects when the mode last changed.
     bool hasSlotInfo = false;
     /// From the start of SetDocumentReadyForClose: the end of the job that ran at creation (which
@@ -78,6 +81,8 @@ struct WaveDocument::Impl {
     /// Made by a build while the document was active; a player of the preview sequence.
     boost::intrusive_ptr<zvplayer::Player> previewPlayer;
     bool previewThroughRack = false;
+    /// The rendering the last build started; one a later build replaced is not spliced in.
+    boost::intrusive_ptr<hbe::AsyncOperation> latestPreviewJob;
     /// The region of the main audio the last build rendered, before processing.
     int64_t previewRegionStart = 0;
     int64_t previewRegionLength = 0;
