@@ -11,6 +11,7 @@
 #include "Constants/PreferenceSections.h"
 #include "Metadata/Metadata.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocumentSignals.h"
 #include "WaveDocumentTestSupport.h"
 #include "WaveEffectsTestSupport.h"
 #include "hbe/DynamicSoundRemovalOperation.h"
@@ -145,13 +146,24 @@ TEST_F(WaveDocumentEffects, GeneratorWithoutSelectionInsertsAtItsRoundedLeftEdge
     ASSERT_TRUE(tone && tone->IsGenerator());
     tone->SetSelectionLeft(1000.5);
     tone->SetCurrentDuration(480.0);
+    // With a preview to keep up to date: it is rebuilt after the function ran.
+    app::DocumentManager::Get().AddDocuments({document});
+    app::DocumentManager::Get().SetActiveDocument(document);
+    document->CreatePreviewSequence(nullptr, false);
+    ASSERT_TRUE(document->GetWaveAsset()->HasAudioPreviewSequence());
+    int updated = 0, updatedWhenFinished = -1;
+    const boost::signals2::scoped_connection counting = document->GetPreviewSequenceUpdatedSignal().connect(
+        [&](boost::intrusive_ptr<WaveDocument>) { ++updated; });
     int finished = 0;
     document->SetFinishedInserting([&](boost::intrusive_ptr<WaveDocument> d) {
         EXPECT_EQ(d, document);
         ++finished;
+        updatedWhenFinished = updated;
     });
     document->ApplyAudioComponent(tone);
     ASSERT_TRUE(RunJobs());
+    EXPECT_GT(updated, updatedWhenFinished) << "the preview is rebuilt after the function";
+    EXPECT_EQ(document->GetWaveAsset()->GetAudioSourceSequence(true)->GetDuration(), 5480);
 
     const Audio after = Read(Main(document));
     ASSERT_EQ(Main(document).GetDuration(), 5480);

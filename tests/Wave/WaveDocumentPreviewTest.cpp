@@ -148,6 +148,21 @@ TEST_F(WaveDocumentPreview, OfflineProcessPlaysThroughThePreviewPlayerUntilTheNe
     EXPECT_EQ(changing.size(), 1u) << "the same kind again";
 }
 
+TEST_F(WaveDocumentPreview, RealTimePreviewAfterAnOfflineOneHasTheMainTiming)
+{
+    const WaveDocumentPtr document = Active(48000);
+    document->SetTimeSelection(1000, 500, app::kCTISync_Always, true);
+    document->CreatePreviewSequence(Stretch(200.0f), false);
+    ASSERT_TRUE(RunJobs());
+    ASSERT_EQ(document->OriginalToPreviewPosition(int64_t(1600)), 2100);
+
+    document->CreatePreviewSequence(Amplify(6.0f), false);
+    ASSERT_TRUE(RunJobs());
+    EXPECT_EQ(Preview(document).GetDuration(), 48000);
+    EXPECT_EQ(document->OriginalToPreviewPosition(int64_t(1600)), 1600);
+    EXPECT_EQ(document->PreviewToOriginalPosition(int64_t(2100)), 2100);
+}
+
 TEST_F(WaveDocumentPreview, GeneratorWithoutSelectionInsertsAtItsLeftEdge)
 {
     const WaveDocumentPtr document = Active(10000);
