@@ -9,7 +9,13 @@
 //   hbe::AudioFilterRenderOperation and the x2 stretch through
 //   hbe::AudioOfflineProcessRenderOperation beside the same two sox commands, and a rack of one
 //   slot holding Amplify +6 dB through hbe::AudioEffectsRackRenderOperation beside
-//   "sox in.wav out.wav gain 6".
+//   "sox in.wav out.wav gain 6";
+// - a waveform document over the same WAV file: Amplify +6 dB and the x2 stretch applied to the
+//   whole file through WaveDocument::ApplyAudioComponent, from the call until the completion has
+//   posted the undo entry (the rendering of the operation and the action that puts the rendered
+//   blocks into the document), beside the same two sox commands. What the entry's end-of-change
+//   hook sets going (the peaks of the new blocks), and the undo that restores the file between
+//   turns, are waited for outside the timed turn.
 // sox reads the WAV file and writes the output WAV. Goal per case: the median of the pair ratios
 // sox time / ours at or above 0.8 (wall time; CPU time of both printed beside it). Peak memory:
 // the extra resident memory of our run (the filters' source and output buffers, held throughout,
@@ -34,6 +40,12 @@
 #include <thread>
 #include <vector>
 
+#include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Metadata/Metadata.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
 #include "common/ExternalTool.h"
 #include "hbe/AsyncQueueManager.h"
@@ -43,6 +55,9 @@
 #include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/PlioxHost.h"
+#include "hbe/PreRenderState.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
@@ -219,6 +234,86 @@ bool RenderedIsStretched()
     return ok;
 }
 
+// ---- the waveform document ------------------------------------------------------------------
+
+boost::intrusive_ptr<app::WaveDocument> gDocument; // over the WAV file, read in place
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::hours(2));
+}
+
+bool OpenDocument()
+{
+    const zvcore::UTF16String path16 = zvcore::UTF8to16(gWav);
+    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
+    hbe::PlioxFileWrapper wrapper;
+    hbe::PlioxReaderOpenOptions options;
+    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
+        return false;
+    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
+    auto document = app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(dynamic_cast<app::WaveAsset*>(asset.get())));
+    gDocument = dynamic_cast<app::WaveDocument*>(document.get());
+    return gDocument && gDocument->GetWaveAsset() && gDocument->GetWaveAsset()->GetDuration() == gFrames &&
+           gDocument->GetUndoer();
+}
+
+hbe::AudioSourceSequence& DocumentAudio()
+{
+    return *gDocument->GetWaveAsset()->GetAudioSourceSequence(false);
+}
+
+bool DocumentIdle()
+{
+    return PumpUntil([] { return !DocumentAudio().IsGeneratingPeaks() && hbe::AsyncQueueManager::IsIdle(); });
+}
+
+// Applies the effect to the whole file and pumps until its entry is in the history.
+bool ApplyToDocument(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& effect)
+{
+    const auto undoer = gDocument->GetUndoer();
+    const int serial = undoer->GetCurSerialNumber();
+    gDocument->SetTimeSelection(0, gFrames, app::kCTISync_Always, true);
+    gDocument->ApplyAudioComponent(effect);
+    const bool posted = PumpUntil([&] {
+        return undoer->GetCurSerialNumber() != serial || (hbe::AsyncQueueManager::IsIdle() && !gDocument->IsBusy());
+    });
+    return posted && undoer->GetCurSerialNumber() != serial;
+}
+
+// Every 997th sample of each channel of the document's audio is the source's times the gain. The
+// check, and then the undo that brings the source back, are not timed.
+bool DocumentIsAmplified(float gain)
+{
+    DocumentIdle();
+    hbe::AudioSourceSequence& audio = DocumentAudio();
+    bool ok = audio.GetDuration() == gFrames && audio.GetChannelCount() == kChannels;
+    std::vector<std::vector<float>> chunk(kChannels, std::vector<float>(kChunk));
+    float* pointers[kChannels] = {chunk[0].data(), chunk[1].data()};
+    for (int64_t at = 0; ok && at < gFrames; at += int64_t(kChunk)) {
+        const int64_t n = std::min<int64_t>(int64_t(kChunk), gFrames - at);
+        ok = audio.GetAudioData(at, n, kChannels, pointers, false);
+        for (int c = 0; ok && c < kChannels; ++c)
+            for (int64_t i = (997 - at % 997) % 997; ok && i < n; i += 997)
+                ok = chunk[size_t(c)][size_t(i)] == gSource[size_t(c)][size_t(at + i)] * gain;
+    }
+    return gDocument->GetUndoer()->Undo() && DocumentIdle() && DocumentAudio().GetDuration() == gFrames && ok;
+}
+
+bool DocumentIsStretched()
+{
+    DocumentIdle();
+    hbe::AudioSourceSequence& audio = DocumentAudio();
+    bool ok = audio.GetDuration() == 2 * gFrames;
+    if (ok) {
+        const int64_t n = std::min<int64_t>(kRate, gFrames);
+        std::vector<std::vector<float>> x(kChannels, std::vector<float>(size_t(n)));
+        float* pointers[kChannels] = {x[0].data(), x[1].data()};
+        ok = audio.GetAudioData(0, n, kChannels, pointers, false) && std::abs(ToneAmplitude(x[0], 110.0, n) - 0.2) < 0.01;
+    }
+    return gDocument->GetUndoer()->Undo() && DocumentIdle() && DocumentAudio().GetDuration() == gFrames && ok;
+}
+
 struct Case {
     const char* name;
     std::function<bool()> render; // ours; false when it failed
@@ -383,6 +478,19 @@ int main(int argc, char** argv)
                       },
                       {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }, {}, {}});
 
+    // The document, over the same file.
+    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
+    if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {}) || !OpenDocument()) {
+        std::fprintf(stderr, "cannot open %s as a waveform document\n", gWav.c_str());
+        std::filesystem::remove_all(gFolder);
+        return 2;
+    }
+    gCases.push_back({"amplify_6db_document", [amplify] { return ApplyToDocument(amplify); },
+                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }, {}, {}});
+    gCases.push_back({"stretch_x2_document", [stretch] { return ApplyToDocument(stretch); },
+                      {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, DocumentIsStretched, {}, {}});
+
     // One benchmark per case; each iteration is one pair, the order alternating from pair to pair.
     for (Case& c : gCases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
@@ -418,6 +526,12 @@ int main(int argc, char** argv)
     }
     hvbench::StopToolRunner();
     gSequence.reset();
+    if (gDocument)
+        gDocument->SetDocumentReadyForClose();
+    gDocument.reset();
+    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    hbe::PlioxHost::Instance().Terminate();
+    app::ApplicationSettings::Get().Terminate(kSettings, false);
     hbe::AsyncQueueManager::Shutdown();
     hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);
