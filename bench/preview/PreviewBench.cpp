@@ -1,0 +1,288 @@
+// The effect preview of a waveform document: what a build costs must follow the region it renders,
+// not the length of the file, and a rack previewed over a whole file must render about as fast as
+// sox processes it.
+//
+// Build and completion: a 1-minute and a 60-minute document (48 kHz stereo float WAV files read in
+// place), each the active document during its own turn, with the same ten-second selection. A turn
+// builds the preview of Amplify +6 dB and pumps until its completion has spliced the rendered region
+// into the preview sequence. The hour and the minute alternate; the judged figure is the hour's
+// median time over the minute's.
+//
+// Rack over the hour: the hour's effects rack holds one slot, Amplify +6 dB, and the rack preview
+// covers the whole file ("IsProcessSelectionOnly" off). A turn builds the rack preview and pumps
+// until its completion; it alternates with "sox in.wav out.wav gain 6" on the same file (sox runs
+// from a helper process forked before the documents are opened). Goal: sox time / ours at or above
+// 0.8. After each of our turns the preview is checked, untimed, against the main audio times the
+// gain at every 997th sample.
+//
+// Arguments: --tiny (a smoke run over 6- and 1-second files, one pair), then Google Benchmark's own.
+// Prints the peak memory.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Metadata/Metadata.h"
+#include "Constants/PreferenceSections.h"
+#include "Document/DocumentManager.h"
+#include "MediaTestFiles.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Racks/EffectsRackContext.h"
+#include "Transport/Transport.h"
+#include "Wave/WaveDocument.h"
+#include "Wave/WaveDocumentSignals.h"
+#include "common/BenchCommon.h"
+#include "common/ExternalTool.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/PlioxHost.h"
+#include "hbe/PreRenderState.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hvc/components/ComponentIDs.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kRate = 48000;
+constexpr int64_t kChunk = 65536;
+constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+
+std::filesystem::path gFolder;
+std::string gOutWav;
+boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> gAmplify;
+float gGain = 0;
+
+struct Side {
+    std::string path;
+    int64_t frames = 0;
+    boost::intrusive_ptr<app::WaveDocument> document;
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
+    int updated = 0; // completions of preview builds
+    boost::signals2::scoped_connection connection;
+};
+Side gMinute, gHour;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::hours(2));
+}
+
+bool Open(Side& side)
+{
+    const zvcore::UTF16String path16 = zvcore::UTF8to16(side.path);
+    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
+    hbe::PlioxFileWrapper wrapper;
+    hbe::PlioxReaderOpenOptions options;
+    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
+        return false;
+    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
+    auto document = app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(dynamic_cast<app::WaveAsset*>(asset.get())));
+    side.document = dynamic_cast<app::WaveDocument*>(document.get());
+    if (!side.document || !side.document->GetWaveAsset())
+        return false;
+    side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
+    if (!side.sequence || side.sequence->GetDuration() != side.frames)
+        return false;
+    side.connection = side.document->GetPreviewSequenceUpdatedSignal().connect(
+        [&side](boost::intrusive_ptr<app::WaveDocument>) { ++side.updated; });
+    return true;
+}
+
+bool Idle()
+{
+    return PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+}
+
+// Builds the preview on the side's document, made the active one, and pumps until the build's
+// completion has run. False when nothing completed (the build started no job).
+bool Build(Side& side, const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component)
+{
+    app::DocumentManager::Get().SetActiveDocument(side.document);
+    const int before = side.updated;
+    side.document->CreatePreviewSequence(component, false);
+    return PumpUntil([&] { return side.updated != before || hbe::AsyncQueueManager::IsIdle(); }) &&
+           side.updated == before + 1;
+}
+
+// Whether the preview's samples [from, to) are the main audio's times the gain, at every 997th.
+bool PreviewIsAmplified(const Side& side, int64_t from, int64_t to)
+{
+    const auto preview = side.document->GetWaveAsset()->GetAudioSourceSequence(true);
+    if (!preview || preview->GetDuration() != side.frames)
+        return false;
+    std::vector<std::vector<float>> main(kChannels, std::vector<float>(kChunk)), shown = main;
+    float* mainPointers[kChannels] = {main[0].data(), main[1].data()};
+    float* shownPointers[kChannels] = {shown[0].data(), shown[1].data()};
+    for (int64_t at = from; at < to; at += kChunk) {
+        const int64_t n = std::min(kChunk, to - at);
+        if (!side.sequence->GetAudioData(at, n, kChannels, mainPointers, false) ||
+            !preview->GetAudioData(at, n, kChannels, shownPointers, false))
+            return false;
+        for (int c = 0; c < kChannels; ++c)
+            for (int64_t i = (997 - at % 997) % 997; i < n; i += 997)
+                if (shown[size_t(c)][size_t(i)] != main[size_t(c)][size_t(i)] * gGain)
+                    return false;
+    }
+    return true;
+}
+
+// --- build and completion, the hour beside the minute
+
+int64_t gSelectionLeft = 0, gSelectionLength = 0;
+
+void BuildAndCompletion(benchmark::State& state)
+{
+    for (Side* side : {&gHour, &gMinute})
+        side->document->SetTimeSelection(gSelectionLeft, gSelectionLength, app::kCTISync_Always, true);
+    bool ok = true;
+    hvbench::Alternation pairs;
+    for (auto _ : state) {
+        pairs.Run([&] { ok = Build(gHour, gAmplify) && ok; }, [&] { ok = Build(gMinute, gAmplify) && ok; });
+        // The middle of the region, clear of the crossfades at its edges.
+        for (Side* side : {&gHour, &gMinute})
+            ok = ok && PreviewIsAmplified(*side, gSelectionLeft + gSelectionLength / 4,
+                                          gSelectionLeft + 3 * gSelectionLength / 4);
+    }
+    if (!ok) {
+        state.SkipWithError("a preview was not built, or is not the effect's");
+        return;
+    }
+    hvbench::Judge(state, pairs, "preview_build_60min_vs_1min", hvbench::AtMost(2.0));
+}
+
+// --- a one-slot rack over the hour, beside sox
+
+void RackOverTheHour(benchmark::State& state)
+{
+    const std::vector<std::string> sox = {"sox", "-V1", gHour.path, gOutWav, "gain", "6"};
+    gHour.document->GetWaveAsset()->GetEffectsRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(gAmplify->Clone())});
+    gHour.document->SetTimeSelection(gSelectionLeft, gSelectionLength, app::kCTISync_Always, true);
+    bool ok = true;
+    hvbench::Alternation pairs;
+    for (auto _ : state) {
+        pairs.Run(
+            [&] {
+                const hvbench::Measured m = hvbench::RunTool(sox);
+                if (!m.ok) {
+                    std::fprintf(stderr, "sox failed or is not installed\n");
+                    std::exit(2);
+                }
+            },
+            [&] { ok = Build(gHour, nullptr) && ok; });
+        ok = ok && PreviewIsAmplified(gHour, 0, gHour.frames);
+        std::filesystem::remove(gOutWav);
+    }
+    if (!ok) {
+        state.SkipWithError("the rack preview was not built, or is not the rack's over the whole file");
+        return;
+    }
+    hvbench::Judge(state, pairs, "preview_rack_amplify_6db_60min_vs_sox", hvbench::AtLeast(0.8));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    hvbench::Init(&argc, argv);
+    hvbench::Expect("preview_build_60min_vs_1min", hvbench::AtMost(2.0));
+    hvbench::Expect("preview_rack_amplify_6db_60min_vs_sox", hvbench::AtLeast(0.8));
+    if (!hvbench::StartToolRunner()) {
+        std::fprintf(stderr, "cannot start the helper that runs sox\n");
+        return 2;
+    }
+    gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
+    gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
+    gSelectionLength = hvbench::Size<int64_t>(10 * kRate, kRate / 2);
+    gSelectionLeft = gMinute.frames / 2 - gSelectionLength / 2;
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-preview-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 2;
+    }
+    gFolder = pattern;
+    gOutWav = (gFolder / "out.wav").string();
+    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
+    zvcore::threads::RegisterMainThread();
+    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
+    app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsPanelsEffectsRack, u"IsProcessSelectionOnly",
+                                                   false, nullptr, kSettings);
+    int status = 2;
+    hvc::components::RegisterComponents();
+    gAmplify = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(hvc::components::kAmplifyComponentID);
+    gGain = float(std::pow(10.0, 6.0 / 20.0));
+    gMinute.path = (gFolder / "minute.wav").string();
+    gHour.path = (gFolder / "hour.wav").string();
+    std::printf("making %.1f and %.1f minutes of 48 kHz stereo float WAV...\n", double(gMinute.frames) / kRate / 60,
+                double(gHour.frames) / kRate / 60);
+    std::fflush(stdout);
+    const int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    if (!gAmplify || !gAmplify->SetParameter(0, 6.0f)) {
+        std::fprintf(stderr, "cannot make the effect\n");
+    } else if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
+        std::fprintf(stderr, "the media-import host does not start\n");
+    } else if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
+               !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames)) {
+        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
+    } else if (!Open(gMinute) || !Open(gHour)) {
+        std::fprintf(stderr, "cannot open the files as waveform documents\n");
+    } else {
+        app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
+        benchmark::RegisterBenchmark("BuildAndCompletion", &BuildAndCompletion)
+            ->Iterations(hvbench::Pairs(41))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("RackOverTheHour", &RackOverTheHour)
+            ->Iterations(hvbench::Pairs(5))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        status = 0;
+    }
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::StopToolRunner();
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
+    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    for (Side* side : {&gMinute, &gHour}) {
+        if (side->document)
+            side->document->SetDocumentReadyForClose();
+        side->connection.disconnect();
+        side->document.reset();
+        side->sequence.reset();
+    }
+    gAmplify.reset();
+    Idle();
+    hbe::PlioxHost::Instance().Terminate();
+    hbe::afs::AudioFileSystem::Terminate();
+    app::ApplicationSettings::Get().Terminate(kSettings, false);
+    std::filesystem::remove_all(gFolder);
+    return status == 0 ? hvbench::Finish() : status;
+}
