@@ -1,0 +1,198 @@
+#include "EffectEdits.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/FadeParams.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
+
+namespace hvhost {
+
+namespace {
+
+using FilterPtr = boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>;
+
+bool ParseInteger(const std::string& text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* stop = nullptr;
+    value = std::strtod(text.c_str(), &stop);
+    return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+class Edit {
+public:
+    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+        : document_(document), line_(line), out_(out)
+    {
+    }
+
+    bool Fail(const std::string& why)
+    {
+        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+        return false;
+    }
+    bool Usage(const std::string& form) { return Fail("expected " + form); }
+
+    /// The effect `id` with the NAME=VALUE settings of `words` from `first` on; null after saying why.
+    FilterPtr MakeEffect(const std::string& id, const std::vector<std::string>& words, size_t first)
+    {
+        FilterPtr effect = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(zvcore::UTF8to16(id));
+        if (!effect) {
+            Fail("no effect \"" + id + "\"");
+            return nullptr;
+        }
+        for (size_t i = first; i < words.size(); ++i) {
+            const size_t equals = words[i].find('=');
+            double value = 0;
+            if (equals == std::string::npos || equals == 0 || !ParseNumber(words[i].substr(equals + 1), value)) {
+                Fail("\"" + words[i] + "\" is not NAME=NUMBER");
+                return nullptr;
+            }
+            const std::string name = words[i].substr(0, equals);
+            if (effect->SetParameter(name, value))
+                continue;
+            // The range an offline effect works over when there is no selection.
+            if (effect->IsOfflineProcess() && name == "duration")
+                effect->SetCurrentDuration(value);
+            else if (effect->IsOfflineProcess() && name == "left")
+                effect->SetSelectionLeft(value);
+            else {
+                Fail(id + " has no parameter \"" + name + "\"");
+                return nullptr;
+            }
+        }
+        return effect;
+    }
+
+    /// Runs `start`, settles, and tells whether a history entry was posted.
+    bool Posted(const std::string& what, const std::function<void()>& start)
+    {
+        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+        const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+        start();
+        Settle();
+        if (!undoer || undoer->GetCurSerialNumber() == serial)
+            return Fail(what + " changed nothing");
+        return true;
+    }
+
+    bool Effect(const std::vector<std::string>& words)
+    {
+        if (words.size() < 2)
+            return Usage("effect ID [NAME=VALUE...]");
+        const FilterPtr effect = MakeEffect(words[1], words, 2);
+        return effect && Posted(words[1], [&] { document_.ApplyAudioComponent(effect); });
+    }
+
+    bool RackAdd(const std::vector<std::string>& words)
+    {
+        int64_t slot = 0;
+        if (words.size() < 3 || !ParseInteger(words[1], slot))
+            return Usage("rack-add SLOT ID [NAME=VALUE...]");
+        if (slot < 0 || slot >= int64_t(hbe::AudioHvCompRack::kSlotCount))
+            return Fail("the rack's slots are 0 to " + std::to_string(hbe::AudioHvCompRack::kSlotCount - 1));
+        const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = document_.GetWaveAsset()->GetEffectsRack();
+        if (!rack)
+            return Fail("the document has no effects rack");
+        const FilterPtr effect = MakeEffect(words[2], words, 3);
+        if (!effect)
+            return false;
+        if (!rack->SetSlotInfo(unsigned(slot), {hbe::AudioHvComp::Create(effect)}))
+            return Fail("slot " + words[1] + " does not take " + words[2]);
+        out_ << u"Slot " << zvcore::UTF8to16(words[1]) << u": " << effect->GetDisplayName() << zvcore::endl;
+        return true;
+    }
+
+    bool RackApply(const std::vector<std::string>& words)
+    {
+        if (words.size() != 1)
+            return Usage("rack-apply");
+        return Posted("the effects rack", [&] { document_.ApplyEffectsRack(); });
+    }
+
+    bool Fade(const std::vector<std::string>& words)
+    {
+        hbe::FadeParams fade;
+        if (words.size() != 4 || (words[1] != "in" && words[1] != "out") || !ParseInteger(words[2], fade.beginOffset) ||
+            !ParseInteger(words[3], fade.endOffset))
+            return Usage("fade in|out START END");
+        if (fade.beginOffset < 0 || fade.endOffset > document_.GetWaveAsset()->GetDuration())
+            return Fail("the fade is not inside the file");
+        fade.fadeIn = words[1] == "in";
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> main = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+        main->SetFadeParams(fade);
+        return Posted("the fade", [&] { document_.ApplyAudioFade(); });
+    }
+
+    bool Gain(const std::vector<std::string>& words)
+    {
+        double decibels = 0;
+        if (words.size() != 2 || !ParseNumber(words[1], decibels))
+            return Usage("gain DB");
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> main = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+        return Posted("the gain", [&] {
+            document_.SetLiveGain(decibels);
+            document_.ApplyAudioComponent(main->GetAmplifyRenderingComponent());
+        });
+    }
+
+private:
+    app::WaveDocument& document_;
+    const std::string& line_;
+    zvcore::UTF16OutputStream& out_;
+};
+
+} // namespace
+
+std::optional<bool> RunEffectEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    if (words.empty())
+        return std::nullopt;
+    const std::string& verb = words[0];
+    if (verb != "effect" && verb != "rack-add" && verb != "rack-apply" && verb != "fade" && verb != "gain")
+        return std::nullopt;
+
+    Edit edit(document, line, out);
+    bool ok = false;
+    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
+        ok = edit.Fail("the document has no audio");
+    else if (verb == "effect")
+        ok = edit.Effect(words);
+    else if (verb == "rack-add")
+        ok = edit.RackAdd(words);
+    else if (verb == "rack-apply")
+        ok = edit.RackApply(words);
+    else if (verb == "fade")
+        ok = edit.Fade(words);
+    else
+        ok = edit.Gain(words);
+    out.Flush();
+    return ok;
+}
+
+} // namespace hvhost

@@ -1,0 +1,149 @@
+// The host's effect verbs run in-process on a waveform document: what each one renders, and the
+// arguments it refuses.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EffectEdits.h"
+#include "WaveDocumentTestSupport.h"
+#include "WaveEffectsTestSupport.h"
+#include "Undo/MultiUndoer.h"
+#include "hvc/components/ComponentIDs.h"
+
+namespace {
+
+using wavedoctest::WaveDocumentPtr;
+using wavefxtest::Audio;
+using wavefxtest::Read;
+
+class HostEffectEdits : public wavedoctest::WaveDocumentTest {
+protected:
+    void SetUp() override
+    {
+        WaveDocumentTest::SetUp();
+        hvc::components::RegisterComponents();
+        document = NewDocument(4800);
+        before = Read(Main());
+        serial = document->GetUndoer()->GetCurSerialNumber();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(wavefxtest::RunJobs());
+        document->SetDocumentReadyForClose();
+        document.reset();
+        WaveDocumentTest::TearDown();
+    }
+
+    hbe::AudioSourceSequence& Main() const { return *document->GetWaveAsset()->GetAudioSourceSequence(false); }
+
+    /// Runs the line; the text it printed lands in `printed`.
+    std::optional<bool> Run(const std::string& line)
+    {
+        printed.clear();
+        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+        return hvhost::RunEffectEdit(*document, line, out);
+    }
+
+    zvcore::UTF16String Newest() const
+    {
+        const auto action = document->GetUndoer()->CouldUndoAction();
+        return action ? action->GetActionString() : zvcore::UTF16String();
+    }
+
+    WaveDocumentPtr document;
+    Audio before;
+    int serial = 0;
+    std::string printed;
+};
+
+::testing::AssertionResult Scaled(const Audio& after, const Audio& before, int64_t from, int64_t to, float gain)
+{
+    for (size_t c = 0; c < before.size(); ++c)
+        for (int64_t i = from; i < to; ++i)
+            if (std::fabs(after[c][size_t(i)] - before[c][size_t(i)] * gain) > 1e-6f)
+                return ::testing::AssertionFailure() << "channel " << c << " sample " << i;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(HostEffectEdits, EffectWithParametersOverTheWholeFile)
+{
+    EXPECT_EQ(Run("effect hv.Amplify GainDb=6"), true) << printed;
+    EXPECT_TRUE(Scaled(Read(Main()), before, 0, 4800, std::pow(10.0f, 6.0f / 20.0f)));
+    EXPECT_EQ(Newest(), u"Amplify");
+    EXPECT_EQ(document->GetSelectionLength(), 4800);
+}
+
+TEST_F(HostEffectEdits, OfflineGeneratorInsertsItsDurationAtItsLeftEdge)
+{
+    document->SetTimeSelection(0, 0, app::kCTISync_Always, true);
+    EXPECT_EQ(Run("effect hvc.Tones FrequencyHz=1000 duration=480 left=1200"), true) << printed;
+    EXPECT_EQ(Main().GetDuration(), 4800 + 480);
+}
+
+TEST_F(HostEffectEdits, RackFilledThenAppliedInOrder)
+{
+    EXPECT_EQ(Run("rack-add 0 hv.Amplify GainDb=6"), true) << printed;
+    EXPECT_EQ(Run("rack-add 15 hv.Amplify GainDb=-12"), true) << printed;
+    EXPECT_EQ(Run("rack-apply"), true) << printed;
+    EXPECT_TRUE(Scaled(Read(Main()), before, 0, 4800, std::pow(10.0f, -6.0f / 20.0f)));
+    EXPECT_TRUE(document->GetWaveAsset()->GetEffectsRack()->Empty());
+    EXPECT_EQ(Newest(), u"Apply Effects Rack");
+}
+
+TEST_F(HostEffectEdits, FadeAndGain)
+{
+    EXPECT_EQ(Run("fade in 0 2400"), true) << printed;
+    const Audio faded = Read(Main());
+    EXPECT_GT(faded[0][1399], 0.0f);
+    EXPECT_LT(faded[0][1399], before[0][1399]) << "inside the fade";
+    EXPECT_TRUE(Scaled(faded, before, 2400, 4800, 1.0f)) << "after the fade";
+    EXPECT_EQ(Main().GetFadeParams().beginOffset, Main().GetFadeParams().endOffset) << "the fade is cleared";
+
+    EXPECT_EQ(Run("gain -6"), true) << printed;
+    EXPECT_TRUE(Scaled(Read(Main()), faded, 0, 4800, std::pow(10.0f, -6.0f / 20.0f)));
+    EXPECT_EQ(Main().GetMasterGain(), 0.0);
+}
+
+TEST_F(HostEffectEdits, RefusesBadArgumentsAndLeavesTheAudio)
+{
+    const struct {
+        const char* line;
+        const char* said; // part of the reason printed
+    } cases[] = {
+        {"effect", "expected"},
+        {"effect hv.Nothing", "no effect"},
+        {"effect hv.Amplify Gain=6", "no parameter \"Gain\""},
+        {"effect hv.Amplify duration=10", "no parameter \"duration\""}, // not an offline effect
+        {"effect hv.Amplify GainDb=loud", "NAME=NUMBER"},
+        {"effect hv.Amplify GainDb=nan", "NAME=NUMBER"},
+        {"rack-add 16 hv.Amplify", "slots are 0 to 15"},
+        {"rack-add -1 hv.Amplify", "slots are 0 to 15"},
+        {"rack-add x hv.Amplify", "expected"},
+        {"rack-apply now", "expected"},
+        {"fade sideways 0 10", "expected"},
+        {"fade in 10", "expected"},
+        {"fade in 0 99999", "not inside the file"},
+        {"fade out 100 100", "changed nothing"}, // no fade to apply
+        {"gain", "expected"},
+        {"gain 6dB", "expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line), false);
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    }
+    EXPECT_EQ(Read(Main()), before);
+    EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), serial) << "no entry";
+    EXPECT_TRUE(document->GetWaveAsset()->GetEffectsRack()->Empty());
+}
+
+TEST_F(HostEffectEdits, OtherVerbsAreNotTheirs)
+{
+    for (const char* line : {"", "   ", "select 0 10", "undo", "effects hv.Amplify"})
+        EXPECT_FALSE(Run(line).has_value()) << line;
+}
+
+} // namespace
