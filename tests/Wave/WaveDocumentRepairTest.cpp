@@ -1,6 +1,6 @@
-// Repair, reverse and normalize of a waveform document: the band and mask a repair hands on, a
-// healed gap, the state a caller prepares for after a repair, an exact and a spectral reverse,
-// and normalize over the whole file or the selected frequencies.
+// Repair, reverse, normalize and gain of a waveform document: the band and mask a repair hands
+// on, a healed gap, the state a caller prepares for after a repair, an exact and a spectral
+// reverse, normalize over the whole file or the selected frequencies, and the master gain applied.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -275,6 +275,29 @@ TEST_F(WaveDocumentRepair, NormalizeOfABandMeasuresAndScalesOnlyItsContent)
         EXPECT_NEAR(ToneChange(channel, start, length, kLowTone), 0.0, 0.1) << channel;
         EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
     }
+}
+
+// --- gain
+
+TEST_F(WaveDocumentRepair, GainAppliesTheSequencesMasterGainAsAnEffectOverTheSelection)
+{
+    const int64_t start = 1000, length = 20000;
+    sequence_->SetMasterGain(6.0);
+    Select(start, length);
+    Run([&] { document_->ApplyGain(); });
+    ASSERT_EQ(HistorySize(), 1u);
+    EXPECT_EQ(NewestEntry(), u"Amplify");
+    ExpectSelection(start, length);
+    const double gain = std::pow(10.0, 6.0 / 20.0);
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<float> now = Channel(channel);
+        const std::vector<float>& before = original_[size_t(channel)];
+        for (int64_t i = start; i < start + length; i += 97)
+            ASSERT_NEAR(now[size_t(i)], before[size_t(i)] * gain, 1e-5) << channel << ":" << i;
+        EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
+    }
+    ASSERT_TRUE(document_->GetUndoer()->Undo());
+    EXPECT_EQ(Channel(0), original_[0]);
 }
 
 } // namespace

@@ -452,6 +452,8 @@ public:
     /// scaled on the region's content under a frequency selection that is not full.
     void Normalize(bool doNormalize, double normalizeValue, bool doDCAdjust, double dcAdjustValue, bool linkChannels);
     void OnNormalizeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The sequence's amplify component (at the sequence's master gain) applied as an effect.
+    void ApplyGain();
 
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();

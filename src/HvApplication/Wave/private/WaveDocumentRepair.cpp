@@ -26,6 +26,7 @@
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/pk/PeakChannel.h"
 #include "hbe/spectral/BitMask.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 #include "zvundo/Action.h"
 
 namespace app {
@@ -191,7 +192,7 @@ void WaveDocument::OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOpera
                   -1);
 }
 
-// --- normalize
+// --- normalize and gain
 
 void WaveDocument::Normalize(bool doNormalize, double normalizeValue, bool doDCAdjust, double dcAdjustValue,
                              bool linkChannels)
@@ -232,6 +233,15 @@ void WaveDocument::OnNormalizeProcessComplete(boost::intrusive_ptr<hbe::AsyncOpe
     render->GetAudioData(audio);
     ExecuteAction(editor->CreateNormalizeAction(start, length, audio), start, GetSelectionLength(), kCTISync_Always,
                   -1, -1);
+}
+
+void WaveDocument::ApplyGain()
+{
+    if (!impl_->waveAsset)
+        return;
+    // Selection, rendering and history are those of any effect.
+    if (const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false))
+        ApplyAudioComponent(sequence->GetAmplifyRenderingComponent());
 }
 
 } // namespace app
