@@ -150,10 +150,9 @@ public:
         double decibels = 0;
         if (words.size() != 2 || !ParseNumber(words[1], decibels))
             return Usage("gain DB");
-        const boost::intrusive_ptr<hbe::AudioSourceSequence> main = document_.GetWaveAsset()->GetAudioSourceSequence(false);
         return Posted("the gain", [&] {
             document_.SetLiveGain(decibels);
-            document_.ApplyAudioComponent(main->GetAmplifyRenderingComponent());
+            document_.ApplyGain();
         });
     }
 
