@@ -1,0 +1,184 @@
+#include "FormatEdits.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/ConvertSampleTypeParameters.h"
+
+namespace hvhost {
+
+namespace {
+
+bool ParseInteger(const std::string& text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* stop = nullptr;
+    value = std::strtod(text.c_str(), &stop);
+    return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+class Edit {
+public:
+    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+        : document_(document), line_(line), out_(out)
+    {
+    }
+
+    bool Fail(const std::string& why)
+    {
+        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+        return false;
+    }
+    bool Usage(const std::string& form) { return Fail("expected " + form); }
+
+    /// Runs `start`, settles, and tells whether a history entry was posted.
+    bool Posted(const std::string& what, const std::function<void()>& start)
+    {
+        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+        const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+        start();
+        Settle();
+        if (!undoer || undoer->GetCurSerialNumber() == serial)
+            return Fail(what + " changed nothing");
+        return true;
+    }
+
+    bool Band(const std::vector<std::string>& words)
+    {
+        if (words.size() == 2 && words[1] == "off") {
+            document_.EnableFrequencySelection(false);
+            Refinish();
+            return true;
+        }
+        double low = 0, high = 0;
+        if (words.size() != 3 || !ParseNumber(words[1], low) || !ParseNumber(words[2], high))
+            return Usage("band LOW HIGH or band off");
+        const double nyquist = 0.5 * Sequence().GetSampleRate();
+        if (low < 0 || high > nyquist || low >= high)
+            return Fail("the band must lie from 0 to " + std::to_string(int64_t(nyquist)) + " Hz, low below high");
+        document_.EnableFrequencySelection(true);
+        document_.SetFrequencySelection(float(low / nyquist), float(high / nyquist), false);
+        Refinish();
+        out_ << u"Band: " << zvcore::UTF8to16(words[1]) << u" to " << zvcore::UTF8to16(words[2]) << u" Hz"
+             << zvcore::endl;
+        return true;
+    }
+
+    bool SpecEdit(const std::vector<std::string>& words)
+    {
+        if (words.size() < 2 || words.size() > 3 || (words[1] != "remove" && words[1] != "keep") ||
+            (words.size() == 3 && words[2] != "log"))
+            return Usage("spec-edit remove|keep [log]");
+        const bool invert = words[1] == "remove";
+        const bool logMode = words.size() == 3;
+        return Posted("the spectral edit", [&] { document_.SpecEdit(invert, logMode); });
+    }
+
+    bool Repair(const std::vector<std::string>& words)
+    {
+        int64_t ms = 0;
+        if (words.size() > 2 || (words.size() == 2 && !ParseInteger(words[1], ms)))
+            return Usage("repair [MS]");
+        if (ms < 0 || ms > 1000)
+            return Fail("the reference audio is 0 to 1000 ms");
+        return Posted("the repair", [&] { document_.Repair(int(ms)); });
+    }
+
+    bool Reverse(const std::vector<std::string>& words)
+    {
+        if (words.size() != 1)
+            return Usage("reverse");
+        return Posted("the reverse", [&] { document_.Reverse(); });
+    }
+
+    bool Normalize(const std::vector<std::string>& words)
+    {
+        double percent = 0;
+        if (words.size() != 2 || !ParseNumber(words[1], percent))
+            return Usage("normalize PERCENT");
+        if (percent <= 0)
+            return Fail("the level is a percentage above 0");
+        return Posted("the normalize", [&] { document_.Normalize(true, percent, false, 0.0, true); });
+    }
+
+    bool Rate(const std::vector<std::string>& words, bool convert)
+    {
+        int64_t rate = 0;
+        if (words.size() != 2 || !ParseInteger(words[1], rate))
+            return Usage(words[0] + " RATE");
+        if (rate <= 0 || rate > INT32_MAX)
+            return Fail("the rate is a number of hertz above 0");
+        if (rate == Sequence().GetSampleRate())
+            return Fail("the file is at " + words[1] + " Hz already");
+        if (!convert)
+            return Posted("the new rate", [&] { document_.ReinterpretSampleRate(int(rate)); });
+        hbe::ConvertSampleTypeParameters parameters;
+        parameters.targetSampleRate = int(rate);
+        return Posted("the conversion", [&] { document_.ConvertSampleType(parameters); });
+    }
+
+private:
+    hbe::AudioSourceSequence& Sequence() const { return *document_.GetWaveAsset()->GetAudioSourceSequence(false); }
+
+    /// The selection finished again, so the sequence takes the frequency selection with it.
+    void Refinish() { document_.FinalizeSelection(false, true); }
+
+    app::WaveDocument& document_;
+    const std::string& line_;
+    zvcore::UTF16OutputStream& out_;
+};
+
+} // namespace
+
+std::optional<bool> RunFormatEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    if (words.empty())
+        return std::nullopt;
+    const std::string& verb = words[0];
+    if (verb != "band" && verb != "spec-edit" && verb != "repair" && verb != "reverse" && verb != "normalize" &&
+        verb != "convert-rate" && verb != "reinterpret-rate")
+        return std::nullopt;
+
+    Edit edit(document, line, out);
+    bool ok = false;
+    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
+        ok = edit.Fail("the document has no audio");
+    else if (verb == "band")
+        ok = edit.Band(words);
+    else if (verb == "spec-edit")
+        ok = edit.SpecEdit(words);
+    else if (verb == "repair")
+        ok = edit.Repair(words);
+    else if (verb == "reverse")
+        ok = edit.Reverse(words);
+    else if (verb == "normalize")
+        ok = edit.Normalize(words);
+    else
+        ok = edit.Rate(words, verb == "convert-rate");
+    out.Flush();
+    return ok;
+}
+
+} // namespace hvhost

@@ -1,0 +1,114 @@
+// The host's frequency-domain and format verbs run in-process on a waveform document: what each
+// one changes, and the arguments it refuses.
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FormatEdits.h"
+#include "WaveSpectralTestSupport.h"
+
+namespace {
+
+using namespace wavedoctest;
+
+class HostFormatEdits : public SpectralDocumentTest {
+protected:
+    /// Runs the line; the text it printed lands in `printed`.
+    std::optional<bool> RunLine(const std::string& line)
+    {
+        printed.clear();
+        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+        return hvhost::RunFormatEdit(*document_, line, out);
+    }
+    int Rate() const { return sequence_->GetSampleRate(); }
+
+    std::string printed;
+};
+
+TEST_F(HostFormatEdits, ABandKeepsTheSpectralEditToItsFrequencies)
+{
+    const int64_t start = 24000, length = 48000;
+    Select(start, length);
+    EXPECT_EQ(RunLine("band 2000 10000"), true) << printed;
+    EXPECT_FALSE(document_->IsFullFrequencySelection());
+    EXPECT_EQ(RunLine("spec-edit remove"), true) << printed;
+    EXPECT_EQ(NewestEntry(), u"Silence Frequencies");
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_LE(ToneChange(channel, start, length, kHighTone), -60.0) << channel;
+        EXPECT_NEAR(ToneChange(channel, start, length, kLowTone), 0.0, 0.1) << channel;
+        EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
+    }
+    EXPECT_EQ(RunLine("band off"), true) << printed;
+    EXPECT_TRUE(document_->IsFullFrequencySelection());
+}
+
+TEST_F(HostFormatEdits, EachEditPostsItsEntry)
+{
+    const struct {
+        const char* line;
+        const char16_t* entry;
+        int rate; // of the file afterwards
+    } cases[] = {
+        {"reverse", u"Reverse", kRate},
+        {"normalize 50", u"Normalize", kRate},
+        {"repair", u"Auto Heal", kRate},
+        {"repair 250", u"Auto Heal", kRate},
+        {"reinterpret-rate 44100", u"Interpret Sample Rate", 44100},
+        {"convert-rate 22050", u"Convert Sample Type", 22050},
+    };
+    size_t entries = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Select(1000, 2000);
+        EXPECT_EQ(RunLine(c.line), true) << printed;
+        EXPECT_EQ(HistorySize(), ++entries);
+        EXPECT_EQ(NewestEntry(), c.entry);
+        EXPECT_EQ(Rate(), c.rate);
+    }
+}
+
+TEST_F(HostFormatEdits, RefusesBadArgumentsAndLeavesTheAudio)
+{
+    const struct {
+        const char* line;
+        const char* said; // part of the reason printed
+    } cases[] = {
+        {"band", "expected"},
+        {"band 2000", "expected"},
+        {"band low high", "expected"},
+        {"band 3000 2000", "low below high"},
+        {"band 0 30000", "from 0 to 24000 Hz"},
+        {"spec-edit", "expected"},
+        {"spec-edit erase", "expected"},
+        {"spec-edit keep linear", "expected"},
+        {"repair -1", "0 to 1000 ms"},
+        {"repair 1001", "0 to 1000 ms"},
+        {"repair soon", "expected"},
+        {"reverse twice", "expected"},
+        {"normalize", "expected"},
+        {"normalize 0", "above 0"},
+        {"convert-rate", "expected"},
+        {"convert-rate 0", "above 0"},
+        {"convert-rate 48000", "already"},
+        {"reinterpret-rate 44.1k", "expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RunLine(c.line), false);
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    }
+    EXPECT_EQ(Channel(0), original_[0]);
+    EXPECT_EQ(Channel(1), original_[1]);
+    EXPECT_EQ(HistorySize(), 0u);
+    EXPECT_TRUE(document_->IsFullFrequencySelection());
+}
+
+TEST_F(HostFormatEdits, OtherVerbsAreNotTheirs)
+{
+    for (const char* line : {"", "   ", "select 0 10", "undo", "gain 6", "bands 0 10"})
+        EXPECT_FALSE(RunLine(line).has_value()) << line;
+}
+
+} // namespace
