@@ -12,7 +12,8 @@ namespace {
 
 // The player library's transport state, holding the audio it plays so that the sequence outlives
 // its document while a player of it is still around. A player of an audio source sequence sends
-// that sequence's stream; a session's mix has no stream of one sequence.
+// that sequence's stream, which records while the player's pass records; a session's mix has no
+// stream of one sequence.
 class SequencePlayer final : public zvplayer::Player {
 public:
     explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence))
@@ -21,7 +22,26 @@ public:
             stream_ = new AudioSourceSequencePlaybackStream(source);
     }
 
+    ~SequencePlayer() override
+    {
+        if (stream_)
+            stream_->EndRecording();
+    }
+
     boost::intrusive_ptr<zvplayer::AudioPlaybackStream> GetMasterPlaybackStream() const override { return stream_; }
+
+protected:
+    // A recording pass records into the sequence from where it begins.
+    void OnPassStarting(bool recording) override
+    {
+        if (recording && stream_)
+            stream_->BeginRecording(GetRecordingStartPosition());
+    }
+    void OnRecordingEnded() override
+    {
+        if (stream_)
+            stream_->EndRecording();
+    }
 
 private:
     boost::intrusive_ptr<AudioSequence> sequence_;

@@ -281,6 +281,34 @@ bool XmpMetadata::SetBwfTimeOffset(int64_t offset)
     return true;
 }
 
+bool XmpMetadata::GetBwfCreationDate(zvcore::UTF16String& date, zvcore::UTF16String& time) const
+{
+    const std::string* d = xmpprops::Text(meta_->Root(), xmp::ns::kBWF, "originationDate");
+    if (!d)
+        return false;
+    const std::string* t = xmpprops::Text(meta_->Root(), xmp::ns::kBWF, "originationTime");
+    date = zvcore::UTF8to16(*d);
+    time = t ? zvcore::UTF8to16(*t) : zvcore::UTF16String();
+    return true;
+}
+
+bool XmpMetadata::SetBwfCreationDate()
+{
+    if (!Editable())
+        return false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!::localtime_r(&now, &local))
+        return false;
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    xmpprops::SetText(meta_->Root(), xmp::ns::kBWF, "originationDate", date);
+    xmpprops::SetText(meta_->Root(), xmp::ns::kBWF, "originationTime", time);
+    Changed();
+    return true;
+}
+
 bool XmpMetadata::GetiXMLTrackList(std::vector<iXMLTrack>& tracks) const
 {
     return xmpprops::GetTrackList(meta_->Root(), tracks);

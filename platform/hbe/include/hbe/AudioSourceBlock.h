@@ -40,6 +40,10 @@ namespace afs {
 class VirtualAudioFile;
 }
 
+namespace detail {
+struct BlockAccess;
+}
+
 /// The samples of a block, held in memory for as long as this handle lives (the cache may drop
 /// them once no handle holds them).
 class BlockSamples {
@@ -100,6 +104,7 @@ public:
 private:
     friend class AudioFileRegion;
     friend class AudioSourceSequence;
+    friend struct detail::BlockAccess;
     AudioSourceBlock(int64_t length, std::shared_ptr<AudioFileRegion> region, int channel);
 
     int64_t length_;

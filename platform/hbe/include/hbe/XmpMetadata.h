@@ -108,6 +108,11 @@ public:
     /// The broadcast-wave time reference in samples; false when the file has none.
     bool GetBwfTimeOffset(int64_t& offset) const;
     bool SetBwfTimeOffset(int64_t offset);
+    /// The broadcast-wave origination date ("yyyy-mm-dd") and time ("hh:mm:ss"); false when the
+    /// packet has no date.
+    bool GetBwfCreationDate(zvcore::UTF16String& date, zvcore::UTF16String& time) const;
+    /// Stamps the broadcast-wave origination date and time with the local time now.
+    bool SetBwfCreationDate();
 
     /// False when the packet holds no track list.
     bool GetiXMLTrackList(std::vector<iXMLTrack>& tracks) const;

@@ -3,9 +3,12 @@
 //
 // This stand-in keeps the state only: it has no output device, so nothing moves a start on by
 // itself. Whoever drives it (the renderer later, tests now) reports where the device is with
-// SetState; the commands change the state the way the callers above rely on.
+// SetState; the commands change the state the way the callers above rely on. A pass begins when
+// the state becomes playing from stopped or start pending (or a restart brings it back): kinds of
+// player that record hear of it first (OnPassStarting), then the started signal fires.
 
 #include <cstdint>
+#include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,6 +17,8 @@
 #include "zvplayer/Playable.h"
 
 namespace zvplayer {
+
+class PlayerStartedSignal;
 
 class Player : public zvcore::utility::RefCountedObject, public Playable, public AudioPlaybackStream {
 public:
@@ -25,6 +30,7 @@ public:
     };
 
     static boost::intrusive_ptr<Player> Create();
+    ~Player() override;
 
     /// The stream at the root of what the player sends to the device: for a player of one
     /// sequence, that sequence's stream. Null for a player that plays no audio of its own (the
@@ -33,8 +39,15 @@ public:
 
     State GetState() const { return state_; }
     /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
-    /// any other state ends a pending restart.
+    /// any other state ends a pending restart. Playing after stopped or start pending begins a
+    /// pass; a recording that the new state no longer has ends. Main thread.
     void SetState(State state, bool recording = false);
+
+    /// Fires when a pass begins (see above). Main thread.
+    PlayerStartedSignal& GetStartedSignal();
+    /// Where the running (or the last) recording began: the position when its pass began, in
+    /// samples of the player's time base. 0 until a recording.
+    int64_t GetRecordingStartPosition() const { return recordingStartPosition_; }
 
     // Queries (main thread).
     /// Running: playing or paused.
@@ -87,9 +100,18 @@ public:
     static double GetScrubbingFrameRate();
 
 protected:
-    Player() = default;
+    Player();
+
+    /// A pass begins, before the started signal; `recording` says whether it records.
+    virtual void OnPassStarting(bool recording);
+    /// The recording of a pass ended (stopped, or a state without recording).
+    virtual void OnRecordingEnded();
 
 private:
+    /// Applies a state and announces what began or ended.
+    void ChangeState(State state, bool recording);
+
+    std::unique_ptr<PlayerStartedSignal> started_;
     State state_ = kState_Stopped;
     bool recording_ = false;
     bool inputMonitoring_ = false;
@@ -98,6 +120,7 @@ private:
     int64_t playRangeStart_ = 0;
     int64_t playRangeEnd_ = 0;
     int64_t playbackStartPosition_ = 0;
+    int64_t recordingStartPosition_ = 0;
     bool multitrack_ = false;
 };
 

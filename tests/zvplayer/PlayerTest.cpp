@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "zvplayer/Player.h"
+#include "zvplayer/PlayerSignals.h"
+
+namespace {
+
+using zvplayer::Player;
+
+struct Pass {
+    bool recording;
+    int64_t recordingStart;
+};
+
+TEST(Player, TheStartedSignalFiresWhenAPassBegins)
+{
+    const boost::intrusive_ptr<Player> player = Player::Create();
+    std::vector<Pass> passes;
+    boost::signals2::scoped_connection c = player->GetStartedSignal().connect([&](boost::intrusive_ptr<Player> p) {
+        passes.push_back({p->IsRecording(), p->GetRecordingStartPosition()});
+    });
+
+    player->SetPosition(700);
+    player->SetState(Player::kState_StartPending, true);
+    EXPECT_TRUE(passes.empty());
+    player->SetState(Player::kState_Playing, true); // begins, recording from 700
+    player->Pause();
+    player->Unpause();                               // the same pass
+    player->SetState(Player::kState_Playing, true); // still the same
+    player->StopSynchronous(true, true);
+    player->SetPosition(100);
+    player->SetState(Player::kState_Playing, false); // a pass that only plays
+    ASSERT_TRUE(player->StopForRestart(true));
+    player->Restart(); // comes back: another pass
+
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_TRUE(passes[0].recording);
+    EXPECT_EQ(passes[0].recordingStart, 700);
+    EXPECT_FALSE(passes[1].recording);
+    EXPECT_FALSE(passes[2].recording);
+    EXPECT_EQ(player->GetRecordingStartPosition(), 700);
+}
+
+} // namespace
