@@ -41,6 +41,7 @@ class AsyncOperation;
 class AudioFormat;
 class AudioSequence;
 class AudioSourceChannel;
+class AudioSourceChannelSelectionInfo;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
 struct ConvertSampleTypeParameters;
@@ -143,6 +144,16 @@ public:
     void GetAudioFormat(hbe::AudioFormat& format) const;
     /// The document was made to receive an open-append.
     void MarkDocumentAsNewForOpenAppend();
+
+    // Recording. The player and the stream that plays the document's audio record; the document
+    // listens: a recording into an empty document stamps its broadcast-wave creation date (unless
+    // metadata is left out of mixdowns), every recorded block becomes one undo step selecting it,
+    // and a block recorded after the recording was cancelled is taken back out.
+    /// The base's answer (the transport's player records this active document), or the mark a
+    /// multitrack recording writing into the document set.
+    bool IsRecording() const override;
+    /// Set by the multitrack recording when it starts and stops writing into the document.
+    void SetRecording(bool recording);
 
     // Operation dispatch. A command runs its edit as a job of the asset; its completion checks the
     // result with CheckAsyncOperationResult and hands the action to ExecuteAction.
@@ -478,6 +489,9 @@ protected:
     /// The base's handling; then the crash-recovery data is written and, unless the debug flag
     /// "RescanPeaksWhenUndoStackChanges" is off, the peaks are rescanned where the audio changed.
     void OnUndoStackEndChange() override;
+    /// The base's handling, except for the record action of a block the running recording just
+    /// wrote: posting it must not stop that recording.
+    void OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo::Action> action) override;
 
 private:
     /// A new empty asset in the format.
@@ -497,8 +511,16 @@ private:
     void OnAssetNameChanged();
     void OnAssetFormatChanged();
     void OnAssetAudioChanged();
-    /// The transport bound another player (may be none).
+    /// The transport bound another player (may be none): follows the start of the document's own
+    /// player, and the recorded blocks of a stream that plays the document's audio (a stream of
+    /// other audio leaves the block connection as it is).
     void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
+    /// A pass of the document's player began.
+    void OnPlayerStarted(boost::intrusive_ptr<zvplayer::Player> player);
+    /// A block [start, start + length) was recorded into the main sequence over `before`, its whole
+    /// earlier content.
+    void OnRecordingSourceBlockReady(int64_t start, int64_t length,
+                                     const std::map<unsigned int, hbe::AudioSourceChannelSelectionInfo>& before);
     /// The effects-rack edit mode changed: in favorite edit mode, notes whether the rack holds slot
     /// effects.
     void SetHasSlotInfo();

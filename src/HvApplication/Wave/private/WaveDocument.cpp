@@ -317,11 +317,6 @@ void WaveDocument::OnAssetAudioChanged()
     CreatePreviewSequence(nullptr);
 }
 
-void WaveDocument::OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player>)
-{
-    // The document has nothing to follow on the transport's player yet.
-}
-
 void WaveDocument::SetHasSlotInfo()
 {
     if (!hbe::AudioHvCompRack::GetIsFavoriteEditMode()) {

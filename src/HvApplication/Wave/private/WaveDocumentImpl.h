@@ -61,11 +61,21 @@ struct WaveDocument::Impl {
     boost::signals2::scoped_connection assetAudioChangedConnection;
     boost::signals2::scoped_connection playerChangedConnection;
     boost::signals2::scoped_connection rackEditModeConnection;
+    /// The document's player's started signal.
+    boost::signals2::scoped_connection playerStartedConnection;
+    /// The recorded blocks of the stream that plays the main sequence.
+    boost::signals2::scoped_connection recordingBlockConnection;
 
     // operation dispatch
     /// Prepared by a caller for the next completion that restores a state.
     boost::intrusive_ptr<DocumentStateRestorer> postActionState;
     bool executeWithoutUndo = false;
+
+    // recording
+    /// A multitrack recording writes into the document.
+    bool recording = false;
+    /// The record action of a block is being posted.
+    bool postingRecordedBlock = false;
 
     // life cycle
     bool newForOpenAppend = false;
