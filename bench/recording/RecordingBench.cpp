@@ -1,0 +1,205 @@
+// A recorded block must cost the same at the end of an hour's recording as after a minute: the
+// buffers of one region of the recording's file are one piece of the sequence, the audio before a
+// block and the record action's capture are block references, and the recovery data names the
+// file's stretches.
+//
+// Two empty documents record from inputs of their own: one has been fed 1 minute, the other 60
+// minutes, in 0.5-second buffers (each handled as it came). The hour's is the active document, so
+// its side also carries what an active document does with a new selection. A turn pushes one more buffer into a
+// document's input and pumps the main thread until the document has taken it (the block in the
+// sequence, its record action posted, the recovery data written, the peaks up to date). The hour
+// and the minute alternate; the judged figure is the hour's median time over the minute's.
+// Arguments: --tiny (a smoke run over 6 and 1 seconds), then Google Benchmark's own. Prints the
+// peak memory.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Constants/PreferenceSections.h"
+#include "Document/DocumentManager.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Racks/EffectsRackContext.h"
+#include "Transport/Transport.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "Asset/WaveAsset.h"
+#include "common/BenchCommon.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/PreRenderState.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioInputSource.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequencePlaybackStream.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+#include "zvplayer/Player.h"
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kRate = 48000;
+constexpr int64_t kBlock = kRate / 2;
+
+std::filesystem::path gFolder;
+std::vector<std::vector<float>> gBuffer;
+
+struct Side {
+    int64_t frames = 0;
+    boost::intrusive_ptr<app::WaveDocument> document;
+    boost::intrusive_ptr<zvplayer::Player> player;
+    boost::intrusive_ptr<hbe::AudioInputSource> input;
+    int64_t recorded = 0;
+};
+Side gMinute, gHour;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(600));
+}
+
+// Pushes one buffer and waits until the document holds it.
+bool RecordBlock(Side& side)
+{
+    const float* planes[kChannels];
+    for (int c = 0; c < kChannels; ++c)
+        planes[c] = gBuffer[size_t(c)].data();
+    if (!side.input->PushFrames(planes, kBlock)) {
+        std::fprintf(stderr, "the input takes no frames (recording: %d)\n", int(side.player->IsRecording()));
+        return false;
+    }
+    side.recorded += kBlock;
+    const auto sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
+    const bool ok = PumpUntil([&] {
+        return sequence->GetDuration() == side.recorded && !sequence->IsGeneratingPeaks() &&
+               hbe::AsyncQueueManager::IsIdle() && zvcore::threads::MainThreadQueue::Get().PendingCount() == 0;
+    });
+    if (!ok)
+        std::fprintf(stderr, "the document did not take the block (%lld of %lld frames)\n",
+                     static_cast<long long>(sequence->GetDuration()), static_cast<long long>(side.recorded));
+    return ok;
+}
+
+// The hour's document is the active one; the minute's listens to its own player's stream all the
+// same (a switch of the active document would stop the transport, and with it the other pass).
+bool Start(Side& side, bool activate)
+{
+    side.document = boost::intrusive_ptr<app::WaveDocument>(dynamic_cast<app::WaveDocument*>(
+        app::WaveDocument::CreateNew(u"Recording", hbe::AudioFormat::CreateDefaultAudioFormat(kChannels, kRate), false)
+            .get()));
+    if (!side.document || !side.document->GetWaveAsset())
+        return false;
+    app::DocumentManager::Get().AddDocuments({side.document});
+    if (activate)
+        app::DocumentManager::Get().SetActiveDocument(side.document);
+    side.player = side.document->GetWaveAsset()->CreatePlayer();
+    auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(side.player->GetMasterPlaybackStream().get());
+    side.input = hbe::AudioInputSource::Create(hbe::AudioFormat::CreateDefaultAudioFormat(kChannels, kRate));
+    if (!stream || !side.input)
+        return false;
+    stream->SetAudioInputSource(side.input);
+    app::Transport::Get().SetPlayer(side.player, nullptr);
+    side.player->SetState(zvplayer::Player::kState_Playing, true);
+    for (int64_t done = 0; done < side.frames; done += kBlock)
+        if (!RecordBlock(side))
+            return false;
+    return true;
+}
+
+void Block(benchmark::State& state)
+{
+    hvbench::Alternation pairs;
+    bool ok = true;
+    for (auto _ : state)
+        pairs.Run([&] { ok = RecordBlock(gHour) && ok; }, [&] { ok = RecordBlock(gMinute) && ok; });
+    if (!ok) {
+        state.SkipWithError("a block was not taken");
+        return;
+    }
+    for (Side* side : {&gHour, &gMinute}) {
+        if (side->document->GetUndoer()->empty()) {
+            state.SkipWithError("no record action was posted");
+            return;
+        }
+    }
+    hvbench::Judge(state, pairs, "recording_block_60min_vs_1min", hvbench::AtMost(2.0));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    hvbench::Init(&argc, argv);
+    hvbench::Expect("recording_block_60min_vs_1min", hvbench::AtMost(2.0));
+    gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
+    gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-recording-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    gFolder = pattern;
+    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
+    zvcore::threads::RegisterMainThread();
+    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
+    // The two passes run side by side; the transport's position is nobody's here.
+    app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsTransport, u"PlayStyleIsLegacy", true,
+                                                   nullptr, kSettings);
+    gBuffer.assign(kChannels, std::vector<float>(size_t(kBlock)));
+    for (int c = 0; c < kChannels; ++c)
+        for (int64_t i = 0; i < kBlock; ++i)
+            gBuffer[size_t(c)][size_t(i)] = 0.25f * float(std::sin(0.01 * double(i) + c));
+
+    std::printf("recording %.1f and %.1f minutes of 48 kHz stereo in 0.5 s blocks...\n",
+                double(gMinute.frames) / kRate / 60, double(gHour.frames) / kRate / 60);
+    std::fflush(stdout);
+    int status = 1;
+    const bool started = Start(gHour, true) && Start(gMinute, false);
+    // The transport goes back to the active document's player; each document keeps hearing its
+    // own stream.
+    if (gHour.player)
+        app::Transport::Get().SetPlayer(gHour.player, nullptr);
+    if (!started) {
+        std::fprintf(stderr, "cannot record into the documents\n");
+    } else {
+        benchmark::RegisterBenchmark("Block", &Block)
+            ->Iterations(hvbench::Pairs(61))
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        status = 0;
+    }
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    for (Side* side : {&gHour, &gMinute})
+        if (side->player)
+            side->player->StopSynchronous(true, true);
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
+    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    gMinute = {};
+    gHour = {};
+    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    hbe::afs::AudioFileSystem::Terminate();
+    app::ApplicationSettings::Get().Terminate(kSettings, false);
+    std::filesystem::remove_all(gFolder);
+    return status == 0 ? hvbench::Finish() : status;
+}
