@@ -58,6 +58,9 @@ class BitMask;
 namespace dsp {
 class DSPAnalyzer;
 class DSPProcess;
+namespace nosilence {
+struct SilenceParam;
+}
 } // namespace dsp
 namespace hvcore::utility {
 template <class Signature>
@@ -182,6 +185,51 @@ public:
     bool IsUsingOfflineProcess(bool requireDurationChange) const;
     /// The same, and the asset has a preview sequence.
     bool IsUsingPreviewPlayer(bool requireDurationChange) const;
+
+    // Edit commands. A command reads the time, channel and frequency selections, starts its render
+    // as a job of the asset and returns; its completion builds one history entry from the rendered
+    // audio, with the marker edit joined when every channel takes part in a change of length
+    // (unless markers are locked to the time line, in which case they keep their times), and posts
+    // it with the selection that follows the edit. A missing asset, sequence or editor, an empty
+    // selection where the whole file does not stand in, or no selected channel end a command
+    // silently. Edits under a frequency selection that is not full come with the spectral edits:
+    // those branches end here, traced, where the command would need them.
+    /// The selection becomes silence. Needs a selection.
+    void Silence();
+    /// `length` samples of silence at the selection start in place of the selected samples (none
+    /// when nothing is selected); the silence is selected afterwards.
+    void InsertSilence(int64_t length);
+    /// Every sample of the selection, or of the whole file when nothing is selected, turned over.
+    void Invert();
+    /// Removes the selection from the selected channels: on all of them the audio after it moves
+    /// up and the selection collapses to its start; on some the range becomes silence and stays
+    /// selected. No job: the edit is made at once.
+    void Delete();
+    /// Copies the selection to the active audio clipboard, then deletes what was copied.
+    void Cut();
+    /// Keeps only the selection: (0, length) selected afterwards when all channels take part. No
+    /// job.
+    void Crop();
+    /// Puts the selection, or the whole file when nothing is selected, with its markers, playlist
+    /// items and (for the whole file) the XMP packet on the active audio clipboard. No history entry.
+    void Copy();
+    /// Deletes the ranges of all channels in one history entry named `name`, carrying `blob`.
+    /// [start, end) bounds the selection left afterwards; an end of -1 takes the current
+    /// selection. The ranges are clamped to the file and overlaps are deleted once; with a margin,
+    /// each range keeps half of it at either side, and ranges not longer than the margin stay.
+    void MultiDelete(const zvcore::UTF16String& name, const dsp::nosilence::SilenceParam* ranges,
+                     boost::intrusive_ptr<zvcore::utility::RefCountedObject> blob, int64_t start, int64_t end);
+
+    // Completions of the edit commands' jobs (connected by the commands).
+    void OnSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnInsertSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnInvertProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCopyProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Turns a finished copy into the active audio clipboard's item; false, the clipboard left as
+    /// it was, for a failed copy, empty audio or no audio clipboard. Markers, the BWF offset and
+    /// the whole-file test follow the range the copy rendered, not the selection at completion.
+    bool ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // Busy state, derived on every query from the asset's jobs, the sequence's peak and pitch
     // work and a pending alert; nothing of it is stored. The type, description and time left put
@@ -563,6 +611,14 @@ private:
     void AnnouncePreview(bool active, bool offline);
 
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
+
+    // Edit commands.
+    /// The copy of the selection (the whole file when nothing is selected); null when there is
+    /// nothing to copy.
+    boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyOperation();
+    /// Executes the action with the selection [left, left + length) and the play position at its
+    /// start, the region following the selection.
+    void ExecuteEdit(boost::intrusive_ptr<zvundo::Action> action, int64_t left, int64_t length);
 
     // Position mapping.
     /// The preview holds an offline process's finished rendering whose timing may differ: its
