@@ -454,4 +454,26 @@ TEST_F(WaveEdits, AnEditThatRenderedNothingMakesNoEntry)
     EXPECT_EQ(document_->GetDuration(), kFrames);
 }
 
+TEST_F(WaveEdits, ASilenceCancelledWithItsPartialDataKeptKeepsTheDuration)
+{
+    SetBool(app::kPref_Data_UsePartialDataWhenEffectCanceled, true);
+    Select(1000, 20000);
+    // Cancelled at once: whatever the job had rendered by then is kept, and nothing more goes.
+    Run([&] {
+        document_->Silence();
+        document_->CancelBusy();
+    });
+    EXPECT_EQ(document_->GetDuration(), kFrames);
+    ASSERT_LE(HistorySize(), 1u);
+    const std::vector<float> left = Channel(0);
+    EXPECT_FLOAT_EQ(left[999], Original(0, 999));
+    EXPECT_FLOAT_EQ(left[21000], Original(0, 21000));
+    if (HistorySize() == 1) {
+        EXPECT_EQ(NewestEntry(), u"Silence");
+        EXPECT_EQ(left[1000], 0.0f);
+    } else {
+        EXPECT_FLOAT_EQ(left[1000], Original(0, 1000));
+    }
+}
+
 } // namespace
