@@ -197,4 +197,51 @@ TEST_F(WaveDocumentSpectral, TheSecondStepOfASpectralCutIsASpectralEditNamedAsAC
     }
 }
 
+TEST_F(WaveDocumentSpectral, SilenceDeleteCutAndCropOfANarrowBandTakeTheirSpectralForms)
+{
+    const int64_t start = 24000, length = 48000;
+    struct Case {
+        const char* name;
+        void (app::WaveDocument::*command)();
+        const char16_t* entry;
+        bool crop; // keeps the band's content of the range, else removes it
+    };
+    const Case cases[] = {
+        {"silence", &app::WaveDocument::Silence, u"Silence Frequencies", false},
+        {"delete", &app::WaveDocument::Delete, u"Silence Frequencies", false},
+        {"cut", &app::WaveDocument::Cut, u"Cut Audio", false},
+        {"crop", &app::WaveDocument::Crop, u"Crop Audio", true},
+    };
+    AddCue(start + 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectHighToneBand();
+        Select(start, length);
+        Run([&] { ((*document_).*c.command)(); });
+        ASSERT_TRUE(document_->GetUndoer()->CouldUndoAction());
+        EXPECT_EQ(NewestEntry(), c.entry);
+        if (c.crop) {
+            EXPECT_EQ(document_->GetDuration(), length);
+            ExpectSelection(0, length);
+            EXPECT_EQ(MarkerPositions(), std::vector<int64_t>{100});
+            for (int channel = 0; channel < 2; ++channel) {
+                EXPECT_NEAR(MovedToneChange(channel, start, length, start, kHighTone), 0.0, 0.1) << channel;
+                EXPECT_LE(MovedToneChange(channel, start, length, start, kLowTone), -60.0) << channel;
+            }
+        } else {
+            EXPECT_EQ(document_->GetDuration(), kToneFrames) << "only the band goes: nothing moves";
+            ExpectSelection(start, length);
+            EXPECT_EQ(MarkerPositions(), std::vector<int64_t>{start + 100});
+            for (int channel = 0; channel < 2; ++channel) {
+                EXPECT_LE(ToneChange(channel, start, length, kHighTone), -60.0) << channel;
+                EXPECT_NEAR(ToneChange(channel, start, length, kLowTone), 0.0, 0.1) << channel;
+                EXPECT_TRUE(OutsideUnchanged(channel, start, length)) << channel;
+            }
+        }
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+        EXPECT_EQ(MarkerPositions(), std::vector<int64_t>{start + 100});
+    }
+}
+
 } // namespace

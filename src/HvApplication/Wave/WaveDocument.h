@@ -192,8 +192,9 @@ public:
     // (unless markers are locked to the time line, in which case they keep their times), and posts
     // it with the selection that follows the edit. A missing asset, sequence or editor, an empty
     // selection where the whole file does not stand in, or no selected channel end a command
-    // silently. Edits under a frequency selection that is not full come with the spectral edits:
-    // those branches end here, traced, where the command would need them.
+    // silently. Under a frequency selection that is not full, silence, delete, cut and crop act on
+    // the selected frequencies of the range only, through the spectral edits (only a crop of every
+    // channel moves the markers).
     /// The selection becomes silence. Needs a selection.
     void Silence();
     /// `length` samples of silence at the selection start in place of the selected samples (none

@@ -11,6 +11,7 @@
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
+#include "SpectralEdits.h"
 #include "TimeEditMarkers.h"
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
@@ -184,15 +185,13 @@ void WaveDocument::Cut()
     GetSelectedChannelGroup(group);
     if (group.empty())
         return;
-    // Ended before the copy, so a cut that cannot delete leaves the clipboard alone too.
-    if (!IsFullFrequencySelection()) {
-        EditTrace()("Cut: cutting a frequency selection comes with the spectral edits");
-        return;
-    }
     SetActionRegion(start, length);
+    const bool spectral = !IsFullFrequencySelection();
+    if (spectral)
+        RefreshSpectralBitMask(*this);
     boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::CopyRenderOperation(
         GetLocString("$$$/app/WaveDocument/CutProgress=Cutting..."),
-        GetLocString("$$$/app/WaveDocument/CutDescription=Cut"), sequence, group, start, length, false));
+        GetLocString("$$$/app/WaveDocument/CutDescription=Cut"), sequence, group, start, length, spectral));
     StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnCutProcessComplete(std::move(op)); }, 50);
 }
 
@@ -214,6 +213,16 @@ void WaveDocument::OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation
     const ChannelGroup group = copy->GetChannelGroup();
     if (group.empty())
         return;
+    if (!IsFullFrequencySelection()) {
+        // The second step of a spectral cut: the copied frequencies are removed in place.
+        RefreshSpectralBitMask(*this);
+        if (const AsyncOperationPtr remove = CreateSpecEditOperation(
+                *this, GetLocString("$$$/app/WaveDocument/SpecDeleteProgress=Deleting Spectral Selection..."),
+                GetLocString("$$$/app/WaveDocument/SpecDeleteDescription=Delete Spectral Selection"), group, start,
+                length, true, false))
+            StartAsyncOperation(remove, [this](AsyncOperationPtr op) { OnSpecCutProcessComplete(std::move(op)); }, 50);
+        return;
+    }
     const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
     boost::intrusive_ptr<zvundo::Action> action = editor->CreateCutAction(group, start, length);
     if (group.size() == size_t(sequence->GetChannelCount()))

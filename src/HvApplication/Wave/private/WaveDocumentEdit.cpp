@@ -9,6 +9,7 @@
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
+#include "SpectralEdits.h"
 #include "TimeEditMarkers.h"
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/MultipleDeleteAction.h"
@@ -16,6 +17,7 @@
 #include "WaveDocumentImpl.h"
 #include "WaveEditSupport.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/CopyRenderOperation.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/InsertSilenceRenderOperation.h"
 #include "hbe/InvertRenderOperation.h"
@@ -24,12 +26,6 @@
 #include "zvundo/Action.h"
 
 namespace app {
-
-const zvcore::debug::TraceChannel& EditTrace()
-{
-    static const zvcore::debug::TraceChannel trace("app::WaveDocument.Edit", 1);
-    return trace;
-}
 
 namespace {
 
@@ -132,14 +128,20 @@ void WaveDocument::Silence()
     const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
     if (group.empty() || !sequence)
         return;
+    SetActionRegion(start, length);
+    const zvcore::UTF16String progress = GetLocString("$$$/app/WaveDocument/SilenceProgress=Silencing...");
+    const zvcore::UTF16String description = GetLocString("$$$/app/WaveDocument/SilenceDescription=Silence");
     if (!IsFullFrequencySelection()) {
-        EditTrace()("Silence: silencing a frequency selection comes with the spectral edits");
+        // Only the selected frequencies go: a spectral edit over the mask the sequence gets now.
+        RefreshSpectralBitMask(*this);
+        if (const AsyncOperationPtr operation =
+                CreateSpecEditOperation(*this, progress, description, group, start, length, true, false))
+            StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnSpecEditProcessComplete(std::move(op)); },
+                                50);
         return;
     }
-    SetActionRegion(start, length);
-    boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::SilenceRenderOperation(
-        GetLocString("$$$/app/WaveDocument/SilenceProgress=Silencing..."),
-        GetLocString("$$$/app/WaveDocument/SilenceDescription=Silence"), sequence, group, start, length));
+    boost::intrusive_ptr<hbe::AsyncOperation> operation(
+        new hbe::SilenceRenderOperation(progress, description, sequence, group, start, length));
     StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnSilenceProcessComplete(std::move(op)); }, 50);
 }
 
@@ -239,11 +241,18 @@ void WaveDocument::Delete()
     GetSelectedChannelGroup(group);
     if (group.empty())
         return;
+    SetActionRegion(start, length);
     if (!IsFullFrequencySelection()) {
-        EditTrace()("Delete: deleting a frequency selection comes with the spectral edits");
+        // The selected frequencies are removed in place: nothing moves, no marker changes.
+        RefreshSpectralBitMask(*this);
+        if (const AsyncOperationPtr operation = CreateSpecEditOperation(
+                *this, GetLocString("$$$/app/WaveDocument/SpecDeleteProgress=Deleting Spectral Selection..."),
+                GetLocString("$$$/app/WaveDocument/SpecDeleteDescription=Delete Spectral Selection"), group, start,
+                length, true, false))
+            StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnSpecEditProcessComplete(std::move(op)); },
+                                50);
         return;
     }
-    SetActionRegion(start, length);
     const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
     const ActionPtr action = editor->CreateDeleteAction(group, start, length);
     if (size_t(sequence->GetChannelCount()) > group.size()) {
@@ -269,11 +278,18 @@ void WaveDocument::Crop()
     GetSelectedChannelGroup(group);
     if (group.empty())
         return;
+    SetActionRegion(start, length);
     if (!IsFullFrequencySelection()) {
-        EditTrace()("Crop: cropping to a frequency selection comes with the spectral edits");
+        // The selected frequencies of the range are what is kept: copied first, put in place by
+        // the completion, which then crops.
+        RefreshSpectralBitMask(*this);
+        boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::CopyRenderOperation(
+            GetLocString("$$$/app/WaveDocument/CropProgress=Cropping..."),
+            GetLocString("$$$/app/WaveDocument/CropDescription=Crop"), sequence, group, start, length, true));
+        StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnSpecCropProcessComplete(std::move(op)); },
+                            50);
         return;
     }
-    SetActionRegion(start, length);
     const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
     const ActionPtr action = editor->CreateCropAction(group, start, length);
     if (size_t(sequence->GetChannelCount()) > group.size()) {

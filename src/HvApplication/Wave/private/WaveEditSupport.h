@@ -1,12 +1,10 @@
 #pragma once
-// What the edit commands of the waveform document share: the trace channel that notes edits
-// ending early, and the marker edits that follow a change of the length of every channel.
+// What the edit commands of the waveform document share: the marker edit that follows a deletion
+// from every channel.
 
 #include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
-
-#include "zvcore/debug/Trace.h"
 
 namespace zvundo {
 class Action;
@@ -15,8 +13,6 @@ class Action;
 namespace app {
 
 class WaveDocument;
-
-const zvcore::debug::TraceChannel& EditTrace();
 
 /// The marker edit of deleting `length` samples at `start` from a file of `duration` samples:
 /// at `start`, or at the end of the file when markers are locked to the time line, so only the
