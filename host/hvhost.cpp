@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "DocumentEdits.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
 #include "Diagnostics/LogAdapter.h"
@@ -35,6 +36,13 @@ const char kUsage[] =
     "error.\n"
     "\n"
     "Options:\n"
+    "  --edit \"VERB ARGS\"  edit the open waveform document before the commands run (may be given\n"
+    "                      several times; each is waited for, then the document's duration,\n"
+    "                      selection and newest history entry are printed): select LEFT LENGTH,\n"
+    "                      silence, insert-silence LENGTH, invert, delete, cut, crop, copy,\n"
+    "                      multi-delete START:LENGTH[,...], undo, redo, write PATH (float WAV),\n"
+    "                      the effect verbs effect, rack-add, rack-apply, fade, gain, and band,\n"
+    "                      spec-edit, repair, reverse, normalize, convert-rate, reinterpret-rate\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
@@ -51,6 +59,7 @@ const char kUsage[] =
     "Try: hvhost -c help\n";
 
 struct Options {
+    std::vector<std::string> edits;
     std::vector<std::string> commands;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
@@ -70,6 +79,8 @@ int ParseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "-c" && i + 1 < argc) {
             options.commands.emplace_back(argv[++i]);
+        } else if (arg == "--edit" && i + 1 < argc) {
+            options.edits.emplace_back(argv[++i]);
         } else if (arg == "--browse" && i + 1 < argc) {
             options.browseFolders.emplace_back(argv[++i]);
         } else if (arg == "--prefs" && i + 1 < argc) {
@@ -191,6 +202,8 @@ int main(int argc, char** argv)
         out.Flush();
         hvhost::Settle();
     }
+    if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
+        status = 1;
     if (!hvhost::RunCommands(options.commands, out))
         status = 1;
     for (const std::string& folder : options.browseFolders) {

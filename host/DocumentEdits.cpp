@@ -1,0 +1,207 @@
+#include "DocumentEdits.h"
+
+#include <charconv>
+#include <climits>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "EffectEdits.h"
+#include "FormatEdits.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvaudiodsp/nosilence/SilenceParam.h"
+#include "zvundo/Action.h"
+
+namespace hvhost {
+
+namespace {
+
+bool ParseInteger(const std::string& text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+/// "START:LENGTH[,START:LENGTH...]" as the ranges of a silence removal; false for anything else.
+bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
+{
+    std::istringstream items(text);
+    for (std::string item; std::getline(items, item, ',');) {
+        const size_t colon = item.find(':');
+        int64_t start = 0, length = 0;
+        if (colon == std::string::npos || !ParseInteger(item.substr(0, colon), start) ||
+            !ParseInteger(item.substr(colon + 1), length) || length < 0 || length > INT32_MAX)
+            return false;
+        ranges.ranges.push_back({start, int32_t(length)});
+    }
+    return !ranges.ranges.empty();
+}
+
+class Edit {
+public:
+    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+        : document_(document), line_(line), out_(out)
+    {
+    }
+
+    bool Fail(const std::string& why)
+    {
+        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+        return false;
+    }
+    bool Usage(const std::string& form) { return Fail("expected " + form); }
+
+    /// Starts the command and settles; false when it made no history entry.
+    bool Posted(const std::function<void()>& start)
+    {
+        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+        const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+        start();
+        Settle();
+        if (!undoer || undoer->GetCurSerialNumber() == serial)
+            return Fail("changed nothing");
+        return true;
+    }
+
+    bool Run(const std::vector<std::string>& words)
+    {
+        const std::string& verb = words[0];
+        const size_t args = words.size() - 1;
+        int64_t a = 0, b = 0;
+        if (verb == "select") {
+            if (args != 2 || !ParseInteger(words[1], a) || !ParseInteger(words[2], b) || a < 0 || b < 0)
+                return Usage("select LEFT LENGTH");
+            document_.SetTimeSelection(a, b, app::kCTISync_Always, true);
+            return true;
+        }
+        if (verb == "insert-silence") {
+            if (args != 1 || !ParseInteger(words[1], a) || a <= 0)
+                return Usage("insert-silence LENGTH");
+            return Posted([&] { document_.InsertSilence(a); });
+        }
+        if (verb == "multi-delete") {
+            dsp::nosilence::SilenceParam ranges;
+            if (args != 1 || !ParseRanges(words[1], ranges))
+                return Usage("multi-delete START:LENGTH[,START:LENGTH...]");
+            ranges.sampleRate = float(document_.GetAudioSampleRate());
+            // The ranges stand for what an analysis of the whole file found.
+            ranges.analysis.push_back({0, document_.GetDuration(), 0.0});
+            return Posted([&] {
+                document_.MultiDelete(u"Delete Ranges", &ranges, nullptr, 0, document_.GetDuration());
+            });
+        }
+        if (verb == "undo" || verb == "redo") {
+            if (args != 0)
+                return Usage(verb);
+            const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+            if (!undoer || !(verb == "undo" ? undoer->Undo() : undoer->Redo()))
+                return Fail("nothing to " + verb);
+            Settle();
+            return true;
+        }
+        if (verb == "write") {
+            if (args != 1)
+                return Usage("write PATH");
+            const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+            hbe::AudioFileWriteSettings settings;
+            settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+            zvcore::UTF16String error;
+            if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
+                return Fail(zvcore::UTF16to8(error));
+            return true;
+        }
+        // Copy makes no history entry; it is waited for all the same.
+        if (verb == "copy") {
+            if (args != 0)
+                return Usage(verb);
+            document_.Copy();
+            Settle();
+            return true;
+        }
+        using Command = void (app::WaveDocument::*)();
+        static const std::pair<const char*, Command> kCommands[] = {
+            {"silence", &app::WaveDocument::Silence}, {"invert", &app::WaveDocument::Invert},
+            {"delete", &app::WaveDocument::Delete},   {"cut", &app::WaveDocument::Cut},
+            {"crop", &app::WaveDocument::Crop},
+        };
+        for (const auto& [name, command] : kCommands) {
+            if (verb != name)
+                continue;
+            if (args != 0)
+                return Usage(verb);
+            return Posted([&, command = command] { (document_.*command)(); });
+        }
+        return Fail("unknown verb");
+    }
+
+private:
+    app::WaveDocument& document_;
+    const std::string& line_;
+    zvcore::UTF16OutputStream& out_;
+};
+
+void PrintState(const app::WaveDocument& document, zvcore::UTF16OutputStream& out)
+{
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = document.GetUndoer();
+    const boost::intrusive_ptr<zvundo::Action> newest = undoer ? undoer->CouldUndoAction() : nullptr;
+    out << u"  duration " << static_cast<long long>(document.GetDuration()) << u", selection ("
+        << static_cast<long long>(document.GetSelectionLeft()) << u", "
+        << static_cast<long long>(document.GetSelectionLength()) << u"), newest entry \""
+        << (newest ? newest->GetActionString() : zvcore::UTF16String()) << u"\"" << zvcore::endl;
+}
+
+} // namespace
+
+bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    bool ok = false;
+    if (words.empty()) {
+        ok = Edit(document, line, out).Fail("no verb");
+    } else if (const std::optional<bool> effect = RunEffectEdit(document, line, out)) {
+        ok = *effect;
+    } else if (const std::optional<bool> format = RunFormatEdit(document, line, out)) {
+        ok = *format;
+    } else if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false)) {
+        ok = Edit(document, line, out).Fail("the document has no audio");
+    } else {
+        ok = Edit(document, line, out).Run(words);
+    }
+    Settle();
+    PrintState(document, out);
+    out.Flush();
+    return ok;
+}
+
+bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    boost::intrusive_ptr<app::WaveDocument> document(dynamic_cast<app::WaveDocument*>(manager.GetActiveDocument().get()));
+    for (auto it = manager.DocumentBegin(); !document && it != manager.DocumentEnd(); ++it)
+        document.reset(dynamic_cast<app::WaveDocument*>(it->get()));
+    if (!document) {
+        out << u"No waveform document is open to edit" << zvcore::endl;
+        out.Flush();
+        return false;
+    }
+    bool allRan = true;
+    for (const std::string& line : lines) {
+        out << zvcore::UTF8to16(line) << zvcore::endl;
+        if (!RunEdit(*document, line, out))
+            allRan = false;
+    }
+    return allRan;
+}
+
+} // namespace hvhost

@@ -1,0 +1,38 @@
+#pragma once
+// What `hvhost --edit "VERB ARGS"` does: the edit commands of an open waveform document driven as
+// the editor's menus drive them, one line at a time, each waited for until what it started has
+// ended, and the document's state printed after each.
+
+#include <string>
+#include <vector>
+
+#include "zvcore/UTF16Streams.h"
+
+namespace app {
+class WaveDocument;
+}
+
+namespace hvhost {
+
+/// Runs one edit line on the document and settles, then prints a line with its duration, its
+/// selection and the newest entry of its history. Verbs, besides those of RunEffectEdit and
+/// RunFormatEdit:
+///   select LEFT LENGTH            the time selection (LENGTH 0: none)
+///   silence, invert, delete, cut, crop, copy
+///                                 the edit commands on the selection (invert and copy: the whole
+///                                 file without one); copy goes to the active audio clipboard
+///   insert-silence LENGTH         LENGTH samples of silence in place of the selection
+///   multi-delete START:LENGTH[,START:LENGTH...]
+///                                 the ranges deleted from every channel in one history entry
+///   undo, redo                    the document's history
+///   write PATH                    the document's audio as a 32-bit float WAV
+/// False, with a line saying why, for an unknown verb, a bad argument, an edit command that made no
+/// history entry (nothing selected, nothing to delete), an undo or redo with nothing to do, or a
+/// file not written. Main thread; the module is up.
+bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
+
+/// Runs the lines on the active waveform document, else the first one open; the later lines still
+/// run after one failed. False when one failed or no waveform document is open.
+bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out);
+
+} // namespace hvhost

@@ -1,0 +1,150 @@
+// The host's edit verbs run in-process on a waveform document: what each prints after it ran, the
+// file it writes, and the lines it refuses.
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Asset/AudioAndMetadataClipboardInfo.h"
+#include "Asset/ClipboardManager.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "DocumentEdits.h"
+#include "TempFolders.h"
+#include "WaveDocumentTestSupport.h"
+
+namespace {
+
+class HostDocumentEdits : public wavedoctest::WaveDocumentTest {
+protected:
+    void SetUp() override
+    {
+        WaveDocumentTest::SetUp();
+        app::ClipboardManager::Get().Initialize();
+        app::ClipboardManager::Get().SetActiveAudioClipboard(app::ClipboardManager::ClipboardIndex(0));
+        for (const zvcore::UTF16String& key : {app::kPref_Data_CrossfadeEdits, app::kPref_Data_CrossfadeDeletesAndCuts})
+            app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsData, key, false, nullptr, kFile);
+        document = NewDocument(48000);
+    }
+    void TearDown() override
+    {
+        document->SetDocumentReadyForClose();
+        document.reset();
+        app::ClipboardManager::Get().Terminate();
+        WaveDocumentTest::TearDown();
+    }
+
+    /// Runs the line; what it printed lands in `printed`.
+    bool Run(const std::string& line)
+    {
+        printed.clear();
+        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+        return hvhost::RunEdit(*document, line, out);
+    }
+
+    wavedoctest::WaveDocumentPtr document;
+    std::string printed;
+};
+
+TEST_F(HostDocumentEdits, EachVerbPrintsTheDurationSelectionAndNewestEntry)
+{
+    hvtest::TempDir files;
+    const std::string written = (files / "out.wav").string();
+    struct Step {
+        std::string line;
+        std::string printed;
+    };
+    const Step steps[] = {
+        {"select 1000 500", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
+        {"copy", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
+        {"delete", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"},
+        {"undo", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
+        {"redo", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"},
+        {"insert-silence 100", "  duration 47600, selection (1000, 100), newest entry \"Insert Silence\"\r\n"},
+        {"silence", "  duration 47600, selection (1000, 100), newest entry \"Silence\"\r\n"},
+        // The union of the ranges goes: 150 samples.
+        {"multi-delete 0:100,50:100", "  duration 47450, selection (0, 47450), newest entry \"Delete Ranges\"\r\n"},
+        {"select 0 0", "  duration 47450, selection (0, 0), newest entry \"Delete Ranges\"\r\n"},
+        {"invert", "  duration 47450, selection (0, 47450), newest entry \"Invert\"\r\n"},
+        {"select 100 1000", "  duration 47450, selection (100, 1000), newest entry \"Invert\"\r\n"},
+        {"cut", "  duration 46450, selection (100, 0), newest entry \"Cut Audio\"\r\n"},
+        {"select 100 1000", "  duration 46450, selection (100, 1000), newest entry \"Cut Audio\"\r\n"},
+        {"crop", "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
+        {"write " + written, "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Run(step.line)) << step.line << ": " << printed;
+        EXPECT_EQ(printed, step.printed) << step.line;
+    }
+    // The copy and the cut went to the active audio clipboard.
+    auto* clipboard = dynamic_cast<app::ClipboardTemplate<app::AudioAndMetadataClipboardInfo>*>(
+        app::ClipboardManager::Get().GetActiveAudioClipboard().get());
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(hbe::GetSelectionLength(clipboard->GetItem().audio), 1000);
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 1000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
+
+TEST_F(HostDocumentEdits, BadLinesAndEditsThatChangeNothingFail)
+{
+    const std::string state = "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n";
+    struct Case {
+        std::string line;
+        std::string said;
+    } cases[] = {
+        {"frobnicate", "Edit \"frobnicate\": unknown verb\r\n"},
+        {"select x 1", "Edit \"select x 1\": expected select LEFT LENGTH\r\n"},
+        {"insert-silence 0", "Edit \"insert-silence 0\": expected insert-silence LENGTH\r\n"},
+        {"multi-delete 5", "Edit \"multi-delete 5\": expected multi-delete START:LENGTH[,START:LENGTH...]\r\n"},
+        {"invert now", "Edit \"invert now\": expected invert\r\n"},
+        // Nothing selected: these start nothing.
+        {"delete", "Edit \"delete\": changed nothing\r\n"},
+        {"crop", "Edit \"crop\": changed nothing\r\n"},
+        {"redo", "Edit \"redo\": nothing to redo\r\n"},
+        {"write /nonexistent-folder/out.wav", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Run(c.line)) << c.line;
+        if (!c.said.empty())
+            EXPECT_EQ(printed, c.said + state) << c.line;
+        else
+            EXPECT_TRUE(printed.starts_with("Edit \"" + c.line + "\": ")) << printed;
+    }
+    EXPECT_EQ(document->GetDuration(), 48000);
+}
+
+TEST_F(HostDocumentEdits, EffectVerbsGoToTheEffectEdits)
+{
+    EXPECT_FALSE(Run("gain loud"));
+    EXPECT_EQ(printed, "Edit \"gain loud\": expected gain DB\r\n"
+                       "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n");
+}
+
+// hvhost run as a person runs it: the edits need an open waveform document.
+class HostEditOption : public hvtest::IsolatedFolders {};
+
+TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
+{
+    hvtest::TempDir scratch;
+    const std::string command = std::string("'") + HVHOST_PATH + "' --prefs '" + (scratch / "prefs").string() +
+                                "' --edit invert 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    EXPECT_NE(::pclose(pipe), 0);
+    EXPECT_EQ(output, "No waveform document is open to edit\r\n");
+}
+
+} // namespace
