@@ -1,9 +1,14 @@
 // Edits of a waveform document inside its frequency selection: the spectral edit command over a
-// band or the mask the sequence holds, and the spectral forms of the edit commands.
+// band or the mask the sequence holds, and the spectral forms of the edit commands: silence and
+// delete are one edit under two names, and a cut's copy of the band stays on the clipboard whether
+// or not its removal goes through.
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Asset/AudioAndMetadataClipboardInfo.h"
+#include "Asset/ClipboardManager.h"
+#include "AsyncTestOperations.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Wave/FrequencyPointSelection.h"
 #include "WaveSpectralTestSupport.h"
@@ -15,6 +20,7 @@
 namespace {
 
 using namespace wavedoctest;
+using AudioClipboard = app::ClipboardTemplate<app::AudioAndMetadataClipboardInfo>;
 
 class WaveDocumentSpectral : public SpectralDocumentTest {
 protected:
@@ -242,6 +248,166 @@ TEST_F(WaveDocumentSpectral, SilenceDeleteCutAndCropOfANarrowBandTakeTheirSpectr
         EXPECT_EQ(Channel(0), original_[0]);
         EXPECT_EQ(MarkerPositions(), std::vector<int64_t>{start + 100});
     }
+}
+
+/// A narrow band over the middle second, two cues, and an audio clipboard to cut to.
+class WaveDocumentSpectralCut : public WaveDocumentSpectral {
+protected:
+    static constexpr int64_t kStart = 24000;
+    static constexpr int64_t kLength = 48000;
+
+    void SetUp() override
+    {
+        WaveDocumentSpectral::SetUp();
+        app::ClipboardManager::Get().Initialize();
+        app::ClipboardManager::Get().SetActiveAudioClipboard(app::ClipboardManager::ClipboardIndex(0));
+        AddCue(kStart + 100);
+        AddCue(kStart + kLength + 100);
+        SelectHighToneBand();
+        Select(kStart, kLength);
+    }
+    void TearDown() override
+    {
+        WaveDocumentSpectral::TearDown();
+        app::ClipboardManager::Get().Terminate();
+    }
+
+    static app::AudioAndMetadataClipboardInfo ClipboardItem()
+    {
+        auto* clipboard = dynamic_cast<AudioClipboard*>(app::ClipboardManager::Get().GetActiveAudioClipboard().get());
+        return clipboard ? clipboard->GetItem() : app::AudioAndMetadataClipboardInfo();
+    }
+    /// The first channel of an audio selection, read whole.
+    static std::vector<float> FirstChannelOf(const hbe::AudioSelection& audio)
+    {
+        if (audio.empty())
+            return {};
+        const hbe::AudioSourceChannelSelectionInfo& entry = audio.begin()->second;
+        std::vector<float> samples(size_t(entry.GetLength()));
+        entry.ReadSamples(0, entry.GetLength(), samples.data());
+        return samples;
+    }
+    /// The progress text of the job the command started.
+    zvcore::UTF16String CurrentProgressText() const
+    {
+        const auto job = document_->GetWaveAsset()->GetCurrentProcessingJob(true);
+        return job ? job->GetProgressDescription() : u"";
+    }
+};
+
+TEST_F(WaveDocumentSpectralCut, SilenceAndDeleteOfABandChangeTheSameSamplesAndMakeTheSameEntry)
+{
+    struct Outcome {
+        std::vector<float> left, right;
+        zvcore::UTF16String entry, type, progress;
+        std::vector<int64_t> markers;
+        int64_t selectionLeft = 0, selectionLength = 0;
+    };
+    const std::vector<int64_t> cues = MarkerPositions();
+    auto run = [&](void (app::WaveDocument::*command)()) {
+        Outcome outcome;
+        Select(kStart, kLength);
+        Run([&] {
+            (document_.get()->*command)();
+            outcome.progress = CurrentProgressText();
+        });
+        EXPECT_EQ(HistorySize(), 1u);
+        outcome.left = Channel(0);
+        outcome.right = Channel(1);
+        outcome.entry = NewestEntry();
+        outcome.type = document_->GetUndoer()->CouldUndoAction()->GetActionType();
+        outcome.markers = MarkerPositions();
+        outcome.selectionLeft = document_->GetSelectionLeft();
+        outcome.selectionLength = document_->GetSelectionLength();
+        EXPECT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+        return outcome;
+    };
+    const Outcome silence = run(&app::WaveDocument::Silence);
+    const Outcome removal = run(&app::WaveDocument::Delete);
+
+    EXPECT_EQ(silence.progress, u"Silencing...");
+    EXPECT_EQ(removal.progress, u"Deleting Spectral Selection...");
+    EXPECT_TRUE(silence.left == removal.left && silence.right == removal.right);
+    EXPECT_EQ(silence.entry, removal.entry);
+    EXPECT_EQ(silence.type, app::kHistoryActionType_SpecEdit);
+    EXPECT_EQ(removal.type, silence.type);
+    for (const Outcome* outcome : {&silence, &removal}) {
+        EXPECT_EQ(outcome->markers, cues) << "no marker action";
+        EXPECT_EQ(outcome->selectionLeft, kStart);
+        EXPECT_EQ(outcome->selectionLength, kLength);
+    }
+    // What both do is remove the band inside the range alone.
+    const int64_t from = kStart + (kLength - 4800) / 2;
+    EXPECT_LE(Decibels(ToneAmplitude(silence.left, from, 4800, kHighTone) /
+                       ToneAmplitude(original_[0], from, 4800, kHighTone)),
+              -60.0);
+    EXPECT_NEAR(Decibels(ToneAmplitude(silence.left, from, 4800, kLowTone) /
+                         ToneAmplitude(original_[0], from, 4800, kLowTone)),
+                0.0, 0.1);
+}
+
+TEST_F(WaveDocumentSpectralCut, ASpectralCutPutsTheBandsContentOnTheClipboard)
+{
+    document_->Cut();
+    EXPECT_EQ(CurrentProgressText(), u"Cutting...");
+    Run([] {});
+
+    const app::AudioAndMetadataClipboardInfo item = ClipboardItem();
+    ASSERT_EQ(item.audio.size(), 2u);
+    EXPECT_TRUE(item.spectral);
+    EXPECT_TRUE(item.markers.empty()) << "a spectral copy leaves the markers out";
+    const std::vector<float> copied = FirstChannelOf(item.audio);
+    ASSERT_EQ(int64_t(copied.size()), kLength);
+    // The clipboard holds the band's content, the document keeps the rest.
+    const int64_t middle = (kLength - 4800) / 2;
+    std::vector<float> originalRange(original_[0].begin() + kStart, original_[0].begin() + kStart + kLength);
+    EXPECT_NEAR(Decibels(ToneAmplitude(copied, middle, 4800, kHighTone) /
+                         ToneAmplitude(originalRange, middle, 4800, kHighTone)),
+                0.0, 0.1);
+    EXPECT_LE(Decibels(ToneAmplitude(copied, middle, 4800, kLowTone) /
+                       ToneAmplitude(originalRange, middle, 4800, kLowTone)),
+              -60.0);
+
+    EXPECT_EQ(NewestEntry(), u"Cut Audio");
+}
+
+TEST_F(WaveDocumentSpectralCut, ASpectralCutWhoseSecondStepFailsLeavesTheClipboardWrittenAndTheAudio)
+{
+    document_->Cut();
+    const boost::intrusive_ptr<hbe::AsyncOperation> copy = document_->GetWaveAsset()->GetCurrentProcessingJob(true);
+    ASSERT_TRUE(copy);
+    // Before the document's completion starts the removal, every worker is taken, so the removal
+    // waits in the queue; right after it, the removal is cancelled there.
+    std::vector<asynctest::BlockerPtr> blockers;
+    boost::intrusive_ptr<hbe::AsyncOperation> removal;
+    const boost::signals2::scoped_connection before = copy->ConnectProcessingFinished(
+        [&](boost::intrusive_ptr<hbe::AsyncOperation>) {
+            for (unsigned i = 0; i < hbe::AsyncQueueManager::GetCurrentThreadCount(); ++i) {
+                blockers.emplace_back(new asynctest::BlockingOperation);
+                hbe::AsyncQueueManager::Queue(blockers.back(), hbe::AsyncQueueManager::kQueue_Normal);
+            }
+        },
+        40);
+    const boost::signals2::scoped_connection after = copy->ConnectProcessingFinished(
+        [&](boost::intrusive_ptr<hbe::AsyncOperation>) {
+            removal = document_->GetWaveAsset()->GetCurrentProcessingJob(true);
+            if (removal && removal != copy)
+                removal->Cancel();
+        },
+        60);
+    ASSERT_TRUE(assettest::PumpUntil([&] { return bool(removal); }));
+    asynctest::ReleaseAll(blockers);
+    Run([] {});
+
+    ASSERT_TRUE(dynamic_cast<hbe::SpecEditRenderOperation*>(removal.get()));
+    EXPECT_NE(removal->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    const app::AudioAndMetadataClipboardInfo item = ClipboardItem();
+    EXPECT_TRUE(item.spectral);
+    EXPECT_EQ(hbe::GetSelectionLength(item.audio), kLength);
+    EXPECT_EQ(HistorySize(), 0u);
+    EXPECT_EQ(Channel(0), original_[0]);
+    EXPECT_EQ(Channel(1), original_[1]);
 }
 
 } // namespace
