@@ -29,6 +29,9 @@ AudioSourceSequenceClip::AudioSourceSequenceClip(boost::intrusive_ptr<AudioSourc
 }
 AudioSourceSequenceClip::~AudioSourceSequenceClip() = default;
 
-boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetTrueSequence() const { return trueSequence_; }
+boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetTrueAudioSourceSequence() const
+{
+    return trueSequence_;
+}
 
 } // namespace hbe

@@ -19,6 +19,7 @@
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/FadeParams.h"
+#include "zvcore/utility/Guid.h"
 
 namespace zvcore::proplist {
 class PropList;
@@ -110,6 +111,13 @@ public:
     /// The name of the media file the audio was read from; empty when it was given none.
     const zvcore::UTF16String& GetMediaName() const { return mediaName_; }
 
+    /// Made with the sequence; every copy has an identifier of its own.
+    const zvcore::utility::Guid& GetID() const { return id_; }
+
+    using ChannelIterator = std::vector<boost::intrusive_ptr<AudioSourceChannel>>::const_iterator;
+    /// The channels in ascending order of their index.
+    ChannelIterator ChannelBegin() const { return channels_.begin(); }
+    ChannelIterator ChannelEnd() const { return channels_.end(); }
     /// Null for an index outside the channels.
     boost::intrusive_ptr<AudioSourceChannel> GetAudioSourceChannel(int index) const;
     /// The channels whose flag is true (flags beyond the channels are ignored).
@@ -298,6 +306,7 @@ private:
 
     struct State;
 
+    zvcore::utility::Guid id_ = zvcore::utility::Guid::Create();
     AudioFormat format_;
     std::unique_ptr<State> state_;
     zvcore::UTF16String formatName_;

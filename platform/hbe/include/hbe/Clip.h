@@ -39,7 +39,7 @@ public:
     /// The sequence may be null (an offline clip).
     static boost::intrusive_ptr<AudioSourceSequenceClip> Create(boost::intrusive_ptr<AudioSourceSequence> trueSequence);
 
-    boost::intrusive_ptr<AudioSourceSequence> GetTrueSequence() const;
+    boost::intrusive_ptr<AudioSourceSequence> GetTrueAudioSourceSequence() const;
 
 private:
     explicit AudioSourceSequenceClip(boost::intrusive_ptr<AudioSourceSequence> trueSequence);
