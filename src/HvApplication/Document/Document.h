@@ -34,6 +34,7 @@ namespace hbe {
 class AsyncOperation;
 class Marker;
 class MarkerContainer;
+class MediaReader;
 } // namespace hbe
 namespace zvcore::filesupport {
 class File;
@@ -60,6 +61,7 @@ class DocumentNotifySignal;
 class DocumentPlayPositionChangedSignal;
 class DocumentStatusUpdatedSignal;
 class DocumentTimeSelectionChangedSignal;
+class Metadata;
 class MultiUndoer;
 
 /// How a new time selection treats the play position.
@@ -238,6 +240,10 @@ public:
     virtual void SetSMPTEStart(int64_t samples);
     /// The base has none: an empty file.
     virtual zvcore::filesupport::File GetAutoSaveFile() const;
+    /// Open-append: appends the audio of the reader (of the file `name`; its metadata is ready for
+    /// use) to the document. False when the document cannot take it, which the base never can.
+    virtual bool AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader> reader,
+                                             boost::intrusive_ptr<Metadata> metadata, zvcore::UTF16String name);
     /// A job run on behalf of others (a preview, or an external job): the completion (may be
     /// empty) is connected in group 50, the operation handed to the asset as an external or
     /// preview job and queued (queue 2 for a preview, 0 otherwise). Without an asset the

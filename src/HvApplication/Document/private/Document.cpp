@@ -8,6 +8,7 @@
 #include "Document/OpenDocumentAction.h"
 #include "Document/private/DocumentImpl.h"
 #include "Localization/LocString.h"
+#include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
@@ -16,6 +17,7 @@
 #include "Undo/UndoSignals.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/MarkerContainer.h"
+#include "hbe/MediaReader.h"
 #include "zvcore/filesupport/File.h"
 
 namespace app {
@@ -125,6 +127,11 @@ void Document::SetDocumentReadyForClose()
 boost::intrusive_ptr<hbe::MarkerContainer> Document::GetMarkerContainer() { return nullptr; }
 int Document::GetPriorityForClose() { return 1; }
 zvcore::filesupport::File Document::GetAutoSaveFile() const { return {}; }
+bool Document::AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader>, boost::intrusive_ptr<Metadata>,
+                                           zvcore::UTF16String)
+{
+    return false;
+}
 void Document::DoSave() {}
 
 const zvcore::utility::Guid& Document::GetUniqueDocID() const { return impl_->uniqueDocID; }
