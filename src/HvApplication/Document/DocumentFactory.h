@@ -44,6 +44,8 @@ public:
 
     /// The function registered for `extension` (any case), else the fall-back, else an empty function.
     DocumentFactoryFunction FindFactoryFunction(const zvcore::UTF16String& extension) const;
+    /// Whether a function is registered for `extension` itself (any case), the fall-back aside.
+    bool HasOwnFactoryFunction(const zvcore::UTF16String& extension) const;
 
     /// Empties `documents`, then hands a copy of the specifier to the fall-back when the specifier
     /// names an installed media-import handler, otherwise to the function of its path's extension

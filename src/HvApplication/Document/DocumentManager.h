@@ -189,6 +189,10 @@ public:
 private:
     DocumentManager();
 
+    /// Opens running now; nested opens (a session's media) count more than one.
+    int& OpenDepth();
+    void OpenFiles_ExtractEmbeddedProject(zvcore::filesupport::File& file, DocumentPtr& document,
+                                          const AssetCreationParams& params);
     void ClearContextInfoFromDocuments(DocumentPtr document);
     void DisconnectWillCloseSignal(DocumentPtr document);
     void OnDocumentWillClose(Document* document);

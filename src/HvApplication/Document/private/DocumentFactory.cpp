@@ -52,6 +52,14 @@ DocumentFactoryFunction DocumentFactory::FindFactoryFunction(const zvcore::UTF16
     return *it->second.function.get();
 }
 
+bool DocumentFactory::HasOwnFactoryFunction(const zvcore::UTF16String& extension) const
+{
+    if (extension.empty())
+        return false;
+    std::lock_guard lock(impl_->mutex);
+    return impl_->functions.count(zvcore::utility::UpperCase(extension)) != 0;
+}
+
 namespace {
 
 /// A handler the specifier was made with that is installed now: the media-import factory reads

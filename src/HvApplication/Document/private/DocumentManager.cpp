@@ -16,6 +16,7 @@
 #include "Document/DocumentManagerSignals.h"
 #include "Document/DocumentReferrer.h"
 #include "Document/DocumentSignals.h"
+#include "Document/private/SameFile.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
@@ -24,7 +25,6 @@
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/threads/Threads.h"
-#include "zvcore/utility/FileUtils.h"
 #include "zvcore/utility/Guid.h"
 #include "zvmediatypes/utility/BeatInfo.h"
 #include "zvmediatypes/utility/TimecodeConversion.h"
@@ -250,20 +250,11 @@ void DocumentManager::SetActiveDocument(DocumentPtr document)
 
 DocumentManager::DocumentPtr DocumentManager::FindDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier)
 {
-    if (!specifier || !specifier->HasPath())
+    if (!specifier)
         return nullptr;
-    const zvcore::UTF16String path = zvcore::utility::NormalizedString(specifier->GetPath(), 0);
-    if (path.empty())
-        return nullptr;
-    const zvcore::UTF16String& privateSettings = specifier->GetPrivateSettings();
     for (const DocumentPtr& document : impl_->documents) {
         boost::intrusive_ptr<AssetSpecifier> other = SpecifierOf(*document);
-        if (!other || !other->HasPath())
-            continue;
-        // File names are case-sensitive here: "a.wav" and "A.wav" are two files.
-        if (zvcore::utility::NormalizedString(other->GetPath(), 0) != path)
-            continue;
-        if (privateSettings.empty() || privateSettings == other->GetPrivateSettings())
+        if (other && detail::NamesSameFile(*specifier, *other))
             return document;
     }
     return nullptr;
@@ -435,6 +426,9 @@ void DocumentManager::OnTimePrefsChanged()
     if (!impl_->activeDocument)
         impl_->nullDocumentTimeInfoChanged();
 }
+
+// The open, in a file of its own, reaches the depth through this.
+int& DocumentManager::OpenDepth() { return impl_->openDepth; }
 
 void DocumentManager::SetDummyDocument(DocumentPtr document) { impl_->dummyDocument = std::move(document); }
 DocumentManager::DocumentPtr DocumentManager::GetDummyDocument() const { return impl_->dummyDocument; }
