@@ -69,6 +69,13 @@ TEST_F(WaveDocumentTest, ANewDocumentIsDirtyOnlyWhenAsked)
     }
 }
 
+TEST_F(WaveDocumentTest, TakesNoAppendedAudioYet)
+{
+    WaveDocumentPtr document = NewDocument(0, false);
+    EXPECT_FALSE(document->AddMediaReaderForOpenAppend(nullptr, nullptr, u"a.wav"));
+    EXPECT_EQ(document->GetDuration(), 0);
+}
+
 TEST_F(WaveDocumentTest, ADocumentOfASequenceSharesItsAudio)
 {
     WaveDocumentPtr source = NewDocument(3000);

@@ -44,6 +44,7 @@ class AudioSourceChannel;
 class AudioSourceChannelSelectionInfo;
 class AudioSourceSequence;
 class ExtendedErrorInfo;
+class MediaReader;
 struct ConvertSampleTypeParameters;
 namespace afs {
 class VirtualAudioFile;
@@ -140,6 +141,10 @@ public:
     void SendDirtyStateChangedSignal() override;
     /// The base's save-as; then a mono file has its only channel selected.
     bool SaveAsCompletion(const zvcore::filesupport::File& file) override;
+    /// Open-append: the reader's audio appended as one undoable operation of the document. That
+    /// operation is not there yet, so the document takes nothing and answers false.
+    bool AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader> reader,
+                                     boost::intrusive_ptr<Metadata> metadata, zvcore::UTF16String name) override;
 
     // Accessors.
     boost::intrusive_ptr<WaveAsset> GetWaveAsset() const;

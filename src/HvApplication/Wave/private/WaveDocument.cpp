@@ -21,6 +21,7 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConformOperation.h"
 #include "hbe/MarkerContainer.h"
+#include "hbe/MediaReader.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvplayer/AudioDeviceRenderer.h"
 
@@ -262,6 +263,12 @@ void WaveDocument::GetAudioFormat(hbe::AudioFormat& format) const
 }
 
 void WaveDocument::MarkDocumentAsNewForOpenAppend() { impl_->newForOpenAppend = true; }
+
+bool WaveDocument::AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader>, boost::intrusive_ptr<Metadata>,
+                                               zvcore::UTF16String)
+{
+    return false;
+}
 
 // --- slots
 
