@@ -1,0 +1,103 @@
+#pragma once
+// Saves, or exports, one document to one audio file: the caller adjusts the settings (the
+// handler that writes the file, a conversion, the channels and range, metadata, undo behaviour)
+// and then asks for the asynchronous operation that writes it.
+//
+// So far the controller stores the settings and hands them to the operation maker installed with
+// SetOperationMaker; without one it makes no operation and says why. Main thread only.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+#include <boost/noncopyable.hpp>
+
+#include "hbe/ConvertSampleTypeParameters.h"
+#include "hbe/PlioxHost.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/utility/RefCountedObject.h"
+
+namespace hbe {
+class AsyncOperation;
+class AudioSourceChannel;
+} // namespace hbe
+namespace zvcore::filesupport {
+class File;
+}
+
+namespace app {
+
+class Asset;
+class Document;
+
+class ExportController : public zvcore::utility::RefCountedObject, private boost::noncopyable {
+public:
+    using ChannelMap = std::map<int, boost::intrusive_ptr<hbe::AudioSourceChannel>>;
+    using OperationPtr = boost::intrusive_ptr<hbe::AsyncOperation>;
+
+    /// What an export operation is made from.
+    struct Settings {
+        boost::intrusive_ptr<Document> document;
+        boost::intrusive_ptr<Asset> asset;
+        /// The written XMP is finalised for a save under a new name (true) or for a save.
+        bool isSaveAs = false;
+        /// The handler that writes the file.
+        hbe::PlioxHandlerID filterID;
+        bool includeMetadata = true;
+        /// A sample-type, rate or layout conversion precedes the write.
+        bool doingFileConversion = false;
+        hbe::ConvertSampleTypeParameters fileConversionSettings;
+        /// The range written; the whole audio until a selection is set (a length of 0 then).
+        int64_t rangeStart = 0;
+        int64_t rangeLength = 0;
+        /// The range goes to the operation instead of cutting the audio first.
+        bool passRangeToOperation = false;
+        /// Empty: every channel.
+        ChannelMap channelsToExport;
+        /// A range or a channel subset was chosen.
+        bool exportingSelection = false;
+        /// The document changes that follow a successful save make no undo entries.
+        bool executeWithoutUndo = false;
+    };
+
+    /// Makes the (not started) operation that writes `target` with the settings; empty, with the
+    /// reason in `message`, when it cannot.
+    using OperationMaker =
+        boost::function<OperationPtr(const Settings& settings, const zvcore::filesupport::File& target,
+                                     zvcore::UTF16String& message)>;
+
+    /// Replaces the maker every controller uses; an empty one removes it.
+    static void SetOperationMaker(OperationMaker maker);
+
+    /// Without an asset the controller does nothing: setters return false, no operation is made.
+    ExportController(boost::intrusive_ptr<Document> document, boost::intrusive_ptr<Asset> asset, bool isSaveAs);
+    ~ExportController() override;
+
+    /// Chooses the handler that writes the file.
+    bool SetFilterID(const hbe::PlioxHandlerID& handlerID);
+    hbe::PlioxHandlerID GetFilterID() const;
+    void SetFileConversionSettings(const hbe::ConvertSampleTypeParameters& settings);
+    const hbe::ConvertSampleTypeParameters& GetFileConversionSettings() const;
+    bool IsDoingFileConversion() const;
+    /// Export only those channels.
+    void SetChannelsToExport(const ChannelMap& channels);
+    /// Export only that range; `passRangeToOperation`: the operation takes the range itself.
+    void SetSelectionToExport(int64_t start, int64_t length, bool passRangeToOperation);
+    void SetMetadataInclusion(bool include);
+    bool GetMetadataInclusion() const;
+    void SetExecuteWithoutUndo(bool withoutUndo);
+    bool GetExecuteWithoutUndo() const;
+
+    /// The settings as they stand; null without an asset.
+    const Settings* GetSettings() const;
+
+    /// The operation that writes `target`, not started; empty with the reason in `message`.
+    OperationPtr CreateExportOperation(const zvcore::filesupport::File& target, zvcore::UTF16String& message);
+
+private:
+    std::unique_ptr<Settings> settings_;
+};
+
+} // namespace app
