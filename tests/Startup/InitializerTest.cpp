@@ -10,7 +10,7 @@
 #include "CD/CDDocumentFactory.h"
 #include "Constants/PreferenceKeys.h"
 #include "Document/DocumentFactory.h"
-#include "Document/DocumentUtils.h"
+#include "DocumentUtils/DocumentUtils.h"
 #include "Preferences/PrefsConsoleMgr.h"
 #include "RecordingServices.h"
 #include "Startup/Initializer.h"
@@ -420,7 +420,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     const app::DocumentFactoryFunction document = app::DocumentFactory::Get().FindFactoryFunction(u".xyz");
     const DocumentFunction* documentTarget = document.target<DocumentFunction>();
     ASSERT_TRUE(documentTarget != nullptr);
-    EXPECT_TRUE(*documentTarget == &app::DocumentUtils::CheckOpenResult);
+    EXPECT_TRUE(*documentTarget == &app::DocumentUtils::CreateMediaDocuments);
     const app::AssetFactoryFunction asset = app::AssetFactory::Get().FindFactoryFunction(u".xyz");
     const AssetFunction* assetTarget = asset.target<AssetFunction>();
     ASSERT_TRUE(assetTarget != nullptr);

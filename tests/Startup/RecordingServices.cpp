@@ -2,7 +2,7 @@
 
 #include "CD/CDDocumentFactory.h"
 #include "Console/PlayerConsoleCommands.h"
-#include "Document/DocumentUtils.h"
+#include "DocumentUtils/DocumentUtils.h"
 #include "Session/SessionOpener.h"
 #include "zvcore/filesupport/File.h"
 
@@ -32,7 +32,7 @@ using DocumentFunction = void (*)(boost::intrusive_ptr<app::AssetSpecifier>,
 std::string DocumentFactoryKind(const app::DocumentFactoryFunction& function)
 {
     const DocumentFunction* target = function.target<DocumentFunction>();
-    if (target && *target == &app::DocumentUtils::CheckOpenResult)
+    if (target && *target == &app::DocumentUtils::CreateMediaDocuments)
         return "media";
     if (target && *target == &app::session::SessionOpener::CreateDocument)
         return "session";

@@ -9,7 +9,7 @@
 #include "Constants/ModuleConstants.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
-#include "Document/DocumentUtils.h"
+#include "DocumentUtils/DocumentUtils.h"
 #include "Localization/LocString.h"
 #include "Session/SessionOpener.h"
 #include "Startup/InitializerServices.h"
@@ -164,7 +164,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     s.InitializePlioxHost(&s.GetPlioxInfoList(), progress, hostCallback);
     progress(zvcore::UTF16String());
     // The factories of files whose extension has no registration of its own.
-    s.RegisterDocumentFactory(zvcore::UTF16String(), &DocumentUtils::CheckOpenResult);
+    s.RegisterDocumentFactory(zvcore::UTF16String(), &DocumentUtils::CreateMediaDocuments);
     s.RegisterAssetFactory(zvcore::UTF16String(), &PlioxAssetFactory::Create);
     s.InitializeSessionPlugInInfoCache(readStoredState);
     s.InitializeSessionHost(&s.GetSessionPlugInInfoList(), progress);
