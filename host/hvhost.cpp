@@ -7,6 +7,7 @@
 
 #include "CommandRunner.h"
 #include "DocumentEdits.h"
+#include "FileOpener.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
 #include "Diagnostics/LogAdapter.h"
@@ -30,12 +31,15 @@ namespace {
 const char kUsage[] =
     "Usage: hvhost [options]\n"
     "\n"
-    "Starts the Halvern application core, runs the given console commands in order, and shuts the\n"
-    "core down again. The exit status is 0 when every command ran, 1 when one was unknown or\n"
-    "failed, a folder could not be browsed or a settings file could not be written, 2 for a usage\n"
-    "error.\n"
+    "Starts the Halvern application core, opens the given files, runs the given console commands in\n"
+    "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
+    "command ran, 1 when a file could not be opened, a command was unknown or failed, a folder could\n"
+    "not be browsed or a settings file could not be written, 2 for a usage error.\n"
     "\n"
     "Options:\n"
+    "  --open FILE         open a file as the editor does (may be given several times; all are\n"
+    "                      opened in one request before the commands run), then print each\n"
+    "                      document opened and each file that failed\n"
     "  --edit \"VERB ARGS\"  edit the open waveform document before the commands run (may be given\n"
     "                      several times; each is waited for, then the document's duration,\n"
     "                      selection and newest history entry are printed): select LEFT LENGTH,\n"
@@ -59,6 +63,7 @@ const char kUsage[] =
     "Try: hvhost -c help\n";
 
 struct Options {
+    std::vector<std::string> openFiles;
     std::vector<std::string> edits;
     std::vector<std::string> commands;
     std::vector<std::string> browseFolders;
@@ -83,6 +88,8 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.edits.emplace_back(argv[++i]);
         } else if (arg == "--browse" && i + 1 < argc) {
             options.browseFolders.emplace_back(argv[++i]);
+        } else if (arg == "--open" && i + 1 < argc) {
+            options.openFiles.emplace_back(argv[++i]);
         } else if (arg == "--prefs" && i + 1 < argc) {
             options.prefsDir = argv[++i];
         } else if (arg == "--import-prefs" && i + 1 < argc) {
@@ -202,6 +209,8 @@ int main(int argc, char** argv)
         out.Flush();
         hvhost::Settle();
     }
+    if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
+        status = 1;
     if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
         status = 1;
     if (!hvhost::RunCommands(options.commands, out))
@@ -212,6 +221,7 @@ int main(int argc, char** argv)
         hvhost::Settle();
     }
 
+    hvhost::CloseAllDocuments();
     initializer.Terminate();
     // A shut-down commit that did not write its file lost the run's changes.
     if (settingsProblems.ChangesWereLost())

@@ -1,0 +1,86 @@
+#include "FileOpener.h"
+
+#include <algorithm>
+
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetSpecifier.h"
+#include "CommandRunner.h"
+#include "Constants/TypeIdentifiers.h"
+#include "Document/Document.h"
+#include "Document/DocumentManager.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "zvcore/filesupport/File.h"
+
+namespace hvhost {
+
+namespace {
+
+const char* KindOf(const app::Document& document)
+{
+    const zvcore::utility::Guid& type = document.GetType();
+    if (type == app::kWaveDocumentID)
+        return "waveform";
+    if (type == app::kVideoDocumentID)
+        return "video";
+    if (type == app::kMultitrackDocumentID)
+        return "multitrack";
+    if (type == app::kCDDocumentID)
+        return "CD layout";
+    return "other";
+}
+
+} // namespace
+
+bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream& out)
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    std::vector<boost::intrusive_ptr<app::AssetSpecifier>> specifiers;
+    for (const std::string& path : paths)
+        specifiers.emplace_back(new app::AssetSpecifier(zvcore::filesupport::File(zvcore::UTF8to16(path)).FullPath()));
+    app::DocumentManager::FileErrors errors;
+    app::DocumentManager::DocumentList opened;
+    manager.OpenFiles(specifiers, false, errors, app::AssetCreationParams(), &opened);
+    // Durations are known once the files' conforms have ended.
+    Settle();
+
+    app::DocumentManager::DocumentList shown;
+    for (const app::DocumentManager::DocumentPtr& document : opened) {
+        if (std::find(shown.begin(), shown.end(), document) != shown.end())
+            continue;
+        shown.push_back(document);
+        out << "Opened \"" << manager.GetUniqueDisplayName(document, true) << "\": " << KindOf(*document)
+            << " document, " << static_cast<long long>(document->GetDuration()) << " samples" << zvcore::endl;
+    }
+    bool allOpened = true;
+    for (const auto& [file, error] : errors) {
+        if (error.HasError()) {
+            allOpened = false;
+            out << "Could not open \"" << file.FullPath() << "\": " << error.GetErrorText() << zvcore::endl;
+        }
+        for (size_t i = 0; i < error.GetWarningCount(); ++i)
+            out << "Warning for \"" << file.FullPath() << "\": " << error.GetWarningText(i) << zvcore::endl;
+    }
+    // A file can also yield nothing without a word (no factory made anything of it).
+    for (const boost::intrusive_ptr<app::AssetSpecifier>& specifier : specifiers) {
+        const zvcore::filesupport::File file(specifier->GetPath());
+        const bool reported = std::any_of(errors.begin(), errors.end(), [&](const auto& entry) {
+            return entry.first == file && entry.second.HasError();
+        });
+        if (!reported && !manager.FindDocument(specifier)) {
+            allOpened = false;
+            out << "Could not open \"" << file.FullPath() << "\": nothing could be made of it" << zvcore::endl;
+        }
+    }
+    out.Flush();
+    return allOpened;
+}
+
+void CloseAllDocuments()
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.SetActiveDocument(nullptr);
+    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
+    Settle();
+}
+
+} // namespace hvhost

@@ -1,0 +1,21 @@
+#pragma once
+// What `hvhost --open FILE` does: opens the files as the editor opens them, in one request, lets
+// what the open started (a conform) finish, and says what came of each file.
+
+#include <string>
+#include <vector>
+
+#include "zvcore/UTF16Streams.h"
+
+namespace hvhost {
+
+/// Opens the files through the document manager, settles, then prints one line per document
+/// (name, kind, duration in samples) and one per failure and warning. False when a file could not
+/// be opened. Main thread; the module is up.
+bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream& out);
+
+/// Closes every open document (their crash-recovery files go with them) and settles: a run that
+/// ends normally leaves nothing to recover. Before the module terminates.
+void CloseAllDocuments();
+
+} // namespace hvhost
