@@ -34,9 +34,15 @@ scoped_connection RecordProgress(DocumentManager& manager, std::vector<Progress>
         });
 }
 
-/// A waveform document that takes what is appended to it, and keeps what it was given.
-class AppendingWaveDocument : public app::WaveDocument {
+/// A document of the waveform kind that takes what is appended to it, and keeps what it was given.
+/// The open knows the waveform document only through this virtual.
+class AppendingDocument : public app::Document {
 public:
+    static boost::intrusive_ptr<AppendingDocument> Create() { return new AppendingDocument(); }
+
+    const zvcore::utility::Guid& GetType() const override { return app::kWaveDocumentID; }
+    boost::intrusive_ptr<app::Asset> GetAsset() override { return nullptr; }
+    int64_t GetDuration() const override { return 0; }
     bool AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader> r, boost::intrusive_ptr<app::Metadata> m,
                                      zvcore::UTF16String n) override
     {
@@ -49,6 +55,10 @@ public:
     boost::intrusive_ptr<hbe::MediaReader> reader;
     boost::intrusive_ptr<app::Metadata> metadata;
     zvcore::UTF16String name;
+
+private:
+    AppendingDocument() : Document(u"TestAppending", kDocumentCreation_None) {}
+    void SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const override {}
 };
 
 const char kCantFind[] = "Could not find the file.";
@@ -242,8 +252,9 @@ TEST_F(OpenTest, TheProjectAMediaFileNamesOpensOnlyWhenItIsAProjectFile)
             << row.what;
         EXPECT_TRUE(errors.empty()) << row.what;
         // Asked again, the open project is the document of the media file.
-        if (row.opensProject)
+        if (row.opensProject) {
             EXPECT_EQ(Open({media}, errors, false, extract), opened) << row.what;
+        }
         manager.RemoveDocuments(Listed());
     }
 }
@@ -277,7 +288,7 @@ TEST_F(OpenTest, AppendingWithoutAWaveformDocumentToTakeItSaysSo)
 
 TEST_F(OpenTest, AppendingHandsTheFileToTheActiveWaveformDocument)
 {
-    boost::intrusive_ptr<AppendingWaveDocument> target(new AppendingWaveDocument);
+    boost::intrusive_ptr<AppendingDocument> target = AppendingDocument::Create();
     manager.AddDocuments({target});
     manager.SetActiveDocument(target);
     app::AssetCreationParams append;
