@@ -111,6 +111,24 @@ public:
     static boost::intrusive_ptr<Document> CreateNew(const zvcore::UTF16String& name, const hbe::AudioFormat& format,
                                                     bool markDirty);
 
+    // Crash recovery. The record holds "UniqueID", the asset's own record ("WaveAsset"), the
+    // selection, the dirty state, and the file a recording writes into the document with the
+    // position its audio starts at ("IsRecording", "RecordingData", "RecordingStartTime").
+    /// A document rebuilt from its record, with the recorded identifier, selection and dirty state
+    /// and the recorded audio laid over its own from where the recording began (all of the file
+    /// on disk, also what came after the last flush), its new record written; not added to the
+    /// document manager. Null when the selection, the dirty state, the identifier or the asset's
+    /// record is missing, or no asset can be rebuilt. A recording that cannot be read, or whose
+    /// start lies outside the audio, is left out.
+    static boost::intrusive_ptr<Document> CreateFromSerialized(const zvcore::proplist::PropList& recoveryList);
+    /// Whether the record's asset was still being conformed from its file, handing out the
+    /// specifier of that file; false without the asset's record.
+    static bool CheckSerializedDataForConformFlag(const zvcore::proplist::PropList& recoveryList,
+                                                  boost::intrusive_ptr<AssetSpecifier>& specifier);
+    /// Writes the record with the file a multitrack recording writes into the document, its audio
+    /// starting at 0; the next flush no longer names it.
+    void FlushForCrashRecoveryWithRecordingData(boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file);
+
     // Document.
     ~WaveDocument() override;
     /// kWaveDocumentID.
@@ -616,6 +634,7 @@ private:
     /// Raises the preview-changing signal when the pair differs from the one announced last.
     void AnnouncePreview(bool active, bool offline);
 
+    /// The record CreateFromSerialized reads.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
     // Edit commands.

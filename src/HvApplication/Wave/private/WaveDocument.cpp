@@ -248,8 +248,6 @@ bool WaveDocument::SaveAsCompletion(const zvcore::filesupport::File& file)
     return saved;
 }
 
-void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
-
 // --- accessors
 
 boost::intrusive_ptr<WaveAsset> WaveDocument::GetWaveAsset() const { return impl_->waveAsset; }

@@ -14,6 +14,7 @@
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
 
@@ -76,6 +77,10 @@ struct WaveDocument::Impl {
     bool recording = false;
     /// The record action of a block is being posted.
     bool postingRecordedBlock = false;
+
+    // crash recovery
+    /// The file of a multitrack recording, set for one flush only.
+    boost::intrusive_ptr<hbe::afs::VirtualAudioFile> recordingDataFile;
 
     // life cycle
     bool newForOpenAppend = false;

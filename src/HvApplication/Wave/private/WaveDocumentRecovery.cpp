@@ -1,0 +1,134 @@
+#include "Wave/WaveDocument.h"
+
+#include <string>
+
+#include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Constants/PropertyListKeys.h"
+#include "Wave/private/WaveDocumentImpl.h"
+#include "hbe/AudioSource.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/proplist/PropList.h"
+#include "zvcore/utility/Guid.h"
+
+namespace app {
+
+namespace {
+
+void TraceLine(const std::string& message)
+{
+    static const zvcore::debug::TraceChannel trace("app::WaveDocument", 1);
+    if (trace.Enabled())
+        trace(message);
+}
+
+/// Puts the audio a recording had written back over the sequence from where it began. A record
+/// whose recording cannot be used leaves the document as its asset came back.
+void RestoreRecording(const zvcore::proplist::PropList& list, hbe::AudioSourceSequence* sequence)
+{
+    bool recording = false;
+    int64_t start = 0;
+    const zvcore::proplist::PropList* data = list.GetSubList(kRecoveryKey_RecordingData);
+    if (!list.GetValue(kRecoveryKey_IsRecording, recording) || !recording || !data ||
+        !list.GetValue(kRecoveryKey_RecordingStartTime, start))
+        return;
+    zvcore::UTF16String why;
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file =
+        hbe::afs::AudioFileSystem::AudioFileCreateFromSerialized(*data, &why);
+    if (!file) {
+        TraceLine("recorded audio not restored: " + zvcore::UTF16to8(why));
+        return;
+    }
+    // What was written after the last flush is on disk too.
+    file->UpdateLengthToMaxAvailable();
+    if (!sequence)
+        return;
+    // A start before the audio or past its end is damage: the rest of the document still comes back.
+    if (start < 0 || start > sequence->GetDuration()) {
+        TraceLine("recorded audio not restored: its start " + std::to_string(start) + " lies outside the audio");
+        return;
+    }
+    if (!sequence->ReplaceAudio(hbe::AudioSource::Create(file, 0), start))
+        TraceLine("recorded audio not restored: the sequence did not take it");
+}
+
+} // namespace
+
+void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const
+{
+    list.Clear();
+    list.SetValue(kRecoveryKey_UniqueID, GetUniqueDocID().AsString());
+    // Made also without an asset; such a record cannot be rebuilt.
+    zvcore::proplist::PropList* assetList = list.NewSubList(kRecoveryKey_WaveAsset);
+    if (impl_->waveAsset)
+        impl_->waveAsset->SerializeOut(*assetList);
+    list.SetValue(kRecoveryKey_SelectionLeft, GetSelectionLeft());
+    list.SetValue(kRecoveryKey_SelectionLength, GetSelectionLength());
+    list.SetValue(kRecoveryKey_DirtyState, IsDirty(kDirtyState_Any));
+
+    bool recording = false;
+    if (impl_->recordingDataFile) {
+        // A multitrack recording's file: its audio starts with the file.
+        impl_->recordingDataFile->SerializeOut(*list.NewSubList(kRecoveryKey_RecordingData));
+        list.SetValue(kRecoveryKey_RecordingStartTime, int64_t(0));
+        recording = true;
+    }
+    list.SetValue(kRecoveryKey_IsRecording, recording);
+}
+
+void WaveDocument::FlushForCrashRecoveryWithRecordingData(boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file)
+{
+    impl_->recordingDataFile = std::move(file);
+    Document::FlushForCrashRecovery();
+    impl_->recordingDataFile.reset();
+}
+
+boost::intrusive_ptr<Document> WaveDocument::CreateFromSerialized(const zvcore::proplist::PropList& recoveryList)
+{
+    int64_t left = 0;
+    int64_t length = 0;
+    bool dirty = false;
+    if (!recoveryList.GetValue(kRecoveryKey_SelectionLeft, left) ||
+        !recoveryList.GetValue(kRecoveryKey_SelectionLength, length) ||
+        !recoveryList.GetValue(kRecoveryKey_DirtyState, dirty))
+        return nullptr;
+    zvcore::UTF16String id;
+    if (!recoveryList.GetValue(kRecoveryKey_UniqueID, id))
+        return nullptr;
+    const zvcore::proplist::PropList* assetList = recoveryList.GetSubList(kRecoveryKey_WaveAsset);
+    if (!assetList)
+        return nullptr;
+    boost::intrusive_ptr<WaveAsset> asset(dynamic_cast<WaveAsset*>(WaveAsset::CreateFromSerialized(*assetList).get()));
+    if (!asset)
+        return nullptr;
+
+    boost::intrusive_ptr<Document> document = Create(asset);
+    if (dirty)
+        document->SetDocumentExplicitlyDirty();
+    document->SetTimeSelection(left, length, kCTISync_IfInSync, true);
+    // An identifier that is no longer readable leaves the document its new one: the audio still
+    // comes back, only links to it from other records are lost.
+    zvcore::utility::Guid stored;
+    if (zvcore::utility::Guid::StringToGUID(id, stored) && !stored.IsNil())
+        document->SetUniqueDocID(stored);
+    else
+        TraceLine("recovered document keeps a new identifier: \"" + zvcore::UTF16to8(id) + "\" is none");
+    const SequencePtr sequence = asset->GetAudioSourceSequence(false);
+    RestoreRecording(recoveryList, sequence.get());
+    if (sequence)
+        sequence->RescanPeakForCrashRecovery();
+    document->FlushForCrashRecovery();
+    return document;
+}
+
+bool WaveDocument::CheckSerializedDataForConformFlag(const zvcore::proplist::PropList& recoveryList,
+                                                     boost::intrusive_ptr<AssetSpecifier>& specifier)
+{
+    const zvcore::proplist::PropList* assetList = recoveryList.GetSubList(kRecoveryKey_WaveAsset);
+    return assetList && WaveAsset::CheckSerializedDataForConformFlag(*assetList, specifier);
+}
+
+} // namespace app
