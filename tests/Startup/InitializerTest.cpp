@@ -109,6 +109,7 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "SessionHost::Initialize cache-list progress",
         "SessionHost::GetInputExtensions",
         "DocumentFactory::RegisterFactoryFunction \".cdlx\" cd",
+        "DocumentManager::SetCrashRecoveryFunctions",
         "trace HvLog.Startup: Initializing Clipboard Manager",
         "ClipboardManager::Initialize",
         "trace HvLog.Startup: Initializing Preset Manager",

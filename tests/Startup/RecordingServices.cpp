@@ -175,6 +175,12 @@ void RecordingServices::RegisterDocumentFactory(const zvcore::UTF16String& exten
                   hvtest::DocumentFactoryKind(function));
 }
 
+void RecordingServices::RegisterCrashRecoveryFunctions()
+{
+    log.push_back("DocumentManager::SetCrashRecoveryFunctions");
+    Base::RegisterCrashRecoveryFunctions();
+}
+
 void RecordingServices::RegisterAssetFactory(const zvcore::UTF16String& extension, app::AssetFactoryFunction)
 {
     assetFactories.push_back(zvcore::UTF16to8(extension));

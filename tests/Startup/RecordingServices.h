@@ -61,6 +61,7 @@ public:
                              PlioxHostCallback hostCallback) override;
     void RegisterDocumentFactory(const zvcore::UTF16String& extension, app::DocumentFactoryFunction function) override;
     void RegisterAssetFactory(const zvcore::UTF16String& extension, app::AssetFactoryFunction function) override;
+    void RegisterCrashRecoveryFunctions() override;
     void InitializeSessionPlugInInfoCache(bool readCache) override;
     bool InitializeSessionHost(const std::vector<app::SessionPlugInInfo>* plugins, ProgressCallback progress) override;
     void GetSessionInputExtensions(std::vector<app::SessionExtensions>& formats) override;

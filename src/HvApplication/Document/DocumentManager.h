@@ -35,6 +35,9 @@ class File;
 namespace zvcore::utility {
 class Guid;
 }
+namespace zvcore::proplist {
+class PropList;
+}
 
 namespace app {
 
@@ -159,7 +162,28 @@ public:
                    FileErrors& errors, const AssetCreationParams& params, DocumentList* openedDocuments);
     /// Progress of an import inside an open; false asks it to stop. True with no listener.
     bool ProgressUpdate(int current, int total, zvcore::UTF16String text, DocumentPtr document);
-    /// Reopens the documents of the recovery files; returns how many were recovered.
+    /// What the document kinds above the manager do in a crash-recovery open; start-up installs
+    /// them. A kind whose functions are missing recovers nothing.
+    struct CrashRecoveryFunctions {
+        using PropList = zvcore::proplist::PropList;
+        using SpecifierPtr = boost::intrusive_ptr<AssetSpecifier>;
+        /// A waveform record marks its asset as still being conformed from a file: that file's
+        /// specifier is handed out.
+        boost::function<bool(const PropList& list, SpecifierPtr& specifier)> waveConformFlag;
+        /// The waveform document rebuilt from its record, not added; null when it cannot be.
+        boost::function<DocumentPtr(const PropList& list)> waveFromSerialized;
+        /// The session file opened into a document, not added; null on failure, with the reason.
+        boost::function<DocumentPtr(SpecifierPtr specifier, hbe::ExtendedErrorInfo& error, FileErrors* fileErrors)>
+            openSession;
+        /// The record's state applied to a session opened from its auto-save copy.
+        boost::function<void(const DocumentPtr& session, const PropList& list)> applySessionRecovery;
+    };
+    void SetCrashRecoveryFunctions(CrashRecoveryFunctions functions);
+    /// Reopens the documents of the recovery files: waveform documents by reopening the file they
+    /// were being conformed from or from their recorded state, video documents by reopening their
+    /// file, sessions (after all others) from their auto-save copy or their file. Returns how many
+    /// files yielded a document. The recovery file of each is deleted, but only when it lies in the
+    /// recovery folder; a file that yields nothing stays. `errors` is not written.
     unsigned int OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
                                            FileErrors& errors);
 
@@ -191,6 +215,7 @@ private:
 
     /// Opens running now; nested opens (a session's media) count more than one.
     int& OpenDepth();
+    const CrashRecoveryFunctions& GetCrashRecoveryFunctions() const;
     void OpenFiles_ExtractEmbeddedProject(zvcore::filesupport::File& file, DocumentPtr& document,
                                           const AssetCreationParams& params);
     void ClearContextInfoFromDocuments(DocumentPtr document);

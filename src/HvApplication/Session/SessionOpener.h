@@ -24,7 +24,9 @@ public:
     SessionOpener(const SessionOpener&) = delete;
     SessionOpener& operator=(const SessionOpener&) = delete;
 
-    /// The document factory function of session files.
+    /// The document factory function of session files: the session's document alone, or, when the
+    /// file opens as no session, the documents of it as media (the session's reason stays in
+    /// `error` when that yields none either).
     static void CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
                                std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
                                std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,

@@ -52,6 +52,8 @@ public:
                                      PlioxHostCallback hostCallback);
     virtual void RegisterDocumentFactory(const zvcore::UTF16String& extension, DocumentFactoryFunction function);
     virtual void RegisterAssetFactory(const zvcore::UTF16String& extension, AssetFactoryFunction function);
+    /// Hands the document manager what the document kinds do when it reopens recovery files.
+    virtual void RegisterCrashRecoveryFunctions();
     virtual void InitializeSessionPlugInInfoCache(bool readCache);
     virtual const std::vector<SessionPlugInInfo>& GetSessionPlugInInfoList();
     virtual bool InitializeSessionHost(const std::vector<SessionPlugInInfo>* plugins, ProgressCallback progress);

@@ -83,6 +83,7 @@ struct DocumentManager::Impl {
     DocumentManagerNotifySignal nullDocumentTimeInfoChanged;
     boost::function<zvcore::UTF16String()> sessionAssetFolderPath;
     DocumentPtr dummyDocument;
+    CrashRecoveryFunctions crashRecoveryFunctions;
 
     bool IsListed(const Document* document) const
     {
@@ -429,6 +430,16 @@ void DocumentManager::OnTimePrefsChanged()
 
 // The open, in a file of its own, reaches the depth through this.
 int& DocumentManager::OpenDepth() { return impl_->openDepth; }
+
+void DocumentManager::SetCrashRecoveryFunctions(CrashRecoveryFunctions functions)
+{
+    impl_->crashRecoveryFunctions = std::move(functions);
+}
+
+const DocumentManager::CrashRecoveryFunctions& DocumentManager::GetCrashRecoveryFunctions() const
+{
+    return impl_->crashRecoveryFunctions;
+}
 
 void DocumentManager::SetDummyDocument(DocumentPtr document) { impl_->dummyDocument = std::move(document); }
 DocumentManager::DocumentPtr DocumentManager::GetDummyDocument() const { return impl_->dummyDocument; }

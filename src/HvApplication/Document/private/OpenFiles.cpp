@@ -13,6 +13,7 @@
 #include "Document/DocumentFactory.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Document/VideoDocument.h"
+#include "Document/private/OpenDepthScope.h"
 #include "Document/private/SameFile.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
@@ -81,18 +82,6 @@ zvcore::filesupport::File ProjectFile(const zvcore::filesupport::File& media, co
     return zvcore::filesupport::File(media.Parent(), path);
 }
 
-/// Raises the open depth for the life of the scope, also when a factory throws.
-class OpenDepthScope {
-public:
-    explicit OpenDepthScope(int& depth) : depth_(depth) { ++depth_; }
-    ~OpenDepthScope() { --depth_; }
-    OpenDepthScope(const OpenDepthScope&) = delete;
-    OpenDepthScope& operator=(const OpenDepthScope&) = delete;
-
-private:
-    int& depth_;
-};
-
 } // namespace
 
 void DocumentManager::OpenFiles(const std::vector<boost::intrusive_ptr<AssetSpecifier>>& specifiers, bool dontActivate,
@@ -100,7 +89,7 @@ void DocumentManager::OpenFiles(const std::vector<boost::intrusive_ptr<AssetSpec
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
-    const OpenDepthScope depth(OpenDepth());
+    const detail::OpenDepthScope depth(OpenDepth());
     GetDocumentsAboutToBeAddedPerformanceMeasureOnlySignal()();
     DocumentFactory& factory = DocumentFactory::Get();
     OpeningDocumentsProgressSignal& progress = GetOpeningDocumentsProgressSignal();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Asset/AssetSpecifier.h"
+#include "DocumentUtils/DocumentUtils.h"
 #include "Localization/LocString.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "hbe/ExtendedErrorInfo.h"
@@ -23,13 +24,23 @@ SessionOpener::SessionMaker& InstalledMaker()
 SessionOpener::SessionOpener() = default;
 SessionOpener::~SessionOpener() = default;
 
-// Session files cannot be read yet: `documents` stays empty, which tells the caller that the file
-// was not opened, and `error` keeps what the caller prepared.
-void SessionOpener::CreateDocument(boost::intrusive_ptr<AssetSpecifier>, std::vector<boost::intrusive_ptr<Document>>&,
-                                   hbe::ExtendedErrorInfo&,
-                                   std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>*,
-                                   const AssetCreationParams&)
+void SessionOpener::CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
+                                   std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
+                                   std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,
+                                   const AssetCreationParams& params)
 {
+    documents.clear();
+    SessionOpener opener;
+    if (boost::intrusive_ptr<MultitrackDocument> session = opener.DoCreateDocument(specifier, error, fileErrors)) {
+        documents.push_back(session);
+        return;
+    }
+    // A file of a session extension may still be media. When it is not, the session's reason is
+    // the one the user sees.
+    hbe::ExtendedErrorInfo mediaError;
+    DocumentUtils::CreateMediaDocuments(std::move(specifier), documents, mediaError, fileErrors, params);
+    if (!documents.empty())
+        error = mediaError;
 }
 
 boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,

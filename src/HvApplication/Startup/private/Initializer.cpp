@@ -176,6 +176,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
         for (const zvcore::UTF16String& extension : format.extensions)
             s.RegisterDocumentFactory(u"." + extension, &session::SessionOpener::CreateDocument);
     s.RegisterDocumentFactory(u".cdlx", &CDDocumentFactory::CreateDocument);
+    s.RegisterCrashRecoveryFunctions();
 
     HV_STARTUP_TRACE("Initializing Clipboard Manager");
     s.InitializeClipboards();

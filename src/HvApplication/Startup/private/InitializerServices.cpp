@@ -7,6 +7,7 @@
 #include "Preferences/PresetManager.h"
 #include "Preferences/XMLLoader.h"
 #include "Session/AutoSave.h"
+#include "Session/CrashRecoveryOpen.h"
 #include "SessionHost/PlioxInfoCache.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionHost/SessionPlugInInfoCache.h"
@@ -84,6 +85,8 @@ void InitializerServices::RegisterAssetFactory(const zvcore::UTF16String& extens
 {
     AssetFactory::Get().RegisterFactoryFunction(extension, function);
 }
+
+void InitializerServices::RegisterCrashRecoveryFunctions() { session::RegisterCrashRecoveryFunctions(); }
 
 void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)
 {

@@ -1,0 +1,197 @@
+#include "Document/DocumentManager.h"
+
+#include <utility>
+
+#include "Asset/Asset.h"
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetRecoveryData.h"
+#include "Asset/AssetSpecifier.h"
+#include "Constants/TypeIdentifiers.h"
+#include "Document/Document.h"
+#include "Document/DocumentManagerSignals.h"
+#include "Document/private/OpenDepthScope.h"
+#include "Recovery/CrashRecoveryManager.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "hbe/FileUtils.h"
+#include "hbe/afs/RecoveryFileReader.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/proplist/PropList.h"
+#include "zvcore/threads/Threads.h"
+
+namespace app {
+
+namespace {
+
+using DocumentPtr = DocumentManager::DocumentPtr;
+using DocumentList = DocumentManager::DocumentList;
+using SpecifierPtr = boost::intrusive_ptr<AssetSpecifier>;
+
+AssetCreationParams WaveReopenParams()
+{
+    AssetCreationParams params;
+    params.searchHandlers = true;
+    params.createAudioAssetForVideo = true;
+    params.createVideoAsset = true;
+    params.extractEmbeddedProject = false;
+    params.interactiveOpen = true;
+    params.appendToActiveDocument = false;
+    params.handlerSearchLevel = 2;
+    return params;
+}
+
+AssetCreationParams VideoReopenParams()
+{
+    AssetCreationParams params = WaveReopenParams();
+    params.createAudioAssetForVideo = false;
+    params.interactiveOpen = false;
+    return params;
+}
+
+/// A specifier that names a file and the handler that read it.
+bool CanReopen(const SpecifierPtr& specifier)
+{
+    return specifier && specifier->HasPath() && !specifier->GetPlioxHandlerID().handlerID.IsNil();
+}
+
+zvcore::UTF16String NameOf(const DocumentPtr& document)
+{
+    boost::intrusive_ptr<Asset> asset = document->GetAsset();
+    return asset ? asset->GetDisplayName(true) : zvcore::UTF16String();
+}
+
+} // namespace
+
+unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
+                                                        FileErrors&)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return 0;
+    const detail::OpenDepthScope depth(OpenDepth());
+    GetDocumentsAboutToBeAddedPerformanceMeasureOnlySignal()();
+    const CrashRecoveryFunctions& kinds = GetCrashRecoveryFunctions();
+    OpeningDocumentsProgressSignal& progress = GetOpeningDocumentsProgressSignal();
+    const int total = int(recoveryFiles.size());
+    unsigned int recovered = 0;
+
+    // A file that gave its document back has done its work. A record is deleted only inside the
+    // recovery folder: one from elsewhere may be any file of the user's.
+    auto recoveredFrom = [&recovered](const zvcore::filesupport::File& file) {
+        ++recovered;
+        if (CrashRecoveryManager::GetInstance().IsInRecoveryFolder(file))
+            hbe::fileutils::DeleteAFile(file);
+    };
+    // Reopened through the open, which adds what it made, without activating it. It counts only
+    // when a document came back clean: a reopen that made nothing must not cost the record.
+    auto reopen = [this](const SpecifierPtr& specifier, const AssetCreationParams& params) {
+        FileErrors errors;
+        DocumentList opened;
+        OpenFiles({specifier}, true, errors, params, &opened);
+        const bool clean = errors.empty() ||
+                           (errors.front().second.GetErrorCode() == 0 && errors.front().second.GetErrorText().empty());
+        return clean && !opened.empty();
+    };
+    // Documents the manager turns away (their file open in another) end now, so that they leave
+    // no recovery file of their own behind.
+    auto add = [this](const DocumentList& documents) {
+        AddDocuments(documents);
+        DocumentList listed;
+        for (const DocumentPtr& document : documents) {
+            if (HasDocument(document))
+                listed.push_back(document);
+            else
+                document->SetDocumentReadyForClose();
+        }
+        return listed;
+    };
+
+    DocumentList waves;
+    std::vector<zvcore::filesupport::File> sessionFiles;
+    int item = 0;
+    for (const zvcore::filesupport::File& file : recoveryFiles) {
+        bool stop = false;
+        if (file.Exists()) {
+            const hbe::afs::RecoveryFileReader reader(file);
+            const zvcore::UTF16String& type = reader.GetTypeIdentifier();
+            const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+            if (type == kMultitrackDocumentRecoveryID) {
+                // Sessions come back after the documents they may refer to, and take no number yet.
+                sessionFiles.push_back(file);
+                continue;
+            }
+            if (type == kWaveDocumentRecoveryID && list) {
+                // A conform that had not finished: the file it read is opened again, if it still opens.
+                SpecifierPtr specifier;
+                if (kinds.waveConformFlag && kinds.waveConformFlag(*list, specifier) && CanReopen(specifier) &&
+                    reopen(specifier, WaveReopenParams())) {
+                    recoveredFrom(file);
+                } else if (DocumentPtr document = kinds.waveFromSerialized ? kinds.waveFromSerialized(*list) : nullptr) {
+                    waves.push_back(document);
+                    recoveredFrom(file);
+                    if (!progress.empty() && !progress(item + 1, NameOf(document), item + 1, total, document))
+                        stop = true;
+                }
+            } else if (type == kVideoDocumentRecoveryID && list) {
+                if (SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
+                    CanReopen(specifier) && reopen(specifier, VideoReopenParams()))
+                    recoveredFrom(file);
+            }
+        }
+        ++item;
+        if (stop)
+            break;
+    }
+
+    bool added = false;
+    if (!waves.empty()) {
+        const DocumentList listed = add(waves);
+        added = true;
+        if (!listed.empty())
+            SetActiveDocument(listed.front());
+    }
+
+    DocumentList sessions;
+    for (const zvcore::filesupport::File& file : sessionFiles) {
+        ++item;
+        if (!file.Exists())
+            continue;
+        const hbe::afs::RecoveryFileReader reader(file);
+        const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+        if (reader.GetTypeIdentifier() != kMultitrackDocumentRecoveryID || !list)
+            continue;
+        SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
+        zvcore::UTF16String savedPath;
+        if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath))
+            continue;
+        // The auto-save copy holds the latest state; without it the session file itself.
+        const zvcore::filesupport::File autoSave = GetAutoSaveFileFromRecoveryData(*list);
+        bool fromAutoSave = false;
+        if (!autoSave.FullPath().empty() && autoSave.Exists()) {
+            specifier->SetPath(autoSave.FullPath());
+            fromAutoSave = true;
+        } else if (!savedPath.empty() && zvcore::filesupport::File(savedPath).Exists()) {
+            specifier->SetPath(savedPath);
+        }
+        if (!kinds.openSession)
+            continue;
+        hbe::ExtendedErrorInfo error;
+        FileErrors fileErrors;
+        DocumentPtr session = kinds.openSession(specifier, error, &fileErrors);
+        if (!session)
+            continue;
+        if (fromAutoSave && kinds.applySessionRecovery)
+            kinds.applySessionRecovery(session, *list);
+        sessions.push_back(session);
+        recoveredFrom(file);
+        if (!progress.empty() && !progress(item, NameOf(session), item, total, session))
+            break;
+    }
+    if (!sessions.empty()) {
+        add(sessions);
+        added = true;
+    }
+
+    GetDocumentsAddedPerformanceMeasureOnlySignal()(added);
+    return recovered;
+}
+
+} // namespace app
