@@ -296,4 +296,32 @@ TEST(XmpMetadata, PacketObjectStaysAndClonesAreIndependent)
     EXPECT_TRUE(Loaded(payload)->GetXMPMetaRef()->Empty());
 }
 
+TEST(XmpMetadata, InitializeFromExistingTakesAnIndependentCopyUnlessReadOnly)
+{
+    auto source = Loaded(kOtherTool);
+    boost::intrusive_ptr<XmpMetadata> target = new XmpMetadata;
+    ASSERT_TRUE(target->SetGenre(u"Before"));
+    __XMPMeta__* ref = target->GetXMPMetaRef();
+    int changes = 0;
+    target->GetXmpMetadataChangedSignal().connect([&] { ++changes; });
+
+    EXPECT_TRUE(target->InitializeFromExisting(*source));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(target->GetXMPMetaRef(), ref); // the packet object stays
+    EXPECT_TRUE(target->GetXMPMetaRef()->Equals(*source->GetXMPMetaRef()));
+    zvcore::UTF16String text;
+    target->GetGenre(text);
+    EXPECT_EQ(text, u"Jazz");
+    ASSERT_TRUE(target->SetArtist(u"Changed"));
+    source->GetArtist(text);
+    EXPECT_EQ(text, u"Artist");
+
+    EXPECT_TRUE(target->InitializeFromExisting(*target)); // onto itself: nothing to do
+
+    boost::intrusive_ptr<XmpMetadata> locked = new XmpMetadata;
+    locked->SetReadOnly(true);
+    EXPECT_FALSE(locked->InitializeFromExisting(*source));
+    EXPECT_TRUE(locked->GetXMPMetaRef()->Empty());
+}
+
 } // namespace

@@ -117,6 +117,17 @@ boost::intrusive_ptr<XmpMetadata> XmpMetadata::Clone() const
     return copy;
 }
 
+bool XmpMetadata::InitializeFromExisting(const XmpMetadata& other)
+{
+    if (!Editable())
+        return false;
+    if (&other == this)
+        return true;
+    meta_->SwapContent(*other.meta_->Clone());
+    Changed();
+    return true;
+}
+
 int64_t XmpMetadata::GetEstimatedSize() const
 {
     std::string packet;

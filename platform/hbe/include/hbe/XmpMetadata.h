@@ -60,6 +60,9 @@ public:
     /// An independent copy of the packet, ready when this one is; the copy is not read-only, as it
     /// is made for another file.
     boost::intrusive_ptr<XmpMetadata> Clone() const;
+    /// Replaces the packet by a copy of `other`'s (a packet made for another file starts from
+    /// it). False, unchanged, when read-only.
+    bool InitializeFromExisting(const XmpMetadata& other);
     /// The size of the written packet.
     int64_t GetEstimatedSize() const;
     /// The packet object itself; the same object for the life of this metadata.
