@@ -33,6 +33,9 @@
 
 #include "Document/Document.h"
 #include "Wave/FrequencyPointSelection.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/Marker.h"
+#include "hbe/PlayListItem.h"
 #include "hvc/KeyframeBase.h"
 #include "zvcore/UTF16String.h"
 
@@ -46,6 +49,7 @@ class AudioSourceSequence;
 class ExtendedErrorInfo;
 class MediaReader;
 struct ConvertSampleTypeParameters;
+class XmpMetadata;
 namespace afs {
 class VirtualAudioFile;
 }
@@ -78,7 +82,11 @@ class Action;
 namespace app {
 
 class AssetSpecifier;
+struct AudioAndMetadataClipboardInfo;
+template <typename T>
+class ClipboardTemplate;
 class DocumentStateRestorer;
+class MultiOperationDataManager;
 class Metadata;
 class WaveAsset;
 class WaveDocumentFlagSignal;
@@ -254,6 +262,39 @@ public:
     /// it was, for a failed copy, empty audio or no audio clipboard. Markers, the BWF offset and
     /// the whole-file test follow the range the copy rendered, not the selection at completion.
     bool ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+
+    // Paste and mix paste. The clipboard's audio is first brought to the document's rate and to
+    // as many channels as are selected (a conversion chain run as one job); only then is the
+    // history entry built, with the selection read at that moment. Markers and playlist items
+    // come along as clones, never the clipboard's own.
+    /// The active audio clipboard holds an item.
+    bool CanPaste() const;
+    static bool CanPasteToNew();
+    /// Replaces the time selection (an empty one inserts) by the active clipboard's audio, its
+    /// markers and playlist items; an item copied under a frequency selection, or a frequency
+    /// selection that is not full, makes it a mix paste in mode 2 at full volumes.
+    void Paste();
+    /// The paste of audio already at the document's rate and selected channels; the pasted range
+    /// is selected afterwards. Markers are moved to the paste position.
+    void Paste(const hbe::AudioSelection& audio, const hbe::MarkerList& markers,
+               const hbe::PlayListItemList& items);
+    void OnRenderForPasteProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                         boost::intrusive_ptr<MultiOperationDataManager> holder,
+                                         hbe::MarkerList markers, hbe::PlayListItemList items);
+    /// A new document in the active clipboard's rate, layout and sample type holding its audio and
+    /// markers, with no history entry; its XMP packet from `xmp`, else the item's.
+    static void PasteToNew(bool activate, boost::intrusive_ptr<hbe::XmpMetadata> xmp);
+    /// Mixes copied audio into the selection. `source` is "Clipboard:" and an index (anything
+    /// before it is ignored; no number is clipboard 0) or a file path. `type` 0 replaces the time
+    /// selection by the mix, any other the mixed length in place. True when the mix was started
+    /// (or waits for a file still being decoded), false for no usable source.
+    bool MixPaste(double copiedVolume, double existingVolume, bool invert, int type, bool crossFade,
+                  double crossFadeAmount, const zvcore::UTF16String& source, int loopTimes);
+    /// The length of that clipboard's audio at the document's rate; 0 without one.
+    int64_t GetMixPasteLength(int index) const;
+    void OnMixPasteProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                   boost::intrusive_ptr<MultiOperationDataManager> holder,
+                                   hbe::MarkerList markers, hbe::PlayListItemList items, int mode);
 
     // Busy state, derived on every query from the asset's jobs, the sequence's peak and pitch
     // work and a pending alert; nothing of it is stored. The type, description and time left put
@@ -633,6 +674,32 @@ private:
     void ResetPreviewSequence(const SequencePtr& mainSequence, const SequencePtr& previewSequence);
     /// Raises the preview-changing signal when the pair differs from the one announced last.
     void AnnouncePreview(bool active, bool offline);
+
+    // Paste and mix paste.
+    using AudioClipboardPtr = boost::intrusive_ptr<ClipboardTemplate<AudioAndMetadataClipboardInfo>>;
+    /// Null without asset, editor, audio or when the selected channels do not match the audio.
+    boost::intrusive_ptr<zvundo::Action> CreatePasteAction(int64_t start, int64_t length,
+                                                           const hbe::AudioSelection& audio,
+                                                           const hbe::MarkerList& markers,
+                                                           const hbe::PlayListItemList& items,
+                                                           const zvcore::UTF16String& name);
+    void DoMixPaste(double copiedVolume, double existingVolume, bool invert, int type, bool crossFade,
+                    double crossFadeAmount, AudioClipboardPtr clipboard, int loopTimes);
+    /// The system clipboard is not mixed in.
+    void DoMixPasteFromOSClipboard(double copiedVolume, double existingVolume, bool invert, int type,
+                                   bool crossFade, double crossFadeAmount, int loopTimes);
+    bool DoMixPasteFromFile(double copiedVolume, double existingVolume, bool invert, int type, bool crossFade,
+                            double crossFadeAmount, const zvcore::UTF16String& path, int loopTimes);
+    void OnAssetReadyForMixPasteFromFile(boost::intrusive_ptr<WaveAsset> source, double copiedVolume,
+                                         double existingVolume, bool invert, int type, bool crossFade,
+                                         double crossFadeAmount, int loopTimes);
+    /// Builds the chain (conversion, mapping, mix) over `audio` and starts it as one job.
+    void StartMixPasteChain(const hbe::AudioSelection& audio, hbe::MarkerList markers, hbe::PlayListItemList items,
+                            int64_t copiedLength, double copiedVolume, double existingVolume, bool invert, int type,
+                            bool crossFade, double crossFadeAmount, int loopTimes,
+                            const AudioAndMetadataClipboardInfo* spectralItem);
+    void PerformMixPaste(const hbe::AudioSelection& mixed, const hbe::MarkerList& markers,
+                         const hbe::PlayListItemList& items, int mode);
 
     /// The record CreateFromSerialized reads.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;

@@ -221,6 +221,9 @@ void WaveDocument::Activate()
 void WaveDocument::SetDocumentReadyForClose()
 {
     impl_->closing = true;
+    // The source of a mix paste may be this document itself: holding it would keep it alive.
+    impl_->mixPasteSourceWait.disconnect();
+    impl_->mixPasteSourceDocument.reset();
     if (impl_->waveAsset)
         impl_->waveAsset->SetAssetReadyForClose();
     DisableCrashRecovery();

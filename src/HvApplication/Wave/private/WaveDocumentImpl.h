@@ -82,6 +82,13 @@ struct WaveDocument::Impl {
     /// The file of a multitrack recording, set for one flush only.
     boost::intrusive_ptr<hbe::afs::VirtualAudioFile> recordingDataFile;
 
+    // mix paste from a file
+    /// The source of the last mix paste from a file; the only owner of one made for it.
+    boost::intrusive_ptr<WaveDocument> mixPasteSourceDocument;
+    /// The one pending wait for a source still being decoded; a new mix paste from a file
+    /// replaces it, and it ends after one delivery.
+    boost::signals2::scoped_connection mixPasteSourceWait;
+
     // life cycle
     bool newForOpenAppend = false;
     /// Run after a generator's audio was inserted.
