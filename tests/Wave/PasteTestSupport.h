@@ -77,7 +77,16 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        // Every change of the history rescans peaks on workers of their own: none may outlive the test.
+        EXPECT_TRUE(assettest::PumpUntil([this] {
+            for (const WaveDocumentPtr& document : documents_) {
+                const auto asset = document ? document->GetWaveAsset() : nullptr;
+                const auto sequence = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+                if (sequence && sequence->IsGeneratingPeaks())
+                    return false;
+            }
+            return hbe::AsyncQueueManager::IsIdle();
+        }));
         for (WaveDocumentPtr& document : documents_) {
             document->SetDocumentReadyForClose();
             document.reset();
