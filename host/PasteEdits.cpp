@@ -1,0 +1,149 @@
+#include "PasteEdits.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/XmpMetadata.h"
+
+namespace hvhost {
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* stop = nullptr;
+    value = std::strtod(text.c_str(), &stop);
+    return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    double number = 0;
+    if (!ParseNumber(text, number) || number != std::floor(number) || std::fabs(number) > 1e9)
+        return false;
+    value = int(number);
+    return true;
+}
+
+bool ParseFlag(const std::string& text, bool& value)
+{
+    if (text != "0" && text != "1")
+        return false;
+    value = text == "1";
+    return true;
+}
+
+class Edit {
+public:
+    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+        : document_(document), line_(line), out_(out)
+    {
+    }
+
+    bool Fail(const std::string& why)
+    {
+        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+        return false;
+    }
+    bool Usage(const std::string& form) { return Fail("expected " + form); }
+
+    /// Runs `start`, settles, and tells whether a history entry was posted.
+    bool Posted(const std::string& what, const std::function<bool()>& start)
+    {
+        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+        const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+        if (!start())
+            return Fail("no usable source");
+        Settle();
+        if (!undoer || undoer->GetCurSerialNumber() == serial)
+            return Fail(what + " changed nothing");
+        return true;
+    }
+
+    bool Paste(const std::vector<std::string>& words)
+    {
+        if (words.size() != 1)
+            return Usage("paste");
+        return Posted("the paste", [&] {
+            document_.Paste();
+            return true;
+        });
+    }
+
+    bool PasteNew(const std::vector<std::string>& words)
+    {
+        if (words.size() != 1)
+            return Usage("paste-new");
+        app::DocumentManager& manager = app::DocumentManager::Get();
+        const auto count = std::distance(manager.DocumentBegin(), manager.DocumentEnd());
+        app::WaveDocument::PasteToNew(true, nullptr);
+        Settle();
+        if (std::distance(manager.DocumentBegin(), manager.DocumentEnd()) == count)
+            return Fail("the clipboard holds no audio");
+        const auto made = manager.GetActiveDocument();
+        out_ << u"New document: " << (made ? made->GetDuration() : int64_t(0)) << u" samples" << zvcore::endl;
+        return true;
+    }
+
+    bool MixPaste(const std::vector<std::string>& words)
+    {
+        double copied = 0, existing = 0, amount = 0;
+        bool invert = false, crossFade = false;
+        int mode = 0, loops = 0;
+        if (words.size() != 9 || !ParseNumber(words[1], copied) || !ParseNumber(words[2], existing) ||
+            !ParseFlag(words[3], invert) || !ParseInt(words[4], mode) || !ParseFlag(words[5], crossFade) ||
+            !ParseNumber(words[6], amount) || !ParseInt(words[8], loops))
+            return Usage("mix-paste COPIED EXISTING INVERT MODE CROSSFADE AMOUNT SOURCE LOOPS");
+        return Posted("the mix paste", [&] {
+            return document_.MixPaste(copied, existing, invert, mode, crossFade, amount, zvcore::UTF8to16(words[7]),
+                                      loops);
+        });
+    }
+
+private:
+    app::WaveDocument& document_;
+    const std::string& line_;
+    zvcore::UTF16OutputStream& out_;
+};
+
+} // namespace
+
+std::optional<bool> RunPasteEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    if (words.empty())
+        return std::nullopt;
+    const std::string& verb = words[0];
+    if (verb != "paste" && verb != "paste-new" && verb != "mix-paste")
+        return std::nullopt;
+
+    Edit edit(document, line, out);
+    bool ok = false;
+    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
+        ok = edit.Fail("the document has no audio");
+    else if (verb == "paste")
+        ok = edit.Paste(words);
+    else if (verb == "paste-new")
+        ok = edit.PasteNew(words);
+    else
+        ok = edit.MixPaste(words);
+    out.Flush();
+    return ok;
+}
+
+} // namespace hvhost
