@@ -33,6 +33,7 @@
 
 #include "Document/Document.h"
 #include "Wave/FrequencyPointSelection.h"
+#include "hbe/AnalyzeStatisticsOperation.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/Marker.h"
 #include "hbe/PlayListItem.h"
@@ -56,6 +57,9 @@ class VirtualAudioFile;
 namespace pk {
 class PeakChannel;
 }
+class FrequencyAnalysisResultData;
+enum FFTSize : int;
+enum WindowType : int;
 namespace spectral {
 class BitMask;
 }
@@ -579,6 +583,35 @@ public:
     /// The sequence's amplify component (at the sequence's master gain) applied as an effect.
     void ApplyGain();
 
+    // Analysis scans. Each measures as a job of the asset without changing the audio; a result
+    // is kept until the next successful scan of its kind. Starts without an asset, audio or
+    // channels to measure do nothing.
+    /// Amplitude statistics of the selected channels over the selection (the whole file, then
+    /// selected, without one). The stored positions are file positions.
+    void PerformScanForAnalyzeStatistics(double rmsWindowWidthInMilliseconds, bool rmsHasSquareWaveAsReference,
+                                         bool accountForDC);
+    /// The same statistics of every channel over the whole file; the selection is not touched.
+    void PerformScanForMatchVolume(double rmsWindowWidthInMilliseconds, bool rmsHasSquareWaveAsReference,
+                                   bool accountForDC);
+    /// The averaged spectrum of the selected channels over the selection (the whole file, then
+    /// selected, without one); the codes go to the back end as they are.
+    void PerformScanForFrequencyAnalysis(hbe::FFTSize fftSize, hbe::WindowType windowType);
+    /// Each keeps a successful result with the history's serial number and fires its signal; a
+    /// failed, cancelled or foreign operation changes nothing.
+    void OnAnalyzeStatisticsScanComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnMatchVolumeStatisticsScanComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnFrequencyAnalysisScanComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    const hbe::AnalyzeStatisticsOperation::StatisticResultData& GetAmplitudeStatistics() const;
+    const hbe::AnalyzeStatisticsOperation::StatisticResultData& GetMatchVolumeStatistics() const;
+    /// True once the history moved on from where it was when the result was kept; false without a
+    /// history and for a document never scanned.
+    bool AreStatsStale() const;
+    bool AreMatchVolumeStatsStale() const;
+    /// Null before the first analysis and after ClearFrequencyAnalysisData.
+    boost::intrusive_ptr<hbe::FrequencyAnalysisResultData> GetFrequencyAnalysisData() const;
+    /// Drops the analysis; no signal.
+    void ClearFrequencyAnalysisData();
+
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
     WaveDocumentFlagSignal& GetPlayOnlySelectedFrequenciesChangedSignal();
@@ -700,6 +733,14 @@ private:
                             const AudioAndMetadataClipboardInfo* spectralItem);
     void PerformMixPaste(const hbe::AudioSelection& mixed, const hbe::MarkerList& markers,
                          const hbe::PlayListItemList& items, int mode);
+
+    // Analysis scans.
+    /// The statistics of a finished scan, its positions moved onto the file; false when the
+    /// operation has no result to keep.
+    bool TakeStatistics(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                        hbe::AnalyzeStatisticsOperation::StatisticResultData& statistics) const;
+    /// Whether a result kept at `serial` is older than the history.
+    bool IsStale(int serial) const;
 
     /// The record CreateFromSerialized reads.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;

@@ -14,6 +14,7 @@
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/FrequencyAnalysisOperation.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
@@ -124,6 +125,13 @@ struct WaveDocument::Impl {
     int pitchReferenceChannel = 0;
     float pitchCorrectionDefaultOffset = 0.5f;
     PitchKeyframes pitchCorrectionKeyframes;
+
+    // analysis scans; a serial of 0 means never scanned
+    hbe::AnalyzeStatisticsOperation::StatisticResultData amplitudeStatistics;
+    int amplitudeStatisticsSerial = 0;
+    hbe::AnalyzeStatisticsOperation::StatisticResultData matchVolumeStatistics;
+    int matchVolumeStatisticsSerial = 0;
+    boost::intrusive_ptr<hbe::FrequencyAnalysisResultData> frequencyAnalysisData;
 };
 
 } // namespace app
