@@ -32,9 +32,10 @@ inline WaveDocumentPtr DocumentOf(const Samples& samples, int rate = 48000, cons
     for (const auto& channel : samples)
         pointers.push_back(channel.data());
     const int64_t frames = samples.empty() ? 0 : int64_t(samples[0].size());
-    if (frames > 0)
+    if (frames > 0) {
         EXPECT_TRUE(document->GetWaveAsset()->GetAudioSourceSequence(false)->AddAudio(
             hbe::CreateAudioSelectionFromBuffers(0, frames, int(samples.size()), pointers.data(), rate), false));
+    }
     return document;
 }
 

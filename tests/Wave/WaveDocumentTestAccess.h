@@ -1,12 +1,15 @@
 #pragma once
 // Reaches the effect preview state of a waveform document that only a preview build sets, so the
 // selection and position tests can stand a build's result in place, and the state prepared for
-// the next completion, which only completions use up.
+// the next completion, which only completions use up; and hands the band splitter's completion
+// operations of other kinds than the effect's own.
 
 #include <cstdint>
+#include <utility>
 
 #include "Wave/WaveDocument.h"
 #include "Wave/private/WaveDocumentImpl.h"
+#include "hbe/AsyncOperation.h"
 
 namespace app {
 
@@ -27,6 +30,11 @@ public:
     static boost::intrusive_ptr<DocumentStateRestorer> GetPostActionState(const WaveDocument& document)
     {
         return document.impl_->postActionState;
+    }
+    /// What the end of a band split runs.
+    static void CompleteBandSplit(WaveDocument& document, boost::intrusive_ptr<hbe::AsyncOperation> operation)
+    {
+        document.OnFrequencyBandSplitterComplete(std::move(operation));
     }
 };
 

@@ -612,6 +612,16 @@ public:
     /// Drops the analysis; no signal.
     void ClearFrequencyAnalysisData();
 
+    // Restoration scans: the click remover's levels, noise prints, the band splitter.
+    /// Has the click remover find its levels (with `allLevels` the floor as well as the threshold)
+    /// over the selection of the selected channels, the whole file without one; the range becomes
+    /// the action region. The effect keeps what was found; the document keeps nothing.
+    void ClickPopScan(AudioFilterPtr effect, bool allLevels);
+    void OnClickPopScanProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                       const zvcore::UTF16String& name);
+    /// Successful band splits so far; later band documents are named apart by it.
+    int GetBandSplitterCount() const;
+
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
     WaveDocumentFlagSignal& GetPlayOnlySelectedFrequenciesChangedSignal();
@@ -741,6 +751,10 @@ private:
                         hbe::AnalyzeStatisticsOperation::StatisticResultData& statistics) const;
     /// Whether a result kept at `serial` is older than the history.
     bool IsStale(int serial) const;
+
+    // Restoration scans.
+    /// One new document per band, named after this document and the band, made active last.
+    void OnFrequencyBandSplitterComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     /// The record CreateFromSerialized reads.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;

@@ -132,6 +132,10 @@ struct WaveDocument::Impl {
     hbe::AnalyzeStatisticsOperation::StatisticResultData matchVolumeStatistics;
     int matchVolumeStatisticsSerial = 0;
     boost::intrusive_ptr<hbe::FrequencyAnalysisResultData> frequencyAnalysisData;
+
+    // restoration scans
+    /// Successful band splits; names the band documents of later ones apart.
+    int bandSplitterCount = 0;
 };
 
 } // namespace app
