@@ -88,7 +88,8 @@ TEST(DynamicNoiseRemovalCore, OnlyACompletedCapturePassesTheSoundRemovalCheck)
     ASSERT_TRUE(dsp::dnz::CopyDenoise(core.GetDenoise(), print->GetParam(), false));
     // Copied but not yet completed: not usable.
     EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 48000));
-    const std::vector<int> mask = {0, 1};
+    // As a scan gives it: one entry per channel of the document, set for the channels learned from.
+    const std::vector<int> mask = {1, 1};
     core.CopyCaptureResult(mask.data(), 2);
     core.CleanUp();
 
@@ -114,6 +115,15 @@ TEST(DynamicNoiseRemovalCore, OnlyACompletedCapturePassesTheSoundRemovalCheck)
     core.CleanUp();
     EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 48000));
     EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 44100));
+
+    // A mask that marks fewer channels than the model holds never makes it ready.
+    core.Save();
+    core.SetSampleRate(48000);
+    ASSERT_TRUE(dsp::dnz::CopyDenoise(core.GetDenoise(), print->GetParam(), false));
+    const std::vector<int> one = {0, 1};
+    core.CopyCaptureResult(one.data(), 2);
+    core.CleanUp();
+    EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 48000));
 }
 
 } // namespace

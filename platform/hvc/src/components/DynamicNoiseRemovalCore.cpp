@@ -1,5 +1,6 @@
 #include "hvc/components/DynamicNoiseRemovalCore.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace hvc::components {
@@ -66,8 +67,10 @@ void DynamicNoiseRemovalCore::CleanUp()
     Impl& d = *impl_;
     d.saved.reset();
     const dsp::dnz::DNZDENOISE& m = d.model;
+    // The mask has an entry per channel of the document; the model one channel per entry set.
+    const auto learnedFrom = std::count_if(d.mask.begin(), d.mask.end(), [](int v) { return v != 0; });
     const bool complete = m.learned && m.channels > 0 && m.sampleRate == d.sampleRate &&
-                          d.mask.size() == size_t(m.channels) &&
+                          learnedFrom == m.channels &&
                           dsp::dnz::ModelLength(m, m.channels) > 0;
     d.model.ready = complete ? 1 : 0;
 }

@@ -10,7 +10,8 @@ namespace hvc::components {
 
 /// Used on the main thread only; a capture runs as for the noise-reduction print. The model is
 /// usable for a sound removal (both flags set) only after a capture's CleanUp found it complete:
-/// learned, at the rate given to SetSampleRate, with one mask entry per model channel.
+/// learned, at the rate given to SetSampleRate, with a mask (one entry per channel of the document)
+/// that marks as many channels as the model has.
 class DynamicNoiseRemovalCore {
 public:
     DynamicNoiseRemovalCore();
