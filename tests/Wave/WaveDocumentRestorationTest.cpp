@@ -1,20 +1,26 @@
 // The restoration scans of a waveform document: the click remover's level scan over the
-// selection or the whole file, and the band splitter's bands made into documents of their own.
+// selection or the whole file, the noise prints learned from it, and the band splitter's bands
+// made into documents of their own.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Wave/WaveDocumentSignals.h"
 #include "WaveAnalysisTestSupport.h"
 #include "WaveDocumentTestAccess.h"
 #include "hbe/AudioFilterRenderOperation.h"
-#include "hbe/FrequencyBandSplitterOperation.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
 #include "hvc/components/ComponentIDs.h"
+#include "hvc/components/DynamicNoiseRemovalCore.h"
+#include "hvc/components/denoise/CDenoise.h"
+#include "zvaudiodsp/dnz/DNZDenoise.h"
+#include "zvaudiodsp/denoise/Denoise.h"
 #include "zvaudiodsp/ClickDetector.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
@@ -156,35 +162,22 @@ FilterPtr BandSplitter(double bands, const std::vector<double>& crossovers)
     return effect;
 }
 
-/// Runs the operation to its end, which the document hears of as it hears of a band split's.
-void FinishIntoBands(app::WaveDocument& document, const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
-                     bool cancel = false)
+/// Applies the band splitter over the selection, all of the file when `left` and `length` are not
+/// given; with `cancel` the split is cancelled before it runs.
+void Split(app::WaveDocument& document, const FilterPtr& effect, int64_t left = 0, int64_t length = -1,
+           bool cancel = false)
 {
-    boost::intrusive_ptr<app::WaveDocument> held(&document);
-    operation->ConnectToProcessingFinishedSignal(
-        [held](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
-            app::WaveDocumentTestAccess::CompleteBandSplit(*held, finished);
-        },
-        50);
+    document.SetTimeSelection(left, length < 0 ? document.GetDuration() : length, app::kCTISync_Always, true);
     if (cancel) {
         HeldWorkers workers;
-        ASSERT_TRUE(hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Normal));
-        operation->Cancel();
+        document.ApplyAudioComponent(effect);
+        ASSERT_TRUE(document.GetWaveAsset()->GetCurrentProcessingJob(false));
+        document.CancelBusy();
     } else {
-        ASSERT_TRUE(hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Normal));
+        document.ApplyAudioComponent(effect);
+        ASSERT_TRUE(document.GetWaveAsset()->GetCurrentProcessingJob(false));
     }
     ASSERT_TRUE(RunJobs());
-}
-
-/// The split of the whole document into the effect's bands.
-boost::intrusive_ptr<hbe::FrequencyBandSplitterOperation> SplitOf(app::WaveDocument& document, const FilterPtr& effect)
-{
-    const auto sequence = document.GetWaveAsset()->GetAudioSourceSequence(false);
-    app::WaveDocument::ChannelGroup group;
-    document.GetChannelGroupForAllChannels(group);
-    return new hbe::FrequencyBandSplitterOperation(effect, u"Applying Band Splitter...", u"Apply Band Splitter",
-                                                   hbe::AudioSourceSequence::CreateByCopy(sequence, u"", false, false),
-                                                   group, 0, sequence->GetDuration(), false);
 }
 
 /// The open documents named so, in the order they were added.
@@ -218,7 +211,7 @@ TEST_F(WaveDocumentRestoration, EveryBandBecomesADocumentNamedAfterTheSourceAndT
         {new hbe::Marker(hbe::kMarkerType_Cue, u"Breath", 12000)});
     app::DocumentManager::Get().AddDocuments({source});
 
-    FinishIntoBands(*source, SplitOf(*source, BandSplitter(2, {1000.0})));
+    Split(*source, BandSplitter(2, {1000.0}));
     EXPECT_EQ(source->GetBandSplitterCount(), 1);
     const std::vector<WaveDocumentPtr> low = DocumentsNamed(u"Voice Low"), high = DocumentsNamed(u"Voice High");
     ASSERT_EQ(low.size(), 1u);
@@ -247,14 +240,18 @@ TEST_F(WaveDocumentRestoration, EveryBandBecomesADocumentNamedAfterTheSourceAndT
     }
     EXPECT_EQ(ReadAll(*source->GetWaveAsset()->GetAudioSourceSequence(false)), audio) << "the source stays";
 
-    // A second split is named apart.
-    FinishIntoBands(*source, SplitOf(*source, BandSplitter(3, {300.0, 3000.0})));
+    // A second split, of a selection, is named apart; its bands are as long as the selection.
+    Split(*source, BandSplitter(3, {300.0, 3000.0}), 1000, 10000);
     EXPECT_EQ(source->GetBandSplitterCount(), 2);
-    EXPECT_EQ(DocumentsNamed(u"Voice Low_1").size(), 1u);
-    EXPECT_EQ(DocumentsNamed(u"Voice Mid_1").size(), 1u);
-    ASSERT_EQ(DocumentsNamed(u"Voice High_1").size(), 1u);
+    for (const char16_t* name : {u"Voice Low_1", u"Voice Mid_1", u"Voice High_1"}) {
+        const std::vector<WaveDocumentPtr> band = DocumentsNamed(name);
+        ASSERT_EQ(band.size(), 1u);
+        EXPECT_EQ(band[0]->GetWaveAsset()->GetAudioSourceSequence(false)->GetDuration(), 10000);
+        EXPECT_EQ(AudioTitleOf(*band[0]), name);
+    }
     EXPECT_EQ(app::DocumentManager::Get().GetActiveDocument(), DocumentsNamed(u"Voice High_1")[0]);
-    EXPECT_EQ(AudioTitleOf(*DocumentsNamed(u"Voice Mid_1")[0]), u"Voice Mid_1");
+    EXPECT_EQ(source->GetSelectionLeft(), 1000) << "the source's selection stays";
+    EXPECT_EQ(source->GetSelectionLength(), 10000);
 }
 
 TEST_F(WaveDocumentRestoration, ASplitThatFailsOrIsCancelledMakesNoDocumentAndDoesNotCount)
@@ -264,12 +261,13 @@ TEST_F(WaveDocumentRestoration, ASplitThatFailsOrIsCancelledMakesNoDocumentAndDo
     manager.AddDocuments({source});
     const size_t open = size_t(std::distance(manager.DocumentBegin(), manager.DocumentEnd()));
 
-    FinishIntoBands(*source, SplitOf(*source, BandSplitter(3, {3000.0, 300.0}))); // crossovers fall
-    FinishIntoBands(*source, SplitOf(*source, BandSplitter(2, {1000.0})), true);
+    Split(*source, BandSplitter(2, {1000.0}), 0, -1, true);
+    Split(*source, BandSplitter(3, {3000.0, 300.0})); // crossovers that fall
+    EXPECT_NE(source->GetAlertType(), app::Document::kAlertType_None) << "the failure is reported";
     EXPECT_EQ(size_t(std::distance(manager.DocumentBegin(), manager.DocumentEnd())), open);
     EXPECT_EQ(source->GetBandSplitterCount(), 0);
 
-    FinishIntoBands(*source, SplitOf(*source, BandSplitter(2, {1000.0})));
+    Split(*source, BandSplitter(2, {1000.0}));
     EXPECT_EQ(DocumentsNamed(u"Voice Low").size(), 1u) << "the first split that succeeds has no number";
 }
 
@@ -283,9 +281,17 @@ TEST_F(WaveDocumentRestoration, APlainRenderingIsOneBandNamedLikeTheSource)
     app::WaveDocument::ChannelGroup group;
     source->GetChannelGroupForAllChannels(group);
     const auto sequence = source->GetWaveAsset()->GetAudioSourceSequence(false);
-    FinishIntoBands(*source, new hbe::AudioFilterRenderOperation(
-                                 amplify, u"Applying Amplify...", u"Apply Amplify",
-                                 hbe::AudioSourceSequence::CreateByCopy(sequence, u"", false, false), group, 0, 4800));
+    // Only the band splitter ends there in the product; any rendering may.
+    const boost::intrusive_ptr<hbe::AsyncOperation> rendering(new hbe::AudioFilterRenderOperation(
+        amplify, u"Applying Amplify...", u"Apply Amplify",
+        hbe::AudioSourceSequence::CreateByCopy(sequence, u"", false, false), group, 0, 4800));
+    rendering->ConnectToProcessingFinishedSignal(
+        [&](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
+            app::WaveDocumentTestAccess::CompleteBandSplit(*source, finished);
+        },
+        50);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(rendering, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(RunJobs());
 
     EXPECT_EQ(source->GetBandSplitterCount(), 1);
     std::vector<WaveDocumentPtr> named = DocumentsNamed(u"Voice");
@@ -295,6 +301,131 @@ TEST_F(WaveDocumentRestoration, APlainRenderingIsOneBandNamedLikeTheSource)
     ASSERT_EQ(band.size(), 2u);
     ASSERT_EQ(band[1].size(), 4800u);
     EXPECT_NEAR(band[1][100], audio[1][100] * std::pow(10.0f, -6.0f / 20.0f), 1e-5);
+}
+
+// --- noise prints
+
+/// The print's mean level in dB over `count` bins of a channel from `bin`.
+double PrintDb(const dsp::denoise::DENOISE& print, size_t channel, size_t bin, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = bin; i < bin + count; ++i)
+        sum += double(print.noisePrint[channel][i]);
+    return 10.0 * std::log10(std::max(sum / double(count), 1e-30));
+}
+
+TEST_F(WaveDocumentRestoration, ANoiseCaptureLearnsAFlatPrintAndSaysSoOnce)
+{
+    // Uniform noise of peak p has a mean square of p^2 / 3 in every bin.
+    const float peak = 0.3f;
+    WaveDocumentPtr document = DocumentOf({Noise(kRate, peak, 40), Noise(kRate, peak, 41)}, 44100);
+    int told = 0;
+    boost::signals2::scoped_connection counting =
+        document->GetNoiseReductionProfileCapturedSignal().connect([&](auto) { ++told; });
+
+    document->DoCaptureNoiseReductionProfile();
+    const auto job = document->GetWaveAsset()->GetCurrentProcessingJob(false);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->GetProgressDescription(), u"Capturing Noise Print...");
+    EXPECT_EQ(job->GetGeneralDescription(), u"Capture Noise Print");
+    ASSERT_TRUE(RunJobs());
+
+    EXPECT_EQ(told, 1);
+    const auto& component = hvc::components::denoise::GetInstance();
+    EXPECT_FALSE(component.HasSavedPrint());
+    EXPECT_EQ(component.GetCaptureChannelMask(), (std::vector<int>{1, 1}));
+    const dsp::denoise::DENOISE& print = component.GetDenoise();
+    ASSERT_TRUE(print.captured);
+    EXPECT_EQ(print.channels, 2);
+    EXPECT_EQ(print.sampleRate, 44100);
+    ASSERT_EQ(print.noisePrint.size(), 2u);
+    const double level = 10.0 * std::log10(double(peak) * peak / 3.0);
+    // Flat: every band of 64 bins at the level, from the lowest to the highest.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t bin = 1; bin + 64 < print.noisePrint[c].size(); bin += 64)
+            EXPECT_NEAR(PrintDb(print, c, bin, 64), level, 1.0) << c << " " << bin;
+}
+
+TEST_F(WaveDocumentRestoration, ACancelledCaptureKeepsThePrintThereWas)
+{
+    struct Case {
+        const char* what;
+        std::function<void(app::WaveDocument&)> capture;
+        std::function<std::vector<float>()> model; // what identifies the learned print
+        std::function<boost::signals2::connection(app::WaveDocument&, int&)> listen;
+    };
+    const Case cases[] = {
+        {"noise reduction", [](app::WaveDocument& d) { d.DoCaptureNoiseReductionProfile(); },
+         [] { return hvc::components::denoise::GetInstance().GetDenoise().noisePrint.at(0); },
+         [](app::WaveDocument& d, int& told) {
+             return d.GetNoiseReductionProfileCapturedSignal().connect([&told](auto) { ++told; });
+         }},
+        {"dynamic noise removal", [](app::WaveDocument& d) { d.DoCaptureDynamicNoiseRemovalProfile(); },
+         [] { return hvc::components::DynamicNoiseRemovalCore::GetInstance().GetDenoise().channel.at(0).values; },
+         [](app::WaveDocument& d, int& told) {
+             return d.GetDynamicNoiseRemovalProfileCapturedSignal().connect([&told](auto) { ++told; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveDocumentPtr quiet = DocumentOf({Noise(kRate, 0.01f, 42)});
+        WaveDocumentPtr loud = DocumentOf({Noise(kRate, 0.5f, 43)}, 44100);
+        int told = 0;
+        boost::signals2::scoped_connection a = c.listen(*quiet, told), b = c.listen(*loud, told);
+        c.capture(*quiet);
+        ASSERT_TRUE(RunJobs());
+        ASSERT_EQ(told, 1);
+        const std::vector<float> learned = c.model();
+
+        {
+            HeldWorkers workers;
+            c.capture(*loud);
+            ASSERT_TRUE(loud->GetWaveAsset()->GetCurrentProcessingJob(false));
+            loud->CancelBusy();
+        }
+        ASSERT_TRUE(RunJobs());
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(c.model(), learned);
+    }
+    EXPECT_FALSE(hvc::components::denoise::GetInstance().HasSavedPrint());
+    EXPECT_FALSE(hvc::components::DynamicNoiseRemovalCore::GetInstance().HasSavedModel());
+    EXPECT_EQ(hvc::components::denoise::GetInstance().GetDenoise().sampleRate, kRate);
+}
+
+TEST_F(WaveDocumentRestoration, ALearnedSoundModelFitsTheChannelsItWasLearnedFrom)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> selected;
+        int channels; // of the model
+    };
+    const Case cases[] = {
+        {"both channels", {true, true}, 2},
+        {"the right channel alone", {false, true}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveDocumentPtr document = DocumentOf({Noise(kRate, 0.1f, 44), Noise(kRate, 0.2f, 45)});
+        int told = 0;
+        boost::signals2::scoped_connection counting =
+            document->GetDynamicNoiseRemovalProfileCapturedSignal().connect([&](auto) { ++told; });
+        for (unsigned i = 0; i < c.selected.size(); ++i)
+            if (!c.selected[i]) {
+                ASSERT_TRUE(document->SelectChannel(i, false));
+            }
+        document->DoCaptureDynamicNoiseRemovalProfile();
+        const auto job = document->GetWaveAsset()->GetCurrentProcessingJob(false);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->GetProgressDescription(), u"Learning Sound Model...");
+        EXPECT_EQ(job->GetGeneralDescription(), u"Learn Sound Model");
+        ASSERT_TRUE(RunJobs());
+
+        EXPECT_EQ(told, 1);
+        const dsp::dnz::DNZDENOISE& model = hvc::components::DynamicNoiseRemovalCore::GetInstance().GetDenoise();
+        EXPECT_EQ(model.channels, c.channels);
+        EXPECT_TRUE(dsp::dnz::IsUsableForSoundRemoval(model, c.channels, kRate));
+        EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(model, c.channels, 44100));
+    }
 }
 
 } // namespace

@@ -619,6 +619,12 @@ public:
     void ClickPopScan(AudioFilterPtr effect, bool allLevels);
     void OnClickPopScanProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
                                        const zvcore::UTF16String& name);
+    /// Learns the noise-reduction print from the selection (the whole file without one) of the
+    /// selected channels. The print is shared by every document; only a capture that succeeds
+    /// replaces it, and says so.
+    void DoCaptureNoiseReductionProfile();
+    /// The same for the sound model of the dynamic noise removal.
+    void DoCaptureDynamicNoiseRemovalProfile();
     /// Successful band splits so far; later band documents are named apart by it.
     int GetBandSplitterCount() const;
 
@@ -753,6 +759,11 @@ private:
     bool IsStale(int serial) const;
 
     // Restoration scans.
+    /// The end of a capture: the analyzer's print taken over with the channels it was learned
+    /// from, or the print there was before put back.
+    void OnCaptureNoiseProfileCompletion(dsp::DSPAnalyzer* analyzer, bool success, const std::vector<int>& values);
+    void OnCaptureDynamicNoiseRemovalProfileCompletion(dsp::DSPAnalyzer* analyzer, bool success,
+                                                       const std::vector<int>& values);
     /// One new document per band, named after this document and the band, made active last.
     void OnFrequencyBandSplitterComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 

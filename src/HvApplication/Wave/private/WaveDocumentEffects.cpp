@@ -1,6 +1,7 @@
 // Applying an effect to a waveform document: a real-time effect, an offline process, the dynamic
 // sound removal, a named processor or an analyzer, each rendered as a job of the asset and, but
-// for the analyzer, made one undoable action by its completion.
+// for the analyzer and the band splitter (whose bands become new documents), made one undoable
+// action by its completion.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/DynamicSoundRemovalOperation.h"
+#include "hbe/FrequencyBandSplitterOperation.h"
 #include "hbe/RenderProcessorOperation.h"
 #include "hvc/components/ComponentIDs.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
@@ -168,8 +170,12 @@ void WaveDocument::ApplyAudioComponent(AudioFilterPtr component)
                             kEditGroup);
         return;
     }
-    if (id == hvc::components::kFrequencyBandSplitterComponentID)
-        return; // the band splitter comes with the analysis scans
+    if (id == hvc::components::kFrequencyBandSplitterComponentID) {
+        StartAsyncOperation(new hbe::FrequencyBandSplitterOperation(component, progress, description, copy, group, left,
+                                                                    length, !IsFullFrequencySelection()),
+                            boost::bind(&WaveDocument::OnFrequencyBandSplitterComplete, this, _1), kEditGroup);
+        return;
+    }
     StartAsyncOperation(new hbe::AudioOfflineProcessRenderOperation(component, progress, description, copy, group,
                                                                     left, length, !IsFullFrequencySelection(),
                                                                     boost::function<bool()>()),

@@ -17,6 +17,11 @@
 #include "hbe/ClickPopScansOperation.h"
 #include "hbe/FrequencyBandSplitterOperation.h"
 #include "hbe/XmpMetadata.h"
+#include "hvc/components/DynamicNoiseRemovalCore.h"
+#include "hvc/components/denoise/CDenoise.h"
+#include "hvcore/utility/CancelableCallback.h"
+#include "zvaudiodsp/denoise/CaptureNoisePrint.h"
+#include "zvaudiodsp/dnz/DNZNoisePrint.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
 namespace app {
@@ -91,6 +96,62 @@ void WaveDocument::OnClickPopScanProcessComplete(boost::intrusive_ptr<hbe::Async
                                                  const zvcore::UTF16String&)
 {
     // The operation handed the levels to the effect before this slot ran; the document keeps none.
+}
+
+// --- noise prints
+
+void WaveDocument::DoCaptureNoiseReductionProfile()
+{
+    hvc::components::denoise::CDenoise& component = hvc::components::denoise::GetInstance();
+    component.Save();
+    component.SetSampleRate(GetAudioSampleRate());
+    DoRunAnalyzer(
+        GetLocString("$$$/app/WaveDocument/CaptureNoiseReductionProfileProgress=Capturing Noise Print..."),
+        GetLocString("$$$/app/WaveDocument/CaptureNoiseReductionProfileDescription=Capture Noise Print"),
+        dsp::denoise::kCaptureNoisePrintName,
+        new AnalyzerCallback(boost::bind(&WaveDocument::OnCaptureNoiseProfileCompletion, this, _1, _2, _3)), nullptr);
+}
+
+void WaveDocument::OnCaptureNoiseProfileCompletion(dsp::DSPAnalyzer* analyzer, bool success,
+                                                   const std::vector<int>& values)
+{
+    hvc::components::denoise::CDenoise& component = hvc::components::denoise::GetInstance();
+    const auto* capture = success ? dynamic_cast<const dsp::denoise::CaptureNoisePrint*>(analyzer) : nullptr;
+    // A capture that failed, or whose print cannot be taken over, leaves the print there was.
+    if (!capture || !dsp::denoise::CopyDenoise(component.GetDenoise(), capture->GetParam(), false)) {
+        component.Restore();
+        return;
+    }
+    component.CopyCaptureResult(values.data(), int(values.size()));
+    component.CleanUp();
+    impl_->noiseReductionProfileCaptured(this);
+}
+
+void WaveDocument::DoCaptureDynamicNoiseRemovalProfile()
+{
+    hvc::components::DynamicNoiseRemovalCore& core = hvc::components::DynamicNoiseRemovalCore::GetInstance();
+    core.Save();
+    core.SetSampleRate(GetAudioSampleRate());
+    DoRunAnalyzer(GetLocString("$$$/app/WaveDocument/LearnSoundModelProgress=Learning Sound Model..."),
+                  GetLocString("$$$/app/WaveDocument/LearnSoundModelDescription=Learn Sound Model"),
+                  dsp::dnz::kDNZNoisePrintName,
+                  new AnalyzerCallback(boost::bind(&WaveDocument::OnCaptureDynamicNoiseRemovalProfileCompletion, this,
+                                                   _1, _2, _3)),
+                  nullptr);
+}
+
+void WaveDocument::OnCaptureDynamicNoiseRemovalProfileCompletion(dsp::DSPAnalyzer* analyzer, bool success,
+                                                                 const std::vector<int>& values)
+{
+    hvc::components::DynamicNoiseRemovalCore& core = hvc::components::DynamicNoiseRemovalCore::GetInstance();
+    const auto* capture = success ? dynamic_cast<const dsp::dnz::DNZNoisePrint*>(analyzer) : nullptr;
+    if (!capture || !dsp::dnz::CopyDenoise(core.GetDenoise(), capture->GetParam(), false)) {
+        core.Restore();
+        return;
+    }
+    core.CopyCaptureResult(values.data(), int(values.size()));
+    core.CleanUp();
+    impl_->dynamicNoiseRemovalProfileCaptured(this);
 }
 
 // --- the band splitter
