@@ -47,8 +47,10 @@ class AudioSequence;
 class AudioSourceChannel;
 class AudioSourceChannelSelectionInfo;
 class AudioSourceSequence;
+class CDDevice;
 class ExtendedErrorInfo;
 class MediaReader;
+class WritableCDDevice;
 struct ConvertSampleTypeParameters;
 class XmpMetadata;
 namespace afs {
@@ -89,6 +91,7 @@ class AssetSpecifier;
 struct AudioAndMetadataClipboardInfo;
 template <typename T>
 class ClipboardTemplate;
+class AudioChannelGroup;
 class DocumentStateRestorer;
 class MultiOperationDataManager;
 class Metadata;
@@ -628,6 +631,39 @@ public:
     /// Successful band splits so far; later band documents are named apart by it.
     int GetBandSplitterCount() const;
 
+    // Split to mono: channels copied into new mono documents, one per channel, each made (added
+    // to the document manager, dirty, active) as soon as its channel's copy has finished. The
+    // source is not changed. Each new document is "<name>_<L, R, ... or the channel number from
+    // 1>", with "_<n>" on top from the second finished run on. Nothing without asset, sequence or
+    // audio.
+    /// Every channel of the main sequence.
+    void SplitToMono();
+    /// The group's channels in the group's order (channels outside the sequence are skipped).
+    void SplitToMono(const boost::intrusive_ptr<AudioChannelGroup>& group);
+
+    // Audio CD. A burn writes the CD-track markers as tracks (or the whole file as one), first
+    // converted to 44.1 kHz 16-bit stereo when the audio is in another format, and makes the
+    // drive's number of copies, prompting for blank media between them (the alert's OK burns the
+    // next copy, Cancel ends the burn). Extraction reads disc tracks into the document.
+    /// The duration at 44.1 kHz, in whole CD frames, is at least 4 seconds.
+    bool CanBurnAudioToCD() const override;
+    /// The CD-track ranges at least 4 seconds long at 44.1 kHz, and their summed length; 0 (and
+    /// `total` left alone) when the document cannot be burned.
+    int GetValidCDTrackMarkerCount(int64_t& total) const;
+    /// Burns the whole document on the drive; nothing unless it can be burned, the drive is ready
+    /// to write and there is audio.
+    void BurnAudioToCD(boost::intrusive_ptr<hbe::WritableCDDevice> device);
+    /// Reads one track (from 0) into the document, as the back end delivers it; no marker.
+    void ExtractAudioFromCD(boost::intrusive_ptr<hbe::CDDevice> device, uint32_t track);
+    /// Reads the listed tracks in index order, each appended at the end with a CD-track marker
+    /// of its name. A cancelled track ends the request after its part is appended and marked; a
+    /// failed or empty one stops the chain. Nothing with an empty map.
+    void ExtractAudioFromCD(boost::intrusive_ptr<hbe::CDDevice> device, const std::map<uint32_t, zvcore::UTF16String>& tracks);
+    /// Starts the listed track of the running request; nothing for a track not listed.
+    void ExtractTrack(uint32_t track);
+    /// Some extraction of any document is queued or running.
+    static bool IsExtractingAudioFromCD();
+
     // Signals (WaveDocumentSignals.h), fired on the main thread.
     WaveDocumentNotifySignal& GetSelectedChannelsChangedSignal();
     WaveDocumentFlagSignal& GetPlayOnlySelectedFrequenciesChangedSignal();
@@ -782,6 +818,30 @@ private:
     /// The preview holds an offline process's finished rendering whose timing may differ: its
     /// component, else null.
     AudioFilterPtr GetMappingComponent() const;
+
+    // Split to mono and audio CD.
+    void OnSplitToMonoRenderOperationStarted(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Makes the mono document of the channel.
+    void OnSplitToMonoRenderOperationFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, int channel);
+    /// Counts the run, whatever its result.
+    void OnSplitToMonoProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Lays out the disc from the sequence (44.1 kHz 16-bit stereo) and starts the first copy.
+    void StartBurnOperation(SequencePtr sequence);
+    void OnRedbookConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, const zvcore::UTF16String& name);
+    void OnBurnFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The answer to the next-copy prompt (`cancel` for its Cancel); false when the prompt is
+    /// shown again.
+    bool OnBurnNextMedia(bool cancel);
+    /// Starts one copy of the layout on the drive.
+    void StartBurnCopy();
+    /// Drops the layout and the drive and ends the burn's count.
+    void FinishBurn();
+    /// A closing document lets go of its drives and ends its shares of the burning count.
+    void EndAudioCDWork();
+    /// Queues the extraction of one track; `multiTrack` chooses its completion.
+    void StartExtraction(const boost::intrusive_ptr<hbe::CDDevice>& device, uint32_t track, bool multiTrack);
+    void OnExtractFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnExtractTrackFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, uint32_t track);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

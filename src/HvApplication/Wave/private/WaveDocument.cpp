@@ -226,6 +226,7 @@ void WaveDocument::SetDocumentReadyForClose()
     impl_->mixPasteSourceDocument.reset();
     if (impl_->waveAsset)
         impl_->waveAsset->SetAssetReadyForClose();
+    EndAudioCDWork();
     DisableCrashRecovery();
     Document::SetDocumentReadyForClose();
 }

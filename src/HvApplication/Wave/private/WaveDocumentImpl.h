@@ -3,23 +3,52 @@
 // declaration: the connections go before the asset they are connected to.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "Asset/WaveAsset.h"
+#include "Document/BurningAudio.h"
 #include "Document/DocumentStateRestorer.h"
 #include "Wave/FrequencyPointSelection.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/CDDevice.h"
+#include "hbe/CDSequence.h"
 #include "hbe/FrequencyAnalysisOperation.h"
+#include "hbe/WritableCDDevice.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
 
 namespace app {
+
+/// One StartBurningAudio, matched once by End or at destruction.
+class BurningAudioShare {
+public:
+    BurningAudioShare() = default;
+    BurningAudioShare(const BurningAudioShare&) = delete;
+    BurningAudioShare& operator=(const BurningAudioShare&) = delete;
+    ~BurningAudioShare() { End(); }
+    void Start()
+    {
+        if (!held_)
+            DocumentUtils::StartBurningAudio();
+        held_ = true;
+    }
+    void End()
+    {
+        if (held_)
+            DocumentUtils::EndBurningAudio();
+        held_ = false;
+    }
+
+private:
+    bool held_ = false;
+};
 
 struct WaveDocument::Impl {
     /// The edited file; null when none could be made.
@@ -120,6 +149,22 @@ struct WaveDocument::Impl {
     std::vector<FrequencyPointSelection> frequencyPointSelections;
     boost::intrusive_ptr<hbe::spectral::BitMask> spectralBitMask;
     bool inverseFrequency = false;
+
+    // split to mono: the runs that finished
+    int splitToMonoCount = 0;
+
+    // audio CD: the burn running (converting, writing a copy or waiting for media) and the
+    // multi-track extraction running
+    boost::intrusive_ptr<hbe::WritableCDDevice> burnDevice;
+    boost::intrusive_ptr<hbe::CDSequence> burnLayout;
+    uint32_t copiesLeft = 0;
+    /// The document's shares of the program-wide burning count: one from the start of a
+    /// conversion to its completion, one from the start of the first copy to the end of the
+    /// burn. Held shares end with the document, so a closed document never leaves a burn counted.
+    BurningAudioShare conformShare;
+    BurningAudioShare burnShare;
+    std::map<uint32_t, zvcore::UTF16String> tracksToExtract;
+    boost::intrusive_ptr<hbe::CDDevice> extractionDevice;
 
     // pitch settings
     int pitchReferenceChannel = 0;
