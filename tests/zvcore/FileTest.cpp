@@ -76,6 +76,11 @@ TEST(File, PathsAreAbsoluteAndNormal)
 {
     EXPECT_EQ(File(u"/a/./b/../c.txt").FullPath(), u"/a/c.txt");
     EXPECT_EQ(File(u"//a///c.txt").FullPath(), u"/a/c.txt");
+    EXPECT_EQ(File(u"/a/b/..").FullPath(), u"/a");
+    EXPECT_EQ(File(u"/a/.").FullPath(), u"/a");
+    EXPECT_EQ(File(u"/a/..b/.c").FullPath(), u"/a/..b/.c");
+    EXPECT_EQ(File(u"/a/b/c.wav").FullPath(), u"/a/b/c.wav");
+    EXPECT_EQ(File(Dir(u"/"), u"x.wav").FullPath(), u"/x.wav");
     EXPECT_EQ(File(u"rel.txt").FullPath(), U(fs::current_path() / "rel.txt"));
     EXPECT_EQ(Dir(u"/a/b/").FullPath(), u"/a/b");
     EXPECT_EQ(Dir(u"/").FullPath(), u"/");

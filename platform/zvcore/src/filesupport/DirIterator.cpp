@@ -17,7 +17,13 @@ namespace {
 
 enum class Kind { Folder, RegularFile, LinkToFolder, LinkToFile, Other };
 
-bool IsUTF8(std::string_view name) { return UTF16to8(UTF8to16(name)) == name; }
+bool IsUTF8(std::string_view name)
+{
+    // Plain ASCII, the common case, needs no round trip.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    return UTF16to8(UTF8to16(name)) == name;
+}
 
 /// The names of one folder, read when the listing starts and examined one by one as it goes.
 class FolderListing {
