@@ -292,6 +292,31 @@ TEST_F(Host, TestHandlersTakeAnyIdentifierOverANativeToo)
     EXPECT_EQ(list.size(), 9u);
 }
 
+TEST_F(Host, TheSharedListIsMadeAgainOnlyWhenTheHandlersChange)
+{
+    PlioxHost& host = PlioxHost::Instance();
+    const auto before = host.GetPlugInInfoList();
+    EXPECT_EQ(host.GetPlugInInfoList(), before);
+    std::vector<PlioxInfo> copy;
+    host.GetPlugInInfo(copy);
+    EXPECT_EQ(copy, *before);
+
+    const Guid id = Guid::Create();
+    host.SetTestHandler(id, std::make_shared<fakemedia::FakeHandler>());
+    const auto with = host.GetPlugInInfoList();
+    EXPECT_NE(with, before);
+    EXPECT_EQ(with->size(), before->size() + 1);
+    // The list handed out earlier stays as it was.
+    EXPECT_EQ(before->size(), copy.size());
+    host.RemoveTestHandler(id);
+    EXPECT_EQ(*host.GetPlugInInfoList(), *before);
+
+    host.Terminate();
+    EXPECT_TRUE(host.GetPlugInInfoList()->empty());
+    ASSERT_TRUE(host.Initialize(nullptr, {}, {}));
+    EXPECT_EQ(*host.GetPlugInInfoList(), *before);
+}
+
 TEST_F(Host, TheOpenListenerHearsEveryOpenBeforeItsHandler)
 {
     PlioxHost& host = PlioxHost::Instance();

@@ -233,6 +233,31 @@ struct PlioxHost::Impl {
     std::map<zvcore::utility::Guid, std::shared_ptr<PlioxImportHandler>> testHandlers; // in the order set
     std::vector<zvcore::utility::Guid> testOrder;
     OpenListener openListener;
+    // What GetPlugInInfo lists, made again whenever that changes: handing out the one list is
+    // cheap, and the media browser asks for every file it opens.
+    std::shared_ptr<const std::vector<PlioxInfo>> listed = std::make_shared<const std::vector<PlioxInfo>>();
+
+    void MakeListed()
+    {
+        auto plugins = std::make_shared<std::vector<PlioxInfo>>();
+        if (up) {
+            for (const auto& n : natives) {
+                const zvcore::utility::Guid& id = n->Info().ID;
+                const auto test = testHandlers.find(id);
+                PlioxInfo info = test == testHandlers.end() ? n->Info() : test->second->GetInfo();
+                info.ID = id;
+                plugins->push_back(std::move(info));
+            }
+            for (const auto& id : testOrder) {
+                if (std::any_of(natives.begin(), natives.end(), [&](const auto& n) { return n->Info().ID == id; }))
+                    continue; // listed in its native's place
+                PlioxInfo info = testHandlers.at(id)->GetInfo();
+                info.ID = id;
+                plugins->push_back(std::move(info));
+            }
+        }
+        listed = std::move(plugins);
+    }
 
     std::shared_ptr<const PlioxImportHandler> Find(const zvcore::utility::Guid& id) const
     {
@@ -270,6 +295,7 @@ bool PlioxHost::Initialize(const std::vector<PlioxInfo>* plugins, ProgressCallba
     impl_->progress = std::move(progress);
     impl_->hostCallback = std::move(hostCallback);
     impl_->up = true;
+    impl_->MakeListed();
     if (plugins && !plugins->empty())
         TraceLine(std::to_string(plugins->size()) +
                   " cached plug-in records describe modules this back end does not load; they are not listed.");
@@ -282,6 +308,7 @@ void PlioxHost::Terminate()
     impl_->progress.clear();
     impl_->hostCallback.clear();
     impl_->up = false;
+    impl_->MakeListed();
 }
 
 bool PlioxHost::IsInitialized() const
@@ -290,27 +317,12 @@ bool PlioxHost::IsInitialized() const
     return impl_->up;
 }
 
-void PlioxHost::GetPlugInInfo(std::vector<PlioxInfo>& plugins) const
+void PlioxHost::GetPlugInInfo(std::vector<PlioxInfo>& plugins) const { plugins = *GetPlugInInfoList(); }
+
+std::shared_ptr<const std::vector<PlioxInfo>> PlioxHost::GetPlugInInfoList() const
 {
-    plugins.clear();
     std::shared_lock lock(impl_->mutex);
-    if (!impl_->up)
-        return;
-    for (const auto& n : impl_->natives) {
-        const zvcore::utility::Guid& id = n->Info().ID;
-        const auto test = impl_->testHandlers.find(id);
-        PlioxInfo info = test == impl_->testHandlers.end() ? n->Info() : test->second->GetInfo();
-        info.ID = id;
-        plugins.push_back(std::move(info));
-    }
-    for (const auto& id : impl_->testOrder) {
-        if (std::any_of(impl_->natives.begin(), impl_->natives.end(),
-                        [&](const auto& n) { return n->Info().ID == id; }))
-            continue; // listed in its native's place
-        PlioxInfo info = impl_->testHandlers.at(id)->GetInfo();
-        info.ID = id;
-        plugins.push_back(std::move(info));
-    }
+    return impl_->listed;
 }
 
 bool PlioxHost::OpenFileWithOptions(const zvcore::UTF16String& path, const zvcore::utility::Guid& handler,
@@ -391,11 +403,12 @@ void PlioxHost::SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<
     if (!handler) {
         impl_->testHandlers.erase(id);
         impl_->testOrder.erase(std::remove(impl_->testOrder.begin(), impl_->testOrder.end(), id), impl_->testOrder.end());
-        return;
+    } else {
+        if (!impl_->testHandlers.count(id))
+            impl_->testOrder.push_back(id);
+        impl_->testHandlers[id] = std::move(handler);
     }
-    if (!impl_->testHandlers.count(id))
-        impl_->testOrder.push_back(id);
-    impl_->testHandlers[id] = std::move(handler);
+    impl_->MakeListed();
 }
 
 void PlioxHost::RemoveTestHandler(const zvcore::utility::Guid& id) { SetTestHandler(id, nullptr); }

@@ -118,6 +118,9 @@ public:
     /// their numbers, then handlers set by tests under new identifiers. Empty while the host is
     /// down.
     void GetPlugInInfo(std::vector<PlioxInfo>& plugins) const;
+    /// The same list, shared and never changed: a new list is made when the handlers change, so
+    /// two calls give the same pointer while they did not.
+    std::shared_ptr<const std::vector<PlioxInfo>> GetPlugInInfoList() const;
 
     /// Opens the file (UTF-16 path) with the handler. True with the wrapper holding the reader,
     /// the settings and any warnings; false with the wrapper's error record saying why (an

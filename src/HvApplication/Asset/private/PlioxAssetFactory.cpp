@@ -152,8 +152,8 @@ HandlerSearch::HandlerSearch(boost::intrusive_ptr<AssetSpecifier> specifier, con
     if (extension_.size() > 1 && extension_.front() == u'.')
         extension_.erase(0, 1);
 
-    std::vector<hbe::PlioxInfo> plugins;
-    Host::Instance().GetPlugInInfo(plugins);
+    const std::shared_ptr<const std::vector<hbe::PlioxInfo>> list = Host::Instance().GetPlugInInfoList();
+    const std::vector<hbe::PlioxInfo>& plugins = *list;
     for (const hbe::PlioxInfo& plugin : plugins)
         for (const hbe::PlioxFileTypeInfo& type : plugin.Inputs)
             for (const zvcore::UTF16String& listed : type.Extensions)
