@@ -37,6 +37,85 @@ FileIdentity IdentityOf(const struct stat& st)
     return id;
 }
 
+// A view of an open file for the sound-file library: its own position, reads through pread, so
+// views never disturb one another and read the very file the reader checked. Small reads (a header
+// field, a compressed frame at a time) come from a buffer of its own instead of one system call
+// each.
+struct SharedFileView {
+    static constexpr int64_t kBufferBytes = 1 << 16;
+    int fd;
+    int64_t size;
+    int64_t bufferBytes = kBufferBytes;
+    int64_t offset = 0;
+    std::vector<char> buffer = std::vector<char>(size_t(bufferBytes));
+    int64_t bufferStart = 0;
+    int64_t bufferLength = 0;
+
+    static sf_count_t Length(void* self) { return static_cast<SharedFileView*>(self)->size; }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* self)
+    {
+        auto* v = static_cast<SharedFileView*>(self);
+        int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v->offset + offset : v->size + offset;
+        if (target < 0)
+            return -1;
+        v->offset = target;
+        return target;
+    }
+    // pread until count bytes or the end; the bytes read.
+    int64_t ReadAt(char* out, int64_t count, int64_t at) const
+    {
+        int64_t done = 0;
+        while (done < count) {
+            ssize_t n = ::pread(fd, out + done, size_t(count - done), off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+    static sf_count_t Read(void* ptr, sf_count_t count, void* self)
+    {
+        auto* v = static_cast<SharedFileView*>(self);
+        char* out = static_cast<char*>(ptr);
+        sf_count_t done = 0;
+        while (done < count) {
+            const int64_t at = v->offset;
+            if (at >= v->bufferStart && at < v->bufferStart + v->bufferLength) {
+                const int64_t n = std::min<int64_t>(count - done, v->bufferStart + v->bufferLength - at);
+                std::memcpy(out + done, v->buffer.data() + (at - v->bufferStart), size_t(n));
+                done += n;
+                v->offset += n;
+                continue;
+            }
+            if (count - done >= v->bufferBytes) { // large reads go straight through
+                const int64_t n = v->ReadAt(out + done, count - done, at);
+                done += n;
+                v->offset += n;
+                break;
+            }
+            v->bufferStart = at;
+            v->bufferLength = v->ReadAt(v->buffer.data(), v->bufferBytes, at);
+            if (v->bufferLength <= 0)
+                break;
+        }
+        return done;
+    }
+    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t Tell(void* self) { return static_cast<SharedFileView*>(self)->offset; }
+
+    static SNDFILE* Open(SharedFileView& view, SF_INFO& info)
+    {
+        SF_VIRTUAL_IO io{&SharedFileView::Length, &SharedFileView::Seek, &SharedFileView::Read,
+                         &SharedFileView::Write, &SharedFileView::Tell};
+        return sf_open_virtual(&io, SFM_READ, &info, &view);
+    }
+};
+
+// Enough for the headers of most files in one read.
+constexpr int64_t kReaderViewBufferBytes = 8192;
+
 } // namespace
 
 class SoundFileReader final : public MediaReader {
@@ -67,6 +146,8 @@ struct SoundFileReader::Impl {
     int fd = -1; // the file opened, kept so that reads never reach another file put at the path
     FileIdentity identity;
     mutable std::atomic<bool> changed{false};
+    // The library reads through it, a header's small fields from one buffer.
+    std::unique_ptr<SharedFileView> view;
     SNDFILE* file = nullptr;
     SF_INFO info{};
     AudioFormat format;
@@ -80,8 +161,12 @@ struct SoundFileReader::Impl {
     int rawBytes = 0; // 2, 3 or 4 for 16-bit, 24-bit and 32-bit float samples; 0: no raw path
     bool rawSwap = false;
     // Where the raw samples begin in the file, so that planar reads go straight to the file with
-    // pread, on any number of threads at once; -1: through the library, one read at a time.
-    int64_t dataOffset = -1;
+    // pread, on any number of threads at once; -1: through the library, one read at a time. Found
+    // at the first planar read (DataOffset): a reader opened only for its format never needs it.
+    mutable int64_t dataOffset = -1;
+    mutable std::once_flag dataOffsetFound;
+
+    int64_t DataOffset() const;
 
     ~Impl()
     {
@@ -119,11 +204,11 @@ namespace {
 // The file offset of the first frame's raw bytes: where the library's descriptor stands once it is
 // at frame 0. Trusted only when the bytes read there plainly are those the library reads; -1
 // otherwise. Leaves the library at frame 0.
-int64_t FindDataOffset(SoundFileReader::Impl& impl)
+int64_t FindDataOffset(const SoundFileReader::Impl& impl)
 {
     if (sf_seek(impl.file, 0, SEEK_SET) != 0)
         return -1;
-    const off_t at = ::lseek(impl.fd, 0, SEEK_CUR);
+    const int64_t at = impl.view->offset;
     unsigned char viaLibrary[64] = {}, plain[64] = {};
     const int64_t frameBytes = int64_t(impl.rawBytes) * impl.info.channels;
     const int64_t probe = std::min<int64_t>(impl.info.frames, int64_t(sizeof plain) / frameBytes) * frameBytes;
@@ -135,6 +220,18 @@ int64_t FindDataOffset(SoundFileReader::Impl& impl)
 }
 
 } // namespace
+
+int64_t SoundFileReader::Impl::DataOffset() const
+{
+    std::call_once(dataOffsetFound, [this] {
+        if (!rawBytes)
+            return;
+        // The search moves the library: the one-at-a-time reads hold the mutex too.
+        std::lock_guard<std::mutex> lock(mutex);
+        dataOffset = FindDataOffset(*this);
+    });
+    return dataOffset;
+}
 
 boost::intrusive_ptr<MediaReader> MediaReader::OpenAudioFile(const std::string& path, zvcore::UTF16String* errorText)
 {
@@ -159,7 +256,9 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
     if (impl->fd < 0 || ::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return fail("The file \"" + path + "\" does not exist or is not a file.", OpenFailure::kMissing);
     impl->identity = IdentityOf(st);
-    impl->file = sf_open_fd(impl->fd, SFM_READ, &impl->info, SF_FALSE);
+    impl->view = std::make_unique<SharedFileView>(
+        SharedFileView{impl->fd, impl->identity.size, kReaderViewBufferBytes});
+    impl->file = SharedFileView::Open(*impl->view, impl->info);
     if (!impl->file)
         return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr),
                     sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? OpenFailure::kNotRecognized : OpenFailure::kDamaged);
@@ -188,8 +287,6 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
         default: break;
         }
         impl->rawSwap = sf_command(impl->file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
-        if (impl->rawBytes)
-            impl->dataOffset = FindDataOffset(*impl);
     }
     return new SoundFileReader(std::move(impl));
 }
@@ -456,7 +553,7 @@ bool SoundFileReader::ReadFramesPlanar(int64_t start, int64_t count, float* cons
     if (count <= 0)
         return count == 0;
     int64_t done = 0;
-    if (impl_->rawBytes && impl_->dataOffset >= 0) {
+    if (impl_->rawBytes && impl_->DataOffset() >= 0) {
         done = ReadRawPlanar(start, count, planes);
     } else if (impl_->rawBytes) {
         const int64_t frameBytes = int64_t(impl_->rawBytes) * channels;
@@ -497,81 +594,12 @@ bool SoundFileReader::ReadFramesPlanar(int64_t start, int64_t count, float* cons
 
 namespace {
 
-// A second, independent view of the reader's open file: its own position, reads through pread, so
-// the decoder never disturbs the reader and reads the very file the reader checked. Small reads
-// (a compressed frame at a time) come from a buffer of its own instead of one system call each.
-struct SharedFileView {
-    static constexpr int64_t kBufferBytes = 1 << 16;
-    int fd;
-    int64_t size;
-    int64_t offset = 0;
-    std::vector<char> buffer = std::vector<char>(size_t(kBufferBytes));
-    int64_t bufferStart = 0;
-    int64_t bufferLength = 0;
-
-    static sf_count_t Length(void* self) { return static_cast<SharedFileView*>(self)->size; }
-    static sf_count_t Seek(sf_count_t offset, int whence, void* self)
-    {
-        auto* v = static_cast<SharedFileView*>(self);
-        int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? v->offset + offset : v->size + offset;
-        if (target < 0)
-            return -1;
-        v->offset = target;
-        return target;
-    }
-    // pread until count bytes or the end; the bytes read.
-    int64_t ReadAt(char* out, int64_t count, int64_t at) const
-    {
-        int64_t done = 0;
-        while (done < count) {
-            ssize_t n = ::pread(fd, out + done, size_t(count - done), off_t(at + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        return done;
-    }
-    static sf_count_t Read(void* ptr, sf_count_t count, void* self)
-    {
-        auto* v = static_cast<SharedFileView*>(self);
-        char* out = static_cast<char*>(ptr);
-        sf_count_t done = 0;
-        while (done < count) {
-            const int64_t at = v->offset;
-            if (at >= v->bufferStart && at < v->bufferStart + v->bufferLength) {
-                const int64_t n = std::min<int64_t>(count - done, v->bufferStart + v->bufferLength - at);
-                std::memcpy(out + done, v->buffer.data() + (at - v->bufferStart), size_t(n));
-                done += n;
-                v->offset += n;
-                continue;
-            }
-            if (count - done >= kBufferBytes) { // large reads go straight through
-                const int64_t n = v->ReadAt(out + done, count - done, at);
-                done += n;
-                v->offset += n;
-                break;
-            }
-            v->bufferStart = at;
-            v->bufferLength = v->ReadAt(v->buffer.data(), kBufferBytes, at);
-            if (v->bufferLength <= 0)
-                break;
-        }
-        return done;
-    }
-    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-    static sf_count_t Tell(void* self) { return static_cast<SharedFileView*>(self)->offset; }
-};
-
 class SoundFileDecoder final : public MediaAudioDecoder {
 public:
     SoundFileDecoder(int fd, int64_t size, std::function<bool()> unchanged)
         : view_{fd, size}, unchanged_(std::move(unchanged))
     {
-        SF_VIRTUAL_IO io{&SharedFileView::Length, &SharedFileView::Seek, &SharedFileView::Read,
-                         &SharedFileView::Write, &SharedFileView::Tell};
-        file_ = sf_open_virtual(&io, SFM_READ, &info_, &view_);
+        file_ = SharedFileView::Open(view_, info_);
     }
     ~SoundFileDecoder() override
     {

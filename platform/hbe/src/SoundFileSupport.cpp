@@ -1,6 +1,6 @@
 #include "SoundFileSupport.h"
 
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace hbe::soundfile {
@@ -70,15 +70,23 @@ std::string DescribeFormat(int format)
 std::string CheckDataComplete(SNDFILE* file, const SF_INFO& info)
 {
     // The library shortens a sample-data chunk that runs past the end of the file and notes the
-    // size it expected in its log; such a file lost the end of its audio.
-    std::vector<char> log(16384, '\0');
+    // size it expected in its log; such a file lost the end of its audio. Every file opened is
+    // checked, so the log is scanned in place.
+    thread_local std::vector<char> log(16384);
+    log.front() = '\0';
     sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size() - 1));
-    std::istringstream lines(std::string(log.data()));
-    std::string line;
-    while (std::getline(lines, line)) {
-        line.erase(0, line.find_first_not_of(" \t"));
-        bool dataChunk = line.rfind("data", 0) == 0 || line.rfind("SSND", 0) == 0;
-        if (dataChunk && line.find("should be") != std::string::npos)
+    log.back() = '\0';
+    std::string_view text(log.data());
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            continue;
+        line.remove_prefix(start);
+        const bool dataChunk = line.starts_with("data") || line.starts_with("SSND");
+        if (dataChunk && line.find("should be") != std::string_view::npos)
             return "it is truncated (" + std::to_string(info.frames) + " sample frames remain of its audio).";
     }
     return {};
