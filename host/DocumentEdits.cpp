@@ -12,6 +12,7 @@
 #include "Document/DocumentManager.h"
 #include "EffectEdits.h"
 #include "FormatEdits.h"
+#include "PasteEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
@@ -173,6 +174,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *effect;
     } else if (const std::optional<bool> format = RunFormatEdit(document, line, out)) {
         ok = *format;
+    } else if (const std::optional<bool> paste = RunPasteEdit(document, line, out)) {
+        ok = *paste;
     } else if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {
