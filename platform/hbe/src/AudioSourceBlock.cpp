@@ -366,8 +366,10 @@ void AudioFileRegion::Prefill(std::shared_ptr<float[]> data)
 
 BlockCache& BlockCache::Instance()
 {
-    static BlockCache cache;
-    return cache;
+    // Never destroyed: a worker may let go of the last block of a finished operation while the
+    // process exits, after the statics are gone.
+    static BlockCache* cache = new BlockCache;
+    return *cache;
 }
 
 void BlockCache::MakeRoom(int64_t bytes)
