@@ -11,6 +11,8 @@
 namespace app {
 
 class Document;
+class VideoDocument;
+class WaveDocument;
 
 namespace DocumentUtils {
 
@@ -27,6 +29,13 @@ void ClearDocAlerts(const std::vector<boost::intrusive_ptr<Document>>& documents
 void CopyTimeSettings(boost::intrusive_ptr<Document> from, boost::intrusive_ptr<Document> to);
 /// The document manager holds the document.
 bool HasDocument(boost::intrusive_ptr<Document> document);
+/// The open waveform document the video document is linked to; null for a null video. When
+/// there is none and `openIfMissing`, the video's file is opened for its audio only (not
+/// activated) and the link looked up again; what the open reports is dropped.
+boost::intrusive_ptr<WaveDocument> GetLinkedAudioForVideoDoc(boost::intrusive_ptr<VideoDocument> video,
+                                                             bool openIfMissing);
+/// For a video document its linked open waveform document (nothing is opened); otherwise null.
+boost::intrusive_ptr<Document> GetLinkedAudioForPossibleVideoDoc(boost::intrusive_ptr<Document> document);
 
 } // namespace DocumentUtils
 
