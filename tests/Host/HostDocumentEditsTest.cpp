@@ -13,6 +13,7 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "DocumentEdits.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 
@@ -129,22 +130,62 @@ TEST_F(HostDocumentEdits, EffectVerbsGoToTheEffectEdits)
                        "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n");
 }
 
-// hvhost run as a person runs it: the edits need an open waveform document.
-class HostEditOption : public hvtest::IsolatedFolders {};
+// hvhost run as a person runs it: the edits work on the document --open opened, and need one.
+class HostEditOption : public hvtest::IsolatedFolders {
+protected:
+    /// Runs hvhost with `arguments`; `status` gets its exit status.
+    static std::string RunHost(const std::string& arguments, int& status)
+    {
+        const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            status = -1;
+            return {};
+        }
+        std::string output;
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        status = ::pclose(pipe);
+        return output;
+    }
+};
+
+TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    const std::string written = (files / "out.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    int status = 0;
+    EXPECT_EQ(RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav +
+                          "' --edit 'select 1000 500' --edit delete --edit 'write " + written + "' --edit undo",
+                      status),
+              "Opened \"tone.wav\": waveform document, 48000 samples\r\n"
+              "select 1000 500\r\n"
+              "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"
+              "delete\r\n"
+              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
+              "write " + written + "\r\n"
+              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
+              "undo\r\n"
+              "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n");
+    EXPECT_EQ(status, 0);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 47500);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
 
 TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
 {
     hvtest::TempDir scratch;
-    const std::string command = std::string("'") + HVHOST_PATH + "' --prefs '" + (scratch / "prefs").string() +
-                                "' --edit invert 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    EXPECT_NE(::pclose(pipe), 0);
-    EXPECT_EQ(output, "No waveform document is open to edit\r\n");
+    int status = 0;
+    EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status),
+              "No waveform document is open to edit\r\n");
+    EXPECT_NE(status, 0);
 }
 
 } // namespace
