@@ -2,17 +2,24 @@
 // recorded blocks of the stream that plays its audio. The recording itself is the player's and the
 // stream's; the test feeds the stream's input as a device would.
 
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
+#include "Constants/PropertyListKeys.h"
+#include "Recovery/CrashRecoveryManager.h"
+#include "TempFolders.h"
 #include "Undo/MultiUndoer.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AudioInputSource.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/NewPlayerFactory.h"
+#include "hbe/afs/RecoveryFileReader.h"
+#include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/File.h"
 #include "zvcore/threads/MainThreadQueue.h"
 
 namespace {
@@ -288,6 +295,50 @@ TEST_F(WaveDocumentRecording, ADocumentBeingClosedTakesNoBlock)
     EXPECT_EQ(document->GetSelectionLength(), 5);
     player->StopSynchronous(true, true);
     app::Transport::Get().SetPlayer(nullptr, nullptr);
+}
+
+TEST_F(WaveDocumentRecording, ACrashWhileRecordingLeavesARecordThatRebuildsTheRecordedAudio)
+{
+    // 3 s punched into a 10 s document at 2 s, placed and flushed block by block; then 1 s more
+    // reaches the recording's file only, and the program stops there.
+    constexpr int64_t kRate = 48000, kStart = 2 * kRate;
+    hvtest::TempDir recovery;
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.Path().string())));
+    const WaveDocumentPtr document = NewDocument(10 * kRate);
+    const std::vector<float> original = Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 1);
+    const PlayerPtr player = Bind(document);
+    Record(player, kStart);
+    for (int64_t second = 0; second < 3; ++second)
+        Push(second * kRate, kRate);
+    Push(3 * kRate, kRate, false);
+
+    // The record as it lies on disk, read by the reader crash recovery uses.
+    boost::intrusive_ptr<app::Document> back;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(recovery.Path())) {
+        const hbe::afs::RecoveryFileReader reader(zvcore::filesupport::File(zvcore::UTF8to16(entry.path().string())));
+        zvcore::UTF16String id;
+        if (const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+            list && list->GetValue(app::kRecoveryKey_UniqueID, id) && id == document->GetUniqueDocID().AsString()) {
+            bool recording = false;
+            int64_t start = -1;
+            EXPECT_TRUE(list->GetValue(app::kRecoveryKey_IsRecording, recording) && recording);
+            EXPECT_TRUE(list->GetValue(app::kRecoveryKey_RecordingStartTime, start));
+            EXPECT_EQ(start, kStart);
+            back = app::WaveDocument::CreateFromSerialized(*list);
+        }
+    }
+    player->StopSynchronous(true, true);
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
+    ASSERT_TRUE(back);
+
+    std::vector<float> expected = original;
+    for (int64_t i = 0; i < 4 * kRate; ++i)
+        expected[size_t(kStart + i)] = Input(1, i);
+    const std::vector<float> rebuilt = Samples(*AsWave(back)->GetWaveAsset()->GetAudioSourceSequence(false), 1);
+    ASSERT_EQ(rebuilt.size(), expected.size());
+    EXPECT_TRUE(rebuilt == expected) << "the rebuilt audio is not the document with the 4 s recorded at 2 s";
+    back->SetDocumentReadyForClose();
 }
 
 } // namespace

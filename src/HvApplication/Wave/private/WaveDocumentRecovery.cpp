@@ -6,13 +6,17 @@
 #include "Asset/WaveAsset.h"
 #include "Constants/PropertyListKeys.h"
 #include "Wave/private/WaveDocumentImpl.h"
+#include "hbe/AudioInputSource.h"
 #include "hbe/AudioSource.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequencePlaybackStream.h"
+#include "hbe/PlayerAudioFileInterface.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/utility/Guid.h"
+#include "zvplayer/Player.h"
 
 namespace app {
 
@@ -55,6 +59,29 @@ void RestoreRecording(const zvcore::proplist::PropList& list, hbe::AudioSourceSe
         TraceLine("recorded audio not restored: the sequence did not take it");
 }
 
+/// The file a player's recording writes and the position its audio starts at.
+struct RecordingOfPlayer {
+    boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file;
+    int64_t start = 0;
+    explicit operator bool() const { return bool(file); }
+};
+
+/// What the player records into the asset's main sequence; nothing for a player of other audio.
+RecordingOfPlayer RecordingOf(const boost::intrusive_ptr<zvplayer::Player>& player,
+                              const boost::intrusive_ptr<WaveAsset>& asset)
+{
+    if (!player || !asset)
+        return {};
+    auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(player->GetMasterPlaybackStream().get());
+    if (!stream || stream->GetAudioSourceSequence() != asset->GetAudioSourceSequence(false))
+        return {};
+    const boost::intrusive_ptr<hbe::AudioInputSource> input = stream->GetAudioInputSource();
+    auto* files = input ? dynamic_cast<hbe::PlayerAudioFileInterface*>(input->GetAudioFileInterface().get()) : nullptr;
+    if (!files)
+        return {};
+    return {files->GetVirtualAudioFile(), player->GetRecordingStartPosition()};
+}
+
 } // namespace
 
 void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const
@@ -75,6 +102,13 @@ void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list
         impl_->recordingDataFile->SerializeOut(*list.NewSubList(kRecoveryKey_RecordingData));
         list.SetValue(kRecoveryKey_RecordingStartTime, int64_t(0));
         recording = true;
+    } else if (IsRecording()) {
+        // The document's own recording: the file its player's stream writes the input into.
+        if (const RecordingOfPlayer own = RecordingOf(GetPlayer(), impl_->waveAsset)) {
+            own.file->SerializeOut(*list.NewSubList(kRecoveryKey_RecordingData));
+            list.SetValue(kRecoveryKey_RecordingStartTime, own.start);
+            recording = true;
+        }
     }
     list.SetValue(kRecoveryKey_IsRecording, recording);
 }
