@@ -8,6 +8,7 @@
 #include "Asset/AudioAndMetadataClipboardInfo.h"
 #include "Asset/ClipboardManager.h"
 #include "Asset/ClipboardTemplate.h"
+#include "DocumentEdits.h"
 #include "PasteEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "WaveDocumentTestSupport.h"
@@ -103,6 +104,16 @@ TEST_F(HostPasteEdits, PasteNewOpensTheClipboardAsTheActiveDocument)
     ASSERT_TRUE(made);
     EXPECT_NE(made, document);
     made->SetDocumentReadyForClose();
+}
+
+TEST_F(HostPasteEdits, TheEditLinesCopyAndPasteBack)
+{
+    zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+    for (const char* line : {"copy", "select 4800 0", "paste"})
+        EXPECT_TRUE(hvhost::RunEdit(*document, line, out)) << line << ": " << printed;
+    EXPECT_EQ(document->GetDuration(), 9600);
+    EXPECT_NE(printed.find("duration 9600, selection (4800, 4800), newest entry \"Paste Audio\""), std::string::npos)
+        << printed;
 }
 
 } // namespace
