@@ -252,6 +252,9 @@ public:
     /// Puts the selection, or the whole file when nothing is selected, with its markers, playlist
     /// items and (for the whole file) the XMP packet on the active audio clipboard. No history entry.
     void Copy();
+    /// Copies as Copy does, then opens the clipboard as a new document (see PasteToNew), made the
+    /// active one unless this one plays; of some channels, the iXML track list names only those.
+    void CopyToNew();
     /// Deletes the ranges of all channels in one history entry named `name`, carrying `blob`.
     /// [start, end) bounds the selection left afterwards; an end of -1 takes the current
     /// selection. The ranges are clamped to the file and overlaps are deleted once; with a margin,
@@ -264,6 +267,7 @@ public:
     void OnInsertSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnInvertProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnCopyProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCopyToNewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     /// Turns a finished copy into the active audio clipboard's item; false, the clipboard left as
     /// it was, for a failed copy, empty audio or no audio clipboard. Markers, the BWF offset and

@@ -26,6 +26,7 @@
 #include "hbe/ChannelMappingRenderOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/XmpMetadata.h"
+#include "hbe/AudioSourceChannel.h"
 #include "hbe/iXMLTrack.h"
 #include "zvundo/MultiAction.h"
 
@@ -215,6 +216,51 @@ void WaveDocument::PasteToNew(bool activate, boost::intrusive_ptr<hbe::XmpMetada
     }
     if (activate)
         DocumentManager::Get().SetActiveDocument(document);
+}
+
+void WaveDocument::CopyToNew()
+{
+    if (const boost::intrusive_ptr<hbe::AsyncOperation> operation = CreateCopyOperation())
+        StartAsyncOperation(
+            operation, [this](boost::intrusive_ptr<hbe::AsyncOperation> done) { OnCopyToNewProcessComplete(done); }, 50);
+}
+
+void WaveDocument::OnCopyToNewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    if (!ExtractDataFromCopyOperationToClipboard(operation))
+        return;
+    const bool activate = !IsPlaying();
+    const boost::intrusive_ptr<AudioClipboard> clipboard = ActiveAudioClipboard();
+    boost::intrusive_ptr<hbe::XmpMetadata> xmp = clipboard && !clipboard->Empty() ? clipboard->GetItem().xmp : nullptr;
+    if (!xmp) {
+        const boost::intrusive_ptr<Metadata> metadata = impl_->waveAsset ? impl_->waveAsset->GetMetadata() : nullptr;
+        const boost::intrusive_ptr<hbe::XmpMetadata> own = metadata ? metadata->GetXmpMetadata() : nullptr;
+        xmp = own ? own->Clone() : nullptr;
+    }
+
+    // The new file holds the selected channels only, renumbered from 0.
+    ChannelGroup group;
+    GetSelectedChannelGroup(group);
+    std::vector<hbe::iXMLTrack> tracks;
+    if (xmp && int(group.size()) < GetChannelCount() && xmp->GetiXMLTrackList(tracks)) {
+        std::vector<hbe::iXMLTrack> kept;
+        int64_t count = 0;
+        for (const auto& [index, channel] : group) {
+            const int64_t channelIndex = channel ? channel->GetChannelIndex() : index;
+            for (const hbe::iXMLTrack& track : tracks) {
+                if (track.interleaveIndex == channelIndex) {
+                    hbe::iXMLTrack copy = track;
+                    copy.channelIndex = track.interleaveIndex;
+                    copy.interleaveIndex = count;
+                    kept.push_back(copy);
+                    break;
+                }
+            }
+            ++count;
+        }
+        xmp->SetiXMLTrackList(kept);
+    }
+    PasteToNew(activate, xmp);
 }
 
 } // namespace app
