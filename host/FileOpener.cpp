@@ -1,6 +1,8 @@
 #include "FileOpener.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
@@ -8,7 +10,9 @@
 #include "Constants/TypeIdentifiers.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "hbe/ExtendedErrorInfo.h"
+#include "hbe/afs/RecoveryFileWriter.h"
 #include "zvcore/filesupport/File.h"
 
 namespace hvhost {
@@ -27,6 +31,33 @@ const char* KindOf(const app::Document& document)
     if (type == app::kCDDocumentID)
         return "CD layout";
     return "other";
+}
+
+void PrintDocument(const char* verb, const app::DocumentManager::DocumentPtr& document,
+                   zvcore::UTF16OutputStream& out)
+{
+    out << verb << " \"" << app::DocumentManager::Get().GetUniqueDisplayName(document, true) << "\": "
+        << KindOf(*document) << " document, " << static_cast<long long>(document->GetDuration()) << " samples"
+        << zvcore::endl;
+}
+
+/// The recovery records directly in the folder, by name.
+std::vector<zvcore::filesupport::File> RecoveryRecordsIn(const zvcore::filesupport::Dir& folder)
+{
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder.NativePath(), error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        std::error_code typeError;
+        if (entry->is_regular_file(typeError) &&
+            entry->path().extension() == zvcore::UTF16to8(hbe::afs::RecoveryFileWriter::kFileExtension))
+            paths.push_back(entry->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<zvcore::filesupport::File> records;
+    for (const std::filesystem::path& path : paths)
+        records.emplace_back(zvcore::UTF8to16(path.string()));
+    return records;
 }
 
 } // namespace
@@ -48,8 +79,7 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         if (std::find(shown.begin(), shown.end(), document) != shown.end())
             continue;
         shown.push_back(document);
-        out << "Opened \"" << manager.GetUniqueDisplayName(document, true) << "\": " << KindOf(*document)
-            << " document, " << static_cast<long long>(document->GetDuration()) << " samples" << zvcore::endl;
+        PrintDocument("Opened", document, out);
     }
     bool allOpened = true;
     for (const auto& [file, error] : errors) {
@@ -73,6 +103,29 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
     }
     out.Flush();
     return allOpened;
+}
+
+bool RecoverDocuments(zvcore::UTF16OutputStream& out)
+{
+    const zvcore::filesupport::Dir& folder = app::CrashRecoveryManager::GetInstance().GetRecoveryFolder();
+    const std::vector<zvcore::filesupport::File> records =
+        folder.IsEmpty() ? std::vector<zvcore::filesupport::File>() : RecoveryRecordsIn(folder);
+    for (const zvcore::filesupport::File& record : records)
+        out << "Recovery record \"" << record.FullPath() << "\"" << zvcore::endl;
+
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    const app::DocumentManager::DocumentList before(manager.DocumentBegin(), manager.DocumentEnd());
+    app::DocumentManager::FileErrors errors;
+    const unsigned int recovered = records.empty() ? 0 : manager.OpenFilesForCrashRecovery(records, errors);
+    Settle();
+
+    for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
+        if (std::find(before.begin(), before.end(), *document) == before.end())
+            PrintDocument("Recovered", *document, out);
+    out << "Recovered " << static_cast<unsigned long long>(recovered) << " of "
+        << static_cast<unsigned long long>(records.size()) << " recovery records" << zvcore::endl;
+    out.Flush();
+    return recovered >= records.size();
 }
 
 void CloseAllDocuments()

@@ -1,6 +1,7 @@
 #pragma once
 // What `hvhost --open FILE` does: opens the files as the editor opens them, in one request, lets
-// what the open started (a conform) finish, and says what came of each file.
+// what the open started (a conform) finish, and says what came of each file. Also what
+// `hvhost --recover` does: the documents of the recovery records reopened.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ namespace hvhost {
 /// (name, kind, duration in samples) and one per failure and warning. False when a file could not
 /// be opened. Main thread; the module is up.
 bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream& out);
+
+/// Reopens the documents whose crash-recovery records lie in the recovery folder (those a run that
+/// did not end cleanly left behind), settles, then prints one line per record found, one per
+/// document recovered as OpenFiles does, and how many records gave a document. False when a record
+/// could not be recovered (it stays in the folder). Nothing to recover is no failure. Main thread;
+/// the module is up.
+bool RecoverDocuments(zvcore::UTF16OutputStream& out);
 
 /// Closes every open document (their crash-recovery files go with them) and settles: a run that
 /// ends normally leaves nothing to recover. Before the module terminates.

@@ -33,10 +33,14 @@ const char kUsage[] =
     "\n"
     "Starts the Halvern application core, opens the given files, runs the given console commands in\n"
     "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
-    "command ran, 1 when a file could not be opened, a command was unknown or failed, a folder could\n"
-    "not be browsed or a settings file could not be written, 2 for a usage error.\n"
+    "command ran, 1 when a file could not be opened or a recovery record recovered, a command was\n"
+    "unknown or failed, a folder could not be browsed or a settings file could not be written, 2 for\n"
+    "a usage error.\n"
     "\n"
     "Options:\n"
+    "  --recover           before the files are opened, reopen the documents whose crash-recovery\n"
+    "                      records an earlier run left behind, then print each record, each\n"
+    "                      document recovered and how many records gave one back\n"
     "  --open FILE         open a file as the editor does (may be given several times; all are\n"
     "                      opened in one request before the commands run), then print each\n"
     "                      document opened and each file that failed\n"
@@ -71,6 +75,7 @@ struct Options {
     std::string prefsDir;
     std::string importPrefs;
     std::string importMachinePrefs;
+    bool recover = false;
     bool trace = false;
     std::string traceChannels = "*";
 };
@@ -97,6 +102,8 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.importPrefs = argv[++i];
         } else if (arg == "--import-machine-prefs" && i + 1 < argc) {
             options.importMachinePrefs = argv[++i];
+        } else if (arg == "--recover") {
+            options.recover = true;
         } else if (arg == "--trace") {
             options.trace = true;
             if (i + 1 < argc && argv[i + 1][0] != '-')
@@ -210,6 +217,8 @@ int main(int argc, char** argv)
         out.Flush();
         hvhost::Settle();
     }
+    if (options.recover && !hvhost::RecoverDocuments(out))
+        status = 1;
     if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
         status = 1;
     if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
