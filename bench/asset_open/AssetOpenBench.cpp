@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "Asset/PlioxAssetFactory.h"
 #include "MediaTestFiles.h"
 #include "common/BenchCommon.h"
+#include "common/RunFolder.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxHost.h"
@@ -139,14 +139,9 @@ int main(int argc, char** argv)
     gShortFrames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gLongFrames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-asset-open-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-asset-open");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
         std::fprintf(stderr, "the media-import host does not start\n");
@@ -184,9 +179,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     hbe::PlioxHost::Instance().Terminate();
     hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);

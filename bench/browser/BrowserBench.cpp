@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "MediaTestFiles.h"
 #include "Preferences/ApplicationSettings.h"
 #include "common/BenchCommon.h"
+#include "common/RunFolder.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "zvcore/filesupport/Dir.h"
@@ -114,16 +114,11 @@ int main(int argc, char** argv)
     hvbench::Expect("browser_listing_plain_vs_ours", hvbench::AtLeast(0.5));
     gFileCount = hvbench::Size(10000, 10);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-browser-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    const std::filesystem::path root = hvbench::MakeRunFolder("hv-browser");
+    if (root.empty())
         return 1;
-    }
-    const std::filesystem::path root = pattern;
     gFolder = root / "takes";
     std::filesystem::create_directory(gFolder);
-    ::setenv("HV_TEMP_DIR", (root / "temp").c_str(), 1);
     ::setenv("HV_PREFS_DIR", (root / "prefs").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     using Settings = app::ApplicationSettings;
@@ -153,9 +148,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
     hbe::PlioxHost::Instance().Terminate();
     Settings::Get().Terminate(Settings::ApplicationSettingsFile, false);

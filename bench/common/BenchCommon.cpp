@@ -38,6 +38,15 @@ Entry& EntryFor(const std::string& name, Goal goal)
     return entries.back().second;
 }
 
+double Seconds(const std::function<void()>& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -49,15 +58,6 @@ double Median(std::vector<double> v)
     const double upper = v[mid];
     return (upper + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(mid))) / 2;
 }
-
-double Seconds(const std::function<void()>& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-} // namespace
 
 void Init(int* argc, char** argv)
 {

@@ -42,6 +42,8 @@ namespace hvbench {
 void Init(int* argc, char** argv);
 /// True in the smoke run.
 bool Tiny();
+/// The median of the values (0 without values).
+double Median(std::vector<double> values);
 /// `full`, or `tiny` in the smoke run.
 template <typename T>
 T Size(T full, T tiny)

@@ -1,5 +1,7 @@
 #include "common/ExternalTool.h"
 
+#include "common/BenchCommon.h"
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -161,6 +163,22 @@ Measured RunTool(const std::vector<std::string>& args)
     m.peakMB = reply.peakMB;
     m.ok = reply.ok != 0;
     return m;
+}
+
+double MedianOf(const std::vector<Measured>& runs, double Measured::*figure)
+{
+    std::vector<double> v;
+    for (const Measured& m : runs)
+        v.push_back(m.*figure);
+    return Median(std::move(v));
+}
+
+double PeakMBOf(const std::vector<Measured>& runs)
+{
+    double peak = 0;
+    for (const Measured& m : runs)
+        peak = std::max(peak, m.peakMB);
+    return peak;
 }
 
 double ResidentMB() { return StatusMB("VmRSS:"); }

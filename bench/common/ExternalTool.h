@@ -30,6 +30,11 @@ Measured RunTool(const std::vector<std::string>& argv);
 /// Runs `work` in this process and measures it (peak memory on Linux: since a reset of the peak).
 Measured MeasureOwn(const std::function<void()>& work);
 
+/// The median of one figure over the runs (0 without runs), e.g. MedianOf(runs, &Measured::seconds).
+double MedianOf(const std::vector<Measured>& runs, double Measured::*figure);
+/// The highest peak of the runs.
+double PeakMBOf(const std::vector<Measured>& runs);
+
 /// Resident memory of this process now and its peak, in MB.
 double ResidentMB();
 double PeakResidentMB();

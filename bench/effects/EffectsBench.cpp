@@ -25,7 +25,6 @@
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,14 +39,16 @@
 #include <thread>
 #include <vector>
 
-#include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/OpenWaveDocument.h"
 #include "common/ExternalTool.h"
+#include "common/RunFolder.h"
+#include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioEffectsRackRenderOperation.h"
 #include "hbe/AudioFilterRenderOperation.h"
@@ -55,7 +56,6 @@
 #include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
-#include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -85,56 +85,12 @@ int64_t gOutputLength = 0;
 void Generate()
 {
     gFrames = int64_t(std::llround(gSeconds * kRate));
-    gSource.assign(kChannels, std::vector<float>(size_t(gFrames)));
-    std::vector<std::thread> workers;
-    for (int c = 0; c < kChannels; ++c)
-        workers.emplace_back([c] {
-            std::vector<float>& x = gSource[size_t(c)];
-            const double f1 = c == 0 ? 220.0 : 330.0, f2 = c == 0 ? 1500.0 : 2750.0;
-            uint32_t noise = 12345u + uint32_t(c);
-            for (size_t i = 0; i < x.size(); ++i) {
-                const double t = double(i) / kRate;
-                noise = noise * 1664525u + 1013904223u;
-                x[i] = float(0.2 * std::sin(2 * std::numbers::pi * f1 * t) + 0.1 * std::sin(2 * std::numbers::pi * f2 * t) +
-                             0.02 * (double(noise >> 8) / 16777216.0 - 0.5));
-            }
-        });
-    for (auto& w : workers)
-        w.join();
+    gSource = hvbench::MakeTones(kChannels, gFrames, kRate, {0.2, 0.1, 0.02});
     // The output is allocated and touched once, as memory a running program reuses.
     gOutput.assign(kChannels, std::vector<float>(size_t(2 * gFrames + 16), 0.0f));
 }
 
-bool WriteWav()
-{
-    SF_INFO info{};
-    info.channels = kChannels;
-    info.samplerate = kRate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(gWav.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<float> interleaved(kChunk * kChannels);
-    bool ok = true;
-    for (int64_t at = 0; ok && at < gFrames; at += int64_t(kChunk)) {
-        const size_t n = size_t(std::min<int64_t>(int64_t(kChunk), gFrames - at));
-        for (size_t i = 0; i < n; ++i)
-            for (int c = 0; c < kChannels; ++c)
-                interleaved[i * kChannels + size_t(c)] = gSource[size_t(c)][size_t(at) + i];
-        ok = sf_writef_float(file, interleaved.data(), sf_count_t(n)) == sf_count_t(n);
-    }
-    return sf_close(file) == 0 && ok;
-}
-
-double BuffersMB()
-{
-    double bytes = 0;
-    for (const auto& v : gSource)
-        bytes += double(v.capacity()) * sizeof(float);
-    for (const auto& v : gOutput)
-        bytes += double(v.capacity()) * sizeof(float);
-    return bytes / (1 << 20);
-}
+double BuffersMB() { return hvbench::BuffersMB(gSource) + hvbench::BuffersMB(gOutput); }
 
 // Renders the filter's offline form over the whole source into gOutput.
 bool RenderOffline(const zvaudiofilterhost::AudioFilter& filter)
@@ -245,15 +201,7 @@ bool PumpUntil(const std::function<bool()>& done)
 
 bool OpenDocument()
 {
-    const zvcore::UTF16String path16 = zvcore::UTF8to16(gWav);
-    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
-    hbe::PlioxFileWrapper wrapper;
-    hbe::PlioxReaderOpenOptions options;
-    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
-        return false;
-    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
-    auto document = app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(dynamic_cast<app::WaveAsset*>(asset.get())));
-    gDocument = dynamic_cast<app::WaveDocument*>(document.get());
+    gDocument = hvbench::OpenWaveDocument(gWav);
     return gDocument && gDocument->GetWaveAsset() && gDocument->GetWaveAsset()->GetDuration() == gFrames &&
            gDocument->GetUndoer();
 }
@@ -325,29 +273,6 @@ struct Case {
 
 std::vector<Case> gCases;
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-template <typename Field>
-double MedianOf(const std::vector<hvbench::Measured>& samples, Field field)
-{
-    std::vector<double> v;
-    for (const auto& s : samples)
-        v.push_back(s.*field);
-    return Median(v);
-}
-
-double PeakMB(const std::vector<hvbench::Measured>& samples)
-{
-    double peak = 0;
-    for (const auto& s : samples)
-        peak = std::max(peak, s.peakMB);
-    return peak;
-}
-
 void ParseOptions(int& argc, char** argv)
 {
     int kept = 1;
@@ -401,20 +326,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-effects-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-effects-bench");
+    if (gFolder.empty())
         return 2;
-    }
-    gFolder = pattern;
     gWav = (gFolder / "in.wav").string();
     gOutWav = (gFolder / "out.wav").string();
-    // The back end's temporary files go to the benchmark's folder.
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     Generate();
-    if (!WriteWav()) {
+    if (!hvbench::WriteFloatWav(gWav, gSource, kRate, gFrames)) {
         std::fprintf(stderr, "cannot write %s\n", gWav.c_str());
         std::filesystem::remove_all(gFolder);
         return 2;
@@ -498,8 +417,8 @@ int main(int argc, char** argv)
                 RunPair(c, c.ours.size() % 2 == 0);
                 state.SetIterationTime(c.ours.back().seconds);
             }
-            state.counters["ours_ms"] = 1000 * MedianOf(c.ours, &hvbench::Measured::seconds);
-            state.counters["sox_ms"] = 1000 * MedianOf(c.tool, &hvbench::Measured::seconds);
+            state.counters["ours_ms"] = 1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::seconds);
+            state.counters["sox_ms"] = 1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::seconds);
         })->Iterations(gPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
@@ -516,13 +435,13 @@ int main(int argc, char** argv)
             ratios.push_back(c.tool[i].seconds / c.ours[i].seconds);
         std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
                     "%.1f MB)%s\n",
-                    c.name, 1000 * MedianOf(c.ours, &hvbench::Measured::seconds),
-                    1000 * MedianOf(c.ours, &hvbench::Measured::cpuSeconds), PeakMB(c.ours),
-                    1000 * MedianOf(c.tool, &hvbench::Measured::seconds),
-                    1000 * MedianOf(c.tool, &hvbench::Measured::cpuSeconds), PeakMB(c.tool),
+                    c.name, 1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::seconds),
+                    1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.ours),
+                    1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::seconds),
+                    1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.tool),
                     c.correct ? "" : "; OUR OUTPUT IS WRONG");
         // Wrong output has no speed worth judging.
-        hvbench::Record(c.name, c.correct && !ratios.empty() ? Median(ratios) : std::nan(""), hvbench::AtLeast(0.8));
+        hvbench::Record(c.name, c.correct && !ratios.empty() ? hvbench::Median(ratios) : std::nan(""), hvbench::AtLeast(0.8));
     }
     hvbench::StopToolRunner();
     gSequence.reset();

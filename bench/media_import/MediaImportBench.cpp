@@ -25,6 +25,7 @@ extern "C" {
 
 #include "MediaTestFiles.h"
 #include "common/BenchCommon.h"
+#include "common/RunFolder.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/ConformOperation.h"
 #include "hbe/MediaReader.h"
@@ -162,15 +163,9 @@ int main(int argc, char** argv)
     int restCount = int(rest.size());
     gFrames = hvbench::Tiny() ? 20 * 48000 : minutes * 60 * 48000;
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-media-import-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-media-import");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
-    // The conform's temporary files go there too, not into the user's folders.
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     std::printf("making %.1f minutes of 48 kHz stereo as FLAC, MP3 and M4A...\n", double(gFrames) / 48000 / 60);
     std::fflush(stdout);

@@ -20,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +33,6 @@
 
 #include <boost/signals2/connection.hpp>
 
-#include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Metadata/Metadata.h"
 #include "Constants/PreferenceSections.h"
@@ -46,11 +44,12 @@
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "common/BenchCommon.h"
+#include "common/OpenWaveDocument.h"
+#include "common/RunFolder.h"
 #include "common/ExternalTool.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -89,15 +88,7 @@ bool PumpUntil(const std::function<bool()>& done)
 
 bool Open(Side& side)
 {
-    const zvcore::UTF16String path16 = zvcore::UTF8to16(side.path);
-    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
-    hbe::PlioxFileWrapper wrapper;
-    hbe::PlioxReaderOpenOptions options;
-    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
-        return false;
-    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
-    auto document = app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(dynamic_cast<app::WaveAsset*>(asset.get())));
-    side.document = dynamic_cast<app::WaveDocument*>(document.get());
+    side.document = hvbench::OpenWaveDocument(side.path);
     if (!side.document || !side.document->GetWaveAsset())
         return false;
     side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
@@ -215,15 +206,10 @@ int main(int argc, char** argv)
     gSelectionLength = hvbench::Size<int64_t>(10 * kRate, kRate / 2);
     gSelectionLeft = gMinute.frames / 2 - gSelectionLength / 2;
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-preview-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-preview");
+    if (gFolder.empty())
         return 2;
-    }
-    gFolder = pattern;
     gOutWav = (gFolder / "out.wav").string();
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
     app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsPanelsEffectsRack, u"IsProcessSelectionOnly",
@@ -263,9 +249,7 @@ int main(int argc, char** argv)
         status = 0;
     }
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     hvbench::StopToolRunner();
     app::DocumentManager& manager = app::DocumentManager::Get();
     manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));

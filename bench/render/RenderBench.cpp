@@ -17,22 +17,14 @@
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -40,6 +32,9 @@
 #include <vector>
 
 #include "common/BenchCommon.h"
+#include "common/ExternalTool.h"
+#include "common/RunFolder.h"
+#include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
@@ -52,8 +47,6 @@
 #include "zvaudiodsp/SampleTypeConverter.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,36 +65,7 @@ int64_t gFrames = 0;
 std::vector<std::vector<float>> gSource;
 std::vector<std::vector<float>> gOutput;
 
-// ---- memory ---------------------------------------------------------------------------------
-
-double StatusMB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t keyLength = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0)
-            return std::atof(line.c_str() + keyLength + 1) / 1024.0;
-    return 0.0;
-}
-
-// Starts a new peak of resident memory for this process (Linux); false where it cannot.
-bool ResetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear.flush());
-}
-
-double BuffersMB()
-{
-    double bytes = 0;
-    for (const auto& v : gSource)
-        bytes += double(v.capacity()) * sizeof(float);
-    for (const auto& v : gOutput)
-        bytes += double(v.capacity()) * sizeof(float);
-    return bytes / (1 << 20);
-}
+double BuffersMB() { return hvbench::BuffersMB(gSource) + hvbench::BuffersMB(gOutput); }
 
 // ---- the source -----------------------------------------------------------------------------
 
@@ -109,46 +73,10 @@ double BuffersMB()
 void Generate()
 {
     gFrames = int64_t(std::llround(gSeconds * kRate));
-    gSource.assign(kChannels, std::vector<float>(size_t(gFrames)));
-    std::vector<std::thread> workers;
-    for (int c = 0; c < kChannels; ++c)
-        workers.emplace_back([c] {
-            std::vector<float>& x = gSource[size_t(c)];
-            const double f1 = c == 0 ? 220.0 : 330.0, f2 = c == 0 ? 1500.0 : 2750.0;
-            uint32_t noise = 12345u + uint32_t(c);
-            for (size_t i = 0; i < x.size(); ++i) {
-                const double t = double(i) / kRate;
-                noise = noise * 1664525u + 1013904223u;
-                x[i] = float(0.3 * std::sin(2 * std::numbers::pi * f1 * t) + 0.2 * std::sin(2 * std::numbers::pi * f2 * t) +
-                             0.05 * (double(noise >> 8) / 16777216.0 - 0.5));
-            }
-        });
-    for (auto& w : workers)
-        w.join();
+    gSource = hvbench::MakeTones(kChannels, gFrames, kRate, {0.3, 0.2, 0.05});
     // Outputs are allocated and touched once, as memory a running program reuses.
     const int64_t longest = std::max(gFrames, dsp::GetResampledLength(gFrames, kRate, kTargetRate));
     gOutput.assign(kChannels, std::vector<float>(size_t(longest), 0.0f));
-}
-
-bool WriteWav()
-{
-    SF_INFO info{};
-    info.channels = kChannels;
-    info.samplerate = kRate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(gWav.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<float> interleaved(kChunk * kChannels);
-    bool ok = true;
-    for (int64_t at = 0; ok && at < gFrames; at += int64_t(kChunk)) {
-        const size_t n = size_t(std::min<int64_t>(int64_t(kChunk), gFrames - at));
-        for (size_t i = 0; i < n; ++i)
-            for (int c = 0; c < kChannels; ++c)
-                interleaved[i * kChannels + size_t(c)] = gSource[size_t(c)][size_t(at) + i];
-        ok = sf_writef_float(file, interleaved.data(), sf_count_t(n)) == sf_count_t(n);
-    }
-    return sf_close(file) == 0 && ok;
 }
 
 // ---- running work ---------------------------------------------------------------------------
@@ -168,163 +96,18 @@ void RunPieces(size_t count, const std::function<void(size_t)>& piece)
         t.join();
 }
 
-struct Sample {
-    double seconds = 0;
-    double peakMB = 0;
-    double cpuSeconds = 0; // on all threads
-};
-
-double CpuSeconds(const rusage& u)
-{
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double OwnCpuSeconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return CpuSeconds(u);
-}
-
-template <typename Work>
-Sample RunOurs(Work&& work)
-{
-    const double before = StatusMB("VmRSS:");
-    ResetPeakMemory();
-    const double cpu = OwnCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    Sample s;
-    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.cpuSeconds = OwnCpuSeconds() - cpu;
-    s.peakMB = std::max(0.0, StatusMB("VmHWM:") - before);
-    return s;
-}
-
-// sox runs from a small helper process forked before the buffers are made: a process started
-// from this one would count this one's memory in its own peak.
-struct SoxRunner {
-    pid_t pid = -1;
-    int toHelper = -1, fromHelper = -1;
-} gSoxRunner;
-
-bool WriteAll(int fd, const void* data, size_t n)
-{
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* data, size_t n)
-{
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
-struct SoxReply {
-    double seconds = 0;
-    double peakMB = 0;
-    double cpuSeconds = 0;
-    int ok = 0;
-};
-
-// The helper: reads argument lists, runs sox with each (no shell), answers its time and peak.
-[[noreturn]] void SoxHelper(int in, int out)
-{
-    for (;;) {
-        uint32_t count = 0;
-        if (!ReadAll(in, &count, sizeof count))
-            std::_Exit(0);
-        std::vector<std::string> args(count);
-        for (auto& a : args) {
-            uint32_t length = 0;
-            if (!ReadAll(in, &length, sizeof length))
-                std::_Exit(1);
-            a.resize(length);
-            if (!ReadAll(in, a.data(), length))
-                std::_Exit(1);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        SoxReply reply;
-        const auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            rusage usage{};
-            if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                reply.ok = 1;
-                reply.peakMB = double(usage.ru_maxrss) / 1024.0;
-                reply.cpuSeconds = CpuSeconds(usage);
-            }
-        }
-        reply.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!WriteAll(out, &reply, sizeof reply))
-            std::_Exit(1);
-    }
-}
-
-bool StartSoxHelper()
-{
-    int down[2], up[2];
-    if (::pipe(down) != 0 || ::pipe(up) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        ::close(down[1]);
-        ::close(up[0]);
-        SoxHelper(down[0], up[1]);
-    }
-    ::close(down[0]);
-    ::close(up[1]);
-    gSoxRunner = {pid, down[1], up[0]};
-    return true;
-}
-
-void StopSoxHelper()
-{
-    if (gSoxRunner.pid <= 0)
-        return;
-    ::close(gSoxRunner.toHelper);
-    ::close(gSoxRunner.fromHelper);
-    ::waitpid(gSoxRunner.pid, nullptr, 0);
-    gSoxRunner.pid = -1;
-}
+using Sample = hvbench::Measured;
 
 // Runs sox with the arguments; a sox that cannot run or fails ends the benchmark.
 Sample RunSox(std::vector<std::string> args)
 {
     args.insert(args.begin(), "sox");
-    const uint32_t count = uint32_t(args.size());
-    bool ok = WriteAll(gSoxRunner.toHelper, &count, sizeof count);
-    for (const auto& a : args) {
-        const uint32_t length = uint32_t(a.size());
-        ok = ok && WriteAll(gSoxRunner.toHelper, &length, sizeof length) &&
-             WriteAll(gSoxRunner.toHelper, a.data(), a.size());
-    }
-    SoxReply reply;
-    if (!ok || !ReadAll(gSoxRunner.fromHelper, &reply, sizeof reply) || !reply.ok) {
+    const Sample s = hvbench::RunTool(args);
+    if (!s.ok) {
         std::fprintf(stderr, "sox failed or is not installed\n");
         std::exit(2);
     }
-    return {reply.seconds, reply.peakMB, reply.cpuSeconds};
+    return s;
 }
 
 // ---- the cases ------------------------------------------------------------------------------
@@ -482,36 +265,6 @@ struct Case {
 
 std::vector<Case> gCases;
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-double MedianSeconds(const std::vector<Sample>& samples)
-{
-    std::vector<double> v;
-    for (const Sample& s : samples)
-        v.push_back(s.seconds);
-    return Median(v);
-}
-
-double MedianCpuSeconds(const std::vector<Sample>& samples)
-{
-    std::vector<double> v;
-    for (const Sample& s : samples)
-        v.push_back(s.cpuSeconds);
-    return Median(v);
-}
-
-double PeakMB(const std::vector<Sample>& samples)
-{
-    double peak = 0;
-    for (const Sample& s : samples)
-        peak = std::max(peak, s.peakMB);
-    return peak;
-}
-
 void ParseOptions(int& argc, char** argv)
 {
     int kept = 1;
@@ -536,24 +289,18 @@ int main(int argc, char** argv)
         gPairs = 1;
     }
     ParseOptions(argc, argv);
-    if (!StartSoxHelper()) {
+    if (!hvbench::StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-render-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-render-bench");
+    if (gFolder.empty())
         return 2;
-    }
-    gFolder = pattern;
     gWav = (gFolder / "source.wav").string();
     gSoxOutput = (gFolder / "sox-output.wav").string();
-    // The back end's temporary files go to the benchmark's folder.
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     Generate();
-    if (!WriteWav()) {
+    if (!hvbench::WriteFloatWav(gWav, gSource, kRate, gFrames)) {
         std::fprintf(stderr, "cannot write %s\n", gWav.c_str());
         std::filesystem::remove_all(gFolder);
         return 2;
@@ -599,7 +346,7 @@ int main(int argc, char** argv)
             const std::string suffix = "/pair:" + std::to_string(pair);
             benchmark::RegisterBenchmark((std::string(c.name) + "/ours" + suffix).c_str(), [&c](benchmark::State& state) {
                 for (auto _ : state) {
-                    const Sample s = RunOurs(c.ours);
+                    const Sample s = hvbench::MeasureOwn(c.ours);
                     state.SetIterationTime(s.seconds);
                     state.counters["extra_MB"] = s.peakMB;
                     c.oursSamples.push_back(s);
@@ -624,22 +371,22 @@ int main(int argc, char** argv)
     std::printf("\nsource: %.0f s of %d-channel float at %d Hz (%.1f MB in memory); source and output buffers "
                 "held throughout: %.1f MB; process peak: %.1f MB\n",
                 gSeconds, kChannels, kRate, double(gFrames) * kChannels * 4 / (1 << 20), BuffersMB(),
-                StatusMB("VmHWM:"));
+                hvbench::PeakResidentMB());
     for (Case& c : gCases) {
         const bool correct = c.correct;
         std::vector<double> ratios;
         for (size_t i = 0; i < std::min(c.oursSamples.size(), c.soxSamples.size()); ++i)
             ratios.push_back(c.soxSamples[i].seconds / c.oursSamples[i].seconds);
-        const double ratio = Median(ratios);
+        const double ratio = hvbench::Median(ratios);
         std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
                     "%.1f MB)%s\n",
-                    c.name, 1000 * MedianSeconds(c.oursSamples), 1000 * MedianCpuSeconds(c.oursSamples),
-                    PeakMB(c.oursSamples), 1000 * MedianSeconds(c.soxSamples), 1000 * MedianCpuSeconds(c.soxSamples),
-                    PeakMB(c.soxSamples), correct ? "" : "; OUR OUTPUT IS WRONG");
+                    c.name, 1000 * hvbench::MedianOf(c.oursSamples, &Sample::seconds), 1000 * hvbench::MedianOf(c.oursSamples, &Sample::cpuSeconds),
+                    hvbench::PeakMBOf(c.oursSamples), 1000 * hvbench::MedianOf(c.soxSamples, &Sample::seconds), 1000 * hvbench::MedianOf(c.soxSamples, &Sample::cpuSeconds),
+                    hvbench::PeakMBOf(c.soxSamples), correct ? "" : "; OUR OUTPUT IS WRONG");
         // Wrong output has no speed worth judging.
         hvbench::Record(c.name, correct && !ratios.empty() ? ratio : std::nan(""), hvbench::AtLeast(1.0));
     }
-    StopSoxHelper();
+    hvbench::StopToolRunner();
     gSequence.reset();
     hbe::AsyncQueueManager::Shutdown();
     hbe::afs::AudioFileSystem::Terminate();

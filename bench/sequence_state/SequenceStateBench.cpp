@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 
 #include "MediaTestFiles.h"
 #include "common/BenchCommon.h"
+#include "common/RunFolder.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -222,14 +222,9 @@ int main(int argc, char** argv)
     gMinuteFrames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gEdits = hvbench::Size<int64_t>(1000, 30);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-sequence-state-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-sequence-state");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     gHourWav = (gFolder / "hour.wav").string();
     gMinuteWav = (gFolder / "minute.wav").string();
@@ -256,9 +251,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);
     return hvbench::Finish();

@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "MediaTestFiles.h"
 #include "Metadata/Metadata.h"
 #include "common/BenchCommon.h"
+#include "common/RunFolder.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -102,14 +102,9 @@ int main(int argc, char** argv)
     gShortFrames = hvbench::Size<int64_t>(60 * 48000, 48000);
     gLongFrames = hvbench::Size<int64_t>(60 * 60 * 48000, 6 * 48000);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-wave-asset-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-wave-asset");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
         std::fprintf(stderr, "the media-import host does not start\n");
@@ -136,9 +131,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     hbe::PlioxHost::Instance().Terminate();
     hbe::afs::AudioFileSystem::Terminate();
     std::filesystem::remove_all(gFolder);

@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
 #include "MediaTestFiles.h"
@@ -37,10 +35,11 @@
 #include "Wave/DeleteAction.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/OpenWaveDocument.h"
+#include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -72,17 +71,7 @@ bool PumpUntil(const std::function<bool()>& done)
 
 bool Open(Side& side)
 {
-    const zvcore::UTF16String path16 = zvcore::UTF8to16(side.path);
-    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
-    hbe::PlioxFileWrapper wrapper;
-    hbe::PlioxReaderOpenOptions options;
-    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
-        return false;
-    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
-    side.document = boost::intrusive_ptr<app::WaveDocument>(
-        dynamic_cast<app::WaveDocument*>(app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(
-                                                                       dynamic_cast<app::WaveAsset*>(asset.get())))
-                                             .get()));
+    side.document = hvbench::OpenWaveDocument(side.path);
     if (!side.document || !side.document->GetWaveAsset())
         return false;
     side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
@@ -182,14 +171,9 @@ int main(int argc, char** argv)
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-wave-document-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-wave-document");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
     zvcore::threads::RegisterMainThread();
     constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
     app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
@@ -226,9 +210,7 @@ int main(int argc, char** argv)
         status = 0;
     }
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     app::DocumentManager& manager = app::DocumentManager::Get();
     manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
     app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
