@@ -77,9 +77,7 @@ void AnalyzeScanOperation::Render()
     if (!analyzer_->Initialize(channels, d.format.GetSampleRate()))
         detail::FailRender(u"The analyzer " + name + u" cannot measure audio of " +
                            detail::FormatText(channels, d.format.GetSampleRate()) + u".");
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const int64_t chunk = detail::UnitLength(channels);
     std::vector<std::vector<float>> buffers(static_cast<size_t>(channels), std::vector<float>(size_t(chunk)));
     std::vector<float*> planes;

@@ -90,9 +90,7 @@ void AnalyzeStatisticsOperation::Render()
     if (GetLength() <= 0 || d.group.empty())
         detail::FailRender(u"There is nothing to measure: the range or the channels are empty.");
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
 
     dsp::StatisticsScanSettings settings;
     settings.sampleRate = d.format.GetSampleRate();

@@ -72,6 +72,15 @@ std::vector<int> GroupKeys(const AudioSourceChannelGroup& group)
     return keys;
 }
 
+std::vector<const ChannelSnapshot*> InputSnapshots(AsyncSequenceRenderOperation::RenderData& data,
+                                                   const std::vector<int>& keys)
+{
+    std::vector<const ChannelSnapshot*> inputs;
+    for (int key : keys)
+        inputs.push_back(&data.input[key]);
+    return inputs;
+}
+
 std::map<int, AudioBlockReferences> RenderToFile(const std::vector<int>& keys,
                                                  const zvmediatypes::AudioChannelLayout& layout, int32_t rate,
                                                  const RenderPass& pass, const PieceFunction& piece,

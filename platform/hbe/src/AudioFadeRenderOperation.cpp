@@ -40,9 +40,7 @@ void AudioFadeRenderOperation::Render()
 {
     RenderData& d = Data();
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const dsp::FadeCurve curve = GetFadeCurve(fade_);
     detail::RenderPass pass{int(keys.size()), GetLength(), {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));

@@ -55,9 +55,7 @@ void AudioOfflineProcessRenderOperation::RenderEveryFrequency(const std::functio
 {
     RenderData& d = Data();
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const int64_t length = GetLength();
     zvaudiofilterhost::OfflineFormat format{d.format.GetSampleRate(), int(keys.size()), length};
     auto process = clone_->CreateOfflineProcess(

@@ -21,22 +21,16 @@ CopyRenderOperation::~CopyRenderOperation() = default;
 
 void CopyRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    if (spectral_)
-        detail::CaptureSpectralInput(Data(), sequence, GetStart(), GetStart() + GetLength(),
-                                     detail::StftMargin(sequence.GetSampleRate()));
-    else
-        detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureRangeInput(Data(), sequence, GetStart(), GetStart() + GetLength(), spectral_);
 }
 
 void CopyRenderOperation::Render()
 {
     RenderData& d = Data();
-    if (d.spectral && !d.spectral->region.IsWhole(GetStart(), GetLength(), d.format.GetSampleRate())) {
-        int64_t written = 0;
-        auto out = detail::RenderRegionGains(
-            d, GetStart(), GetLength(), dsp::spectral::RegionGains{1.0f, 0.0f}, {},
-            [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); }, 0.0f, 100.0f, written);
-        detail::SetRenderOutput(d, std::move(out), written);
+    if (detail::LeavesPartOut(d, GetStart(), GetLength())) {
+        detail::SetRegionGainsOutput(
+            d, GetStart(), GetLength(), dsp::spectral::RegionGains{1.0f, 0.0f}, [this] { return IsCancelRequested(); },
+            [this](float p) { SetProgress(p); });
         return;
     }
     std::map<int, AudioBlockReferences> out;

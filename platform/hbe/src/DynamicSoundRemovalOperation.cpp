@@ -59,9 +59,7 @@ void DynamicSoundRemovalOperation::RenderEveryFrequency(const std::function<bool
 {
     RenderData& d = Data();
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const int64_t length = GetLength();
     if (length == 0)
         return;

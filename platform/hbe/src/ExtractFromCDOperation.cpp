@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioFileRegion.h"
+#include "FileAudioSelection.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/CDDevice.h"
@@ -56,19 +57,7 @@ int64_t ExtractFromCDOperation::GetTrackSamples() const
     return file ? file->GetSampleCount() : 0;
 }
 
-void ExtractFromCDOperation::GetAudioData(AudioSelection& audio) const
-{
-    audio.clear();
-    auto file = GetAudioFile();
-    const int64_t frames = file ? file->GetSampleCount() : 0;
-    if (frames <= 0)
-        return;
-    const AudioFormat format = file->GetFormat();
-    auto refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file);
-    for (size_t c = 0; c < refs.size(); ++c)
-        audio[unsigned(c)] = AudioSourceChannelSelectionInfo(0, format.GetSampleRate(), std::move(refs[c]),
-                                                             format.GetChannelDescription(int(c)));
-}
+void ExtractFromCDOperation::GetAudioData(AudioSelection& audio) const { detail::SelectWholeFile(GetAudioFile(), audio); }
 
 void ExtractFromCDOperation::Process()
 {

@@ -24,28 +24,20 @@ InvertRenderOperation::~InvertRenderOperation() = default;
 
 void InvertRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    if (spectral_)
-        detail::CaptureSpectralInput(Data(), sequence, GetStart(), GetStart() + GetLength(),
-                                     detail::StftMargin(sequence.GetSampleRate()));
-    else
-        detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureRangeInput(Data(), sequence, GetStart(), GetStart() + GetLength(), spectral_);
 }
 
 void InvertRenderOperation::Render()
 {
     RenderData& d = Data();
-    if (d.spectral && !d.spectral->region.IsWhole(GetStart(), GetLength(), d.format.GetSampleRate())) {
-        int64_t written = 0;
-        auto out = detail::RenderRegionGains(
-            d, GetStart(), GetLength(), dsp::spectral::RegionGains{-1.0f, 1.0f}, {},
-            [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); }, 0.0f, 100.0f, written);
-        detail::SetRenderOutput(d, std::move(out), written);
+    if (detail::LeavesPartOut(d, GetStart(), GetLength())) {
+        detail::SetRegionGainsOutput(
+            d, GetStart(), GetLength(), dsp::spectral::RegionGains{-1.0f, 1.0f}, [this] { return IsCancelRequested(); },
+            [this](float p) { SetProgress(p); });
         return;
     }
     const std::vector<int> keys = detail::GroupKeys(d.group);
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     detail::RenderPass pass{int(keys.size()), GetLength(), {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;

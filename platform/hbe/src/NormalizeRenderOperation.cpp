@@ -30,11 +30,7 @@ NormalizeRenderOperation::~NormalizeRenderOperation() = default;
 
 void NormalizeRenderOperation::CaptureInput(const AudioSourceSequence& sequence)
 {
-    if (spectral_)
-        detail::CaptureSpectralInput(Data(), sequence, GetStart(), GetStart() + GetLength(),
-                                     detail::StftMargin(sequence.GetSampleRate()));
-    else
-        detail::CaptureGroup(Data(), sequence, GetStart(), GetStart() + GetLength());
+    detail::CaptureRangeInput(Data(), sequence, GetStart(), GetStart() + GetLength(), spectral_);
 }
 
 namespace {
@@ -121,15 +117,13 @@ void NormalizeRenderOperation::RenderSpectral()
 void NormalizeRenderOperation::Render()
 {
     RenderData& d = Data();
-    if (d.spectral && !d.spectral->region.IsWhole(GetStart(), GetLength(), d.format.GetSampleRate())) {
+    if (detail::LeavesPartOut(d, GetStart(), GetLength())) {
         RenderSpectral();
         return;
     }
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const int channels = int(keys.size());
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const int64_t unit = detail::UnitLength(channels);
     const size_t units = detail::UnitCount(GetLength(), unit);
     // Every unit of every channel is measured, then scaled.

@@ -160,9 +160,7 @@ void RenderProcessorOperation::RenderEveryFrequency(const std::function<bool()>&
     if (!processor_->Initialize(int(keys.size()), d.format.GetSampleRate()))
         detail::FailRender(u"The processor " + name + u" cannot process audio of " +
                            detail::FormatText(int(keys.size()), d.format.GetSampleRate()) + u".");
-    std::vector<const detail::ChannelSnapshot*> inputs;
-    for (int key : keys)
-        inputs.push_back(&d.input[key]);
+    const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     ProcessorFeed feed(*processor_, inputs, GetLength(), detail::UnitLength(int(keys.size())));
     detail::StreamResult result = detail::StreamToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), GetLength(),

@@ -47,11 +47,8 @@ void SpecEditRenderOperation::Render()
         SetProgress(100.0f);
         return;
     }
-    int64_t written = 0;
-    out = detail::RenderRegionGains(
-        d, GetStart(), GetLength(), dsp::spectral::SpectralEditGains(invert_), {},
-        [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); }, 0.0f, 100.0f, written);
-    detail::SetRenderOutput(d, std::move(out), written);
+    detail::SetRegionGainsOutput(d, GetStart(), GetLength(), dsp::spectral::SpectralEditGains(invert_),
+                                 [this] { return IsCancelRequested(); }, [this](float p) { SetProgress(p); });
 }
 
 } // namespace hbe

@@ -78,6 +78,11 @@ using ProgressReport = std::function<void(float)>;
 /// The group's channel indices in order.
 std::vector<int> GroupKeys(const AudioSourceChannelGroup& group);
 
+/// The input of each of `keys` (channel indices, as GroupKeys gives them), in their order; a key
+/// without input gets an empty snapshot.
+std::vector<const ChannelSnapshot*> InputSnapshots(AsyncSequenceRenderOperation::RenderData& data,
+                                                   const std::vector<int>& keys);
+
 /// Renders `length` frames for each of `keys` (channel indices of the output) into one new
 /// temporary file at `rate`: piece(index into keys, begin, end, out). Returns the references per
 /// key, each `written` long; throws (FailRender) when a piece or the file failed.

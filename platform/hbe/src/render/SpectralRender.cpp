@@ -298,13 +298,33 @@ std::map<int, AudioBlockReferences> ReplaceRegionContent(const AsyncSequenceRend
         addInput, isCancelled, report, from, to, written);
 }
 
-void CaptureEffectInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
-                        int64_t from, int64_t to, bool spectral)
+void SetRegionGainsOutput(AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length,
+                          dsp::spectral::RegionGains gains, const std::function<bool()>& isCancelled,
+                          const std::function<void(float)>& report)
 {
-    if (spectral || IsFrequencyRestricted(sequence))
+    int64_t written = 0;
+    auto out = RenderRegionGains(data, start, length, gains, {}, isCancelled, report, 0.0f, 100.0f, written);
+    SetRenderOutput(data, std::move(out), written);
+}
+
+void CaptureRangeInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
+                       int64_t from, int64_t to, bool spectral)
+{
+    if (spectral)
         CaptureSpectralInput(data, sequence, from, to, StftMargin(sequence.GetSampleRate()));
     else
         CaptureGroup(data, sequence, from, to);
+}
+
+bool LeavesPartOut(const AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length)
+{
+    return data.spectral && !data.spectral->region.IsWhole(start, length, data.format.GetSampleRate());
+}
+
+void CaptureEffectInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
+                        int64_t from, int64_t to, bool spectral)
+{
+    CaptureRangeInput(data, sequence, from, to, spectral || IsFrequencyRestricted(sequence));
 }
 
 void RenderEffectInRegion(AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length,

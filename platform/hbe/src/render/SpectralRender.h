@@ -122,6 +122,22 @@ std::map<int, AudioBlockReferences> RenderRegionGains(const AsyncSequenceRenderO
                                                       const std::function<void(float)>& report, float from, float to,
                                                       int64_t& written);
 
+/// RenderRegionGains over the whole progress (0 to 100), sample for sample, handed to the
+/// operation as its output.
+void SetRegionGainsOutput(AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length,
+                          dsp::spectral::RegionGains gains, const std::function<bool()>& isCancelled,
+                          const std::function<void(float)>& report);
+
+/// Captures the input of an operation over [from, to) (main thread): with `spectral` (a range of
+/// frequencies is selected) the spectral input with the margin the frequency domain needs
+/// (CaptureSpectralInput), else the plain one (CaptureGroup).
+void CaptureRangeInput(AsyncSequenceRenderOperation::RenderData& data, const AudioSourceSequence& sequence,
+                       int64_t from, int64_t to, bool spectral);
+
+/// True when the render holds a spectral input whose region leaves part of [start, start + length)
+/// out, at the rate of the input's format: the operation then renders in the frequency domain.
+bool LeavesPartOut(const AsyncSequenceRenderOperation::RenderData& data, int64_t start, int64_t length);
+
 /// An effect applied inside the spectral region: `processed` (the effect's rendering of every
 /// frequency over [start, start + length), one snapshot per channel of the group in key order,
 /// from the range's start) takes the place of the region's content only, the rest of the audio
