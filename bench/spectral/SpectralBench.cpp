@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/BenchCommon.h"
+#include "common/ExternalTool.h"
 #include "zvaudiodsp/spectral/SpectralRegion.h"
 #include "zvaudiodsp/spectral/Stft.h"
 #include "zvcore/threads/ThreadPool.h"
@@ -211,19 +212,6 @@ double Plain(int64_t length)
     return sink.energy;
 }
 
-// ---- memory ---------------------------------------------------------------------------------
-
-double StatusMB(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t keyLength = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0)
-            return std::atof(line.c_str() + keyLength + 1) / 1024.0;
-    return 0.0;
-}
-
 // The extra peak resident memory of one render with the workers, in a fresh child process so
 // that neither the allocator's reuse nor the other renders count; negative on failure.
 double ChildPeakMB(int64_t length)
@@ -240,10 +228,10 @@ double ChildPeakMB(int64_t length)
         {
             zvcore::threads::ThreadPool pool(kWorkers, "spectral-bench-child");
             const dsp::ParallelFor parallelFor = dsp::MakeParallelFor(pool);
-            const double before = StatusMB("VmRSS:");
+            const double before = hvbench::ResidentMB();
             std::ofstream("/proc/self/clear_refs") << "5";
             if (Ours(parallelFor, length) >= 0.0)
-                extra = std::max(0.0, StatusMB("VmHWM:") - before);
+                extra = std::max(0.0, hvbench::PeakResidentMB() - before);
         }
         const ssize_t written = ::write(pipeFds[1], &extra, sizeof extra);
         ::_exit(written == ssize_t(sizeof extra) ? 0 : 1);
