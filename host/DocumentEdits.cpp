@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Asset/WaveAsset.h"
+#include "CDEdits.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EffectEdits.h"
@@ -176,6 +177,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *format;
     } else if (const std::optional<bool> paste = RunPasteEdit(document, line, out)) {
         ok = *paste;
+    } else if (const std::optional<bool> cd = RunCDEdit(document, line, out)) {
+        ok = *cd;
     } else if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {

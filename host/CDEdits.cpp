@@ -1,0 +1,132 @@
+#include "CDEdits.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "CommandRunner.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/FileTrackCDDevice.h"
+#include "hbe/ImageWritableCDDevice.h"
+
+namespace hvhost {
+
+namespace {
+
+class Edit {
+public:
+    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+        : document_(document), line_(line), out_(out)
+    {
+    }
+
+    bool Fail(const std::string& why)
+    {
+        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+        return false;
+    }
+
+    bool Burn(const std::vector<std::string>& words)
+    {
+        if (words.size() != 2)
+            return Fail("expected burn-cd FOLDER");
+        if (!document_.CanBurnAudioToCD())
+            return Fail("the document is too short for an audio CD (4 seconds at least)");
+        boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(words[1]));
+        if (drive->GetDeviceState() != hbe::kDeviceState_ReadyToWrite)
+            return Fail("the drive cannot write into \"" + words[1] + "\"");
+        document_.BurnAudioToCD(drive);
+        Settle();
+        const std::string alert = TakeAlert();
+        const std::vector<std::string> copies = drive->GetCopyFolders();
+        const std::string toc = copies.empty() ? std::string() : TableOfContents(copies.front());
+        if (toc.find("STATUS finished") == std::string::npos)
+            return Fail(alert.empty() ? std::string("the burn wrote no finished copy") : alert);
+        int tracks = 0;
+        std::istringstream lines(toc);
+        for (std::string entry; std::getline(lines, entry);)
+            if (entry.rfind("TRACK ", 0) == 0 && entry.find(" FILE ") != std::string::npos)
+                ++tracks;
+        out_ << u"Burned " << tracks << (tracks == 1 ? u" track into \"" : u" tracks into \"")
+             << zvcore::UTF8to16(copies.front()) << u"\"" << zvcore::endl;
+        return true;
+    }
+
+    bool Extract(const std::vector<std::string>& words)
+    {
+        unsigned long track = 0;
+        if (words.size() < 3 || !ParseTrack(words[1], track))
+            return Fail("expected extract-cd TRACK FILE... (TRACK from 1)");
+        const std::vector<std::string> files(words.begin() + 2, words.end());
+        if (track > files.size())
+            return Fail("the disc has no track " + words[1]);
+        boost::intrusive_ptr<hbe::FileTrackCDDevice> disc(new hbe::FileTrackCDDevice(u"Disc", files));
+        const int64_t before = document_.GetDuration();
+        // Appended at the end with a CD-track marker, as the editor reads listed tracks.
+        document_.ExtractAudioFromCD(disc, {{uint32_t(track - 1), u"Track " + zvcore::UTF8to16(std::to_string(track))}});
+        Settle();
+        const std::string alert = TakeAlert();
+        const int64_t added = document_.GetDuration() - before;
+        if (added <= 0)
+            return Fail(alert.empty() ? std::string("the track gave no audio") : alert);
+        out_ << u"Extracted track " << static_cast<unsigned long long>(track) << u": "
+             << static_cast<long long>(added) << u" samples" << zvcore::endl;
+        return true;
+    }
+
+private:
+    static bool ParseTrack(const std::string& text, unsigned long& track)
+    {
+        if (text.empty() || text[0] < '0' || text[0] > '9')
+            return false;
+        char* stop = nullptr;
+        errno = 0;
+        track = std::strtoul(text.c_str(), &stop, 10);
+        return errno == 0 && stop == text.c_str() + text.size() && track >= 1 && track <= 99;
+    }
+
+    static std::string TableOfContents(const std::string& copy)
+    {
+        std::ifstream in(std::filesystem::path(copy) / hbe::ImageWritableCDDevice::kTableOfContentsName);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    /// The message of the alert the work left, which is answered (a prompt for more copies with
+    /// Cancel), so the document is not left waiting.
+    std::string TakeAlert()
+    {
+        if (document_.GetAlertType() == app::Document::kAlertType_None)
+            return {};
+        const std::string message = zvcore::UTF16to8(document_.GetAlertMessage());
+        document_.ClearAlert(false);
+        Settle();
+        return message;
+    }
+
+    app::WaveDocument& document_;
+    const std::string& line_;
+    zvcore::UTF16OutputStream& out_;
+};
+
+} // namespace
+
+std::optional<bool> RunCDEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    if (words.empty() || (words[0] != "burn-cd" && words[0] != "extract-cd"))
+        return std::nullopt;
+    Edit edit(document, line, out);
+    const bool ok = words[0] == "burn-cd" ? edit.Burn(words) : edit.Extract(words);
+    out.Flush();
+    return ok;
+}
+
+} // namespace hvhost
