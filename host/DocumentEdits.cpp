@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "AnalysisEdits.h"
 #include "Asset/WaveAsset.h"
 #include "CDEdits.h"
 #include "CommandRunner.h"
@@ -179,6 +180,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *paste;
     } else if (const std::optional<bool> cd = RunCDEdit(document, line, out)) {
         ok = *cd;
+    } else if (const std::optional<bool> analysis = RunAnalysisEdit(document, line, out)) {
+        ok = *analysis;
     } else if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {
