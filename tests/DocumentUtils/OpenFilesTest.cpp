@@ -265,15 +265,17 @@ TEST_F(OpenTest, AppendingWithoutAWaveformDocumentToTakeItSaysSo)
     app::AssetCreationParams append;
     append.appendToActiveDocument = true;
     FileErrors errors;
-    // No active document; a session active; a waveform document that cannot take it yet.
+    // No active document; a session active. An active waveform document takes it.
     EXPECT_TRUE(Open({a}, errors, false, append).empty());
     manager.AddDocuments({SessionDocument::Create(zvcore::UTF8to16(PathOf("s.tsess")))});
     manager.SetActiveDocument(*manager.DocumentBegin());
     EXPECT_TRUE(Open({a}, errors, false, append).empty());
     FileErrors ignored;
     Open({Wav("b.wav")}, ignored);
-    EXPECT_TRUE(Open({a}, errors, false, append).empty());
-    ASSERT_EQ(errors.size(), 3u);
+    FileErrors none;
+    EXPECT_TRUE(Open({a}, none, false, append).empty());
+    EXPECT_TRUE(none.empty());
+    ASSERT_EQ(errors.size(), 2u);
     for (const auto& [file, error] : errors) {
         EXPECT_EQ(file.NativePath(), a);
         EXPECT_EQ(zvcore::UTF16to8(error.GetErrorText()), kCantAppend);

@@ -69,10 +69,10 @@ TEST_F(WaveDocumentTest, ANewDocumentIsDirtyOnlyWhenAsked)
     }
 }
 
-TEST_F(WaveDocumentTest, TakesNoAppendedAudioYet)
+TEST_F(WaveDocumentTest, KeepsAppendedFilesUntilTheAppendBegins)
 {
     WaveDocumentPtr document = NewDocument(0, false);
-    EXPECT_FALSE(document->AddMediaReaderForOpenAppend(nullptr, nullptr, u"a.wav"));
+    EXPECT_TRUE(document->AddMediaReaderForOpenAppend(nullptr, nullptr, u"a.wav"));
     EXPECT_EQ(document->GetDuration(), 0);
 }
 

@@ -174,8 +174,8 @@ public:
     void SendDirtyStateChangedSignal() override;
     /// The base's save-as; then a mono file has its only channel selected.
     bool SaveAsCompletion(const zvcore::filesupport::File& file) override;
-    /// Open-append: the reader's audio appended as one undoable operation of the document. That
-    /// operation is not there yet, so the document takes nothing and answers false.
+    /// Open-append: keeps the file for the next BeginOpenAppend (nothing is checked here) and
+    /// answers true.
     bool AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader> reader,
                                      boost::intrusive_ptr<Metadata> metadata, zvcore::UTF16String name) override;
 
@@ -185,6 +185,16 @@ public:
     void GetAudioFormat(hbe::AudioFormat& format) const;
     /// The document was made to receive an open-append.
     void MarkDocumentAsNewForOpenAppend();
+
+    // Open-append: whole files added to the end, read in the background as one job of the asset
+    // and pasted one after another, each with a cue marker naming it, as one undo step. A document
+    // made for the append also takes the first file's XMP packet and playlist.
+    struct OpenAppendFileData;
+    struct OpenAppendAudioData;
+    /// Starts reading every file kept (in the document's format: a file of another format than
+    /// the document's or its float variant is converted) and returns at once. A file that cannot
+    /// be read is left out; a cancelled reading keeps what was read, its marker named " (Partial)".
+    void BeginOpenAppend();
 
     // Recording. The player and the stream that plays the document's audio record; the document
     // listens: a recording into an empty document stamps its broadcast-wave creation date (unless
@@ -717,6 +727,16 @@ private:
     /// player, and the recorded blocks of a stream that plays the document's audio (a stream of
     /// other audio leaves the block connection as it is).
     void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
+    // Open-append.
+    void OnOpenAppendConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                     boost::intrusive_ptr<Metadata> metadata, zvcore::UTF16String name);
+    void OnOpenAppendSampleTypeConvertFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                               boost::intrusive_ptr<Metadata> metadata, zvcore::UTF16String name);
+    /// Every file is read: the pieces are pasted at the end (nothing when the reading failed).
+    void OnOpenAppendFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void CollectOpenAppendPiece(const hbe::AudioSelection& audio, int status, boost::intrusive_ptr<Metadata> metadata,
+                                const zvcore::UTF16String& name);
+
     /// A pass of the document's player began.
     void OnPlayerStarted(boost::intrusive_ptr<zvplayer::Player> player);
     /// A block [start, start + length) was recorded into the main sequence over `before`, its whole

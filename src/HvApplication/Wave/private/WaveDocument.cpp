@@ -266,12 +266,6 @@ void WaveDocument::GetAudioFormat(hbe::AudioFormat& format) const
 
 void WaveDocument::MarkDocumentAsNewForOpenAppend() { impl_->newForOpenAppend = true; }
 
-bool WaveDocument::AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader>, boost::intrusive_ptr<Metadata>,
-                                               zvcore::UTF16String)
-{
-    return false;
-}
-
 // --- slots
 
 void WaveDocument::OnJobAtCreationFinished(boost::intrusive_ptr<hbe::AsyncOperation> job)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "Asset/WaveAsset.h"
@@ -15,12 +16,14 @@
 #include "Wave/FrequencyPointSelection.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "Metadata/Metadata.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/CDDevice.h"
 #include "hbe/CDSequence.h"
 #include "hbe/FrequencyAnalysisOperation.h"
 #include "hbe/WritableCDDevice.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/MediaReader.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvplayer/Player.h"
 
@@ -48,6 +51,21 @@ public:
 
 private:
     bool held_ = false;
+};
+
+/// One file waiting to be read for an open-append.
+struct WaveDocument::OpenAppendFileData {
+    boost::intrusive_ptr<hbe::MediaReader> reader;
+    boost::intrusive_ptr<Metadata> metadata; // may be null
+    zvcore::UTF16String name;
+};
+
+/// One piece read and ready to insert.
+struct WaveDocument::OpenAppendAudioData {
+    hbe::AudioSelection audio;
+    boost::intrusive_ptr<Metadata> metadata;
+    /// The file's name, with the partial suffix when the reading was cancelled.
+    zvcore::UTF16String name;
 };
 
 struct WaveDocument::Impl {
@@ -121,6 +139,11 @@ struct WaveDocument::Impl {
 
     // life cycle
     bool newForOpenAppend = false;
+
+    // open-append
+    std::vector<boost::shared_ptr<OpenAppendFileData>> openAppendFiles;
+    /// In the order their readings finished.
+    std::vector<boost::shared_ptr<OpenAppendAudioData>> openAppendPieces;
     /// Run after a generator's audio was inserted.
     FinishedInsertingFunction finishedInserting;
     /// In favorite edit mode: the rack held slot effects when the mode last changed.

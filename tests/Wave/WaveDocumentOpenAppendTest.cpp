@@ -1,0 +1,175 @@
+// Open-append: files read in the background and pasted at the end of the document in one step,
+// each with a cue marker naming it.
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+#include "Undo/MultiUndoer.h"
+#include "WaveDocumentTestSupport.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
+#include "hbe/MediaReader.h"
+#include "zvcore/threads/MainThreadQueue.h"
+
+namespace {
+
+using namespace wavedoctest;
+
+class WaveDocumentOpenAppend : public WaveDocumentTest {
+protected:
+    /// A WAV file of `frames` frames of the test signal, read as the document manager reads a file
+    /// to append: a reader and the file's metadata made ready at its rate.
+    struct File {
+        boost::intrusive_ptr<hbe::MediaReader> reader;
+        boost::intrusive_ptr<app::Metadata> metadata;
+        zvcore::UTF16String name;
+    };
+    File Make(const std::string& name, int format, int rate, int64_t frames)
+    {
+        const std::string path = (folder_.Path() / name).string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, format, 2, rate, frames));
+        File file{hbe::MediaReader::OpenAudioFile(path), new app::Metadata, zvcore::UTF8to16(name)};
+        EXPECT_TRUE(file.reader);
+        EXPECT_TRUE(file.metadata->InitializeXmp(std::string()));
+        file.metadata->SetReadyForUse(rate);
+        return file;
+    }
+    static void Append(const WaveDocumentPtr& document, const std::vector<File>& files)
+    {
+        for (const File& f : files)
+            document->AddMediaReaderForOpenAppend(f.reader, f.metadata, f.name);
+        document->BeginOpenAppend();
+        Settle();
+    }
+    static void Settle()
+    {
+        ASSERT_TRUE(assettest::PumpUntil([] {
+            return hbe::AsyncQueueManager::IsIdle() && zvcore::threads::MainThreadQueue::Get().PendingCount() == 0;
+        }));
+    }
+    static WaveDocumentPtr Document16(int64_t frames, int rate = 48000)
+    {
+        hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(2, rate);
+        format.SetSampleType(pliox::kAudioSampleType_16Bit);
+        WaveDocumentPtr document = AsWave(app::WaveDocument::CreateNew(u"Untitled", format, false));
+        // Open, so that the fixture closes it (its history holds it until then).
+        app::DocumentManager::Get().AddDocuments({document});
+        if (frames > 0)
+            AppendAudio(*document->GetWaveAsset()->GetAudioSourceSequence(false), frames);
+        return document;
+    }
+    static std::vector<boost::intrusive_ptr<hbe::Marker>> Markers(const WaveDocumentPtr& document)
+    {
+        const hbe::MarkerList all = document->GetWaveAsset()->GetMetadata()->GetMarkerContainer()->GetAllMarkers();
+        return {all.begin(), all.end()};
+    }
+
+    hvtest::TempDir folder_;
+    static constexpr int kPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+};
+
+TEST_F(WaveDocumentOpenAppend, NothingPendingInsertsNothing)
+{
+    const WaveDocumentPtr document = Document16(1000);
+    const size_t entries = document->GetUndoer()->size();
+    Append(document, {});
+    EXPECT_EQ(document->GetDuration(), 1000);
+    EXPECT_EQ(document->GetUndoer()->size(), entries);
+}
+
+TEST_F(WaveDocumentOpenAppend, TwoFilesGoAtTheEndOneAfterTheOtherInOneStepWithTheirCueMarkers)
+{
+    const WaveDocumentPtr document = Document16(1000);
+    const size_t entries = document->GetUndoer()->size();
+    Append(document, {Make("a.wav", kPcm16, 48000, 3000), Make("b.wav", kPcm16, 48000, 2000)});
+
+    ASSERT_EQ(document->GetDuration(), 6000);
+    ASSERT_EQ(document->GetUndoer()->size(), entries + 1);
+    EXPECT_EQ(document->GetUndoer()->CouldUndoAction()->GetActionString(), u"Open Append");
+    const auto markers = Markers(document);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->GetName(), u"a.wav");
+    EXPECT_EQ(markers[0]->GetStart(), 1000);
+    EXPECT_EQ(markers[0]->GetLength(), 3000);
+    EXPECT_EQ(markers[0]->GetMarkerType(), hbe::kMarkerType_Cue);
+    EXPECT_EQ(markers[1]->GetName(), u"b.wav");
+    EXPECT_EQ(markers[1]->GetStart(), 4000);
+    EXPECT_EQ(markers[1]->GetLength(), 2000);
+
+    ASSERT_TRUE(document->GetUndoer()->Undo());
+    Settle();
+    EXPECT_EQ(document->GetDuration(), 1000);
+}
+
+TEST_F(WaveDocumentOpenAppend, FilesOfOtherFormatsArriveInTheDocumentsFormat)
+{
+    struct Case {
+        const char* what;
+        int format, rate;
+        int64_t frames, appended;
+    };
+    for (const Case& c : {Case{"float, same rate", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 4410, 4410},
+                          Case{"24-bit into 16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 4410, 4410},
+                          Case{"48000 Hz into 44100 Hz", kPcm16, 48000, 4800, 4410}}) {
+        SCOPED_TRACE(c.what);
+        const WaveDocumentPtr document = Document16(100, 44100);
+        File file = Make(std::string("f") + std::to_string(c.format) + "_" + std::to_string(c.rate) + ".wav", c.format,
+                         c.rate, c.frames);
+        // A marker a tenth of a second into the file.
+        file.metadata->GetMarkerContainer()->AddMarkers({new hbe::Marker(hbe::kMarkerType_Cue, u"a tenth",
+                                                                         c.rate / 10, c.rate / 100)});
+        Append(document, {file});
+        EXPECT_EQ(document->GetDuration(), 100 + c.appended);
+        const auto markers = Markers(document);
+        ASSERT_EQ(markers.size(), 2u);
+        const auto& marker = markers[0]->GetName() == u"a tenth" ? markers[0] : markers[1];
+        EXPECT_EQ(marker->GetName(), u"a tenth");
+        EXPECT_EQ(marker->GetStart(), 100 + 4410) << "moved to the document's rate";
+        EXPECT_EQ(marker->GetLength(), 441);
+    }
+}
+
+TEST_F(WaveDocumentOpenAppend, AnEmptyFileIsSkipped)
+{
+    const WaveDocumentPtr document = Document16(1000);
+    Append(document, {Make("empty.wav", kPcm16, 48000, 0), Make("b.wav", kPcm16, 48000, 500)});
+    EXPECT_EQ(document->GetDuration(), 1500);
+    const auto markers = Markers(document);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->GetName(), u"b.wav");
+    EXPECT_EQ(markers[0]->GetStart(), 1000);
+}
+
+TEST_F(WaveDocumentOpenAppend, OnlyTheFirstPieceOfANewDocumentTakesItsPacket)
+{
+    const WaveDocumentPtr document = Document16(0);
+    document->MarkDocumentAsNewForOpenAppend();
+    File first = Make("first.wav", kPcm16, 48000, 1000);
+    File second = Make("second.wav", kPcm16, 48000, 1000);
+    first.metadata->GetXmpMetadata()->SetAudioTitle(u"First");
+    second.metadata->GetXmpMetadata()->SetAudioTitle(u"Second");
+    Append(document, {first, second});
+    zvcore::UTF16String title;
+    ASSERT_TRUE(document->GetWaveAsset()->GetMetadata()->GetXmpMetadata()->GetAudioTitle(title));
+    EXPECT_EQ(title, u"First");
+    EXPECT_EQ(document->GetDuration(), 2000);
+}
+
+TEST_F(WaveDocumentOpenAppend, ADocumentClosedDuringTheAppendIsNotReached)
+{
+    const WaveDocumentPtr document = Document16(1000);
+    document->AddMediaReaderForOpenAppend(Make("a.wav", kPcm16, 48000, 3000).reader, nullptr, u"a.wav");
+    document->BeginOpenAppend();
+    document->SetDocumentReadyForClose();
+    Settle();
+    EXPECT_EQ(document->GetDuration(), 1000);
+}
+
+} // namespace
