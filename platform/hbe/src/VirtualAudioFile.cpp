@@ -292,7 +292,8 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const
     return new afs::VirtualAudioFile(std::move(impl));
 }
 
-bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count)
+bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count,
+                       const float* const* planes)
 {
     auto& impl = VirtualFileAccess::Of(file);
     std::lock_guard lock(impl.writeMutex);
@@ -312,7 +313,10 @@ bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, in
         return false;
     }
     // The peaks of what was written, while it is at hand: the file's blocks need no scan.
-    impl.peaks->FeedInterleaved(interleaved, frames, count);
+    if (planes)
+        impl.peaks->FeedPlanar(planes, frames, count);
+    else
+        impl.peaks->FeedInterleaved(interleaved, frames, count);
     impl.frames.store(frames + count);
     return true;
 }

@@ -71,8 +71,10 @@ struct VirtualFileAccess {
 /// Reads frames [start, start + count) of every channel into the planes; silence and false for
 /// what cannot be read.
 bool ReadVirtualFile(const afs::VirtualAudioFile& file, int64_t start, int64_t count, float* const* planes);
-/// Appends interleaved frames (count * channels floats) to a temporary file.
-bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count);
+/// Appends interleaved frames (count * channels floats) to a temporary file. `planes`, when given,
+/// hold the same frames one buffer per channel; the file's peaks are then taken from them.
+bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count,
+                       const float* const* planes = nullptr);
 
 /// The file system's list of the temporary files alive in the process, by canonical path.
 void RegisterTemporaryFile(const std::shared_ptr<TemporaryFileOnDisk>& disk);

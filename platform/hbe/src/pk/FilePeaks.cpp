@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hbe::pk {
 
 int64_t GetBestBlockSize(int32_t sampleRate)
@@ -12,6 +16,42 @@ int64_t GetBestBlockSize(int32_t sampleRate)
     while (size < sampleRate / 200 && size < 4096)
         size *= 2;
     return size;
+}
+
+void RangeOf(const float* samples, int64_t count, float& lo, float& hi)
+{
+    float l = samples[0], h = l;
+    int64_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 17) {
+        // minps/maxps keep their first operand only when it is strictly less/greater, as the loop
+        // below does; starting every lane from the first sample keeps a leading NaN as it would.
+        __m128 lo0 = _mm_set1_ps(l), lo1 = lo0, hi0 = lo0, hi1 = lo0;
+        for (; i + 8 <= count; i += 8) {
+            const __m128 a = _mm_loadu_ps(samples + i), b = _mm_loadu_ps(samples + i + 4);
+            lo0 = _mm_min_ps(a, lo0);
+            lo1 = _mm_min_ps(b, lo1);
+            hi0 = _mm_max_ps(a, hi0);
+            hi1 = _mm_max_ps(b, hi1);
+        }
+        alignas(16) float los[8], his[8];
+        _mm_store_ps(los, lo0);
+        _mm_store_ps(los + 4, lo1);
+        _mm_store_ps(his, hi0);
+        _mm_store_ps(his + 4, hi1);
+        for (int k = 0; k < 8; ++k) {
+            l = los[k] < l ? los[k] : l;
+            h = his[k] > h ? his[k] : h;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const float v = samples[i];
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    lo = l;
+    hi = h;
 }
 
 FilePeaks::FilePeaks(int channels, int64_t blockSize) : channels_(channels), blockSize_(blockSize) {}
@@ -52,9 +92,8 @@ void FilePeaks::NoteComplete(int64_t first, int64_t end)
     }
 }
 
-// at(channel, frame) gives a sample, the frame counted from `start`.
-template <typename At>
-void FilePeaks::Feed(int64_t start, int64_t count, At at)
+template <typename Range>
+void FilePeaks::Feed(int64_t start, int64_t count, Range range)
 {
     if (count <= 0 || start < 0)
         return;
@@ -67,13 +106,8 @@ void FilePeaks::Feed(int64_t start, int64_t count, At at)
         for (size_t k = 0; k < cells; ++k) {
             const int64_t from = std::max(start, (firstCell + int64_t(k)) * B) - start;
             const int64_t to = std::min(start + count, (firstCell + int64_t(k) + 1) * B) - start;
-            float lo = at(c, from), hi = lo;
-            for (int64_t i = from + 1; i < to; ++i) {
-                const float v = at(c, i);
-                lo = v < lo ? v : lo;
-                hi = v > hi ? v : hi;
-            }
-            peaks[k * size_t(channels_) + size_t(c)] = {lo, hi};
+            Peak& p = peaks[k * size_t(channels_) + size_t(c)];
+            range(c, from, to, p.min, p.max);
         }
     }
     std::lock_guard lock(mutex_);
@@ -104,12 +138,21 @@ void FilePeaks::Feed(int64_t start, int64_t count, At at)
 void FilePeaks::FeedInterleaved(const float* interleaved, int64_t start, int64_t count)
 {
     const int channels = channels_;
-    Feed(start, count, [&](int c, int64_t i) { return interleaved[i * channels + c]; });
+    Feed(start, count, [&](int c, int64_t from, int64_t to, float& lo, float& hi) {
+        lo = interleaved[from * channels + c];
+        hi = lo;
+        for (int64_t i = from + 1; i < to; ++i) {
+            const float v = interleaved[i * channels + c];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+    });
 }
 
 void FilePeaks::FeedPlanar(const float* const* planes, int64_t start, int64_t count)
 {
-    Feed(start, count, [&](int c, int64_t i) { return planes[c][i]; });
+    Feed(start, count,
+         [&](int c, int64_t from, int64_t to, float& lo, float& hi) { RangeOf(planes[c] + from, to - from, lo, hi); });
 }
 
 void FilePeaks::Adopt(int channel, int64_t first, const std::vector<Peak>& peaks, const std::vector<uint32_t>& covered)

@@ -55,8 +55,9 @@ private:
         Peak peak;
         uint32_t covered = 0;
     };
-    template <typename At>
-    void Feed(int64_t start, int64_t count, At at);
+    /// range(channel, from, to, lo, hi): the peaks of frames [from, to), counted from `start`.
+    template <typename Range>
+    void Feed(int64_t start, int64_t count, Range range);
     void Ensure(int64_t cells);
     /// The caller holds the lock.
     bool CoversLocked(int64_t cell, int64_t frames) const;
@@ -72,6 +73,10 @@ private:
     /// cell's peaks never cover fewer frames later, so a cell once entered stays.
     std::map<int64_t, int64_t> complete_;
 };
+
+/// The least and greatest of samples[0, count) (count >= 1), as a loop from the first sample keeping
+/// `v < lo ? v : lo` and `v > hi ? v : hi` would find them.
+void RangeOf(const float* samples, int64_t count, float& lo, float& hi);
 
 /// The block size of peaks for audio at the rate: the power of two nearest above 5 ms, from 64 to
 /// 4096 frames (256 for audio without a rate).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FilePeaks.h"
+
 namespace hbe::pk {
 
 boost::intrusive_ptr<PeakChannel> PeakChannel::Create(int64_t blockSize)
@@ -18,13 +20,14 @@ void PeakChannel::AddSamples(const float* samples, int64_t count)
     for (int64_t i = 0; i < count;) {
         const int64_t inBlock = samples_ % blockSize_;
         const int64_t n = std::min(blockSize_ - inBlock, count - i);
-        const auto [lo, hi] = std::minmax_element(samples + i, samples + i + n);
+        float lo = 0.0f, hi = 0.0f;
+        RangeOf(samples + i, n, lo, hi);
         if (inBlock == 0) {
-            mins_.push_back(*lo);
-            maxs_.push_back(*hi);
+            mins_.push_back(lo);
+            maxs_.push_back(hi);
         } else {
-            mins_.back() = std::min(mins_.back(), *lo);
-            maxs_.back() = std::max(maxs_.back(), *hi);
+            mins_.back() = std::min(mins_.back(), lo);
+            maxs_.back() = std::max(maxs_.back(), hi);
         }
         samples_ += n;
         i += n;

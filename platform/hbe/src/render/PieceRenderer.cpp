@@ -53,10 +53,19 @@ bool FileSink::Write(int64_t, int64_t count, const float* const* planes)
         peaks_[c]->AddSamples(planes[c], count);
     interleaved_.resize(size_t(count) * size_t(channels));
     float* out = interleaved_.data();
-    for (int64_t i = 0; i < count; ++i)
-        for (int c = 0; c < channels; ++c)
-            *out++ = planes[c][i];
-    if (!AppendInterleaved(*file_, interleaved_.data(), count)) {
+    if (channels == 2) {
+        const float* left = planes[0];
+        const float* right = planes[1];
+        for (int64_t i = 0; i < count; ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
+        }
+    } else {
+        for (int64_t i = 0; i < count; ++i)
+            for (int c = 0; c < channels; ++c)
+                *out++ = planes[c][i];
+    }
+    if (!AppendInterleaved(*file_, interleaved_.data(), count, planes)) {
         error_ = file_->GetErrorText();
         if (error_.empty())
             error_ = u"The rendered audio cannot be written to its temporary file.";
