@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -265,6 +266,38 @@ TEST_F(Peaks, PeakChannelsHandTheirPeaksToTheBlocksOfWhatWasWritten)
     EXPECT_TRUE(pk::CreatePeakChannels(0, 256).empty());
     EXPECT_TRUE(pk::CreatePeakChannels(2, 0).empty());
     EXPECT_FALSE(pk::PeakChannel::Create(pk::PeakChannel::kMaxBlockSize + 1));
+}
+
+TEST(PeakChannel, EachBlockHoldsTheLeastAndGreatestOfItsSamplesWhereverTheyLie)
+{
+    // Blocks shorter and longer than the lanes the range is taken in, the extremes in the first
+    // sample, in the middle and in the tail after the last whole lane.
+    struct Case {
+        int64_t block;
+        int64_t low, high; // where the extremes are in the block
+    };
+    const Case cases[] = {{1, 0, 0},    {7, 6, 0},     {8, 3, 7},      {16, 0, 15},   {17, 16, 1},
+                          {24, 23, 9},  {25, 24, 0},   {256, 0, 255},  {256, 130, 1}, {1000, 999, 997}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.block);
+        std::vector<float> s(size_t(3 * k.block));
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = float(int(i * 37 % 101) - 50) / 100.0f;
+        for (int64_t b = 0; b < 3; ++b) {
+            s[size_t(b * k.block + k.low)] = -2.0f - float(b);
+            s[size_t(b * k.block + k.high)] = k.low == k.high ? -2.0f - float(b) : 2.0f + float(b);
+        }
+        auto peaks = pk::PeakChannel::Create(k.block);
+        peaks->AddSamples(s.data(), int64_t(s.size()));
+        ASSERT_EQ(peaks->GetPeakCount(), 3);
+        for (int64_t b = 0; b < 3; ++b) {
+            float lo = 0.0f, hi = 0.0f;
+            ASSERT_TRUE(peaks->GetPeak(b, lo, hi));
+            const auto [least, greatest] = std::minmax_element(s.begin() + b * k.block, s.begin() + (b + 1) * k.block);
+            EXPECT_EQ(lo, *least);
+            EXPECT_EQ(hi, *greatest);
+        }
+    }
 }
 
 TEST_F(Peaks, ThePitchWalkReportsAndStopsLikeAScan)
