@@ -98,6 +98,13 @@ TEST(TempAudioFile, HoldsWhatWasWrittenAndGoesWithItsLastReference)
     refs.clear();
     EXPECT_FALSE(fs::exists(path));
 
+    // A large file is gone from the folder as soon as its last holder lets go of it too.
+    auto large = StereoFile(10);
+    const std::string largePath = PathOf(*large);
+    fs::resize_file(largePath, std::uintmax_t(256) << 20);
+    large.reset();
+    EXPECT_FALSE(fs::exists(largePath));
+
     auto kept = StereoFile(10);
     const std::string keptPath = PathOf(*kept);
     kept->SetAutoDeleteFileOnDisk(false);

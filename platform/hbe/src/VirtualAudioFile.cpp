@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -196,11 +200,74 @@ void VirtualAudioFile::SerializeOut(zvcore::proplist::PropList& list) const
 
 namespace detail {
 
+namespace {
+
+/// Files of at least this size are let go of by the closer rather than by whoever deletes them.
+constexpr off_t kLargeFileBytes = off_t(64) << 20;
+
+/// Closes descriptors of deleted files on a thread of its own. Giving back the disk space and the
+/// cached pages of a large file is done when its last descriptor closes and can take seconds; its
+/// name is gone already, so nothing waits for it.
+class DeletedFileCloser {
+public:
+    static void Close(int fd)
+    {
+        // Never destroyed: its thread may still be closing when the process ends.
+        static DeletedFileCloser* closer = new DeletedFileCloser;
+        closer->Push(fd);
+    }
+
+private:
+    DeletedFileCloser() { std::thread([this] { Run(); }).detach(); }
+
+    void Push(int fd)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(fd);
+        }
+        wake_.notify_one();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            int fd = -1;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !pending_.empty(); });
+                fd = pending_.front();
+                pending_.pop_front();
+            }
+            ::close(fd);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<int> pending_;
+};
+
+/// Deletes the file at the path now; the space of a large one is given back in the background.
+void DeleteFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool large = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kLargeFileBytes;
+    ::unlink(path.c_str());
+    if (large)
+        DeletedFileCloser::Close(fd);
+    else if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
 TemporaryFileOnDisk::~TemporaryFileOnDisk()
 {
     ForgetTemporaryFile(*this);
     if (autoDelete.load())
-        ::unlink(path.c_str());
+        DeleteFile(path);
 }
 
 boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeTemporary(const std::string& path,
