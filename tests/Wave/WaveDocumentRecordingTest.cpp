@@ -341,4 +341,73 @@ TEST_F(WaveDocumentRecording, ACrashWhileRecordingLeavesARecordThatRebuildsTheRe
     back->SetDocumentReadyForClose();
 }
 
+/// The document's record as it lies in the recovery folder, read by the reader crash recovery uses.
+zvcore::proplist::PropList RecordOnDisk(const std::filesystem::path& folder, const WaveDocumentPtr& document)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const hbe::afs::RecoveryFileReader reader(zvcore::filesupport::File(zvcore::UTF8to16(entry.path().string())));
+        zvcore::UTF16String id;
+        if (const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+            list && list->GetValue(app::kRecoveryKey_UniqueID, id) && id == document->GetUniqueDocID().AsString())
+            return *list;
+    }
+    ADD_FAILURE() << "no record of the document on disk";
+    return {};
+}
+
+TEST_F(WaveDocumentRecording, ACrashWhileRecordingIntoOneChannelRebuildsThatChannelOnly)
+{
+    // A stereo document with only channel 1 selected records 1 s at 0.5 s; the input's channel 0
+    // reaches the recording's file, not the document.
+    constexpr int64_t kRate = 48000, kStart = kRate / 2, kLength = kRate;
+    hvtest::TempDir recovery;
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.Path().string())));
+    const WaveDocumentPtr document = NewDocument(2 * kRate);
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    const std::vector<float> original[] = {Samples(*sequence, 0), Samples(*sequence, 1)};
+    const PlayerPtr player = Bind(document);
+    ASSERT_TRUE(document->SelectChannel(0, false));
+    Record(player, kStart);
+    Push(0, kLength);
+    ASSERT_EQ(Samples(*sequence, 0), original[0]) << "the stream recorded into a channel left out";
+    const zvcore::proplist::PropList record = RecordOnDisk(recovery.Path(), document);
+    player->StopSynchronous(true, true);
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
+
+    std::vector<int32_t> channels;
+    EXPECT_TRUE(record.GetValue(app::kRecoveryKey_RecordingChannels, channels));
+    EXPECT_EQ(channels, std::vector<int32_t>{1});
+
+    // Each channel as rebuilt: its own samples, or the input's from the start on.
+    const auto recorded = [&](int c) {
+        std::vector<float> expected = original[c];
+        for (int64_t i = 0; i < kLength; ++i)
+            expected[size_t(kStart + i)] = Input(c, i);
+        return expected;
+    };
+    zvcore::proplist::PropList older = record;
+    older.RemoveValue(app::kRecoveryKey_RecordingChannels);
+    struct Case {
+        const char* what;
+        const zvcore::proplist::PropList& list;
+        std::vector<float> expected[2];
+    } cases[] = {
+        {"the record as written", record, {original[0], recorded(1)}},
+        {"a record naming no channels: all of them", older, {recorded(0), recorded(1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const boost::intrusive_ptr<app::Document> back = app::WaveDocument::CreateFromSerialized(c.list);
+        ASSERT_TRUE(back);
+        const hbe::AudioSourceSequence& rebuilt = *AsWave(back)->GetWaveAsset()->GetAudioSourceSequence(false);
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<float> samples = Samples(rebuilt, channel);
+            ASSERT_EQ(samples.size(), c.expected[channel].size()) << "channel " << channel;
+            EXPECT_TRUE(samples == c.expected[channel]) << "channel " << channel << " is not as recorded";
+        }
+        back->SetDocumentReadyForClose();
+    }
+}
+
 } // namespace

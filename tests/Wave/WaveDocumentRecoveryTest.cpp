@@ -180,6 +180,7 @@ TEST_F(WaveDocumentRecovery, AFlushWithRecordingDataRecordsItFromTheStartOnce)
     EXPECT_TRUE(withRecording.GetValue(app::kRecoveryKey_RecordingStartTime, start));
     EXPECT_EQ(start, 0);
     EXPECT_TRUE(withRecording.GetSubList(app::kRecoveryKey_RecordingData));
+    EXPECT_FALSE(withRecording.HasProperty(app::kRecoveryKey_RecordingChannels)) << "it goes to every channel";
 
     document->FlushForCrashRecovery();
     const PropList after = RecordOf(document);
@@ -198,9 +199,18 @@ TEST_F(WaveDocumentRecovery, AFlushWithRecordingDataRecordsItFromTheStartOnce)
 TEST_F(WaveDocumentRecovery, ARecordingThatCannotBeUsedIsLeftOutAndTheDocumentStillComesBack)
 {
     WaveDocumentPtr document = NewDocument(4800);
-    document->FlushForCrashRecoveryWithRecordingData(RecordedFile(1000, 0.5f));
+    // The file stays, as a recording's does until its document closes.
+    const FilePtr recorded = RecordedFile(1000, 0.5f);
+    document->FlushForCrashRecoveryWithRecordingData(recorded);
     const PropList withRecording = RecordOf(document);
     const std::vector<float> original = wavetest::Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 0);
+    {
+        WaveDocumentPtr back = AsWave(WaveDocument::CreateFromSerialized(withRecording));
+        ASSERT_TRUE(back);
+        EXPECT_NE(wavetest::Samples(*back->GetWaveAsset()->GetAudioSourceSequence(false), 0), original)
+            << "the record as written brings the recording back";
+        back->SetDocumentReadyForClose();
+    }
     struct Row {
         const char* what;
         void (*edit)(PropList&);
@@ -212,6 +222,9 @@ TEST_F(WaveDocumentRecovery, ARecordingThatCannotBeUsedIsLeftOutAndTheDocumentSt
         {"damaged recording data", [](PropList& l) { l.GetSubList(app::kRecoveryKey_RecordingData)->Clear(); }},
         {"a start before the audio", [](PropList& l) { l.SetValue(app::kRecoveryKey_RecordingStartTime, int64_t(-1)); }},
         {"a start past its end", [](PropList& l) { l.SetValue(app::kRecoveryKey_RecordingStartTime, int64_t(4801)); }},
+        {"unreadable channels", [](PropList& l) { l.SetValue(app::kRecoveryKey_RecordingChannels, std::string("1")); }},
+        {"channels the file or the audio lacks",
+         [](PropList& l) { l.SetValue(app::kRecoveryKey_RecordingChannels, std::vector<int32_t>{-1, 2, 7}); }},
     };
     for (const Row& row : rows) {
         PropList record = withRecording;

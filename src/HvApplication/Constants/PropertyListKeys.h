@@ -30,6 +30,7 @@ extern const std::string kRecoveryKey_IsRecording;
 extern const std::string kRecoveryKey_OriginalFilePath;
 extern const std::string kRecoveryKey_Path;
 extern const std::string kRecoveryKey_PrivateSettings;
+extern const std::string kRecoveryKey_RecordingChannels;
 extern const std::string kRecoveryKey_RecordingData;
 extern const std::string kRecoveryKey_RecordingStartTime;
 extern const std::string kRecoveryKey_SelectionLeft;

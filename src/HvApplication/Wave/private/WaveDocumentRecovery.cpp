@@ -1,6 +1,8 @@
 #include "Wave/WaveDocument.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
@@ -29,7 +31,9 @@ void TraceLine(const std::string& message)
         trace(message);
 }
 
-/// Puts the audio a recording had written back over the sequence from where it began. A record
+/// Puts the audio a recording had written back over the sequence from where it began: on each
+/// channel the record names, that channel of the file (the stream writes input channel c into
+/// channel c of the file and of the sequence); on every channel a record naming none. A record
 /// whose recording cannot be used leaves the document as its asset came back.
 void RestoreRecording(const zvcore::proplist::PropList& list, hbe::AudioSourceSequence* sequence)
 {
@@ -39,6 +43,13 @@ void RestoreRecording(const zvcore::proplist::PropList& list, hbe::AudioSourceSe
     if (!list.GetValue(kRecoveryKey_IsRecording, recording) || !recording || !data ||
         !list.GetValue(kRecoveryKey_RecordingStartTime, start))
         return;
+    // Unreadable channels would put the input over channels it never went to: left out.
+    std::vector<int32_t> channels;
+    const bool allChannels = !list.HasProperty(kRecoveryKey_RecordingChannels);
+    if (!allChannels && !list.GetValue(kRecoveryKey_RecordingChannels, channels)) {
+        TraceLine("recorded audio not restored: its channels are unreadable");
+        return;
+    }
     zvcore::UTF16String why;
     const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file =
         hbe::afs::AudioFileSystem::AudioFileCreateFromSerialized(*data, &why);
@@ -55,14 +66,39 @@ void RestoreRecording(const zvcore::proplist::PropList& list, hbe::AudioSourceSe
         TraceLine("recorded audio not restored: its start " + std::to_string(start) + " lies outside the audio");
         return;
     }
-    if (!sequence->ReplaceAudio(hbe::AudioSource::Create(file, 0), start))
+    const boost::intrusive_ptr<hbe::AudioSource> source = hbe::AudioSource::Create(file, 0);
+    if (allChannels) {
+        if (!sequence->ReplaceAudio(source, start))
+            TraceLine("recorded audio not restored: the sequence did not take it");
+        return;
+    }
+    if (!source || source->GetAudioFormat().GetSampleRate() != sequence->GetSampleRate()) {
+        TraceLine("recorded audio not restored: the sequence did not take it");
+        return;
+    }
+    const std::vector<hbe::AudioBlockReferences> blocks = source->CreateBlocks();
+    const hbe::AudioFormat format = sequence->GetAudioFormat();
+    hbe::AudioSelection audio;
+    for (const int32_t c : channels) {
+        // A channel the file or the sequence lacks is damage; the others still come back.
+        if (c < 0 || size_t(c) >= blocks.size() || c >= sequence->GetChannelCount()) {
+            TraceLine("recorded channel " + std::to_string(c) + " not restored: the file or the audio lacks it");
+            continue;
+        }
+        if (!blocks[size_t(c)].empty())
+            audio[unsigned(c)] = hbe::AudioSourceChannelSelectionInfo(start, sequence->GetSampleRate(), blocks[size_t(c)],
+                                                                      format.GetChannelDescription(c));
+    }
+    if (!audio.empty() && !sequence->ReplaceAudio(audio))
         TraceLine("recorded audio not restored: the sequence did not take it");
 }
 
-/// The file a player's recording writes and the position its audio starts at.
+/// The file a player's recording writes, the position its audio starts at and the channels it
+/// records into.
 struct RecordingOfPlayer {
     boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file;
     int64_t start = 0;
+    std::vector<int32_t> channels;
     explicit operator bool() const { return bool(file); }
 };
 
@@ -77,9 +113,17 @@ RecordingOfPlayer RecordingOf(const boost::intrusive_ptr<zvplayer::Player>& play
         return {};
     const boost::intrusive_ptr<hbe::AudioInputSource> input = stream->GetAudioInputSource();
     auto* files = input ? dynamic_cast<hbe::PlayerAudioFileInterface*>(input->GetAudioFileInterface().get()) : nullptr;
-    if (!files)
+    if (!files || !files->GetVirtualAudioFile())
         return {};
-    return {files->GetVirtualAudioFile(), player->GetRecordingStartPosition()};
+    RecordingOfPlayer own{files->GetVirtualAudioFile(), player->GetRecordingStartPosition(), {}};
+    // Input channel c goes to channel c of the sequence, when the sequence has it and it is
+    // enabled; no enabled channels named means all of them.
+    const std::vector<bool> enabled = stream->GetEnabledChannelsForRecording();
+    const int channelCount = std::min(own.file->GetFormat().GetChannelCount(), stream->GetAudioSourceSequence()->GetChannelCount());
+    for (int c = 0; c < channelCount; ++c)
+        if (enabled.empty() || (size_t(c) < enabled.size() && enabled[size_t(c)]))
+            own.channels.push_back(c);
+    return own;
 }
 
 } // namespace
@@ -107,6 +151,7 @@ void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list
         if (const RecordingOfPlayer own = RecordingOf(GetPlayer(), impl_->waveAsset)) {
             own.file->SerializeOut(*list.NewSubList(kRecoveryKey_RecordingData));
             list.SetValue(kRecoveryKey_RecordingStartTime, own.start);
+            list.SetValue(kRecoveryKey_RecordingChannels, own.channels);
             recording = true;
         }
     }
