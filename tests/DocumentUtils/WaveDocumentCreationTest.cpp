@@ -2,6 +2,7 @@
 // the conformed copies made through the export controller, the media-import document factory and
 // the lookups of open documents.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -362,13 +363,47 @@ TEST_F(Creation, AnAudioFileGivesItsWaveformDocumentAndAFileNothingReadsNone)
     EXPECT_TRUE(error.HasError());
 }
 
-/// A video whose audio conform decodes half a second, then waits at the reader's gate.
+/// A video whose audio conform decodes half a second, then waits at the reader's gate and ends
+/// when it opens. Like a decoder of packets still arriving, it returns to the conform now and then
+/// while it waits (with a frame of silence), so the conform sees a cancel: a decoder that never
+/// returned would keep a close that stops the conform waiting for ever.
 class GatedVideoReader : public wavetest::GatedReader {
 public:
-    GatedVideoReader() : GatedReader("/fake/gated.mov", 2, 8000, 4000) {}
+    static constexpr int64_t kBeforeGate = 4000;
+
+    GatedVideoReader() : GatedReader("/fake/gated.mov", 2, 8000, kBeforeGate) {}
     ~GatedVideoReader() override { gate.Open(); }
     int GetVideoFrameCount() const override { return 30; }
     hbe::VideoFormat GetVideoFormat() const override { return hbe::VideoFormat(30, 320, 240); }
+    std::unique_ptr<hbe::MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String*) const override
+    {
+        return std::make_unique<Decoder>(const_cast<GatedVideoReader&>(*this));
+    }
+
+private:
+    struct Decoder : hbe::MediaAudioDecoder {
+        explicit Decoder(GatedVideoReader& r) : reader(r) {}
+        int64_t Decode(int64_t maxFrames, float* out) override
+        {
+            const int channels = reader.GetAudioFormat().GetChannelCount();
+            if (position >= kBeforeGate) {
+                reader.waiting = true;
+                if (reader.gate.PassThrough(2))
+                    return 0;
+                std::fill(out, out + channels, 0.0f);
+                return 1;
+            }
+            const int64_t n = std::min({maxFrames, int64_t(1000), kBeforeGate - position});
+            for (int64_t i = 0; i < n; ++i)
+                for (int c = 0; c < channels; ++c)
+                    *out++ = Value(c, position + i);
+            position += n;
+            return n;
+        }
+        zvcore::UTF16String GetErrorText() const override { return {}; }
+        GatedVideoReader& reader;
+        int64_t position = 0;
+    };
 };
 
 /// How the conforms of the audio assets made for ".gmov" files ended: whether each completed.
@@ -429,6 +464,52 @@ TEST_F(Creation, OpeningAWaveformDocumentOfAVideoGivesNoneAndEndsWhatItMade)
     ASSERT_TRUE(alone);
     EXPECT_FALSE(manager.HasDocument(alone));
     alone->SetDocumentReadyForClose();
+}
+
+TEST_F(Creation, ClosingTheDocumentsOfAVideoStopsItsConformWhetherItWaitsOrRuns)
+{
+    auto plugIn = InstallVideoPlugIn(u"Movie.mov", u"gmov");
+    app::AssetFactory::Get().RegisterFactoryFunction(u".gmov", &CreateWatchedAssets);
+    const SpecifierPtr movie = Spec(Touch("clip.gmov"));
+
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "the conform runs" : "the conform waits in the queue");
+        ConformsCompleted().clear();
+        boost::intrusive_ptr<GatedVideoReader> reader(new GatedVideoReader);
+        plugIn->reader = reader;
+
+        // Every worker busy, so the conform cannot start before its documents close.
+        std::vector<boost::intrusive_ptr<assettest::GatedJob>> busy;
+        if (!running) {
+            const size_t workers = hbe::AsyncQueueManager::GetCurrentThreadCount();
+            for (size_t i = 0; i < workers; ++i) {
+                busy.emplace_back(new assettest::GatedJob("busy"));
+                ASSERT_TRUE(hbe::AsyncQueueManager::Queue(busy.back(), hbe::AsyncQueueManager::kQueue_Normal));
+            }
+            ASSERT_TRUE(assettest::PumpUntil([&] { return hbe::AsyncQueueManager::GetRunningCount() == workers; }));
+        }
+
+        DocumentList documents;
+        hbe::ExtendedErrorInfo error;
+        app::DocumentUtils::CreateMediaDocuments(movie, documents, error, nullptr, app::AssetCreationParams());
+        ASSERT_EQ(documents.size(), 2u);
+        if (running) {
+            ASSERT_TRUE(assettest::PumpUntil([&] { return reader->waiting.load(); }));
+        } else {
+            EXPECT_EQ(hbe::AsyncQueueManager::GetQueuedCount(), 1u);
+        }
+
+        // The gate stays shut: the conform can only end because the close stops it.
+        for (const DocumentPtr& document : documents)
+            document->SetDocumentReadyForClose();
+        EXPECT_EQ(ConformsCompleted(), std::vector<bool>{false});
+        EXPECT_FALSE(reader->gate.IsOpen());
+
+        for (const auto& job : busy)
+            job->Open();
+        ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        EXPECT_EQ(ConformsCompleted(), std::vector<bool>{false});
+    }
 }
 
 TEST_F(Creation, OpenDocumentsAreFoundByTheirSequenceClipAndVideoReader)
