@@ -57,8 +57,6 @@ WaveDocumentPtr MakeWave(const std::string& path, const hbe::AudioFormat& format
                                             app::Document::kDocumentCreation_None, errors, true));
 }
 
-std::string FileNameOf(const zvcore::UTF16String& path) { return std::filesystem::path(zvcore::UTF16to8(path)).filename().string(); }
-
 class Creation : public OpenTest {
 protected:
     void TearDown() override
@@ -188,8 +186,9 @@ TEST_F(Creation, ANewDocumentCarriesTheTrackListOverToItsChannels)
     };
     for (const Row& row : rows) {
         boost::intrusive_ptr<app::Metadata> metadata = EmptyMetadata();
-        if (row.hasList)
+        if (row.hasList) {
             ASSERT_TRUE(metadata->GetXmpMetadata()->SetiXMLTrackList(row.source)) << row.what;
+        }
         WaveDocumentPtr source = MakeWave(PathOf("four.wav"), Format(4, 48000), metadata);
         const hbe::AudioFormat format = Format(row.newChannels, 48000);
         DocumentPtr made = app::DocumentUtils::CreateNewWaveDocumentWithSpecifiedAudioSourceSequence(

@@ -227,8 +227,9 @@ TEST_F(WaveEdits, DeleteCutAndCropFollowTheChannelsAndTheLock)
                                         << ", locked " << c.locked);
         SetBool(app::kPref_Data_LockMarkersToTimeLine, c.locked);
         ASSERT_TRUE(document_->SelectAllChannels(true));
-        if (!c.allChannels)
+        if (!c.allChannels) {
             ASSERT_TRUE(document_->SelectChannel(1, false));
+        }
         Select(10000, 1000);
         // The row before left its entry undone, which this edit drops: one new entry in effect.
         const auto before = document_->GetUndoer()->CouldUndoAction();
@@ -253,8 +254,9 @@ TEST_F(WaveEdits, DeleteCutAndCropFollowTheChannelsAndTheLock)
             EXPECT_FLOAT_EQ(right[10500], Original(1, 10500)) << "the unselected channel is untouched";
         for (auto [marker, expected] : {std::pair{inside, c.inside}, {after, c.after}, {nearEnd, c.nearEnd}}) {
             EXPECT_EQ(Holds(marker), expected != -1);
-            if (expected != -1)
+            if (expected != -1) {
                 EXPECT_EQ(marker->GetStart(), expected);
+            }
         }
 
         ASSERT_TRUE(document_->GetUndoer()->Undo());

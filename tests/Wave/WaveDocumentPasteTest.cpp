@@ -281,8 +281,9 @@ TEST_F(PasteTest, PasteToNewMakesADocumentOfTheClipboardWithoutAHistoryEntry)
         WaveDocumentPtr made = Keep(AsWave(*(manager.DocumentEnd() - 1)));
         ASSERT_TRUE(made);
         EXPECT_EQ(manager.GetActiveDocument() == made, row.activate);
-        if (!row.activate)
+        if (!row.activate) {
             EXPECT_EQ(manager.GetActiveDocument(), active);
+        }
 
         hbe::AudioFormat format;
         made->GetAudioFormat(format);

@@ -109,8 +109,9 @@ TEST_F(WaveDocumentPreview, RealTimeEffectInsideTheRegionCrossfadedAtItsEdges)
         EXPECT_TRUE(Scaled(preview, main, 0, 10000, 1.0f));
         EXPECT_TRUE(Scaled(preview, main, 10000 + c.fade, 20000 - c.fade, gain));
         EXPECT_TRUE(Scaled(preview, main, 20000, 48000, 1.0f));
-        if (c.fade > 0)
+        if (c.fade > 0) {
             EXPECT_FALSE(Scaled(preview, main, 10000, 10000 + c.fade, gain)) << "crossfaded in";
+        }
         EXPECT_EQ(app::Transport::Get().GetPlayer(), player) << "the transport is untouched";
         EXPECT_FALSE(app::Transport::Get().IsPlayerHijacked());
     }
