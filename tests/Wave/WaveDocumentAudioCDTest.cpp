@@ -4,6 +4,7 @@
 // ends; and disc tracks read into the document, one or several, with their markers.
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -358,6 +359,36 @@ public:
     }
 };
 
+/// A drive whose copies wait at their start until the test lets them go on, so that what the
+/// test reads while the burn is under way does not depend on how fast the worker gets there.
+template <class Drive>
+class HeldAtStart : public Drive {
+public:
+    using Drive::Drive;
+    std::unique_ptr<hbe::WritableCDDevice::WriteSession> BeginWrite(std::shared_ptr<const hbe::CDDiscImage> image,
+                                                                    zvcore::UTF16String* errorText) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, [this] { return open_; });
+        }
+        return Drive::BeginWrite(std::move(image), errorText);
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 class WaveDocumentAudioCDImage : public WaveDocumentAudioCD {
 protected:
     std::string Drive() const { return (folder_ / "drive").string(); }
@@ -529,12 +560,34 @@ TEST_F(WaveDocumentAudioCDImage, EveryWayABurnEndsFreesTheCountAndTheDrive)
         const std::string folder = Drive() + std::to_string(row++);
         const WaveDocumentPtr document = c.convert ? Make(48000) : MakeDiscFormat();
         AppendSilence(*Sequence(document), 5 * Sequence(document)->GetSampleRate());
-        boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(
-            c.end == End::kCopyFailed ? new FailingImageWriter(folder) : new hbe::ImageWritableCDDevice(folder));
+        HeldAtStart<FailingImageWriter>* failing = nullptr;
+        HeldAtStart<hbe::ImageWritableCDDevice>* writing = nullptr;
+        boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive;
+        if (c.end == End::kCopyFailed)
+            drive = failing = new HeldAtStart<FailingImageWriter>(folder);
+        else
+            drive = writing = new HeldAtStart<hbe::ImageWritableCDDevice>(folder);
+        // Let go however the row ends, so that a held copy never outlives a failed check; once let
+        // go the drive is forgotten here, as the row drops it before the end.
+        struct LetGo {
+            HeldAtStart<FailingImageWriter>*& failing;
+            HeldAtStart<hbe::ImageWritableCDDevice>*& writing;
+            void operator()() const
+            {
+                if (failing)
+                    failing->Open();
+                if (writing)
+                    writing->Open();
+                failing = nullptr;
+                writing = nullptr;
+            }
+            ~LetGo() { (*this)(); }
+        } letGo{failing, writing};
         drive->SetNumberOfCopies(2);
         document->BurnAudioToCD(drive);
         ASSERT_TRUE(app::DocumentUtils::IsBurningAudio());
         ASSERT_TRUE(drive->IsLocked());
+        letGo();
         switch (c.end) {
         case End::kConversionCancelled:
             document->CancelBusy();
