@@ -3,12 +3,15 @@
 
 #include <sndfile.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FakeMedia.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "Undo/MultiUndoer.h"
@@ -16,6 +19,9 @@
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/MediaReader.h"
+#include "hbe/PlayList.h"
+#include "hbe/PlayListItem.h"
+#include "zvcore/threads/Gate.h"
 #include "zvcore/threads/MainThreadQueue.h"
 
 namespace {
@@ -64,6 +70,15 @@ protected:
         if (frames > 0)
             AppendAudio(*document->GetWaveAsset()->GetAudioSourceSequence(false), frames);
         return document;
+    }
+    /// A file read by a test reader (float stereo at 8000 Hz, the float variant of Document16's format
+    /// at that rate), with empty metadata.
+    static File Fake(const boost::intrusive_ptr<fakemedia::FakeReader>& reader, const char16_t* name)
+    {
+        File file{reader, new app::Metadata, name};
+        EXPECT_TRUE(file.metadata->InitializeXmp(std::string()));
+        file.metadata->SetReadyForUse(8000);
+        return file;
     }
     static std::vector<boost::intrusive_ptr<hbe::Marker>> Markers(const WaveDocumentPtr& document)
     {
@@ -170,6 +185,124 @@ TEST_F(WaveDocumentOpenAppend, ADocumentClosedDuringTheAppendIsNotReached)
     document->SetDocumentReadyForClose();
     Settle();
     EXPECT_EQ(document->GetDuration(), 1000);
+}
+
+TEST_F(WaveDocumentOpenAppend, ACancelledReadingKeepsWhatWasReadUnderAPartialMarker)
+{
+    const WaveDocumentPtr document = Document16(1000, 8000);
+    // The second file's reader stops before its third packet until the test has cancelled the job.
+    const boost::intrusive_ptr<fakemedia::FakeReader> slow(new fakemedia::FakeReader(2, 10000));
+    zvcore::threads::Gate gate;
+    std::atomic<bool> waiting{false};
+    slow->beforePacket = [&](int64_t decoded) {
+        if (decoded == 2000) {
+            waiting = true;
+            gate.PassThrough();
+        }
+    };
+    document->AddMediaReaderForOpenAppend(new fakemedia::FakeReader(2, 1500), nullptr, u"whole.wav");
+    document->AddMediaReaderForOpenAppend(slow, nullptr, u"slow.wav");
+    document->BeginOpenAppend();
+    const auto job = document->GetWaveAsset()->GetCurrentProcessingJob(false);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(assettest::PumpUntil([&] { return waiting.load(); }));
+    job->Cancel();
+    gate.Open();
+    Settle();
+
+    // The packet under way when the cancel came still arrives: three packets of the slow file.
+    ASSERT_EQ(document->GetDuration(), 1000 + 1500 + 3000);
+    const auto markers = Markers(document);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->GetName(), u"whole.wav");
+    EXPECT_EQ(markers[1]->GetName(), u"slow.wav (Partial)");
+    EXPECT_EQ(markers[1]->GetStart(), 2500);
+    EXPECT_EQ(markers[1]->GetLength(), 3000);
+    // The audio kept is the file's own, up to the last frame read.
+    const std::vector<float> left = wavetest::Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 0);
+    for (int64_t i : {0, 1234, 1999, 2000, 2900})
+        EXPECT_NEAR(left[size_t(2500 + i)], fakemedia::Value(0, i), 1.0 / 32768) << i;
+}
+
+TEST_F(WaveDocumentOpenAppend, AFileThatCannotBeReadIsLeftOutAndTheOthersAreAppended)
+{
+    struct Case {
+        const char* what;
+        boost::intrusive_ptr<hbe::MediaReader> reader;
+    };
+    const boost::intrusive_ptr<fakemedia::FakeReader> broken(new fakemedia::FakeReader(2, 5000));
+    broken->failAfter = 2000;
+    for (const Case& c : {Case{"its stream breaks after two packets", broken}, Case{"no reader", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        const WaveDocumentPtr document = Document16(1000, 8000);
+        const size_t entries = document->GetUndoer()->size();
+        document->AddMediaReaderForOpenAppend(new fakemedia::FakeReader(2, 1500), nullptr, u"before.wav");
+        document->AddMediaReaderForOpenAppend(c.reader, nullptr, u"damaged.wav");
+        document->AddMediaReaderForOpenAppend(new fakemedia::FakeReader(2, 2500), nullptr, u"after.wav");
+        document->BeginOpenAppend();
+        Settle();
+
+        ASSERT_EQ(document->GetDuration(), 1000 + 1500 + 2500);
+        EXPECT_EQ(document->GetUndoer()->size(), entries + 1);
+        const auto markers = Markers(document);
+        ASSERT_EQ(markers.size(), 2u);
+        EXPECT_EQ(markers[0]->GetName(), u"before.wav");
+        EXPECT_EQ(markers[1]->GetName(), u"after.wav");
+        EXPECT_EQ(markers[1]->GetStart(), 2500);
+        EXPECT_EQ(markers[1]->GetLength(), 2500);
+    }
+}
+
+TEST_F(WaveDocumentOpenAppend, ANewDocumentTakesTheFirstFilesPlaylist)
+{
+    const WaveDocumentPtr document = Document16(0, 8000);
+    document->MarkDocumentAsNewForOpenAppend();
+    File first = Fake(new fakemedia::FakeReader(2, 4000), u"first.wav");
+    File second = Fake(new fakemedia::FakeReader(2, 4000), u"second.wav");
+    // Each file plays a region of its own twice.
+    for (const File* f : {&first, &second}) {
+        const boost::intrusive_ptr<hbe::Marker> region(
+            new hbe::Marker(hbe::kMarkerType_Cue, f == &first ? u"verse" : u"chorus", 1000, 2000, u""));
+        f->metadata->GetMarkerContainer()->AddMarkers({region});
+        f->metadata->GetPlayList().AddPlayListItems({new hbe::PlayListItem(region, 2)}, -1);
+    }
+    Append(document, {first, second});
+
+    ASSERT_EQ(document->GetDuration(), 8000);
+    const hbe::PlayList& playList = document->GetWaveAsset()->GetMetadata()->GetPlayList();
+    const hbe::PlayListItemList items(playList.GetItemsBegin(), playList.GetItemsEnd());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetNumLoops(), 2u);
+    ASSERT_TRUE(items[0]->GetMarker());
+    EXPECT_EQ(items[0]->GetMarker()->GetName(), u"verse");
+    EXPECT_EQ(items[0]->GetMarker()->GetStart(), 1000);
+    // The second file's markers still come along.
+    bool chorus = false;
+    for (const auto& marker : Markers(document))
+        chorus = chorus || (marker->GetName() == u"chorus" && marker->GetStart() == 4000 + 1000);
+    EXPECT_TRUE(chorus);
+}
+
+TEST_F(WaveDocumentOpenAppend, TwentyFourBitSamplesArriveWithTheirValues)
+{
+    // The reading is converted to the float variant of the 16-bit document, so the values come
+    // as the file holds them, finer than 16 bits.
+    const WaveDocumentPtr document = Document16(100, 44100);
+    const File file = Make("deep.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 4410);
+    Append(document, {file});
+    ASSERT_EQ(document->GetDuration(), 100 + 4410);
+
+    const std::vector<float> source = wavetest::FileSamples((folder_.Path() / "deep.wav").string(), 1);
+    const std::vector<float> arrived = wavetest::Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 1);
+    ASSERT_EQ(source.size(), 4410u);
+    int finer = 0;
+    // The last frames of the document are read through its end fade; the rest as they are.
+    for (size_t i = 0; i < 4000; ++i) {
+        ASSERT_NEAR(arrived[100 + i], source[i], 1.0 / 8388608) << i;
+        const double steps = double(source[i]) * 32768.0;
+        finer += std::abs(steps - std::round(steps)) > 1e-3;
+    }
+    EXPECT_GT(finer, 1000) << "the file's samples are finer than 16 bits";
 }
 
 } // namespace

@@ -63,6 +63,40 @@ void HandOver(const OperationPtr& finished, const boost::intrusive_ptr<hbe::Conv
         audio.empty() ? nullptr : hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat));
 }
 
+/// One file's reading inside the append's job. A reading that fails ends this as done, so that the
+/// job goes on with the next file instead of ending with the error; the failed reading gives no
+/// piece. Cancelling reaches the reading.
+class OneFileReading : public hbe::AsyncOperation {
+public:
+    explicit OneFileReading(OperationPtr reading)
+        : AsyncOperation(ProgressText(), DescriptionText()), reading_(std::move(reading))
+    {
+    }
+
+    float GetProgress() const override { return reading_->GetProgress(); }
+    void Cancel() override
+    {
+        AsyncOperation::Cancel();
+        reading_->Cancel();
+    }
+    void EmergencyAbort() override
+    {
+        reading_->EmergencyAbort();
+        AsyncOperation::EmergencyAbort();
+    }
+
+protected:
+    void Process() override
+    {
+        reading_->ProcessStart(true);
+        if (reading_->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled)
+            RequestCancel();
+    }
+
+private:
+    const OperationPtr reading_;
+};
+
 } // namespace
 
 bool WaveDocument::AddMediaReaderForOpenAppend(boost::intrusive_ptr<hbe::MediaReader> reader,
@@ -94,7 +128,7 @@ void WaveDocument::BeginOpenAppend()
                                                            OnOpenAppendConformFinished(std::move(finished), metadata, name);
                                                        }),
                                                        kOpenAppendGroup);
-            operations.push_back(conform);
+            operations.push_back(new OneFileReading(conform));
             continue;
         }
         const boost::intrusive_ptr<hbe::ConvertSampleTypeRenderOperation> conversion(
@@ -121,7 +155,7 @@ void WaveDocument::BeginOpenAppend()
         const boost::intrusive_ptr<hbe::MultiAsyncOperation> pair(
             new hbe::MultiAsyncOperation(ProgressText(), DescriptionText(), {conform, conversion}));
         pair->UseOwnDescription(true);
-        operations.push_back(pair);
+        operations.push_back(new OneFileReading(pair));
     }
     d.openAppendFiles.clear();
 
