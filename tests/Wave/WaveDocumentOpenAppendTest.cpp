@@ -296,13 +296,36 @@ TEST_F(WaveDocumentOpenAppend, TwentyFourBitSamplesArriveWithTheirValues)
     const std::vector<float> arrived = wavetest::Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 1);
     ASSERT_EQ(source.size(), 4410u);
     int finer = 0;
-    // The last frames of the document are read through its end fade; the rest as they are.
-    for (size_t i = 0; i < 4000; ++i) {
+    for (size_t i = 0; i < 4410; ++i) {
         ASSERT_NEAR(arrived[100 + i], source[i], 1.0 / 8388608) << i;
         const double steps = double(source[i]) * 32768.0;
         finer += std::abs(steps - std::round(steps)) > 1e-3;
     }
     EXPECT_GT(finer, 1000) << "the file's samples are finer than 16 bits";
+}
+
+TEST_F(WaveDocumentOpenAppend, TheAppendedAudioEndsAsTheFileDoesAndTheDocumentBeforeItIsKept)
+{
+    // A document of constant level, then a file at its rate: nothing follows the appended audio, so
+    // its last frames are not faded into anything, and the document's own audio stays as it was.
+    const int rate = 8000;
+    const WaveDocumentPtr document = Document16(0, rate);
+    hbe::AudioSourceSequence& sequence = *document->GetWaveAsset()->GetAudioSourceSequence(false);
+    const std::vector<float> level(1000, 0.5f);
+    const float* planes[] = {level.data(), level.data()};
+    ASSERT_TRUE(sequence.AddAudio(hbe::CreateAudioSelectionFromBuffers(0, 1000, 2, planes, rate), false));
+    Append(document, {Make("tail.wav", kPcm16, rate, 4000)});
+    ASSERT_EQ(document->GetDuration(), 1000 + 4000);
+
+    const std::vector<float> source = wavetest::FileSamples((folder_.Path() / "tail.wav").string(), 0);
+    const std::vector<float> arrived = wavetest::Samples(sequence, 0);
+    ASSERT_EQ(source.size(), 4000u);
+    for (size_t i = 0; i < 1000; ++i) {
+        ASSERT_EQ(arrived[i], 0.5f) << i;
+    }
+    for (size_t i = 0; i < 4000; ++i) {
+        ASSERT_NEAR(arrived[1000 + i], source[i], 1.0 / 8388608) << i;
+    }
 }
 
 } // namespace

@@ -46,6 +46,29 @@ TEST(CrossfadeUtils, ReplaceFadesLieInsideTheNewAudioAndBlendFromOldToNew)
     EXPECT_TRUE(atStart.second.empty()); // nothing before position 0 to fade into
 }
 
+TEST(CrossfadeUtils, ReplaceFadesJoinOnlyWhereAudioFollows)
+{
+    // Audio put at the end of the sequence, inserted or over its last frames, has nothing after
+    // it: no second fade. Its start still joins the audio before it as a replacement does.
+    auto seq = hbetest::MakeSequence(2, 1000);
+    auto clip = hbetest::Constant({0, 1}, 1000, 200, 1.0f);
+    struct Case {
+        const char* what;
+        int64_t position, replaced;
+        bool first;
+    };
+    for (const Case& c : {Case{"inserted at the end", 1000, 0, false}, Case{"over the last frames", 900, 100, true},
+                          Case{"beyond the end", 1200, 0, false}}) {
+        auto [first, second] = CrossfadeUtils::CreateFadesForReplaceAudio(seq, clip, c.position, c.replaced, 200, 10);
+        EXPECT_TRUE(second.empty()) << c.what;
+        EXPECT_EQ(!first.empty(), c.first) << c.what;
+    }
+    // Inserted in the middle: both edges still fade.
+    auto [first, second] = CrossfadeUtils::CreateFadesForReplaceAudio(seq, clip, 500, 0, 200, 10);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(second.size(), 2u);
+}
+
 TEST(CrossfadeUtils, RippleDeleteFadeSpansTheJoinAsFarAsThereIsAudio)
 {
     auto seq = hbetest::MakeSequence(1, 1000);

@@ -49,10 +49,10 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     const int64_t leadAll =
         fromStart ? 0 : std::min({fadeSamples, newLength / 2, std::max<int64_t>(duration - position, 0)});
     // Trailing edge: the old audio leading into the tail fades in under the end of the new audio;
-    // with no tail (the range reaches the end) there is nothing to join.
+    // with no tail (the range reaches the end, or the audio is put at or past the end) there is
+    // nothing after the new audio to join.
     const int64_t tailStart = position + replacedLength; // where the untouched old audio resumes
-    const int64_t trailAll =
-        replacedLength > 0 && tailStart >= duration ? 0 : std::min({fadeSamples, newLength / 2, tailStart});
+    const int64_t trailAll = tailStart >= duration ? 0 : std::min({fadeSamples, newLength / 2, tailStart});
     const auto oldLead = ReadChannels(*sequence, position, leadAll);
     const auto oldTrail = ReadChannels(*sequence, tailStart - trailAll, trailAll);
     for (const auto& [channel, info] : newAudio) {

@@ -23,7 +23,8 @@ namespace CrossfadeUtils {
 /// first samples of the new audio fading in over the old audio that was there; second, its last
 /// samples fading out into the old audio that leads into what follows the replaced range. Each
 /// fade is at most half the new audio long. A replacement from the sequence's start has no first
-/// fade, one reaching its end no second: there is no audio there to join.
+/// fade; new audio reaching the end, inserted at it or put past it has no second: there is no
+/// audio there to join.
 std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSelection& newAudio, int64_t position,
     int64_t replacedLength, int64_t newLength, int64_t fadeSamples);
