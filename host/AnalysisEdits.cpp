@@ -13,6 +13,7 @@
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
+#include "EditSupport.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "hbe/AudioSourceSequence.h"
@@ -26,15 +27,6 @@ namespace hvhost {
 namespace {
 
 using Statistics = hbe::AnalyzeStatisticsOperation::StatisticResultData;
-
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* stop = nullptr;
-    value = std::strtod(text.c_str(), &stop);
-    return stop == text.c_str() + text.size() && std::isfinite(value);
-}
 
 /// A whole number from `low` to `high`.
 bool ParseCode(const std::string& text, int low, int high, int& value)
@@ -53,19 +45,9 @@ std::string Figure(double value, const char* unit)
     return text;
 }
 
-class Edit {
+class Edit : public EditLine {
 public:
-    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
-        : document_(document), line_(line), out_(out)
-    {
-    }
-
-    bool Fail(const std::string& why)
-    {
-        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        return false;
-    }
-    bool Usage(const std::string& form) { return Fail("expected " + form); }
+    using EditLine::EditLine;
 
     /// Starts the scan and settles; true when `signal` fired meanwhile, that is when the scan kept
     /// a result (an earlier result stays otherwise, so it cannot tell).
@@ -203,11 +185,6 @@ public:
             return Fail("the split made no document");
         return true;
     }
-
-private:
-    app::WaveDocument& document_;
-    const std::string& line_;
-    zvcore::UTF16OutputStream& out_;
 };
 
 } // namespace

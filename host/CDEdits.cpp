@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "EditSupport.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/FileTrackCDDevice.h"
 #include "hbe/ImageWritableCDDevice.h"
@@ -18,18 +19,9 @@ namespace hvhost {
 
 namespace {
 
-class Edit {
+class Edit : public EditLine {
 public:
-    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
-        : document_(document), line_(line), out_(out)
-    {
-    }
-
-    bool Fail(const std::string& why)
-    {
-        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        return false;
-    }
+    using EditLine::EditLine;
 
     bool Burn(const std::vector<std::string>& words)
     {
@@ -107,10 +99,6 @@ private:
         Settle();
         return message;
     }
-
-    app::WaveDocument& document_;
-    const std::string& line_;
-    zvcore::UTF16OutputStream& out_;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "DocumentEdits.h"
 
-#include <charconv>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "CDEdits.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
+#include "EditSupport.h"
 #include "EffectEdits.h"
 #include "FormatEdits.h"
 #include "PasteEdits.h"
@@ -25,13 +25,6 @@
 namespace hvhost {
 
 namespace {
-
-bool ParseInteger(const std::string& text, int64_t& value)
-{
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && !text.empty();
-}
 
 /// "START:LENGTH[,START:LENGTH...]" as the ranges of a silence removal; false for anything else.
 bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
@@ -48,19 +41,9 @@ bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
     return !ranges.ranges.empty();
 }
 
-class Edit {
+class Edit : public EditLine {
 public:
-    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
-        : document_(document), line_(line), out_(out)
-    {
-    }
-
-    bool Fail(const std::string& why)
-    {
-        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        return false;
-    }
-    bool Usage(const std::string& form) { return Fail("expected " + form); }
+    using EditLine::EditLine;
 
     /// Starts the command and settles; false when it made no history entry.
     bool Posted(const std::function<void()>& start)
@@ -144,11 +127,6 @@ public:
         }
         return Fail("unknown verb");
     }
-
-private:
-    app::WaveDocument& document_;
-    const std::string& line_;
-    zvcore::UTF16OutputStream& out_;
 };
 
 void PrintState(const app::WaveDocument& document, zvcore::UTF16OutputStream& out)

@@ -1,6 +1,5 @@
 #include "EffectEdits.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
+#include "EditSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioHvCompRack.h"
@@ -24,35 +24,9 @@ namespace {
 
 using FilterPtr = boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>;
 
-bool ParseInteger(const std::string& text, int64_t& value)
-{
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && !text.empty();
-}
-
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* stop = nullptr;
-    value = std::strtod(text.c_str(), &stop);
-    return stop == text.c_str() + text.size() && std::isfinite(value);
-}
-
-class Edit {
+class Edit : public EditLine {
 public:
-    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
-        : document_(document), line_(line), out_(out)
-    {
-    }
-
-    bool Fail(const std::string& why)
-    {
-        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        return false;
-    }
-    bool Usage(const std::string& form) { return Fail("expected " + form); }
+    using EditLine::EditLine;
 
     /// The effect `id` with the NAME=VALUE settings of `words` from `first` on; null after saying why.
     FilterPtr MakeEffect(const std::string& id, const std::vector<std::string>& words, size_t first)
@@ -83,18 +57,6 @@ public:
             }
         }
         return effect;
-    }
-
-    /// Runs `start`, settles, and tells whether a history entry was posted.
-    bool Posted(const std::string& what, const std::function<void()>& start)
-    {
-        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
-        const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
-        start();
-        Settle();
-        if (!undoer || undoer->GetCurSerialNumber() == serial)
-            return Fail(what + " changed nothing");
-        return true;
     }
 
     bool Effect(const std::vector<std::string>& words)
@@ -155,11 +117,6 @@ public:
             document_.ApplyGain();
         });
     }
-
-private:
-    app::WaveDocument& document_;
-    const std::string& line_;
-    zvcore::UTF16OutputStream& out_;
 };
 
 } // namespace

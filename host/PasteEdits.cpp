@@ -10,6 +10,7 @@
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
+#include "EditSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioSourceSequence.h"
@@ -18,15 +19,6 @@
 namespace hvhost {
 
 namespace {
-
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* stop = nullptr;
-    value = std::strtod(text.c_str(), &stop);
-    return stop == text.c_str() + text.size() && std::isfinite(value);
-}
 
 bool ParseInt(const std::string& text, int& value)
 {
@@ -45,19 +37,9 @@ bool ParseFlag(const std::string& text, bool& value)
     return true;
 }
 
-class Edit {
+class Edit : public EditLine {
 public:
-    Edit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
-        : document_(document), line_(line), out_(out)
-    {
-    }
-
-    bool Fail(const std::string& why)
-    {
-        out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        return false;
-    }
-    bool Usage(const std::string& form) { return Fail("expected " + form); }
+    using EditLine::EditLine;
 
     /// Runs `start`, settles, and tells whether a history entry was posted.
     bool Posted(const std::string& what, const std::function<bool()>& start)
@@ -111,11 +93,6 @@ public:
                                       loops);
         });
     }
-
-private:
-    app::WaveDocument& document_;
-    const std::string& line_;
-    zvcore::UTF16OutputStream& out_;
 };
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "EditSupport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "CommandRunner.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+
+namespace hvhost {
+
+bool ParseInteger(const std::string& text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+bool ParseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* stop = nullptr;
+    value = std::strtod(text.c_str(), &stop);
+    return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+EditLine::EditLine(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+    : document_(document), line_(line), out_(out)
+{
+}
+
+bool EditLine::Fail(const std::string& why)
+{
+    out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+    return false;
+}
+
+bool EditLine::Usage(const std::string& form) { return Fail("expected " + form); }
+
+bool EditLine::Posted(const std::string& what, const std::function<void()>& start)
+{
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+    const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+    start();
+    Settle();
+    if (!undoer || undoer->GetCurSerialNumber() == serial)
+        return Fail(what + " changed nothing");
+    return true;
+}
+
+} // namespace hvhost
