@@ -48,7 +48,7 @@ public:
     {
         if (words.size() < 2 || words.size() > 3 || (words[1] != "remove" && words[1] != "keep") ||
             (words.size() == 3 && words[2] != "log"))
-            return Usage("spec-edit remove|keep [log]");
+            return Usage("spectral-edit remove|keep [log]");
         const bool invert = words[1] == "remove";
         const bool logMode = words.size() == 3;
         return Posted("the spectral edit", [&] { document_.SpecEdit(invert, logMode); });
@@ -115,7 +115,7 @@ std::optional<bool> RunFormatEdit(app::WaveDocument& document, const std::string
     if (words.empty())
         return std::nullopt;
     const std::string& verb = words[0];
-    if (verb != "band" && verb != "spec-edit" && verb != "repair" && verb != "reverse" && verb != "normalize" &&
+    if (verb != "band" && verb != "spectral-edit" && verb != "repair" && verb != "reverse" && verb != "normalize" &&
         verb != "convert-rate" && verb != "reinterpret-rate")
         return std::nullopt;
 
@@ -125,7 +125,7 @@ std::optional<bool> RunFormatEdit(app::WaveDocument& document, const std::string
         ok = edit.Fail("the document has no audio");
     else if (verb == "band")
         ok = edit.Band(words);
-    else if (verb == "spec-edit")
+    else if (verb == "spectral-edit")
         ok = edit.SpecEdit(words);
     else if (verb == "repair")
         ok = edit.Repair(words);

@@ -19,7 +19,7 @@ namespace hvhost {
 ///   band LOW HIGH          the frequency selection from LOW to HIGH Hz (0 to the Nyquist
 ///                          frequency), which the edits after it keep to
 ///   band off               every frequency again
-///   spec-edit remove|keep [log]
+///   spectral-edit remove|keep [log]
 ///                          the selected frequencies removed, or all but them; with log, the
 ///                          mask's rows read on a log axis
 ///   repair [MS]            auto heal of the selection from MS ms on each side (0 or none: chosen)

@@ -50,7 +50,7 @@ const char kUsage[] =
     "                      silence, insert-silence LENGTH, invert, delete, cut, crop, copy,\n"
     "                      multi-delete START:LENGTH[,...], undo, redo, write PATH (float WAV),\n"
     "                      the effect verbs effect, rack-add, rack-apply, fade, gain, and band,\n"
-    "                      spec-edit, repair, reverse, normalize, convert-rate, reinterpret-rate,\n"
+    "                      spectral-edit, repair, reverse, normalize, convert-rate, reinterpret-rate,\n"
     "                      paste, paste-new, mix-paste, burn-cd FOLDER (a disc image in FOLDER),\n"
     "                      extract-cd TRACK FILE... (track TRACK, from 1, of a disc of the FILEs,\n"
     "                      appended), and the scans stats [RMS_MS], match-stats [RMS_MS],\n"

@@ -90,9 +90,9 @@ void Record(const std::string& name, double ratio, Goal goal);
 /// Declares a goal whose figure a benchmark will record; without a figure it is missed.
 void Expect(const std::string& name, Goal goal);
 
-/// Prints one line per goal, `RESULT <name> ratio=<r> goal=<op><g> <met|MISSED>` (in the smoke
-/// run `SMOKE ... not judged`), and returns the exit status: 1 when a goal was missed or, in the
-/// smoke run, when a goal got no figure; else 0.
+/// Prints one line per goal, `RESULT <name> ratio=<r> goal=<op><g> <met|MISSED>` (the smoke run
+/// prints them too, under a line saying they judge nothing), and returns the exit status: 1 when a
+/// goal was missed or, in the smoke run, when a goal got no figure; else 0.
 int Finish();
 
 } // namespace hvbench

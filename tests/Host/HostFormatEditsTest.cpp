@@ -33,7 +33,7 @@ TEST_F(HostFormatEdits, ABandKeepsTheSpectralEditToItsFrequencies)
     Select(start, length);
     EXPECT_EQ(RunLine("band 2000 10000"), true) << printed;
     EXPECT_FALSE(document_->IsFullFrequencySelection());
-    EXPECT_EQ(RunLine("spec-edit remove"), true) << printed;
+    EXPECT_EQ(RunLine("spectral-edit remove"), true) << printed;
     EXPECT_EQ(NewestEntry(), u"Silence Frequencies");
     for (int channel = 0; channel < 2; ++channel) {
         EXPECT_LE(ToneChange(channel, start, length, kHighTone), -60.0) << channel;
@@ -80,9 +80,9 @@ TEST_F(HostFormatEdits, RefusesBadArgumentsAndLeavesTheAudio)
         {"band low high", "expected"},
         {"band 3000 2000", "low below high"},
         {"band 0 30000", "from 0 to 24000 Hz"},
-        {"spec-edit", "expected"},
-        {"spec-edit erase", "expected"},
-        {"spec-edit keep linear", "expected"},
+        {"spectral-edit", "expected"},
+        {"spectral-edit erase", "expected"},
+        {"spectral-edit keep linear", "expected"},
         {"repair -1", "0 to 1000 ms"},
         {"repair 1001", "0 to 1000 ms"},
         {"repair soon", "expected"},
