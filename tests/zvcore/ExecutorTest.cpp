@@ -54,10 +54,16 @@ TEST(ThreadPoolExecutor, RunsOffTheCallingThreadAndHonoursDelays)
     Gate done;
     auto note = [&](std::string what) {
         return [&, what] {
-            std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(what);
-            workerThread = GetCurrentThreadID();
-            if (order.size() == 3)
+            bool last = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(what);
+                workerThread = GetCurrentThreadID();
+                last = order.size() == 3;
+            }
+            // Opened only once the lock is released: the test returns, and its mutex goes, as
+            // soon as the gate opens.
+            if (last)
                 done.Open();
         };
     };
