@@ -2,6 +2,7 @@
 // band or the mask the sequence holds, and the spectral forms of the edit commands: silence and
 // delete are one edit under two names, and a cut's copy of the band stays on the clipboard whether
 // or not its removal goes through.
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,80 @@ TEST_F(WaveDocumentSpectralCut, ASpectralCutPutsTheBandsContentOnTheClipboard)
               -60.0);
 
     EXPECT_EQ(NewestEntry(), u"Cut Audio");
+}
+
+TEST_F(WaveDocumentSpectralCut, ACopyOrCutFollowsTheBandItStartedWithWhateverTheBandBecameMeanwhile)
+{
+    const float high[2] = {2000.0f / 24000.0f, 10000.0f / 24000.0f};
+    const float low[2] = {0.0f, 2000.0f / 24000.0f};
+    const boost::intrusive_ptr<hbe::spectral::BitMask> startMask = HighToneMask(),
+                                                       laterMask = hbe::spectral::BitMask::Create(8, 8);
+    struct Case {
+        const char* name;
+        void (app::WaveDocument::*command)();
+        bool narrow;                                        // the high tone's band at the start, else full
+        boost::intrusive_ptr<hbe::spectral::BitMask> mask; // at the start
+        std::function<void()> change;                       // while the job runs
+    };
+    const Case cases[] = {
+        {"copy: band and mask change", &app::WaveDocument::Copy, true, startMask,
+         [&] {
+             SelectBand(low[0], low[1]);
+             document_->SetSpectralBitMask(laterMask);
+         }},
+        {"copy: full becomes a band", &app::WaveDocument::Copy, false, nullptr, [&] { SelectHighToneBand(); }},
+        {"cut: a band becomes full", &app::WaveDocument::Cut, true, nullptr, [&] { SelectBand(0.0f, 1.0f); }},
+        {"cut: a band becomes another", &app::WaveDocument::Cut, true, nullptr, [&] { SelectBand(low[0], low[1]); }},
+        {"cut: full becomes a band", &app::WaveDocument::Cut, false, nullptr, [&] { SelectHighToneBand(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectHighToneBand();
+        document_->SetSpectralBitMask(c.mask);
+        if (!c.narrow)
+            SelectBand(0.0f, 1.0f);
+        Select(kStart, kLength);
+        (document_.get()->*c.command)();
+        ASSERT_TRUE(document_->GetWaveAsset()->GetCurrentProcessingJob(true)) << "the change comes before the end";
+        c.change();
+        int64_t heldStart = 0, heldLength = 0;
+        double heldLow = 0.0, heldHigh = 0.0;
+        const bool heldRange = sequence_->GetSpecEditRange(heldStart, heldLength, heldLow, heldHigh);
+        Run([] {});
+
+        const app::AudioAndMetadataClipboardInfo item = ClipboardItem();
+        ASSERT_EQ(hbe::GetSelectionLength(item.audio), kLength);
+        EXPECT_EQ(item.spectral, c.narrow);
+        EXPECT_EQ(item.frequencyLow, c.narrow ? high[0] : 0.0f);
+        EXPECT_EQ(item.frequencyHigh, c.narrow ? high[1] : 1.0f);
+        EXPECT_EQ(item.spectralBitMask, c.mask);
+        EXPECT_EQ(item.markers.size(), c.narrow ? 0u : 1u) << "markers only for a full band";
+        if (c.command == &app::WaveDocument::Copy) {
+            EXPECT_EQ(HistorySize(), 0u);
+            continue;
+        }
+        ASSERT_EQ(HistorySize(), 1u);
+        EXPECT_EQ(NewestEntry(), u"Cut Audio");
+        if (c.narrow) {
+            // The copied band left the range, the rest of the audio stayed.
+            EXPECT_EQ(document_->GetDuration(), kToneFrames);
+            for (int channel = 0; channel < 2; ++channel) {
+                EXPECT_LE(ToneChange(channel, kStart, kLength, kHighTone), -60.0) << channel;
+                EXPECT_NEAR(ToneChange(channel, kStart, kLength, kLowTone), 0.0, 0.1) << channel;
+                EXPECT_TRUE(OutsideUnchanged(channel, kStart, kLength)) << channel;
+            }
+            // The sequence holds the user's new band again.
+            int64_t s = 0, l = 0;
+            double lowHz = 0.0, highHz = 0.0;
+            EXPECT_EQ(sequence_->GetSpecEditRange(s, l, lowHz, highHz), heldRange);
+            EXPECT_TRUE(s == heldStart && l == heldLength && lowHz == heldLow && highHz == heldHigh);
+        } else {
+            EXPECT_EQ(document_->GetDuration(), kToneFrames - kLength);
+            ExpectSelection(kStart, 0);
+        }
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+    }
 }
 
 TEST_F(WaveDocumentSpectralCut, ASpectralCutWhoseSecondStepFailsLeavesTheClipboardWrittenAndTheAudio)

@@ -92,6 +92,7 @@ struct AudioAndMetadataClipboardInfo;
 template <typename T>
 class ClipboardTemplate;
 class AudioChannelGroup;
+struct CopiedBand;
 class DocumentStateRestorer;
 class MultiOperationDataManager;
 class Metadata;
@@ -282,6 +283,8 @@ public:
     /// Turns a finished copy into the active audio clipboard's item; false, the clipboard left as
     /// it was, for a failed copy, empty audio or no audio clipboard. Markers, the BWF offset and
     /// the whole-file test follow the range the copy rendered, not the selection at completion.
+    /// Called here directly, it labels the item with the frequency selection of now; the jobs of
+    /// Copy, CopyToNew and Cut use the one they started with.
     bool ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // Paste and mix paste. The clipboard's audio is first brought to the document's rate and to
@@ -834,6 +837,12 @@ private:
     /// The copy of the selection (the whole file when nothing is selected); null when there is
     /// nothing to copy.
     boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyOperation();
+    /// The completions of a copy, copy to new and cut with the frequency selection the job
+    /// started with: the clipboard item's spectral flag, bounds and mask, and whether the cut
+    /// removes the copied band (that region) or the range.
+    bool ExtractCopyToClipboard(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);
+    void CompleteCopyToNew(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);
+    void CompleteCut(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);
     /// Executes the action with the selection [left, left + length) and the play position at its
     /// start, the region following the selection.
     void ExecuteEdit(boost::intrusive_ptr<zvundo::Action> action, int64_t left, int64_t length);

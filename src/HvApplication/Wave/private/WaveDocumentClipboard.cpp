@@ -117,10 +117,20 @@ void WaveDocument::Copy()
 {
     // A copy changes nothing of the document: no action region, no history entry.
     if (const AsyncOperationPtr operation = CreateCopyOperation())
-        StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnCopyProcessComplete(std::move(op)); }, 50);
+        StartAsyncOperation(operation,
+                            [this, band = CaptureCopiedBand(*this)](AsyncOperationPtr op) {
+                                ExtractCopyToClipboard(op, band);
+                            },
+                            50);
 }
 
 bool WaveDocument::ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    return ExtractCopyToClipboard(operation, CaptureCopiedBand(*this));
+}
+
+bool WaveDocument::ExtractCopyToClipboard(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                                          const CopiedBand& band)
 {
     if (!operation || !CheckAsyncOperationResult(operation, true))
         return false;
@@ -138,10 +148,11 @@ bool WaveDocument::ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<
     if (!clipboard)
         return false;
 
-    // The range and channels the copy rendered, whatever the selection has become meanwhile.
+    // The range, channels and frequencies the copy rendered, whatever the selection has become
+    // meanwhile.
     const int64_t start = copy->GetStart();
     const int64_t length = copy->GetFinalLength();
-    const bool full = IsFullFrequencySelection();
+    const bool full = !band.spectral;
     const boost::intrusive_ptr<Metadata> metadata = impl_->waveAsset->GetMetadata();
     const boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata ? metadata->GetXmpMetadata() : nullptr;
     if (full && IncludeMarkersInCutCopy()) {
@@ -158,10 +169,10 @@ bool WaveDocument::ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<
         start == 0 && length == GetDuration() && item.audio.size() == size_t(sequence->GetChannelCount());
     if (xmp && wholeFile && full)
         item.xmp = xmp->Clone();
-    item.spectral = !full;
-    item.frequencyLow = GetFrequencyLow();
-    item.frequencyHigh = GetFrequencyHigh();
-    item.spectralBitMask = GetSpectralBitMask();
+    item.spectral = band.spectral;
+    item.frequencyLow = band.low;
+    item.frequencyHigh = band.high;
+    item.spectralBitMask = band.mask;
     item.sampleType = sequence->GetAudioFormat().GetSampleType();
     clipboard->SetItem(std::move(item));
     return true;
@@ -192,15 +203,21 @@ void WaveDocument::Cut()
     boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::CopyRenderOperation(
         GetLocString("$$$/app/WaveDocument/CutProgress=Cutting..."),
         GetLocString("$$$/app/WaveDocument/CutDescription=Cut"), sequence, group, start, length, spectral));
-    StartAsyncOperation(operation, [this](AsyncOperationPtr op) { OnCutProcessComplete(std::move(op)); }, 50);
+    StartAsyncOperation(operation,
+                        [this, band = CaptureCopiedBand(*this)](AsyncOperationPtr op) { CompleteCut(op, band); }, 50);
 }
 
 void WaveDocument::OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
+    CompleteCut(operation, CaptureCopiedBand(*this));
+}
+
+void WaveDocument::CompleteCut(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band)
+{
     if (!operation || !CheckAsyncOperationResult(operation, true))
         return;
     // The audio goes whether or not the clipboard took it.
-    OnCopyProcessComplete(operation);
+    ExtractCopyToClipboard(operation, band);
     auto* copy = dynamic_cast<hbe::CopyRenderOperation*>(operation.get());
     if (!copy || !impl_->waveAsset)
         return;
@@ -213,13 +230,18 @@ void WaveDocument::OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation
     const ChannelGroup group = copy->GetChannelGroup();
     if (group.empty())
         return;
-    if (!IsFullFrequencySelection()) {
-        // The second step of a spectral cut: the copied frequencies are removed in place.
-        RefreshSpectralBitMask(*this);
-        if (const AsyncOperationPtr remove = CreateSpecEditOperation(
-                *this, GetLocString("$$$/app/WaveDocument/SpecDeleteProgress=Deleting Spectral Selection..."),
-                GetLocString("$$$/app/WaveDocument/SpecDeleteDescription=Delete Spectral Selection"), group, start,
-                length, true, false))
+    if (band.spectral) {
+        // The second step of a spectral cut: the copied frequencies are removed in place. The
+        // removal reads the sequence's region when it is built: for that moment the sequence
+        // holds the region the copy read, then its own again.
+        const CopiedBand::Region now = CopiedBand::Region::Of(*sequence);
+        band.region.HandTo(*sequence);
+        const AsyncOperationPtr remove = CreateSpecEditOperation(
+            *this, GetLocString("$$$/app/WaveDocument/SpecDeleteProgress=Deleting Spectral Selection..."),
+            GetLocString("$$$/app/WaveDocument/SpecDeleteDescription=Delete Spectral Selection"), group, start, length,
+            true, false);
+        now.HandTo(*sequence);
+        if (remove)
             StartAsyncOperation(remove, [this](AsyncOperationPtr op) { OnSpecCutProcessComplete(std::move(op)); }, 50);
         return;
     }

@@ -19,6 +19,7 @@
 #include "Wave/MultiOperationDataManager.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/private/PasteChain.h"
+#include "Wave/private/SpectralEdits.h"
 #include "Wave/private/TimeEditMarkers.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AudioFormat.h"
@@ -221,13 +222,22 @@ void WaveDocument::PasteToNew(bool activate, boost::intrusive_ptr<hbe::XmpMetada
 void WaveDocument::CopyToNew()
 {
     if (const boost::intrusive_ptr<hbe::AsyncOperation> operation = CreateCopyOperation())
-        StartAsyncOperation(
-            operation, [this](boost::intrusive_ptr<hbe::AsyncOperation> done) { OnCopyToNewProcessComplete(done); }, 50);
+        StartAsyncOperation(operation,
+                            [this, band = CaptureCopiedBand(*this)](boost::intrusive_ptr<hbe::AsyncOperation> done) {
+                                CompleteCopyToNew(done, band);
+                            },
+                            50);
 }
 
 void WaveDocument::OnCopyToNewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    if (!ExtractDataFromCopyOperationToClipboard(operation))
+    CompleteCopyToNew(operation, CaptureCopiedBand(*this));
+}
+
+void WaveDocument::CompleteCopyToNew(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                                     const CopiedBand& band)
+{
+    if (!ExtractCopyToClipboard(operation, band))
         return;
     const bool activate = !IsPlaying();
     const boost::intrusive_ptr<AudioClipboard> clipboard = ActiveAudioClipboard();

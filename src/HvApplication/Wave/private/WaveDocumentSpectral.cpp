@@ -22,6 +22,38 @@ namespace app {
 
 void RefreshSpectralBitMask(WaveDocument& document) { document.SetSpectralBitMask(document.GetSpectralBitMask()); }
 
+CopiedBand::Region CopiedBand::Region::Of(const hbe::AudioSourceSequence& sequence)
+{
+    Region region;
+    region.hasRange = sequence.GetSpecEditRange(region.start, region.length, region.lowHz, region.highHz);
+    region.mask = sequence.GetSpecEditBitMask();
+    region.inverse = sequence.GetInverseFrequencies();
+    return region;
+}
+
+void CopiedBand::Region::HandTo(hbe::AudioSourceSequence& sequence) const
+{
+    if (hasRange)
+        sequence.SetSpecEditRange(start, length, lowHz, highHz);
+    else
+        sequence.ClearSpecEditRange();
+    sequence.SetSpecEditBitMask(mask);
+    sequence.SetInverseFrequencies(inverse);
+}
+
+CopiedBand CaptureCopiedBand(const WaveDocument& document)
+{
+    CopiedBand band;
+    band.spectral = !document.IsFullFrequencySelection();
+    band.low = document.GetFrequencyLow();
+    band.high = document.GetFrequencyHigh();
+    band.mask = document.GetSpectralBitMask();
+    const boost::intrusive_ptr<WaveAsset> asset = document.GetWaveAsset();
+    if (const WaveDocument::SequencePtr sequence = asset ? asset->GetAudioSourceSequence(false) : nullptr)
+        band.region = CopiedBand::Region::Of(*sequence);
+    return band;
+}
+
 boost::intrusive_ptr<hbe::AsyncOperation> CreateSpecEditOperation(WaveDocument& document,
                                                                   const zvcore::UTF16String& progress,
                                                                   const zvcore::UTF16String& description,
