@@ -12,6 +12,7 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Undo/MultiUndoer.h"
+#include "WaveAnalysisTestSupport.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/MarkerContainer.h"
@@ -456,25 +457,41 @@ TEST_F(WaveEdits, AnEditThatRenderedNothingMakesNoEntry)
     EXPECT_EQ(document_->GetDuration(), kFrames);
 }
 
-TEST_F(WaveEdits, ASilenceCancelledWithItsPartialDataKeptKeepsTheDuration)
+TEST_F(WaveEdits, ASilenceOrInsertCancelledWithItsPartialDataKeptPutsInOnlyWhatWasRendered)
 {
     SetBool(app::kPref_Data_UsePartialDataWhenEffectCanceled, true);
-    Select(1000, 20000);
-    // Cancelled at once: whatever the job had rendered by then is kept, and nothing more goes.
-    Run([&] {
-        document_->Silence();
-        document_->CancelBusy();
-    });
-    EXPECT_EQ(document_->GetDuration(), kFrames);
-    ASSERT_LE(HistorySize(), 1u);
-    const std::vector<float> left = Channel(0);
-    EXPECT_FLOAT_EQ(left[999], Original(0, 999));
-    EXPECT_FLOAT_EQ(left[21000], Original(0, 21000));
-    if (HistorySize() == 1) {
-        EXPECT_EQ(NewestEntry(), u"Silence");
-        EXPECT_EQ(left[1000], 0.0f);
-    } else {
-        EXPECT_FLOAT_EQ(left[1000], Original(0, 1000));
+    const MarkerPtr later = AddMarker(30000);
+    struct Case {
+        const char* name;
+        int64_t left, length; // the selection
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"silence", 1000, 20000, [&] { document_->Silence(); }},
+        {"insert silence in place of 200 samples", 500, 200, [&] { document_->InsertSilence(1000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.left, c.length);
+        boost::intrusive_ptr<hbe::AsyncOperation> job;
+        {
+            // Cancelled while it waits for a worker: the job ends with nothing rendered.
+            const waveanalysistest::HeldWorkers held;
+            c.command();
+            job = document_->GetWaveAsset()->GetCurrentProcessingJob(true);
+            ASSERT_TRUE(job);
+            document_->CancelBusy();
+        }
+        Run([] {});
+        ASSERT_EQ(job->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+        ASSERT_TRUE(document_->CheckAsyncOperationResult(job, true)) << "the partial data is to be kept";
+        // Nothing was rendered, so nothing is put in and nothing taken out.
+        EXPECT_EQ(HistorySize(), 0u);
+        EXPECT_EQ(document_->GetDuration(), kFrames);
+        const std::vector<float> left = Channel(0);
+        for (const int64_t i : {c.left, c.left + c.length - 1, c.left + c.length})
+            EXPECT_FLOAT_EQ(left[size_t(i)], Original(0, i)) << i;
+        EXPECT_EQ(later->GetStart(), 30000);
     }
 }
 
