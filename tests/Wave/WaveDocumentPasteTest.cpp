@@ -6,7 +6,9 @@
 #include "PasteTestSupport.h"
 #include "hbe/MixPasteRenderOperation.h"
 #include "hbe/MultiAsyncOperation.h"
+#include "Transport/Transport.h"
 #include "hbe/iXMLTrack.h"
+#include "zvplayer/Player.h"
 
 namespace {
 
@@ -310,37 +312,48 @@ TEST_F(PasteTest, PasteToNewMakesADocumentOfTheClipboardWithoutAHistoryEntry)
     EXPECT_EQ(marker->GetStart(), 40);
 }
 
-TEST_F(PasteTest, CopyToNewOfSomeChannelsRenumbersTheirTracks)
+TEST_F(PasteTest, CopyToNewOfSomeChannelsRenumbersTheirTracksAndIsActivatedUnlessPlaying)
 {
-    WaveDocumentPtr document = Document(4, 48000, 1000);
-    const auto xmp = document->GetWaveAsset()->GetMetadata()->GetXmpMetadata();
-    ASSERT_TRUE(xmp);
-    std::vector<hbe::iXMLTrack> tracks;
-    for (int64_t i = 0; i < 4; ++i)
-        tracks.push_back({10 + i, i, u"Track " + zvcore::UTF8to16(std::to_string(i)), u""});
-    ASSERT_TRUE(xmp->SetiXMLTrackList(tracks));
-    ASSERT_TRUE(document->SelectAllChannels(false));
-    ASSERT_TRUE(document->SelectChannel(1, true));
-    ASSERT_TRUE(document->SelectChannel(3, true));
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.AddDocuments({document});
-    manager.SetActiveDocument(document);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "not playing");
+        WaveDocumentPtr document = Document(4, 48000, 1000);
+        const auto xmp = document->GetWaveAsset()->GetMetadata()->GetXmpMetadata();
+        ASSERT_TRUE(xmp);
+        std::vector<hbe::iXMLTrack> tracks;
+        for (int64_t i = 0; i < 4; ++i)
+            tracks.push_back({10 + i, i, u"Track " + zvcore::UTF8to16(std::to_string(i)), u""});
+        ASSERT_TRUE(xmp->SetiXMLTrackList(tracks));
+        ASSERT_TRUE(document->SelectAllChannels(false));
+        ASSERT_TRUE(document->SelectChannel(1, true));
+        ASSERT_TRUE(document->SelectChannel(3, true));
+        app::DocumentManager& manager = app::DocumentManager::Get();
+        manager.AddDocuments({document});
+        manager.SetActiveDocument(document);
+        if (playing) {
+            const boost::intrusive_ptr<zvplayer::Player> player = document->GetWaveAsset()->CreatePlayer();
+            player->SetState(zvplayer::Player::kState_Playing, false);
+            app::Transport::Get().SetPlayer(player, nullptr);
+            ASSERT_TRUE(document->IsPlaying());
+        }
 
-    Run(document, [&] { document->CopyToNew(); });
+        Run(document, [&] { document->CopyToNew(); });
 
-    WaveDocumentPtr made = Keep(AsWave(manager.GetActiveDocument()));
-    ASSERT_TRUE(made);
-    ASSERT_NE(made, document);
-    EXPECT_EQ(made->GetChannelCount(), 2);
-    EXPECT_EQ(made->GetDuration(), 1000);
-    EXPECT_EQ(Channel(made, 1), Channel(document, 3));
-    std::vector<hbe::iXMLTrack> renumbered;
-    ASSERT_TRUE(made->GetWaveAsset()->GetMetadata()->GetXmpMetadata()->GetiXMLTrackList(renumbered));
-    EXPECT_EQ(renumbered, (std::vector<hbe::iXMLTrack>{{1, 0, u"Track 1", u""}, {3, 1, u"Track 3", u""}}));
-    std::vector<hbe::iXMLTrack> own;
-    ASSERT_TRUE(xmp->GetiXMLTrackList(own));
-    EXPECT_EQ(own, tracks); // the document's packet is left as it was
-    EXPECT_EQ(HistorySize(document), 0u);
+        WaveDocumentPtr made = Keep(AsWave(*(manager.DocumentEnd() - 1)));
+        ASSERT_TRUE(made);
+        ASSERT_NE(made, document);
+        EXPECT_EQ(manager.GetActiveDocument(), playing ? document : made);
+        EXPECT_EQ(made->GetChannelCount(), 2);
+        EXPECT_EQ(made->GetDuration(), 1000);
+        EXPECT_EQ(Channel(made, 1), Channel(document, 3));
+        std::vector<hbe::iXMLTrack> renumbered;
+        ASSERT_TRUE(made->GetWaveAsset()->GetMetadata()->GetXmpMetadata()->GetiXMLTrackList(renumbered));
+        EXPECT_EQ(renumbered, (std::vector<hbe::iXMLTrack>{{1, 0, u"Track 1", u""}, {3, 1, u"Track 3", u""}}));
+        std::vector<hbe::iXMLTrack> own;
+        ASSERT_TRUE(xmp->GetiXMLTrackList(own));
+        EXPECT_EQ(own, tracks); // the document's packet is left as it was
+        EXPECT_EQ(HistorySize(document), 0u);
+        app::Transport::Get().SetPlayer(nullptr, nullptr);
+    }
 }
 
 } // namespace
