@@ -14,6 +14,7 @@
 #include "Wave/WaveDocumentSignals.h"
 #include "WaveDocumentTestSupport.h"
 #include "WaveEffectsTestSupport.h"
+#include "hbe/AudioFilterRenderOperation.h"
 #include "hbe/DynamicSoundRemovalOperation.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
@@ -139,42 +140,46 @@ TEST_F(WaveDocumentEffects, NothingToProcessStartsNothing)
 
 TEST_F(WaveDocumentEffects, GeneratorWithoutSelectionInsertsAtItsRoundedLeftEdge)
 {
-    const WaveDocumentPtr document = Keep(5000);
-    document->SetTimeSelection(3000, 0, app::kCTISync_Always, true);
-    const Audio before = Read(Main(document));
-    const FilterPtr tone = Make(hvc::components::kTonesComponentID);
-    ASSERT_TRUE(tone && tone->IsGenerator());
-    tone->SetSelectionLeft(1000.5);
-    tone->SetCurrentDuration(480.0);
-    // With a preview to keep up to date: it is rebuilt after the function ran.
-    app::DocumentManager::Get().AddDocuments({document});
-    app::DocumentManager::Get().SetActiveDocument(document);
-    document->CreatePreviewSequence(nullptr, false);
-    ASSERT_TRUE(document->GetWaveAsset()->HasAudioPreviewSequence());
-    int updated = 0, updatedWhenFinished = -1;
-    const boost::signals2::scoped_connection counting = document->GetPreviewSequenceUpdatedSignal().connect(
-        [&](boost::intrusive_ptr<WaveDocument>) { ++updated; });
-    int finished = 0;
-    document->SetFinishedInserting([&](boost::intrusive_ptr<WaveDocument> d) {
-        EXPECT_EQ(d, document);
-        ++finished;
-        updatedWhenFinished = updated;
-    });
-    document->ApplyAudioComponent(tone);
-    ASSERT_TRUE(RunJobs());
-    EXPECT_GT(updated, updatedWhenFinished) << "the preview is rebuilt after the function";
-    EXPECT_EQ(document->GetWaveAsset()->GetAudioSourceSequence(true)->GetDuration(), 5480);
+    for (const zvcore::UTF16String& id : {hvc::components::kTonesComponentID, hvc::components::kNoiseComponentID}) {
+        SCOPED_TRACE(zvcore::UTF16to8(id));
+        const WaveDocumentPtr document = Keep(5000);
+        document->SetTimeSelection(3000, 0, app::kCTISync_Always, true);
+        const Audio before = Read(Main(document));
+        const FilterPtr generator = Make(id);
+        ASSERT_TRUE(generator && generator->IsGenerator());
+        generator->SetSelectionLeft(1000.5);
+        generator->SetCurrentDuration(480.0);
+        // With a preview to keep up to date: it is rebuilt after the function ran.
+        app::DocumentManager::Get().AddDocuments({document});
+        app::DocumentManager::Get().SetActiveDocument(document);
+        document->CreatePreviewSequence(nullptr, false);
+        ASSERT_TRUE(document->GetWaveAsset()->HasAudioPreviewSequence());
+        int updated = 0, updatedWhenFinished = -1;
+        const boost::signals2::scoped_connection counting = document->GetPreviewSequenceUpdatedSignal().connect(
+            [&](boost::intrusive_ptr<WaveDocument>) { ++updated; });
+        int finished = 0;
+        document->SetFinishedInserting([&](boost::intrusive_ptr<WaveDocument> d) {
+            EXPECT_EQ(d, document);
+            ++finished;
+            updatedWhenFinished = updated;
+        });
+        document->ApplyAudioComponent(generator);
+        ASSERT_TRUE(RunJobs());
+        EXPECT_GT(updated, updatedWhenFinished) << "the preview is rebuilt after the function";
+        EXPECT_EQ(document->GetWaveAsset()->GetAudioSourceSequence(true)->GetDuration(), 5480);
 
-    const Audio after = Read(Main(document));
-    ASSERT_EQ(Main(document).GetDuration(), 5480);
-    for (size_t c = 0; c < after.size(); ++c) {
-        EXPECT_EQ(std::vector<float>(after[c].begin(), after[c].begin() + 1001),
-                  std::vector<float>(before[c].begin(), before[c].begin() + 1001));
-        EXPECT_EQ(std::vector<float>(after[c].begin() + 1481, after[c].end()),
-                  std::vector<float>(before[c].begin() + 1001, before[c].end()));
+        const Audio after = Read(Main(document));
+        ASSERT_EQ(Main(document).GetDuration(), 5480);
+        for (size_t c = 0; c < after.size(); ++c) {
+            EXPECT_EQ(std::vector<float>(after[c].begin(), after[c].begin() + 1001),
+                      std::vector<float>(before[c].begin(), before[c].begin() + 1001));
+            EXPECT_EQ(std::vector<float>(after[c].begin() + 1481, after[c].end()),
+                      std::vector<float>(before[c].begin() + 1001, before[c].end()));
+        }
+        EXPECT_EQ(Newest(document)->GetActionType(), u"A;Paste");
+        EXPECT_EQ(finished, 1);
+        document->SetFinishedInserting({});
     }
-    EXPECT_EQ(Newest(document)->GetActionType(), u"A;Paste");
-    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(WaveDocumentEffects, NonGeneratorWithoutSelectionRunsFromTheStartOverItsDuration)
@@ -234,14 +239,41 @@ TEST_F(WaveDocumentEffects, CancelledOfflineProcessChangesNothing)
 TEST_F(WaveDocumentEffects, RenderingOfNoLengthPostsNothingButEndsTheLiveGain)
 {
     const WaveDocumentPtr document = Keep(1000);
-    document->SetLiveGain(6.0);
-    const size_t entries = document->GetUndoer()->size();
-    // A job of another kind reaching the completion.
-    boost::intrusive_ptr<hbe::AsyncOperation> other(new hbe::DynamicSoundRemovalOperation(
-        u"p", u"d", &Main(document), {}, 0, 0, nullptr, 0, 0, 0, 0, 0, 2048, 1024, 1, 1, 0, 1, false, 0, 0));
-    document->OnApplyAudioComponentProcessComplete(other, u"x");
-    EXPECT_EQ(document->GetUndoer()->size(), entries);
-    EXPECT_EQ(Main(document).GetMasterGain(), 0.0);
+    app::WaveDocument::ChannelGroup group;
+    document->GetChannelGroupForAllChannels(group);
+    struct Case {
+        const char* name;
+        boost::intrusive_ptr<hbe::AsyncOperation> operation;
+        bool run;    // queued and run to its end, else never started
+        bool usable; // passes the result check
+    };
+    const Case cases[] = {
+        {"a job of another kind, never run",
+         new hbe::DynamicSoundRemovalOperation(u"p", u"d", &Main(document), {}, 0, 0, nullptr, 0, 0, 0, 0, 0, 2048,
+                                               1024, 1, 1, 0, 1, false, 0, 0),
+         false, false},
+        {"a rendering that finished with nothing rendered",
+         new hbe::AudioFilterRenderOperation(Amplify(6.0f), u"p", u"d", &Main(document), group, 0, 0), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.run) {
+            ASSERT_TRUE(hbe::AsyncQueueManager::Queue(c.operation, hbe::AsyncQueueManager::kQueue_Normal));
+            ASSERT_TRUE(RunJobs());
+        }
+        ASSERT_EQ(document->CheckAsyncOperationResult(c.operation, true), c.usable);
+        if (c.usable) {
+            const auto* render = dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(c.operation.get());
+            ASSERT_TRUE(render);
+            ASSERT_EQ(render->GetFinalLength(), 0);
+        }
+        document->SetLiveGain(6.0);
+        ASSERT_NE(Main(document).GetMasterGain(), 0.0);
+        const size_t entries = document->GetUndoer()->size();
+        document->OnApplyAudioComponentProcessComplete(c.operation, u"x");
+        EXPECT_EQ(document->GetUndoer()->size(), entries);
+        EXPECT_EQ(Main(document).GetMasterGain(), 0.0);
+    }
 }
 
 // The sound removal starts only with a learned model that fits the selection.
