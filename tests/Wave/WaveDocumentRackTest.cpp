@@ -118,10 +118,20 @@ TEST_F(WaveDocumentRack, ABypassedRackRendersNothingButStillPosts)
     const Audio before = Read(Main(document));
     Rack(document)->SetSlotInfo(0, Slot(Amplify(6.0f)));
     Rack(document)->SetBypass(true);
+    const size_t entries = document->GetUndoer()->size();
     document->ApplyEffectsRack();
     ASSERT_TRUE(RunJobs());
     EXPECT_EQ(Read(Main(document)), before);
     EXPECT_EQ(signals.size(), 1u);
+    // The entry empties the rack; undone, the effect is back.
+    ASSERT_EQ(document->GetUndoer()->size(), entries + 1);
+    EXPECT_EQ(Newest(document)->GetActionString(), u"Apply Effects Rack");
+    EXPECT_EQ(Newest(document)->GetActionType(), u"A;Effects");
+    EXPECT_TRUE(Rack(document)->Empty());
+    ASSERT_TRUE(document->GetUndoer()->Undo());
+    EXPECT_EQ(Read(Main(document)), before);
+    ASSERT_TRUE(Rack(document)->GetSlotEffect(0));
+    EXPECT_EQ(Rack(document)->GetSlotEffect(0)->GetParameter(0), 6.0f);
 }
 
 TEST_F(WaveDocumentRack, AlternateSettings)
