@@ -91,13 +91,18 @@ function(hv_add_fuzz)
            COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${A_NAME})
 endfunction()
 
-# hv_add_bench(NAME audio_model SOURCES ... LIBS targets...)
+# hv_add_bench(NAME audio_model SOURCES ... LIBS targets... [MEDIA_FILES])
 # A Google Benchmark program with the shared helpers of bench/common (smoke run, paired timing,
-# RESULT lines).
+# RESULT lines). MEDIA_FILES: it also makes its files with the test suite's media file writer
+# (tests/hbe/MediaTestFiles).
 function(hv_add_bench)
-  cmake_parse_arguments(A "" "NAME" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "MEDIA_FILES" "NAME" "LIBS;SOURCES" ${ARGN})
   add_executable(bench_${A_NAME} ${A_SOURCES})
   target_link_libraries(bench_${A_NAME} PRIVATE ${A_LIBS} hv_benchcommon benchmark::benchmark)
+  if(A_MEDIA_FILES)
+    target_sources(bench_${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/hbe/MediaTestFiles.cpp)
+    target_include_directories(bench_${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/hbe)
+  endif()
 endfunction()
 
 # hv_check_area_includes(TARGET HvApplication)
