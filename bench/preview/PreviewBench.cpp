@@ -20,9 +20,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,74 +34,50 @@
 #include <boost/signals2/connection.hpp>
 
 #include "Asset/WaveAsset.h"
-#include "Metadata/Metadata.h"
 #include "Constants/PreferenceSections.h"
 #include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
+#include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Racks/EffectsRackContext.h"
-#include "Transport/Transport.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
+#include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
 #include "common/RunFolder.h"
-#include "common/ExternalTool.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
-#include "hbe/afs/AudioFileSystem.h"
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
-#include "zvcore/threads/MainThreadQueue.h"
-#include "zvcore/threads/Threads.h"
 
 namespace {
 
 constexpr int kChannels = 2;
 constexpr int kRate = 48000;
 constexpr int64_t kChunk = 65536;
-constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+constexpr std::chrono::seconds kLimit = std::chrono::hours(2);
 
-std::filesystem::path gFolder;
+hvbench::DocumentBenchRun gRun;
 std::string gOutWav;
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> gAmplify;
 float gGain = 0;
 
-struct Side {
-    std::string path;
-    int64_t frames = 0;
-    boost::intrusive_ptr<app::WaveDocument> document;
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
+struct Side : hvbench::DocumentSide {
     int updated = 0; // completions of preview builds
     boost::signals2::scoped_connection connection;
 };
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::hours(2));
-}
+bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
 
-bool Open(Side& side)
+/// Counts the completions of the side's preview builds.
+void Listen(Side& side)
 {
-    side.document = hvbench::OpenWaveDocument(side.path);
-    if (!side.document || !side.document->GetWaveAsset())
-        return false;
-    side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
-    if (!side.sequence || side.sequence->GetDuration() != side.frames)
-        return false;
     side.connection = side.document->GetPreviewSequenceUpdatedSignal().connect(
         [&side](boost::intrusive_ptr<app::WaveDocument>) { ++side.updated; });
-    return true;
-}
-
-bool Idle()
-{
-    return PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
 }
 
 // Builds the preview on the side's document, made the active one, and pumps until the build's
@@ -206,34 +182,30 @@ int main(int argc, char** argv)
     gSelectionLength = hvbench::Size<int64_t>(10 * kRate, kRate / 2);
     gSelectionLeft = gMinute.frames / 2 - gSelectionLength / 2;
 
-    gFolder = hvbench::MakeRunFolder("hv-preview");
-    if (gFolder.empty())
+    if (!gRun.Start("hv-preview", {.limit = kLimit})) {
+        gRun.Stop();
+        hvbench::StopToolRunner();
         return 2;
-    gOutWav = (gFolder / "out.wav").string();
-    zvcore::threads::RegisterMainThread();
-    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
+    }
+    gOutWav = gRun.File("out.wav");
+    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
     app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsPanelsEffectsRack, u"IsProcessSelectionOnly",
                                                    false, nullptr, kSettings);
     int status = 2;
     hvc::components::RegisterComponents();
     gAmplify = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(hvc::components::kAmplifyComponentID);
     gGain = float(std::pow(10.0, 6.0 / 20.0));
-    gMinute.path = (gFolder / "minute.wav").string();
-    gHour.path = (gFolder / "hour.wav").string();
+    gMinute.path = gRun.File("minute.wav");
+    gHour.path = gRun.File("hour.wav");
     std::printf("making %.1f and %.1f minutes of 48 kHz stereo float WAV...\n", double(gMinute.frames) / kRate / 60,
                 double(gHour.frames) / kRate / 60);
     std::fflush(stdout);
     const int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     if (!gAmplify || !gAmplify->SetParameter(0, 6.0f)) {
         std::fprintf(stderr, "cannot make the effect\n");
-    } else if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
-        std::fprintf(stderr, "the media-import host does not start\n");
-    } else if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
-               !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames)) {
-        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
-    } else if (!Open(gMinute) || !Open(gHour)) {
-        std::fprintf(stderr, "cannot open the files as waveform documents\n");
-    } else {
+    } else if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, false, kLimit)) {
+        for (Side* side : {&gMinute, &gHour})
+            Listen(*side);
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
         benchmark::RegisterBenchmark("BuildAndCompletion", &BuildAndCompletion)
             ->Iterations(hvbench::Pairs(41))
@@ -251,22 +223,10 @@ int main(int argc, char** argv)
 
     hvbench::PrintPeakMemory();
     hvbench::StopToolRunner();
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
-    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
-    app::Transport::Get().SetPlayer(nullptr, nullptr);
-    for (Side* side : {&gMinute, &gHour}) {
-        if (side->document)
-            side->document->SetDocumentReadyForClose();
+    for (Side* side : {&gMinute, &gHour})
         side->connection.disconnect();
-        side->document.reset();
-        side->sequence.reset();
-    }
+    gRun.CloseDocuments({&gMinute, &gHour});
     gAmplify.reset();
-    Idle();
-    hbe::PlioxHost::Instance().Terminate();
-    hbe::afs::AudioFileSystem::Terminate();
-    app::ApplicationSettings::Get().Terminate(kSettings, false);
-    std::filesystem::remove_all(gFolder);
+    gRun.Stop();
     return status == 0 ? hvbench::Finish() : status;
 }

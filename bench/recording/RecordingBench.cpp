@@ -13,36 +13,34 @@
 // peak memory.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Asset/WaveAsset.h"
 #include "Constants/PreferenceSections.h"
 #include "Document/DocumentManager.h"
+#include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
-#include "Racks/EffectsRackContext.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
-#include "Asset/WaveAsset.h"
 #include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
+#include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
-#include "hbe/AudioHvCompRack.h"
-#include "hbe/PreRenderState.h"
-#include "zvaudiofilterhost/AudioFilter.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioInputSource.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
-#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/PreRenderState.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 #include "zvcore/threads/MainThreadQueue.h"
-#include "zvcore/threads/Threads.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -51,7 +49,7 @@ constexpr int kChannels = 2;
 constexpr int kRate = 48000;
 constexpr int64_t kBlock = kRate / 2;
 
-std::filesystem::path gFolder;
+hvbench::DocumentBenchRun gRun;
 std::vector<std::vector<float>> gBuffer;
 
 struct Side {
@@ -63,10 +61,7 @@ struct Side {
 };
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(600));
-}
+bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
 
 // Pushes one buffer and waits until the document holds it.
 bool RecordBlock(Side& side)
@@ -144,17 +139,11 @@ int main(int argc, char** argv)
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-recording-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    if (!gRun.Start("hv-recording", {.mediaHost = false, .limit = std::chrono::seconds(600)})) {
+        gRun.Stop();
         return 1;
     }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
-    zvcore::threads::RegisterMainThread();
     constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
-    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
     // The two passes run side by side; the transport's position is nobody's here.
     app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsTransport, u"PlayStyleIsLegacy", true,
                                                    nullptr, kSettings);
@@ -185,21 +174,13 @@ int main(int argc, char** argv)
         status = 0;
     }
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    hvbench::PrintPeakMemory();
     for (Side* side : {&gHour, &gMinute})
         if (side->player)
             side->player->StopSynchronous(true, true);
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
-    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
-    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    gRun.CloseDocuments({});
     gMinute = {};
     gHour = {};
-    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
-    hbe::afs::AudioFileSystem::Terminate();
-    app::ApplicationSettings::Get().Terminate(kSettings, false);
-    std::filesystem::remove_all(gFolder);
+    gRun.Stop();
     return status == 0 ? hvbench::Finish() : status;
 }

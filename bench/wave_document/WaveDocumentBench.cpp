@@ -16,36 +16,28 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
 #include "Metadata/Metadata.h"
-#include "Preferences/ApplicationSettings.h"
-#include "Racks/EffectsRackContext.h"
-#include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/DeleteAction.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
 #include "common/OpenWaveDocument.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
-#include "hbe/afs/AudioFileSystem.h"
 #include "zvaudiofilterhost/AudioFilter.h"
-#include "zvcore/threads/MainThreadQueue.h"
-#include "zvcore/threads/Threads.h"
 
 namespace {
 
@@ -53,35 +45,14 @@ constexpr int kChannels = 2;
 constexpr int kRate = 48000;
 constexpr int64_t kDeleted = 500;
 constexpr int64_t kWritten = 1000;
+constexpr std::chrono::seconds kLimit(600);
 
-std::filesystem::path gFolder;
+hvbench::DocumentBenchRun gRun;
 
-struct Side {
-    std::string path;
-    int64_t frames = 0;
-    boost::intrusive_ptr<app::WaveDocument> document;
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
-};
+using Side = hvbench::DocumentSide;
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(600));
-}
-
-bool Open(Side& side)
-{
-    side.document = hvbench::OpenWaveDocument(side.path);
-    if (!side.document || !side.document->GetWaveAsset())
-        return false;
-    side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
-    if (!side.sequence || side.sequence->GetDuration() != side.frames)
-        return false;
-    // The file's peaks, as a document shows them once it has opened.
-    if (!side.sequence->TryRescanPeak(false))
-        return false;
-    return PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
-}
+bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
 
 bool Idle(const Side& side)
 {
@@ -171,29 +142,18 @@ int main(int argc, char** argv)
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
-    gFolder = hvbench::MakeRunFolder("hv-wave-document");
-    if (gFolder.empty())
-        return 1;
-    zvcore::threads::RegisterMainThread();
-    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
-    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
-    if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
-        std::fprintf(stderr, "the media-import host does not start\n");
+    if (!gRun.Start("hv-wave-document", {.limit = kLimit})) {
+        gRun.Stop();
         return 1;
     }
-    gMinute.path = (gFolder / "minute.wav").string();
-    gHour.path = (gFolder / "hour.wav").string();
+    gMinute.path = gRun.File("minute.wav");
+    gHour.path = gRun.File("hour.wav");
     std::printf("making %.1f and %.1f minutes of 48 kHz 16-bit stereo WAV...\n", double(gMinute.frames) / kRate / 60,
                 double(gHour.frames) / kRate / 60);
     std::fflush(stdout);
     const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     int status = 1;
-    if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
-        !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames)) {
-        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
-    } else if (!Open(gMinute) || !Open(gHour)) {
-        std::fprintf(stderr, "cannot open the files as waveform documents\n");
-    } else {
+    if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, true, kLimit)) {
         gNewAudio.assign(kChannels, std::vector<float>(kWritten, 0.25f));
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
         benchmark::RegisterBenchmark("UndoHook", &UndoHook)
@@ -211,16 +171,7 @@ int main(int argc, char** argv)
     }
 
     hvbench::PrintPeakMemory();
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
-    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
-    app::Transport::Get().SetPlayer(nullptr, nullptr);
-    gMinute = {};
-    gHour = {};
-    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
-    hbe::PlioxHost::Instance().Terminate();
-    hbe::afs::AudioFileSystem::Terminate();
-    app::ApplicationSettings::Get().Terminate(kSettings, false);
-    std::filesystem::remove_all(gFolder);
+    gRun.CloseDocuments({&gMinute, &gHour});
+    gRun.Stop();
     return status == 0 ? hvbench::Finish() : status;
 }

@@ -16,62 +16,42 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "Asset/AssetSpecifier.h"
 #include "Asset/ClipboardManager.h"
 #include "Asset/WaveAsset.h"
-#include "Constants/PreferenceKeys.h"
-#include "Constants/PreferenceSections.h"
 #include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
 #include "Metadata/Metadata.h"
-#include "Preferences/ApplicationSettings.h"
-#include "Racks/EffectsRackContext.h"
-#include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
+#include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxFileWrapper.h"
-#include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
-#include "hbe/afs/AudioFileSystem.h"
 #include "zvaudiofilterhost/AudioFilter.h"
-#include "zvcore/threads/MainThreadQueue.h"
-#include "zvcore/threads/Threads.h"
 
 namespace {
 
 constexpr int kChannels = 2;
 constexpr int kRate = 48000;
-constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
+constexpr std::chrono::seconds kLimit(1200);
 
-std::filesystem::path gFolder;
+hvbench::DocumentBenchRun gRun;
 
-struct Side {
-    std::string path;
-    int64_t frames = 0;
-    boost::intrusive_ptr<app::WaveDocument> document;
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
-};
+using Side = hvbench::DocumentSide;
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(1200));
-}
+bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
 
 /// The command's job has ended and its history entry is posted.
 bool Posted(const Side& side)
@@ -87,30 +67,6 @@ bool Settled(const Side& side)
     return Posted(side) && PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
 }
 
-bool Open(Side& side)
-{
-    const zvcore::UTF16String path16 = zvcore::UTF8to16(side.path);
-    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
-    hbe::PlioxFileWrapper wrapper;
-    hbe::PlioxReaderOpenOptions options;
-    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
-        return false;
-    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
-    side.document = boost::intrusive_ptr<app::WaveDocument>(
-        dynamic_cast<app::WaveDocument*>(app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(
-                                                                       dynamic_cast<app::WaveAsset*>(asset.get())))
-                                             .get()));
-    if (!side.document || !side.document->GetWaveAsset())
-        return false;
-    side.sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
-    if (!side.sequence || side.sequence->GetDuration() != side.frames)
-        return false;
-    // The file's peaks, as a document shows them once it has opened.
-    if (!side.sequence->TryRescanPeak(false))
-        return false;
-    return PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
-}
-
 // --- invert beside sox
 
 float FirstSample(const Side& side)
@@ -123,7 +79,7 @@ float FirstSample(const Side& side)
 
 void InvertBesideSox(benchmark::State& state)
 {
-    const std::string output = (gFolder / "sox-inverted.wav").string();
+    const std::string output = gRun.File("sox-inverted.wav");
     const float before = FirstSample(gHour);
     bool inverted = true, soxRan = true;
     hvbench::Alternation pairs;
@@ -201,37 +157,20 @@ int main(int argc, char** argv)
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-wave-edits-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    if (!gRun.Start("hv-wave-edits", {.clipboards = true, .limit = kLimit})) {
+        gRun.Stop();
         hvbench::StopToolRunner();
         return 1;
     }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
-    zvcore::threads::RegisterMainThread();
-    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
-    app::ClipboardManager::Get().Initialize();
     app::ClipboardManager::Get().SetActiveAudioClipboard(app::ClipboardManager::ClipboardIndex(0));
-    if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
-        std::fprintf(stderr, "the media-import host does not start\n");
-        hvbench::StopToolRunner();
-        return 1;
-    }
-    gMinute.path = (gFolder / "minute.wav").string();
-    gHour.path = (gFolder / "hour.wav").string();
+    gMinute.path = gRun.File("minute.wav");
+    gHour.path = gRun.File("hour.wav");
     std::printf("making %.1f and %.1f minutes of 48 kHz 32-bit float stereo WAV...\n",
                 double(gMinute.frames) / kRate / 60, double(gHour.frames) / kRate / 60);
     std::fflush(stdout);
     const int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     int status = 1;
-    if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
-        !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames)) {
-        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
-    } else if (!Open(gMinute) || !Open(gHour)) {
-        std::fprintf(stderr, "cannot open the files as waveform documents\n");
-    } else {
+    if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, true, kLimit)) {
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
         benchmark::RegisterBenchmark("InvertBesideSox", &InvertBesideSox)
             ->Iterations(hvbench::Pairs(5))
@@ -247,24 +186,9 @@ int main(int argc, char** argv)
         status = 0;
     }
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
-    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
-    app::Transport::Get().SetPlayer(nullptr, nullptr);
-    for (Side* side : {&gMinute, &gHour})
-        if (side->document)
-            side->document->SetDocumentReadyForClose();
-    gMinute = {};
-    gHour = {};
-    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
-    app::ClipboardManager::Get().Terminate();
-    hbe::PlioxHost::Instance().Terminate();
-    hbe::afs::AudioFileSystem::Terminate();
-    app::ApplicationSettings::Get().Terminate(kSettings, false);
-    std::filesystem::remove_all(gFolder);
+    hvbench::PrintPeakMemory();
+    gRun.CloseDocuments({&gMinute, &gHour});
+    gRun.Stop();
     hvbench::StopToolRunner();
     return status == 0 ? hvbench::Finish() : status;
 }

@@ -18,37 +18,30 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "Asset/AssetSpecifier.h"
 #include "Asset/AudioAndMetadataClipboardInfo.h"
 #include "Asset/ClipboardManager.h"
 #include "Asset/ClipboardTemplate.h"
 #include "Asset/WaveAsset.h"
-#include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
 #include "Metadata/Metadata.h"
-#include "Preferences/ApplicationSettings.h"
-#include "Racks/EffectsRackContext.h"
-#include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/PlioxFileWrapper.h"
-#include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
-#include "hbe/afs/AudioFileSystem.h"
-#include "zvcore/threads/MainThreadQueue.h"
-#include "zvcore/threads/Threads.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 
 namespace {
 
@@ -58,38 +51,19 @@ constexpr int kClipRate = 44100;
 
 using AudioClipboard = app::ClipboardTemplate<app::AudioAndMetadataClipboardInfo>;
 
-std::filesystem::path gFolder;
-std::string gClipPath, gOutPath;
+constexpr std::chrono::seconds kLimit(900);
 
-struct Side {
-    std::string path;
-    int64_t frames = 0;
-    boost::intrusive_ptr<app::WaveDocument> document;
-};
+hvbench::DocumentBenchRun gRun;
+std::string gOutPath;
+
+using Side = hvbench::DocumentSide;
 Side gMinute, gHour;
-hbe::AudioSelection gClip;       // 44.1 kHz, read in place
-hbe::AudioSelection gShortClip;  // at the documents' rate
-int64_t gClipFrames = 0;
+Side gClipFile;                 // at 44.1 kHz
+hbe::AudioSelection gClip;      // all of gClipFile, read in place
+hbe::AudioSelection gShortClip; // at the documents' rate
 int64_t gShortFrames = 0;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(900));
-}
-
-boost::intrusive_ptr<app::WaveDocument> Open(const std::string& path)
-{
-    const zvcore::UTF16String path16 = zvcore::UTF8to16(path);
-    const auto wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
-    hbe::PlioxFileWrapper wrapper;
-    hbe::PlioxReaderOpenOptions options;
-    if (!hbe::PlioxHost::Instance().OpenFileWithOptions(path16, wave, wrapper, options))
-        return nullptr;
-    auto asset = app::WaveAsset::Create(new app::AssetSpecifier(path16, hbe::PlioxHandlerID(wave), u""), wrapper, nullptr);
-    return boost::intrusive_ptr<app::WaveDocument>(dynamic_cast<app::WaveDocument*>(
-        app::WaveDocument::Create(boost::intrusive_ptr<app::WaveAsset>(dynamic_cast<app::WaveAsset*>(asset.get())))
-            .get()));
-}
+bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
 
 void SetClipboard(const hbe::AudioSelection& audio)
 {
@@ -130,7 +104,7 @@ bool gCorrect = true;
 void ConvertingPaste(benchmark::State& state)
 {
     SetClipboard(gClip);
-    const int64_t converted = int64_t(double(gClipFrames) * kRate / kClipRate);
+    const int64_t converted = int64_t(double(gClipFile.frames) * kRate / kClipRate);
     for (auto _ : state) {
         const auto ours = [&] {
             bool pasted = false;
@@ -140,7 +114,7 @@ void ConvertingPaste(benchmark::State& state)
             gCorrect = Undo(gHour) && gCorrect;
         };
         const auto sox = [] {
-            hvbench::Measured m = hvbench::RunTool({"sox", "-V1", gClipPath, "-r", "48000", gOutPath});
+            hvbench::Measured m = hvbench::RunTool({"sox", "-V1", gClipFile.path, "-r", "48000", gOutPath});
             if (!m.ok) {
                 std::fprintf(stderr, "sox failed or is not installed\n");
                 std::exit(2);
@@ -199,48 +173,28 @@ int main(int argc, char** argv)
     hvbench::Expect("wave_paste_plain_60min_vs_1min", hvbench::AtMost(2.0));
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
-    gClipFrames = hvbench::Size<int64_t>(10 * 60 * kClipRate, kClipRate);
+    gClipFile.frames = hvbench::Size<int64_t>(10 * 60 * kClipRate, kClipRate);
     gShortFrames = hvbench::Size<int64_t>(10 * kRate, kRate / 10);
 
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-wave-paste-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    if (!gRun.Start("hv-wave-paste", {.clipboards = true, .limit = kLimit})) {
+        gRun.Stop();
+        hvbench::StopToolRunner();
         return 2;
     }
-    gFolder = pattern;
-    ::setenv("HV_TEMP_DIR", (gFolder / "temp").c_str(), 1);
-    zvcore::threads::RegisterMainThread();
-    constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
-    app::ApplicationSettings::Get().Initialize(false, kSettings, nullptr);
-    app::ClipboardManager::Get().Initialize();
-    if (!hbe::PlioxHost::Instance().Initialize(nullptr, {}, {})) {
-        std::fprintf(stderr, "the media-import host does not start\n");
-        return 2;
-    }
-    gMinute.path = (gFolder / "minute.wav").string();
-    gHour.path = (gFolder / "hour.wav").string();
-    gClipPath = (gFolder / "clip.wav").string();
-    gOutPath = (gFolder / "out.wav").string();
+    gMinute.path = gRun.File("minute.wav");
+    gHour.path = gRun.File("hour.wav");
+    gClipFile.path = gRun.File("clip.wav");
+    gOutPath = gRun.File("out.wav");
     std::printf("making %.1f and %.1f minutes at 48 kHz and %.1f minutes at 44.1 kHz of 16-bit stereo WAV...\n",
                 double(gMinute.frames) / kRate / 60, double(gHour.frames) / kRate / 60,
-                double(gClipFrames) / kClipRate / 60);
+                double(gClipFile.frames) / kClipRate / 60);
     std::fflush(stdout);
     const int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     int status = 2;
-    boost::intrusive_ptr<app::WaveDocument> clipDocument;
-    if (!mediatest::WriteSoundFile(gMinute.path, format, kChannels, kRate, gMinute.frames) ||
-        !mediatest::WriteSoundFile(gHour.path, format, kChannels, kRate, gHour.frames) ||
-        !mediatest::WriteSoundFile(gClipPath, format, kChannels, kClipRate, gClipFrames)) {
-        std::fprintf(stderr, "cannot write the source files in %s\n", gFolder.c_str());
-    } else if (!(gMinute.document = Open(gMinute.path)) || !(gHour.document = Open(gHour.path)) ||
-               !(clipDocument = Open(gClipPath)) || gHour.document->GetDuration() != gHour.frames ||
-               clipDocument->GetDuration() != gClipFrames) {
-        std::fprintf(stderr, "cannot open the files as waveform documents\n");
-    } else {
-        clipDocument->GetWaveAsset()->GetAudioSourceSequence(false)->CopyAllBlocksInTimeRange(gClip, 0, gClipFrames);
-        gMinute.document->GetWaveAsset()->GetAudioSourceSequence(false)->CopyAllBlocksInTimeRange(gShortClip, 0,
-                                                                                                 gShortFrames);
+    if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, false, kLimit) &&
+        hvbench::WriteAndOpenSides({&gClipFile}, format, kChannels, kClipRate, false, kLimit)) {
+        gClipFile.sequence->CopyAllBlocksInTimeRange(gClip, 0, gClipFile.frames);
+        gMinute.sequence->CopyAllBlocksInTimeRange(gShortClip, 0, gShortFrames);
         benchmark::RegisterBenchmark("ConvertingPaste", &ConvertingPaste)
             ->Iterations(hvbench::Pairs(7))
             ->UseManualTime()
@@ -271,22 +225,9 @@ int main(int argc, char** argv)
 
     std::printf("peak memory: %.1f MB\n", hvbench::PeakResidentMB());
     hvbench::StopToolRunner();
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    manager.RemoveDocuments(app::DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
-    app::EffectsRackContext::GetInstance().SetContext(nullptr, nullptr, nullptr, {});
-    app::Transport::Get().SetPlayer(nullptr, nullptr);
     gClip.clear();
     gShortClip.clear();
-    for (auto* document : {&gMinute.document, &gHour.document, &clipDocument}) {
-        if (*document)
-            (*document)->SetDocumentReadyForClose();
-        document->reset();
-    }
-    Idle();
-    app::ClipboardManager::Get().Terminate();
-    hbe::PlioxHost::Instance().Terminate();
-    hbe::afs::AudioFileSystem::Terminate();
-    app::ApplicationSettings::Get().Terminate(kSettings, false);
-    std::filesystem::remove_all(gFolder);
+    gRun.CloseDocuments({&gMinute, &gHour, &gClipFile});
+    gRun.Stop();
     return status == 0 ? hvbench::Finish() : status;
 }
