@@ -34,7 +34,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +44,10 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
-#include "common/OpenWaveDocument.h"
+#include "common/BesideSox.h"
 #include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
+#include "common/QueuedOperation.h"
 #include "common/RunFolder.h"
 #include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
@@ -55,7 +56,6 @@
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
-#include "hbe/MediaReader.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -122,13 +122,7 @@ bool RenderOffline(const zvaudiofilterhost::AudioFilter& filter)
 
 double ToneAmplitude(const std::vector<float>& x, double frequency, int64_t count)
 {
-    double s = 0, c = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const double w = 2 * std::numbers::pi * frequency * double(i) / kRate;
-        s += x[size_t(i)] * std::sin(w);
-        c += x[size_t(i)] * std::cos(w);
-    }
-    return 2 * std::hypot(s, c) / double(count);
+    return hvbench::ToneAmplitude(x.data(), frequency, count, kRate);
 }
 
 // ---- the operations --------------------------------------------------------------------------
@@ -136,19 +130,12 @@ double ToneAmplitude(const std::vector<float>& x, double frequency, int64_t coun
 boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, read in place
 hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
 
-// Runs the operation from the queue, pumping the main thread until its end has been delivered.
+// Runs the operation from the queue to its end and keeps its output.
 bool RunOperation(const boost::intrusive_ptr<hbe::AsyncSequenceRenderOperation>& op)
 {
     gRendered.clear();
-    bool finished = false;
-    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
-    if (!hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal) ||
-        !zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return finished; }, std::chrono::hours(2)) ||
-        op->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
-        std::fprintf(stderr, "the operation did not complete: %s\n",
-                     zvcore::UTF16to8(op->GetOperationError().GetErrorText()).c_str());
+    if (!hvbench::RunQueued(op))
         return false;
-    }
     op->GetAudioData(gRendered);
     return true;
 }
@@ -194,10 +181,7 @@ bool RenderedIsStretched()
 
 boost::intrusive_ptr<app::WaveDocument> gDocument; // over the WAV file, read in place
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::hours(2));
-}
+bool PumpUntil(const std::function<bool()>& done) { return hvbench::PumpUntil(done, std::chrono::hours(2)); }
 
 bool OpenDocument()
 {
@@ -262,53 +246,17 @@ bool DocumentIsStretched()
     return gDocument->GetUndoer()->Undo() && DocumentIdle() && DocumentAudio().GetDuration() == gFrames && ok;
 }
 
-struct Case {
-    const char* name;
-    std::function<bool()> render; // ours; false when it failed
-    std::vector<std::string> sox;
-    std::function<bool()> check; // our output is what it should be, looked at after each of our runs
-    std::vector<hvbench::Measured> ours, tool;
-    bool correct = true;
-};
+std::vector<hvbench::SoxCase> gCases;
 
-std::vector<Case> gCases;
-
-void ParseOptions(int& argc, char** argv)
+// One pair of turns of the case, ours and sox's, in the order given.
+void RunPair(hvbench::SoxCase& c, bool oursFirst)
 {
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            gSeconds = std::max(1.0, std::atof(argv[i] + 10));
-        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
-            gPairs = std::max(1, std::atoi(argv[i] + 8));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-}
-
-void RunPair(Case& c, bool oursFirst)
-{
-    auto ours = [&c] {
-        bool rendered = false;
-        hvbench::Measured m = hvbench::MeasureOwn([&] { rendered = c.render(); });
-        c.correct = c.correct && rendered && c.check();
-        c.ours.push_back(m);
-    };
-    auto sox = [&c] {
-        hvbench::Measured m = hvbench::RunTool(c.sox);
-        if (!m.ok) {
-            std::fprintf(stderr, "sox failed or is not installed\n");
-            std::exit(2);
-        }
-        c.tool.push_back(m);
-    };
     if (oursFirst) {
-        ours();
-        sox();
+        hvbench::RunOurs(c);
+        hvbench::RunSox(c);
     } else {
-        sox();
-        ours();
+        hvbench::RunSox(c);
+        hvbench::RunOurs(c);
     }
 }
 
@@ -321,7 +269,7 @@ int main(int argc, char** argv)
         gSeconds = 2;
         gPairs = 1;
     }
-    ParseOptions(argc, argv);
+    hvbench::ParseLengthOptions(argc, argv, gSeconds, gPairs);
     if (!hvbench::StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
         return 2;
@@ -348,7 +296,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const float gain = float(std::pow(10.0, 6.0 / 20.0));
-    gCases.push_back({"amplify_6db", [amplify] { return RenderOffline(*amplify); }, {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] {
+    gCases.push_back({"amplify_6db", [amplify] { return RenderOffline(*amplify); }, {"-V1", gWav, gOutWav, "gain", "6"}, [gain] {
                           if (gOutputLength != gFrames)
                               return false;
                           for (int c = 0; c < kChannels; ++c)
@@ -356,23 +304,18 @@ int main(int argc, char** argv)
                                   if (gOutput[size_t(c)][size_t(i)] != gSource[size_t(c)][size_t(i)] * gain)
                                       return false;
                           return true;
-                      },
-                      {}, {}});
-    gCases.push_back({"stretch_x2", [stretch] { return RenderOffline(*stretch); }, {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, [] {
+                      }});
+    gCases.push_back({"stretch_x2", [stretch] { return RenderOffline(*stretch); }, {"-V1", gWav, gOutWav, "speed", "0.5"}, [] {
                           // Twice as long, and the 220 Hz tone of 0.2 on the left is at 110 Hz.
                           if (gOutputLength != 2 * gFrames)
                               return false;
                           const int64_t n = std::min<int64_t>(kRate, gOutputLength / 2);
                           return std::abs(ToneAmplitude(gOutput[0], 110.0, n) - 0.2) < 0.01;
-                      },
-                      {}, {}});
+                      }});
 
     // The operations, over the WAV file read in place.
-    zvcore::UTF16String why;
-    auto reader = hbe::MediaReader::OpenAudioFile(gWav, &why);
-    gSequence = reader ? hbe::AudioSourceSequence::Create(u"source", reader, u"WAV", &why) : nullptr;
+    gSequence = hvbench::OpenFileSequence(gWav);
     if (!gSequence) {
-        std::fprintf(stderr, "cannot open %s: %s\n", gWav.c_str(), zvcore::UTF16to8(why).c_str());
         std::filesystem::remove_all(gFolder);
         return 2;
     }
@@ -382,20 +325,20 @@ int main(int argc, char** argv)
                           return RunOperation(new hbe::AudioFilterRenderOperation(
                               amplify, u"Applying Amplify...", u"Apply Amplify", gSequence, AllChannels(), 0, gFrames));
                       },
-                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }, {}, {}});
+                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
     gCases.push_back({"stretch_x2_operation",
                       [stretch] {
                           return RunOperation(new hbe::AudioOfflineProcessRenderOperation(
                               stretch, u"Applying Stretch...", u"Apply Stretch", gSequence, AllChannels(), 0, gFrames,
                               false, boost::function<bool()>()));
                       },
-                      {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, RenderedIsStretched, {}, {}});
+                      {"-V1", gWav, gOutWav, "speed", "0.5"}, RenderedIsStretched});
     gCases.push_back({"rack_amplify_6db_operation",
                       [] {
                           return RunOperation(new hbe::AudioEffectsRackRenderOperation(
                               u"Applying Effects Rack...", u"Apply Effects Rack", gSequence, AllChannels(), 0, gFrames));
                       },
-                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }, {}, {}});
+                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
 
     // The document, over the same file.
     constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
@@ -406,43 +349,28 @@ int main(int argc, char** argv)
         return 2;
     }
     gCases.push_back({"amplify_6db_document", [amplify] { return ApplyToDocument(amplify); },
-                      {"sox", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }, {}, {}});
+                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }});
     gCases.push_back({"stretch_x2_document", [stretch] { return ApplyToDocument(stretch); },
-                      {"sox", "-V1", gWav, gOutWav, "speed", "0.5"}, DocumentIsStretched, {}, {}});
+                      {"-V1", gWav, gOutWav, "speed", "0.5"}, DocumentIsStretched});
 
     // One benchmark per case; each iteration is one pair, the order alternating from pair to pair.
-    for (Case& c : gCases)
+    for (hvbench::SoxCase& c : gCases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
             for (auto _ : state) {
-                RunPair(c, c.ours.size() % 2 == 0);
-                state.SetIterationTime(c.ours.back().seconds);
+                RunPair(c, c.oursRuns.size() % 2 == 0);
+                state.SetIterationTime(c.oursRuns.back().seconds);
             }
-            state.counters["ours_ms"] = 1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::seconds);
-            state.counters["sox_ms"] = 1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::seconds);
+            state.counters["ours_ms"] = 1000 * hvbench::MedianOf(c.oursRuns, &hvbench::Measured::seconds);
+            state.counters["sox_ms"] = 1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::seconds);
         })->Iterations(gPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nsource: %.0f s of %d-channel float at %d Hz (%.1f MB in memory); source and output buffers "
-                "held throughout: %.1f MB; process peak: %.1f MB\n",
-                gSeconds, kChannels, kRate, double(gFrames) * kChannels * 4 / (1 << 20), BuffersMB(),
-                hvbench::PeakResidentMB());
-    for (Case& c : gCases) {
-        std::vector<double> ratios;
-        for (size_t i = 0; i < std::min(c.ours.size(), c.tool.size()); ++i)
-            ratios.push_back(c.tool[i].seconds / c.ours[i].seconds);
-        std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
-                    "%.1f MB)%s\n",
-                    c.name, 1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::seconds),
-                    1000 * hvbench::MedianOf(c.ours, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.ours),
-                    1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::seconds),
-                    1000 * hvbench::MedianOf(c.tool, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.tool),
-                    c.correct ? "" : "; OUR OUTPUT IS WRONG");
-        // Wrong output has no speed worth judging.
-        hvbench::Record(c.name, c.correct && !ratios.empty() ? hvbench::Median(ratios) : std::nan(""), hvbench::AtLeast(0.8));
-    }
+    hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, BuffersMB());
+    for (const hvbench::SoxCase& c : gCases)
+        hvbench::ReportCase(c, hvbench::AtLeast(0.8));
     hvbench::StopToolRunner();
     gSequence.reset();
     if (gDocument)

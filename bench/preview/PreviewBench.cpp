@@ -41,6 +41,7 @@
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "common/BenchCommon.h"
+#include "common/BesideSox.h"
 #include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
@@ -141,20 +142,14 @@ void BuildAndCompletion(benchmark::State& state)
 
 void RackOverTheHour(benchmark::State& state)
 {
-    const std::vector<std::string> sox = {"sox", "-V1", gHour.path, gOutWav, "gain", "6"};
+    const std::vector<std::string> sox = {"-V1", gHour.path, gOutWav, "gain", "6"};
     gHour.document->GetWaveAsset()->GetEffectsRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(gAmplify->Clone())});
     gHour.document->SetTimeSelection(gSelectionLeft, gSelectionLength, app::kCTISync_Always, true);
     bool ok = true;
     hvbench::Alternation pairs;
     for (auto _ : state) {
         pairs.Run(
-            [&] {
-                const hvbench::Measured m = hvbench::RunTool(sox);
-                if (!m.ok) {
-                    std::fprintf(stderr, "sox failed or is not installed\n");
-                    std::exit(2);
-                }
-            },
+            [&] { hvbench::RunSox(sox); },
             [&] { ok = Build(gHour, nullptr) && ok; });
         ok = ok && PreviewIsAmplified(gHour, 0, gHour.frames);
         std::filesystem::remove(gOutWav);

@@ -23,29 +23,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/BenchCommon.h"
+#include "common/BesideSox.h"
 #include "common/ExternalTool.h"
+#include "common/QueuedOperation.h"
 #include "common/RunFolder.h"
 #include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
-#include "hbe/MediaReader.h"
 #include "hbe/NormalizeRenderOperation.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvaudiodsp/Normalize.h"
 #include "zvaudiodsp/Resampler.h"
 #include "zvaudiodsp/SampleTypeConverter.h"
-#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
 namespace {
@@ -96,21 +94,16 @@ void RunPieces(size_t count, const std::function<void(size_t)>& piece)
         t.join();
 }
 
-using Sample = hvbench::Measured;
-
-// Runs sox with the arguments; a sox that cannot run or fails ends the benchmark.
-Sample RunSox(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "sox");
-    const Sample s = hvbench::RunTool(args);
-    if (!s.ok) {
-        std::fprintf(stderr, "sox failed or is not installed\n");
-        std::exit(2);
-    }
-    return s;
-}
-
 // ---- the cases ------------------------------------------------------------------------------
+
+// The case's work as a step that cannot fail (what fails ends the benchmark).
+std::function<bool()> Done(void (*work)())
+{
+    return [work] {
+        work();
+        return true;
+    };
+}
 
 void OurNormalize()
 {
@@ -168,18 +161,12 @@ boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, 
 hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
 std::string gSoxOutput;
 
-// Runs the operation from the queue, pumping the main thread until its end has been delivered.
+// Runs the operation from the queue to its end; an operation that does not complete ends the
+// benchmark.
 void RunOperation(const hbe::AsyncOperationPtr& op)
 {
-    bool finished = false;
-    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
-    if (!hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal) ||
-        !zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return finished; }, std::chrono::hours(2)) ||
-        op->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
-        std::fprintf(stderr, "the operation did not complete: %s\n",
-                     zvcore::UTF16to8(op->GetOperationError().GetErrorText()).c_str());
+    if (!hvbench::RunQueued(op))
         std::exit(2);
-    }
 }
 
 void OperationNormalize()
@@ -244,40 +231,11 @@ bool CheckOperationResample()
     const int64_t n = std::min<int64_t>(kTargetRate, length / 2);
     std::vector<float> x(static_cast<size_t>(n));
     gRendered.at(0).ReadSamples(0, n, x.data());
-    double s = 0, c = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const double w = 2 * std::numbers::pi * 220.0 * double(i) / kTargetRate;
-        s += x[size_t(i)] * std::sin(w);
-        c += x[size_t(i)] * std::cos(w);
-    }
     gRendered.clear();
-    return std::abs(2 * std::hypot(s, c) / double(n) - 0.3) < 0.01;
+    return std::abs(hvbench::ToneAmplitude(x.data(), 220.0, n, kTargetRate) - 0.3) < 0.01;
 }
 
-struct Case {
-    const char* name;
-    std::function<void()> ours;
-    std::vector<std::string> sox;
-    std::function<bool()> check; // our output is what it should be, looked at after each of our runs
-    std::vector<Sample> oursSamples, soxSamples;
-    bool correct = true;
-};
-
-std::vector<Case> gCases;
-
-void ParseOptions(int& argc, char** argv)
-{
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            gSeconds = std::max(1.0, std::atof(argv[i] + 10));
-        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
-            gPairs = std::max(1, std::atoi(argv[i] + 8));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-}
+std::vector<hvbench::SoxCase> gCases;
 
 } // namespace
 
@@ -288,7 +246,7 @@ int main(int argc, char** argv)
         gSeconds = 2;
         gPairs = 1;
     }
-    ParseOptions(argc, argv);
+    hvbench::ParseLengthOptions(argc, argv, gSeconds, gPairs);
     if (!hvbench::StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
         return 2;
@@ -306,60 +264,46 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    gCases.push_back({"normalize", OurNormalize, {"-V1", "--norm", gWav, "-n"}, [] {
+    gCases.push_back({"normalize", Done(OurNormalize), {"-V1", "--norm", gWav, "-n"}, [] {
                           float peak = 0;
                           for (int c = 0; c < kChannels; ++c)
                               for (int64_t i = 0; i < gFrames; ++i)
                                   peak = std::max(peak, std::abs(gOutput[size_t(c)][size_t(i)]));
                           return std::abs(peak - 1.0f) < 1e-6f;
-                      },
-                      {}, {}});
-    gCases.push_back({"resample_48k_to_44k1_q100", OurResample, {"-V1", gWav, "-n", "rate", "-v", "44100"}, [] {
+                      }});
+    gCases.push_back({"resample_48k_to_44k1_q100", Done(OurResample), {"-V1", gWav, "-n", "rate", "-v", "44100"}, [] {
                           // A 220 Hz tone of 0.3 is in the left channel: look for it at the new rate.
                           const int64_t n = std::min<int64_t>(kTargetRate, dsp::GetResampledLength(gFrames, kRate, kTargetRate) / 2);
-                          double s = 0, c = 0;
-                          for (int64_t i = 0; i < n; ++i) {
-                              const double w = 2 * std::numbers::pi * 220.0 * double(i) / kTargetRate;
-                              s += gOutput[0][size_t(i)] * std::sin(w);
-                              c += gOutput[0][size_t(i)] * std::cos(w);
-                          }
-                          return std::abs(2 * std::hypot(s, c) / double(n) - 0.3) < 0.01;
-                      },
-                      {}, {}});
+                          return std::abs(hvbench::ToneAmplitude(gOutput[0].data(), 220.0, n, kTargetRate) - 0.3) < 0.01;
+                      }});
 
-    zvcore::UTF16String why;
-    auto reader = hbe::MediaReader::OpenAudioFile(gWav, &why);
-    gSequence = reader ? hbe::AudioSourceSequence::Create(u"source", reader, u"WAV", &why) : nullptr;
+    gSequence = hvbench::OpenFileSequence(gWav);
     if (!gSequence) {
-        std::fprintf(stderr, "cannot open %s: %s\n", gWav.c_str(), zvcore::UTF16to8(why).c_str());
         std::filesystem::remove_all(gFolder);
         return 2;
     }
-    gCases.push_back({"normalize_operation", OperationNormalize, {"-V1", "--norm", gWav, gSoxOutput},
-                      CheckOperationNormalize, {}, {}});
-    gCases.push_back({"resample_operation_48k_to_44k1_q100", OperationResample,
-                      {"-V1", gWav, gSoxOutput, "rate", "-v", "44100"}, CheckOperationResample, {}, {}});
+    gCases.push_back({"normalize_operation", Done(OperationNormalize), {"-V1", "--norm", gWav, gSoxOutput},
+                      CheckOperationNormalize});
+    gCases.push_back({"resample_operation_48k_to_44k1_q100", Done(OperationResample),
+                      {"-V1", gWav, gSoxOutput, "rate", "-v", "44100"}, CheckOperationResample});
 
     // Registered in the order they run: for every pair, ours then sox.
-    for (Case& c : gCases)
+    for (hvbench::SoxCase& c : gCases)
         for (int pair = 0; pair < gPairs; ++pair) {
             const std::string suffix = "/pair:" + std::to_string(pair);
             benchmark::RegisterBenchmark((std::string(c.name) + "/ours" + suffix).c_str(), [&c](benchmark::State& state) {
                 for (auto _ : state) {
-                    const Sample s = hvbench::MeasureOwn(c.ours);
+                    const hvbench::Measured& s = hvbench::RunOurs(c);
                     state.SetIterationTime(s.seconds);
                     state.counters["extra_MB"] = s.peakMB;
-                    c.oursSamples.push_back(s);
-                    c.correct = c.correct && c.check();
                 }
             })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((std::string(c.name) + "/sox" + suffix).c_str(), [&c](benchmark::State& state) {
                 for (auto _ : state) {
-                    const Sample s = RunSox(c.sox);
+                    const hvbench::Measured& s = hvbench::RunSox(c);
                     std::filesystem::remove(gSoxOutput);
                     state.SetIterationTime(s.seconds);
                     state.counters["peak_MB"] = s.peakMB;
-                    c.soxSamples.push_back(s);
                 }
             })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
@@ -368,24 +312,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nsource: %.0f s of %d-channel float at %d Hz (%.1f MB in memory); source and output buffers "
-                "held throughout: %.1f MB; process peak: %.1f MB\n",
-                gSeconds, kChannels, kRate, double(gFrames) * kChannels * 4 / (1 << 20), BuffersMB(),
-                hvbench::PeakResidentMB());
-    for (Case& c : gCases) {
-        const bool correct = c.correct;
-        std::vector<double> ratios;
-        for (size_t i = 0; i < std::min(c.oursSamples.size(), c.soxSamples.size()); ++i)
-            ratios.push_back(c.soxSamples[i].seconds / c.oursSamples[i].seconds);
-        const double ratio = hvbench::Median(ratios);
-        std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
-                    "%.1f MB)%s\n",
-                    c.name, 1000 * hvbench::MedianOf(c.oursSamples, &Sample::seconds), 1000 * hvbench::MedianOf(c.oursSamples, &Sample::cpuSeconds),
-                    hvbench::PeakMBOf(c.oursSamples), 1000 * hvbench::MedianOf(c.soxSamples, &Sample::seconds), 1000 * hvbench::MedianOf(c.soxSamples, &Sample::cpuSeconds),
-                    hvbench::PeakMBOf(c.soxSamples), correct ? "" : "; OUR OUTPUT IS WRONG");
-        // Wrong output has no speed worth judging.
-        hvbench::Record(c.name, correct && !ratios.empty() ? ratio : std::nan(""), hvbench::AtLeast(1.0));
-    }
+    hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, BuffersMB());
+    for (const hvbench::SoxCase& c : gCases)
+        hvbench::ReportCase(c, hvbench::AtLeast(1.0));
     hvbench::StopToolRunner();
     gSequence.reset();
     hbe::AsyncQueueManager::Shutdown();

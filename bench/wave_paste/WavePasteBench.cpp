@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +33,7 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
+#include "common/BesideSox.h"
 #include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
@@ -113,14 +113,7 @@ void ConvertingPaste(benchmark::State& state)
             gCorrect = gCorrect && pasted && std::llabs(grown - converted) <= 1;
             gCorrect = Undo(gHour) && gCorrect;
         };
-        const auto sox = [] {
-            hvbench::Measured m = hvbench::RunTool({"sox", "-V1", gClipFile.path, "-r", "48000", gOutPath});
-            if (!m.ok) {
-                std::fprintf(stderr, "sox failed or is not installed\n");
-                std::exit(2);
-            }
-            gSox.push_back(m);
-        };
+        const auto sox = [] { gSox.push_back(hvbench::RunSox({"-V1", gClipFile.path, "-r", "48000", gOutPath})); };
         if (gOurs.size() % 2 == 0) {
             ours();
             sox();
@@ -150,14 +143,6 @@ void PlainPaste(benchmark::State& state)
         return;
     }
     hvbench::Judge(state, pairs, "wave_paste_plain_60min_vs_1min", hvbench::AtMost(2.0));
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan("");
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -207,18 +192,11 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
 
-        std::vector<double> ratios;
-        for (size_t i = 0; i < std::min(gOurs.size(), gSox.size()); ++i)
-            ratios.push_back(gSox[i].seconds / gOurs[i].seconds);
-        std::vector<double> ours, sox;
-        for (const auto& m : gOurs)
-            ours.push_back(m.seconds);
-        for (const auto& m : gSox)
-            sox.push_back(m.seconds);
-        std::printf("converting paste: ours %.0f ms, sox %.0f ms (peak %.1f MB)%s\n", 1000 * Median(ours),
-                    1000 * Median(sox), gSox.empty() ? 0.0 : gSox.front().peakMB,
+        std::printf("converting paste: ours %.0f ms, sox %.0f ms (peak %.1f MB)%s\n",
+                    1000 * hvbench::MedianOf(gOurs, &hvbench::Measured::seconds),
+                    1000 * hvbench::MedianOf(gSox, &hvbench::Measured::seconds), gSox.empty() ? 0.0 : gSox.front().peakMB,
                     gCorrect ? "" : "; OUR PASTE IS WRONG");
-        hvbench::Record("wave_paste_converting_10min_vs_sox", gCorrect ? Median(ratios) : std::nan(""),
+        hvbench::Record("wave_paste_converting_10min_vs_sox", gCorrect ? hvbench::SoxOverOurs(gOurs, gSox) : std::nan(""),
                         hvbench::AtLeast(0.8));
         status = 0;
     }

@@ -1,0 +1,89 @@
+#include "common/BesideSox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+namespace hvbench {
+
+Measured RunSox(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"sox"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const Measured m = RunTool(command);
+    if (!m.ok) {
+        std::fprintf(stderr, "sox failed or is not installed\n");
+        std::exit(2);
+    }
+    return m;
+}
+
+const Measured& RunOurs(SoxCase& c)
+{
+    bool done = false;
+    c.oursRuns.push_back(MeasureOwn([&] { done = c.ours(); }));
+    c.correct = c.correct && done && c.check();
+    return c.oursRuns.back();
+}
+
+const Measured& RunSox(SoxCase& c)
+{
+    c.soxRuns.push_back(RunSox(c.sox));
+    return c.soxRuns.back();
+}
+
+double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured>& sox)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ours.size(), sox.size()); ++i)
+        ratios.push_back(sox[i].seconds / ours[i].seconds);
+    return ratios.empty() ? std::nan("") : Median(std::move(ratios));
+}
+
+void ReportCase(const SoxCase& c, Goal goal)
+{
+    std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
+                "%.1f MB)%s\n",
+                c.name, 1000 * MedianOf(c.oursRuns, &Measured::seconds), 1000 * MedianOf(c.oursRuns, &Measured::cpuSeconds),
+                PeakMBOf(c.oursRuns), 1000 * MedianOf(c.soxRuns, &Measured::seconds),
+                1000 * MedianOf(c.soxRuns, &Measured::cpuSeconds), PeakMBOf(c.soxRuns),
+                c.correct ? "" : "; OUR OUTPUT IS WRONG");
+    Record(c.name, c.correct ? SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""), goal);
+}
+
+void ParseLengthOptions(int& argc, char** argv, double& seconds, int& pairs)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            seconds = std::max(1.0, std::atof(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--pairs=", 8) == 0)
+            pairs = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
+void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB)
+{
+    std::printf("\nsource: %.0f s of %d-channel float at %d Hz (%.1f MB in memory); source and output buffers "
+                "held throughout: %.1f MB; process peak: %.1f MB\n",
+                seconds, channels, rate, double(frames) * channels * 4 / (1 << 20), buffersMB, PeakResidentMB());
+}
+
+double ToneAmplitude(const float* x, double frequency, int64_t count, int rate)
+{
+    double s = 0, c = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double w = 2 * std::numbers::pi * frequency * double(i) / rate;
+        s += x[i] * std::sin(w);
+        c += x[i] * std::cos(w);
+    }
+    return 2 * std::hypot(s, c) / double(count);
+}
+
+} // namespace hvbench

@@ -1,0 +1,57 @@
+#pragma once
+// The cases of a benchmark beside sox: our work and sox's command on the same audio, run in pairs,
+// each side measured alike (wall time, CPU time, peak memory), and the figure of each case the
+// median of sox's time over ours per pair.
+//
+// Use:
+//     std::vector<hvbench::SoxCase> cases = {{"amplify_6db", Amplify, {"-V1", in, out, "gain", "6"}, Check}};
+//     ... per pair: hvbench::RunOurs(c); hvbench::RunSox(c); (alternating the order) ...
+//     for (const hvbench::SoxCase& c : cases)
+//         hvbench::ReportCase(c, hvbench::AtLeast(0.8));
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/BenchCommon.h"
+#include "common/ExternalTool.h"
+
+namespace hvbench {
+
+struct SoxCase {
+    const char* name;
+    std::function<bool()> ours;   // false when it failed
+    std::vector<std::string> sox; // sox's arguments, after "sox"
+    std::function<bool()> check;  // our output is what it should be, looked at after each of our runs
+    std::vector<Measured> oursRuns = {}, soxRuns = {};
+    bool correct = true;
+};
+
+/// Runs sox with `arguments`; a sox that cannot run or fails ends the program with status 2.
+Measured RunSox(const std::vector<std::string>& arguments);
+
+/// Our turn of the case: `ours` measured (MeasureOwn), then its output checked, untimed.
+const Measured& RunOurs(SoxCase& c);
+/// Sox's turn of the case.
+const Measured& RunSox(SoxCase& c);
+
+/// The median over the pairs of sox's time over ours; NaN without pairs.
+double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured>& sox);
+
+/// Prints "<name>: ours <ms> (<ms> of CPU, extra peak <MB>), sox <ms> (<ms> of CPU, peak <MB>)"
+/// and records the case's figure for `goal`: none when our output was wrong (wrong output has no
+/// speed worth judging).
+void ReportCase(const SoxCase& c, Goal goal);
+
+/// Takes --seconds=N (the length of the source, at least 1) and --pairs=N (at least 1) off the
+/// command line.
+void ParseLengthOptions(int& argc, char** argv, double& seconds, int& pairs);
+
+/// Prints the line on the source: its length and size, the buffers held throughout, the peak.
+void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB);
+
+/// The amplitude of the tone at `frequency` in the first `count` samples of `x` at `rate`.
+double ToneAmplitude(const float* x, double frequency, int64_t count, int rate);
+
+} // namespace hvbench
