@@ -167,17 +167,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("BrowseReaders", &BrowseReaders)
-        ->Iterations(hvbench::Pairs(15))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CreateHourBesideMinute", &CreateHourBesideMinute)
-        ->Iterations(hvbench::Pairs(41))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RegisterPairs("BrowseReaders", &BrowseReaders, 15, benchmark::kMillisecond);
+    hvbench::RegisterPairs("CreateHourBesideMinute", &CreateHourBesideMinute, 41, benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintPeakMemory();
     hbe::PlioxHost::Instance().Terminate();

@@ -140,13 +140,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("ListFolder", &ListFolder)
-        ->Iterations(hvbench::Pairs(11))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RegisterPairs("ListFolder", &ListFolder, 11, benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintPeakMemory();
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();

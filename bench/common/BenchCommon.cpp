@@ -147,4 +147,17 @@ int Finish()
     return status;
 }
 
+benchmark::internal::Benchmark* RegisterPairs(const char* name, void (*run)(benchmark::State&), int64_t pairs,
+                                              benchmark::TimeUnit unit)
+{
+    return benchmark::RegisterBenchmark(name, run)->Iterations(Pairs(pairs))->UseRealTime()->Unit(unit);
+}
+
+void RunBenchmarks(int* argc, char** argv)
+{
+    benchmark::Initialize(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
 } // namespace hvbench

@@ -6,9 +6,7 @@
 //     {
 //         hvbench::Init(&argc, argv);              // takes --tiny off the command line
 //         RegisterBenchmarks();                    // sizes from hvbench::Tiny()
-//         benchmark::Initialize(&argc, argv);
-//         benchmark::RunSpecifiedBenchmarks();
-//         benchmark::Shutdown();
+//         hvbench::RunBenchmarks(&argc, argv);
 //         return hvbench::Finish();                // one RESULT line per goal; 1 when one missed
 //     }
 //
@@ -54,6 +52,13 @@ T Size(T full, T tiny)
 /// How many pairs a comparison should time: `pairs`, or one in the smoke run. For
 /// ->Iterations(...) of benchmarks whose turns take long.
 int64_t Pairs(int64_t pairs);
+
+/// Registers a comparison of `pairs` pairs (Pairs: one in the smoke run), timed in real time and
+/// shown in `unit`.
+benchmark::internal::Benchmark* RegisterPairs(const char* name, void (*run)(benchmark::State&), int64_t pairs,
+                                              benchmark::TimeUnit unit);
+/// Runs the registered benchmarks with Google Benchmark's own arguments (Initialize, run, Shutdown).
+void RunBenchmarks(int* argc, char** argv);
 
 /// A goal: the ratio at most or at least the bound.
 struct Goal {

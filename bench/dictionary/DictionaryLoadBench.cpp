@@ -182,9 +182,7 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     RegisterBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
     std::error_code ec;
     std::filesystem::remove(DictionaryFile(), ec);
     return hvbench::Finish();

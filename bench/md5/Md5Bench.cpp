@@ -99,9 +99,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Md5VsOpenSsl", Md5VsOpenSsl)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(hvbench::Pairs(15));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

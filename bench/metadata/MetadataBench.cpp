@@ -180,14 +180,9 @@ int main(int argc, char** argv)
 
     hvbench::Expect("metadata_cache_file_resource_plain_vs_ours", hvbench::AtLeast(0.8));
     hvbench::Expect("metadata_cache_peak_heap_in_chunks", hvbench::AtMost(1.05));
-    benchmark::RegisterBenchmark("CacheVsPlainCopy", CacheVsPlainCopy)
-        ->Iterations(hvbench::Pairs(9))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    hvbench::RegisterPairs("CacheVsPlainCopy", CacheVsPlainCopy, 9, benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakHeapOfOurs", PeakHeapOfOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -202,17 +202,9 @@ int main(int argc, char** argv)
         for (Side* side : {&gMinute, &gHour})
             Listen(*side);
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
-        benchmark::RegisterBenchmark("BuildAndCompletion", &BuildAndCompletion)
-            ->Iterations(hvbench::Pairs(41))
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("RackOverTheHour", &RackOverTheHour)
-            ->Iterations(hvbench::Pairs(5))
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        hvbench::RegisterPairs("BuildAndCompletion", &BuildAndCompletion, 41, benchmark::kMillisecond);
+        hvbench::RegisterPairs("RackOverTheHour", &RackOverTheHour, 5, benchmark::kMillisecond);
+        hvbench::RunBenchmarks(&argc, argv);
         status = 0;
     }
 

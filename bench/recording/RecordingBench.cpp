@@ -164,13 +164,8 @@ int main(int argc, char** argv)
     if (!started) {
         std::fprintf(stderr, "cannot record into the documents\n");
     } else {
-        benchmark::RegisterBenchmark("Block", &Block)
-            ->Iterations(hvbench::Pairs(61))
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        hvbench::RegisterPairs("Block", &Block, 61, benchmark::kMicrosecond);
+        hvbench::RunBenchmarks(&argc, argv);
         status = 0;
     }
 

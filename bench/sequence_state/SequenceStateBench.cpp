@@ -239,17 +239,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("PeaksOfAnHour", &PeaksOfAnHour)
-        ->Iterations(hvbench::Pairs(9))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RecoveryFlush", &RecoveryFlush)
-        ->Iterations(hvbench::Pairs(21))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RegisterPairs("PeaksOfAnHour", &PeaksOfAnHour, 9, benchmark::kMillisecond);
+    hvbench::RegisterPairs("RecoveryFlush", &RecoveryFlush, 21, benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintPeakMemory();
     hbe::afs::AudioFileSystem::Terminate();

@@ -211,8 +211,6 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     RegisterBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
     return hvbench::Finish();
 }

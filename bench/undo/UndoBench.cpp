@@ -109,8 +109,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LongVsShortHistories", LongVsShortHistories)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(hvbench::Pairs(15));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
     return hvbench::Finish();
 }

@@ -123,13 +123,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("OpenAndSerialize", &OpenAndSerialize)
-        ->Iterations(hvbench::Pairs(41))
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RegisterPairs("OpenAndSerialize", &OpenAndSerialize, 41, benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintPeakMemory();
     hbe::PlioxHost::Instance().Terminate();

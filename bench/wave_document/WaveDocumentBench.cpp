@@ -156,17 +156,9 @@ int main(int argc, char** argv)
     if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, true, kLimit)) {
         gNewAudio.assign(kChannels, std::vector<float>(kWritten, 0.25f));
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
-        benchmark::RegisterBenchmark("UndoHook", &UndoHook)
-            ->Iterations(hvbench::Pairs(41))
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("PreviewRefresh", &PreviewRefresh)
-            ->Iterations(hvbench::Pairs(201))
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        hvbench::RegisterPairs("UndoHook", &UndoHook, 41, benchmark::kMicrosecond);
+        hvbench::RegisterPairs("PreviewRefresh", &PreviewRefresh, 201, benchmark::kMicrosecond);
+        hvbench::RunBenchmarks(&argc, argv);
         status = 0;
     }
 

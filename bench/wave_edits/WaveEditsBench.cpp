@@ -172,17 +172,9 @@ int main(int argc, char** argv)
     int status = 1;
     if (hvbench::WriteAndOpenSides({&gMinute, &gHour}, format, kChannels, kRate, true, kLimit)) {
         app::DocumentManager::Get().AddDocuments({gMinute.document, gHour.document});
-        benchmark::RegisterBenchmark("InvertBesideSox", &InvertBesideSox)
-            ->Iterations(hvbench::Pairs(5))
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("CutUndoRedoHourBesideMinute", &CutHourBesideMinute)
-            ->Iterations(hvbench::Pairs(41))
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        hvbench::RegisterPairs("InvertBesideSox", &InvertBesideSox, 5, benchmark::kMillisecond);
+        hvbench::RegisterPairs("CutUndoRedoHourBesideMinute", &CutHourBesideMinute, 41, benchmark::kMillisecond);
+        hvbench::RunBenchmarks(&argc, argv);
         status = 0;
     }
 

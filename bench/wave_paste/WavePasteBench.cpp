@@ -184,13 +184,8 @@ int main(int argc, char** argv)
             ->Iterations(hvbench::Pairs(7))
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("PlainPaste", &PlainPaste)
-            ->Iterations(hvbench::Pairs(41))
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        hvbench::RegisterPairs("PlainPaste", &PlainPaste, 41, benchmark::kMicrosecond);
+        hvbench::RunBenchmarks(&argc, argv);
 
         std::printf("converting paste: ours %.0f ms, sox %.0f ms (peak %.1f MB)%s\n",
                     1000 * hvbench::MedianOf(gOurs, &hvbench::Measured::seconds),
