@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/RunFolder.h"
+
 namespace hvbench {
 
 Measured RunSox(const std::vector<std::string>& arguments)
@@ -54,8 +56,13 @@ void ReportCase(const SoxCase& c, Goal goal)
     Record(c.name, c.correct ? SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""), goal);
 }
 
-void ParseLengthOptions(int& argc, char** argv, double& seconds, int& pairs)
+std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs)
 {
+    Init(&argc, argv);
+    if (Tiny()) {
+        seconds = 2;
+        pairs = 1;
+    }
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
@@ -66,6 +73,11 @@ void ParseLengthOptions(int& argc, char** argv, double& seconds, int& pairs)
             argv[kept++] = argv[i];
     }
     argc = kept;
+    if (!StartToolRunner()) {
+        std::fprintf(stderr, "cannot start the helper that runs sox\n");
+        return {};
+    }
+    return MakeRunFolder(name);
 }
 
 void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB)

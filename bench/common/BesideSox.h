@@ -10,6 +10,7 @@
 //         hvbench::ReportCase(c, hvbench::AtLeast(0.8));
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,9 +45,11 @@ double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured
 /// speed worth judging).
 void ReportCase(const SoxCase& c, Goal goal);
 
-/// Takes --seconds=N (the length of the source, at least 1) and --pairs=N (at least 1) off the
-/// command line.
-void ParseLengthOptions(int& argc, char** argv, double& seconds, int& pairs);
+/// The start of a benchmark beside sox over a generated source: Init, the smoke run's size (two
+/// seconds, one pair), --seconds=N (the length of the source, at least 1) and --pairs=N (at least
+/// 1) taken off the command line, the helper that runs sox, and the run folder "<name>-XXXXXX"
+/// (MakeRunFolder). The folder; empty, with a message on stderr, when it cannot start.
+std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs);
 
 /// Prints the line on the source: its length and size, the buffers held throughout, the peak.
 void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB);

@@ -264,17 +264,7 @@ void RunPair(hvbench::SoxCase& c, bool oursFirst)
 
 int main(int argc, char** argv)
 {
-    hvbench::Init(&argc, argv);
-    if (hvbench::Tiny()) {
-        gSeconds = 2;
-        gPairs = 1;
-    }
-    hvbench::ParseLengthOptions(argc, argv, gSeconds, gPairs);
-    if (!hvbench::StartToolRunner()) {
-        std::fprintf(stderr, "cannot start the helper that runs sox\n");
-        return 2;
-    }
-    gFolder = hvbench::MakeRunFolder("hv-effects-bench");
+    gFolder = hvbench::StartBesideSox(argc, argv, "hv-effects-bench", gSeconds, gPairs);
     if (gFolder.empty())
         return 2;
     gWav = (gFolder / "in.wav").string();
@@ -364,9 +354,7 @@ int main(int argc, char** argv)
             state.counters["sox_ms"] = 1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::seconds);
         })->Iterations(gPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, BuffersMB());
     for (const hvbench::SoxCase& c : gCases)

@@ -241,17 +241,7 @@ std::vector<hvbench::SoxCase> gCases;
 
 int main(int argc, char** argv)
 {
-    hvbench::Init(&argc, argv);
-    if (hvbench::Tiny()) {
-        gSeconds = 2;
-        gPairs = 1;
-    }
-    hvbench::ParseLengthOptions(argc, argv, gSeconds, gPairs);
-    if (!hvbench::StartToolRunner()) {
-        std::fprintf(stderr, "cannot start the helper that runs sox\n");
-        return 2;
-    }
-    gFolder = hvbench::MakeRunFolder("hv-render-bench");
+    gFolder = hvbench::StartBesideSox(argc, argv, "hv-render-bench", gSeconds, gPairs);
     if (gFolder.empty())
         return 2;
     gWav = (gFolder / "source.wav").string();
@@ -308,9 +298,7 @@ int main(int argc, char** argv)
             })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, BuffersMB());
     for (const hvbench::SoxCase& c : gCases)
