@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +28,8 @@
 #include "hbe/InvertRenderOperation.h"
 #include "hbe/MediaReader.h"
 #include "common/BenchCommon.h"
+#include "common/ExternalTool.h"
+#include "common/RunFolder.h"
 #include "zvcore/threads/Threads.h"
 
 namespace {
@@ -55,18 +56,6 @@ struct SourceFormat {
     int sndfileFormat;
 };
 const SourceFormat kFormats[] = {{"16bit", SF_FORMAT_PCM_16}, {"24bit", SF_FORMAT_PCM_24}, {"float", SF_FORMAT_FLOAT}};
-
-// Resident memory of the process now, in MB.
-double ResidentMB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
 
 std::string FilePath(int seconds, const char* format = "16bit")
 {
@@ -102,8 +91,9 @@ boost::intrusive_ptr<hbe::AudioSourceSequence> OpenSequence(int seconds, const c
 
 // Ten seconds (a quarter of a tiny file) cut in the middle, inside a block, and pasted a second
 // earlier: `times` times.
-void CutAndPaste(hbe::AudioSourceSequence& seq, int times)
+void CutAndPaste(const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence, int times)
 {
+    hbe::AudioSourceSequence& seq = *sequence;
     const int64_t mid = seq.GetDuration() / 2 + 12345;
     const int64_t length = std::min<int64_t>(10 * kRate, seq.GetDuration() / 4);
     for (int i = 0; i < times; ++i) {
@@ -114,22 +104,6 @@ void CutAndPaste(hbe::AudioSourceSequence& seq, int times)
         seq.AddAudio(cut, false);
     }
     benchmark::DoNotOptimize(seq.GetDuration());
-}
-
-void CutAndPasteLongVsShort(benchmark::State& state)
-{
-    auto longSeq = OpenSequence(LongSeconds());
-    auto shortSeq = OpenSequence(ShortSeconds());
-    if (!longSeq || !shortSeq) {
-        state.SkipWithError("cannot open the sources");
-        return;
-    }
-    hvbench::Alternation pairs;
-    for (auto _ : state)
-        pairs.Run([&] { CutAndPaste(*longSeq, 100); }, [&] { CutAndPaste(*shortSeq, 100); });
-    state.counters["long_refs"] = double(longSeq->GetAudioSourceChannel(0)->GetBlockReferenceCount());
-    state.counters["short_refs"] = double(shortSeq->GetAudioSourceChannel(0)->GetBlockReferenceCount());
-    hvbench::Judge(state, pairs, "cut_paste_60min_vs_1min", kEditGoal);
 }
 
 void CopyWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int times)
@@ -149,20 +123,6 @@ void SnapshotWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, in
     }
 }
 
-void SnapshotLongVsShort(benchmark::State& state)
-{
-    auto longSeq = OpenSequence(LongSeconds());
-    auto shortSeq = OpenSequence(ShortSeconds());
-    if (!longSeq || !shortSeq) {
-        state.SkipWithError("cannot open the sources");
-        return;
-    }
-    hvbench::Alternation pairs;
-    for (auto _ : state)
-        pairs.Run([&] { SnapshotWhole(longSeq, 100); }, [&] { SnapshotWhole(shortSeq, 100); });
-    hvbench::Judge(state, pairs, "whole_snapshot_60min_vs_1min", kCopyGoal);
-}
-
 // What a render operation captures of its input when it is made: every channel, the whole length.
 void CaptureWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int times)
 {
@@ -174,21 +134,23 @@ void CaptureWhole(const boost::intrusive_ptr<hbe::AudioSourceSequence>& seq, int
     }
 }
 
-void CaptureLongVsShort(benchmark::State& state)
-{
-    auto longSeq = OpenSequence(LongSeconds());
-    auto shortSeq = OpenSequence(ShortSeconds());
-    if (!longSeq || !shortSeq) {
-        state.SkipWithError("cannot open the sources");
-        return;
-    }
-    hvbench::Alternation pairs;
-    for (auto _ : state)
-        pairs.Run([&] { CaptureWhole(longSeq, 100); }, [&] { CaptureWhole(shortSeq, 100); });
-    hvbench::Judge(state, pairs, "operation_capture_60min_vs_1min", kCopyGoal);
-}
+// The comparisons of the 60-minute sequence with the 1-minute one: each turn does the work 100 times
+// on a sequence of its own over the file.
+struct LongVsShort {
+    const char* benchmark;
+    const char* goal;
+    hvbench::Goal bound;
+    void (*work)(const boost::intrusive_ptr<hbe::AudioSourceSequence>&, int times);
+    bool countReferences; // shows the block references of the first channel after the edits
+};
+const LongVsShort kLongVsShort[] = {
+    {"CutAndPasteLongVsShort", "cut_paste_60min_vs_1min", kEditGoal, CutAndPaste, true},
+    {"CopyLongVsShort", "whole_copy_60min_vs_1min", kCopyGoal, CopyWhole, false},
+    {"SnapshotLongVsShort", "whole_snapshot_60min_vs_1min", kCopyGoal, SnapshotWhole, false},
+    {"CaptureLongVsShort", "operation_capture_60min_vs_1min", kCopyGoal, CaptureWhole, false},
+};
 
-void CopyLongVsShort(benchmark::State& state)
+void RunLongVsShort(benchmark::State& state, const LongVsShort& comparison)
 {
     auto longSeq = OpenSequence(LongSeconds());
     auto shortSeq = OpenSequence(ShortSeconds());
@@ -198,8 +160,12 @@ void CopyLongVsShort(benchmark::State& state)
     }
     hvbench::Alternation pairs;
     for (auto _ : state)
-        pairs.Run([&] { CopyWhole(longSeq, 100); }, [&] { CopyWhole(shortSeq, 100); });
-    hvbench::Judge(state, pairs, "whole_copy_60min_vs_1min", kCopyGoal);
+        pairs.Run([&] { comparison.work(longSeq, 100); }, [&] { comparison.work(shortSeq, 100); });
+    if (comparison.countReferences) {
+        state.counters["long_refs"] = double(longSeq->GetAudioSourceChannel(0)->GetBlockReferenceCount());
+        state.counters["short_refs"] = double(shortSeq->GetAudioSourceChannel(0)->GetBlockReferenceCount());
+    }
+    hvbench::Judge(state, pairs, comparison.goal, comparison.bound);
 }
 
 // What a pass over a whole file computes (peaks, the simplest of them): the largest magnitude of
@@ -294,7 +260,7 @@ void PassVsPlainLoop(benchmark::State& state)
     hvbench::Alternation pairs;
     for (auto _ : state) {
         pairs.Run([&] { plain = PlainLibsndfilePass(format.name); }, [&] { ours = PassOverBlocks(format.name, workers); });
-        state.counters["resident_MB"] = ResidentMB();
+        state.counters["resident_MB"] = hvbench::ResidentMB();
     }
     if (!(plain == ours) || plain.value[0] == 0)
         state.SkipWithError("the two passes disagree on the peaks");
@@ -316,25 +282,16 @@ void FreshMemoryOfTheSameSize(benchmark::State& state)
 
 void RegisterBenchmarks()
 {
-    hvbench::Expect("cut_paste_60min_vs_1min", kEditGoal);
-    hvbench::Expect("whole_copy_60min_vs_1min", kCopyGoal);
-    hvbench::Expect("whole_snapshot_60min_vs_1min", kCopyGoal);
-    hvbench::Expect("operation_capture_60min_vs_1min", kCopyGoal);
+    for (const LongVsShort& comparison : kLongVsShort)
+        hvbench::Expect(comparison.goal, comparison.bound);
     for (const SourceFormat& format : kFormats)
         for (int workers : {1, kWorkers})
             hvbench::Expect(PassGoalName(format.name, workers), workers > 1 ? kWorkersGoal : kPassGoal);
-    benchmark::RegisterBenchmark("CutAndPasteLongVsShort", CutAndPasteLongVsShort)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(hvbench::Pairs(31));
-    benchmark::RegisterBenchmark("CopyLongVsShort", CopyLongVsShort)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(hvbench::Pairs(31));
-    benchmark::RegisterBenchmark("SnapshotLongVsShort", SnapshotLongVsShort)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(hvbench::Pairs(31));
-    benchmark::RegisterBenchmark("CaptureLongVsShort", CaptureLongVsShort)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(hvbench::Pairs(31));
+    for (const LongVsShort& comparison : kLongVsShort)
+        benchmark::RegisterBenchmark(comparison.benchmark,
+                                     [&comparison](benchmark::State& state) { RunLongVsShort(state, comparison); })
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(hvbench::Pairs(31));
     benchmark::RegisterBenchmark("PassVsPlainLoop", PassVsPlainLoop)
         ->ArgNames({"format", "workers"})
         ->ArgsProduct({{0, 1, 2}, {1, kWorkers}})
@@ -351,13 +308,9 @@ void RegisterBenchmarks()
 int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (std::filesystem::path(tmp ? tmp : "/tmp") / "hv-audio-model-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
+    gFolder = hvbench::MakeRunFolder("hv-audio-model");
+    if (gFolder.empty())
         return 1;
-    }
-    gFolder = pattern;
     zvcore::threads::RegisterMainThread(); // operations take their input on the main thread
     bool written = WriteSource(ShortSeconds());
     for (const SourceFormat& format : kFormats)
@@ -382,9 +335,7 @@ int main(int argc, char** argv)
     }
 
     RegisterBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    hvbench::RunBenchmarks(&argc, argv);
     std::filesystem::remove_all(gFolder);
 
     rusage usage{};
