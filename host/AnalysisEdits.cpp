@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -187,43 +186,22 @@ public:
     }
 };
 
+const EditVerb<Edit> kVerbs[] = {
+    {"stats", [](Edit& edit, const Words& words) { return edit.Stats(words, false); }},
+    {"match-stats", [](Edit& edit, const Words& words) { return edit.Stats(words, true); }},
+    {"spectrum", [](Edit& edit, const Words& words) { return edit.Spectrum(words); }},
+    {"click-scan", [](Edit& edit, const Words& words) { return edit.ClickScan(words); }},
+    {"capture-noise", [](Edit& edit, const Words& words) { return edit.Capture(words, false); }},
+    {"capture-sound-model", [](Edit& edit, const Words& words) { return edit.Capture(words, true); }},
+    {"split-mono", [](Edit& edit, const Words& words) { return edit.SplitMono(words); }},
+};
+
 } // namespace
 
 std::optional<bool> RunAnalysisEdit(app::WaveDocument& document, const std::string& line,
                                     zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    if (words.empty())
-        return std::nullopt;
-    const std::string& verb = words[0];
-    static const char* const kVerbs[] = {"stats",         "match-stats",         "spectrum",  "click-scan",
-                                         "capture-noise", "capture-sound-model", "split-mono"};
-    bool known = false;
-    for (const char* name : kVerbs)
-        known = known || verb == name;
-    if (!known)
-        return std::nullopt;
-
-    Edit edit(document, line, out);
-    bool ok = false;
-    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false) ||
-        document.GetDuration() <= 0)
-        ok = edit.Fail("the document has no audio");
-    else if (verb == "stats" || verb == "match-stats")
-        ok = edit.Stats(words, verb == "match-stats");
-    else if (verb == "spectrum")
-        ok = edit.Spectrum(words);
-    else if (verb == "click-scan")
-        ok = edit.ClickScan(words);
-    else if (verb == "capture-noise" || verb == "capture-sound-model")
-        ok = edit.Capture(words, verb == "capture-sound-model");
-    else
-        ok = edit.SplitMono(words);
-    out.Flush();
-    return ok;
+    return RunVerbOf(kVerbs, AudioNeed::Frames, document, line, out);
 }
 
 } // namespace hvhost

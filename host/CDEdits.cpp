@@ -101,20 +101,16 @@ private:
     }
 };
 
+const EditVerb<Edit> kVerbs[] = {
+    {"burn-cd", [](Edit& edit, const Words& words) { return edit.Burn(words); }},
+    {"extract-cd", [](Edit& edit, const Words& words) { return edit.Extract(words); }},
+};
+
 } // namespace
 
 std::optional<bool> RunCDEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    if (words.empty() || (words[0] != "burn-cd" && words[0] != "extract-cd"))
-        return std::nullopt;
-    Edit edit(document, line, out);
-    const bool ok = words[0] == "burn-cd" ? edit.Burn(words) : edit.Extract(words);
-    out.Flush();
-    return ok;
+    return RunVerbOf(kVerbs, AudioNeed::None, document, line, out);
 }
 
 } // namespace hvhost

@@ -143,10 +143,7 @@ void PrintState(const app::WaveDocument& document, zvcore::UTF16OutputStream& ou
 
 bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
+    const Words words = SplitWords(line);
     bool ok = false;
     if (words.empty()) {
         ok = Edit(document, line, out).Fail("no verb");

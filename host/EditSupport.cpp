@@ -3,12 +3,24 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
+#include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
 
 namespace hvhost {
+
+Words SplitWords(const std::string& line)
+{
+    Words words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    return words;
+}
 
 bool ParseInteger(const std::string& text, int64_t& value)
 {
@@ -48,6 +60,15 @@ bool EditLine::Posted(const std::string& what, const std::function<void()>& star
     if (!undoer || undoer->GetCurSerialNumber() == serial)
         return Fail(what + " changed nothing");
     return true;
+}
+
+bool HasAudio(app::WaveDocument& document, AudioNeed need)
+{
+    if (need == AudioNeed::None)
+        return true;
+    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
+        return false;
+    return need != AudioNeed::Frames || document.GetDuration() > 0;
 }
 
 } // namespace hvhost

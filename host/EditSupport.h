@@ -1,10 +1,14 @@
 #pragma once
-// What the host's edit verbs share: reading numbers off an edit line, and the line being run, with
-// its failure message and the check that an edit posted a history entry.
+// What the host's edit verbs share: the words of an edit line and numbers read off them, the line
+// being run, with its failure message and the check that an edit posted a history entry, and the
+// run of a line by the family of verbs it belongs to.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "zvcore/UTF16Streams.h"
 
@@ -13,6 +17,11 @@ class WaveDocument;
 }
 
 namespace hvhost {
+
+using Words = std::vector<std::string>;
+
+/// The words of an edit line, split at white space; the first is its verb.
+Words SplitWords(const std::string& line);
 
 /// A whole decimal number, all of `text` and nothing else.
 bool ParseInteger(const std::string& text, int64_t& value);
@@ -38,5 +47,43 @@ protected:
     const std::string& line_;
     zvcore::UTF16OutputStream& out_;
 };
+
+/// What the verbs of a family need of the document before any of them runs.
+enum class AudioNeed {
+    None,
+    Sequence, // a wave asset with its main sequence
+    Frames,   // that, holding at least one frame
+};
+
+/// Whether the document has what `need` asks for.
+bool HasAudio(app::WaveDocument& document, AudioNeed need);
+
+/// One verb of a family and how its edit class runs the line's words.
+template <typename Edit>
+struct EditVerb {
+    const char* name;
+    bool (*run)(Edit& edit, const Words& words);
+};
+
+/// Runs the line when its verb is one of `verbs`: an `Edit` (an EditLine) made over the line runs
+/// the verb, or fails with "the document has no audio" when the document lacks what `need` asks
+/// for; then `out` is flushed. Empty when the line has no verb or another one.
+template <typename Edit, size_t N>
+std::optional<bool> RunVerbOf(const EditVerb<Edit> (&verbs)[N], AudioNeed need, app::WaveDocument& document,
+                              const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    const Words words = SplitWords(line);
+    if (words.empty())
+        return std::nullopt;
+    for (const EditVerb<Edit>& verb : verbs) {
+        if (words[0] != verb.name)
+            continue;
+        Edit edit(document, line, out);
+        const bool ok = HasAudio(document, need) ? verb.run(edit, words) : edit.Fail("the document has no audio");
+        out.Flush();
+        return ok;
+    }
+    return std::nullopt;
+}
 
 } // namespace hvhost

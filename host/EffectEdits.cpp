@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
@@ -119,36 +118,19 @@ public:
     }
 };
 
+const EditVerb<Edit> kVerbs[] = {
+    {"effect", [](Edit& edit, const Words& words) { return edit.Effect(words); }},
+    {"rack-add", [](Edit& edit, const Words& words) { return edit.RackAdd(words); }},
+    {"rack-apply", [](Edit& edit, const Words& words) { return edit.RackApply(words); }},
+    {"fade", [](Edit& edit, const Words& words) { return edit.Fade(words); }},
+    {"gain", [](Edit& edit, const Words& words) { return edit.Gain(words); }},
+};
+
 } // namespace
 
 std::optional<bool> RunEffectEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    if (words.empty())
-        return std::nullopt;
-    const std::string& verb = words[0];
-    if (verb != "effect" && verb != "rack-add" && verb != "rack-apply" && verb != "fade" && verb != "gain")
-        return std::nullopt;
-
-    Edit edit(document, line, out);
-    bool ok = false;
-    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
-        ok = edit.Fail("the document has no audio");
-    else if (verb == "effect")
-        ok = edit.Effect(words);
-    else if (verb == "rack-add")
-        ok = edit.RackAdd(words);
-    else if (verb == "rack-apply")
-        ok = edit.RackApply(words);
-    else if (verb == "fade")
-        ok = edit.Fade(words);
-    else
-        ok = edit.Gain(words);
-    out.Flush();
-    return ok;
+    return RunVerbOf(kVerbs, AudioNeed::Sequence, document, line, out);
 }
 
 } // namespace hvhost

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
@@ -104,39 +103,21 @@ private:
     void Refinish() { document_.FinalizeSelection(false, true); }
 };
 
+const EditVerb<Edit> kVerbs[] = {
+    {"band", [](Edit& edit, const Words& words) { return edit.Band(words); }},
+    {"spectral-edit", [](Edit& edit, const Words& words) { return edit.SpecEdit(words); }},
+    {"repair", [](Edit& edit, const Words& words) { return edit.Repair(words); }},
+    {"reverse", [](Edit& edit, const Words& words) { return edit.Reverse(words); }},
+    {"normalize", [](Edit& edit, const Words& words) { return edit.Normalize(words); }},
+    {"convert-rate", [](Edit& edit, const Words& words) { return edit.Rate(words, true); }},
+    {"reinterpret-rate", [](Edit& edit, const Words& words) { return edit.Rate(words, false); }},
+};
+
 } // namespace
 
 std::optional<bool> RunFormatEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    if (words.empty())
-        return std::nullopt;
-    const std::string& verb = words[0];
-    if (verb != "band" && verb != "spectral-edit" && verb != "repair" && verb != "reverse" && verb != "normalize" &&
-        verb != "convert-rate" && verb != "reinterpret-rate")
-        return std::nullopt;
-
-    Edit edit(document, line, out);
-    bool ok = false;
-    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
-        ok = edit.Fail("the document has no audio");
-    else if (verb == "band")
-        ok = edit.Band(words);
-    else if (verb == "spectral-edit")
-        ok = edit.SpecEdit(words);
-    else if (verb == "repair")
-        ok = edit.Repair(words);
-    else if (verb == "reverse")
-        ok = edit.Reverse(words);
-    else if (verb == "normalize")
-        ok = edit.Normalize(words);
-    else
-        ok = edit.Rate(words, verb == "convert-rate");
-    out.Flush();
-    return ok;
+    return RunVerbOf(kVerbs, AudioNeed::Sequence, document, line, out);
 }
 
 } // namespace hvhost

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
@@ -95,32 +94,17 @@ public:
     }
 };
 
+const EditVerb<Edit> kVerbs[] = {
+    {"paste", [](Edit& edit, const Words& words) { return edit.Paste(words); }},
+    {"paste-new", [](Edit& edit, const Words& words) { return edit.PasteNew(words); }},
+    {"mix-paste", [](Edit& edit, const Words& words) { return edit.MixPaste(words); }},
+};
+
 } // namespace
 
 std::optional<bool> RunPasteEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
 {
-    std::vector<std::string> words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    if (words.empty())
-        return std::nullopt;
-    const std::string& verb = words[0];
-    if (verb != "paste" && verb != "paste-new" && verb != "mix-paste")
-        return std::nullopt;
-
-    Edit edit(document, line, out);
-    bool ok = false;
-    if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false))
-        ok = edit.Fail("the document has no audio");
-    else if (verb == "paste")
-        ok = edit.Paste(words);
-    else if (verb == "paste-new")
-        ok = edit.PasteNew(words);
-    else
-        ok = edit.MixPaste(words);
-    out.Flush();
-    return ok;
+    return RunVerbOf(kVerbs, AudioNeed::Sequence, document, line, out);
 }
 
 } // namespace hvhost
