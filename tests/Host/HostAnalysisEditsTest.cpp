@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalysisEdits.h"
+#include "HostEditTest.h"
 #include "Document/DocumentManager.h"
 #include "WaveAnalysisTestSupport.h"
 
@@ -34,26 +35,7 @@ size_t Count(const std::string& text, const std::string& part)
     return found;
 }
 
-class HostAnalysisEdits : public wavedoctest::WaveDocumentTest {
-protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(RunJobs());
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-            (*it)->SetDocumentReadyForClose();
-        WaveDocumentTest::TearDown();
-    }
-
-    std::optional<bool> Run(app::WaveDocument& document, const std::string& line)
-    {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunAnalysisEdit(document, line, out);
-    }
-
-    std::string printed;
-};
+using HostAnalysisEdits = hosttest::HostEditTest<hvhost::RunAnalysisEdit>;
 
 TEST_F(HostAnalysisEdits, StatisticsPrintThePeakRmsAndLoudnessOfEachChannel)
 {

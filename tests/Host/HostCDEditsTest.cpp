@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentEdits.h"
+#include "HostEditTest.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "hbe/Marker.h"
@@ -17,23 +18,8 @@
 
 namespace {
 
-class HostCDEdits : public wavedoctest::WaveDocumentTest {
+class HostCDEdits : public hosttest::HostEditTest<hvhost::RunEdit> {
 protected:
-    void TearDown() override
-    {
-        if (document)
-            document->SetDocumentReadyForClose();
-        document.reset();
-        WaveDocumentTest::TearDown();
-    }
-
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunEdit(*document, line, out);
-    }
-
     /// A 16-bit 44.1 kHz stereo WAV, as a disc's track.
     std::string Track(const std::string& name, int64_t frames)
     {
@@ -43,8 +29,6 @@ protected:
     }
 
     hvtest::TempDir files;
-    wavedoctest::WaveDocumentPtr document;
-    std::string printed;
 };
 
 TEST_F(HostCDEdits, BurnWritesTheDocumentAsADiscImage)

@@ -1,30 +1,11 @@
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "HostProgram.h"
 #include "TempFolders.h"
 
-namespace {
-
-// Runs hvhost with `arguments` and returns what it printed; `status` gets its exit status.
-std::string RunHost(const std::string& arguments, int& status)
-{
-    const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return {};
-    }
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-} // namespace
+using hosttest::RunHost;
 
 // The fixture's folders are inherited by hvhost; its preferences go to the folder given with --prefs.
 class HostConsole : public hvtest::IsolatedFolders {};

@@ -3,7 +3,6 @@
 
 #include <sndfile.h>
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,41 +12,27 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "DocumentEdits.h"
+#include "HostEditTest.h"
+#include "HostProgram.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 
 namespace {
 
-class HostDocumentEdits : public wavedoctest::WaveDocumentTest {
+using hosttest::RunHost;
+
+class HostDocumentEdits : public hosttest::HostEditTest<hvhost::RunEdit> {
 protected:
     void SetUp() override
     {
-        WaveDocumentTest::SetUp();
-        app::ClipboardManager::Get().Initialize();
+        HostEditTest::SetUp();
+        UseClipboards();
         app::ClipboardManager::Get().SetActiveAudioClipboard(app::ClipboardManager::ClipboardIndex(0));
         for (const zvcore::UTF16String& key : {app::kPref_Data_CrossfadeEdits, app::kPref_Data_CrossfadeDeletesAndCuts})
             app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsData, key, false, nullptr, kFile);
         document = NewDocument(48000);
     }
-    void TearDown() override
-    {
-        document->SetDocumentReadyForClose();
-        document.reset();
-        app::ClipboardManager::Get().Terminate();
-        WaveDocumentTest::TearDown();
-    }
-
-    /// Runs the line; what it printed lands in `printed`.
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunEdit(*document, line, out);
-    }
-
-    wavedoctest::WaveDocumentPtr document;
-    std::string printed;
 };
 
 TEST_F(HostDocumentEdits, EachVerbPrintsTheDurationSelectionAndNewestEntry)
@@ -131,25 +116,7 @@ TEST_F(HostDocumentEdits, EffectVerbsGoToTheEffectEdits)
 }
 
 // hvhost run as a person runs it: the edits work on the document --open opened, and need one.
-class HostEditOption : public hvtest::IsolatedFolders {
-protected:
-    /// Runs hvhost with `arguments`; `status` gets its exit status.
-    static std::string RunHost(const std::string& arguments, int& status)
-    {
-        const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) {
-            status = -1;
-            return {};
-        }
-        std::string output;
-        char buffer[4096];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        status = ::pclose(pipe);
-        return output;
-    }
-};
+class HostEditOption : public hvtest::IsolatedFolders {};
 
 TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectEdits.h"
+#include "HostEditTest.h"
 #include "WaveDocumentTestSupport.h"
 #include "WaveEffectsTestSupport.h"
 #include "Undo/MultiUndoer.h"
@@ -19,33 +20,18 @@ using wavedoctest::WaveDocumentPtr;
 using wavefxtest::Audio;
 using wavefxtest::Read;
 
-class HostEffectEdits : public wavedoctest::WaveDocumentTest {
+class HostEffectEdits : public hosttest::HostEditTest<hvhost::RunEffectEdit> {
 protected:
     void SetUp() override
     {
-        WaveDocumentTest::SetUp();
+        HostEditTest::SetUp();
         hvc::components::RegisterComponents();
         document = NewDocument(4800);
         before = Read(Main());
         serial = document->GetUndoer()->GetCurSerialNumber();
     }
-    void TearDown() override
-    {
-        EXPECT_TRUE(wavefxtest::RunJobs());
-        document->SetDocumentReadyForClose();
-        document.reset();
-        WaveDocumentTest::TearDown();
-    }
 
     hbe::AudioSourceSequence& Main() const { return *document->GetWaveAsset()->GetAudioSourceSequence(false); }
-
-    /// Runs the line; the text it printed lands in `printed`.
-    std::optional<bool> Run(const std::string& line)
-    {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunEffectEdit(*document, line, out);
-    }
 
     zvcore::UTF16String Newest() const
     {
@@ -53,10 +39,8 @@ protected:
         return action ? action->GetActionString() : zvcore::UTF16String();
     }
 
-    WaveDocumentPtr document;
     Audio before;
     int serial = 0;
-    std::string printed;
 };
 
 ::testing::AssertionResult Scaled(const Audio& after, const Audio& before, int64_t from, int64_t to, float gain)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FormatEdits.h"
+#include "HostEditTest.h"
 #include "WaveSpectralTestSupport.h"
 
 namespace {
@@ -18,9 +19,8 @@ protected:
     /// Runs the line; the text it printed lands in `printed`.
     std::optional<bool> RunLine(const std::string& line)
     {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunFormatEdit(*document_, line, out);
+        return hosttest::CapturePrinted(
+            printed, [&](zvcore::UTF16OutputStream& out) { return hvhost::RunFormatEdit(*document_, line, out); });
     }
     int Rate() const { return sequence_->GetSampleRate(); }
 

@@ -9,6 +9,7 @@
 #include "Asset/ClipboardManager.h"
 #include "Asset/ClipboardTemplate.h"
 #include "DocumentEdits.h"
+#include "HostEditTest.h"
 #include "PasteEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "WaveDocumentTestSupport.h"
@@ -18,22 +19,14 @@ namespace {
 using wavedoctest::WaveDocumentPtr;
 using AudioClipboard = app::ClipboardTemplate<app::AudioAndMetadataClipboardInfo>;
 
-class HostPasteEdits : public wavedoctest::WaveDocumentTest {
+class HostPasteEdits : public hosttest::HostEditTest<hvhost::RunPasteEdit> {
 protected:
     void SetUp() override
     {
-        WaveDocumentTest::SetUp();
-        app::ClipboardManager::Get().Initialize();
+        HostEditTest::SetUp();
+        UseClipboards();
         document = NewDocument(4800);
         document->SetTimeSelection(1000, 0, app::kCTISync_Always, true);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-        document->SetDocumentReadyForClose();
-        document.reset();
-        app::ClipboardManager::Get().Terminate();
-        WaveDocumentTest::TearDown();
     }
 
     /// Clipboard `index` holds `frames` stereo frames of 0.25 at `rate`.
@@ -48,16 +41,6 @@ protected:
             *app::ClipboardManager::Get().GetAudioClipboard(app::ClipboardManager::ClipboardIndex(index)))
             .SetItem(std::move(item));
     }
-
-    std::optional<bool> Run(const std::string& line)
-    {
-        printed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RunPasteEdit(*document, line, out);
-    }
-
-    WaveDocumentPtr document;
-    std::string printed;
 };
 
 TEST_F(HostPasteEdits, PasteConvertsAndInsertsTheActiveClipboard)
