@@ -64,15 +64,16 @@ struct Chunk {
     bool force = false; // read even where there are peaks
 };
 
-// The peak file of a media file read in place, taken in when every one of its fields matches.
-void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+// The peak file at `peakPath` of a media file read in place, taken in when every one of its fields
+// matches.
+void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, const std::string& peakPath)
 {
     auto& impl = detail::VirtualFileAccess::Of(*file);
     if (!impl.reader || impl.reader->HasReadError())
         return;
     const std::string& path = impl.reader->GetPath();
     pk::PeakFile saved;
-    if (!pk::PeakFile::Load(pk::PeakFile::GetDefaultPath(path), saved))
+    if (!pk::PeakFile::Load(peakPath, saved))
         return;
     const AudioFormat format = impl.reader->GetAudioFormat();
     if (saved.sourcePath != path || saved.identity != impl.reader->GetFileIdentity() ||
@@ -292,10 +293,15 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
             ThreadUtils::CallFunctionOnUIThread([scan] { ScanAccess::EndPeakScan(scan); }, true);
     };
     auto source = loadSourcePeaks ? state_->source : nullptr;
+    // The peak file's name (a digest of the source's path) is made here, not on a worker: the
+    // workers may still run while the process exits, and the digest's library frees its tables then.
+    std::string peakPath;
+    if (source && detail::VirtualFileAccess::Of(*source).reader)
+        peakPath = pk::PeakFile::GetDefaultPath(detail::VirtualFileAccess::Of(*source).reader->GetPath());
     auto shared = std::make_shared<std::vector<Chunk>>(std::move(chunks));
-    ScanWorkers::Get().Run([scan, ended, source, shared]() mutable {
+    ScanWorkers::Get().Run([scan, ended, source, peakPath, shared]() mutable {
         if (source && !scan->stop.load())
-            LoadPeakFile(source);
+            LoadPeakFile(source, peakPath);
         source.reset();
         for (const Chunk& c : *shared) {
             ScanWorkers::Get().Run([scan, ended, chunk = c]() mutable {
