@@ -314,8 +314,20 @@ TEST_F(PasteTest, PasteToNewMakesADocumentOfTheClipboardWithoutAHistoryEntry)
 
 TEST_F(PasteTest, CopyToNewOfSomeChannelsRenumbersTheirTracksAndIsActivatedUnlessPlaying)
 {
-    for (const bool playing : {false, true}) {
-        SCOPED_TRACE(playing ? "playing" : "not playing");
+    // Channels 1 and 3 are selected when the copy starts.
+    struct Row {
+        const char* name;
+        bool playing;
+        std::vector<int> reselected; // the channels selected while the job runs; empty: none changed
+    };
+    const Row rows[] = {
+        {"not playing", false, {}},
+        {"playing", true, {}},
+        {"channels 0 and 2 selected meanwhile", false, {0, 2}},
+        {"all channels selected meanwhile", false, {0, 1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         WaveDocumentPtr document = Document(4, 48000, 1000);
         const auto xmp = document->GetWaveAsset()->GetMetadata()->GetXmpMetadata();
         ASSERT_TRUE(xmp);
@@ -329,22 +341,32 @@ TEST_F(PasteTest, CopyToNewOfSomeChannelsRenumbersTheirTracksAndIsActivatedUnles
         app::DocumentManager& manager = app::DocumentManager::Get();
         manager.AddDocuments({document});
         manager.SetActiveDocument(document);
-        if (playing) {
+        if (row.playing) {
             const boost::intrusive_ptr<zvplayer::Player> player = document->GetWaveAsset()->CreatePlayer();
             player->SetState(zvplayer::Player::kState_Playing, false);
             app::Transport::Get().SetPlayer(player, nullptr);
             ASSERT_TRUE(document->IsPlaying());
         }
 
-        Run(document, [&] { document->CopyToNew(); });
+        Run(document, [&] {
+            document->CopyToNew();
+            if (row.reselected.empty())
+                return;
+            ASSERT_TRUE(document->GetWaveAsset()->GetCurrentProcessingJob(true)) << "the change comes before the end";
+            ASSERT_TRUE(document->SelectAllChannels(false));
+            for (const int channel : row.reselected)
+                ASSERT_TRUE(document->SelectChannel(channel, true));
+        });
 
         WaveDocumentPtr made = Keep(AsWave(*(manager.DocumentEnd() - 1)));
         ASSERT_TRUE(made);
         ASSERT_NE(made, document);
-        EXPECT_EQ(manager.GetActiveDocument(), playing ? document : made);
+        EXPECT_EQ(manager.GetActiveDocument(), row.playing ? document : made);
         EXPECT_EQ(made->GetChannelCount(), 2);
         EXPECT_EQ(made->GetDuration(), 1000);
+        EXPECT_EQ(Channel(made, 0), Channel(document, 1));
         EXPECT_EQ(Channel(made, 1), Channel(document, 3));
+        // The tracks of the channels copied, whatever is selected when the copy ends.
         std::vector<hbe::iXMLTrack> renumbered;
         ASSERT_TRUE(made->GetWaveAsset()->GetMetadata()->GetXmpMetadata()->GetiXMLTrackList(renumbered));
         EXPECT_EQ(renumbered, (std::vector<hbe::iXMLTrack>{{1, 0, u"Track 1", u""}, {3, 1, u"Track 3", u""}}));

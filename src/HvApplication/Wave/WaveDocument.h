@@ -264,7 +264,8 @@ public:
     /// items and (for the whole file) the XMP packet on the active audio clipboard. No history entry.
     void Copy();
     /// Copies as Copy does, then opens the clipboard as a new document (see PasteToNew), made the
-    /// active one unless this one plays; of some channels, the iXML track list names only those.
+    /// active one unless this one plays; of some channels, the iXML track list names only those
+    /// the copy rendered (the ones selected when it started, whatever is selected at its end).
     void CopyToNew();
     /// Deletes the ranges of all channels in one history entry named `name`, carrying `blob`.
     /// [start, end) bounds the selection left afterwards; an end of -1 takes the current

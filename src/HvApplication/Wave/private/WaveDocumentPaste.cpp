@@ -25,6 +25,7 @@
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ChannelMappingRenderOperation.h"
+#include "hbe/CopyRenderOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/XmpMetadata.h"
 #include "hbe/AudioSourceChannel.h"
@@ -248,9 +249,10 @@ void WaveDocument::CompleteCopyToNew(const boost::intrusive_ptr<hbe::AsyncOperat
         xmp = own ? own->Clone() : nullptr;
     }
 
-    // The new file holds the selected channels only, renumbered from 0.
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
+    // The new file holds the channels the copy rendered only, renumbered from 0, whatever the
+    // channel selection has become meanwhile.
+    const auto* copy = dynamic_cast<const hbe::CopyRenderOperation*>(operation.get());
+    const ChannelGroup group = copy ? copy->GetChannelGroup() : ChannelGroup();
     std::vector<hbe::iXMLTrack> tracks;
     if (xmp && int(group.size()) < GetChannelCount() && xmp->GetiXMLTrackList(tracks)) {
         std::vector<hbe::iXMLTrack> kept;
