@@ -1,6 +1,7 @@
 // Copy and cut: the selected audio with its markers and playlist items on the active audio
 // clipboard, and for a cut the deletion of what was copied.
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "Asset/AudioAndMetadataClipboardInfo.h"
@@ -11,6 +12,7 @@
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Preferences/ApplicationSettings.h"
+#include "SelectionTarget.h"
 #include "SpectralEdits.h"
 #include "TimeEditMarkers.h"
 #include "Wave/AudioSourceSequenceEditor.h"
@@ -92,19 +94,11 @@ void CopyMarkersOfRange(Metadata* metadata, int64_t start, int64_t length, Audio
 
 boost::intrusive_ptr<hbe::AsyncOperation> WaveDocument::CreateCopyOperation()
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Untouched);
+    if (!target)
         return nullptr;
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, impl_->waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t start = GetSelectionLeft();
-    const int64_t length = GetSelectionLength();
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (length == 0 || !sequence)
-        return nullptr;
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return nullptr;
+    const auto& [sequence, start, length, group] = *target;
     const bool spectral = !IsFullFrequencySelection();
     if (spectral)
         SetSpectralBitMask(GetSpectralBitMask());
@@ -185,18 +179,11 @@ void WaveDocument::OnCopyProcessComplete(boost::intrusive_ptr<hbe::AsyncOperatio
 
 void WaveDocument::Cut()
 {
-    const int64_t length = GetSelectionLength();
-    if (length == 0 || !impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::Ends, ActionRegion::Set);
+    if (!target)
         return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     const bool spectral = !IsFullFrequencySelection();
     if (spectral)
         RefreshSpectralBitMask(*this);

@@ -2,6 +2,7 @@
 // silence, insert silence, invert, delete, crop and the multiple delete of a silence removal.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
+#include "SelectionTarget.h"
 #include "SpectralEdits.h"
 #include "TimeEditMarkers.h"
 #include "Wave/AudioSourceSequenceEditor.h"
@@ -117,18 +119,11 @@ void WaveDocument::ExecuteEdit(boost::intrusive_ptr<zvundo::Action> action, int6
 
 void WaveDocument::Silence()
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::Ends, ActionRegion::Set);
+    if (!target)
         return;
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (group.empty() || !sequence)
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     const zvcore::UTF16String progress = GetLocString("$$$/app/WaveDocument/SilenceProgress=Silencing...");
     const zvcore::UTF16String description = GetLocString("$$$/app/WaveDocument/SilenceDescription=Silence");
     if (!IsFullFrequencySelection()) {
@@ -152,20 +147,11 @@ void WaveDocument::OnSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOpera
 
 void WaveDocument::Invert()
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, impl_->waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (group.empty() || !sequence)
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::InvertRenderOperation(
         GetLocString("$$$/app/WaveDocument/InvertProgress=Inverting..."),
         GetLocString("$$$/app/WaveDocument/InvertDescription=Invert"), sequence, group, start, length,
@@ -182,16 +168,14 @@ void WaveDocument::OnInvertProcessComplete(boost::intrusive_ptr<hbe::AsyncOperat
 
 void WaveDocument::InsertSilence(int64_t length)
 {
-    if (!impl_->waveAsset || length <= 0)
+    if (length <= 0)
         return;
-    const int64_t start = GetSelectionLeft();
-    const int64_t replaced = GetSelectionLength();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (group.empty() || !sequence)
+    // The selection is what the silence replaces; an empty one replaces nothing.
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::IsKept, ActionRegion::Set);
+    if (!target)
         return;
-    SetActionRegion(start, replaced);
+    const auto& [sequence, start, replaced, group] = *target;
     boost::intrusive_ptr<hbe::AsyncOperation> operation(new hbe::InsertSilenceRenderOperation(
         GetLocString("$$$/app/WaveDocument/InsertSilenceProgress=Inserting Silence..."),
         GetLocString("$$$/app/WaveDocument/InsertSilenceDescription=Insert Silence"), sequence, group, start, length,
@@ -230,18 +214,11 @@ void WaveDocument::OnInsertSilenceProcessComplete(boost::intrusive_ptr<hbe::Asyn
 
 void WaveDocument::Delete()
 {
-    const int64_t length = GetSelectionLength();
-    if (length == 0 || !impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::Ends, ActionRegion::Set);
+    if (!target)
         return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     if (!IsFullFrequencySelection()) {
         // The selected frequencies are removed in place: nothing moves, no marker changes.
         RefreshSpectralBitMask(*this);
@@ -267,18 +244,11 @@ void WaveDocument::Delete()
 
 void WaveDocument::Crop()
 {
-    const int64_t length = GetSelectionLength();
-    if (length == 0 || !impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::Ends, ActionRegion::Set);
+    if (!target)
         return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     if (!IsFullFrequencySelection()) {
         // The selected frequencies of the range are what is kept: copied first, put in place by
         // the completion, which then crops.

@@ -1,12 +1,14 @@
 // Edits inside the frequency selection: the spectral edit command, and the completions of the
 // spectral forms of silence, delete, cut and crop. The back end edits only the sequence's spectral
 // region; what it renders for the range takes the range's place as one history entry.
+#include <optional>
 #include <utility>
 
 #include "Asset/WaveAsset.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
+#include "SelectionTarget.h"
 #include "SpectralEdits.h"
 #include "TimeEditMarkers.h"
 #include "Wave/AudioSourceSequenceEditor.h"
@@ -103,19 +105,11 @@ boost::intrusive_ptr<AudioSourceSequenceEditor> EditorOf(const WaveDocument& doc
 
 void WaveDocument::SpecEdit(bool invert, bool logMode)
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, impl_->waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
-        return;
-    const int64_t start = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     // The operation reads the mask the sequence already holds.
     const AsyncOperationPtr operation = CreateSpecEditOperation(
         *this, GetLocString("$$$/app/WaveDocument/SpecEditProgress=Spectral Editing..."),
