@@ -2,11 +2,13 @@
 // frequency selection in hertz and may end in a state its caller prepared, reverse renders
 // through audio interfaces into a temporary file, normalize passes its own settings, and gain
 // applies the sequence's amplify component as an effect.
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
 #include "Localization/LocString.h"
+#include "SelectionTarget.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
@@ -31,38 +33,15 @@
 
 namespace app {
 
-namespace {
-
-/// The range the command works on: the selection, or the whole file when nothing is selected
-/// (selected now). False when it is empty or no channel is selected.
-bool SelectionOrWholeFile(WaveDocument& document, int64_t& start, int64_t& length, WaveDocument::ChannelGroup& group)
-{
-    if (document.GetSelectionLength() == 0)
-        document.SetTimeSelection(0, document.GetDuration(), kCTISync_Always, true);
-    length = document.GetSelectionLength();
-    if (length == 0)
-        return false;
-    start = document.GetSelectionLeft();
-    document.GetSelectedChannelGroup(group);
-    return !group.empty();
-}
-
-} // namespace
-
 // --- repair
 
 void WaveDocument::Repair(int repairArgument)
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    int64_t start = 0, length = 0;
-    ChannelGroup group;
-    if (!SelectionOrWholeFile(*this, start, length, group))
-        return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     // The bounds are fractions of the Nyquist frequency; the band goes over in hertz whatever
     // the selection, the whole band for the default bounds.
     const float nyquist = float(sequence->GetSampleRate()) * 0.5f;
@@ -124,16 +103,11 @@ void WaveDocument::OnRepairProcessComplete(boost::intrusive_ptr<hbe::AsyncOperat
 
 void WaveDocument::Reverse()
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    int64_t start = 0, length = 0;
-    ChannelGroup group;
-    if (!SelectionOrWholeFile(*this, start, length, group))
-        return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
 
     // The reversed audio goes to a temporary file, gathering its peaks as it is written. A file
     // that cannot be made gives a destination without channels, which the operation refuses
@@ -197,16 +171,11 @@ void WaveDocument::OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOpera
 void WaveDocument::Normalize(bool doNormalize, double normalizeValue, bool doDCAdjust, double dcAdjustValue,
                              bool linkChannels)
 {
-    if (!impl_->waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    int64_t start = 0, length = 0;
-    ChannelGroup group;
-    if (!SelectionOrWholeFile(*this, start, length, group))
-        return;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!sequence)
-        return;
-    SetActionRegion(start, length);
+    const auto& [sequence, start, length, group] = *target;
     const AsyncOperationPtr operation(new hbe::NormalizeRenderOperation(
         GetLocString("$$$/app/WaveDocument/NormalizeProgress=Normalizing..."),
         GetLocString("$$$/app/WaveDocument/NormalizeDescription=Normalize"), sequence, group, start, length,
