@@ -2,6 +2,7 @@
 // statistics of the whole file for loudness matching, and the averaged spectrum of the selection.
 // Each runs as a job of the asset; its completion keeps the result and says so.
 #include <memory>
+#include <optional>
 
 #include <boost/bind/bind.hpp>
 
@@ -10,6 +11,7 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "Wave/private/SelectionTarget.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AnalyzeStatisticsOperation.h"
 #include "hbe/AudioSourceSequence.h"
@@ -49,20 +51,12 @@ MakeStatisticsScan(const WaveDocument::SequencePtr& sequence, const WaveDocument
 void WaveDocument::PerformScanForAnalyzeStatistics(double rmsWindowWidthInMilliseconds,
                                                    bool rmsHasSquareWaveAsReference, bool accountForDC)
 {
-    Impl& d = *impl_;
-    if (!d.waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Untouched);
+    if (!target)
         return;
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, d.waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
-        return;
-    const int64_t left = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    StartAsyncOperation(MakeStatisticsScan(d.waveAsset->GetAudioSourceSequence(false), group, left, length,
+    const auto& [sequence, left, length, group] = *target;
+    StartAsyncOperation(MakeStatisticsScan(sequence, group, left, length,
                                            rmsWindowWidthInMilliseconds, rmsHasSquareWaveAsReference, accountForDC),
                         boost::bind(&WaveDocument::OnAnalyzeStatisticsScanComplete, this, _1), kScanGroup);
     LogScan("Amplitude Statistics Scan");
@@ -89,19 +83,11 @@ void WaveDocument::PerformScanForMatchVolume(double rmsWindowWidthInMilliseconds
 
 void WaveDocument::PerformScanForFrequencyAnalysis(hbe::FFTSize fftSize, hbe::WindowType windowType)
 {
-    Impl& d = *impl_;
-    if (!d.waveAsset)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Untouched);
+    if (!target)
         return;
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, d.waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
-        return;
-    const int64_t left = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
+    const auto& [sequence, left, length, group] = *target;
     const boost::intrusive_ptr<hbe::FrequencyAnalysisOperation> operation(new hbe::FrequencyAnalysisOperation(
         GetLocString("$$$/app/WaveDocument/FrequencyAnalysisProgress=Analyzing Frequencies..."),
         GetLocString("$$$/app/WaveDocument/FrequencyAnalysisDescription=Frequency Analysis"), group, left, length));

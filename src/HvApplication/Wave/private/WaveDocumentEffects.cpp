@@ -3,6 +3,7 @@
 // for the analyzer and the band splitter (whose bands become new documents), made one undoable
 // action by its completion.
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
+#include "Wave/private/SelectionTarget.h"
 #include "Wave/private/WaveDocumentEffectsSupport.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AnalyzeScanOperation.h"
@@ -118,17 +120,14 @@ void WaveDocument::ApplyAudioComponent(AudioFilterPtr component)
     if (!main)
         return;
     const bool offline = component->IsOfflineProcess();
-    if (GetSelectionLength() == 0 && !offline)
-        SetTimeSelection(0, d.waveAsset->GetDuration(), kCTISync_Always, true);
-    int64_t length = GetSelectionLength();
-    if (length == 0 && !offline)
+    // An offline process may start from no selection; its range is settled below.
+    const std::optional<SelectionTarget> target = GatherSelectionTarget(
+        *this, offline ? EmptySelection::IsKept : EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    int64_t left = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
-    SetActionRegion(left, length);
+    const ChannelGroup& group = target->group;
+    int64_t left = target->start;
+    int64_t length = target->length;
 
     const zvcore::UTF16String name = component->GetDisplayName();
     const zvcore::UTF16String progress = zvcore::utility::ReplaceInString(
@@ -337,21 +336,11 @@ void WaveDocument::DoRunAnalyzer(const zvcore::UTF16String& progress, const zvco
                                  boost::intrusive_ptr<zvcore::utility::RefCountedObject> userData)
 {
     Impl& d = *impl_;
-    const SequencePtr main = d.waveAsset ? d.waveAsset->GetAudioSourceSequence(false) : nullptr;
-    if (!main)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::MeansWholeFile, ActionRegion::Untouched);
+    if (!target)
         return;
-    int64_t left = GetSelectionLeft();
-    int64_t length = GetSelectionLength();
-    if (length == 0) {
-        left = 0;
-        length = d.waveAsset->GetDuration();
-        if (length == 0)
-            return;
-    }
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return;
+    const auto& [main, left, length, group] = *target;
     if (!IsFullFrequencySelection())
         SetSpectralBitMask(d.spectralBitMask);
     const boost::intrusive_ptr<hbe::AnalyzeScanOperation> operation(new hbe::AnalyzeScanOperation(

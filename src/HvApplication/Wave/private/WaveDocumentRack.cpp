@@ -1,6 +1,8 @@
 // Rendering what the sequence or the asset holds into the audio: the effects rack (its own
 // settings, emptied in the same history entry, or settings handed in), the fade set on the main
 // sequence, and the live gain that the amplify rendering makes permanent.
+#include <optional>
+
 #include <boost/bind/bind.hpp>
 
 #include "Asset/WaveAsset.h"
@@ -12,6 +14,7 @@
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "Wave/private/SelectionTarget.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AudioEffectsRackRenderOperation.h"
 #include "hbe/AudioFadeRenderOperation.h"
@@ -39,22 +42,15 @@ bool WaveDocument::ApplyEffectsRackWithAlternateSettings(const zvaudiofilterhost
 
 bool WaveDocument::ApplyEffectsRack_Impl(const zvaudiofilterhost::PresetData* settings)
 {
-    Impl& d = *impl_;
-    const SequencePtr main = d.waveAsset ? d.waveAsset->GetAudioSourceSequence(false) : nullptr;
-    if (!main)
+    // The transport stops for a document with audio, whatever the selection.
+    if (!impl_->waveAsset || !impl_->waveAsset->GetAudioSourceSequence(false))
         return false;
     Transport::Get().Stop();
-    if (GetSelectionLength() == 0)
-        SetTimeSelection(0, d.waveAsset->GetDuration(), kCTISync_Always, true);
-    const int64_t length = GetSelectionLength();
-    if (length == 0)
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::SelectsWholeFile, ActionRegion::Set);
+    if (!target)
         return false;
-    const int64_t left = GetSelectionLeft();
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
-        return false;
-    SetActionRegion(left, length);
+    const auto& [main, left, length, group] = *target;
 
     // The copy has a rack of its own, into which other settings may be loaded.
     const SequencePtr copy = hbe::AudioSourceSequence::CreateByCopy(main, zvcore::UTF16String(), true, false);

@@ -1,6 +1,7 @@
 // The restoration scans of a waveform document that measure rather than edit: the click
 // remover's level scan, the noise prints of noise reduction and dynamic noise removal, and the
 // band splitter, whose bands become documents of their own.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Wave/WaveDocument.h"
+#include "Wave/private/SelectionTarget.h"
 #include "Wave/private/WaveDocumentImpl.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
@@ -61,30 +63,19 @@ std::vector<Band> BandsOf(const hbe::AsyncOperation& operation)
 
 void WaveDocument::ClickPopScan(AudioFilterPtr effect, bool allLevels)
 {
-    Impl& d = *impl_;
-    if (!d.waveAsset || !effect)
+    if (!effect)
         return;
-    int64_t left = GetSelectionLeft();
-    int64_t length = GetSelectionLength();
-    if (length == 0) {
-        left = 0;
-        length = GetDuration();
-        if (length == 0)
-            return;
-    }
-    ChannelGroup group;
-    GetSelectedChannelGroup(group);
-    if (group.empty())
+    const std::optional<SelectionTarget> target =
+        GatherSelectionTarget(*this, EmptySelection::MeansWholeFile, ActionRegion::Set);
+    if (!target)
         return;
-    SetActionRegion(left, length);
+    const auto& [sequence, left, length, group] = *target;
 
     const zvcore::UTF16String progress =
         allLevels ? GetLocString("$$$/HvApplication/WaveDocument/ClickPopScan=Find All Levels...")
                   : GetLocString("$$$/HvApplication/WaveDocument/ClickPopScanThreshold=Find Threshold Levels Only...");
     const zvcore::UTF16String description = GetLocString("$$$/HvApplication/WaveDocument/ClickPopScans=Find Levels");
-    const SequencePtr copy =
-        hbe::AudioSourceSequence::CreateByCopy(d.waveAsset->GetAudioSourceSequence(false), zvcore::UTF16String(),
-                                               false, false);
+    const SequencePtr copy = hbe::AudioSourceSequence::CreateByCopy(sequence, zvcore::UTF16String(), false, false);
     effect->SetSelectionLeft(double(left));
     effect->SetCurrentDuration(double(length));
     StartAsyncOperation(
