@@ -18,6 +18,7 @@
 #include "Wave/WaveDocument.h"
 #include "WaveDocumentImpl.h"
 #include "WaveEditSupport.h"
+#include "hbe/AsyncSequenceRenderOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CopyRenderOperation.h"
 #include "hbe/MarkerContainer.h"
@@ -32,37 +33,12 @@ namespace app {
 namespace {
 
 using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
-using BuildInPlace = ActionPtr (AudioSourceSequenceEditor::*)(int64_t, int64_t, const hbe::AudioSelection&) const;
 
 boost::intrusive_ptr<MetadataEditor> MetadataEditorOf(const WaveDocument& document)
 {
     const boost::intrusive_ptr<WaveAsset> asset = document.GetWaveAsset();
     const boost::intrusive_ptr<Metadata> metadata = asset ? asset->GetMetadata() : nullptr;
     return metadata ? metadata->GetEditor() : nullptr;
-}
-
-/// The shared completion of the edits that replace the rendered range by audio of the same
-/// length. The rendered range is what is replaced: after a cancel whose partial audio is kept,
-/// only the part that was rendered.
-void CompleteInPlaceEdit(WaveDocument& document, const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
-                         BuildInPlace build)
-{
-    const boost::intrusive_ptr<WaveAsset> asset = document.GetWaveAsset();
-    if (!asset || !operation || !document.CheckAsyncOperationResult(operation, true))
-        return;
-    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
-    if (!render)
-        return;
-    const int64_t start = render->GetStart();
-    const int64_t length = render->GetFinalLength();
-    const WaveDocument::SequencePtr sequence = asset->GetAudioSourceSequence(false);
-    if (length == 0 || !sequence)
-        return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
-    hbe::AudioSelection audio;
-    render->GetAudioData(audio);
-    document.ExecuteAction(((*editor).*build)(start, length, audio), start, document.GetSelectionLength(),
-                           kCTISync_Always, -1, -1);
 }
 
 /// The ranges to delete inside the file, in order, overlaps joined: each range is cut to
@@ -100,6 +76,41 @@ int64_t MarginSamples(const dsp::nosilence::SilenceParam& ranges)
 }
 
 } // namespace
+
+std::optional<RenderedRange> TakeRenderedRange(WaveDocument& document,
+                                               const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
+{
+    const boost::intrusive_ptr<WaveAsset> asset = document.GetWaveAsset();
+    if (!asset || !operation || !document.CheckAsyncOperationResult(operation, true))
+        return std::nullopt;
+    RenderedRange rendered;
+    rendered.render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
+    if (!rendered.render)
+        return std::nullopt;
+    rendered.start = rendered.render->GetStart();
+    rendered.length = rendered.render->GetFinalLength();
+    rendered.sequence = asset->GetAudioSourceSequence(false);
+    if (rendered.length == 0 || !rendered.sequence)
+        return std::nullopt;
+    rendered.editor = AudioSourceSequenceEditor::Create(rendered.sequence);
+    if (!rendered.editor)
+        return std::nullopt;
+    rendered.render->GetAudioData(rendered.audio);
+    return rendered;
+}
+
+void CompleteInPlaceEdit(WaveDocument& document, const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                         BuildInPlace build, const zvcore::UTF16String& name)
+{
+    const std::optional<RenderedRange> rendered = TakeRenderedRange(document, operation);
+    if (!rendered)
+        return;
+    const auto& [render, sequence, editor, start, length, audio] = *rendered;
+    const ActionPtr action = ((*editor).*build)(start, length, audio);
+    if (!name.empty())
+        action->SetActionString(name);
+    document.ExecuteAction(action, start, document.GetSelectionLength(), kCTISync_Always, -1, -1);
+}
 
 boost::intrusive_ptr<zvundo::Action> CreateDeleteTimeMarkerAction(WaveDocument& document, int64_t start,
                                                                   int64_t length, int64_t duration, bool locked)
@@ -186,21 +197,15 @@ void WaveDocument::InsertSilence(int64_t length)
 
 void WaveDocument::OnInsertSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true))
+    // What was rendered goes in: after a cancel whose partial audio is kept, less than asked.
+    const std::optional<RenderedRange> rendered = TakeRenderedRange(*this, operation);
+    if (!rendered)
         return;
-    auto* insert = dynamic_cast<hbe::InsertSilenceRenderOperation*>(operation.get());
+    const auto& [render, sequence, editor, start, length, audio] = *rendered;
+    const auto* insert = dynamic_cast<const hbe::InsertSilenceRenderOperation*>(render);
     if (!insert)
         return;
-    const int64_t start = insert->GetStart();
-    // What was rendered goes in: after a cancel whose partial audio is kept, less than asked.
-    const int64_t length = insert->GetFinalLength();
     const int64_t replaced = insert->GetReplaceLength();
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (length == 0 || !sequence)
-        return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
-    hbe::AudioSelection audio;
-    insert->GetAudioData(audio);
     ActionPtr action = editor->CreateInsertSilenceAction(start, replaced, length, audio);
     if (audio.size() == size_t(sequence->GetChannelCount()) && !AreMarkersLockedToTimeLine()) {
         if (const boost::intrusive_ptr<MetadataEditor> markers = MetadataEditorOf(*this))

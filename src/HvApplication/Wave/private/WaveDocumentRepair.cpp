@@ -14,6 +14,7 @@
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentStateRestorer.h"
 #include "WaveDocumentImpl.h"
+#include "WaveEditSupport.h"
 #include "hbe/AsyncSequenceRenderOperation.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceBlock.h"
@@ -185,23 +186,7 @@ void WaveDocument::Normalize(bool doNormalize, double normalizeValue, bool doDCA
 
 void WaveDocument::OnNormalizeProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true))
-        return;
-    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
-    if (!render)
-        return;
-    const int64_t start = render->GetStart();
-    const int64_t length = render->GetFinalLength();
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (length == 0 || !sequence)
-        return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
-    if (!editor)
-        return;
-    hbe::AudioSelection audio;
-    render->GetAudioData(audio);
-    ExecuteAction(editor->CreateNormalizeAction(start, length, audio), start, GetSelectionLength(), kCTISync_Always,
-                  -1, -1);
+    CompleteInPlaceEdit(*this, operation, &AudioSourceSequenceEditor::CreateNormalizeAction);
 }
 
 void WaveDocument::ApplyGain()

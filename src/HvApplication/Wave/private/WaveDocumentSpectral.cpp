@@ -14,7 +14,7 @@
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
 #include "WaveDocumentImpl.h"
-#include "hbe/AsyncSequenceRenderOperation.h"
+#include "WaveEditSupport.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/SpecEditRenderOperation.h"
 #include "zvundo/Action.h"
@@ -77,30 +77,6 @@ namespace {
 
 using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
 
-/// The rendered range of a spectral render that is to be used: its start, final length and
-/// audio. False for a failed result, another kind of operation or nothing rendered.
-bool TakeRenderedRange(WaveDocument& document, const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
-                       int64_t& start, int64_t& length, hbe::AudioSelection& audio)
-{
-    if (!document.GetWaveAsset() || !operation || !document.CheckAsyncOperationResult(operation, true))
-        return false;
-    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
-    if (!render)
-        return false;
-    start = render->GetStart();
-    length = render->GetFinalLength();
-    if (length == 0)
-        return false;
-    render->GetAudioData(audio);
-    return true;
-}
-
-boost::intrusive_ptr<AudioSourceSequenceEditor> EditorOf(const WaveDocument& document)
-{
-    const WaveDocument::SequencePtr sequence = document.GetWaveAsset()->GetAudioSourceSequence(false);
-    return sequence ? AudioSourceSequenceEditor::Create(sequence) : nullptr;
-}
-
 } // namespace
 
 void WaveDocument::SpecEdit(bool invert, bool logMode)
@@ -121,40 +97,21 @@ void WaveDocument::SpecEdit(bool invert, bool logMode)
 
 void WaveDocument::OnSpecEditProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    int64_t start = 0, length = 0;
-    hbe::AudioSelection audio;
-    if (!TakeRenderedRange(*this, operation, start, length, audio))
-        return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
-    if (!editor)
-        return;
-    ExecuteAction(editor->CreateSpecEditAction(start, length, audio), start, GetSelectionLength(), kCTISync_Always, -1,
-                  -1);
+    CompleteInPlaceEdit(*this, operation, &AudioSourceSequenceEditor::CreateSpecEditAction);
 }
 
 void WaveDocument::OnSpecCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    int64_t start = 0, length = 0;
-    hbe::AudioSelection audio;
-    if (!TakeRenderedRange(*this, operation, start, length, audio))
-        return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
-    if (!editor)
-        return;
-    const ActionPtr action = editor->CreateSpecEditAction(start, length, audio);
-    action->SetActionString(GetLocString("$$$/hvi/AudioSourceSequenceEditor/CutAudioAction=Cut Audio"));
-    ExecuteAction(action, start, GetSelectionLength(), kCTISync_Always, -1, -1);
+    CompleteInPlaceEdit(*this, operation, &AudioSourceSequenceEditor::CreateSpecEditAction,
+                        GetLocString("$$$/hvi/AudioSourceSequenceEditor/CutAudioAction=Cut Audio"));
 }
 
 void WaveDocument::OnSpecCropProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
-    int64_t start = 0, length = 0;
-    hbe::AudioSelection audio;
-    if (!TakeRenderedRange(*this, operation, start, length, audio))
+    const std::optional<RenderedRange> rendered = TakeRenderedRange(*this, operation);
+    if (!rendered)
         return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = EditorOf(*this);
-    if (!editor)
-        return;
+    const auto& [render, sequence, editor, start, length, audio] = *rendered;
     ChannelGroup group;
     GetSelectedChannelGroup(group);
     // The region's content takes the range's place, then everything outside the range goes.
@@ -165,7 +122,6 @@ void WaveDocument::OnSpecCropProcessComplete(boost::intrusive_ptr<hbe::AsyncOper
     action->AddAction(replace);
     action->AddAction(crop);
     int64_t left = start;
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
     if (size_t(sequence->GetChannelCount()) == group.size()) {
         const boost::intrusive_ptr<Metadata> metadata = impl_->waveAsset->GetMetadata();
         if (const boost::intrusive_ptr<MetadataEditor> markers = metadata ? metadata->GetEditor() : nullptr) {
