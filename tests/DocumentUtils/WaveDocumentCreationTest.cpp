@@ -169,20 +169,24 @@ TEST_F(Creation, AnExtractedCopyOfAVideosAudioGetsTheFirstNameNotOpen)
 TEST_F(Creation, ANewDocumentCarriesTheTrackListOverToItsChannels)
 {
     using Tracks = std::vector<hbe::iXMLTrack>;
+    const Tracks fourTracks = {{0, 0, u"A", u"boom"}, {1, 1, u"B", u""}, {2, 2, u"C", u""}, {3, 3, u"D", u""}};
     struct Row {
         const char* what;
         bool hasList;
         Tracks source;
-        int newChannels;
+        std::vector<int> channels; ///< the channels of the four-channel source the new sequence holds
         Tracks expected;
     } rows[] = {
-        {"no list", false, {}, 2, {}},
-        {"one entry per channel", true, {{0, 0, u"A", u"boom"}, {1, 1, u"B", u""}, {2, 2, u"C", u""}, {3, 3, u"D", u""}}, 2,
-         {{0, 0, u"A", u"boom"}, {1, 1, u"B", u""}}},
-        {"matched by the second index", true, {{7, 1, u"B", u""}, {5, 0, u"A", u""}}, 2, {{0, 0, u"A", u""}, {1, 1, u"B", u""}}},
-        {"channels without an entry", true, {{1, 1, u"B", u""}, {3, 3, u"D", u""}}, 4, {{1, 1, u"B", u""}, {3, 3, u"D", u""}}},
-        {"the first entry of an index", true, {{0, 1, u"first", u""}, {2, 1, u"second", u""}}, 2, {{1, 1, u"first", u""}}},
-        {"none left", true, {{3, 3, u"D", u""}}, 2, {}},
+        {"no list", false, {}, {0, 1}, {}},
+        {"one entry per channel", true, fourTracks, {0, 1}, {{0, 0, u"A", u"boom"}, {1, 1, u"B", u""}}},
+        {"some channels of the source", true, fourTracks, {1, 3}, {{1, 0, u"B", u""}, {3, 1, u"D", u""}}},
+        {"matched by the second index", true, {{7, 1, u"B", u""}, {5, 0, u"A", u""}}, {0, 1},
+         {{0, 0, u"A", u""}, {1, 1, u"B", u""}}},
+        {"channels without an entry", true, {{1, 1, u"B", u""}, {3, 3, u"D", u""}}, {0, 1, 2, 3},
+         {{1, 1, u"B", u""}, {3, 3, u"D", u""}}},
+        {"the first entry of an index", true, {{0, 1, u"first", u""}, {2, 1, u"second", u""}}, {0, 1},
+         {{1, 1, u"first", u""}}},
+        {"none left", true, {{3, 3, u"D", u""}}, {0, 1}, {}},
     };
     for (const Row& row : rows) {
         boost::intrusive_ptr<app::Metadata> metadata = EmptyMetadata();
@@ -190,10 +194,13 @@ TEST_F(Creation, ANewDocumentCarriesTheTrackListOverToItsChannels)
             ASSERT_TRUE(metadata->GetXmpMetadata()->SetiXMLTrackList(row.source)) << row.what;
         }
         WaveDocumentPtr source = MakeWave(PathOf("four.wav"), Format(4, 48000), metadata);
-        const hbe::AudioFormat format = Format(row.newChannels, 48000);
+        using SequencePtr = boost::intrusive_ptr<hbe::AudioSourceSequence>;
+        const SequencePtr whole = source->GetWaveAsset()->GetAudioSourceSequence(false);
+        const SequencePtr sequence =
+            hbe::AudioSourceSequence::CreateByCopy(whole, whole->GetAudioSourceChannelGroup(row.channels), true);
+        ASSERT_EQ(sequence->GetChannelCount(), int(row.channels.size())) << row.what;
         DocumentPtr made = app::DocumentUtils::CreateNewWaveDocumentWithSpecifiedAudioSourceSequence(
-            zvcore::UTF8to16(folder_.Path().string()), source, hbe::AudioSourceSequence::CreateEmpty(u"new", format),
-            format, u"", false, true);
+            zvcore::UTF8to16(folder_.Path().string()), source, sequence, sequence->GetAudioFormat(), u"", false, true);
         ASSERT_TRUE(made) << row.what;
         Tracks tracks;
         EXPECT_EQ(made->GetAsset()->GetMetadata()->GetXmpMetadata()->GetiXMLTrackList(tracks), row.hasList) << row.what;

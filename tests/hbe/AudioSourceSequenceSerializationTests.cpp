@@ -292,6 +292,16 @@ TEST(AudioSourceSequenceSerialization, FilesOfManyChannelsRoundTrip)
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(hbetest::Samples(*seq, c), expected);
     }
+
+    // A copy of some channels, which keep their indices, comes back channel by channel too.
+    auto some = AudioSourceSequence::CreateByCopy(seq, seq->GetAudioSourceChannelGroup(std::vector<int>{3, 7}), true);
+    ASSERT_EQ(some->GetAudioSourceChannel(1)->GetChannelIndex(), 7);
+    PropList someList;
+    some->SerializeOut(someList);
+    auto someBack = AudioSourceSequence::CreateFromSerialized(someList);
+    ASSERT_TRUE(someBack);
+    EXPECT_EQ(hbetest::Samples(*someBack, 0), hbetest::Samples(*seq, 3));
+    EXPECT_EQ(hbetest::Samples(*someBack, 1), hbetest::Samples(*seq, 7));
 }
 
 TEST(AudioSourceSequenceSerialization, AFileSavedOverItsSourceIsRefusedUntilTheSequenceIsRebasedOnIt)

@@ -218,6 +218,15 @@ TEST(AudioSourceSequence, ChannelSubsetsCopyAndMapInOrder)
     ASSERT_EQ(copy->GetChannelCount(), 2);
     EXPECT_EQ(Samples(*copy, 1), Samples(*seq, 3));
     EXPECT_EQ(copy->GetAudioFormat().GetChannelLayout(), GetChannelLayoutFromChannelGroup(group));
+    // The copy's channels keep their indices; groups and selections still count positions.
+    EXPECT_EQ(copy->GetAudioSourceChannel(0)->GetChannelIndex(), 1);
+    EXPECT_EQ(copy->GetAudioSourceChannel(1)->GetChannelIndex(), 3);
+    AudioSelection all;
+    ASSERT_TRUE(copy->CopyAllBlocksInTimeRange(all, 0, -1));
+    EXPECT_TRUE(all.size() == 2 && all.count(0) && all.count(1));
+    // A new format numbers the channels by position again.
+    ASSERT_TRUE(copy->SetNewFormat(copy->GetAudioFormat(), all));
+    EXPECT_EQ(copy->GetAudioSourceChannel(1)->GetChannelIndex(), 1);
 }
 
 TEST(AudioSourceSequence, SetNewFormatTakesFormatAndWholeContent)

@@ -63,6 +63,7 @@ void AudioSourceSequence::RebuildChannels()
         channels_.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
         if (i < int(channels_.size())) {
+            channels_[size_t(i)]->index_ = i;
             channels_[size_t(i)]->label_ = format_.GetChannelDescription(i);
         } else {
             channels_.push_back(new AudioSourceChannel(i, format_.GetChannelDescription(i)));
@@ -258,9 +259,11 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateByCopy(
     boost::intrusive_ptr<AudioSourceSequence> copy(new AudioSourceSequence(source->GetName(), format));
     copy->formatName_ = source->formatName_;
     copy->mediaName_ = source->mediaName_;
-    if (copyAudio)
-        for (size_t i = 0; i < indices.size(); ++i)
+    for (size_t i = 0; i < indices.size(); ++i) {
+        copy->Channel(int(i)).index_ = source->Channel(indices[i]).GetChannelIndex();
+        if (copyAudio)
             copy->Channel(int(i)).impl_->run = source->Channel(indices[i]).impl_->run.Clone();
+    }
     copy->PadChannelsToLongest();
     return copy;
 }
@@ -326,8 +329,8 @@ bool AudioSourceSequence::GetAudioData(int64_t position, int64_t count, int chan
 bool AudioSourceSequence::CopyAllBlocksInTimeRange(AudioSelection& selection, int64_t from, int64_t to) const
 {
     AudioSourceChannelGroup all;
-    for (const auto& ch : channels_)
-        all[ch->GetChannelIndex()] = ch;
+    for (size_t i = 0; i < channels_.size(); ++i)
+        all[int(i)] = channels_[i];
     return CopyBlocksInTimeRange(all, selection, from, to);
 }
 
@@ -399,8 +402,8 @@ bool AudioSourceSequence::RemoveAudio(int64_t from, int64_t to, bool ripple)
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
     AudioSourceChannelGroup all;
-    for (const auto& ch : channels_)
-        all[ch->GetChannelIndex()] = ch;
+    for (size_t i = 0; i < channels_.size(); ++i)
+        all[int(i)] = channels_[i];
     return RemoveAudio(all, from, to, ripple);
 }
 

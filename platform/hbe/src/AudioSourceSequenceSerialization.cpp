@@ -70,7 +70,8 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
     std::map<const afs::VirtualAudioFile*, int32_t> sourceIndex;
     std::vector<const afs::VirtualAudioFile*> sources;
     zvcore::proplist::PropList* channelsList = list.NewSubList("Channels");
-    for (const auto& ch : channels_) {
+    for (size_t position = 0; position < channels_.size(); ++position) {
+        const auto& ch = channels_[position];
         ChannelRefs refs;
         auto addFile = [&](const afs::VirtualAudioFile* file, int channel, int64_t frame, int64_t length) {
             auto [it, added] = sourceIndex.emplace(file, int32_t(sources.size()));
@@ -89,7 +90,7 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
             else
                 addFile(region->GetFile().get(), piece.block->channel_, region->GetStart() + piece.offset, piece.length);
         });
-        zvcore::proplist::PropList* c = channelsList->NewSubList(std::to_string(ch->GetChannelIndex()));
+        zvcore::proplist::PropList* c = channelsList->NewSubList(std::to_string(position));
         c->SetValue("Mute", ch->IsMute());
         c->SetValue("Kind", refs.kinds);
         c->SetValue("Source", refs.sources);

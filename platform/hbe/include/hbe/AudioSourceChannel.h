@@ -21,7 +21,10 @@ struct ChannelAccess;
 
 class AudioSourceChannel : public zvcore::utility::RefCountedObject {
 public:
-    /// The position of the channel in its sequence.
+    /// The channel's index: its position in its sequence, except in a copy of some channels of
+    /// another sequence (CreateByCopy with a channel group), where each channel keeps the index
+    /// it had there until the copy's format changes. Groups and selections key channels by
+    /// position.
     int GetChannelIndex() const { return index_; }
     zvmediatypes::AudioChannelLabel GetChannelLabel() const { return label_; }
     /// Playback mute; the audio is unaffected. Set on the main thread, read by the player's thread.

@@ -88,7 +88,8 @@ public:
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
         const boost::intrusive_ptr<AudioSourceSequence>& source, const zvcore::UTF16String& name,
         bool copyRack, bool copyPreviewComponent);
-    /// A copy of some channels, in the group's order; the layout keeps those channels' descriptions.
+    /// A copy of some channels, in the group's order; the layout keeps those channels' descriptions
+    /// and each channel its channel index (GetChannelIndex).
     static boost::intrusive_ptr<AudioSourceSequence> CreateByCopy(
         const boost::intrusive_ptr<AudioSourceSequence>& source, const AudioSourceChannelGroup& channels,
         bool copyAudio);
