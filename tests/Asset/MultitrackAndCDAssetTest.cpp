@@ -39,6 +39,7 @@ TEST(MultitrackAsset, ANewSessionHasItsFormatAndReadyMetadata)
     ASSERT_TRUE(asset->GetMetadata());
     ASSERT_TRUE(asset->GetMetadata()->GetXmpMetadata());
     EXPECT_TRUE(asset->GetMetadata()->GetXmpMetadata()->IsReadyForUse());
+    EXPECT_EQ(asset->GetMetadata()->GetReadyForUseSampleRate(), 48000);
     EXPECT_EQ(asset->GetType(), app::kMultitrackAssetID);
     EXPECT_TRUE(asset->HasAudio());
     EXPECT_EQ(asset->GetDisplayName(false), u"Mix");

@@ -37,8 +37,11 @@ TEST(Metadata, FreshMetadataHasMarkersAndPlaylistButNoXmp)
     EXPECT_EQ(metadata->GetXMPMetaRef(), nullptr);
     metadata->SetReadOnly(true);
     EXPECT_FALSE(metadata->IsReadOnly());
+    EXPECT_EQ(metadata->GetReadyForUseSampleRate(), 0);
     metadata->SetReadyForUse(48000);
     EXPECT_FALSE(metadata->GetXmpMetadata());
+    EXPECT_EQ(metadata->GetReadyForUseSampleRate(), 48000) << "the markers are ready all the same";
+    EXPECT_EQ(metadata->Clone()->GetReadyForUseSampleRate(), 48000);
 
     // The playlist follows the container from the start: items leave with their markers.
     auto m = M(hbe::kMarkerType_Cue, u"range", 10, 20);

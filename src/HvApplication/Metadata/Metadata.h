@@ -103,6 +103,8 @@ public:
     /// Builds the markers and the playlist when the container is empty, enforces the marker-type
     /// rules and marks the XMP metadata ready for use.
     void SetReadyForUse(int32_t sampleRate);
+    /// The sample rate the last SetReadyForUse was given; 0 before any. A clone keeps it.
+    int32_t GetReadyForUseSampleRate() const;
     /// Refills the markers from the XMP metadata: the primary markers only into an empty
     /// container, the secondary markers in every case.
     void UpdateMarkersFromXMP(int32_t sampleRate);

@@ -94,6 +94,8 @@ struct Metadata::Impl {
     // Transient: what SerializeIn read for a container still empty, for the next InitializeMarkers.
     std::vector<std::pair<uint32_t, uint32_t>> pendingItems; // marker position, loop count
     std::vector<uint32_t> pendingOrder;                      // marker types in their old order
+    // Transient: the rate of the last SetReadyForUse.
+    int32_t readySampleRate = 0;
 
     void ForgetPending()
     {
@@ -285,6 +287,7 @@ boost::intrusive_ptr<Metadata> Metadata::Clone() const
     copy->impl_->playlist = playlist;
     copy->impl_->pendingItems = impl_->pendingItems;
     copy->impl_->pendingOrder = impl_->pendingOrder;
+    copy->impl_->readySampleRate = impl_->readySampleRate;
     return copy;
 }
 
@@ -315,6 +318,7 @@ void Metadata::SetReadyForUse(int32_t sampleRate)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
+    impl_->readySampleRate = sampleRate;
     InitializeMarkers(sampleRate);
     impl_->markers->EnforceMarkerTypeRulesIfNeeded(sampleRate);
     if (impl_->xmp)
@@ -322,6 +326,8 @@ void Metadata::SetReadyForUse(int32_t sampleRate)
     else
         TraceMetadata("SetReadyForUse without XMP metadata: markers only");
 }
+
+int32_t Metadata::GetReadyForUseSampleRate() const { return impl_->readySampleRate; }
 
 void Metadata::InitializeMarkers(int32_t sampleRate)
 {
