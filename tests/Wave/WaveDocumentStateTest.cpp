@@ -10,6 +10,8 @@
 #include "Metadata/Metadata.h"
 #include "Wave/WaveDocumentSignals.h"
 #include "WaveDocumentTestSupport.h"
+#include "WaveEffectsTestSupport.h"
+#include "hbe/AudioHvComp.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "zvplayer/Player.h"
 
@@ -124,26 +126,53 @@ TEST_F(WaveDocumentState, PlayableUnlessAJobOtherThanAPreviewRunsOrTheRateCannot
     }
 }
 
-TEST_F(WaveDocumentState, InFavoriteEditModeAnActiveDocumentIsDirtyAsTheBaseSays)
+TEST_F(WaveDocumentState, SlotEffectsMakeItDirtyUnlessActiveInFavoriteEditModeWhereTheRackAtTheModeChangeCounts)
 {
-    // The rack holds no slot effects here, so in either mode the document is as dirty as its
-    // history and flags make it.
+    // Outside favorite edit mode, or inactive, any slot effect makes the document dirty. An active
+    // document in favorite edit mode is dirty when its rack held slot effects as the edit mode
+    // last changed, or as its history and flags make it: effects put in or taken out later do
+    // not count.
     struct Case {
+        const char* name;
         bool active;
         bool favoriteEditMode;
         bool explicitlyDirty;
+        bool slotsAtModeChange; ///< the rack holds a slot effect when the edit mode changes
+        bool slotsNow;          ///< and when the document is asked
+        bool dirty;
     };
-    for (const Case& c : {Case{true, true, false}, Case{true, true, true}, Case{false, true, false},
-                          Case{false, true, true}, Case{true, false, false}, Case{true, false, true}}) {
-        SCOPED_TRACE(::testing::Message() << "active " << c.active << " favorite " << c.favoriteEditMode << " dirty "
-                                          << c.explicitlyDirty);
+    for (const Case& c : {
+             Case{"favorite, active, clean", true, true, false, false, false, false},
+             Case{"favorite, active, dirty", true, true, true, false, false, true},
+             Case{"favorite, inactive, clean", false, true, false, false, false, false},
+             Case{"favorite, inactive, dirty", false, true, true, false, false, true},
+             Case{"plain, active, clean", true, false, false, false, false, false},
+             Case{"plain, active, dirty", true, false, true, false, false, true},
+             Case{"plain, active, slot effects", true, false, false, true, true, true},
+             Case{"plain, inactive, slot effects", false, false, false, true, true, true},
+             Case{"favorite, inactive, slot effects", false, true, false, false, true, true},
+             Case{"favorite, active, slot effects at the change", true, true, false, true, true, true},
+             Case{"favorite, active, slot effects taken out since", true, true, false, true, false, true},
+             Case{"favorite, active, slot effects put in since", true, true, false, false, true, false},
+             Case{"favorite, active, slot effects put in since, dirty", true, true, true, false, true, true},
+         }) {
+        SCOPED_TRACE(c.name);
         WaveDocumentPtr document = NewDocument(0, c.explicitlyDirty);
         if (c.active)
             document->Activate();
+        const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = document->GetWaveAsset()->GetEffectsRack();
+        ASSERT_TRUE(rack);
+        const auto setSlots = [&](bool effects) {
+            const boost::intrusive_ptr<hbe::AudioHvComp> effect =
+                effects ? hbe::AudioHvComp::Create(wavefxtest::Amplify(6.0f)) : nullptr;
+            ASSERT_TRUE(rack->SetSlotInfo(3, {effect}));
+        };
+        setSlots(c.slotsAtModeChange);
         hbe::AudioHvCompRack::SetIsFavoriteEditMode(c.favoriteEditMode);
         app::DocumentManager::Get().GetEffectsRackEditModeChangedSignal()();
-        EXPECT_EQ(document->IsDirty(Document::kDirtyState_Any), c.explicitlyDirty);
-        EXPECT_EQ(document->IsDirty(Document::kDirtyState_Audio), c.explicitlyDirty);
+        setSlots(c.slotsNow);
+        EXPECT_EQ(document->IsDirty(Document::kDirtyState_Any), c.dirty);
+        EXPECT_EQ(document->IsDirty(Document::kDirtyState_Audio), c.dirty);
         hbe::AudioHvCompRack::SetIsFavoriteEditMode(false);
     }
 }

@@ -19,6 +19,7 @@
 #include "zvcore/filesupport/File.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvplayer/Player.h"
+#include "zvplayer/PlayerSignals.h"
 
 namespace {
 
@@ -177,6 +178,11 @@ TEST_F(WaveDocumentTest, WithoutAMainSequenceNothingIsConnected)
     EXPECT_EQ(asset->GetAssetAudioChangedSignal().num_slots(), 0u);
     EXPECT_EQ(asset->GetNameChangedSignal().num_slots(), 0u);
     EXPECT_FALSE(asset->GetEffectsRack()) << "the rack is the sequence's";
+    // Nor is the transport followed: a player bound later is not watched, even by the active document.
+    document->Activate();
+    const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
+    app::Transport::Get().SetPlayer(player, nullptr);
+    EXPECT_EQ(player->GetStartedSignal().num_slots(), 0u);
 
     job->Cancel();
     ASSERT_TRUE(assettest::PumpUntil([&] { return job->delivered.load(); }));
