@@ -57,7 +57,7 @@ TEST_F(XMLReaderTest, ForwardsEventsInOrder)
     ASSERT_EQ(handler.elements.size(), 2u);
     EXPECT_EQ(handler.elements[0].uri, u"urn:x");
     EXPECT_EQ(handler.elements[0].localName, u"r");
-    EXPECT_EQ(handler.elements[0].attributes, (app::SAXContentHandler::AttributeMap{{u"a", u"1"}}));
+    EXPECT_EQ(handler.elements[0].attributes, (xmltest::RecordingHandler::AttributeMap{{u"a", u"1"}}));
     EXPECT_EQ(handler.endElements, (std::vector<zvcore::UTF16String>{u"c", u"r"}));
     EXPECT_EQ(handler.text, u"t&u ");
     ASSERT_EQ(handler.instructions.size(), 1u);
@@ -70,7 +70,19 @@ TEST_F(XMLReaderTest, DuplicateLocalNamesKeepTheLaterValue)
     ASSERT_TRUE(ParseText("<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" a:x=\"first\" b:x=\"second\"/>"));
     ASSERT_EQ(handler.elements.size(), 1u);
     EXPECT_EQ(handler.elements[0].attributes,
-              (app::SAXContentHandler::AttributeMap{{u"x", u"second"}}));
+              (xmltest::RecordingHandler::AttributeMap{{u"x", u"second"}}));
+}
+
+TEST(SAXAttributes, FindAttributeGivesTheLaterOfTwoWithOneLocalName)
+{
+    const app::SAXContentHandler::Attribute attributes[] = {{u"x", u"first"}, {u"y", u""}, {u"x", u"second"}};
+    const std::u16string_view* x = app::FindAttribute(attributes, u"x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(*x, u"second");
+    const std::u16string_view* y = app::FindAttribute(attributes, u"y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_TRUE(y->empty());
+    EXPECT_EQ(app::FindAttribute(attributes, u"z"), nullptr);
 }
 
 TEST_F(XMLReaderTest, TruncatedDocumentReportsAFatalErrorAndStillSucceeds)

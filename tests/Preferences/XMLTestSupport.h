@@ -1,6 +1,7 @@
 #pragma once
 // Handlers that record what an XML parse delivered, for the reader and writer tests.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct LoadedLibrary {
 
 class RecordingHandler : public app::SAXContentHandler, public app::SAXErrorHandler {
 public:
+    /// Attributes by local name, the later of two with one name counting.
+    using AttributeMap = std::map<zvcore::UTF16String, zvcore::UTF16String>;
     struct Element {
         zvcore::UTF16String uri, localName, qName;
         AttributeMap attributes;
@@ -36,25 +39,23 @@ public:
 protected:
     void StartDocument() override { ++starts; }
     void EndDocument() override { ++ends; }
-    void StartElement(const zvcore::UTF16String& uri, const zvcore::UTF16String& localName,
-                      const zvcore::UTF16String& qName, const AttributeMap& attributes) override
+    void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                      Attributes attributes) override
     {
         if (throwOnElement)
             throw std::runtime_error("handler gives up");
-        elements.push_back({uri, localName, qName, attributes});
+        AttributeMap map;
+        for (const Attribute& attribute : attributes)
+            map[zvcore::UTF16String(attribute.localName)] = attribute.value;
+        elements.push_back({zvcore::UTF16String(uri), zvcore::UTF16String(localName), zvcore::UTF16String(qName),
+                            std::move(map)});
     }
-    void EndElement(const zvcore::UTF16String&, const zvcore::UTF16String& localName,
-                    const zvcore::UTF16String&) override
+    void EndElement(std::u16string_view, std::u16string_view localName, std::u16string_view) override
     {
-        endElements.push_back(localName);
+        endElements.emplace_back(localName);
     }
-    void Characters(const zvcore::UTF16String& chars, uint32_t length) override
-    {
-        EXPECT_EQ(chars.size(), length);
-        text += chars;
-    }
-    void ProcessingInstruction(const zvcore::UTF16String& target,
-                               const zvcore::UTF16String& data) override
+    void Characters(std::u16string_view chars) override { text += chars; }
+    void ProcessingInstruction(std::u16string_view target, std::u16string_view data) override
     {
         instructions.emplace_back(target, data);
     }

@@ -105,13 +105,11 @@ private:
     // SAXContentHandler
     void StartDocument() override;
     void EndDocument() override;
-    void StartElement(const zvcore::UTF16String& uri, const zvcore::UTF16String& localName,
-                      const zvcore::UTF16String& qName, const AttributeMap& attributes) override;
-    void EndElement(const zvcore::UTF16String& uri, const zvcore::UTF16String& localName,
-                    const zvcore::UTF16String& qName) override;
-    void Characters(const zvcore::UTF16String& text, uint32_t length) override;
-    void ProcessingInstruction(const zvcore::UTF16String& target,
-                               const zvcore::UTF16String& data) override;
+    void StartElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName,
+                      Attributes attributes) override;
+    void EndElement(std::u16string_view uri, std::u16string_view localName, std::u16string_view qName) override;
+    void Characters(std::u16string_view text) override;
+    void ProcessingInstruction(std::u16string_view target, std::u16string_view data) override;
     // SAXErrorHandler
     void Error(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
                const zvcore::UTF16String& systemId, const zvcore::UTF16String& message) override;

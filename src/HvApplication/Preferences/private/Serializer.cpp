@@ -98,11 +98,11 @@ Section* WalkPath(Section& root, std::u16string_view path, bool create)
     return node;
 }
 
-const zvcore::UTF16String* FindAttribute(const SAXContentHandler::AttributeMap& attributes,
-                                         const zvcore::UTF16String& name)
+/// The attribute's value, or null when it is absent or empty.
+const std::u16string_view* NonEmptyAttribute(SAXContentHandler::Attributes attributes, std::u16string_view name)
 {
-    auto it = attributes.find(name);
-    return it == attributes.end() || it->second.empty() ? nullptr : &it->second;
+    const std::u16string_view* value = FindAttribute(attributes, name);
+    return value && !value->empty() ? value : nullptr;
 }
 
 // The report's own line end goes: the trace line brings one.
@@ -412,8 +412,8 @@ void Serializer::StartDocument() { ResetReading(); }
 
 void Serializer::EndDocument() {}
 
-void Serializer::StartElement(const zvcore::UTF16String&, const zvcore::UTF16String& localName,
-                              const zvcore::UTF16String&, const AttributeMap& attributes)
+void Serializer::StartElement(std::u16string_view, std::u16string_view localName, std::u16string_view,
+                              Attributes attributes)
 {
     currentValue_.clear();
     if (!current_)
@@ -432,29 +432,29 @@ void Serializer::StartElement(const zvcore::UTF16String&, const zvcore::UTF16Str
     if (localName == kSectionElement) {
         currentKey_.clear();
         currentType_.clear();
-        const zvcore::UTF16String* label = FindAttribute(attributes, kLabel);
+        const std::u16string_view* label = NonEmptyAttribute(attributes, kLabel);
         if (!label) {
             skip();
             return;
         }
-        Section& section = current_->AppendChild(*label);
+        Section& section = current_->AppendChild(zvcore::UTF16String(*label));
         current_ = &section;
         if (&section == root_.GetFirstChild_()) {
             // The top section: its content counts only when it carries this schema version.
-            const zvcore::UTF16String* version = FindAttribute(attributes, kVersion);
+            const std::u16string_view* version = NonEmptyAttribute(attributes, kVersion);
             if (!version) {
                 skip(true);
                 return;
             }
-            section.SetValue(kVersion, *version, kUInt32Type);
+            section.SetValue(kVersion, zvcore::UTF16String(*version), kUInt32Type);
             uint32_t number = 0;
             zvcore::utility::StringToNumber(*version, number, 2);
             if (number != schemaVersion_)
                 skip(true);
         }
     } else if (localName == kKeyValElement) {
-        const zvcore::UTF16String* key = FindAttribute(attributes, kKey);
-        const zvcore::UTF16String* type = key ? FindAttribute(attributes, kType) : nullptr;
+        const std::u16string_view* key = NonEmptyAttribute(attributes, kKey);
+        const std::u16string_view* type = key ? NonEmptyAttribute(attributes, kType) : nullptr;
         if (!key || !type) {
             currentKey_.clear();
             currentType_.clear();
@@ -470,8 +470,7 @@ void Serializer::StartElement(const zvcore::UTF16String&, const zvcore::UTF16Str
     }
 }
 
-void Serializer::EndElement(const zvcore::UTF16String&, const zvcore::UTF16String& localName,
-                            const zvcore::UTF16String&)
+void Serializer::EndElement(std::u16string_view, std::u16string_view localName, std::u16string_view)
 {
     if (!current_)
         throw std::runtime_error(kBadCode);
@@ -495,7 +494,7 @@ void Serializer::EndElement(const zvcore::UTF16String&, const zvcore::UTF16Strin
     }
 }
 
-void Serializer::Characters(const zvcore::UTF16String& text, uint32_t)
+void Serializer::Characters(std::u16string_view text)
 {
     if (!current_)
         throw std::runtime_error(kBadCode);
@@ -503,7 +502,7 @@ void Serializer::Characters(const zvcore::UTF16String& text, uint32_t)
         currentValue_ += text;
 }
 
-void Serializer::ProcessingInstruction(const zvcore::UTF16String&, const zvcore::UTF16String&) {}
+void Serializer::ProcessingInstruction(std::u16string_view, std::u16string_view) {}
 
 void Serializer::Error(uint64_t line, uint64_t column, const zvcore::UTF16String& publicId,
                        const zvcore::UTF16String& systemId, const zvcore::UTF16String& message)

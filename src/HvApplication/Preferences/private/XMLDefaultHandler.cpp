@@ -42,23 +42,22 @@ void XMLDefaultHandler::startElement(const XMLCh* uri, const XMLCh* localName, c
                                      const xercesc::Attributes& attributes)
 {
     const XMLSize_t count = attributes.getLength();
-    for (XMLSize_t i = 0; i < count; ++i)
-        CountText(xercesc::XMLString::stringLen(attributes.getValue(i)));
-    if (!contentHandler_)
-        return;
-    SAXContentHandler::AttributeMap map;
-    for (XMLSize_t i = 0; i < count; ++i)
-        map[xmltext::ToUTF16(attributes.getLocalName(i))] = xmltext::ToUTF16(attributes.getValue(i));
-    contentHandler_->StartElement(xmltext::ToUTF16(uri), xmltext::ToUTF16(localName),
-                                  xmltext::ToUTF16(qName), map);
+    attributes_.clear();
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const std::u16string_view value = xmltext::View(attributes.getValue(i));
+        CountText(value.size());
+        attributes_.push_back({xmltext::View(attributes.getLocalName(i)), value});
+    }
+    if (contentHandler_)
+        contentHandler_->StartElement(xmltext::View(uri), xmltext::View(localName), xmltext::View(qName),
+                                      attributes_);
 }
 
 void XMLDefaultHandler::endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName)
 {
     CapturePosition();
     if (contentHandler_)
-        contentHandler_->EndElement(xmltext::ToUTF16(uri), xmltext::ToUTF16(localName),
-                                    xmltext::ToUTF16(qName));
+        contentHandler_->EndElement(xmltext::View(uri), xmltext::View(localName), xmltext::View(qName));
 }
 
 void XMLDefaultHandler::characters(const XMLCh* chars, const XMLSize_t length)
@@ -66,13 +65,13 @@ void XMLDefaultHandler::characters(const XMLCh* chars, const XMLSize_t length)
     CountText(length);
     if (contentHandler_)
         // The run is given by its length: the library does not promise a terminating zero.
-        contentHandler_->Characters(xmltext::ToUTF16(chars, length), static_cast<uint32_t>(length));
+        contentHandler_->Characters(std::u16string_view(chars, length));
 }
 
 void XMLDefaultHandler::processingInstruction(const XMLCh* target, const XMLCh* data)
 {
     if (contentHandler_)
-        contentHandler_->ProcessingInstruction(xmltext::ToUTF16(target), xmltext::ToUTF16(data));
+        contentHandler_->ProcessingInstruction(xmltext::View(target), xmltext::View(data));
 }
 
 void XMLDefaultHandler::setDocumentLocator(const xercesc::Locator* locator) { locator_ = locator; }

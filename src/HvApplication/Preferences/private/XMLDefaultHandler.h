@@ -1,16 +1,19 @@
 #pragma once
-// The adapter inside XMLReader: receives the library's SAX2 callbacks and forwards them, converted
-// to UTF-16 strings, to the program's content and error handlers.
+// The adapter inside XMLReader: receives the library's SAX2 callbacks and forwards them to the
+// program's content handler as views of the library's text (copying nothing) and to its error
+// handler as UTF-16 strings.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include "Preferences/SAXContentHandler.h"
+
 namespace app {
 
-class SAXContentHandler;
 class SAXErrorHandler;
 
 /// Thrown from the adapter (or the reader's input) to end a parse that takes a document type,
@@ -67,6 +70,9 @@ private:
     int64_t lastLine_ = -1;
     int64_t lastColumn_ = -1;
     uint64_t textUnits_ = 0;
+    // The attributes of the element being started, kept to reuse their room from one element to
+    // the next.
+    std::vector<SAXContentHandler::Attribute> attributes_;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // The library's XMLCh is char16_t here, so its strings are the program's UTF-16 strings as they are.
 
+#include <string_view>
 #include <type_traits>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -17,10 +18,10 @@ inline zvcore::UTF16String ToUTF16(const XMLCh* text)
     return text ? zvcore::UTF16String(text) : zvcore::UTF16String();
 }
 
-/// Copies `length` characters; null gives an empty string.
-inline zvcore::UTF16String ToUTF16(const XMLCh* text, XMLSize_t length)
+/// The text up to the terminating zero, not copied; null gives an empty view.
+inline std::u16string_view View(const XMLCh* text)
 {
-    return text ? zvcore::UTF16String(text, length) : zvcore::UTF16String();
+    return text ? std::u16string_view(text) : std::u16string_view();
 }
 
 } // namespace app::xmltext
