@@ -239,3 +239,35 @@ TEST(Section, WideSectionsFindChildrenAndKeysThroughEveryChange)
         EXPECT_EQ(copy.FindChild(name(0)), &fresh);
     }
 }
+
+TEST(Section, KeysSetWithoutTheIndexAreFoundBeforeAndAfterIndexing)
+{
+    auto name = [](int i) { return u"Key" + zvcore::AsciiToUTF16(std::to_string(i)); };
+    for (int width : {3, 4, 5, 9, 40}) {
+        SCOPED_TRACE(width);
+        Section s;
+        // Half through the index, then the rest without it, as a reader filling a section does.
+        for (int i = 0; i < width / 2; ++i)
+            ASSERT_TRUE(s.SetValue(name(i), zvcore::AsciiToUTF16(std::to_string(i)), u"int32"));
+        for (int i = width / 2; i < width; ++i)
+            ASSERT_TRUE(s.SetValueUnindexed(name(i), zvcore::AsciiToUTF16(std::to_string(i)), u"int32"));
+        EXPECT_FALSE(s.SetValueUnindexed(name(0), u"x", u"string"));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "before indexing" : "after indexing");
+            for (int i = 0; i < width; ++i) {
+                const auto* entry = s.FindEntry(name(i));
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(entry->first, zvcore::AsciiToUTF16(std::to_string(i)));
+                EXPECT_EQ(entry->second, u"int32");
+            }
+            EXPECT_EQ(s.FindEntry(name(width)), nullptr);
+            s.IndexEntries();
+        }
+        // Changes after indexing keep the index right.
+        ASSERT_TRUE(s.SetValue(name(width), u"last", u"string"));
+        s.RemoveKey(name(0));
+        EXPECT_EQ(s.FindEntry(name(0)), nullptr);
+        ASSERT_NE(s.FindEntry(name(width)), nullptr);
+        EXPECT_EQ(s.FindEntry(name(width))->first, u"last");
+    }
+}

@@ -82,6 +82,13 @@ public:
     bool SetValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
                   const zvcore::UTF16String& type);
     bool SetEmptyValue(const zvcore::UTF16String& key, const zvcore::UTF16String& type);
+    /// As SetValue, but the key index is dropped rather than kept up: for a reader filling a
+    /// section, which calls IndexEntries once the section's entries are in. Lookups in between
+    /// stay right, searching the entries themselves.
+    bool SetValueUnindexed(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
+                           const zvcore::UTF16String& type);
+    /// Builds the key index from the entries as they are (none for a few entries).
+    void IndexEntries();
     /// Stores the value when the key is absent, appends to it when present with the same type;
     /// false for another type.
     bool AppendValue(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
@@ -111,8 +118,10 @@ private:
     void RebuildChildIndex();
     void RebuildEntryIndex();
     /// The value text of the key's entry, made empty under `type` when the key is absent; null
-    /// when the entry holds another type.
-    zvcore::UTF16String* TextOfType(const zvcore::UTF16String& key, const zvcore::UTF16String& type);
+    /// when the entry holds another type. A new entry joins the key index, or with `indexed`
+    /// false the index goes.
+    zvcore::UTF16String* TextOfType(const zvcore::UTF16String& key, const zvcore::UTF16String& type,
+                                    bool indexed = true);
     /// Takes `first` and every sibling after it out of the count and the index (before they go).
     void ForgetChildrenFrom(const Section* first);
 

@@ -162,13 +162,18 @@ void Section::RebuildEntryIndex()
         entryIndex_->Insert(entry);
 }
 
-zvcore::UTF16String* Section::TextOfType(const zvcore::UTF16String& key, const zvcore::UTF16String& type)
+zvcore::UTF16String* Section::TextOfType(const zvcore::UTF16String& key, const zvcore::UTF16String& type,
+                                         bool indexed)
 {
     auto [it, added] = entries_.try_emplace(key, zvcore::UTF16String(), type);
-    if (added && entries_.size() > kIndexedWidth && !(entryIndex_ && entryIndex_->Insert(*it)))
+    if (added && !indexed)
+        entryIndex_.reset();
+    else if (added && entries_.size() > kIndexedWidth && !(entryIndex_ && entryIndex_->Insert(*it)))
         RebuildEntryIndex();
     return added || it->second.second == type ? &it->second.first : nullptr;
 }
+
+void Section::IndexEntries() { RebuildEntryIndex(); }
 
 const Section::EntryMap::mapped_type* Section::FindEntry(std::u16string_view key) const
 {
@@ -291,6 +296,15 @@ bool Section::SetValue(const zvcore::UTF16String& key, const zvcore::UTF16String
                        const zvcore::UTF16String& type)
 {
     zvcore::UTF16String* text = TextOfType(key, type);
+    if (text)
+        *text = value;
+    return text != nullptr;
+}
+
+bool Section::SetValueUnindexed(const zvcore::UTF16String& key, const zvcore::UTF16String& value,
+                                const zvcore::UTF16String& type)
+{
+    zvcore::UTF16String* text = TextOfType(key, type, false);
     if (text)
         *text = value;
     return text != nullptr;

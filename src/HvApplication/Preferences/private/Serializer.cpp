@@ -478,12 +478,14 @@ void Serializer::EndElement(std::u16string_view, std::u16string_view localName, 
         const bool madeSection =
             skipDepth_ == -1 || (skipDepth_ == elementDepth_ && skippedElementMadeSection_);
         if (madeSection) {
+            // Its entries are all in: index their keys once rather than at every entry.
+            current_->IndexEntries();
             Section* parent = current_->GetParent();
             current_ = parent ? parent : &root_;
         }
     }
     if (!currentKey_.empty())
-        current_->SetValue(currentKey_, currentValue_, currentType_);
+        current_->SetValueUnindexed(currentKey_, currentValue_, currentType_);
     currentKey_.clear();
     currentType_.clear();
     currentValue_.clear();
