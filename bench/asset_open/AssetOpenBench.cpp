@@ -13,6 +13,9 @@
 //
 // Arguments: --tiny (a smoke run: 10 files, 1- and 6-second files), then Google Benchmark's own.
 // Prints the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): asset_open_browse_readers_vs_sf_open,
+// asset_open_create_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -9,6 +9,12 @@
 //   blocks, through the bounded block cache, beside a plain sf_readf_float loop computing the same:
 //   at least 0.9 of its throughput on one thread, and above it with 4 workers.
 // Prints the peak memory. With --tiny the files last 2 and 8 seconds.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): cut_paste_60min_vs_1min,
+// whole_copy_60min_vs_1min, whole_snapshot_60min_vs_1min, operation_capture_60min_vs_1min,
+// pass_16bit_vs_sf_readf_float, pass_16bit_4_workers_vs_sf_readf_float,
+// pass_24bit_vs_sf_readf_float, pass_24bit_4_workers_vs_sf_readf_float,
+// pass_float_vs_sf_readf_float, pass_float_4_workers_vs_sf_readf_float.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -9,6 +9,8 @@
 // ours at least 0.5.
 //
 // Arguments: --tiny (a smoke run: 10 files), then Google Benchmark's own. Prints the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): browser_listing_plain_vs_ours.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>

@@ -2,6 +2,9 @@
 // (figures). Looking up loaded keys, in both modes, alternated with the same look-ups in a
 // std::unordered_map of the same entries (find and a copy of the text): the goal is at most 1.5x
 // the hash map's time. With --tiny the dictionary has 1,000 entries.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): lookup_vs_unordered_map,
+// lookup_array_mode_vs_unordered_map.
 
 #include <malloc.h>
 #include <sys/resource.h>

@@ -5,6 +5,8 @@
 // the figure.
 //
 //   bench_dictionary_collisions [--entries=N]   (60000 by default; a small N for a smoke run)
+//
+// Ends with one RESULT line per goal (hvbench::Finish): crafted_keys_merge_and_lookup.
 
 #include <algorithm>
 #include <chrono>

@@ -23,6 +23,10 @@
 // 512 MiB, which its reads of the file fill) and sox's peak resident memory.
 //
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): amplify_6db, stretch_x2,
+// amplify_6db_operation, stretch_x2_operation, rack_amplify_6db_operation, amplify_6db_document,
+// stretch_x2_document.
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,9 @@
 // UTF-8): the goal is at most 1.5x the hash map's time. Without a dictionary, the look-up beside
 // the conversion alone (a figure). The load of a 2 MB application dictionary beside reading the
 // file's bytes (a figure). With --tiny the dictionary is about 20 KB.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): translated_vs_unordered_map,
+// untranslated_vs_unordered_map_and_conversion.
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,6 +1,8 @@
 // app::Md5 against OpenSSL's MD5 over one 256 MB buffer of random bytes, hashed in 64 KB updates
 // (the way a caller feeds audio blocks). The two run alternately in one benchmark; the goal is
 // app::Md5's time within 1.1x OpenSSL's. Prints both throughputs and the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): md5_time_vs_openssl.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -6,6 +6,10 @@
 //
 // Arguments: --minutes=N (default 60), --tiny (a smoke run of 20 seconds), then Google
 // Benchmark's own. Prints the peak memory and the block cache's bytes after a conform.
+//
+// Ends with one RESULT line per goal (hvbench::Finish):
+// media_import_flac_conform_vs_sf_readf_float, media_import_mp3_conform_vs_sf_readf_float,
+// media_import_m4a_conform_vs_libavcodec_loop.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -6,6 +6,9 @@
 // Each turn makes its copy and drops it. Heap use is counted by the global allocation functions
 // below; the peak of ours above what was live before it should be the one chunk buffer.
 // Arguments: --tiny (3 MiB, a smoke run), then Google Benchmark's own.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): metadata_cache_file_resource_plain_vs_ours,
+// metadata_cache_peak_heap_in_chunks.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -17,6 +17,9 @@
 //
 // Arguments: --tiny (a smoke run over 6- and 1-second files, one pair), then Google Benchmark's own.
 // Prints the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): preview_build_60min_vs_1min,
+// preview_rack_amplify_6db_60min_vs_sox.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -11,6 +11,8 @@
 // and the minute alternate; the judged figure is the hour's median time over the minute's.
 // Arguments: --tiny (a smoke run over 6 and 1 seconds), then Google Benchmark's own. Prints the
 // peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): recording_block_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,9 @@
 // reads of the file fill) and sox's peak resident memory.
 //
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): normalize, resample_48k_to_44k1_q100,
+// normalize_operation, resample_operation_48k_to_44k1_q100.
 
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,9 @@
 //
 // Arguments: --tiny (a smoke run over 6- and 1-second files and 30 edits), then Google
 // Benchmark's own. Prints the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): peaks_hour_plain_vs_ours,
+// recovery_flush_hour_vs_minute.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

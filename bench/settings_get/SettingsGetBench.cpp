@@ -5,6 +5,9 @@
 // parsed values keyed by section and key, the least a read can cost: the goal is at most 2x its
 // time, for a key in the first section and for one in the last of 41 sections. With --tiny the
 // reads are a thousand per iteration.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): get_int_first_section_vs_unordered_map,
+// get_int_last_section_vs_unordered_map, scalar_get_allocations_per_read.
 
 #include <algorithm>
 #include <atomic>

@@ -5,6 +5,8 @@
 // which the plain save does not). Each run's peak resident memory is measured on its own (the
 // kernel's peak counter is reset before it), and main prints the memory ratios.
 // With --tiny the file is about 50 KB.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): read_vs_plain_sax.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -4,6 +4,8 @@
 // hundred histories of 1,000, alternated: the long history may take at most 2x the time (it
 // outgrows the processor's caches, a short one does not; a cost per action that grew with the
 // history would show as far more). With --tiny the histories are 1,000 and a hundred of 10.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): undo_history_100k_vs_1k_per_action.
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,8 @@
 //
 // Arguments: --tiny (a smoke run over 1- and 6-second files), then Google Benchmark's own. Prints
 // the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): wave_asset_open_serialize_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

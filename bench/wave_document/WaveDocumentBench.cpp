@@ -13,6 +13,9 @@
 // For both, the hour and the minute alternate; the judged figure is the hour's median time over the
 // minute's. Arguments: --tiny (a smoke run over 6- and 1-second files), then Google Benchmark's own.
 // Prints the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): wave_document_undo_hook_60min_vs_1min,
+// wave_document_preview_refresh_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

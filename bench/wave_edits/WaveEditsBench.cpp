@@ -13,6 +13,9 @@
 //
 // Arguments: --tiny (a smoke run over 6- and 1-second files), then Google Benchmark's own. Prints
 // the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): wave_edits_invert_60min_sox_vs_ours,
+// wave_edits_cut_undo_redo_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

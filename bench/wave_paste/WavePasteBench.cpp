@@ -13,6 +13,9 @@
 //
 // Arguments: --tiny (a smoke run over 6- and 1-second documents and a 1-second clip), then Google
 // Benchmark's own. Prints the times of both sides and the peak memory.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): wave_paste_converting_10min_vs_sox,
+// wave_paste_plain_60min_vs_1min.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
