@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <boost/signals2/connection.hpp>
+
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MediaReader.h"
@@ -23,7 +25,9 @@ boost::intrusive_ptr<hbe::AudioSourceSequence> OpenFileSequence(const std::strin
 bool RunQueued(const hbe::AsyncOperationPtr& op)
 {
     bool finished = false;
-    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
+    // Held only while this waits: an operation that outlives a failed wait must not reach `finished`.
+    const boost::signals2::scoped_connection connection(
+        op->ConnectProcessingFinished([&](hbe::AsyncOperationPtr) { finished = true; }, 50));
     if (!hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal) ||
         !zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return finished; }, std::chrono::hours(2)) ||
         op->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
