@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,8 +74,6 @@ struct Side : hvbench::DocumentSide {
 };
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
-
 /// Counts the completions of the side's preview builds.
 void Listen(Side& side)
 {
@@ -91,7 +88,7 @@ bool Build(Side& side, const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter
     app::DocumentManager::Get().SetActiveDocument(side.document);
     const int before = side.updated;
     side.document->CreatePreviewSequence(component, false);
-    return PumpUntil([&] { return side.updated != before || hbe::AsyncQueueManager::IsIdle(); }) &&
+    return gRun.PumpUntil([&] { return side.updated != before || hbe::AsyncQueueManager::IsIdle(); }) &&
            side.updated == before + 1;
 }
 

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +62,6 @@ struct Side {
 };
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
-
 // Pushes one buffer and waits until the document holds it.
 bool RecordBlock(Side& side)
 {
@@ -77,7 +74,7 @@ bool RecordBlock(Side& side)
     }
     side.recorded += kBlock;
     const auto sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
-    const bool ok = PumpUntil([&] {
+    const bool ok = gRun.PumpUntil([&] {
         return sequence->GetDuration() == side.recorded && !sequence->IsGeneratingPeaks() &&
                hbe::AsyncQueueManager::IsIdle() && zvcore::threads::MainThreadQueue::Get().PendingCount() == 0;
     });

@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,11 +54,9 @@ hvbench::DocumentBenchRun gRun;
 using Side = hvbench::DocumentSide;
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
-
 bool Idle(const Side& side)
 {
-    return PumpUntil([&] { return !side.sequence->IsGeneratingPeaks() && hbe::AsyncQueueManager::IsIdle(); });
+    return gRun.PumpUntil([&] { return !side.sequence->IsGeneratingPeaks() && hbe::AsyncQueueManager::IsIdle(); });
 }
 
 // --- the undo hook

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "Asset/ClipboardManager.h"
@@ -54,12 +53,10 @@ hvbench::DocumentBenchRun gRun;
 using Side = hvbench::DocumentSide;
 Side gMinute, gHour;
 
-bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
-
 /// The command's job has ended and its history entry is posted.
 bool Posted(const Side& side)
 {
-    return PumpUntil([&] {
+    return gRun.PumpUntil([&] {
         return hbe::AsyncQueueManager::IsIdle() && !side.document->GetWaveAsset()->GetCurrentProcessingJob(true);
     });
 }
@@ -67,7 +64,7 @@ bool Posted(const Side& side)
 /// And the peaks of its new audio are scanned, as the document does after every change.
 bool Settled(const Side& side)
 {
-    return Posted(side) && PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
+    return Posted(side) && gRun.PumpUntil([&] { return !side.sequence->IsGeneratingPeaks(); });
 }
 
 // --- invert beside sox

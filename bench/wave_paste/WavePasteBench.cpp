@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,8 +65,6 @@ hbe::AudioSelection gClip;      // all of gClipFile, read in place
 hbe::AudioSelection gShortClip; // at the documents' rate
 int64_t gShortFrames = 0;
 
-bool PumpUntil(const std::function<bool()>& done) { return gRun.PumpUntil(done); }
-
 void SetClipboard(const hbe::AudioSelection& audio)
 {
     app::AudioAndMetadataClipboardInfo item;
@@ -78,7 +75,7 @@ void SetClipboard(const hbe::AudioSelection& audio)
 
 bool Idle()
 {
-    return PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    return gRun.PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
 }
 
 /// Pastes the clipboard into the middle of the side's document and waits for the history entry.
@@ -90,7 +87,7 @@ bool PasteIntoTheMiddle(Side& side)
     const size_t before = done();
     document.SetTimeSelection(side.frames / 2, 0, app::kCTISync_Always, true);
     document.Paste();
-    return PumpUntil([&] { return done() == before + 1 && !document.GetWaveAsset()->GetCurrentProcessingJob(true); });
+    return gRun.PumpUntil([&] { return done() == before + 1 && !document.GetWaveAsset()->GetCurrentProcessingJob(true); });
 }
 
 bool Undo(Side& side)
