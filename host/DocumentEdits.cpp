@@ -157,7 +157,7 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *cd;
     } else if (const std::optional<bool> analysis = RunAnalysisEdit(document, line, out)) {
         ok = *analysis;
-    } else if (!document.GetWaveAsset() || !document.GetWaveAsset()->GetAudioSourceSequence(false)) {
+    } else if (!HasAudio(document, AudioNeed::Sequence)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {
         ok = Edit(document, line, out).Run(words);
