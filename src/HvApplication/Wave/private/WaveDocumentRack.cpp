@@ -16,6 +16,7 @@
 #include "Wave/WaveDocumentSignals.h"
 #include "Wave/private/SelectionTarget.h"
 #include "Wave/private/WaveDocumentImpl.h"
+#include "Wave/private/WaveEditSupport.h"
 #include "hbe/AudioEffectsRackRenderOperation.h"
 #include "hbe/AudioFadeRenderOperation.h"
 #include "hbe/AudioHvCompRack.h"
@@ -77,22 +78,16 @@ void WaveDocument::OnApplyEffectsRackProcessComplete(boost::intrusive_ptr<hbe::A
                                                      bool alternate)
 {
     Impl& d = *impl_;
-    const auto* render = dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(operation.get());
-    if (!d.waveAsset || !render || !CheckAsyncOperationResult(operation, true))
+    const std::optional<RenderedRange> rendered = TakeRenderedRange(*this, operation);
+    if (!rendered)
         return;
-    const int64_t start = render->GetStart();
-    const int64_t length = render->GetFinalLength();
-    const SequencePtr main = d.waveAsset->GetAudioSourceSequence(false);
-    if (length == 0 || !main)
-        return;
+    const auto& [render, main, editor, start, length, audio] = *rendered;
     if (const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = d.waveAsset->GetEffectsRack()) {
-        hbe::AudioSelection audio;
-        render->GetAudioData(audio);
         const boost::intrusive_ptr<zvundo::MultiAction> multi(
             new zvundo::MultiAction(GetLocString("$$$/app/WaveDocument/ApplyEffectsRack=Apply Effects Rack")));
         multi->SetActionType(kHistoryActionType_ApplyAudioEffectsRack);
         if (const boost::intrusive_ptr<zvundo::Action> apply =
-                AudioSourceSequenceEditor::Create(main)->CreateApplyAudioEffectsRackAction(start, length, audio))
+                editor->CreateApplyAudioEffectsRackAction(start, length, audio))
             multi->AddAction(apply);
         if (!alternate) {
             // The rack empties with the audio change and comes back on undo.

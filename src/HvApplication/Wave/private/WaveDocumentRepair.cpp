@@ -15,7 +15,6 @@
 #include "Wave/WaveDocumentStateRestorer.h"
 #include "WaveDocumentImpl.h"
 #include "WaveEditSupport.h"
-#include "hbe/AsyncSequenceRenderOperation.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceChannelGroupInterface.h"
@@ -67,20 +66,11 @@ void WaveDocument::OnRepairProcessComplete(boost::intrusive_ptr<hbe::AsyncOperat
             state->RestoreState();
         return;
     }
-    auto* render = dynamic_cast<hbe::AsyncSequenceRenderOperation*>(operation.get());
-    if (!render)
-        return;
-    const int64_t start = render->GetStart();
-    const int64_t length = render->GetFinalLength();
-    const SequencePtr sequence = d.waveAsset->GetAudioSourceSequence(false);
     // Nothing rendered: a prepared state waits for the next repair.
-    if (length == 0 || !sequence)
+    const std::optional<RenderedRange> rendered = TakeRenderedRange(*this, operation);
+    if (!rendered)
         return;
-    const boost::intrusive_ptr<AudioSourceSequenceEditor> editor = AudioSourceSequenceEditor::Create(sequence);
-    if (!editor)
-        return;
-    hbe::AudioSelection audio;
-    render->GetAudioData(audio);
+    const auto& [render, sequence, editor, start, length, audio] = *rendered;
     const boost::intrusive_ptr<zvundo::Action> action = editor->CreateRepairAction(start, length, audio);
     if (!d.postActionState) {
         ExecuteAction(action, GetSelectionLeft(), GetSelectionLength(), kCTISync_Always, -1, -1);
