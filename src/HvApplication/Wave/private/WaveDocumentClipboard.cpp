@@ -101,7 +101,7 @@ boost::intrusive_ptr<hbe::AsyncOperation> WaveDocument::CreateCopyOperation()
     const auto& [sequence, start, length, group] = *target;
     const bool spectral = !IsFullFrequencySelection();
     if (spectral)
-        SetSpectralBitMask(GetSpectralBitMask());
+        RefreshSpectralBitMask(*this);
     return new hbe::CopyRenderOperation(GetLocString("$$$/app/WaveDocument/CopyProgress=Copying..."),
                                         GetLocString("$$$/app/WaveDocument/CopyDescription=Copy"), sequence, group,
                                         start, length, spectral);
