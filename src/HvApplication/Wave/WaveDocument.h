@@ -278,6 +278,15 @@ public:
     void OnSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnInsertSilenceProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnInvertProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCopyProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCopyToNewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// Turns a finished copy into the active audio clipboard's item; false, the clipboard left as
+    /// it was, for a failed copy, empty audio or no audio clipboard. Markers, the BWF offset and
+    /// the whole-file test follow the range the copy rendered, not the selection at completion.
+    /// Called here directly, it labels the item with the frequency selection of now; the jobs of
+    /// Copy, CopyToNew and Cut use the one they started with.
+    bool ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // Paste and mix paste. The clipboard's audio is first brought to the document's rate and to
     // as many channels as are selected (a conversion chain run as one job); only then is the
@@ -832,10 +841,6 @@ private:
     /// The completions of a copy, copy to new and cut with the frequency selection the job
     /// started with: the clipboard item's spectral flag, bounds and mask, and whether the cut
     /// removes the copied band (that region) or the range.
-    /// ExtractCopyToClipboard turns a finished copy into the active audio clipboard's item; false,
-    /// the clipboard left as it was, for a failed copy, empty audio or no audio clipboard.
-    /// Markers, the BWF offset and the whole-file test follow the range the copy rendered, not the
-    /// selection at completion.
     bool ExtractCopyToClipboard(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);
     void CompleteCopyToNew(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);
     void CompleteCut(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band);

@@ -118,6 +118,11 @@ void WaveDocument::Copy()
                             50);
 }
 
+bool WaveDocument::ExtractDataFromCopyOperationToClipboard(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    return ExtractCopyToClipboard(operation, CaptureCopiedBand(*this));
+}
+
 bool WaveDocument::ExtractCopyToClipboard(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
                                           const CopiedBand& band)
 {
@@ -167,6 +172,11 @@ bool WaveDocument::ExtractCopyToClipboard(const boost::intrusive_ptr<hbe::AsyncO
     return true;
 }
 
+void WaveDocument::OnCopyProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    ExtractDataFromCopyOperationToClipboard(std::move(operation));
+}
+
 void WaveDocument::Cut()
 {
     const std::optional<SelectionTarget> target =
@@ -182,6 +192,11 @@ void WaveDocument::Cut()
         GetLocString("$$$/app/WaveDocument/CutDescription=Cut"), sequence, group, start, length, spectral));
     StartAsyncOperation(operation,
                         [this, band = CaptureCopiedBand(*this)](AsyncOperationPtr op) { CompleteCut(op, band); }, 50);
+}
+
+void WaveDocument::OnCutProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    CompleteCut(operation, CaptureCopiedBand(*this));
 }
 
 void WaveDocument::CompleteCut(const boost::intrusive_ptr<hbe::AsyncOperation>& operation, const CopiedBand& band)

@@ -230,6 +230,11 @@ void WaveDocument::CopyToNew()
                             50);
 }
 
+void WaveDocument::OnCopyToNewProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    CompleteCopyToNew(operation, CaptureCopiedBand(*this));
+}
+
 void WaveDocument::CompleteCopyToNew(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
                                      const CopiedBand& band)
 {
