@@ -33,7 +33,11 @@ struct PeakFile {
     /// For each block (ceil(frames / blockSize) of them), for each channel: minimum, maximum.
     std::vector<float> values;
 
-    int64_t GetBlockCount() const { return blockSize > 0 ? (frames + blockSize - 1) / blockSize : 0; }
+    /// Rounds up without adding to `frames`, which a damaged header may set near the largest value.
+    int64_t GetBlockCount() const
+    {
+        return blockSize > 0 && frames > 0 ? frames / blockSize + (frames % blockSize != 0 ? 1 : 0) : 0;
+    }
 
     /// False, with the reason, for bytes that are not a whole, consistent peak file.
     static bool Read(std::string_view bytes, PeakFile& out, std::string* why = nullptr);
