@@ -87,6 +87,7 @@ function(hv_add_fuzz)
     add_executable(${target} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   endif()
   target_link_libraries(${target} PRIVATE ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY HV_FUZZ_TARGETS ${target})
   add_test(NAME fuzz.${A_NAME}
            COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${A_NAME})
 endfunction()

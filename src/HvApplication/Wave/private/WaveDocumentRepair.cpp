@@ -126,7 +126,8 @@ void WaveDocument::Reverse()
     const AsyncOperationPtr operation(new hbe::ReverseRenderOperation(input, output, length));
     StartAsyncOperation(
         operation,
-        [this, start, file, peaks = std::move(peaks), group](AsyncOperationPtr op) {
+        // Captured by name: clang 14 cannot capture a structured binding.
+        [this, start = start, file, peaks = std::move(peaks), group = group](AsyncOperationPtr op) {
             OnReverseProcessComplete(std::move(op), start, file, peaks, group);
         },
         50);
