@@ -30,6 +30,7 @@ public:
     size_t GetWarningCount() const { return warnings_.size(); }
     /// The warning at `index`, or an empty text when there is none.
     zvcore::UTF16String GetWarningText(size_t index) const;
+    void ClearWarnings() { warnings_.clear(); }
 
     uint32_t GetFlags() const { return flags_; }
     void SetFlags(uint32_t flags) { flags_ = flags; }

@@ -21,6 +21,21 @@ public:
     int32_t GetWidth() const { return width_; }
     int32_t GetHeight() const { return height_; }
 
+    // --- field by field, as session records keep a format
+    /// A rate whose numerator or denominator is not positive gives 0/1.
+    void SetFrameRate(int64_t numerator, int64_t denominator);
+    /// A width or height below 1 gives 0 x 0.
+    void SetSize(int32_t width, int32_t height);
+    /// The media-import layer's pixel type; the back end only keeps it.
+    void SetPixelType(int32_t pixelType) { pixelType_ = pixelType; }
+    int64_t GetFrameRateNumerator() const { return frameRate_.numerator(); }
+    int64_t GetFrameRateDenominator() const { return frameRate_.denominator(); }
+    int32_t GetPlioxPixelType() const { return pixelType_; }
+    /// Square pixels: headers read here never give another aspect.
+    boost::rational<int32_t> GetPixelAspectRatio() const { return {1, 1}; }
+    /// 0 progressive: the back end reads no interlaced headers.
+    int32_t GetFieldType() const { return 0; }
+
     friend bool operator==(const VideoFormat&, const VideoFormat&) = default;
 
 private:
@@ -28,6 +43,7 @@ private:
     boost::rational<int64_t> frameRate_{0, 1};
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int32_t pixelType_ = 0;
 };
 
 } // namespace hbe
