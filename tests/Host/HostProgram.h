@@ -8,9 +8,12 @@ namespace hosttest {
 
 /// Runs hvhost with `arguments` (the rest of a shell command line), its errors dropped, and returns
 /// what it printed; `status` gets its exit status as pclose gives it, -1 when it could not start.
-inline std::string RunHost(const std::string& arguments, int& status)
+/// With `prefixHost` false, `arguments` is the whole command line (one that runs hvhost through
+/// another program).
+inline std::string RunHost(const std::string& arguments, int& status, bool prefixHost = true)
 {
-    const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
+    const std::string command =
+        (prefixHost ? std::string("'") + HVHOST_PATH + "' " : std::string()) + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
         status = -1;

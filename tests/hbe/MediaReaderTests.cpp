@@ -7,6 +7,8 @@
 
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
+#include "WatchedFifo.h"
+#include "hbe/MediaChunks.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConformOperation.h"
@@ -194,6 +196,39 @@ TEST(MediaReaderHeaders, AbsurdOrForeignInputOpensCleanlyOrNotAtAll)
     zvcore::UTF16String error;
     EXPECT_FALSE(MediaReader::OpenContainerFile((dir / "missing.mov").string(), &error));
     EXPECT_NE(zvcore::UTF16to8(error).find("does not exist"), std::string::npos);
+}
+
+// Whatever sits at the name, an open returns at once: a FIFO would have held an open that waits
+// for its writer for ever. Each reader says why it refused.
+TEST(MediaReaderHeaders, OnlyRegularFilesAreOpenedAndNothingWaitsOnAFifo)
+{
+    hvtest::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.wav");
+    hvtest::WatchedFifo wav(dir / "fifo.wav"), mp4(dir / "fifo.mp4"), chunks(dir / "chunks.wav");
+    struct {
+        std::filesystem::path path;
+        bool container;
+        const char* says;
+    } rows[] = {
+        {wav.Path(), false, "cannot be read: it is not a regular file."},
+        {mp4.Path(), true, "cannot be read: it is not a regular file."},
+        {dir / "folder.wav", false, "is a folder."},
+        {dir / "folder.wav", true, "is a folder."},
+        {dir / "missing.wav", false, "does not exist."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path.string());
+        zvcore::UTF16String error;
+        const auto reader = r.container ? MediaReader::OpenContainerFile(r.path.string(), &error)
+                                        : MediaReader::OpenAudioFile(r.path.string(), &error);
+        EXPECT_FALSE(reader);
+        EXPECT_NE(zvcore::UTF16to8(error).find(r.says), std::string::npos) << zvcore::UTF16to8(error);
+    }
+    MetadataResourceList resources;
+    EXPECT_FALSE(ReadMetadataChunksFromFile(zvcore::UTF8to16(chunks.Path().string()), resources));
+    EXPECT_FALSE(wav.WasOpened());
+    EXPECT_FALSE(mp4.WasOpened());
+    EXPECT_FALSE(chunks.WasOpened());
 }
 
 TEST_F(MediaFiles, CompressedFilesAreConformedOnThePoolIntoTemporaryFiles)

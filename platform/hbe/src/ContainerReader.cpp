@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include <fcntl.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -568,10 +567,10 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
         return nullptr;
     };
     auto file = std::make_shared<OpenFile>();
-    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("The file \"" + path + "\" does not exist or is not a file.", OpenFailure::kMissing);
+    file->fd = OpenRegularFile(path, st, outcome);
+    if (file->fd < 0)
+        return nullptr;
     file->identity = IdentityOf(st);
 
     Demuxer demuxer(file.get());

@@ -99,7 +99,7 @@ public:
         }
         if (!reader) {
             switch (outcome.failure) {
-            case OpenFailure::kMissing: return fail(kPlioxError_CannotOpen, outcome.errorText);
+            case OpenFailure::kCannotOpen: return fail(kPlioxError_CannotOpen, outcome.errorText);
             case OpenFailure::kNotRecognized: return fail(kPlioxError_NotRecognized, outcome.errorText);
             default: return fail(kPlioxError_Damaged, outcome.errorText);
             }

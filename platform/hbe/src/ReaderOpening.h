@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvcore/UTF16String.h"
@@ -12,7 +14,7 @@ namespace hbe {
 
 class MediaReader;
 
-enum class OpenFailure { kNone, kMissing, kNotRecognized, kDamaged, kNoDecoder };
+enum class OpenFailure { kNone, kCannotOpen, kNotRecognized, kDamaged, kNoDecoder };
 
 struct OpenOutcome {
     OpenFailure failure = OpenFailure::kNone;
@@ -22,6 +24,14 @@ struct OpenOutcome {
     /// The demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2", "avi", ...), for the container reader.
     std::string containerName;
 };
+
+/// Opens a file named from outside for reading, never waiting on what sits at the name (a FIFO
+/// blocks an open until a writer comes): only a regular file opens. The descriptor, with the file's
+/// state in `st`; -1 with kCannotOpen and the reason ("permission denied", "it is not a regular
+/// file", ...) in `outcome` otherwise.
+int OpenRegularFile(const std::string& path, struct stat& st, OpenOutcome& outcome);
+/// The reason alone, for readers that report it their own way.
+int OpenRegularFile(const std::string& path, struct stat& st, std::string& why);
 
 boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, OpenOutcome& outcome);
 /// `audioStream` below 0: the file's default audio stream; otherwise that stream, which must hold

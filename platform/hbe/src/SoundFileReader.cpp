@@ -15,7 +15,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,10 +250,10 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
     };
     auto impl = std::make_unique<SoundFileReader::Impl>();
     impl->path = path;
-    impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (impl->fd < 0 || ::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return fail("The file \"" + path + "\" does not exist or is not a file.", OpenFailure::kMissing);
+    impl->fd = OpenRegularFile(path, st, outcome);
+    if (impl->fd < 0)
+        return nullptr;
     impl->identity = IdentityOf(st);
     impl->view = std::make_unique<SharedFileView>(
         SharedFileView{impl->fd, impl->identity.size, kReaderViewBufferBytes});

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "zvcore/filesupport/RegularFileReader.h"
 
 namespace hbe::chunks {
 
@@ -59,15 +59,12 @@ private:
 
 boost::intrusive_ptr<ByteSource> OpenFileSource(const std::string& nativePath)
 {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // A FIFO or device at the name is refused without waiting on it.
+    zvcore::filesupport::RegularFileReader in(nativePath);
+    if (!in.IsOpen())
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return new FileSource(fd, static_cast<uint64_t>(st.st_size));
+    const uint64_t size = in.Size();
+    return new FileSource(in.Release(), size);
 }
 
 boost::intrusive_ptr<ByteSource> MakeMemorySource(std::string_view bytes) { return new MemorySource(bytes); }

@@ -7,6 +7,7 @@
 
 #include "hbe/AppConstants.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/filesupport/SafeSave.h"
 #include "zvcore/utility/MixHash.h"
 
@@ -136,16 +137,10 @@ std::string PeakFile::Write() const
 
 bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxBytes) {
-        if (why)
-            *why = "The peak file \"" + path + "\" cannot be read.";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size_t(size), '\0');
-    if (!in.read(bytes.data(), std::streamsize(bytes.size()))) {
+    // Whatever sits at the name: a FIFO or a device is refused without waiting on it.
+    zvcore::filesupport::RegularFileReader in(path);
+    std::string bytes;
+    if (!in.IsOpen() || in.Size() > kMaxBytes || !in.ReadAll(bytes, kMaxBytes)) {
         if (why)
             *why = "The peak file \"" + path + "\" cannot be read.";
         return false;

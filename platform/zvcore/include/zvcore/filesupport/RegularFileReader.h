@@ -38,6 +38,8 @@ public:
     std::string Why() const;
     /// The size when it was opened.
     uint64_t Size() const { return size_; }
+    /// The system's error number behind a failed open (EACCES, EISDIR, ...); 0 when it is open.
+    int ErrorNumber() const { return status_ == Status::Open ? 0 : error_; }
 
     /// Reads up to `count` bytes: the number read, 0 at the end, -1 on a read error.
     long long Read(void* buffer, size_t count);
