@@ -3,6 +3,7 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "HostEditTest.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
+#include "SaveInProgress.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 
@@ -144,6 +146,25 @@ TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
     sf_close(file);
     EXPECT_EQ(info.frames, 47500);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
+
+// A write killed midway left its temporary file beside the target; the next write of the file
+// removes it.
+TEST_F(HostEditOption, AWriteRemovesWhatAKilledWriteOfTheFileLeft)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    const std::string written = (files / "out.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 800));
+    hvtest::SaveInProgress killed(written);
+    ASSERT_TRUE(killed.Started());
+    killed.Kill();
+    int status = 0;
+    RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' --edit 'write " + written + "'",
+            status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(killed.TempFile()));
+    EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)

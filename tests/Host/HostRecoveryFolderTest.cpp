@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SaveInProgress.h"
 #include "TempFolders.h"
+#include "hbe/AppConstants.h"
 
 namespace {
 
@@ -46,6 +48,26 @@ TEST_F(HostRecoveryFolder, AFolderThatCannotBeMadeLeavesRecoveryOff)
     std::string errors;
     EXPECT_EQ(RunHostForErrors("-c help", errors), 0) << errors;
     EXPECT_NE(errors.find("documents get no crash-recovery files"), std::string::npos) << errors;
+}
+
+// Saves killed midway leave their temporary files in the recovery and temporary folders; the next
+// start removes them and leaves alone the file of a save another running process is making.
+TEST_F(HostRecoveryFolder, TheStartRemovesWhatKilledSavesLeftThere)
+{
+    namespace fs = std::filesystem;
+    const fs::path root(zvcore::UTF16to8(hbe::AppConstants::GetApplicationSpecificTempFolder()));
+    fs::create_directories(root / "Recovery");
+    fs::create_directories(root / "Peaks");
+    hvtest::SaveInProgress killed(root / "Recovery" / "doc.hvrecovery"), peaks(root / "Peaks" / "p.hvpk"),
+        running(root / "Recovery" / "other.hvrecovery");
+    ASSERT_TRUE(killed.Started() && peaks.Started() && running.Started());
+    killed.Kill();
+    peaks.Kill();
+    std::string errors;
+    EXPECT_EQ(RunHostForErrors("-c help", errors), 0) << errors;
+    EXPECT_FALSE(fs::exists(killed.TempFile()));
+    EXPECT_FALSE(fs::exists(peaks.TempFile()));
+    EXPECT_TRUE(fs::exists(running.TempFile()));
 }
 
 } // namespace

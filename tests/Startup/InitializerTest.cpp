@@ -80,6 +80,8 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
     Start();
     const Log expected = {
         "trace HvLog.Startup: HvApplication initialization sequence started...",
+        "trace HvLog.Startup: Removing what interrupted saves left in the temporary folders",
+        "SafeSave::RemoveLeftovers temporary folders",
         "PrefsConsoleMgr::Initialize",
         "trace HvLog.Startup: Initializing XML Loader",
         "XMLLoader::Load",
@@ -385,7 +387,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 14u + 17u);
+    ASSERT_EQ(catcher.lines.size(), 15u + 17u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

@@ -57,6 +57,12 @@ void RecordingServices::HandleTrace(const std::string& line)
                   line.substr(messageStart, line.size() - messageStart - 2));
 }
 
+void RecordingServices::RemoveInterruptedSaves()
+{
+    log.push_back("SafeSave::RemoveLeftovers temporary folders");
+    Base::RemoveInterruptedSaves();
+}
+
 void RecordingServices::InitializePrefsConsole()
 {
     log.push_back("PrefsConsoleMgr::Initialize");

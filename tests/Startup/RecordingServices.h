@@ -41,6 +41,7 @@ public:
 
     void HandleTrace(const std::string& line) override;
 
+    void RemoveInterruptedSaves() override;
     void InitializePrefsConsole() override;
     bool LoadXML() override;
     bool AcquirePreferencesFolder() override;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SaveInProgress.h"
 #include "TempFolders.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/FolderLock.h"
@@ -270,4 +271,38 @@ TEST(SafeSave, KilledWriterNeverLeavesADamagedFile)
     }
     // Most kills interrupt a save in progress: the test does exercise the dangerous moments.
     EXPECT_GT(killedMidWay, kRuns / 4);
+}
+
+// A save killed midway leaves its temporary file; the next save of the same target removes it,
+// as a folder's sweep does, while the file of a save still running in another process stays.
+TEST(SafeSave, LeftoversOfKilledSavesGoAndRunningSavesKeepTheirFiles)
+{
+    hvtest::TempDir tmp;
+    hvtest::WriteFile(tmp / "take.wav", "old");
+    hvtest::WriteFile(tmp / "other.wav", "old");
+    hvtest::SaveInProgress running(tmp / "take.wav"), killed(tmp / "take.wav"), otherKilled(tmp / "other.wav");
+    ASSERT_TRUE(running.Started() && killed.Started() && otherKilled.Started());
+    killed.Kill();
+    otherKilled.Kill();
+
+    // In this process too a live save's file is held.
+    SafeSave own{File(U(tmp / "take.wav"))};
+    const fs::path ownTemp = own.GetTempFile().NativePath();
+    EXPECT_FALSE(fs::exists(killed.TempFile()));
+    EXPECT_TRUE(fs::exists(otherKilled.TempFile())); // another target's: not this save's to remove
+    EXPECT_TRUE(fs::exists(running.TempFile()));
+    WriteText(own.GetTempFile(), "new");
+    own.Commit();
+    EXPECT_EQ(hvtest::ReadFile(tmp / "take.wav"), "new");
+
+    SafeSave pending{File(U(tmp / "notes.txt"))};
+    const fs::path pendingTemp = pending.GetTempFile().NativePath();
+    EXPECT_EQ(SafeSave::RemoveLeftovers(Dir(U(tmp.Path()))), 1);
+    EXPECT_FALSE(fs::exists(otherKilled.TempFile()));
+    EXPECT_TRUE(fs::exists(running.TempFile()));
+    EXPECT_TRUE(fs::exists(pendingTemp));
+    EXPECT_FALSE(fs::exists(ownTemp)); // committed: it is the target now
+    running.Kill();
+    EXPECT_EQ(SafeSave::RemoveLeftovers(Dir(U(tmp.Path()))), 1);
+    EXPECT_FALSE(fs::exists(running.TempFile()));
 }

@@ -31,6 +31,9 @@ public:
     virtual ~InitializerServices() = default;
 
     // Start-up, in the order the initializer calls them.
+    /// Removes the temporary files that saves killed before their commit left in the temporary
+    /// folder, the folders directly in it and the recovery folder; a save still running keeps its.
+    virtual void RemoveInterruptedSaves();
     virtual void InitializePrefsConsole();
     virtual bool LoadXML();
     virtual bool AcquirePreferencesFolder();

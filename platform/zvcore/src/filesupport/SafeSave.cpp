@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,6 +34,37 @@ bool IsTempFileName(std::string_view name)
     const std::string_view rest = name.substr(0, name.size() - kTempSuffixDigits);
     return rest.size() > 1 + kTempMarker.size() && rest.ends_with(kTempMarker);
 }
+
+// Removes from the open folder the temporary files of the pattern (of one target's name when
+// `prefix` is not empty) that no save holds: a save locks its file while it lives, and a killed
+// one's lock went with its process. A file is removed only while it is locked here and still the
+// one at its name.
+int RemoveUnheld(DIR* dir, std::string_view prefix)
+{
+    int removed = 0;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!IsTempFileName(name) ||
+            (!prefix.empty() && (name.size() != prefix.size() + kTempSuffixDigits || !name.starts_with(prefix))))
+            continue;
+        struct stat st;
+        // Only a regular file of the pattern, never what a link points to.
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat opened, now;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::fstatat(dfd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == now.st_dev &&
+            opened.st_ino == now.st_ino && ::unlinkat(dfd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 } // namespace
 
 struct SafeSave::Impl {
@@ -41,12 +73,22 @@ struct SafeSave::Impl {
     File temp;
     bool hasTemp = false;
     bool committed = false;
+    // Open on the temporary file and locked for as long as the save lives: leftover sweeps in
+    // this or any other process leave a locked file alone.
+    int lockFd = -1;
 
+    void Unlock() noexcept
+    {
+        if (lockFd >= 0)
+            ::close(lockFd);
+        lockFd = -1;
+    }
     void RemoveTemp() noexcept
     {
         if (hasTemp)
             ::unlink(temp.NativePath().c_str());
         hasTemp = false;
+        Unlock();
     }
 };
 
@@ -95,27 +137,40 @@ const File& SafeSave::GetTempFile()
     if (targetExists && S_ISDIR(targetStat.st_mode))
         throw file_exception(d.target, u"@0 is a folder.");
 
+    const std::string base = "." + UTF16to8(d.destination.GetName()) + std::string(kTempMarker);
+    // What earlier saves of this target left when they were killed goes first: on a full disk its
+    // room may be what this save needs.
+    if (DIR* dir = ::opendir(folder.NativePath().c_str())) {
+        RemoveUnheld(dir, base);
+        ::closedir(dir);
+    }
     std::random_device rd;
     std::mt19937_64 gen(rd());
-    const std::string base = "." + UTF16to8(d.destination.GetName()) + std::string(kTempMarker);
     for (int attempt = 0; attempt < 32; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(gen()));
         File candidate(folder, UTF8to16(base + suffix));
         // A replacement is private until it takes the old file's place; it then carries the old
         // file's permissions, or the usual ones for a new file.
-        int fd = ::open(candidate.NativePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        int fd = ::open(candidate.NativePath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                         targetExists ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             break;
         }
+        // A sweep may have taken the new file for a leftover between its making and this lock;
+        // then it is gone from the folder and another name is tried.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
         if (targetExists)
             ::fchmod(fd, targetStat.st_mode & 07777);
-        ::close(fd);
         d.temp = candidate;
         d.hasTemp = true;
+        d.lockFd = fd;
         return d.temp;
     }
     throw file_exception(d.target, u"No temporary file could be made beside @0.");
@@ -146,6 +201,7 @@ void SafeSave::Commit()
     }
     d.hasTemp = false;
     d.committed = true;
+    d.Unlock();
 
     // The rename itself is durable only once the folder is flushed; failing that is not an error
     // of the save (the new content is complete either way).
@@ -165,17 +221,7 @@ int SafeSave::RemoveLeftovers(const Dir& folder)
     DIR* dir = ::opendir(folder.NativePath().c_str());
     if (!dir)
         return 0;
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTempFileName(entry->d_name))
-            continue;
-        struct stat st;
-        // Only a regular file of the pattern, never what a link points to.
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
-            ++removed;
-    }
+    const int removed = RemoveUnheld(dir, {});
     ::closedir(dir);
     return removed;
 }

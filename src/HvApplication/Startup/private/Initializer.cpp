@@ -92,6 +92,9 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     for (bool& started : settingsStarted_)
         started = false;
 
+    HV_STARTUP_TRACE("Removing what interrupted saves left in the temporary folders");
+    s.RemoveInterruptedSaves();
+
     s.InitializePrefsConsole();
 
     HV_STARTUP_TRACE("Initializing XML Loader");

@@ -1,11 +1,15 @@
 #include "Startup/InitializerServices.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "Asset/ClipboardManager.h"
 #include "Batch/FavoriteManager.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/PrefsConsoleMgr.h"
 #include "Preferences/PresetManager.h"
 #include "Preferences/XMLLoader.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "Session/AutoSave.h"
 #include "Session/CrashRecoveryOpen.h"
 #include "SessionHost/PlioxInfoCache.h"
@@ -16,10 +20,12 @@
 #include "Transport/AudioDeviceState.h"
 #include "Transport/DirectAudioSequencePlaybackManager.h"
 #include "Transport/DirectFilePlaybackManager.h"
+#include "hbe/AppConstants.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/PanLaw.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/SafeSave.h"
 #include "zvunittesting/UnitTesting.h"
 
 namespace app {
@@ -28,6 +34,26 @@ InitializerServices& InitializerServices::Default()
 {
     static InitializerServices services;
     return services;
+}
+
+void InitializerServices::RemoveInterruptedSaves()
+{
+    namespace fs = std::filesystem;
+    using zvcore::filesupport::Dir;
+    using zvcore::filesupport::SafeSave;
+    // Recovery files, peak files and the like are saved in the folders of the temporary root; a
+    // killed save's file there would otherwise stay for good, as large as what it was writing.
+    const fs::path root(zvcore::UTF16to8(hbe::AppConstants::GetApplicationSpecificTempFolder()));
+    SafeSave::RemoveLeftovers(Dir(zvcore::UTF8to16(root.string())));
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            SafeSave::RemoveLeftovers(Dir(zvcore::UTF8to16(it->path().string())));
+    }
+    const Dir& recovery = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
+    if (!recovery.IsEmpty())
+        SafeSave::RemoveLeftovers(recovery);
 }
 
 void InitializerServices::InitializePrefsConsole() { PrefsConsoleMgr::Get().Initialize(); }

@@ -11,6 +11,10 @@
 //
 // A target that is a symbolic link is saved through the link: the file it points to is replaced.
 // The new file keeps the permission bits of the file it replaces. Not thread-safe; one writer.
+//
+// A save holds a lock on its temporary file while it lives, so that what killed saves left behind
+// can be told from a save in progress: the next save of the same target removes the former, as
+// RemoveLeftovers does for a whole folder.
 
 #include <memory>
 
@@ -27,7 +31,8 @@ public:
     SafeSave& operator=(const SafeSave&) = delete;
 
     const File& GetTarget() const;
-    /// The temporary file to write, created empty beside the target on the first call.
+    /// The temporary file to write, created empty beside the target on the first call; the
+    /// temporary files that killed saves of the target left beside it are removed first.
     /// @throws file_exception when the target is empty, its folder is missing or not writable.
     const File& GetTempFile();
     /// Flushes the temporary file to the disk and renames it over the target, then flushes the
@@ -40,7 +45,7 @@ public:
 
     /// Removes from `folder` the temporary files that saves killed before their commit left there
     /// (regular files named the way GetTempFile names them, and nothing else); returns how many.
-    /// Only for a folder nobody else saves into at the moment: a running save's file goes too.
+    /// The file of a save that is still running, in this process or another, is left alone.
     static int RemoveLeftovers(const Dir& folder);
 
 private:
