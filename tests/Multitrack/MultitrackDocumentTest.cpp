@@ -7,6 +7,7 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/MultitrackSequence.h"
 #include "zvcore/threads/Threads.h"
 
 using namespace app;
@@ -21,12 +22,15 @@ TEST(MultitrackDocument, SetBitDepthReachesAssetAndRecording)
     EXPECT_EQ(document->GetBitDepth(), pliox::kAudioSampleType_16Bit);
     EXPECT_EQ(asset->GetBitDepth(), pliox::kAudioSampleType_16Bit);
 
-    boost::intrusive_ptr<RecordingHelper> helper(new RecordingHelper(pliox::kAudioSampleType_24Bit));
+    boost::intrusive_ptr<RecordingHelper> helper(new RecordingHelper(nullptr));
     document->SetRecordingHelper(helper);
     EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_16Bit);
     document->SetBitDepth(pliox::kAudioSampleType_32BitFloat);
     EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
     EXPECT_EQ(asset->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
+    // Recordings are not written in 8 bits: the helper keeps its type.
+    helper->SetBitDepth(pliox::kAudioSampleType_8Bit);
+    EXPECT_EQ(helper->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
 
     // Once the recording is over the helper keeps what it had.
     document->SetRecordingHelper(nullptr);

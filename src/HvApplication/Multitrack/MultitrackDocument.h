@@ -9,6 +9,7 @@
 #include "Document/Document.h"
 #include "Document/DocumentReferrer.h"
 #include "Multitrack/RecordingHelper.h"
+#include "zvcore/filesupport/Dir.h"
 
 namespace app {
 
@@ -53,5 +54,11 @@ private:
     // transient
     boost::intrusive_ptr<RecordingHelper> recordingHelper_;
 };
+
+/// The per-user folder that stands in for a session folder that cannot be written: the user's
+/// documents folder, then the company, application and preferences-version levels, each made
+/// when missing. A level that cannot be made ends the descent and is the result, whether or not
+/// it exists.
+zvcore::filesupport::Dir GetUserDocumentsVersionDir();
 
 } // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+// The ports of the current audio device: each side (input, output) offers numbered ports, a port
+// being one or more of the device's channels under a name. There is no hardware behind the
+// library: the current device has no ports until it is given some (SetDevicePorts), as a device
+// layer or a test does.
+
+#include <cstdint>
+#include <set>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "zvcore/UTF16String.h"
+#include "zvcore/utility/RefCountedObject.h"
+
+namespace zvaudiodevice {
+
+/// One port: its identifier on its side of the device and its name. Immutable; any thread.
+class DevicePort : public zvcore::utility::RefCountedObject {
+public:
+    DevicePort(int32_t portID, const zvcore::UTF16String& name, bool input);
+
+    int32_t GetPortID() const { return portID_; }
+    const zvcore::UTF16String& GetName() const { return name_; }
+    bool IsInput() const { return input_; }
+
+private:
+    ~DevicePort() override;
+
+    int32_t portID_;
+    zvcore::UTF16String name_;
+    bool input_;
+};
+
+using DevicePortPtr = boost::intrusive_ptr<DevicePort>;
+
+/// Orders ports by identifier; null ports first.
+struct LessThanDevicePort {
+    bool operator()(const DevicePortPtr& a, const DevicePortPtr& b) const;
+};
+
+using PortList = std::set<DevicePortPtr, LessThanDevicePort>;
+
+/// The current device's ports of one side. Every port of the stand-in is enabled, so
+/// `enabledOnly` changes nothing. Any thread.
+PortList GetPortList(bool input, bool enabledOnly);
+
+/// Gives the current device the ports of one side, replacing those it had; ports of the other
+/// side in `ports` are skipped.
+void SetDevicePorts(bool input, const PortList& ports);
+
+} // namespace zvaudiodevice

@@ -1,0 +1,55 @@
+#include "zvaudiodevice/DevicePort.h"
+
+#include <mutex>
+
+namespace zvaudiodevice {
+
+namespace {
+
+struct Ports {
+    std::mutex mutex;
+    PortList input;
+    PortList output;
+};
+
+Ports& CurrentDevicePorts()
+{
+    static Ports ports;
+    return ports;
+}
+
+} // namespace
+
+DevicePort::DevicePort(int32_t portID, const zvcore::UTF16String& name, bool input)
+    : portID_(portID), name_(name), input_(input)
+{
+}
+
+DevicePort::~DevicePort() = default;
+
+bool LessThanDevicePort::operator()(const DevicePortPtr& a, const DevicePortPtr& b) const
+{
+    if (!a || !b)
+        return !a && b;
+    return a->GetPortID() < b->GetPortID();
+}
+
+PortList GetPortList(bool input, bool)
+{
+    Ports& ports = CurrentDevicePorts();
+    std::lock_guard guard(ports.mutex);
+    return input ? ports.input : ports.output;
+}
+
+void SetDevicePorts(bool input, const PortList& given)
+{
+    PortList side;
+    for (const DevicePortPtr& port : given)
+        if (port && port->IsInput() == input)
+            side.insert(port);
+    Ports& ports = CurrentDevicePorts();
+    std::lock_guard guard(ports.mutex);
+    (input ? ports.input : ports.output) = std::move(side);
+}
+
+} // namespace zvaudiodevice
