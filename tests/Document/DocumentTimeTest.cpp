@@ -237,10 +237,12 @@ TEST_F(DocumentTime, TransportStateAndSMPTEStart)
         bool recording;
         bool looping;
     };
-    // Active or not, the transport's own bits: 0x80 playing, 0x800 recording, 0x400 looping.
+    // Active or not, the transport's own bits: 0x80 playing, 0x800 recording, 0x400 looping, as
+    // the player reports each pass.
     for (const Row& row : {Row{zvplayer::Player::kState_Stopped, false, false},
                            Row{zvplayer::Player::kState_Playing, false, true},
                            Row{zvplayer::Player::kState_Playing, true, false}}) {
+        player->StopSynchronous(true, true);
         player->SetState(row.state, row.recording);
         player->SetLooping(row.looping);
         bool playing = false, recording = false, looping = false;

@@ -125,8 +125,8 @@ TEST_F(ScStopPlaybackTest, PlayerGoneBeforeTheEnd)
         app::ScStopPlayback stopper(document_);
         app::Transport::Get().SetPlayer(nullptr, nullptr);
     }
-    // The stopper finds no player to restore and does nothing.
-    EXPECT_TRUE(player_->IsPaused());
+    // Unbinding deactivated the player; the stopper finds no player to restore and does nothing.
+    EXPECT_TRUE(player_->IsStopped());
 }
 
 TEST_F(ScStopPlaybackTest, RecordingWithoutDocumentStillStops)

@@ -100,6 +100,7 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "Initializer::RegisterAppConsoleCommands",
         "trace HvLog.Startup: Initializing Audio Device",
         "AudioDeviceState::Initialize",
+        "Transport::InstallDocumentAccess",
         "trace HvLog.Startup: Initializing XMP System",
         "XmpMetadata::XmpSystemInitialize",
         "trace HvLog.Startup: Initializing PLIOX Host",
@@ -156,6 +157,8 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
         "Tonewise::TerminateTonewise",
         "trace HvLog.Shutdown: Terminating AutoSave Manager",
         "autosave::Terminate",
+        "trace HvLog.Shutdown: Terminating Transport",
+        "Transport::SetPlayer none",
         "trace HvLog.Shutdown: Terminating Direct File Playback",
         "DirectFilePlaybackManager::Terminate",
         "DirectAudioSequencePlaybackManager::Terminate",
@@ -387,7 +390,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 15u + 17u);
+    ASSERT_EQ(catcher.lines.size(), 15u + 18u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

@@ -144,6 +144,12 @@ void RecordingServices::RegisterAppConsoleCommands()
     Base::RegisterAppConsoleCommands();
 }
 
+void RecordingServices::InstallTransportDocumentAccess()
+{
+    log.push_back("Transport::InstallDocumentAccess");
+    Base::InstallTransportDocumentAccess();
+}
+
 void RecordingServices::InitializeAudioDevice()
 {
     log.push_back("AudioDeviceState::Initialize");
@@ -291,6 +297,12 @@ void RecordingServices::TerminateAutoSave()
 {
     log.push_back("autosave::Terminate");
     Base::TerminateAutoSave();
+}
+
+void RecordingServices::TerminateTransport()
+{
+    log.push_back("Transport::SetPlayer none");
+    Base::TerminateTransport();
 }
 
 void RecordingServices::TerminateDirectFilePlayback()

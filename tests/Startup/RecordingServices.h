@@ -56,6 +56,7 @@ public:
     void RegisterUnitTests() override;
     void RegisterAppConsoleCommands() override;
     void InitializeAudioDevice() override;
+    void InstallTransportDocumentAccess() override;
     void InitializeXmp() override;
     void InitializePlioxInfoCache(bool readCache) override;
     bool InitializePlioxHost(const std::vector<hbe::PlioxInfo>* plugins, ProgressCallback progress,
@@ -81,6 +82,7 @@ public:
     void TerminateConsole() override;
     void TerminateTonewise() override;
     void TerminateAutoSave() override;
+    void TerminateTransport() override;
     void TerminateDirectFilePlayback() override;
     void TerminateDirectAudioSequencePlayback() override;
     void TerminatePlioxHost() override;

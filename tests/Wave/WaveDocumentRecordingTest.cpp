@@ -246,7 +246,7 @@ TEST_F(WaveDocumentRecording, ABlockAfterACancelMakesNoStepAndPutsTheAudioBack)
     }
 }
 
-TEST_F(WaveDocumentRecording, AnotherDocumentsStreamKeepsTheBlockConnectionAndNoPlayerCutsIt)
+TEST_F(WaveDocumentRecording, BindingAnotherPlayerDeactivatesTheRecordingOne)
 {
     const WaveDocumentPtr document = NewDocument(10000);
     const PlayerPtr player = Bind(document);
@@ -256,13 +256,13 @@ TEST_F(WaveDocumentRecording, AnotherDocumentsStreamKeepsTheBlockConnectionAndNo
     const PlayerPtr other = hbe::NewPlayerFactory::Create(
         boost::intrusive_ptr<hbe::AudioSequence>(hbe::AudioSourceSequence::CreateEmpty(u"other", Stereo48k())));
     app::Transport::Get().SetPlayer(other, nullptr);
-    Push(0, 500);
-    EXPECT_EQ(Steps(document), steps + 1) << "still heard";
-
+    EXPECT_TRUE(player->IsStopped());
+    const std::vector<float> silence(500, 0.0f);
+    const float* planes[] = {silence.data(), silence.data()};
+    EXPECT_FALSE(input_->PushFrames(planes, 500)) << "the pass ended: nothing records";
+    Pump();
+    EXPECT_EQ(Steps(document), steps);
     app::Transport::Get().SetPlayer(nullptr, nullptr);
-    Push(500, 500);
-    EXPECT_EQ(Steps(document), steps + 1) << "no longer heard";
-    player->StopSynchronous(true, true);
 }
 
 TEST_F(WaveDocumentRecording, AMultitrackRecordingMarksTheDocumentAsRecording)

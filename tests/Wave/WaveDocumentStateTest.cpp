@@ -8,11 +8,14 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Metadata/Metadata.h"
+#include "Transport/TransportDocumentAccess.h"
 #include "Wave/WaveDocumentSignals.h"
+#include "Wave/WaveTransportDocumentAccess.h"
 #include "WaveDocumentTestSupport.h"
 #include "WaveEffectsTestSupport.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/PlioxFileWrapper.h"
+#include "zvaudiodevice/AudioDevice.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -372,6 +375,42 @@ TEST_F(WaveDocumentState, ADocumentClosedWhileItsFileIsConformedIsNeverReached)
         EXPECT_EQ(closes, 0);
         EXPECT_EQ(removals, throughTheManager ? 1 : 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The transport asks the active document through the access the start-up installs.
+TEST_F(WaveDocumentState, TheTransportSeesTheActiveWaveDocument)
+{
+    app::InstallWaveTransportDocumentAccess();
+    zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+    device.inputChannelNames = {u"In 1", u"In 2"};
+    zvaudiodevice::InstallDevice(&device);
+    app::Transport& transport = app::Transport::Get();
+    const std::shared_ptr<app::TransportDocumentAccess>& access = app::TransportDocumentAccess::Installed();
+    int32_t reason = -1, rate = 0;
+    EXPECT_TRUE(transport.CanRecord(reason)) << "no document: nothing to refuse";
+    EXPECT_FALSE(access->GetActiveDocumentSampleRate(rate));
+
+    WaveDocumentPtr document = NewDocument(2000);
+    app::DocumentManager::Get().AddDocuments({document});
+    app::DocumentManager::Get().SetActiveDocument(document);
+    EXPECT_TRUE(access->GetActiveDocumentSampleRate(rate));
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(access->GetActiveWaveDocumentEffectsRack(), document->GetWaveAsset()->GetEffectsRack());
+    ASSERT_TRUE(document->SelectAllChannels(false));
+    EXPECT_FALSE(transport.CanRecord(reason));
+    EXPECT_EQ(reason, 3);
+    ASSERT_TRUE(document->SelectAllChannels(true));
+    reason = -1;
+    EXPECT_TRUE(transport.CanRecord(reason));
+    EXPECT_EQ(reason, -1) << "left untouched";
+
+    const zvaudiodevice::DeviceDescription standard = zvaudiodevice::DefaultDeviceDescription();
+    zvaudiodevice::InstallDevice(&standard);
+    app::TransportDocumentAccess::Install(nullptr);
 }
 
 } // namespace

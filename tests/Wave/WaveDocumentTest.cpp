@@ -182,7 +182,7 @@ TEST_F(WaveDocumentTest, WithoutAMainSequenceNothingIsConnected)
     document->Activate();
     const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
     app::Transport::Get().SetPlayer(player, nullptr);
-    EXPECT_EQ(player->GetStartedSignal().num_slots(), 0u);
+    EXPECT_EQ(player->GetStartedSignal().num_slots(), 1u) << "the transport's own connection only";
 
     job->Cancel();
     ASSERT_TRUE(assettest::PumpUntil([&] { return job->delivered.load(); }));

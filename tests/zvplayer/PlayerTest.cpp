@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "zvplayer/Player.h"
@@ -41,6 +42,37 @@ TEST(Player, TheStartedSignalFiresWhenAPassBegins)
     EXPECT_FALSE(passes[1].recording);
     EXPECT_FALSE(passes[2].recording);
     EXPECT_EQ(player->GetRecordingStartPosition(), 700);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Player, StopsLoopingAndRangesAreAnnouncedOnlyWhenTheyChange)
+{
+    const boost::intrusive_ptr<Player> player = Player::Create();
+    std::vector<std::string> heard;
+    boost::signals2::scoped_connection stopped = player->GetStoppedSignal().connect(
+        [&](boost::intrusive_ptr<Player> p) { heard.push_back(p->IsStopped() ? "stopped" : "not yet"); });
+    boost::signals2::scoped_connection looping =
+        player->GetLoopingChangedSignal().connect([&] { heard.push_back("looping"); });
+    boost::signals2::scoped_connection range = player->GetPlayRangeChangedSignal().connect(
+        [&](int64_t start, int64_t end) { heard.push_back("range " + std::to_string(start) + "-" + std::to_string(end)); });
+
+    player->StopSynchronous(true, true); // stopped already: no pass ended
+    player->SetLooping(false);
+    player->SetPlayRange(0, 0);
+    EXPECT_TRUE(heard.empty());
+
+    ASSERT_TRUE(player->Start());
+    EXPECT_TRUE(player->IsStartPending());
+    EXPECT_FALSE(player->Start()) << "once";
+    player->SetState(Player::kState_Playing);
+    player->SetLooping(true);
+    player->SetPlayRange(10, 20);
+    player->SetPlayRange(10, 20);
+    player->StopSynchronous(true, true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"looping", "range 10-20", "stopped"}));
 }
 
 } // namespace

@@ -75,6 +75,16 @@ void AudioSourceSequencePlaybackStream::SetInputMonitoring(bool on)
     inputMonitoring_ = on;
 }
 
+void AudioSourceSequencePlaybackStream::GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    capacity = 0;
+    used = 0;
+}
+
+int64_t AudioSourceSequencePlaybackStream::GetDuration() const { return sequence_->GetDuration(); }
+
+double AudioSourceSequencePlaybackStream::GetTimeScale() const { return sequence_->GetSampleRate(); }
+
 bool AudioSourceSequencePlaybackStream::IsInputMonitoring() const
 {
     std::lock_guard lock(mutex_);

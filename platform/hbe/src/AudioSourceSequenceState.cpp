@@ -73,6 +73,14 @@ void AudioSourceSequence::SetHvPreviewProcessComponent(
         state_->previewProcess = component;
 }
 
+boost::intrusive_ptr<AudioComponent> AudioSourceSequence::GetAudioComponent() const { return state_->liveEffect; }
+
+void AudioSourceSequence::SetAudioComponent(const boost::intrusive_ptr<AudioComponent>& component)
+{
+    if (HV_ASSERT_MAIN_THREAD())
+        state_->liveEffect = component;
+}
+
 boost::intrusive_ptr<AudioHvCompRack> AudioSourceSequence::GetAudioHvCompRack() const { return state_->rack; }
 
 void AudioSourceSequence::SetSpecEditBitMask(const boost::intrusive_ptr<spectral::BitMask>& mask)

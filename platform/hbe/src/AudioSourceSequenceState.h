@@ -1,6 +1,7 @@
 #pragma once
 // The state a sequence keeps beside its audio.
 
+#include "hbe/AudioComponent.h"
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -47,6 +48,7 @@ struct AudioSourceSequence::State {
     FadeParams fade;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> preview;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> previewProcess;
+    boost::intrusive_ptr<AudioComponent> liveEffect;
     boost::intrusive_ptr<AudioHvCompRack> rack = AudioHvCompRack::Create();
     boost::intrusive_ptr<spectral::BitMask> specMask;
     bool hasSpecRange = false;

@@ -18,8 +18,10 @@ class SequencePlayer final : public zvplayer::Player {
 public:
     explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence))
     {
-        if (auto* source = dynamic_cast<AudioSourceSequence*>(sequence_.get()))
+        if (auto* source = dynamic_cast<AudioSourceSequence*>(sequence_.get())) {
             stream_ = new AudioSourceSequencePlaybackStream(source);
+            SetMasterPlaybackStream(stream_);
+        }
     }
 
     ~SequencePlayer() override
@@ -28,7 +30,7 @@ public:
             stream_->EndRecording();
     }
 
-    boost::intrusive_ptr<zvplayer::AudioPlaybackStream> GetMasterPlaybackStream() const override { return stream_; }
+    bool IsRecordCapable() const override { return stream_ != nullptr; }
 
 protected:
     // A recording pass records into the sequence from where it begins.

@@ -15,39 +15,99 @@ double Player::GetScrubbingFrameRate() { return gScrubbingFrameRate; }
 
 boost::intrusive_ptr<Player> Player::Create() { return boost::intrusive_ptr<Player>(new Player()); }
 
-Player::Player() : started_(std::make_unique<PlayerStartedSignal>()) {}
+Player::Player()
+    : started_(std::make_unique<PlayerStartedSignal>()),
+      stopped_(std::make_unique<PlayerStoppedSignal>()),
+      loopingChanged_(std::make_unique<PlayerLoopingChangedSignal>()),
+      playRangeChanged_(std::make_unique<PlayerPlayRangeChangedSignal>())
+{
+}
 Player::~Player() = default;
 
 PlayerStartedSignal& Player::GetStartedSignal() { return *started_; }
+PlayerStoppedSignal& Player::GetStoppedSignal() { return *stopped_; }
+PlayerLoopingChangedSignal& Player::GetLoopingChangedSignal() { return *loopingChanged_; }
+PlayerPlayRangeChangedSignal& Player::GetPlayRangeChangedSignal() { return *playRangeChanged_; }
 
 void Player::OnPassStarting(bool) {}
 void Player::OnRecordingEnded() {}
+void Player::OnPassEnded() {}
+
+bool Player::IsRecordCapable() const { return false; }
+
+void Player::ClearPlayList()
+{
+    if (master_)
+        master_->ClearPlayList();
+}
+
+void Player::SetPlayListData(const PlayListData& data)
+{
+    if (master_)
+        master_->SetPlayListData(data);
+}
+
+boost::intrusive_ptr<AudioPlaybackStream> Player::GetMasterPlaybackStream() const { return master_; }
+
+void Player::SetMasterPlaybackStream(boost::intrusive_ptr<AudioPlaybackStream> stream)
+{
+    if (state_ != kState_Stopped)
+        return;
+    master_ = std::move(stream);
+}
+
+int32_t Player::GetNumPlaybackStreams() const { return GetMasterPlaybackStream() ? 1 : 0; }
+
+boost::intrusive_ptr<PlaybackStream> Player::GetPlaybackStream(int32_t index) const
+{
+    if (index != 0)
+        return nullptr;
+    return GetMasterPlaybackStream();
+}
 
 void Player::ChangeState(State state, bool recording)
 {
-    const bool wasRunning = state_ == kState_Playing || state_ == kState_Paused;
+    const State before = state_;
+    const bool wasRunning = before == kState_Playing || before == kState_Paused;
     const bool wasRecording = recording_;
     state_ = state;
     recording_ = recording && state != kState_Stopped;
     if (wasRecording && !recording_)
         OnRecordingEnded();
+    // The slots may drop the last other reference to the player.
+    const boost::intrusive_ptr<Player> self(this);
+    if (state_ == kState_Stopped) {
+        if (before == kState_Stopped)
+            return;
+        OnPassEnded();
+        // A play list belongs to one pass.
+        if (const boost::intrusive_ptr<AudioPlaybackStream> master = GetMasterPlaybackStream())
+            master->ClearPlayList();
+        (*stopped_)(self);
+        return;
+    }
     if (state_ != kState_Playing || wasRunning)
         return;
     if (recording_)
         recordingStartPosition_ = GetPosition();
     OnPassStarting(recording_);
-    // The slots may drop the last other reference to the player.
-    const boost::intrusive_ptr<Player> self(this);
     (*started_)(self);
 }
-
-boost::intrusive_ptr<AudioPlaybackStream> Player::GetMasterPlaybackStream() const { return nullptr; }
 
 void Player::SetState(State state, bool recording)
 {
     if (state != kState_Stopped)
         willRestart_ = false;
     ChangeState(state, recording);
+}
+
+bool Player::Start()
+{
+    if (state_ != kState_Stopped)
+        return false;
+    willRestart_ = false;
+    state_ = kState_StartPending;
+    return true;
 }
 
 bool Player::Pause()
@@ -67,6 +127,14 @@ bool Player::Unpause()
 }
 
 void Player::SetInputMonitoring(bool on) { inputMonitoring_ = on; }
+
+void Player::SetLooping(bool looping)
+{
+    if (looping == IsLooping())
+        return;
+    Playable::SetLooping(looping);
+    (*loopingChanged_)();
+}
 
 void Player::StopSynchronous(bool, bool)
 {
@@ -92,10 +160,19 @@ void Player::Restart()
     ChangeState(stateBeforeRestart_, false);
 }
 
+void Player::Deactivate()
+{
+    willRestart_ = false;
+    ChangeState(kState_Stopped, false);
+}
+
 void Player::SetPlayRange(int64_t start, int64_t end)
 {
+    if (start == playRangeStart_ && end == playRangeEnd_)
+        return;
     playRangeStart_ = start;
     playRangeEnd_ = end;
+    (*playRangeChanged_)(start, end);
 }
 
 void Player::SetPlaybackStartPosition(int64_t position) { playbackStartPosition_ = position; }

@@ -48,6 +48,8 @@ public:
     virtual void RegisterUnitTests();
     virtual void RegisterAppConsoleCommands();
     virtual void InitializeAudioDevice();
+    /// Lets the transport ask the active document (its rate, channel selection, rack).
+    virtual void InstallTransportDocumentAccess();
     virtual void InitializeXmp();
     virtual void InitializePlioxInfoCache(bool readCache);
     virtual const std::vector<hbe::PlioxInfo>& GetPlioxInfoList();
@@ -77,6 +79,8 @@ public:
     virtual void TerminateConsole();
     virtual void TerminateTonewise();
     virtual void TerminateAutoSave();
+    /// Unbinds the transport's player while the players' owners are still there.
+    virtual void TerminateTransport();
     virtual void TerminateDirectFilePlayback();
     virtual void TerminateDirectAudioSequencePlayback();
     virtual void TerminatePlioxHost();

@@ -10,8 +10,16 @@ class AudioComponent : public zvcore::utility::RefCountedObject {
 public:
     ~AudioComponent() override;
 
+    /// Whether the component processes only the selection (true) or the whole file. True until
+    /// set.
+    void SetProcessingSelectionOnly(bool selectionOnly) { selectionOnly_ = selectionOnly; }
+    bool IsProcessingSelectionOnly() const { return selectionOnly_; }
+
 protected:
     AudioComponent() = default;
+
+private:
+    bool selectionOnly_ = true;
 };
 
 } // namespace hbe

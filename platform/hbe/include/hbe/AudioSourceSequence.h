@@ -31,6 +31,7 @@ class AudioFilter;
 
 namespace hbe {
 
+class AudioComponent;
 class AudioHvCompRack;
 class AudioSource;
 class MediaReader;
@@ -199,6 +200,9 @@ public:
     /// by CreateByCopy starts without one; Copy keeps the sequence's own.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetHvPreviewProcessComponent() const;
     void SetHvPreviewProcessComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& component);
+    /// The live effect applied over the sequence while it plays; null when none.
+    boost::intrusive_ptr<AudioComponent> GetAudioComponent() const;
+    void SetAudioComponent(const boost::intrusive_ptr<AudioComponent>& component);
     /// The effects rack; every sequence has one (possibly empty).
     boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
     /// The spectral selection spectral edits are limited to, shared by reference; null: none.

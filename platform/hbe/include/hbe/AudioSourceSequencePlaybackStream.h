@@ -45,6 +45,11 @@ public:
     void SetInputMonitoring(bool on) override;
     bool IsInputMonitoring() const;
 
+    /// The sequence's duration now, in its samples.
+    int64_t GetDuration() const override;
+    /// The sequence's sample rate.
+    double GetTimeScale() const override;
+
     // --- recording (main thread)
     /// The input recorded from; null (nothing is recorded) until set. Setting another ends a
     /// running pass.
@@ -56,6 +61,9 @@ public:
     bool BeginRecording(int64_t position);
     /// Ends the pass: later input goes nowhere; buffers pushed before still arrive.
     void EndRecording();
+    /// The recording buffer's capacity and fill. A pass writes its input straight to its file, so
+    /// there is no buffer of fixed size: both are 0.
+    void GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const;
     /// Fires on the main thread for every recorded buffer, once it lies in the sequence.
     RecordingBlockSignal& GetRecordingSourceBlockSelectionReadySignal();
 

@@ -18,6 +18,8 @@ namespace zvaudiodevice {
 /// Error codes of the device library. 0 is success.
 enum ErrorCode : int32_t {
     kError_None = 0,
+    kError_NoDevice = -1,          ///< there is no current device
+    kError_UnsupportedFormat = -2, ///< the device cannot take the rate or format asked
 };
 
 /// The four-character code of the default driver class ("mme ", first character in the top byte).

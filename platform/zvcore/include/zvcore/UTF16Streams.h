@@ -70,6 +70,8 @@ public:
     oUTF16StringStream() = default;
     UTF16String Str() const { return str(); }
 };
+/// The text stream that dumps are written into.
+using UTF16StringStream = oUTF16StringStream;
 
 /// Reads whitespace-separated tokens and numbers from a UTF-16 text.
 class iUTF16StringStream {

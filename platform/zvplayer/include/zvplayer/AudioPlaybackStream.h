@@ -1,12 +1,11 @@
 #pragma once
-// A stream of audio that a player sends to the output device. Streams are reference counted:
-// a player owns its master stream, and callers that look at it hold it for as long as they do.
+// A stream of audio that a player sends to the output device.
 
-#include "zvcore/utility/RefCountedObject.h"
+#include "zvplayer/PlaybackStream.h"
 
 namespace zvplayer {
 
-class AudioPlaybackStream : public virtual zvcore::utility::RefCountedInterface {
+class AudioPlaybackStream : public PlaybackStream {
 public:
     /// Software input monitoring: the recorded input is heard while recording.
     virtual void SetInputMonitoring(bool on) = 0;

@@ -1,26 +1,32 @@
 #pragma once
 // A player: the transport state of one playback (or recording) of the player library.
 //
-// This stand-in keeps the state only: it has no output device, so nothing moves a start on by
-// itself. Whoever drives it (the renderer later, tests now) reports where the device is with
-// SetState; the commands change the state the way the callers above rely on. A pass begins when
-// the state becomes playing from stopped or start pending (or a restart brings it back): kinds of
-// player that record hear of it first (OnPassStarting), then the started signal fires.
+// The commands (Start, Pause, StopSynchronous, ...) change the state the way the callers above
+// rely on; where the device is (a pass that began, a pass that ended at its end time) is reported
+// with SetState, by the device's clock or by tests. A pass begins when the state becomes playing
+// from stopped or start pending (or a restart brings it back): kinds of player that record hear
+// of it first (OnPassStarting), then the started signal fires. A pass ends when the state becomes
+// stopped from any other state: then the stopped signal fires, and the streams' play lists end.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvcore/utility/RefCountedObject.h"
 #include "zvplayer/AudioPlaybackStream.h"
+#include "zvplayer/PlayListData.h"
 #include "zvplayer/Playable.h"
 
 namespace zvplayer {
 
 class PlayerStartedSignal;
+class PlayerStoppedSignal;
+class PlayerLoopingChangedSignal;
+class PlayerPlayRangeChangedSignal;
 
-class Player : public zvcore::utility::RefCountedObject, public Playable, public AudioPlaybackStream {
+class Player : public zvcore::utility::RefCountedObject, public Playable {
 public:
     enum State {
         kState_Stopped = 0,      ///< idle
@@ -32,24 +38,7 @@ public:
     static boost::intrusive_ptr<Player> Create();
     ~Player() override;
 
-    /// The stream at the root of what the player sends to the device: for a player of one
-    /// sequence, that sequence's stream. Null for a player that plays no audio of its own (the
-    /// bare player Create makes).
-    virtual boost::intrusive_ptr<AudioPlaybackStream> GetMasterPlaybackStream() const;
-
-    State GetState() const { return state_; }
-    /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
-    /// any other state ends a pending restart. Playing after stopped or start pending begins a
-    /// pass; a recording that the new state no longer has ends. Main thread.
-    void SetState(State state, bool recording = false);
-
-    /// Fires when a pass begins (see above). Main thread.
-    PlayerStartedSignal& GetStartedSignal();
-    /// Where the running (or the last) recording began: the position when its pass began, in
-    /// samples of the player's time base. 0 until a recording.
-    int64_t GetRecordingStartPosition() const { return recordingStartPosition_; }
-
-    // Queries (main thread).
+    // --- playable queries (main thread)
     /// Running: playing or paused.
     bool IsPlaying() const { return state_ == kState_Playing || state_ == kState_Paused; }
     bool IsPaused() const { return state_ == kState_Paused; }
@@ -60,8 +49,46 @@ public:
     /// A recording asked for whose pass has not begun.
     bool IsRecordPending() const { return recording_ && state_ == kState_StartPending; }
     bool IsInputMonitoring() const { return inputMonitoring_; }
+
+    // --- the player's own operations
+    /// Whether this player can record at all (a player of a sequence or a session can).
+    virtual bool IsRecordCapable() const;
+    /// Removes the play list of the master stream.
+    virtual void ClearPlayList();
+    /// Hands the master stream a play list for the running or next pass; nothing without one.
+    virtual void SetPlayListData(const PlayListData& data);
+
+    /// The stream at the root of what the player sends to the device; null for a player that
+    /// plays no audio of its own (the bare player Create makes).
+    virtual boost::intrusive_ptr<AudioPlaybackStream> GetMasterPlaybackStream() const;
+    /// Replaces the master stream (stopped players only; a running pass keeps its stream).
+    virtual void SetMasterPlaybackStream(boost::intrusive_ptr<AudioPlaybackStream> stream);
+    /// Every stream the player plays, the master first.
+    virtual int32_t GetNumPlaybackStreams() const;
+    virtual boost::intrusive_ptr<PlaybackStream> GetPlaybackStream(int32_t index) const;
+
+    State GetState() const { return state_; }
+    /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
+    /// any other state ends a pending restart. Playing after stopped or start pending begins a
+    /// pass; stopped after any other state ends one. Main thread.
+    void SetState(State state, bool recording = false);
+
+    /// Fires when a pass begins (see above). Main thread.
+    PlayerStartedSignal& GetStartedSignal();
+    /// Fires when a pass ends, before StopSynchronous returns when that ended it. Main thread.
+    PlayerStoppedSignal& GetStoppedSignal();
+    /// Fires when SetLooping changes the looping. Main thread.
+    PlayerLoopingChangedSignal& GetLoopingChangedSignal();
+    /// Fires when SetPlayRange changes the range, with the new range. Main thread.
+    PlayerPlayRangeChangedSignal& GetPlayRangeChangedSignal();
+
+    /// Where the running (or the last) recording began: the position when its pass began, in
+    /// samples of the player's time base. 0 until a recording.
+    int64_t GetRecordingStartPosition() const { return recordingStartPosition_; }
     /// True between a StopForRestart that stopped the player and the Restart that follows.
     bool WillRestart() const { return willRestart_; }
+    /// A record start waits for a pre-roll; never in this player.
+    bool IsPreRolling() const { return false; }
     /// The part of the time line a pass plays, in samples: [start, end). Both 0 until set.
     void GetPlayRange(int64_t& start, int64_t& end) const
     {
@@ -69,21 +96,25 @@ public:
         end = playRangeEnd_;
     }
 
-    // Commands (main thread). Each answers whether it changed the state.
+    // --- commands (main thread). Each answers whether it changed the state.
+    /// Asks a stopped player to start: it is start pending until the device begins the pass.
+    virtual bool Start();
     /// Holds a playing player.
     virtual bool Pause();
     /// Resumes a paused player.
     virtual bool Unpause();
-    void SetInputMonitoring(bool on) override;
-    /// Stops at once, recording included, and forgets a pending restart. The callers pass
-    /// (true, true); the flags select nothing in this stand-in.
+    virtual void SetInputMonitoring(bool on);
+    void SetLooping(bool looping) override;
+    /// Stops at once, recording included, and forgets a pending restart; the stopped signal has
+    /// fired when it returns. The callers pass (true, true); the flags select nothing here.
     virtual void StopSynchronous(bool, bool);
     /// Stops a running or starting player so that Restart can bring it back; false (and no
     /// change) when it was stopped already. A recording is never stopped this way.
     virtual bool StopForRestart(bool);
     /// Brings back the state a StopForRestart left; nothing without one.
     virtual void Restart();
-    /// Kept as given.
+    /// Lets go of the device: a running pass stops.
+    virtual void Deactivate();
     virtual void SetPlayRange(int64_t start, int64_t end);
     /// Where the running pass began playing (or recording), in samples of the player's time base,
     /// as the device reports it. Kept as given; 0 until set.
@@ -93,6 +124,9 @@ public:
     /// sequence. Kept as given; false until set.
     virtual void SetMultitrack(bool multitrack);
     bool IsMultitrack() const { return multitrack_; }
+    /// Kept as given (previews follow the master clock); false until set.
+    virtual void SetSyncStreamingStateToMasterClock(bool sync) { syncToMasterClock_ = sync; }
+    bool GetSyncStreamingStateToMasterClock() const { return syncToMasterClock_; }
 
     /// Frames per second at which scrubbing renders, for every player of the process. Kept as
     /// given; 24 until set.
@@ -106,12 +140,18 @@ protected:
     virtual void OnPassStarting(bool recording);
     /// The recording of a pass ended (stopped, or a state without recording).
     virtual void OnRecordingEnded();
+    /// A pass ended, before the stopped signal.
+    virtual void OnPassEnded();
 
 private:
     /// Applies a state and announces what began or ended.
     void ChangeState(State state, bool recording);
 
     std::unique_ptr<PlayerStartedSignal> started_;
+    std::unique_ptr<PlayerStoppedSignal> stopped_;
+    std::unique_ptr<PlayerLoopingChangedSignal> loopingChanged_;
+    std::unique_ptr<PlayerPlayRangeChangedSignal> playRangeChanged_;
+    boost::intrusive_ptr<AudioPlaybackStream> master_;
     State state_ = kState_Stopped;
     bool recording_ = false;
     bool inputMonitoring_ = false;
@@ -122,6 +162,7 @@ private:
     int64_t playbackStartPosition_ = 0;
     int64_t recordingStartPosition_ = 0;
     bool multitrack_ = false;
+    bool syncToMasterClock_ = false;
 };
 
 } // namespace zvplayer

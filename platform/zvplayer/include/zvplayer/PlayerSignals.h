@@ -1,6 +1,8 @@
 #pragma once
-// The notifications of players. A class of its own (rather than an alias) so that Player.h can
-// name it without pulling Signals2 into every caller.
+// The notifications of players. Classes of their own (rather than aliases) so that Player.h can
+// name them without pulling Signals2 into every caller.
+
+#include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/signal.hpp>
@@ -12,5 +14,11 @@ class Player;
 /// (player): a pass of the player began, playing or recording. Fired on the main thread, after
 /// the player's state says so (IsPlaying, IsRecording and the recording's start position).
 class PlayerStartedSignal : public boost::signals2::signal<void(boost::intrusive_ptr<Player>)> {};
+/// (player): a pass ended. Fired on the main thread once the player reports stopped.
+class PlayerStoppedSignal : public boost::signals2::signal<void(boost::intrusive_ptr<Player>)> {};
+/// The player's looping was switched. Main thread.
+class PlayerLoopingChangedSignal : public boost::signals2::signal<void()> {};
+/// (start, end): the player's play range changed. Main thread.
+class PlayerPlayRangeChangedSignal : public boost::signals2::signal<void(int64_t, int64_t)> {};
 
 } // namespace zvplayer

@@ -112,7 +112,7 @@ void SetInputMonitoring::Execute(const zvcore::UTF16String& arguments, zvcore::U
         return;
     const int32_t on = Parse<int32_t>(token, 1);
     if (boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer())
-        static_cast<zvplayer::AudioPlaybackStream&>(*player).SetInputMonitoring(on != 0);
+        player->SetInputMonitoring(on != 0);
     WriteLine(out, "Success.");
 }
 

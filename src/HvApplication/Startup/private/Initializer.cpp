@@ -157,6 +157,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     HV_STARTUP_TRACE("Initializing Audio Device");
     progress(GetLocString("$$$/app/Initializer/AudioDeviceState=Audio Device"));
     s.InitializeAudioDevice();
+    s.InstallTransportDocumentAccess();
 
     HV_STARTUP_TRACE("Initializing XMP System");
     progress(GetLocString("$$$/app/Initializer/XmpSystemInitialize=XMP"));
@@ -232,6 +233,9 @@ void Initializer::Terminate()
 
     HV_SHUTDOWN_TRACE("Terminating AutoSave Manager");
     s.TerminateAutoSave();
+
+    HV_SHUTDOWN_TRACE("Terminating Transport");
+    s.TerminateTransport();
 
     HV_SHUTDOWN_TRACE("Terminating Direct File Playback");
     s.TerminateDirectFilePlayback();

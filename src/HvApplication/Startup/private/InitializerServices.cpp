@@ -20,6 +20,8 @@
 #include "Transport/AudioDeviceState.h"
 #include "Transport/DirectAudioSequencePlaybackManager.h"
 #include "Transport/DirectFilePlaybackManager.h"
+#include "Transport/Transport.h"
+#include "Wave/WaveTransportDocumentAccess.h"
 #include "hbe/AppConstants.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -88,6 +90,7 @@ void InitializerServices::InitializeUnitTesting() { zvunittesting::Initialize();
 void InitializerServices::RegisterUnitTests() { Initializer::RegisterUnitTests(); }
 void InitializerServices::RegisterAppConsoleCommands() { Initializer::RegisterAppConsoleCommands(); }
 void InitializerServices::InitializeAudioDevice() { AudioDeviceState::Get().Initialize(); }
+void InitializerServices::InstallTransportDocumentAccess() { InstallWaveTransportDocumentAccess(); }
 void InitializerServices::InitializeXmp() { hbe::XmpMetadata::XmpSystemInitialize(); }
 void InitializerServices::InitializePlioxInfoCache(bool readCache) { PlioxInfoCache::Get().Initialize(readCache); }
 
@@ -154,6 +157,7 @@ void InitializerServices::TerminateUnitTesting() { zvunittesting::Terminate(); }
 void InitializerServices::TerminateConsole() { zvcore::console::Terminate(); }
 void InitializerServices::TerminateTonewise() { Tonewise::TerminateTonewise(); }
 void InitializerServices::TerminateAutoSave() { autosave::Terminate(); }
+void InitializerServices::TerminateTransport() { Transport::Get().SetPlayer(nullptr, nullptr); }
 void InitializerServices::TerminateDirectFilePlayback() { DirectFilePlaybackManager::Get().Terminate(); }
 
 void InitializerServices::TerminateDirectAudioSequencePlayback()

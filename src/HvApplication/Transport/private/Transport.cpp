@@ -1,23 +1,76 @@
 #include "Transport/Transport.h"
 
+#include <cmath>
 #include <utility>
 
 #include <boost/signals2/signal.hpp>
 
+#include "Constants/PreferenceSections.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Transport/TransportDocumentAccess.h"
+#include "Transport/private/TransportDump.h"
+#include "hbe/ActivePlayerManager.h"
+#include "hbe/ActivePlayerSignals.h"
+#include "hbe/AudioComponent.h"
+#include "hbe/AudioHvCompRack.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioDeviceSettings.h"
+#include "zvcore/debug/DebugMonitor.h"
+#include "zvcore/proplist/PropList.h"
+#include "zvplayer/AudioDeviceRenderer.h"
+#include "zvplayer/PlayerSignals.h"
+
 namespace app {
 
-class TransportPlayerChangedSignal
-    : public boost::signals2::signal<void(boost::intrusive_ptr<zvplayer::Player>, bool)> {};
-class TransportStateChangedSignal
-    : public boost::signals2::signal<void(zvcore::utility::Flags<unsigned int>, zvcore::utility::Flags<unsigned int>)> {
+namespace {
+
+constexpr unsigned int kAddOnStopRecordEnabled = 0x1072;
+constexpr unsigned int kAddOnStopRecordDisabled = 0x1032;
+const char* const kDumpName = "app.Transport";
+constexpr auto kAppFile = ApplicationSettings::ApplicationSettingsFile;
+
+bool ReadBool(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool defaultValue)
+{
+    bool value = defaultValue;
+    ApplicationSettings::Get().GetValue<bool>(section, key, value, kAppFile);
+    return value;
+}
+
+} // namespace
+
+struct TransportSignals {
+    // The bound player's signals, made and broken by SetPlayer.
+    boost::signals2::scoped_connection playerStarted;
+    boost::signals2::scoped_connection playerStopped;
+    boost::signals2::scoped_connection playerLoopingChanged;
+    boost::signals2::scoped_connection playerPlayRangeChanged;
+
+    boost::signals2::signal<void()> playRangeChanged;
+    boost::signals2::signal<void(Transport::StateWord, Transport::StateWord)> stateChanged;
+    boost::signals2::signal<void(Transport::PlayerPtr, Transport::PlayerPtr)> playerPreChanged;
+    boost::signals2::signal<void(Transport::PlayerPtr, bool)> playerChanged;
+    boost::signals2::signal<void(long long, long long)> recordPunchIn;
+    boost::signals2::signal<void(long long)> recordPunchOut;
+    boost::signals2::signal<void(zvcore::UTF16String)> timedRecordingError;
+    boost::signals2::signal<void()> preStarted;
+    boost::signals2::signal<void()> postStarted;
+    boost::signals2::signal<void()> stopped;
+    boost::signals2::signal<void()> returnedToSTI;
+
+    boost::signals2::scoped_connection activePlayer;
 };
 
-Transport::Transport()
-    : playerChanged_(std::make_unique<TransportPlayerChangedSignal>()),
-      stateChanged_(std::make_unique<TransportStateChangedSignal>())
+Transport::Transport() : signals_(std::make_unique<TransportSignals>())
 {
+    signals_->activePlayer = hbe::ActivePlayerManager::Get().GetActivePlayerPreChangedSignal().connect(
+        [this](PlayerPtr oldPlayer, PlayerPtr newPlayer) {
+            OnActiveBackEndPlayerChanged(std::move(oldPlayer), std::move(newPlayer));
+        });
+    zvcore::debug::RegisterDebugMonitorCallback(kDumpName, &WriteTransportDump);
 }
-Transport::~Transport() = default;
+
+// Nothing is stopped and nothing is raised here: observers may be gone already.
+Transport::~Transport() { zvcore::debug::UnregisterDebugMonitorCallback(kDumpName); }
 
 Transport& Transport::Get()
 {
@@ -25,52 +78,271 @@ Transport& Transport::Get()
     return instance;
 }
 
-void Transport::SetPlayer(boost::intrusive_ptr<zvplayer::Player> player,
-                          boost::intrusive_ptr<zvplayer::Player> hijackedPlayer)
+// --- state word
+
+void Transport::SetState(StateWord state)
 {
-    if (player == player_ && hijackedPlayer == hijackedPlayer_)
+    const StateWord old = state_;
+    if (state == old)
         return;
-    const bool hijackedChanged = hijackedPlayer != hijackedPlayer_;
-    player_ = std::move(player);
-    hijackedPlayer_ = std::move(hijackedPlayer);
-    (*playerChanged_)(player_, hijackedChanged);
+    state_ = state;
+    signals_->stateChanged(state_, old);
 }
 
-boost::signals2::connection Transport::ConnectPlayerChanged(const PlayerChangedSlot& slot)
+void Transport::ModifyState(unsigned int add, unsigned int remove)
 {
-    return playerChanged_->connect(slot);
+    StateWord state = state_;
+    state.Remove(remove);
+    state.Add(add);
+    SetState(state);
 }
 
-boost::signals2::connection Transport::ConnectTransportStateChanged(const StateChangedSlot& slot)
+void Transport::ToggleState(unsigned int mask) { SetState(StateWord(state_.Get() ^ mask)); }
+
+void Transport::SendStateChangeSignal() const { signals_->stateChanged(state_, StateWord(0u)); }
+
+unsigned int Transport::GetAddStatesOnStop() const
 {
-    return stateChanged_->connect(slot);
+    return IsRecordEnabled() ? kAddOnStopRecordEnabled : kAddOnStopRecordDisabled;
 }
 
-void Transport::SendStateChangeSignal() const
-{
-    (*stateChanged_)(GetState(), zvcore::utility::Flags<unsigned int>(0u));
-}
+bool Transport::IsPlaying() const { return player_ && player_->IsPlaying() && !player_->IsPaused(); }
 
-zvcore::utility::Flags<unsigned int> Transport::GetState() const
+bool Transport::IsPaused() const { return player_ && player_->IsPaused(); }
+
+bool Transport::IsRecording() const { return player_ && (player_->IsRecording() || player_->IsRecordPending()); }
+
+// --- player binding
+
+void Transport::SetPlayer(PlayerPtr player, PlayerPtr hijackedPlayer)
 {
-    zvcore::utility::Flags<unsigned int> state = state_;
-    state.Remove(kTransportState_Playing | kTransportState_Looping | kTransportState_Recording);
+    if (player == player_)
+        return;
+    signals_->playerPreChanged(player_, player);
     if (player_) {
-        if (player_->IsPlaying())
-            state.Add(kTransportState_Playing);
-        if (player_->IsRecording())
-            state.Add(kTransportState_Recording);
-        if (player_->IsLooping())
-            state.Add(kTransportState_Looping);
+        signals_->playerStarted.disconnect();
+        signals_->playerStopped.disconnect();
+        signals_->playerLoopingChanged.disconnect();
+        signals_->playerPlayRangeChanged.disconnect();
+        player_->Deactivate();
     }
-    return state;
+    player_ = std::move(player);
+    hbe::ActivePlayerManager::Get().SetActivePlayer(player_);
+
+    StateWord state(0u);
+    if (player_) {
+        state.Set(GetAddStatesOnStop());
+        const bool looping = ReadBool(kSection_RootPrefsTransport, u"IsLooping", false);
+        // Connected afterwards: this is the preference itself, not a change to store.
+        player_->SetLooping(looping);
+        if (looping)
+            state.Add(kTransportState_Looping);
+        signals_->playerStarted =
+            player_->GetStartedSignal().connect([this](PlayerPtr p) { OnPlayerStarted(std::move(p)); });
+        signals_->playerStopped =
+            player_->GetStoppedSignal().connect([this](PlayerPtr p) { OnPlayerStopped(std::move(p)); });
+        signals_->playerLoopingChanged = player_->GetLoopingChangedSignal().connect([this] { OnLoopingChanged(); });
+        signals_->playerPlayRangeChanged =
+            player_->GetPlayRangeChangedSignal().connect([this](int64_t, int64_t) { OnPlayRangeChanged(); });
+    }
+    SetState(state);
+
+    const bool hijackedChanged = hijackedPlayer != hijackedPlayer_;
+    hijackedPlayer_ = std::move(hijackedPlayer);
+    signals_->playerChanged(player_, hijackedChanged);
+}
+
+void Transport::EnsureOurPlayerIsActive()
+{
+    hbe::ActivePlayerManager& manager = hbe::ActivePlayerManager::Get();
+    if (player_ && player_ != manager.GetActivePlayer())
+        manager.SetActivePlayer(player_);
+}
+
+void Transport::OnActiveBackEndPlayerChanged(PlayerPtr oldPlayer, PlayerPtr newPlayer)
+{
+    if (newPlayer == player_ || !player_ || oldPlayer != player_)
+        return;
+    // Kept bound: the next request makes it active again.
+    const PlayerPtr player = player_;
+    player->StopSynchronous(true, true);
+    player->Deactivate();
+}
+
+// --- devices and record enabling
+
+bool Transport::CanPlay() const
+{
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> device = zvaudiodevice::GetCurrentDevice();
+    const int32_t count = device ? device->GetChannelCount(false) : 0;
+    if (count <= 0)
+        return false;
+    const std::vector<zvcore::UTF16String>& names = device->GetChannelNames(false);
+    return !(names.size() == 1 && names.front().empty());
+}
+
+bool Transport::CanRecord(int32_t& reason) const
+{
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> device = zvaudiodevice::GetCurrentDevice();
+    if (!device || device->GetChannelCount(true) <= 0) {
+        reason = 0;
+        return false;
+    }
+    if (zvaudiodevice::GetDeviceChannelMap(true).GetNumberOfChannels() < 1) {
+        reason = 1;
+        return false;
+    }
+    const std::shared_ptr<TransportDocumentAccess>& access = TransportDocumentAccess::Installed();
+    if (access && access->IsActiveWaveDocumentWithoutChannelSelected()) {
+        reason = 3;
+        return false;
+    }
+    return true;
+}
+
+bool Transport::IsRecordEnabled() const
+{
+    if (!player_ || !player_->IsRecordCapable() || player_->GetSpeed() != 1.0f)
+        return false;
+    const boost::intrusive_ptr<zvplayer::AudioPlaybackStream> master = player_->GetMasterPlaybackStream();
+    return master && zvplayer::AudioDeviceRenderer::Instance().CanBeRendered(float(master->GetTimeScale()));
+}
+
+void Transport::UpdateRecordEnableState()
+{
+    if (IsRecordEnabled())
+        ModifyState(kTransportState_RecordEnabled, 0);
+    else
+        ModifyState(0, kTransportState_RecordEnabled);
+}
+
+void Transport::ChangeSampleRateIfNeeded()
+{
+    bool useDocumentRate = false;
+    if (const std::shared_ptr<zvcore::proplist::PropList> userData = zvaudiodevice::GetUserData())
+        userData->GetValue(zvaudiodevice::kUserData_UseDocumentSamplerate, useDocumentRate);
+    if (!useDocumentRate)
+        return;
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> device = zvaudiodevice::GetCurrentDevice();
+    if (!device)
+        return;
+    int32_t rate = static_cast<int32_t>(device->GetSampleRate());
+    int32_t documentRate = 0;
+    const std::shared_ptr<TransportDocumentAccess>& access = TransportDocumentAccess::Installed();
+    if (access && access->GetActiveDocumentSampleRate(documentRate))
+        rate = documentRate;
+    UpdateAudioHardwareSampleRate(rate);
+}
+
+void Transport::UpdateAudioHardwareSampleRate(int32_t sampleRate)
+{
+    const float target = static_cast<float>(sampleRate);
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> device = zvaudiodevice::GetCurrentDevice();
+    if (!device)
+        return;
+    const float current = static_cast<float>(device->GetSampleRate());
+    if (current == target)
+        return;
+    const std::vector<float>& rates = device->GetSupportedSampleRates();
+    if (rates.empty())
+        return;
+    bool exact = false, hasHalf = false, hasDouble = false;
+    float closest = rates.front();
+    for (const float rate : rates) {
+        if (rate == target) {
+            exact = true;
+            break;
+        }
+        hasHalf = hasHalf || rate == target / 2.0f;
+        hasDouble = hasDouble || rate == target * 2.0f;
+        if (std::fabs(rate - target) < std::fabs(closest - target))
+            closest = rate;
+    }
+    // Twice the rate plays the document exactly; so does half, a step down.
+    const float choice = exact ? target : hasDouble ? target * 2.0f : hasHalf ? target / 2.0f : closest;
+    if (choice != current)
+        zvaudiodevice::SetSampleRate(choice);
+}
+
+bool Transport::GetEnabledSoftwareInputMonitoring()
+{
+    return ReadBool(kSection_RootPrefsPlayer, u"SoftwareInputMonitoring", false);
+}
+
+void Transport::SetEnabledSoftwareInputMonitoring(bool enabled)
+{
+    if (player_)
+        player_->SetInputMonitoring(enabled);
+    ApplicationSettings::Get().SetValue<bool>(kSection_RootPrefsPlayer, u"SoftwareInputMonitoring", enabled, nullptr,
+                                              kAppFile);
+}
+
+// --- the bound player's notifications
+
+void Transport::OnPlayerStarted(PlayerPtr)
+{
+    if (!player_)
+        return;
+    unsigned int add = 0x0085, remove = 0x1000;
+    if (player_->IsRecording() || player_->IsRecordPending()) {
+        add = 0x08C5;
+        remove = 0x3432;
+    } else if (!IsRecordEnabled()) {
+        remove = 0x1040;
+    }
+    if (loopSuspended_)
+        remove |= 0x0410;
+    if (!player_->IsPaused())
+        remove |= kTransportState_Paused;
+    ModifyState(add, remove);
+}
+
+void Transport::OnPlayerStopped(PlayerPtr)
+{
+    signals_->stopped();
+    if (!player_)
+        return;
+    unsigned int add = GetAddStatesOnStop();
+    if (loopSuspended_) {
+        loopSuspended_ = false;
+        player_->SetLooping(true);
+        add |= kTransportState_Looping;
+    }
+    ModifyState(add, 0x0985);
+}
+
+void Transport::OnLoopingChanged()
+{
+    if (!player_)
+        return;
+    const bool looping = player_->IsLooping();
+    ApplicationSettings::Get().SetValue<bool>(kSection_RootPrefsTransport, u"IsLooping", looping, this, kAppFile);
+    if (looping)
+        ModifyState(kTransportState_Looping, 0);
+    else
+        ModifyState(0, kTransportState_Looping);
+}
+
+void Transport::OnPlayRangeChanged() { signals_->playRangeChanged(); }
+
+// --- playback
+
+bool Transport::Stop()
+{
+    if (!player_)
+        return false;
+    if (!player_->IsStopped())
+        player_->StopSynchronous(true, true);
+    return true;
 }
 
 void Transport::SetStartTime(int64_t time)
 {
     startTime_ = time;
-    if (player_)
-        player_->SetStartTime(time);
+    if (!player_)
+        return;
+    player_->SetStartTime(time);
+    signals_->playRangeChanged();
 }
 
 void Transport::SetSelectionRange(int64_t start, int64_t length, bool moveStartTime)
@@ -81,13 +353,68 @@ void Transport::SetSelectionRange(int64_t start, int64_t length, bool moveStartT
         SetStartTime(start);
 }
 
-bool Transport::Stop()
+// --- connections
+
+boost::signals2::connection Transport::ConnectPlayRangeChanged(const PlayRangeChangedSlot& slot)
 {
-    if (!player_)
-        return false;
-    if (!player_->IsStopped())
-        player_->StopSynchronous(true, true);
-    return true;
+    return signals_->playRangeChanged.connect(slot);
 }
+boost::signals2::connection Transport::ConnectTransportStateChanged(const StateChangedSlot& slot)
+{
+    return signals_->stateChanged.connect(slot);
+}
+boost::signals2::connection Transport::ConnectPlayerPreChanged(const PlayerPreChangedSlot& slot)
+{
+    return signals_->playerPreChanged.connect(slot);
+}
+boost::signals2::connection Transport::ConnectPlayerChanged(const PlayerChangedSlot& slot)
+{
+    return signals_->playerChanged.connect(slot);
+}
+boost::signals2::connection Transport::ConnectRecordPunchIn(const RecordPunchInSlot& slot)
+{
+    return signals_->recordPunchIn.connect(slot);
+}
+boost::signals2::connection Transport::ConnectRecordPunchOut(const RecordPunchOutSlot& slot)
+{
+    return signals_->recordPunchOut.connect(slot);
+}
+boost::signals2::connection Transport::ConnectTimedRecordingError(const TimedRecordingErrorSlot& slot)
+{
+    return signals_->timedRecordingError.connect(slot);
+}
+boost::signals2::connection Transport::ConnectTransportPreStarted(const NotificationSlot& slot)
+{
+    return signals_->preStarted.connect(slot);
+}
+boost::signals2::connection Transport::ConnectTransportPostStarted(const NotificationSlot& slot)
+{
+    return signals_->postStarted.connect(slot);
+}
+boost::signals2::connection Transport::ConnectTransportStopped(const NotificationSlot& slot)
+{
+    return signals_->stopped.connect(slot);
+}
+boost::signals2::connection Transport::ConnectReturnedToSTI(const NotificationSlot& slot)
+{
+    return signals_->returnedToSTI.connect(slot);
+}
+
+// --- the document access
+
+namespace {
+std::shared_ptr<TransportDocumentAccess>& InstalledAccess()
+{
+    static std::shared_ptr<TransportDocumentAccess> access;
+    return access;
+}
+} // namespace
+
+void TransportDocumentAccess::Install(std::shared_ptr<TransportDocumentAccess> access)
+{
+    InstalledAccess() = std::move(access);
+}
+
+const std::shared_ptr<TransportDocumentAccess>& TransportDocumentAccess::Installed() { return InstalledAccess(); }
 
 } // namespace app

@@ -1,0 +1,31 @@
+#include "hbe/ActivePlayerManager.h"
+
+#include "hbe/ActivePlayerSignals.h"
+#include "zvplayer/Player.h"
+
+namespace hbe {
+
+ActivePlayerManager::ActivePlayerManager() : preChanged_(std::make_unique<ActivePlayerPreChangedSignal>()) {}
+ActivePlayerManager::~ActivePlayerManager() = default;
+
+ActivePlayerManager& ActivePlayerManager::Get()
+{
+    static ActivePlayerManager manager;
+    return manager;
+}
+
+boost::intrusive_ptr<zvplayer::Player> ActivePlayerManager::GetActivePlayer() const { return active_; }
+
+void ActivePlayerManager::SetActivePlayer(boost::intrusive_ptr<zvplayer::Player> player)
+{
+    if (player == active_)
+        return;
+    // Held across the notification: a slot may drop the last other reference.
+    const boost::intrusive_ptr<zvplayer::Player> old = active_;
+    (*preChanged_)(old, player);
+    active_ = std::move(player);
+}
+
+ActivePlayerPreChangedSignal& ActivePlayerManager::GetActivePlayerPreChangedSignal() { return *preChanged_; }
+
+} // namespace hbe

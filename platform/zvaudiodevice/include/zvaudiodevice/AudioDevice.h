@@ -1,0 +1,73 @@
+#pragma once
+// The current audio device as the application sees it: its channels by direction, its sample
+// rate and the rates it supports, and the channel maps in use. Devices are stored descriptions:
+// a default output (stereo, 44100 Hz, four rates, no input) until a description is installed.
+// Any thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zvcore/UTF16String.h"
+
+namespace zvaudiodevice {
+
+/// What a device offers. Rates in Hz.
+struct DeviceDescription {
+    zvcore::UTF16String name;
+    std::vector<zvcore::UTF16String> inputChannelNames;
+    std::vector<zvcore::UTF16String> outputChannelNames;
+    std::vector<float> supportedSampleRates;
+    float sampleRate = 44100.0f;
+    uint32_t driverClassID = 0;
+};
+
+/// The stand-in's default: "Default Output", stereo ("Left", "Right"), 44100/48000/88200/96000 Hz
+/// at 44100, no input, the default driver class.
+DeviceDescription DefaultDeviceDescription();
+
+/// A view of the current device, taken when asked for: it does not follow later changes.
+class AudioDevice {
+public:
+    explicit AudioDevice(DeviceDescription description) : description_(std::move(description)) {}
+
+    int32_t GetChannelCount(bool input) const;
+    const std::vector<zvcore::UTF16String>& GetChannelNames(bool input) const;
+    double GetSampleRate() const { return description_.sampleRate; }
+    const std::vector<float>& GetSupportedSampleRates() const { return description_.supportedSampleRates; }
+    uint32_t GetDriverClassID() const { return description_.driverClassID; }
+    const zvcore::UTF16String& GetName() const { return description_.name; }
+    const DeviceDescription& GetDescription() const { return description_; }
+
+private:
+    DeviceDescription description_;
+};
+
+/// Which device channels a direction uses, in order.
+class DeviceChannelMap {
+public:
+    DeviceChannelMap() = default;
+    explicit DeviceChannelMap(std::vector<int32_t> channels) : channels_(std::move(channels)) {}
+    int32_t GetNumberOfChannels() const { return static_cast<int32_t>(channels_.size()); }
+    const std::vector<int32_t>& GetChannels() const { return channels_; }
+
+private:
+    std::vector<int32_t> channels_;
+};
+
+/// The current device; null when there is none.
+std::shared_ptr<const AudioDevice> GetCurrentDevice();
+/// The map in use for a direction: every channel of the current device unless one was set.
+DeviceChannelMap GetDeviceChannelMap(bool input);
+/// Moves the current device to `rate`; an error code when there is no device or it does not
+/// support the rate (the device is then unchanged).
+int32_t SetSampleRate(float rate);
+
+// Set-up: the platform layer of a host, and tests.
+/// Installs `description` as the current device (its maps become all of its channels); null
+/// leaves no current device.
+void InstallDevice(const DeviceDescription* description);
+/// Replaces a direction's map (an empty map included).
+void SetDeviceChannelMap(bool input, DeviceChannelMap map);
+
+} // namespace zvaudiodevice

@@ -1,0 +1,35 @@
+#include "zvplayer/PlaybackStream.h"
+
+namespace zvplayer {
+
+void PlaybackStream::SetPlayListData(const PlayListData& data)
+{
+    std::lock_guard guard(playListMutex_);
+    playList_ = data;
+}
+
+void PlaybackStream::ClearPlayList()
+{
+    std::lock_guard guard(playListMutex_);
+    playList_ = PlayListData();
+}
+
+PlayListData PlaybackStream::GetPlayListData() const
+{
+    std::lock_guard guard(playListMutex_);
+    return playList_;
+}
+
+bool PlaybackStream::HasPlayListRegions() const
+{
+    std::lock_guard guard(playListMutex_);
+    return !playList_.entries.empty();
+}
+
+void PlaybackStream::GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    capacity = 0;
+    used = 0;
+}
+
+} // namespace zvplayer
