@@ -53,7 +53,7 @@ public:
         start();
         Settle();
         if (!undoer || undoer->GetCurSerialNumber() == serial)
-            return Fail("changed nothing");
+            return FailNothingPosted({});
         return true;
     }
 

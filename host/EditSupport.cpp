@@ -58,8 +58,19 @@ bool EditLine::Posted(const std::string& what, const std::function<void()>& star
     start();
     Settle();
     if (!undoer || undoer->GetCurSerialNumber() == serial)
-        return Fail(what + " changed nothing");
+        return FailNothingPosted(what);
     return true;
+}
+
+bool EditLine::FailNothingPosted(const std::string& what)
+{
+    // An edit whose operation failed did not run: its reason, not that it changed nothing.
+    if (document_.GetAlertType() == app::Document::kAlertType_Error && !document_.GetAlertMessage().empty()) {
+        const std::string why = zvcore::UTF16to8(document_.GetAlertMessage());
+        document_.ClearAlert(false);
+        return Fail(why);
+    }
+    return Fail(what.empty() ? "changed nothing" : what + " changed nothing");
 }
 
 bool HasAudio(app::WaveDocument& document, AudioNeed need)

@@ -41,6 +41,10 @@ public:
 
     /// Runs `start`, settles, and tells whether a history entry was posted.
     bool Posted(const std::string& what, const std::function<void()>& start);
+    /// Fails a line that posted no history entry: with the reason of the operation that failed
+    /// (the document's error alert, dismissed here as a person dismisses it), else with `what`
+    /// followed by "changed nothing".
+    bool FailNothingPosted(const std::string& what);
 
 protected:
     app::WaveDocument& document_;

@@ -49,7 +49,7 @@ public:
             return Fail("no usable source");
         Settle();
         if (!undoer || undoer->GetCurSerialNumber() == serial)
-            return Fail(what + " changed nothing");
+            return FailNothingPosted(what);
         return true;
     }
 

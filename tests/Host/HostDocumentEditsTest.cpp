@@ -3,8 +3,12 @@
 
 #include <sndfile.h>
 
+#include <sys/wait.h>
+
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +169,47 @@ TEST_F(HostEditOption, AWriteRemovesWhatAKilledWriteOfTheFileLeft)
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(std::filesystem::exists(killed.TempFile()));
     EXPECT_TRUE(std::filesystem::exists(written));
+}
+
+// Where no temporary file can be made (the temporary folder would lie inside a plain file), the
+// edits keep their new audio in memory or say why they did not run; the file written holds every
+// edit that ran, as the same edits write it with a temporary folder.
+TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, 800));
+    hvtest::WriteFile(files / "plain", "not a folder");
+    const std::string temp = (files / "plain" / "temp").string();
+    const std::string edits = " --prefs '" + (files / "prefs").string() + "' --open '" + wav +
+                              "' --edit 'select 0 400' --edit invert --edit 'gain 6'";
+    int status = 0;
+    const std::string out = RunHost("HV_TEMP_DIR='" + temp + "' '" + HVHOST_PATH + "'" + edits +
+                                        " --edit reverse --edit 'write " + (files / "out.wav").string() + "'",
+                                    status, false);
+    EXPECT_NE(out.find("invert\r\n  duration 800, selection (0, 400), newest entry \"Invert\""), std::string::npos) << out;
+    EXPECT_NE(out.find("gain 6\r\n  duration 800, selection (0, 400), newest entry \"Amplify\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Edit \"reverse\": The temporary folder \"" + temp + "/Orvane/Halvern/"), std::string::npos) << out;
+    EXPECT_NE(out.find("is full or not writable"), std::string::npos) << out;
+    EXPECT_EQ(out.find("changed nothing"), std::string::npos) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status; // the reverse failed
+    RunHost(edits + " --edit 'write " + (files / "reference.wav").string() + "'", status);
+    EXPECT_EQ(status, 0);
+
+    auto read = [](const std::filesystem::path& path) {
+        SF_INFO info{};
+        std::vector<float> samples;
+        if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
+            samples.resize(size_t(info.frames));
+            sf_readf_float(file, samples.data(), info.frames);
+            sf_close(file);
+        }
+        return samples;
+    };
+    const std::vector<float> written = read(files / "out.wav"), reference = read(files / "reference.wav");
+    ASSERT_EQ(written.size(), 800u);
+    EXPECT_EQ(written, reference);
+    EXPECT_NEAR(written[100], -mediatest::Signal(0, 100, 8000) * std::pow(10.0f, 6.0f / 20.0f), 1e-4);
 }
 
 TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,62 @@ TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingPro
     }
     // Its peaks were gathered as it was written: showing it needs no scan.
     EXPECT_EQ(FramesScannedForPeaks(audio), 0);
+}
+
+// Files this process writes may grow to `bytes` only, as on a disk that is full beyond them; a
+// write past it fails (EFBIG) instead of ending the process. Put back on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+// New audio that no temporary file takes stays in memory: the render applies all the same, the
+// units the file took first staying in it.
+TEST_F(RenderOperations, ARenderThatNoFileCanHoldStaysInMemory)
+{
+    const int64_t length = seq->GetDuration();
+    struct Case {
+        const char* what;
+        rlim_t bytes;
+    } cases[] = {
+        {"no room at all", 0},
+        {"room for the first unit", rlim_t(kUnit * 2 * 4 + 4096)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(u"", u"", seq, Some(), 0, length, false));
+        {
+            FileSizeLimit full(c.bytes);
+            ASSERT_TRUE(RunQueued(op));
+        }
+        ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed) << zvcore::UTF16to8(
+            op->GetOperationError().GetErrorText());
+        const AudioSelection audio = AudioOf(*op);
+        ASSERT_EQ(audio.size(), 2u);
+        for (unsigned key : {0u, 2u}) {
+            const std::vector<float> v = Samples(audio.at(key));
+            ASSERT_EQ(int64_t(v.size()), length);
+            for (int64_t i = 0; i < length; i += 997)
+                ASSERT_EQ(v[size_t(i)], -Tag(int(key), i)) << key << " " << i;
+            EXPECT_EQ(v.back(), -Tag(int(key), length - 1));
+        }
+    }
 }
 
 TEST_F(RenderOperations, AnInputReadInPlaceIsCapturedWithoutMakingBlocks)

@@ -112,14 +112,17 @@ struct State {
         }
         folder.clear();
         root = TempRoot();
-        fs::create_directories(root, ec);
+        std::error_code made;
+        fs::create_directories(root, made);
         std::random_device random;
         char id[64];
         std::snprintf(id, sizeof(id), "%d-%08x%08x", int(::getpid()), random(), random());
         const std::string staging = root + "/" + kStartingPrefix + id;
         const std::string final = root + "/" + kRunPrefix + id;
         if (!fs::create_directory(staging, ec)) {
-            why = "The temporary folder \"" + root + "\" cannot hold the run's audio: " + ec.message() + ".";
+            // Why the root could not be made says more than that the folder in it could not.
+            why = "The temporary folder \"" + root + "\" is full or not writable; it cannot hold the run's audio (" +
+                  (made ? made : ec).message() + ").";
             return false;
         }
         int fd = ::open((staging + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -15,12 +15,19 @@
 #include "hbe/pk/PeakChannel.h"
 #include "pk/FilePeaks.h"
 #include "render/ComputePool.h"
+#include "zvcore/debug/Trace.h"
 
 namespace hbe::detail {
 
 namespace {
 
 zvcore::UTF16String MessageOf(const std::exception& e) { return zvcore::UTF8to16(e.what()); }
+
+void TraceLine(const std::string& message)
+{
+    static zvcore::debug::TraceChannel channel("HvLog.AudioFiles", 2);
+    channel(message);
+}
 
 } // namespace
 
@@ -31,7 +38,7 @@ size_t UnitCount(int64_t length, int64_t unit) { return length > 0 ? size_t((len
 // --- the file sink
 
 FileSink::FileSink(int32_t sampleRate, zvmediatypes::AudioChannelLayout layout)
-    : rate_(sampleRate), layout_(std::move(layout))
+    : rate_(sampleRate), layout_(std::move(layout)), ownFile_(true)
 {
 }
 
@@ -41,16 +48,27 @@ FileSink::~FileSink() = default;
 
 bool FileSink::Write(int64_t, int64_t count, const float* const* planes)
 {
+    if (!inMemory_ && !WriteToFile(count, planes)) {
+        if (!ownFile_)
+            return false;
+        // The units written so far stay in the file; this one and the rest are kept in memory.
+        TraceLine("Rendered audio stays in memory: " + zvcore::UTF16to8(error_));
+        inMemory_ = true;
+        error_.clear();
+    }
+    if (inMemory_)
+        KeepInMemory(count, planes);
+    return true;
+}
+
+bool FileSink::WriteToFile(int64_t count, const float* const* planes)
+{
     if (!file_) {
         file_ = afs::AudioFileSystem::AudioFileCreateNormal(rate_, layout_, &error_);
         if (!file_)
             return false;
     }
     const int channels = file_->GetFormat().GetChannelCount();
-    if (peaks_.empty() && file_->GetSampleCount() == 0)
-        peaks_ = pk::CreatePeakChannels(channels, pk::GetBestBlockSize(file_->GetFormat().GetSampleRate()));
-    for (size_t c = 0; c < peaks_.size(); ++c)
-        peaks_[c]->AddSamples(planes[c], count);
     interleaved_.resize(size_t(count) * size_t(channels));
     float* out = interleaved_.data();
     if (channels == 2) {
@@ -71,15 +89,56 @@ bool FileSink::Write(int64_t, int64_t count, const float* const* planes)
             error_ = u"The rendered audio cannot be written to its temporary file.";
         return false;
     }
+    // The peaks of what the file holds, so that they can be handed to it whole.
+    if (peaks_.empty() && file_->GetSampleCount() == count)
+        peaks_ = pk::CreatePeakChannels(channels, pk::GetBestBlockSize(file_->GetFormat().GetSampleRate()));
+    for (size_t c = 0; c < peaks_.size(); ++c)
+        peaks_[c]->AddSamples(planes[c], count);
     return true;
+}
+
+void FileSink::KeepInMemory(int64_t count, const float* const* planes)
+{
+    const int channels = zvmediatypes::GetChannelCount(layout_);
+    if (count <= 0 || channels <= 0)
+        return;
+    // A unit is one block long: one region holds it, channel after channel.
+    auto data = AudioFileRegion::Allocate(size_t(count) * size_t(channels));
+    for (int c = 0; c < channels; ++c)
+        std::memcpy(data.get() + size_t(c) * size_t(count), planes[c], size_t(count) * sizeof(float));
+    auto region = AudioFileRegion::InMemory(std::move(data), count, channels);
+    auto blocks = region->MakeBlocks(region);
+    memory_.resize(size_t(channels));
+    for (int c = 0; c < channels; ++c)
+        memory_[size_t(c)].push_back({blocks[size_t(c)], 0, count});
+    memoryFrames_ += count;
 }
 
 std::vector<AudioBlockReferences> FileSink::Blocks(int64_t frames) const
 {
-    if (!file_ || frames <= 0)
+    if (frames <= 0)
         return {};
-    auto blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, file_);
-    AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks_, file_->GetFormat().GetSampleRate());
+    std::vector<AudioBlockReferences> blocks;
+    const int64_t inFile = file_ ? std::min(frames, file_->GetSampleCount()) : 0;
+    if (inFile > 0) {
+        blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, inFile, 0, file_);
+        AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks_, file_->GetFormat().GetSampleRate());
+    }
+    // The memory's units follow the file's, up to the frames asked for.
+    int64_t left = std::min(frames - inFile, memoryFrames_);
+    if (left > 0)
+        blocks.resize(std::max(blocks.size(), memory_.size()));
+    for (size_t c = 0; c < memory_.size() && left > 0; ++c) {
+        int64_t channelLeft = left;
+        for (const AudioBlockReference& ref : memory_[c]) {
+            if (channelLeft <= 0)
+                break;
+            AudioBlockReference part = ref;
+            part.length = std::min(part.length, channelLeft);
+            channelLeft -= part.length;
+            blocks[c].push_back(part);
+        }
+    }
     return blocks;
 }
 

@@ -45,7 +45,9 @@ public:
 };
 
 /// A sink writing a temporary audio file front to back, gathering the peaks of what it writes so
-/// that the file's blocks need no scan for their waveform.
+/// that the file's blocks need no scan for their waveform. When a temporary file of its own cannot
+/// be made or written (a full or read-only folder), the rest of the audio stays in memory, as new
+/// audio does everywhere else; a file given by the caller fails the write instead.
 class FileSink : public UnitSink {
 public:
     /// A new temporary file of the rate and layout (made on the first write).
@@ -57,18 +59,26 @@ public:
     bool Write(int64_t at, int64_t count, const float* const* planes) override;
     zvcore::UTF16String ErrorText() const override { return error_; }
 
-    /// The references of frames [0, frames) of every channel of the file (empty without a file),
-    /// the peaks gathered handed to the file.
+    /// The references of frames [0, frames) of every channel (empty when nothing was written): the
+    /// file's, the peaks gathered handed to it, then those kept in memory.
     std::vector<AudioBlockReferences> Blocks(int64_t frames) const;
     const boost::intrusive_ptr<afs::VirtualAudioFile>& File() const { return file_; }
 
 private:
+    bool WriteToFile(int64_t count, const float* const* planes);
+    void KeepInMemory(int64_t count, const float* const* planes);
+
     int32_t rate_ = 0;
     zvmediatypes::AudioChannelLayout layout_;
     boost::intrusive_ptr<afs::VirtualAudioFile> file_;
     std::vector<float> interleaved_;
     std::vector<boost::intrusive_ptr<pk::PeakChannel>> peaks_;
     zvcore::UTF16String error_;
+    // After the file failed: the units that followed, one list per channel.
+    bool ownFile_ = false;
+    bool inMemory_ = false;
+    std::vector<AudioBlockReferences> memory_;
+    int64_t memoryFrames_ = 0;
 };
 
 /// Progress over the pieces of every pass of one render, in percent; it only rises.

@@ -100,11 +100,16 @@ void WaveDocument::Reverse()
         return;
     const auto& [sequence, start, length, group] = *target;
 
-    // The reversed audio goes to a temporary file, gathering its peaks as it is written. A file
-    // that cannot be made gives a destination without channels, which the operation refuses
-    // with a clear error.
+    // The reversed audio goes to a temporary file, gathering its peaks as it is written. Without
+    // one (a full or read-only temporary folder) nothing runs, and the reason is told as a failed
+    // operation's is.
+    zvcore::UTF16String why;
     const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file = hbe::afs::AudioFileSystem::AudioFileCreateNormal(
-        sequence->GetSampleRate(), hbe::GetChannelLayoutFromChannelGroup(group));
+        sequence->GetSampleRate(), hbe::GetChannelLayoutFromChannelGroup(group), &why);
+    if (!file) {
+        CreateAlert(why, kAlertType_Error, false);
+        return;
+    }
     std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks =
         hbe::pk::CreatePeakChannels(int(group.size()), sequence->GetBestPeakBlockSize());
     const boost::intrusive_ptr<hbe::BasicOAudioInterface> destination(
