@@ -71,6 +71,10 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
     app::DocumentManager::FileErrors errors;
     app::DocumentManager::DocumentList opened;
     manager.OpenFiles(specifiers, false, errors, app::AssetCreationParams(), &opened);
+    // Each file's document while it still has the file's name: a read that fails midway renames it.
+    std::vector<app::DocumentManager::DocumentPtr> documentOf;
+    for (const boost::intrusive_ptr<app::AssetSpecifier>& specifier : specifiers)
+        documentOf.push_back(manager.FindDocument(specifier));
     // Durations are known once the files' conforms have ended.
     Settle();
 
@@ -90,13 +94,24 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         for (size_t i = 0; i < error.GetWarningCount(); ++i)
             out << "Warning for \"" << file.FullPath() << "\": " << error.GetWarningText(i) << zvcore::endl;
     }
-    // A file can also yield nothing without a word (no factory made anything of it).
-    for (const boost::intrusive_ptr<app::AssetSpecifier>& specifier : specifiers) {
-        const zvcore::filesupport::File file(specifier->GetPath());
+    for (size_t i = 0; i < specifiers.size(); ++i) {
+        const zvcore::filesupport::File file(specifiers[i]->GetPath());
+        const app::DocumentManager::DocumentPtr& document = documentOf[i];
+        // Reading the file ended in failure: with the audio read before it a warning, with none
+        // a failed open (the editor shows it as an alert, which is dismissed here).
+        if (document && document->GetAlertType() != app::Document::kAlertType_None) {
+            const bool failed = document->GetAlertType() == app::Document::kAlertType_Error;
+            allOpened = allOpened && !failed;
+            out << (failed ? "Could not open \"" : "Warning for \"") << file.FullPath()
+                << "\": " << document->GetAlertMessage() << zvcore::endl;
+            document->ClearAlert(false);
+            continue;
+        }
+        // A file can also yield nothing without a word (no factory made anything of it).
         const bool reported = std::any_of(errors.begin(), errors.end(), [&](const auto& entry) {
             return entry.first == file && entry.second.HasError();
         });
-        if (!reported && !manager.FindDocument(specifier)) {
+        if (!reported && !document && !manager.FindDocument(specifiers[i])) {
             allOpened = false;
             out << "Could not open \"" << file.FullPath() << "\": nothing could be made of it" << zvcore::endl;
         }

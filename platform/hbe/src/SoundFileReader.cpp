@@ -609,13 +609,25 @@ public:
 
     int64_t Decode(int64_t maxFrames, float* interleaved) override
     {
+        if (failed_)
+            return -1;
         if (!file_ || maxFrames <= 0)
             return maxFrames == 0 ? 0 : Fail("The file cannot be decoded.");
         sf_count_t n = sf_readf_float(file_, interleaved, maxFrames);
-        if (n < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
-            return Fail(std::string("The file's audio is damaged: ") + sf_strerror(file_));
         if (!unchanged_())
             return Fail("The file was changed on disk while it was read.");
+        if (n < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+            // The frames decoded before the damage are the file's: they go out now, the failure
+            // with the next call.
+            Fail(std::string("The file's audio is damaged: ") + sf_strerror(file_));
+            return n > 0 ? n : -1;
+        }
+        decoded_ += n;
+        // A FLAC header counts its frames exactly: a file cut between two of its frames ends early
+        // without a decoding error.
+        if (n == 0 && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && decoded_ < info_.frames)
+            return Fail("The file is cut short: it ends after " + std::to_string(decoded_) + " of the " +
+                        std::to_string(info_.frames) + " sample frames its header announces.");
         return n;
     }
     zvcore::UTF16String GetErrorText() const override { return error_; }
@@ -624,6 +636,7 @@ private:
     int64_t Fail(const std::string& why)
     {
         error_ = zvcore::UTF8to16(why);
+        failed_ = true;
         return -1;
     }
 
@@ -632,6 +645,8 @@ private:
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     zvcore::UTF16String error_;
+    bool failed_ = false;
+    int64_t decoded_ = 0;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ConformOperation.h"
 #include "hbe/ExtractFromCDOperation.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvundo/Action.h"
@@ -244,8 +245,14 @@ void WaveDocument::OnJobProcessingFinished(boost::intrusive_ptr<hbe::AsyncOperat
     if (!reportErrors || !job)
         return;
     const hbe::AsyncOperationError error = job->GetOperationError();
-    if (error.GetErrorCode() != 0)
-        CreateAlert(error.GetErrorText(), kAlertType_Error, false);
+    if (error.GetErrorCode() == 0)
+        return;
+    // A file that failed midway keeps the audio read before the failure (named partial): that
+    // is a warning about the file, not a failed open.
+    hbe::AudioSelection kept;
+    if (const auto* conform = dynamic_cast<const hbe::ConformOperation*>(job.get()))
+        conform->GetAudioData(kept);
+    CreateAlert(error.GetErrorText(), kept.empty() ? kAlertType_Error : kAlertType_Warning, false);
 }
 
 void WaveDocument::OnPreviewJobProcessingStarted() { SendPreviewBusyStateChangedSignal(true); }
