@@ -16,6 +16,8 @@
 #include "Transport/Transport.h"
 #include "Transport/TransportDocumentAccess.h"
 #include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioComponent.h"
+#include "hbe/AudioHvCompRack.h"
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvplayer/AudioDeviceRenderer.h"
 #include "zvplayer/Player.h"
@@ -58,10 +60,33 @@ private:
     bool recordCapable_;
 };
 
+/// The active document as the transport sees it.
+class TestDocumentAccess : public app::TransportDocumentAccess {
+public:
+    bool hasDocument = true;
+    int32_t rate = 48000;
+    bool noChannelSelected = false;
+    boost::intrusive_ptr<hbe::AudioHvCompRack> rack = hbe::AudioHvCompRack::Create();
+    boost::intrusive_ptr<hbe::AudioComponent> liveEffect;
+
+    bool GetActiveDocumentSampleRate(int32_t& value) const override
+    {
+        if (hasDocument)
+            value = rate;
+        return hasDocument;
+    }
+    bool IsActiveWaveDocumentWithoutChannelSelected() const override { return noChannelSelected; }
+    boost::intrusive_ptr<hbe::AudioHvCompRack> GetActiveWaveDocumentEffectsRack() const override { return rack; }
+    boost::intrusive_ptr<hbe::AudioComponent> GetActiveWaveDocumentLiveEffect() const override { return liveEffect; }
+};
+
+class TestComponent : public hbe::AudioComponent {};
+
 /// A transport of the test's own.
 class TestTransport : public app::Transport {
 public:
     using Transport::EnsureOurPlayerIsActive;
+    using Transport::SetPlayListForSkipSelection;
     using Transport::IsRecordEnabled;
     using Transport::ModifyState;
     using Transport::SetState;
@@ -89,6 +114,7 @@ protected:
     void TearDown() override
     {
         transport_.reset();
+        app::TransportDocumentAccess::Install(nullptr);
         hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
         const zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
         zvaudiodevice::InstallDevice(&device);

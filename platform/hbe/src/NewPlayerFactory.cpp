@@ -2,8 +2,11 @@
 
 #include "hbe/AudioSequence.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequenceOfflinePlaybackStream.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
 #include "hbe/MultitrackSequence.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 #include "zvplayer/Player.h"
 
 namespace hbe {
@@ -19,8 +22,15 @@ public:
     explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence))
     {
         if (auto* source = dynamic_cast<AudioSourceSequence*>(sequence_.get())) {
-            stream_ = new AudioSourceSequencePlaybackStream(source);
+            // A sequence holding an offline rendering plays through the offline kind.
+            if (source->GetHvPreviewProcessComponent())
+                stream_ = new AudioSourceSequenceOfflinePlaybackStream(source);
+            else
+                stream_ = new AudioSourceSequencePlaybackStream(source);
             SetMasterPlaybackStream(stream_);
+        } else if (auto* session = dynamic_cast<MultitrackSequence*>(sequence_.get())) {
+            SetMasterPlaybackStream(new MultitrackSequencePlaybackStream(session));
+            multitrackRecordCapable_ = true;
         }
     }
 
@@ -30,7 +40,7 @@ public:
             stream_->EndRecording();
     }
 
-    bool IsRecordCapable() const override { return stream_ != nullptr; }
+    bool IsRecordCapable() const override { return stream_ != nullptr || multitrackRecordCapable_; }
 
 protected:
     // A recording pass records into the sequence from where it begins.
@@ -48,6 +58,7 @@ protected:
 private:
     boost::intrusive_ptr<AudioSequence> sequence_;
     boost::intrusive_ptr<AudioSourceSequencePlaybackStream> stream_;
+    bool multitrackRecordCapable_ = false;
 };
 
 } // namespace

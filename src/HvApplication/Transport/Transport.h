@@ -105,15 +105,37 @@ public:
     bool GetEnabledSoftwareInputMonitoring();
     void SetEnabledSoftwareInputMonitoring(bool enabled);
 
-    // --- playback
-    /// Stops the bound player at once. False without a player; true when it stopped it or it was
-    /// stopped already.
+    // --- playback. Requests answer true when carried out, false when refused (no player, wrong
+    // state); the word changes when the player reports what happened.
+    bool Play();
+    /// Starts or restarts playback from the player's position; with `suspendLooping` a looping
+    /// player plays this pass once. Pressing it while playing goes back to the start time.
+    bool Play(bool suspendLooping);
+    bool Pause();
+    bool Unpause();
+    /// Pause and resume that also switch the player's input monitoring off and back on.
+    bool Suspend();
+    bool Unsuspend();
+    /// Stops the player, or on a stopped player returns to the start time (legacy play style with
+    /// return on second stop). Refused unless the bound player is the back end's active player.
     bool Stop();
+    /// Stop that leaves the position where it is.
+    bool StopForRecording();
     /// Stores the start time and hands it to the bound player.
     void SetStartTime(int64_t time);
     /// Records the active document's time selection (length 0: none). With `moveStartTime` and a
-    /// bound player, its start also becomes the start time.
+    /// bound player, its start also becomes the start time; a playing player's range follows.
     void SetSelectionRange(int64_t start, int64_t length, bool moveStartTime);
+    /// Recomputes the player's selection and play range from the selection and the preferences.
+    void UpdatePlayRange(bool allowWrap, bool forRecording);
+
+    // --- skip selection: hear the file as if the selection were removed
+    /// Switches the mode; refused (false, nothing raised) unless the word allows it.
+    bool ToggleSkipSelection();
+    /// While skipping, the rack and live effect of a waveform document process the whole file.
+    void TemporarilyChangeEffectsRackToProcessEntireFile();
+    void RevertTemporaryChangeToEffectsRack();
+    void TemporarilyChangeLiveEffectToProcessEntireFile();
     int64_t GetSelectionStart() const { return selectionStart_; }
     int64_t GetSelectionLength() const { return selectionLength_; }
 
@@ -145,6 +167,11 @@ protected:
     /// Record enabling: a bound player that can record, at speed 1.0, with a master stream whose
     /// time base the device renderer takes.
     bool IsRecordEnabled() const;
+
+    /// Hands the player the pre-roll and post-roll around the selection; with `learnPreRoll` a
+    /// playhead before the selection sets the pre-roll (and its preference).
+    void SetPlayListForSkipSelection(bool learnPreRoll);
+    void RevertTemporaryChangeToLiveEffect();
 
     // The bound player's notifications.
     void OnPlayerStarted(PlayerPtr player);

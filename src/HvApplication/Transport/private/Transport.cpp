@@ -9,6 +9,7 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Transport/TransportDocumentAccess.h"
 #include "Transport/private/TransportDump.h"
+#include "Transport/private/TransportSignals.h"
 #include "hbe/ActivePlayerManager.h"
 #include "hbe/ActivePlayerSignals.h"
 #include "hbe/AudioComponent.h"
@@ -29,36 +30,15 @@ constexpr unsigned int kAddOnStopRecordDisabled = 0x1032;
 const char* const kDumpName = "app.Transport";
 constexpr auto kAppFile = ApplicationSettings::ApplicationSettingsFile;
 
-bool ReadBool(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool defaultValue)
+} // namespace
+
+bool ReadTransportBool(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool defaultValue)
 {
     bool value = defaultValue;
     ApplicationSettings::Get().GetValue<bool>(section, key, value, kAppFile);
     return value;
 }
 
-} // namespace
-
-struct TransportSignals {
-    // The bound player's signals, made and broken by SetPlayer.
-    boost::signals2::scoped_connection playerStarted;
-    boost::signals2::scoped_connection playerStopped;
-    boost::signals2::scoped_connection playerLoopingChanged;
-    boost::signals2::scoped_connection playerPlayRangeChanged;
-
-    boost::signals2::signal<void()> playRangeChanged;
-    boost::signals2::signal<void(Transport::StateWord, Transport::StateWord)> stateChanged;
-    boost::signals2::signal<void(Transport::PlayerPtr, Transport::PlayerPtr)> playerPreChanged;
-    boost::signals2::signal<void(Transport::PlayerPtr, bool)> playerChanged;
-    boost::signals2::signal<void(long long, long long)> recordPunchIn;
-    boost::signals2::signal<void(long long)> recordPunchOut;
-    boost::signals2::signal<void(zvcore::UTF16String)> timedRecordingError;
-    boost::signals2::signal<void()> preStarted;
-    boost::signals2::signal<void()> postStarted;
-    boost::signals2::signal<void()> stopped;
-    boost::signals2::signal<void()> returnedToSTI;
-
-    boost::signals2::scoped_connection activePlayer;
-};
 
 Transport::Transport() : signals_(std::make_unique<TransportSignals>())
 {
@@ -132,7 +112,7 @@ void Transport::SetPlayer(PlayerPtr player, PlayerPtr hijackedPlayer)
     StateWord state(0u);
     if (player_) {
         state.Set(GetAddStatesOnStop());
-        const bool looping = ReadBool(kSection_RootPrefsTransport, u"IsLooping", false);
+        const bool looping = ReadTransportBool(kSection_RootPrefsTransport, u"IsLooping", false);
         // Connected afterwards: this is the preference itself, not a change to store.
         player_->SetLooping(looping);
         if (looping)
@@ -266,7 +246,7 @@ void Transport::UpdateAudioHardwareSampleRate(int32_t sampleRate)
 
 bool Transport::GetEnabledSoftwareInputMonitoring()
 {
-    return ReadBool(kSection_RootPrefsPlayer, u"SoftwareInputMonitoring", false);
+    return ReadTransportBool(kSection_RootPrefsPlayer, u"SoftwareInputMonitoring", false);
 }
 
 void Transport::SetEnabledSoftwareInputMonitoring(bool enabled)
@@ -275,82 +255,6 @@ void Transport::SetEnabledSoftwareInputMonitoring(bool enabled)
         player_->SetInputMonitoring(enabled);
     ApplicationSettings::Get().SetValue<bool>(kSection_RootPrefsPlayer, u"SoftwareInputMonitoring", enabled, nullptr,
                                               kAppFile);
-}
-
-// --- the bound player's notifications
-
-void Transport::OnPlayerStarted(PlayerPtr)
-{
-    if (!player_)
-        return;
-    unsigned int add = 0x0085, remove = 0x1000;
-    if (player_->IsRecording() || player_->IsRecordPending()) {
-        add = 0x08C5;
-        remove = 0x3432;
-    } else if (!IsRecordEnabled()) {
-        remove = 0x1040;
-    }
-    if (loopSuspended_)
-        remove |= 0x0410;
-    if (!player_->IsPaused())
-        remove |= kTransportState_Paused;
-    ModifyState(add, remove);
-}
-
-void Transport::OnPlayerStopped(PlayerPtr)
-{
-    signals_->stopped();
-    if (!player_)
-        return;
-    unsigned int add = GetAddStatesOnStop();
-    if (loopSuspended_) {
-        loopSuspended_ = false;
-        player_->SetLooping(true);
-        add |= kTransportState_Looping;
-    }
-    ModifyState(add, 0x0985);
-}
-
-void Transport::OnLoopingChanged()
-{
-    if (!player_)
-        return;
-    const bool looping = player_->IsLooping();
-    ApplicationSettings::Get().SetValue<bool>(kSection_RootPrefsTransport, u"IsLooping", looping, this, kAppFile);
-    if (looping)
-        ModifyState(kTransportState_Looping, 0);
-    else
-        ModifyState(0, kTransportState_Looping);
-}
-
-void Transport::OnPlayRangeChanged() { signals_->playRangeChanged(); }
-
-// --- playback
-
-bool Transport::Stop()
-{
-    if (!player_)
-        return false;
-    if (!player_->IsStopped())
-        player_->StopSynchronous(true, true);
-    return true;
-}
-
-void Transport::SetStartTime(int64_t time)
-{
-    startTime_ = time;
-    if (!player_)
-        return;
-    player_->SetStartTime(time);
-    signals_->playRangeChanged();
-}
-
-void Transport::SetSelectionRange(int64_t start, int64_t length, bool moveStartTime)
-{
-    selectionStart_ = start;
-    selectionLength_ = length;
-    if (player_ && moveStartTime)
-        SetStartTime(start);
 }
 
 // --- connections
