@@ -84,4 +84,11 @@ TEST_F(SessionHostTest, NoPlugInsListNothing)
     EXPECT_TRUE(formats.empty());
 }
 
+TEST(SessionHostMessages, ReturnCodesOutsideTheTableAreUnknown)
+{
+    EXPECT_EQ(SessionHost::GetReturnCodeMessage(-4), u"The file is either corrupt or using an unsupported format");
+    EXPECT_EQ(SessionHost::GetReturnCodeMessage(-8), u"Unknown Session plug-in error");
+    EXPECT_EQ(SessionHost::GetReturnCodeMessage(1), u"Unknown Session plug-in error");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // test installs. All operations are safe from any thread (the media browser asks from its
 // workers).
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     void GetPlugInInfo(std::vector<SessionPlugInInfo>& plugins) const;
     /// Clears `formats` and fills it with the input formats of every plug-in, plug-ins in order.
     void GetInputExtensions(std::vector<SessionExtensions>& formats) const;
+
+    /// The localised message of a plug-in's return code.
+    static zvcore::UTF16String GetReturnCodeMessage(int32_t code);
 
     // --- test hooks
     /// Lists `info` as a plug-in of the host (replacing one of the same identifier) until removed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "SessionRecords/SessionMessages.h"
+
 namespace app {
 
 struct SessionHost::Impl {
@@ -48,6 +50,8 @@ void SessionHost::GetInputExtensions(std::vector<SessionExtensions>& formats) co
     for (const SessionPlugInInfo& plugin : impl_->plugins)
         formats.insert(formats.end(), plugin.inputs.begin(), plugin.inputs.end());
 }
+
+zvcore::UTF16String SessionHost::GetReturnCodeMessage(int32_t code) { return GetSessionReturnCodeMessage(code); }
 
 void SessionHost::SetTestPlugIn(const SessionPlugInInfo& info)
 {
