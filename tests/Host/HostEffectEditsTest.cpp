@@ -1,7 +1,10 @@
 // The host's effect verbs run in-process on a waveform document: what each one renders, and the
-// arguments it refuses.
+// arguments it refuses; and the time stretch as a person runs it through hvhost.
+
+#include <sndfile.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@
 
 #include "EffectEdits.h"
 #include "HostEditTest.h"
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 #include "WaveEffectsTestSupport.h"
 #include "Undo/MultiUndoer.h"
@@ -128,6 +134,47 @@ TEST_F(HostEffectEdits, OtherVerbsAreNotTheirs)
 {
     for (const char* line : {"", "   ", "select 0 10", "undo", "effects hv.Amplify"})
         EXPECT_FALSE(Run(line).has_value()) << line;
+}
+
+// hvhost stretches a file's time and pitch apart: half again as long, an octave up.
+class HostStretch : public hvtest::IsolatedFolders {};
+
+// Amplitude of the component at `frequency` over frames [begin, end) of channel 0 of the frames.
+double ToneAmplitude(const std::vector<float>& frames, int channels, double frequency, size_t begin, size_t end)
+{
+    double s = 0, c = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double w = 2 * std::numbers::pi * frequency * double(i) / 48000.0;
+        s += frames[i * size_t(channels)] * std::sin(w);
+        c += frames[i * size_t(channels)] * std::cos(w);
+    }
+    return 2 * std::hypot(s, c) / double(end - begin);
+}
+
+TEST_F(HostStretch, TimeAndPitchApart)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    const std::string written = (files / "out.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 96000)); // 440 Hz, 550 Hz
+    int status = 0;
+    const std::string printed = hosttest::RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --open '" + wav +
+            "' --edit 'select 0 96000' --edit 'effect hvc.Stretch StretchPercent=150 StretchType=0 PitchSemitones=12' --edit 'write " +
+            written + "'",
+        status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("duration 144000,"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("newest entry \"Stretch\""), std::string::npos) << printed;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    ASSERT_EQ(info.frames, 144000);
+    EXPECT_GT(ToneAmplitude(frames, info.channels, 880.0, 20000, 120000), 0.3);
+    EXPECT_LT(ToneAmplitude(frames, info.channels, 440.0, 20000, 120000), 0.05);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
+
+#include <fftw3.h>
 
 #include "hvc/components/ComponentIDs.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
@@ -200,6 +204,201 @@ TEST(Stretch, AFailingSourceFailsTheRender)
     EXPECT_FALSE(stretch->CreateOfflineProcess({0, 1, 10}, SourceOf({{0.0f}})));
     EXPECT_FALSE(stretch->CreateOfflineProcess({kRate, 0, 10}, SourceOf({{0.0f}})));
     EXPECT_FALSE(stretch->CreateOfflineProcess({kRate, 1, 10}, nullptr));
+}
+
+// ---- time and pitch apart ----------------------------------------------------------------------
+
+// The strongest frequency of x[begin, begin + 65536) at kRate, to a fraction of a bin.
+double DominantFrequency(const std::vector<float>& x, size_t begin)
+{
+    constexpr int n = 65536;
+    std::vector<float> in(n);
+    std::vector<fftwf_complex> out(n / 2 + 1);
+    for (int i = 0; i < n; ++i)
+        in[size_t(i)] = x[begin + size_t(i)] * float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.data(), out.data(), FFTW_ESTIMATE);
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+    std::vector<double> m(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        m[k] = std::hypot(out[k][0], out[k][1]);
+    const size_t k = size_t(std::max_element(m.begin() + 1, m.end() - 1) - m.begin());
+    const double a = m[k - 1], b = m[k], c = m[k + 1];
+    const double shift = 0.5 * (a - c) / (a - 2 * b + c);
+    return (double(k) + shift) * kRate / n;
+}
+
+// The phase of the component at `frequency` over [begin, end), in degrees.
+double TonePhase(const std::vector<float>& x, double frequency, size_t begin, size_t end)
+{
+    double s = 0, c = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double w = 2 * std::numbers::pi * frequency * double(i) / kRate;
+        s += x[i] * std::sin(w);
+        c += x[i] * std::cos(w);
+    }
+    return std::atan2(c, s) * 180.0 / std::numbers::pi;
+}
+
+// Polyphonic; the transient sensitivity and window as a clip's settings give them by default.
+boost::intrusive_ptr<AudioFilter> Elastic(double percent, double semitones, float quality,
+                                          float transients = 9.0f / 99.0f, float window = 20.0f / 90.0f)
+{
+    auto stretch = Make(kStretchComponentID);
+    const auto ratioInfo = stretch->GetParameterInfo(Stretch::kStretchPercent);
+    const auto pitchInfo = stretch->GetParameterInfo(Stretch::kPitchSemitones);
+    EXPECT_TRUE(ratioInfo && pitchInfo);
+    stretch->SetParameter(Stretch::kStretchPercent, ratioInfo->ToParameterValue(percent));
+    stretch->SetParameter(Stretch::kPitchSemitones, pitchInfo->ToParameterValue(semitones));
+    stretch->SetParameter(Stretch::kQuality, quality);
+    stretch->SetParameter(Stretch::kStretchType, 0.0f);
+    dynamic_cast<Stretch&>(*stretch).SetAdditionalElasticParams(transients, window);
+    return stretch;
+}
+
+Channels Render(const AudioFilter& filter, const Channels& x)
+{
+    auto process = filter.CreateOfflineProcess({kRate, int(x.size()), int64_t(x[0].size())}, SourceOf(x));
+    EXPECT_TRUE(process);
+    return process ? RenderAll(*process, x.size(), 30000) : Channels(x.size());
+}
+
+TEST(Stretch, TheParametersCallersSetHaveTheirPlaces)
+{
+    auto stretch = Make(kStretchComponentID);
+    ASSERT_EQ(stretch->GetParameterCount(), 22);
+    struct Row {
+        int index;
+        const char* name;
+        double minimum, maximum;
+    };
+    for (const Row& row : {Row{0, "StretchPercent", 10, 1000}, Row{7, "Quality", 0, 1}, Row{9, "StretchType", 0, 2},
+                           Row{10, "PreserveFormants", 0, 1}, Row{12, "PitchSemitones", -36, 36},
+                           Row{13, "Rendered", 0, 1}, Row{21, "PitchCents", -100, 100}}) {
+        const auto info = stretch->GetParameterInfo(row.index);
+        ASSERT_TRUE(info) << row.name;
+        EXPECT_EQ(info->GetName(), row.name);
+        EXPECT_EQ(info->GetMinimum(), row.minimum) << row.name;
+        EXPECT_EQ(info->GetMaximum(), row.maximum) << row.name;
+        EXPECT_EQ(info->ToPlainValue(info->ToParameterValue(row.maximum + 5)), row.maximum) << "clamped";
+    }
+    EXPECT_FALSE(stretch->GetParameterInfo(22));
+    EXPECT_FALSE(stretch->GetParameterInfo(-1));
+    auto& s = dynamic_cast<Stretch&>(*stretch);
+    EXPECT_EQ(s.GetType(), Stretch::Type::Varispeed);
+    stretch->SetParameter(Stretch::kStretchType, 1.0f);
+    stretch->SetParameter(Stretch::kPitchSemitones, 12.0f);
+    stretch->SetParameter(Stretch::kPitchCents, -100.0f);
+    EXPECT_EQ(s.GetType(), Stretch::Type::Monophonic);
+    EXPECT_NEAR(s.GetPitchScale(), std::exp2(11.0 / 12.0), 1e-12);
+    s.SetAdditionalElasticParams(2.0f, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(s.GetTransientSensitivity(), 1.0f);
+    EXPECT_EQ(s.GetWindowSize(), 20.0f / 90.0f) << "NaN keeps the value";
+    const auto clone = stretch->Clone();
+    EXPECT_EQ(dynamic_cast<Stretch&>(*clone).GetTransientSensitivity(), 1.0f);
+    EXPECT_EQ(clone->GetParameter(Stretch::kPitchCents), -100.0f);
+}
+
+TEST(Stretch, LongerKeepsThePitchAtEveryQuality)
+{
+    // 10 s of 1 kHz, stereo, half again as long.
+    const Channels x = {Sine(480000, 1000.0, 0.5), Sine(480000, 1000.0, 0.5)};
+    for (float quality : {1.0f, 0.5f, 0.0f}) {
+        const Channels y = Render(*Elastic(150.0, 0.0, quality), x);
+        ASSERT_EQ(y[0].size(), 720000u) << quality;
+        ASSERT_EQ(y[1].size(), 720000u) << quality;
+        for (const auto& channel : y) {
+            EXPECT_NEAR(DominantFrequency(channel, 300000), 1000.0, 2.0) << quality;
+            EXPECT_NEAR(ToneAmplitude(channel, 1000.0, 300000, 400000), 0.5, 0.1) << quality;
+        }
+        // No leading delay: the tone is there from the start.
+        EXPECT_GT(Rms(y[0], 2400, 4800), 0.2) << quality;
+    }
+}
+
+TEST(Stretch, AnOctaveUpKeepsTheLength)
+{
+    const Channels x = {Sine(480000, 1000.0, 0.5), Sine(480000, 1000.0, 0.5)};
+    const Channels y = Render(*Elastic(100.0, 12.0, 1.0f), x);
+    ASSERT_EQ(y[0].size(), 480000u);
+    EXPECT_NEAR(DominantFrequency(y[0], 200000), 2000.0, 2.0);
+    EXPECT_NEAR(DominantFrequency(y[1], 200000), 2000.0, 2.0);
+}
+
+TEST(Stretch, ClicksLandWhereTheRatioPutsThem)
+{
+    // A click every half second from 0.25 s: 3 ms of a decaying 3 kHz burst.
+    std::vector<float> clicks(480000, 0.0f);
+    std::vector<size_t> at;
+    for (size_t t = 12000; t + 24000 < clicks.size(); t += 24000) {
+        at.push_back(t);
+        for (size_t i = 0; i < 144; ++i)
+            clicks[t + i] = float(0.8 * std::exp(-double(i) / 40.0) * std::sin(2 * std::numbers::pi * 3000.0 * i / kRate));
+    }
+    struct Row {
+        float quality, transients, window;
+    };
+    // The defaults at the best and the middle quality, and the middle one set for percussion.
+    for (const Row& row : {Row{1.0f, 0.09f, 0.22f}, Row{0.5f, 0.09f, 0.22f}, Row{0.5f, 1.0f, 0.0f}}) {
+        const float quality = row.quality;
+        const Channels y = Render(*Elastic(150.0, 0.0, quality, row.transients, row.window), {clicks, clicks});
+        ASSERT_EQ(y[0].size(), 720000u);
+        for (size_t t : at) {
+            // The onset: where the output first reaches half its loudest in the click's neighbourhood.
+            const size_t expected = t * 3 / 2, from = expected - 9600, to = expected + 9600;
+            float peak = 0.0f;
+            for (size_t i = from; i < to; ++i)
+                peak = std::max(peak, std::abs(y[0][i]));
+            size_t onset = from;
+            while (std::abs(y[0][onset]) < 0.5f * peak)
+                ++onset;
+            EXPECT_NEAR(double(onset), double(expected), 480.0)
+                << "click at " << t << ", quality " << quality << ", transients " << row.transients;
+        }
+    }
+}
+
+TEST(Stretch, ChannelsStretchTogether)
+{
+    // The right channel a quarter turn behind the left: it stays so.
+    const size_t n = 240000;
+    std::vector<float> right(n);
+    for (size_t i = 0; i < n; ++i)
+        right[i] = float(0.5 * std::cos(2 * std::numbers::pi * 500.0 * double(i) / kRate));
+    for (float quality : {1.0f, 0.5f}) {
+        const Channels y = Render(*Elastic(130.0, 0.0, quality), {Sine(n, 500.0, 0.5), right});
+        ASSERT_EQ(y[0].size(), 312000u);
+        for (size_t begin : {48000u, 150000u, 250000u}) {
+            double difference = TonePhase(y[1], 500.0, begin, begin + 9600) - TonePhase(y[0], 500.0, begin, begin + 9600);
+            difference = std::remainder(difference, 360.0);
+            EXPECT_NEAR(difference, 90.0, 5.0) << begin << ", quality " << quality;
+        }
+    }
+}
+
+TEST(Stretch, ACancelDuringTheStudyEndsTheRenderAtOnce)
+{
+    const Channels x = {WhiteNoise(480000, 0.1, 5u)};
+    int64_t reads = 0;
+    bool cancel = false;
+    auto stretch = Elastic(200.0, 0.0, 0.5f);
+    auto process = stretch->CreateOfflineProcess({kRate, 1, 480000, [&] { return cancel; }}, SourceOf(x, &reads));
+    ASSERT_TRUE(process);
+    cancel = true;
+    std::vector<float> out(1000);
+    float* p = out.data();
+    EXPECT_EQ(process->Render(&p, 1000), 0);
+    EXPECT_EQ(reads, 0);
+    // A source that fails during the study fails the render.
+    auto failing = stretch->CreateOfflineProcess(
+        {kRate, 1, 100000}, [](int64_t, float* const*, int64_t) -> int64_t { return -1; });
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->Render(&p, 1000), -1);
+    // Nothing in, nothing out.
+    auto empty = stretch->CreateOfflineProcess({kRate, 1, 0}, SourceOf(x));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetOutputLength(), 0);
+    EXPECT_EQ(empty->Render(&p, 1000), 0);
 }
 
 TEST(Generators, GiveTheirDurationWithoutReadingTheInput)

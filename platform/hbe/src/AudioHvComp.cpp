@@ -4,17 +4,43 @@
 
 namespace hbe {
 
-AudioComponent::~AudioComponent() = default;
+namespace {
+
+std::vector<boost::intrusive_ptr<AudioParam>> ParamsOf(const zvaudiofilterhost::AudioFilter& filter)
+{
+    std::vector<boost::intrusive_ptr<AudioParam>> params;
+    for (const auto& p : filter.GetDescriptor().GetParameters()) {
+        AudioParam::Description d;
+        d.name = zvcore::UTF8to16(p.name);
+        d.minimum = float(p.minimum);
+        d.maximum = float(p.maximum);
+        d.defaultValue = float(p.defaultValue);
+        d.scale = p.logarithmic ? AudioParamNormalizer::Scale::Logarithmic : AudioParamNormalizer::Scale::Linear;
+        params.push_back(AudioParam::Create(d));
+    }
+    return params;
+}
+
+} // namespace
 
 boost::intrusive_ptr<AudioHvComp> AudioHvComp::Create(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter)
 {
     return filter ? boost::intrusive_ptr<AudioHvComp>(new AudioHvComp(filter)) : nullptr;
 }
 
-AudioHvComp::AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter) : filter_(std::move(filter)) {}
+AudioHvComp::AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter) : filter_(std::move(filter))
+{
+    auto params = ParamsOf(*filter_);
+    if (!params.empty())
+        SetAudioParams(AudioParams::Create(std::move(params)));
+}
 
 AudioHvComp::~AudioHvComp() = default;
 
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvComp::GetAudioFilter() const { return filter_; }
+zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_->GetID(); }
+zvcore::UTF16String AudioHvComp::GetDisplayName() const { return filter_->GetDisplayName(); }
+bool AudioHvComp::SetParam(int index, float value) { return filter_->SetParameter(index, value); }
+float AudioHvComp::GetParam(int index) const { return filter_->GetParameter(index); }
 
 } // namespace hbe

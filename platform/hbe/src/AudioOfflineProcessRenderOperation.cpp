@@ -57,7 +57,7 @@ void AudioOfflineProcessRenderOperation::RenderEveryFrequency(const std::functio
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const int64_t length = GetLength();
-    zvaudiofilterhost::OfflineFormat format{d.format.GetSampleRate(), int(keys.size()), length};
+    zvaudiofilterhost::OfflineFormat format{d.format.GetSampleRate(), int(keys.size()), length, cancelled};
     auto process = clone_->CreateOfflineProcess(
         format, [&inputs, length](int64_t position, float* const* channels, int64_t count) -> int64_t {
             if (position < 0 || count < 0 || !channels)

@@ -86,6 +86,23 @@ float AudioFilter::GetParameter(int index) const
     return value;
 }
 
+std::unique_ptr<AudioFilterParameterInfo> AudioFilter::GetParameterInfo(int index) const
+{
+    if (index < 0 || index >= GetParameterCount())
+        return nullptr;
+    return std::make_unique<AudioFilterParameterInfo>(descriptor_->GetParameters()[size_t(index)]);
+}
+
+float AudioFilterParameterInfo::ToParameterValue(double plainValue) const
+{
+    return float(Clamped(parameter_, plainValue));
+}
+
+double AudioFilterParameterInfo::ToPlainValue(float parameterValue) const
+{
+    return Clamped(parameter_, double(parameterValue));
+}
+
 void AudioFilter::GetFactoryDefaultPresets(PresetList& list) const
 {
     for (const FactoryPreset& factory : descriptor_->GetFactoryPresets()) {

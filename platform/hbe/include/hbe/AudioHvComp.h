@@ -1,5 +1,7 @@
 #pragma once
-// A component holding one effect of the effects host: what a rack slot holds. Main thread.
+// A component holding one effect of the effects host: what a rack slot holds. Its parameters are
+// the effect's, in the descriptor's order, each normalised over the effect's range (on the
+// effect's scale); their values are the effect's own. Main thread.
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -19,6 +21,13 @@ public:
 
     /// The effect; never null.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetAudioFilter() const;
+
+    /// The effect's identifier and display name.
+    zvcore::UTF16String GetIdentifier() const override;
+    zvcore::UTF16String GetDisplayName() const override;
+    /// Forward to the effect's SetParameter and GetParameter by index.
+    bool SetParam(int index, float value) override;
+    float GetParam(int index) const override;
 
 private:
     explicit AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter);

@@ -201,6 +201,9 @@ StreamResult StreamToFile(const std::vector<int>& keys, const zvmediatypes::Audi
         } catch (...) {
             failure = u"The effect failed while it processed the audio.";
         }
+        // A producer that stops early because it saw the cancel itself.
+        if (ended && made < length && isCancelled && isCancelled())
+            result.cancelled = true;
         result.written = writer.Close();
         if (failure.empty() && writer.Failed())
             failure = writer.Error().empty() ? u"The rendered audio cannot be written to its temporary file."

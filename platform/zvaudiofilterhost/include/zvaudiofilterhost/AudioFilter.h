@@ -21,6 +21,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvaudiofilterhost/AudioFilterDescriptor.h"
+#include "zvaudiofilterhost/AudioFilterParameterInfo.h"
 #include "zvaudiofilterhost/PresetList.h"
 
 namespace zvaudiofilterhost {
@@ -32,10 +33,18 @@ using OfflineSource = std::function<int64_t(int64_t position, float* const* chan
 
 /// What an offline process runs over.
 struct OfflineFormat {
+    OfflineFormat(int rate = 0, int channels = 0, int64_t length = 0, std::function<bool()> isCancelled = {})
+        : sampleRate(rate), channelCount(channels), inputLength(length), cancelled(std::move(isCancelled))
+    {
+    }
+
     int sampleRate = 0;
     int channelCount = 0;
     /// Samples per channel of the input range (0 for a generator inserting at a point).
     int64_t inputLength = 0;
+    /// Asked during long work a process does before its first output (a pass over the whole
+    /// input); when it answers true, Render gives 0 at once and the caller sees its own cancel.
+    std::function<bool()> cancelled;
 };
 
 /// One offline rendering, made by AudioFilter::CreateOfflineProcess. It keeps what it needs of the
@@ -78,6 +87,8 @@ public:
     bool GetParameter(int index, float& value) const;
     /// The value by index; 0 for an index out of range.
     float GetParameter(int index) const;
+    /// The range and value conversion of a parameter by index; null for an index out of range.
+    virtual std::unique_ptr<AudioFilterParameterInfo> GetParameterInfo(int index) const;
 
     /// Appends the effect's factory presets to `list`, each under its localisation key, with every
     /// parameter as a "double". A name the list has already is left as it is.

@@ -15,6 +15,8 @@ struct AudioFilterParameter {
     double minimum = 0.0;
     double maximum = 1.0;
     double defaultValue = 0.0;
+    /// Shown and automated on a logarithmic scale (a frequency, a ratio); needs a positive range.
+    bool logarithmic = false;
 };
 
 /// A factory preset: its name (a localisation key, UTF-8) and the parameters it sets; the others

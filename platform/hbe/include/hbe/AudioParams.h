@@ -1,0 +1,37 @@
+#pragma once
+// The numbered parameters of a component, in a fixed order, and the automation mode they are read
+// in. Made by the component with its parameters; the list does not change afterwards. Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "hbe/AudioParam.h"
+
+namespace hbe {
+
+class AudioParams : public zvcore::utility::RefCountedObject {
+public:
+    static boost::intrusive_ptr<AudioParams> Create(std::vector<boost::intrusive_ptr<AudioParam>> params);
+    ~AudioParams() override;
+
+    unsigned GetNumParams() const { return unsigned(params_.size()); }
+    /// Null for an index past the end (or negative).
+    boost::intrusive_ptr<AudioParam> GetAudioParam(int index) const;
+
+    /// How the parameters follow their keyframes (0 off, 1 read, 2 write, 3 latch, 4 touch), with
+    /// the time value that goes with it; both kept as given.
+    void SetAutomationMode(unsigned mode, int64_t time);
+    unsigned GetAutomationMode() const { return mode_; }
+    int64_t GetAutomationModeTime() const { return modeTime_; }
+
+private:
+    explicit AudioParams(std::vector<boost::intrusive_ptr<AudioParam>> params);
+
+    std::vector<boost::intrusive_ptr<AudioParam>> params_;
+    unsigned mode_ = 1;
+    int64_t modeTime_ = 0;
+};
+
+} // namespace hbe

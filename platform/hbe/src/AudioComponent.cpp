@@ -1,0 +1,84 @@
+#include "hbe/AudioComponent.h"
+
+#include <atomic>
+
+namespace hbe {
+
+namespace {
+
+// The multitrack preferences' defaults until the document hands them over.
+std::atomic<float> gAutomatchTime{1.0f};
+std::atomic<bool> gLinearPointThinning{true};
+std::atomic<bool> gMinimumTimeIntervalThinning{true};
+std::atomic<unsigned> gMinimumTimeInterval{30};
+
+} // namespace
+
+AudioComponent::AudioComponent() : guid_(zvcore::utility::Guid::Create()) {}
+
+AudioComponent::~AudioComponent() = default;
+
+void AudioComponent::SetGuid(const zvcore::utility::Guid& guid) { guid_ = guid; }
+zvcore::UTF16String AudioComponent::GetIdentifier() const { return {}; }
+zvcore::UTF16String AudioComponent::GetDisplayName() const { return GetIdentifier(); }
+bool AudioComponent::GetBypass() const { return bypass_; }
+void AudioComponent::SetBypass(bool bypass) { bypass_ = bypass; }
+
+void AudioComponent::SetParameters(std::vector<AudioParam::Description> descriptions)
+{
+    std::vector<boost::intrusive_ptr<AudioParam>> params;
+    values_.clear();
+    for (const auto& d : descriptions) {
+        params.push_back(AudioParam::Create(d));
+        values_.push_back(params.back()->GetDefaultValue());
+    }
+    params_ = params.empty() ? nullptr : AudioParams::Create(std::move(params));
+}
+
+void AudioComponent::SetAudioParams(boost::intrusive_ptr<AudioParams> params) { params_ = std::move(params); }
+
+bool AudioComponent::SetParam(int index, float value)
+{
+    const auto param = params_ ? params_->GetAudioParam(index) : nullptr;
+    if (!param || size_t(index) >= values_.size())
+        return false;
+    values_[size_t(index)] = param->Clamp(value);
+    return true;
+}
+
+float AudioComponent::GetParam(int index) const
+{
+    return index >= 0 && size_t(index) < values_.size() ? values_[size_t(index)] : 0.0f;
+}
+
+AudioComponent::KeyframeMap AudioComponent::GetKeyframes(bool includeEmpty) const
+{
+    KeyframeMap map;
+    const unsigned n = params_ ? params_->GetNumParams() : 0;
+    for (unsigned i = 0; i < n; ++i)
+        if (const auto param = params_->GetAudioParam(int(i)))
+            if (includeEmpty || !param->GetKeyframeContainer().IsEmpty())
+                map.emplace(i, param->GetKeyframeContainer());
+    return map;
+}
+
+void AudioComponent::SetKeyframes(const KeyframeMap& keyframes)
+{
+    for (const auto& [index, container] : keyframes)
+        if (const auto param = params_ && index <= unsigned(INT32_MAX) ? params_->GetAudioParam(int(index)) : nullptr)
+            param->GetKeyframeContainer() = container;
+}
+
+void AudioComponent::StartLoadingSettings() { loading_ = true; }
+void AudioComponent::FinishLoadingSettings(bool) { loading_ = false; }
+
+void AudioComponent::SetAutomatchTime(float seconds) { gAutomatchTime = seconds; }
+float AudioComponent::GetAutomatchTime() { return gAutomatchTime; }
+void AudioComponent::SetLinearPointThinning(bool on) { gLinearPointThinning = on; }
+bool AudioComponent::GetLinearPointThinning() { return gLinearPointThinning; }
+void AudioComponent::SetMinimumTimeIntervalThinning(bool on) { gMinimumTimeIntervalThinning = on; }
+bool AudioComponent::GetMinimumTimeIntervalThinning() { return gMinimumTimeIntervalThinning; }
+void AudioComponent::SetMinimumTimeInterval(unsigned milliseconds) { gMinimumTimeInterval = milliseconds; }
+unsigned AudioComponent::GetMinimumTimeInterval() { return gMinimumTimeInterval; }
+
+} // namespace hbe

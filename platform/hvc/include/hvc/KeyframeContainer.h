@@ -1,0 +1,112 @@
+#pragma once
+// The automation of one component parameter: its keyframes, the value it takes where there are
+// none, and whether the curve between two keyframes is a spline or a straight line.
+//
+// The curve itself is an immutable KeyframeCurve behind a shared pointer. Copying a container or
+// taking its curve costs one reference count; an edit makes a new curve. So a renderer takes the
+// curves it needs on the main thread (GetCurve, or copies of the containers) and reads them on
+// its workers while the main thread goes on editing. A container and its signal belong to the
+// main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
+
+#include "hvc/KeyframeBase.h"
+
+namespace hvc {
+
+/// The keyframes of one parameter, ordered by time, at most one per time.
+using KeyframeSet = std::set<KeyframeBase<float>>;
+
+/// A parameter's curve as it was when taken: never changes, safe to read from any thread.
+class KeyframeCurve {
+public:
+    /// No keyframes, the default value 0, straight lines.
+    KeyframeCurve();
+    KeyframeCurve(const KeyframeSet& keyframes, float defaultValue, bool splines);
+
+    /// The default value without keyframes; the first keyframe's value at and before it, the
+    /// last one's at and after it; between two keyframes a straight line, or with splines a
+    /// monotone cubic that never leaves the range of the two keyframes' values. O(log n).
+    float GetValue(int64_t time) const;
+    /// GetValue of `count` consecutive times from `start` into `out`, in one walk.
+    void GetValues(int64_t start, float* out, size_t count) const;
+
+    const KeyframeSet& GetKeyframes() const { return keyframes_; }
+    float GetDefaultValue() const { return default_; }
+    bool AreSplinesEnabled() const { return splines_; }
+    bool IsEmpty() const { return keyframes_.empty(); }
+
+private:
+    float Between(size_t k, int64_t time) const; // k + 1 < size, times_[k] <= time < times_[k + 1]
+
+    KeyframeSet keyframes_;
+    std::vector<int64_t> times_;  // of the keyframes, in order
+    std::vector<double> values_;  // of the keyframes, in order
+    std::vector<double> slopes_;  // per keyframe, for splines (value per sample)
+    float default_ = 0.0f;
+    bool splines_ = false;
+};
+
+class KeyframeContainer {
+public:
+    /// No keyframes, straight lines, the given default.
+    explicit KeyframeContainer(float defaultValue = 0.0f);
+    /// Copies the curve; the copy has no listeners and no suspender of its own.
+    KeyframeContainer(const KeyframeContainer& other);
+    KeyframeContainer& operator=(const KeyframeContainer& other);
+    ~KeyframeContainer();
+
+    /// A copy of the keyframes.
+    KeyframeSet GetKeyframes() const;
+    /// Replaces the keyframes. `notify`: tell the listeners when they changed (false: a silent
+    /// change, as when the caller tells them itself).
+    void SetKeyframes(const KeyframeSet& keyframes, bool notify = true);
+    float GetDefaultValue() const;
+    void SetDefaultValue(float value);
+    bool AreSplinesEnabled() const;
+    void EnableSplines(bool on);
+    bool IsEmpty() const;
+    /// As KeyframeCurve::GetValue of the current curve.
+    float GetValue(int64_t time) const;
+
+    /// The current curve, to read on another thread or after later edits. Never null.
+    std::shared_ptr<const KeyframeCurve> GetCurve() const { return curve_; }
+
+    /// Calls `slot` on the main thread after each change of the keyframes, the default or the
+    /// splines switch (once at the end of a suspension that spanned changes).
+    boost::signals2::connection ConnectChanged(const std::function<void()>& slot);
+
+    /// While one lives, changes of the container are told once, when the last one ends.
+    class ChangeSuspender {
+    public:
+        explicit ChangeSuspender(KeyframeContainer& container);
+        ~ChangeSuspender();
+        ChangeSuspender(const ChangeSuspender&) = delete;
+        ChangeSuspender& operator=(const ChangeSuspender&) = delete;
+
+    private:
+        KeyframeContainer& container_;
+    };
+
+    /// The same keyframes, default and splines switch.
+    friend bool operator==(const KeyframeContainer& a, const KeyframeContainer& b);
+
+private:
+    struct Notifier;
+    void Replace(std::shared_ptr<const KeyframeCurve> curve, bool notify);
+    void Changed();
+
+    std::shared_ptr<const KeyframeCurve> curve_;
+    std::unique_ptr<Notifier> notifier_; // made when the first listener connects
+    int suspended_ = 0;
+    bool pending_ = false;
+};
+
+} // namespace hvc

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "hvc/KeyframeContainer.h"
+
+namespace {
+
+using hvc::KeyframeContainer;
+using hvc::KeyframeCurve;
+using hvc::KeyframeSet;
+using Key = hvc::KeyframeBase<float>;
+
+TEST(KeyframeContainer, ValuesFollowTheKeyframes)
+{
+    struct Row {
+        const char* what;
+        KeyframeSet keys;
+        bool splines;
+        int64_t time;
+        float expected;
+    };
+    const KeyframeSet two{{0.2f, 100}, {0.6f, 300}};
+    const Row rows[] = {
+        {"no keyframe: the default", {}, false, 12345, 0.75f},
+        {"one keyframe, before it", {{0.3f, 1000}}, false, -50, 0.3f},
+        {"one keyframe, after it", {{0.3f, 1000}}, true, 1 << 30, 0.3f},
+        {"two, before the first", two, false, std::numeric_limits<int64_t>::min(), 0.2f},
+        {"two, at the first", two, false, 100, 0.2f},
+        {"two, at the midpoint", two, false, 200, 0.4f},
+        {"two, a quarter in", two, false, 150, 0.3f},
+        {"two, at the last", two, false, 300, 0.6f},
+        {"two, after the last", two, false, std::numeric_limits<int64_t>::max(), 0.6f},
+        {"two with splines: one piece, a straight line", two, true, 200, 0.4f},
+        {"a step back down", {{0.0f, 0}, {1.0f, 10}, {0.0f, 20}}, false, 15, 0.5f},
+    };
+    for (const Row& row : rows) {
+        KeyframeContainer c(0.75f);
+        c.SetKeyframes(row.keys);
+        c.EnableSplines(row.splines);
+        EXPECT_NEAR(c.GetValue(row.time), row.expected, 1e-6) << row.what;
+        EXPECT_EQ(c.IsEmpty(), row.keys.empty()) << row.what;
+    }
+}
+
+TEST(KeyframeContainer, SplinesPassThroughTheKeyframesAndNeverLeaveTheirNeighboursRange)
+{
+    // A rise, a plateau, a sharp fall and a late small rise: every shape that makes plain cubic
+    // splines overshoot.
+    const KeyframeSet keys{{0.0f, 0}, {0.9f, 1000}, {1.0f, 1100}, {1.0f, 3000}, {0.1f, 3100}, {0.15f, 9000}};
+    KeyframeContainer c;
+    c.SetKeyframes(keys);
+    c.EnableSplines(true);
+    const std::vector<Key> k(keys.begin(), keys.end());
+    bool curved = false;
+    for (size_t i = 0; i + 1 < k.size(); ++i) {
+        const float lo = std::min(k[i].GetValue(), k[i + 1].GetValue());
+        const float hi = std::max(k[i].GetValue(), k[i + 1].GetValue());
+        EXPECT_EQ(c.GetValue(k[i].GetTime()), k[i].GetValue());
+        for (int64_t t = k[i].GetTime(); t <= k[i + 1].GetTime(); ++t) {
+            const float v = c.GetValue(t);
+            ASSERT_GE(v, lo) << t;
+            ASSERT_LE(v, hi) << t;
+            // Not just the straight line.
+            const double s = double(t - k[i].GetTime()) / double(k[i + 1].GetTime() - k[i].GetTime());
+            curved |= std::abs(v - (k[i].GetValue() + s * (k[i + 1].GetValue() - k[i].GetValue()))) > 1e-3;
+        }
+    }
+    EXPECT_TRUE(curved);
+    // The plateau stays flat.
+    EXPECT_EQ(c.GetValue(2000), 1.0f);
+}
+
+TEST(KeyframeContainer, RunsOfValuesMatchSingleLookups)
+{
+    const KeyframeSet keys{{0.5f, -20}, {0.25f, 7}, {1.0f, 8}, {0.0f, 40}};
+    for (bool splines : {false, true}) {
+        const KeyframeCurve curve(keys, 0.0f, splines);
+        // Runs starting before, inside and past the keyframes, crossing each of them.
+        for (int64_t start : {-100, -21, 0, 7, 39, 41}) {
+            std::vector<float> run(80);
+            curve.GetValues(start, run.data(), run.size());
+            for (size_t i = 0; i < run.size(); ++i)
+                ASSERT_EQ(run[i], curve.GetValue(start + int64_t(i))) << start << " " << i << " " << splines;
+        }
+    }
+    std::vector<float> run(3);
+    KeyframeCurve().GetValues(5, run.data(), run.size());
+    EXPECT_EQ(run, std::vector<float>(3, 0.0f));
+}
+
+TEST(KeyframeContainer, CurvesAndCopiesKeepWhatTheyWereGiven)
+{
+    KeyframeContainer c(0.5f);
+    c.SetKeyframes({{0.0f, 0}, {1.0f, 100}});
+    const auto before = c.GetCurve();
+    KeyframeContainer copy = c;
+    EXPECT_TRUE(copy == c);
+    c.SetKeyframes({{0.0f, 0}, {0.0f, 100}});
+    c.SetDefaultValue(0.1f);
+    EXPECT_EQ(before->GetValue(50), 0.5f);
+    EXPECT_EQ(copy.GetValue(50), 0.5f);
+    EXPECT_EQ(c.GetValue(50), 0.0f);
+    EXPECT_FALSE(copy == c);
+    // Keyframes at the same times that differ only in a flag are not the same.
+    KeyframeContainer flagged = copy;
+    flagged.SetKeyframes({{0.0f, 0, true}, {1.0f, 100}});
+    EXPECT_FALSE(flagged == copy);
+}
+
+TEST(KeyframeContainer, AWorkerReadsItsCurveWhileTheOwnerEdits)
+{
+    KeyframeContainer c;
+    c.SetKeyframes({{0.0f, 0}, {1.0f, 1000}});
+    const std::shared_ptr<const KeyframeCurve> taken = c.GetCurve();
+    std::atomic<bool> wrong{false};
+    std::thread reader([&] {
+        for (int round = 0; round < 2000; ++round)
+            if (taken->GetValue(500) != 0.5f)
+                wrong = true;
+    });
+    for (int round = 0; round < 2000; ++round) {
+        c.SetKeyframes({{float(round % 7), 0}, {1.0f, 1000}});
+        c.EnableSplines(round % 2 == 0);
+    }
+    reader.join();
+    EXPECT_FALSE(wrong);
+}
+
+TEST(KeyframeContainer, ListenersHearEachChangeOnceAndASuspensionAsOne)
+{
+    KeyframeContainer c;
+    int heard = 0;
+    const boost::signals2::scoped_connection connection = c.ConnectChanged([&] { ++heard; });
+    c.SetKeyframes({{0.5f, 10}});
+    EXPECT_EQ(heard, 1);
+    c.SetKeyframes({{0.5f, 10}});
+    EXPECT_EQ(heard, 1) << "the same keyframes change nothing";
+    c.SetKeyframes({{0.7f, 10}}, false);
+    EXPECT_EQ(heard, 1) << "a silent change";
+    EXPECT_EQ(c.GetValue(0), 0.7f);
+    c.SetDefaultValue(0.2f);
+    c.EnableSplines(true);
+    EXPECT_EQ(heard, 3);
+    {
+        KeyframeContainer::ChangeSuspender outer(c);
+        {
+            KeyframeContainer::ChangeSuspender inner(c);
+            c.SetKeyframes({});
+            c.SetDefaultValue(0.3f);
+        }
+        EXPECT_EQ(heard, 3);
+        c.EnableSplines(false);
+    }
+    EXPECT_EQ(heard, 4);
+    {
+        KeyframeContainer::ChangeSuspender unchanged(c);
+    }
+    EXPECT_EQ(heard, 4);
+    // A copy has listeners of its own.
+    KeyframeContainer copy = c;
+    copy.SetDefaultValue(0.9f);
+    EXPECT_EQ(heard, 4);
+    c = copy;
+    EXPECT_EQ(heard, 5);
+}
+
+} // namespace
