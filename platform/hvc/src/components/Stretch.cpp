@@ -132,8 +132,14 @@ private:
 RubberBand::RubberBandStretcher::Options ElasticOptions(const Stretch& stretch)
 {
     using S = RubberBand::RubberBandStretcher;
-    // Threads of its own per channel: the processing of long files is bound by it.
+    // Threads of its own per channel: the processing of long files is bound by it. Their hand-over
+    // is lock-free code in an uninstrumented library, which the thread sanitizer cannot follow: one
+    // thread in such a build.
+#if defined(__SANITIZE_THREAD__)
+    S::Options options = S::OptionProcessOffline | S::OptionChannelsTogether | S::OptionThreadingNever;
+#else
     S::Options options = S::OptionProcessOffline | S::OptionChannelsTogether | S::OptionThreadingAuto;
+#endif
     const float quality = stretch.GetParameter(Stretch::kQuality);
     if (quality >= 0.75f)
         options |= S::OptionEngineFiner;
