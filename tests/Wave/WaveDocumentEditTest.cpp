@@ -276,6 +276,47 @@ TEST_F(WaveEdits, DeleteCutAndCropFollowTheChannelsAndTheLock)
     }
 }
 
+TEST_F(WaveEdits, EditsAtTheFilesEdgesKeepTheRestExactWithCrossfadesOn)
+{
+    // With crossfades on, an edge has no audio on one side to join: what is kept stays exact.
+    SetBool(app::kPref_Data_CrossfadeEdits, true);
+    SetBool(app::kPref_Data_CrossfadeDeletesAndCuts, true);
+    enum class Edit { Delete, Cut, Crop };
+    struct Case {
+        const char* name;
+        Edit edit;
+        int64_t left, length; // the selection
+        int64_t keptFrom, keptTo; // the source range the result must equal
+    };
+    const Case cases[] = {
+        {"delete the head", Edit::Delete, 0, 1000, 1000, kFrames},
+        {"delete the tail", Edit::Delete, kFrames - 1000, 1000, 0, kFrames - 1000},
+        {"cut the head", Edit::Cut, 0, 1000, 1000, kFrames},
+        {"cut the tail", Edit::Cut, kFrames - 1000, 1000, 0, kFrames - 1000},
+        {"crop to the head", Edit::Crop, 0, 1000, 0, 1000},
+        {"crop to the tail", Edit::Crop, kFrames - 1000, 1000, kFrames - 1000, kFrames},
+        {"crop inside", Edit::Crop, 5000, 1000, 5000, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.left, c.length);
+        Run([&] {
+            switch (c.edit) {
+            case Edit::Delete: document_->Delete(); break;
+            case Edit::Cut: document_->Cut(); break;
+            case Edit::Crop: document_->Crop(); break;
+            }
+        });
+        ASSERT_EQ(document_->GetDuration(), c.keptTo - c.keptFrom);
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<float> now = Channel(channel);
+            for (int64_t i = 0; i < int64_t(now.size()); ++i)
+                ASSERT_EQ(now[size_t(i)], Original(channel, c.keptFrom + i)) << channel << ":" << i;
+        }
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+    }
+}
+
 TEST_F(WaveEdits, CopyCarriesTheRangesMarkersPlaylistItemsAndTimeReference)
 {
     // The copied range is [1000, 3000).

@@ -172,6 +172,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {10, 150}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PasteTest, APasteAtTheStartKeepsItsHeadExactWithCrossfadesOn)
+{
+    SetBool(app::kPref_Data_CrossfadeEdits, true);
+    SetBool(app::kPref_Data_CrossfadeDeletesAndCuts, true);
+    constexpr int64_t kFrames = 10000, kPasted = 2000;
+    // At 48 kHz the edit crossfade is 240 frames: the end of audio put in place of the head still
+    // joins the tail, its start joins nothing.
+    constexpr int64_t kTrailingFade = 240;
+    for (const int64_t replaced : {int64_t(0), int64_t(500)}) {
+        SCOPED_TRACE(replaced);
+        WaveDocumentPtr document = Document(2, 48000, kFrames);
+        Select(document, 0, replaced);
+        Fill(0, Item(ConstantAudio(2, kPasted, 48000, 0.5f)));
+        Run(document, [&] { document->Paste(); });
+        ASSERT_EQ(document->GetDuration(), kFrames - replaced + kPasted);
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float> now = Channel(document, ch);
+            const int64_t exactTo = replaced == 0 ? kPasted : kPasted - kTrailingFade;
+            for (int64_t i = 0; i < exactTo; ++i)
+                ASSERT_EQ(now[size_t(i)], 0.5f + 0.1f * float(ch + 1)) << ch << ":" << i;
+            if (replaced == 0) {
+                for (int64_t i = 0; i < kFrames; ++i)
+                    ASSERT_EQ(now[size_t(kPasted + i)], Original(ch, i)) << ch << ":" << i;
+            }
+        }
+    }
+}
+
 struct MixCase {
     const char* name;
     bool spectralItem;

@@ -41,9 +41,13 @@ TEST(CrossfadeUtils, ReplaceFadesLieInsideTheNewAudioAndBlendFromOldToNew)
 
     // No room or no length: nothing.
     EXPECT_TRUE(CrossfadeUtils::CreateFadesForReplaceAudio(seq, clip, 100, 50, 200, 0).first.empty());
-    auto atStart = CrossfadeUtils::CreateFadesForReplaceAudio(seq, clip, 0, 0, 200, 10);
-    EXPECT_FALSE(atStart.first.empty());
-    EXPECT_TRUE(atStart.second.empty()); // nothing before position 0 to fade into
+    // Put at the start, inserted or in place of the head: nothing before it to join, so the new
+    // audio's head is not blended with the sequence's first frames.
+    for (int64_t replaced : {0, 50}) {
+        auto atStart = CrossfadeUtils::CreateFadesForReplaceAudio(seq, clip, 0, replaced, 200, 10);
+        EXPECT_TRUE(atStart.first.empty()) << replaced;
+        EXPECT_EQ(atStart.second.empty(), replaced == 0) << replaced;
+    }
 }
 
 TEST(CrossfadeUtils, ReplaceFadesJoinOnlyWhereAudioFollows)
@@ -77,10 +81,14 @@ TEST(CrossfadeUtils, RippleDeleteFadeSpansTheJoinAsFarAsThereIsAudio)
     ASSERT_EQ(fade.size(), 1u);
     EXPECT_EQ(fade[0].GetStart(), 490);
     EXPECT_EQ(fade[0].GetLength(), 20);
-    auto atStart = CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 0, 100, 20);
-    EXPECT_EQ(atStart[0].GetStart(), 0);
-    EXPECT_EQ(atStart[0].GetLength(), 10);
-    EXPECT_TRUE(CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 900, 100, 20)[0].GetLength() == 10);
+    // Little audio before the join: the fade is shorter on that side.
+    auto nearStart = CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 4, 100, 20);
+    EXPECT_EQ(nearStart[0].GetStart(), 0);
+    EXPECT_EQ(nearStart[0].GetLength(), 14);
+    // A range from the start, up to the end or past it leaves no join.
+    EXPECT_TRUE(CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 0, 100, 20).empty());
+    EXPECT_TRUE(CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 900, 100, 20).empty());
+    EXPECT_TRUE(CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 950, 100, 20).empty());
     EXPECT_TRUE(CrossfadeUtils::CreateFadesForRippleDelete(seq, group, 2000, 100, 20).empty());
 }
 

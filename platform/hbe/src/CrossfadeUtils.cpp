@@ -44,10 +44,10 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     const int64_t duration = sequence->GetDuration();
     const int32_t rate = sequence->GetSampleRate();
     // Leading edge: the old audio at the position fades out under the start of the new audio.
-    // A range replaced from the very start joins no audio before it: nothing to fade.
-    const bool fromStart = position == 0 && replacedLength > 0;
+    // Audio put at the very start, in place of a range or inserted, joins no audio before it:
+    // nothing to fade, and the new audio's head stays as it is.
     const int64_t leadAll =
-        fromStart ? 0 : std::min({fadeSamples, newLength / 2, std::max<int64_t>(duration - position, 0)});
+        position == 0 ? 0 : std::min({fadeSamples, newLength / 2, std::max<int64_t>(duration - position, 0)});
     // Trailing edge: the old audio leading into the tail fades in under the end of the new audio;
     // with no tail (the range reaches the end, or the audio is put at or past the end) there is
     // nothing after the new audio to join.
@@ -96,12 +96,14 @@ AudioSelection CreateFadesForRippleDelete(const boost::intrusive_ptr<AudioSource
     const int64_t end = std::min(start + length, duration);
     if (start >= end)
         return fade;
+    // A range removed from the start or up to the end leaves no join: the kept audio on the one
+    // side stays as it was, and nothing of the removed range may be read into it.
+    if (start == 0 || end == duration)
+        return fade;
     // Half of the fade on each side of the join, as far as there is audio on that side.
     const int64_t before = std::min(fadeSamples / 2, start);
     const int64_t after = std::min(fadeSamples - fadeSamples / 2, duration - end);
     const int64_t n = before + after;
-    if (n <= 0)
-        return fade;
     const int64_t fadeStart = start - before;
     // Outgoing: the audio that ran on into the removed range; incoming: the audio after it,
     // from `before` samples ahead of the join.

@@ -22,9 +22,9 @@ namespace CrossfadeUtils {
 /// For `newAudio` replacing `replacedLength` samples at `position` (0: inserted): first, the
 /// first samples of the new audio fading in over the old audio that was there; second, its last
 /// samples fading out into the old audio that leads into what follows the replaced range. Each
-/// fade is at most half the new audio long. A replacement from the sequence's start has no first
-/// fade; new audio reaching the end, inserted at it or put past it has no second: there is no
-/// audio there to join.
+/// fade is at most half the new audio long. New audio put at the sequence's start (replacing or
+/// inserted) has no first fade; new audio reaching the end, inserted at it or put past it has no
+/// second: there is no audio there to join.
 std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
     const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioSelection& newAudio, int64_t position,
     int64_t replacedLength, int64_t newLength, int64_t fadeSamples);
@@ -32,7 +32,7 @@ std::pair<AudioSelection, AudioSelection> CreateFadesForReplaceAudio(
 /// For removing [start, start + length) with later audio moving up: one selection on the group's
 /// channels over the join of the result, [start - a, start + b) with a + b at most fadeSamples,
 /// blending the audio before the cut out and the audio after it in. Every entry has the same start
-/// and length.
+/// and length. A range from the start or up to the end joins nothing: no selection.
 AudioSelection CreateFadesForRippleDelete(const boost::intrusive_ptr<AudioSourceSequence>& sequence,
                                           const AudioSourceChannelGroup& channels, int64_t start, int64_t length,
                                           int64_t fadeSamples);
