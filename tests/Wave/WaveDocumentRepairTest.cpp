@@ -11,7 +11,13 @@
 #include "Wave/WaveDocumentStateRestorer.h"
 #include "WaveDocumentTestAccess.h"
 #include "WaveSpectralTestSupport.h"
+#include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/RepairRenderOperation.h"
+#include "hbe/ReverseRenderOperation.h"
+#include "hbe/TypicalAudioDestination.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
 
 namespace {
 
@@ -217,6 +223,38 @@ TEST_F(WaveDocumentRepair, ReverseIsExactOnTheSelectedChannelsAndTakesTheWholeFi
         EXPECT_EQ(Channel(0), original_[0]);
         EXPECT_EQ(Channel(1), original_[1]);
     }
+}
+
+TEST_F(WaveDocumentRepair, ACancelledReverseChangesNothingEvenWithPartialDataKept)
+{
+    // A reverse renders from the range's end: what a cancelled one wrote is the reverse of the
+    // range's tail, which put at the range's start would lose the head and repeat the tail.
+    SetBool(app::kPref_Data_UsePartialDataWhenEffectCanceled, true);
+    app::WaveDocument::ChannelGroup group;
+    document_->GetChannelGroupForAllChannels(group);
+    const int64_t start = 1000, length = 30000, written = 10000;
+    const auto file = hbe::afs::AudioFileSystem::AudioFileCreateNormal(kRate, hbe::GetChannelLayoutFromChannelGroup(group));
+    auto peaks = hbe::pk::CreatePeakChannels(int(group.size()), sequence_->GetBestPeakBlockSize());
+    const boost::intrusive_ptr<hbe::TypicalAudioDestination> destination(
+        new hbe::TypicalAudioDestination(file, peaks, start));
+    const boost::intrusive_ptr<hbe::AsyncOperation> reverse(new hbe::ReverseRenderOperation(
+        new hbe::AudioSourceChannelGroupInterface(group, start), destination, length));
+    // What the reverse had written when it was cancelled: the first frames of its output.
+    std::vector<std::vector<float>> part(2, std::vector<float>(size_t(written)));
+    for (int c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < written; ++i)
+            part[size_t(c)][size_t(i)] = original_[size_t(c)][size_t(start + length - 1 - i)];
+    const float* planes[2] = {part[0].data(), part[1].data()};
+    ASSERT_TRUE(destination->WriteAudio(start, written, planes));
+    reverse->Cancel();
+    ASSERT_EQ(reverse->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    ASSERT_TRUE(document_->CheckAsyncOperationResult(reverse, true)) << "partial data is kept for other edits";
+
+    document_->OnReverseProcessComplete(reverse, start, file, peaks, group);
+    EXPECT_EQ(HistorySize(), 0u);
+    EXPECT_EQ(Channel(0), original_[0]);
+    EXPECT_EQ(Channel(1), original_[1]);
+    SetBool(app::kPref_Data_UsePartialDataWhenEffectCanceled, false);
 }
 
 TEST_F(WaveDocumentRepair, ASpectralReverseTurnsOnlyTheSelectedFrequenciesAround)

@@ -593,7 +593,8 @@ public:
     /// spectral interface.
     void Reverse();
     /// The file (made of the `start` onwards of what the reverse wrote, its peaks gathered while
-    /// writing) becomes one entry on the channels of `group`; nothing when it holds no sample.
+    /// writing) becomes one entry on the channels of `group`; nothing when it holds no sample or
+    /// the reverse was cancelled (its part would be the tail's reverse).
     void OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t start,
                                   boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
                                   std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks, ChannelGroup group);

@@ -143,7 +143,9 @@ void WaveDocument::OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOpera
                                             std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
                                             ChannelGroup group)
 {
-    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true) || !file)
+    // A cancelled reverse keeps nothing, whatever the partial-data preference: it renders from the
+    // range's end, so what it wrote is the reverse of the tail, not of the range.
+    if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, false) || !file)
         return;
     const int64_t count = file->GetSampleCount();
     const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
