@@ -222,6 +222,29 @@ TEST_F(WaveDocumentEffects, StretchMovesTheMarkersInOneEntryUnlessLocked)
     }
 }
 
+TEST_F(WaveDocumentEffects, AStretchOfSomeChannelsFailsClearlyAndChangesNothing)
+{
+    // A new length on one channel only would shift it against the other.
+    const WaveDocumentPtr document = Keep(50000);
+    const auto markers = document->GetMarkerContainer();
+    ASSERT_TRUE(markers);
+    markers->AddMarkers({new hbe::Marker(hbe::kMarkerType_Cue, u"cue", 20000)});
+    const Audio before = Read(Main(document));
+    const size_t entries = document->GetUndoer()->size();
+    ASSERT_TRUE(document->SelectChannel(1, false));
+    document->SetTimeSelection(1000, 10000, app::kCTISync_Always, true);
+    document->ApplyAudioComponent(Stretch(200.0f));
+    ASSERT_TRUE(RunJobs());
+
+    EXPECT_EQ(Read(Main(document)), before);
+    EXPECT_EQ(document->GetUndoer()->size(), entries);
+    EXPECT_EQ(markers->GetAllMarkers().at(0)->GetStart(), 20000);
+    EXPECT_NE(document->GetAlertType(), 0);
+    EXPECT_NE(document->GetAlertMessage().find(u"some channels only"), zvcore::UTF16String::npos)
+        << zvcore::UTF16to8(document->GetAlertMessage());
+    document->ClearAlert(true);
+}
+
 TEST_F(WaveDocumentEffects, CancelledOfflineProcessChangesNothing)
 {
     SetPref(app::kPref_Data_UsePartialDataWhenEffectCanceled, true);

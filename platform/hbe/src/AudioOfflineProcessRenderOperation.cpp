@@ -83,6 +83,10 @@ void AudioOfflineProcessRenderOperation::RenderEveryFrequency(const std::functio
         cancelled, report);
     if (result.cancelled)
         return; // nothing is kept
+    // Audio of a new length on some channels only would shift them against the others.
+    if ((result.written != length || d.startAdjust != 0) && int(keys.size()) < d.format.GetChannelCount())
+        detail::FailRender(u"An effect that changes the length of the audio or moves it in time cannot be applied to "
+                           u"some channels only: select every channel.");
     detail::SetRenderOutput(d, std::move(result.output), result.written);
 }
 
