@@ -744,6 +744,29 @@ TEST_F(WaveDocumentCDExtraction, ListedTracksAreAppendedInDiscOrderWithTheirMark
     EXPECT_EQ((*document_->GetUndoer()->begin())->GetActionString(), u"Extract Audio from CD");
 }
 
+TEST_F(WaveDocumentCDExtraction, TracksJoinADocumentOfAnotherFormatConvertedFirst)
+{
+    // 44.1 kHz stereo into 48 kHz mono: 44100 frames become 48000, the marker spans them.
+    const WaveDocumentPtr document = Make(48000, 1);
+    const std::vector<std::string> files{TrackFile("one.wav", 44100), TrackFile("two.wav", 22050)};
+    boost::intrusive_ptr<hbe::FileTrackCDDevice> disc(new hbe::FileTrackCDDevice(u"Disc", files));
+    document->ExtractAudioFromCD(disc, {{0, u"One"}, {1, u"Two"}});
+    EXPECT_TRUE(app::WaveDocument::IsExtractingAudioFromCD());
+    Idle();
+    EXPECT_FALSE(app::WaveDocument::IsExtractingAudioFromCD());
+    EXPECT_EQ(Sequence(document)->GetDuration(), 72000);
+    std::vector<std::tuple<int64_t, int64_t>> markers;
+    for (const auto& marker : document->GetMarkerContainer()->GetAllMarkers())
+        markers.emplace_back(marker->GetStart(), marker->GetLength());
+    EXPECT_EQ(markers, (std::vector<std::tuple<int64_t, int64_t>>{{0, 48000}, {48000, 24000}}));
+
+    // The single-track form converts as well.
+    const WaveDocumentPtr single = Make(48000);
+    single->ExtractAudioFromCD(disc, 1u);
+    Idle();
+    EXPECT_EQ(Sequence(single)->GetDuration(), 24000);
+}
+
 TEST_F(WaveDocumentCDExtraction, ACancelledTrackIsKeptAndMarkedAndEndsTheRequest)
 {
     boost::intrusive_ptr<FakeDisc> disc(new FakeDisc({3000, 100000, 3000}));

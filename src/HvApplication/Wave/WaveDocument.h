@@ -877,6 +877,14 @@ private:
     void StartExtraction(const boost::intrusive_ptr<hbe::CDDevice>& device, uint32_t track, bool multiTrack);
     void OnExtractFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     void OnExtractTrackFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, uint32_t track);
+    /// Hands what an extraction read (disc audio) to `append` in the document's rate and
+    /// channels: at once when it has them, else after a conversion run as a job of the document
+    /// (its completion in `group`). `append` gets the audio and whether the reading or the
+    /// conversion was cancelled; a conversion that failed calls nothing.
+    void ConformExtractedAudio(const hbe::AsyncOperation& extraction, int group,
+                               const boost::function<void(const hbe::AudioSelection&, bool cancelled)>& append);
+    /// The end of one track of a multi-track request, its audio in the document's format.
+    void AppendExtractedTrack(const hbe::AudioSelection& extracted, uint32_t track, bool cancelled);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

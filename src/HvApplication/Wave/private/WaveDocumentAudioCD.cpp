@@ -346,13 +346,15 @@ void WaveDocument::OnExtractFinished(boost::intrusive_ptr<hbe::AsyncOperation> o
     if (!impl_->waveAsset || !operation || !CheckAsyncOperationResult(operation, true))
         return;
     const auto* extraction = dynamic_cast<const hbe::ExtractFromCDOperation*>(operation.get());
-    const SequencePtr sequence = impl_->waveAsset->GetAudioSourceSequence(false);
-    if (!extraction || extraction->GetTrackSamples() == 0 || !sequence)
+    if (!extraction || extraction->GetTrackSamples() == 0 || !impl_->waveAsset->GetAudioSourceSequence(false))
         return;
-    hbe::AudioSelection audio;
-    extraction->GetAudioData(audio);
-    sequence->AddAudio(audio, true);
-    FlushForCrashRecovery();
+    ConformExtractedAudio(*operation, kExtractGroup, [this](const hbe::AudioSelection& audio, bool) {
+        const SequencePtr sequence = impl_->waveAsset ? impl_->waveAsset->GetAudioSourceSequence(false) : nullptr;
+        if (!sequence || audio.empty())
+            return;
+        sequence->AddAudio(audio, true);
+        FlushForCrashRecovery();
+    });
 }
 
 void WaveDocument::OnExtractTrackFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, uint32_t track)
@@ -360,14 +362,62 @@ void WaveDocument::OnExtractTrackFinished(boost::intrusive_ptr<hbe::AsyncOperati
     Impl& d = *impl_;
     if (!d.waveAsset || !operation || !CheckAsyncOperationResult(operation, true))
         return;
-    const bool cancelled = operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled;
     const auto* extraction = dynamic_cast<const hbe::ExtractFromCDOperation*>(operation.get());
-    const SequencePtr sequence = d.waveAsset->GetAudioSourceSequence(false);
-    if (!extraction || extraction->GetTrackSamples() == 0 || !sequence)
+    if (!extraction || extraction->GetTrackSamples() == 0 || !d.waveAsset->GetAudioSourceSequence(false))
         return;
+    ConformExtractedAudio(*operation, kExtractTrackGroup, [this, track](const hbe::AudioSelection& audio, bool cancelled) {
+        AppendExtractedTrack(audio, track, cancelled);
+    });
+}
 
+void WaveDocument::ConformExtractedAudio(const hbe::AsyncOperation& operation, int group,
+                                         const boost::function<void(const hbe::AudioSelection&, bool)>& append)
+{
+    const auto& extraction = dynamic_cast<const hbe::ExtractFromCDOperation&>(operation);
+    const bool cancelled = operation.GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled;
     hbe::AudioSelection audio;
-    extraction->GetAudioData(audio);
+    extraction.GetAudioData(audio);
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file = extraction.GetAudioFile();
+    hbe::AudioFormat format;
+    GetAudioFormat(format);
+    const hbe::AudioFormat read = file ? file->GetFormat() : format;
+    if (read.GetSampleRate() == format.GetSampleRate() && read.GetChannelCount() == format.GetChannelCount()) {
+        append(audio, cancelled);
+        return;
+    }
+    // Disc audio joins a document of another rate or channels converted first, as an appended file
+    // does: as it is it would play at the wrong speed.
+    hbe::AudioFormat target = format;
+    target.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+    hbe::AudioFormat source = read;
+    source.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+    const boost::intrusive_ptr<hbe::ConvertSampleTypeRenderOperation> conversion(new hbe::ConvertSampleTypeRenderOperation(
+        u"", operation.GetProgressDescription(), operation.GetGeneralDescription(),
+        hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat),
+        CSTPrefHelper::GetDefaultParams(source, target), true, nullptr));
+    CountExtraction(conversion, group);
+    StartAsyncOperation(
+        conversion,
+        [append, cancelled](hbe::AsyncOperationPtr finished) {
+            auto* converted = dynamic_cast<hbe::ConvertSampleTypeRenderOperation*>(finished.get());
+            const int status = finished->GetOperationStatus();
+            if (!converted ||
+                (status != hbe::kAsyncOperationStatus_Completed && status != hbe::kAsyncOperationStatus_Cancelled))
+                return;
+            hbe::AudioSelection result;
+            converted->GetAudioData(result);
+            append(result, cancelled || status == hbe::kAsyncOperationStatus_Cancelled);
+        },
+        group);
+}
+
+void WaveDocument::AppendExtractedTrack(const hbe::AudioSelection& extracted, uint32_t track, bool cancelled)
+{
+    Impl& d = *impl_;
+    const SequencePtr sequence = d.waveAsset ? d.waveAsset->GetAudioSourceSequence(false) : nullptr;
+    if (!sequence || extracted.empty())
+        return;
+    hbe::AudioSelection audio = extracted;
     hbe::SetStartOffsetOfSelection(audio, GetDuration());
     sequence->AddAudio(audio, true);
 
