@@ -87,6 +87,20 @@ TEST_F(DocumentJobs, OwnJobsHearTheirEndWhileStillCurrentInTheAsset)
     EXPECT_FALSE(asset_->GetCurrentProcessingJob(true));
 }
 
+TEST_F(DocumentJobs, AJobTheQueueRefusesIsNotListedAndLeavesTheDocumentIdle)
+{
+    // Queued once already: the back end refuses it a second time.
+    TestJobPtr job = Job("queued elsewhere");
+    ASSERT_TRUE(queue::Queue(job, queue::kQueue_Normal));
+    document_->StartAsyncOperation(job, Note("own"), 50);
+    document_->StartAsyncOperation(job, Note("external"), false);
+    document_->StartAsyncOperation(job, Note("preview"), true);
+    EXPECT_FALSE(asset_->GetCurrentProcessingJob(true));
+    EXPECT_FALSE(asset_->GetCurrentPreviewProcessingJob());
+    Complete(job);
+    EXPECT_FALSE(asset_->GetCurrentProcessingJob(true));
+}
+
 TEST_F(DocumentJobs, CompletionsRunInTheirGroups)
 {
     // A later group runs after the asset's books (50).

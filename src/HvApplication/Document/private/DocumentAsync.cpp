@@ -19,12 +19,15 @@ namespace {
 // The group of completions of jobs run on behalf of others.
 constexpr int kExternalCompletionGroup = 50;
 
-void QueueJob(const Document::AsyncOperationPtr& operation, int queueType)
+/// Queues the job; false, traced, when the back end refuses it. Callers list a job on the asset
+/// only once it is queued: a refused one never runs, and listed it would keep the document busy.
+bool QueueJob(const Document::AsyncOperationPtr& operation, int queueType)
 {
-    if (!hbe::AsyncQueueManager::Queue(operation, queueType)) {
-        static const zvcore::debug::TraceChannel trace("app::Document", 1);
-        trace("the back end refused to queue \"" + zvcore::UTF16to8(operation->GetGeneralDescription()) + "\"");
-    }
+    if (hbe::AsyncQueueManager::Queue(operation, queueType))
+        return true;
+    static const zvcore::debug::TraceChannel trace("app::Document", 1);
+    trace("the back end refused to queue \"" + zvcore::UTF16to8(operation->GetGeneralDescription()) + "\"");
+    return false;
 }
 
 } // namespace
@@ -47,8 +50,9 @@ void Document::StartAsyncOperation(AsyncOperationPtr operation, const AsyncCompl
     if (completion)
         operation->ConnectToProcessingFinishedSignal(GuardedByDocument(completion), group);
     if (boost::intrusive_ptr<Asset> asset = GetAsset()) {
-        asset->StartNewJob(operation);
-        QueueJob(operation, hbe::AsyncQueueManager::kQueue_Normal);
+        // Its end comes on this thread, so it cannot arrive before the asset has listed it.
+        if (QueueJob(operation, hbe::AsyncQueueManager::kQueue_Normal))
+            asset->StartNewJob(operation);
     } else {
         // Nothing can run it: it ends at once, and the completion hears of it like of any end.
         operation->Cancel();
@@ -62,8 +66,8 @@ void Document::StartAsyncOperation(AsyncOperationPtr operation, const AsyncCompl
     if (completion)
         operation->ConnectToProcessingFinishedSignal(GuardedByDocument(completion), kExternalCompletionGroup);
     if (boost::intrusive_ptr<Asset> asset = GetAsset()) {
-        asset->AddNewExternalJob(operation, preview);
-        QueueJob(operation, preview ? hbe::AsyncQueueManager::kQueue_Preview : hbe::AsyncQueueManager::kQueue_Normal);
+        if (QueueJob(operation, preview ? hbe::AsyncQueueManager::kQueue_Preview : hbe::AsyncQueueManager::kQueue_Normal))
+            asset->AddNewExternalJob(operation, preview);
     } else {
         operation->Cancel();
     }

@@ -71,9 +71,10 @@ void QueueConformToFormat(WaveDocumentPtr document, int sampleRate)
     OperationPtr operation = CreateConformNewWaveDocumentOperation(document, parameters);
     if (!operation)
         return;
-    // The asset keeps the books of the job; the operation itself is the queue's.
-    asset->StartNewJob(operation);
-    hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Normal);
+    // The asset keeps the books of the job, the operation itself is the queue's: listed only once
+    // queued, or a refused job would keep the document busy for good.
+    if (hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Normal))
+        asset->StartNewJob(operation);
 }
 
 OperationPtr CreateConformNewWaveDocumentOperation(WaveDocumentPtr document,

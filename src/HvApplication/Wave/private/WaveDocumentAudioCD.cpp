@@ -336,9 +336,11 @@ void WaveDocument::StartExtraction(const boost::intrusive_ptr<hbe::CDDevice>& de
         operation->ConnectToProcessingFinishedSignal(
             GuardedByDocument([this](hbe::AsyncOperationPtr finished) { OnExtractFinished(finished); }), kExtractGroup);
     }
+    // Listed only once queued: a refused job would keep the document busy for good.
+    if (!hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Conform))
+        return;
     CountExtraction(operation, multiTrack ? kExtractTrackGroup : kExtractGroup);
     impl_->waveAsset->StartNewJob(operation);
-    hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Conform);
 }
 
 void WaveDocument::OnExtractFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation)
