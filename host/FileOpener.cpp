@@ -1,7 +1,9 @@
 #include "FileOpener.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "Asset/AssetCreationParams.h"
@@ -14,6 +16,7 @@
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/afs/RecoveryFileWriter.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/utility/Guid.h"
 
 namespace hvhost {
 
@@ -141,6 +144,20 @@ bool RecoverDocuments(zvcore::UTF16OutputStream& out)
         << static_cast<unsigned long long>(records.size()) << " recovery records" << zvcore::endl;
     out.Flush();
     return recovered >= records.size();
+}
+
+void ReportRecoveryProblems()
+{
+    static std::set<zvcore::utility::Guid> told;
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document) {
+        const zvcore::UTF16String& problem = (*document)->GetCrashRecoveryProblem();
+        if (problem.empty() || !told.insert((*document)->GetUniqueDocID()).second)
+            continue;
+        std::fprintf(stderr, "hvhost: \"%s\": crash-recovery copies cannot be written: %s\n",
+                     zvcore::UTF16to8(manager.GetUniqueDisplayName(*document, true)).c_str(),
+                     zvcore::UTF16to8(problem).c_str());
+    }
 }
 
 void CloseAllDocuments()

@@ -22,6 +22,10 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
 /// the module is up.
 bool RecoverDocuments(zvcore::UTF16OutputStream& out);
 
+/// Says on stderr, once per document, that its crash-recovery copies cannot be written (the
+/// document and its edits go on without them). Main thread; after the queue has settled.
+void ReportRecoveryProblems();
+
 /// Closes every open document (their crash-recovery files go with them) and settles: a run that
 /// ends normally leaves nothing to recover. Before the module terminates.
 void CloseAllDocuments();

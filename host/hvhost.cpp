@@ -204,38 +204,54 @@ int main(int argc, char** argv)
         std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
         std::fflush(stdout);
     });
-    // What start-up set going ends before the first command.
-    hvhost::Settle();
-    if (!options.importPrefs.empty()) {
-        const zvcore::filesupport::File machineFile =
-            options.importMachinePrefs.empty() ? zvcore::filesupport::File()
-                                               : zvcore::filesupport::File(zvcore::UTF8to16(options.importMachinePrefs));
-        app::ImportPreferences importer(zvcore::filesupport::File(zvcore::UTF8to16(options.importPrefs)), machineFile);
-        importer.SetLogStream(&out);
-        if (importer.Import() && importer.ImportVSTSettings()) {
-            std::fprintf(stderr, "hvhost: imported preferences of schema %u\n", importer.GetImportedSchemaVersion());
-        } else {
-            std::fprintf(stderr, "hvhost: the preferences in \"%s\" could not be imported\n", options.importPrefs.c_str());
-            status = 1;
+    // Nothing the core throws ends the run as an abort: it is told, the run fails, and the core
+    // still shuts down.
+    try {
+        // What start-up set going ends before the first command.
+        hvhost::Settle();
+        if (!options.importPrefs.empty()) {
+            const zvcore::filesupport::File machineFile =
+                options.importMachinePrefs.empty() ? zvcore::filesupport::File()
+                                                   : zvcore::filesupport::File(zvcore::UTF8to16(options.importMachinePrefs));
+            app::ImportPreferences importer(zvcore::filesupport::File(zvcore::UTF8to16(options.importPrefs)), machineFile);
+            importer.SetLogStream(&out);
+            if (importer.Import() && importer.ImportVSTSettings()) {
+                std::fprintf(stderr, "hvhost: imported preferences of schema %u\n", importer.GetImportedSchemaVersion());
+            } else {
+                std::fprintf(stderr, "hvhost: the preferences in \"%s\" could not be imported\n", options.importPrefs.c_str());
+                status = 1;
+            }
+            out.Flush();
+            hvhost::Settle();
         }
-        out.Flush();
-        hvhost::Settle();
-    }
-    if (options.recover && !hvhost::RecoverDocuments(out))
-        status = 1;
-    if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
-        status = 1;
-    if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
-        status = 1;
-    if (!hvhost::RunCommands(options.commands, out))
-        status = 1;
-    for (const std::string& folder : options.browseFolders) {
-        if (!hvhost::BrowseFolder(folder, out))
+        if (options.recover && !hvhost::RecoverDocuments(out))
             status = 1;
-        hvhost::Settle();
+        if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
+            status = 1;
+        hvhost::ReportRecoveryProblems();
+        if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
+            status = 1;
+        hvhost::ReportRecoveryProblems();
+        if (!hvhost::RunCommands(options.commands, out))
+            status = 1;
+        for (const std::string& folder : options.browseFolders) {
+            if (!hvhost::BrowseFolder(folder, out))
+                status = 1;
+            hvhost::Settle();
+        }
+        hvhost::ReportRecoveryProblems();
+    } catch (const std::exception& e) {
+        out.Flush();
+        std::fprintf(stderr, "hvhost: %s\n", e.what());
+        status = 1;
     }
 
-    hvhost::CloseAllDocuments();
+    try {
+        hvhost::CloseAllDocuments();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hvhost: %s\n", e.what());
+        status = 1;
+    }
     initializer.Terminate();
     // A shut-down commit that did not write its file lost the run's changes.
     if (settingsProblems.ChangesWereLost())

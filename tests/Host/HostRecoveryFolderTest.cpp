@@ -2,8 +2,11 @@
 #include <filesystem>
 #include <string>
 
+#include <sndfile.h>
+
 #include <gtest/gtest.h>
 
+#include "MediaTestFiles.h"
 #include "SaveInProgress.h"
 #include "TempFolders.h"
 #include "hbe/AppConstants.h"
@@ -24,19 +27,26 @@ int RunHostForErrors(const std::string& arguments, std::string& errors)
 }
 
 // The folder roots, HV_TEMP_DIR among them, are the fixture's and reach hvhost.
-class HostRecoveryFolder : public hvtest::IsolatedFolders {};
+class HostRecoveryFolder : public hvtest::IsolatedFolders {
+protected:
+    /// The recovery folder an earlier run made; empty when there is none.
+    std::filesystem::path RecoveryFolder() const
+    {
+        const std::filesystem::path app = TempFolder() / "Orvane" / "Halvern";
+        if (std::filesystem::is_directory(app))
+            for (const auto& version : std::filesystem::directory_iterator(app))
+                if (std::filesystem::is_directory(version.path() / "Recovery"))
+                    return version.path() / "Recovery";
+        return {};
+    }
+};
 
 TEST_F(HostRecoveryFolder, IsMadeUnderTheTemporaryRoot)
 {
     std::string errors;
     ASSERT_EQ(RunHostForErrors("--trace NoSuchChannel -c help", errors), 0) << errors;
     // <temporary root>/<company>/<application>/<version>/Recovery
-    std::filesystem::path found;
-    const std::filesystem::path app = TempFolder() / "Orvane" / "Halvern";
-    if (std::filesystem::is_directory(app))
-        for (const auto& version : std::filesystem::directory_iterator(app))
-            if (std::filesystem::is_directory(version.path() / "Recovery"))
-                found = version.path() / "Recovery";
+    const std::filesystem::path found = RecoveryFolder();
     ASSERT_FALSE(found.empty()) << errors;
     EXPECT_NE(errors.find("crash-recovery files go to " + found.string()), std::string::npos) << errors;
 }
@@ -68,6 +78,27 @@ TEST_F(HostRecoveryFolder, TheStartRemovesWhatKilledSavesLeftThere)
     EXPECT_FALSE(fs::exists(killed.TempFile()));
     EXPECT_FALSE(fs::exists(peaks.TempFile()));
     EXPECT_TRUE(fs::exists(running.TempFile()));
+}
+
+TEST_F(HostRecoveryFolder, AFolderThatTakesNoFileIsToldAndEditsGoOn)
+{
+    std::string errors;
+    ASSERT_EQ(RunHostForErrors("-c help", errors), 0) << errors;
+    const std::filesystem::path folder = RecoveryFolder();
+    ASSERT_FALSE(folder.empty());
+    // A folder nobody, not even the superuser, can make a file in.
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory_symlink("/proc/self/fdinfo", folder);
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+
+    errors.clear();
+    EXPECT_EQ(RunHostForErrors("--open '" + wav + "' --edit 'select 0 1000' --edit delete --edit undo", errors), 0)
+        << errors;
+    EXPECT_NE(errors.find("\"tone.wav\": crash-recovery copies cannot be written"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("terminate"), std::string::npos) << errors;
+    std::filesystem::remove(folder);
 }
 
 } // namespace

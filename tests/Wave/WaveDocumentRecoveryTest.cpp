@@ -1,6 +1,7 @@
 // The waveform document's crash-recovery record, as it lies on disk, and the document rebuilt from
 // it: identity, selection, dirty state, the file a conform was reading, and the audio a recording
 // had written.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "Recovery/CrashRecoveryManager.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
+#include "Undo/MultiUndoer.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/RecoveryFileReader.h"
 #include "hbe/afs/RecoveryFileWriter.h"
@@ -110,6 +113,37 @@ TEST_F(WaveDocumentRecovery, ADocumentComesBackWithItsIdentifierSelectionAudioAn
         back->SetDocumentReadyForClose();
         document->SetDocumentReadyForClose();
     }
+}
+
+TEST_F(WaveDocumentRecovery, AFolderThatTakesNoCopyIsToldOnceAndTheDocumentGoesOn)
+{
+    // A folder that is not there: no recovery copy can be written into it.
+    app::CrashRecoveryManager::GetInstance().Initialize(
+        zvcore::filesupport::Dir(zvcore::UTF8to16((recovery_.Path() / "gone" / "away").string())));
+    const WaveDocumentPtr document = NewDocument(1000);
+    std::vector<zvcore::UTF16String> told;
+    const boost::signals2::scoped_connection listening = document->GetStatusUpdatedSignal().connect(
+        [&](boost::intrusive_ptr<Document> which) { told.push_back(which->GetStatusMessage().first); });
+    EXPECT_FALSE(document->GetCrashRecoveryProblem().empty());
+
+    document->SetTimeSelection(100, 200, app::kCTISync_Always, true);
+    document->Invert();
+    ASSERT_TRUE(assettest::PumpUntil([&] { return !document->IsBusy() && hbe::AsyncQueueManager::IsIdle(); }));
+    ASSERT_TRUE(document->GetUndoer()->Undo());
+    ASSERT_TRUE(document->GetUndoer()->Redo());
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_FALSE(document->WasLastFlushAtCurrentUndoStack()) << "no copy is up to date";
+    const auto recoveryMessages = std::count_if(told.begin(), told.end(), [](const zvcore::UTF16String& text) {
+        return text.find(u"Crash recovery copies cannot be written") != zvcore::UTF16String::npos;
+    });
+    EXPECT_EQ(recoveryMessages, 1) << "told once, not at every edit";
+
+    // The next flush tries again: once the folder is there, the copy is written.
+    std::filesystem::create_directories(recovery_.Path() / "gone" / "away");
+    document->FlushForCrashRecovery();
+    EXPECT_TRUE(document->GetCrashRecoveryProblem().empty());
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+    document->SetDocumentReadyForClose();
 }
 
 TEST_F(WaveDocumentRecovery, ARecordLackingARequiredEntryGivesNoDocument)

@@ -212,8 +212,11 @@ public:
     /// The base has none.
     virtual boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer();
     /// Writes the recovery copy now, with what the kind serializes (nothing while recovery is
-    /// off), and notes the history's state.
+    /// off), and notes the history's state. A copy that cannot be written throws nothing: it is
+    /// traced, told once per document as a status message, and the next flush tries again.
     virtual void FlushForCrashRecovery();
+    /// Why the last crash-recovery flush failed; empty when it worked.
+    const zvcore::UTF16String& GetCrashRecoveryProblem() const;
     /// Lower closes first.
     virtual int GetPriorityForClose();
     /// Drops the context and announces that the time information changed.

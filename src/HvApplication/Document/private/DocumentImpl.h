@@ -105,6 +105,9 @@ struct Document::Impl {
     int customFramesPerSecond = 12;
 
     int flushSerialNumber = 0;
+    /// Why the last crash-recovery flush failed; empty when it worked. Told to the user once.
+    zvcore::UTF16String recoveryProblem;
+    bool recoveryProblemReported = false;
 
     // the program-wide defaults, as last read
     TimecodeFormat defaultTimeFormat = zvmediatypes::utility::kTimecodeFormat_Decimal;
