@@ -86,6 +86,27 @@ TEST(MetadataSerialization, WithoutMarkersThePacketIsStoredUnchanged)
     EXPECT_TRUE(PlayListNumbers(list).empty());
 }
 
+TEST(MetadataSerialization, OnceReadyAnEmptiedContainerStoresAPacketWithoutMarkers)
+{
+    // Every marker deleted before a crash: the recovery round trip must not bring them back.
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only packet" : "editable packet");
+        boost::intrusive_ptr<Metadata> metadata = new Metadata;
+        ASSERT_TRUE(metadata->Initialize({XmpResource(Packet({M(kCue, u"in the packet", 4800)}))}, true));
+        metadata->SetReadyForUse(48000);
+        ASSERT_EQ(metadata->GetMarkerContainer()->GetAllMarkers().size(), 1u);
+        metadata->GetMarkerContainer()->RemoveMarkers(metadata->GetMarkerContainer()->GetAllMarkers());
+        metadata->SetReadOnly(readOnly);
+
+        PropList list;
+        metadata->SerializeOut(list, 48000);
+        boost::intrusive_ptr<Metadata> restored = new Metadata;
+        ASSERT_TRUE(restored->SerializeIn(list));
+        restored->SetReadyForUse(48000);
+        EXPECT_TRUE(restored->GetMarkerContainer()->GetAllMarkers().empty());
+    }
+}
+
 TEST(MetadataSerialization, PacketCarriesTheMarkersAndItemsTheirPositions)
 {
     auto metadata = WithThreeMarkers();

@@ -470,8 +470,17 @@ void Metadata::SerializeOut(zvcore::proplist::PropList& list, int32_t sampleRate
     const hbe::MarkerList markers = impl_->markers->GetAllMarkers();
     if (impl_->xmp) {
         std::string payload;
-        if (markers.empty()) {
+        // Once made ready the container is the master copy: a container emptied by the user
+        // stores a packet without markers, or rebuilding from it would bring them back. Before,
+        // an empty container says nothing: the markers still wait in the packet.
+        const bool ready = impl_->readySampleRate > 0;
+        if (markers.empty() && !ready) {
             impl_->xmp->GetPayload(payload);
+        } else if (markers.empty()) {
+            // Cleared on a copy: the live packet and its listeners are left alone.
+            boost::intrusive_ptr<hbe::XmpMetadata> copy = impl_->xmp->Clone();
+            copy->SetMarkers(markers, sampleRate > 0 ? sampleRate : impl_->readySampleRate);
+            copy->GetPayload(payload);
         } else if (!impl_->xmp->IsReadOnly()) {
             impl_->xmp->SetMarkers(markers, sampleRate);
             impl_->xmp->GetPayload(payload);
