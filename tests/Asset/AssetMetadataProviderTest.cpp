@@ -204,15 +204,22 @@ TEST(AssetMetadataProviderWrite, PostsChangedAndRemovedPathsOnly)
         bool posted;
         const char* assetAfter;
         const char* assetAfterUndo;
+        bool emptyInAsset = false; // the path held an empty value before
     } cases[] = {
         {"changed", kTitle, "New", true, "New", "Caf\xC3\xA9"},
         {"added", kRights, "Mine", true, "Mine", "<none>"},
         {"deleted", kCreator, nullptr, true, "<none>", "Ann"},
         {"in neither packet", kSource, nullptr, true, "<none>", "<none>"},
         {"unchanged", kCreator, "Ann", false, "Ann", "Ann"},
+        // Undo gives an empty property back empty, not deleted.
+        {"filled from empty", kSource, "Filled", true, "Filled", "", true},
+        {"deleted while empty", kSource, nullptr, true, "<none>", "", true},
     };
     for (const Case& c : cases) {
         XmpAsset asset;
+        if (c.emptyInAsset) {
+            ASSERT_TRUE(asset.xmp->SetItems({c.path}, {""})) << c.what;
+        }
         Provider provider;
         const auto undoer = NewUndoer();
         provider.SetAsset(asset.asset, undoer, false);

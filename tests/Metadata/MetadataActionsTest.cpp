@@ -86,20 +86,23 @@ TEST_F(MetadataActions, XmpUpdateRestoresEachPathFromItsOwnPartOfTheFormerValues
     boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata_->GetXmpMetadata();
     const zvmetadata::Path album(xmp::ns::kDM, "album"), genre(xmp::ns::kDM, "genre"),
         artist(xmp::ns::kDM, "artist"), composer(xmp::ns::kDM, "composer"), engineer(xmp::ns::kDM, "engineer");
-    ASSERT_TRUE(xmp->SetItems({album, genre}, {"Old album", "Jazz"}));
+    ASSERT_TRUE(xmp->SetItems({album, composer, genre}, {"Old album", "", "Jazz"}));
     const auto value = [&](const zvmetadata::Path& path) {
         std::string v;
         return zvmetadata::GetValue(xmp->GetXMPMetaRef(), path, v) ? v : std::string("<absent>");
     };
 
-    // Album changes, artist is new (no former value), genre is deleted, engineer was never there.
-    ActionPtr action = new app::XmpUpdateAction(xmp, {album, artist}, {"New album", "Someone"},
-                                                {"Old album", "", "Jazz", ""}, {genre, engineer});
+    // Album changes, artist is new (no former value), composer was there empty, genre is deleted,
+    // engineer was never there.
+    ActionPtr action = new app::XmpUpdateAction(xmp, {album, artist, composer}, {"New album", "Someone", "Me"},
+                                                {"Old album", "", "", "Jazz", ""}, {genre, engineer},
+                                                {true, false, true, true, false});
     EXPECT_EQ(action->GetActionString(), u"Metadata Change");
     EXPECT_EQ(action->GetActionType(), u"M;Dialog");
     PostAndRoundTrip(action);
     EXPECT_EQ(value(album), "New album");
     EXPECT_EQ(value(artist), "Someone");
+    EXPECT_EQ(value(composer), "Me");
     EXPECT_EQ(value(genre), "<absent>");
     EXPECT_EQ(value(engineer), "<absent>");
 
@@ -108,7 +111,7 @@ TEST_F(MetadataActions, XmpUpdateRestoresEachPathFromItsOwnPartOfTheFormerValues
     EXPECT_EQ(value(artist), "<absent>"); // deleted, not set to an empty text
     EXPECT_EQ(value(genre), "Jazz");
     EXPECT_EQ(value(engineer), "<absent>");
-    EXPECT_EQ(value(composer), "<absent>");
+    EXPECT_EQ(value(composer), "") << "there, empty, as before";
 }
 
 // ---- Marker actions
@@ -373,7 +376,7 @@ TEST(MetadataActionKinds, EveryActionIsPlaybackSafeAndTyped)
         const char16_t* name;
     } rows[] = {
         {new XmpReplaceAction(metadata, "", u"X"), kDialog, u"X"},
-        {new XmpUpdateAction(nullptr, {}, {}, {}, {}), kDialog, u"Metadata Change"},
+        {new XmpUpdateAction(nullptr, {}, {}, {}, {}, {}), kDialog, u"Metadata Change"},
         {new BwfEditAction(metadata, 0), kMarker, u"Edit Bwf"},
         {new MarkerAddDeleteAction(metadata, MarkerAddDeleteAction::kAdd, markers, kCue), kMarker, u"Add Cue Marker"},
         {new MarkerShiftAction(metadata, MarkerShiftAction::kLeft, markers, 1, 0), kMarker, u"Shift Markers"},

@@ -100,6 +100,7 @@ void AssetMetadataProvider::WriteChanges(const std::vector<zvmetadata::Path>& pa
 
     std::vector<zvmetadata::Path> setPaths, deletedPaths;
     std::vector<std::string> newValues, oldSetValues, oldDeletedValues;
+    std::vector<bool> hadSetValues, hadDeletedValues;
     for (const zvmetadata::Path& path : paths) {
         std::string newValue, oldValue;
         const bool inWorkingCopy = zvmetadata::GetValue(working, path, newValue);
@@ -108,19 +109,23 @@ void AssetMetadataProvider::WriteChanges(const std::vector<zvmetadata::Path>& pa
             // Listed even when the asset has none either: undo then deletes it again.
             deletedPaths.push_back(path);
             oldDeletedValues.push_back(std::move(oldValue));
+            hadDeletedValues.push_back(inAsset);
         } else if (!inAsset || newValue != oldValue) {
             setPaths.push_back(path);
             newValues.push_back(std::move(newValue));
             oldSetValues.push_back(std::move(oldValue));
+            hadSetValues.push_back(inAsset);
         }
     }
     if (setPaths.empty() && deletedPaths.empty())
         return;
 
-    // The former values: the set paths' first, then the deleted paths'.
+    // The former values and whether each was there: the set paths' first, then the deleted paths'.
     std::vector<std::string> oldValues = std::move(oldSetValues);
     oldValues.insert(oldValues.end(), std::make_move_iterator(oldDeletedValues.begin()),
                      std::make_move_iterator(oldDeletedValues.end()));
+    std::vector<bool> hadOldValues = std::move(hadSetValues);
+    hadOldValues.insert(hadOldValues.end(), hadDeletedValues.begin(), hadDeletedValues.end());
 
     struct Posting {
         explicit Posting(bool& flag) : flag(flag) { flag = true; }
@@ -129,7 +134,8 @@ void AssetMetadataProvider::WriteChanges(const std::vector<zvmetadata::Path>& pa
     } posting(impl_->posting);
     if (impl_->undoer) {
         impl_->undoer->PostAction(new XmpUpdateAction(impl_->assetXmp, std::move(setPaths), std::move(newValues),
-                                                      std::move(oldValues), std::move(deletedPaths)));
+                                                      std::move(oldValues), std::move(deletedPaths),
+                                                      std::move(hadOldValues)));
         return;
     }
     // Without a history the edit is still made whole, only not undoable.

@@ -8,10 +8,10 @@ namespace app {
 
 XmpUpdateAction::XmpUpdateAction(boost::intrusive_ptr<hbe::XmpMetadata> xmp, std::vector<zvmetadata::Path> setPaths,
                                  std::vector<std::string> newValues, std::vector<std::string> oldValues,
-                                 std::vector<zvmetadata::Path> deletedPaths)
+                                 std::vector<zvmetadata::Path> deletedPaths, std::vector<bool> hadOldValues)
     : PlaybackSafeAction(true, false, GetLocString("$$$/app/XmpUpdateAction/MetadataAction=Metadata Change")),
       xmp_(std::move(xmp)), setPaths_(std::move(setPaths)), newValues_(std::move(newValues)),
-      oldValues_(std::move(oldValues)), deletedPaths_(std::move(deletedPaths))
+      oldValues_(std::move(oldValues)), deletedPaths_(std::move(deletedPaths)), hadOldValues_(std::move(hadOldValues))
 {
     SetActionType(kHistoryActionType_Metadata);
 }
@@ -30,7 +30,8 @@ void XmpUpdateAction::RedoSelf()
 
 // The former values are one list for both kinds of path: the set paths' part first, then the
 // deleted paths'. Each path is restored on its own, so one value the packet refuses costs only
-// that path.
+// that path. Presence is told apart from the value: a property that was there with an empty
+// value comes back empty, not deleted.
 void XmpUpdateAction::UndoSelf()
 {
     if (!xmp_)
@@ -38,12 +39,12 @@ void XmpUpdateAction::UndoSelf()
     size_t next = 0;
     const auto restore = [&](const std::vector<zvmetadata::Path>& paths) {
         for (const auto& path : paths) {
-            const std::string* former = next < oldValues_.size() ? &oldValues_[next] : nullptr;
-            ++next;
-            if (former && !former->empty())
-                xmp_->SetItems({path}, {*former});
+            const bool had = next < hadOldValues_.size() && hadOldValues_[next] && next < oldValues_.size();
+            if (had)
+                xmp_->SetItems({path}, {oldValues_[next]});
             else
                 xmp_->DeleteItems({path});
+            ++next;
         }
     };
     restore(setPaths_);
