@@ -267,4 +267,41 @@ TEST_F(TopLevelBrowseProviderTest, RemovingAShortcutRewritesTheStoredList)
     EXPECT_EQ(Stored(3), u"(none)");
 }
 
+TEST_F(TopLevelBrowseProviderTest, ShortcutsPastTheOnesReadAreRefusedAndKept)
+{
+    const boost::intrusive_ptr<ShortcutsTopBrowseProvider> shortcuts(new ShortcutsTopBrowseProvider);
+    const auto setCount = [](unsigned int count) {
+        ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsPanelsMediaBrowser, u"ShortcutsCount", count,
+                                             nullptr, Settings::NonExportableSettingsFile));
+    };
+    const auto storeAt = [](unsigned int index, const UTF16String& path) {
+        ASSERT_TRUE(Settings::Get().SetValue(Section(), u"Shortcut" + zvcore::AsciiToUTF16(std::to_string(index)), path,
+                                             nullptr, Settings::NonExportableSettingsFile));
+    };
+    // 4096 are read: a new one past them would never be listed.
+    Store({u"/one", u"/two"});
+    setCount(4096);
+    UTF16String refusal;
+    EXPECT_FALSE(shortcuts->AddChild(u"/three", &refusal));
+    EXPECT_EQ(refusal, u"No more than 4096 shortcuts can be kept.");
+    EXPECT_EQ(StoredCount(), 4096u);
+    EXPECT_EQ(Stored(4097), u"(none)");
+
+    // A list longer than what is read (an older or damaged file) loses nothing it did not read.
+    setCount(4098);
+    storeAt(4097, u"/late");
+    storeAt(4098, u"/later");
+    shortcuts->RemoveChild(u"/two");
+    EXPECT_EQ(StoredCount(), 4098u);
+    EXPECT_EQ(Stored(1), u"/one");
+    EXPECT_EQ(Stored(2), u"(none)");
+    EXPECT_EQ(Stored(4097), u"/late");
+    EXPECT_EQ(Stored(4098), u"/later");
+
+    // Within the bound a shortcut is added as before.
+    Store({u"/one"});
+    EXPECT_TRUE(shortcuts->AddChild(u"/two", &refusal));
+    EXPECT_EQ(Stored(2), u"/two");
+}
+
 } // namespace

@@ -28,11 +28,13 @@ public:
 
     // Main thread.
     /// Stores `path` as the last shortcut (an equal one may be stored already: see HasChild) and
-    /// tells the UI the children changed.
-    void AddChild(const zvcore::UTF16String& path);
+    /// tells the UI the children changed. With as many shortcuts stored as are ever read (4096),
+    /// refuses: false, with the message for the user in `refusal`.
+    bool AddChild(const zvcore::UTF16String& path, zvcore::UTF16String* refusal = nullptr);
     /// Drops the first stored shortcut equal to `path`, renumbering the rest from 1, and the
     /// matching child; the UI is told when a shortcut was dropped. Nothing changes for a path
-    /// that is not stored.
+    /// that is not stored. A stored list longer than what is read keeps its entries in place:
+    /// only the dropped one's entry goes.
     void RemoveChild(const zvcore::UTF16String& path);
     /// Whether a child of the last run has exactly this specifier. Any thread.
     bool HasChild(const zvcore::UTF16String& path) const;

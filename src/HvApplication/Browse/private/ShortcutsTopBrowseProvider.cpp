@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Browse/DirectoryBrowseProvider.h"
@@ -30,12 +31,16 @@ UTF16String ShortcutsSection() { return kSection_RootPrefsPanelsMediaBrowser + u
 
 UTF16String ShortcutKey(unsigned int index) { return kShortcutKeyPrefix + zvcore::AsciiToUTF16(std::to_string(index)); }
 
-unsigned int StoredCount()
+/// The count as stored, which a damaged file may set to anything.
+unsigned int StoredCountAsIs()
 {
     unsigned int count = 0;
     ApplicationSettings::Get().GetValue(kSection_RootPrefsPanelsMediaBrowser, kShortcutsCountKey, count, kShortcutsFile);
-    return std::min(count, kMaxShortcutsRead);
+    return count;
 }
+
+/// The entries that are read: no more than the bound.
+unsigned int StoredCount() { return std::min(StoredCountAsIs(), kMaxShortcutsRead); }
 
 /// The stored shortcut of `index`; false when it is missing or empty.
 bool StoredShortcut(unsigned int index, UTF16String& path)
@@ -108,17 +113,25 @@ void ShortcutsTopBrowseProvider::ProcessInThread(bool restrictToSupportedMedia)
     }
 }
 
-void ShortcutsTopBrowseProvider::AddChild(const UTF16String& path)
+bool ShortcutsTopBrowseProvider::AddChild(const UTF16String& path, UTF16String* refusal)
 {
     if (!HV_ASSERT_MAIN_THREAD())
-        return;
+        return false;
     ApplicationSettings& settings = ApplicationSettings::Get();
-    unsigned int count = 0;
-    settings.GetValue(kSection_RootPrefsPanelsMediaBrowser, kShortcutsCountKey, count, kShortcutsFile);
+    unsigned int count = StoredCountAsIs();
+    // A shortcut past the entries that are read would never be listed, and nothing could remove it.
+    if (count >= kMaxShortcutsRead) {
+        if (refusal)
+            *refusal = zvcore::utility::ReplaceInString(
+                GetLocString("$$$/app/ShortcutsTopBrowseProvider/TooManyShortcuts=No more than @0 shortcuts can be kept."),
+                zvcore::AsciiToUTF16(std::to_string(kMaxShortcutsRead)));
+        return false;
+    }
     ++count;
     settings.SetValue(kSection_RootPrefsPanelsMediaBrowser, kShortcutsCountKey, count, this, kShortcutsFile);
     settings.SetValue(ShortcutsSection(), ShortcutKey(count), path, this, kShortcutsFile);
     TellChildrenChanged();
+    return true;
 }
 
 // The stored list is rewritten from itself, not from the children: before the first run, and
@@ -127,25 +140,33 @@ void ShortcutsTopBrowseProvider::RemoveChild(const UTF16String& path)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return;
-    std::vector<UTF16String> stored;
+    std::vector<std::pair<unsigned int, UTF16String>> stored; // index and path
     const unsigned int count = StoredCount();
     UTF16String entry;
     for (unsigned int index = 1; index <= count; ++index)
         if (StoredShortcut(index, entry))
-            stored.push_back(entry);
+            stored.emplace_back(index, entry);
     const UTF16String folder = FolderPath(path);
     const auto removed = std::find_if(stored.begin(), stored.end(),
-                                      [&](const UTF16String& shortcut) { return FolderPath(shortcut) == folder; });
+                                      [&](const auto& shortcut) { return FolderPath(shortcut.second) == folder; });
     if (removed == stored.end())
         return;
-    stored.erase(removed);
 
     ApplicationSettings& settings = ApplicationSettings::Get();
+    if (StoredCountAsIs() > count) {
+        // Entries past the ones read stay where they are: only the removed one's entry goes, and
+        // the gap it leaves is skipped like any missing entry.
+        settings.RemoveKey(ShortcutsSection(), ShortcutKey(removed->first), this, kShortcutsFile);
+        RemoveChildWithSpecifier(folder);
+        TellChildrenChanged();
+        return;
+    }
+    stored.erase(removed);
     const unsigned int newCount = static_cast<unsigned int>(stored.size());
     settings.SetValue(kSection_RootPrefsPanelsMediaBrowser, kShortcutsCountKey, newCount, this, kShortcutsFile);
     settings.RemoveAllContentsOfSection(ShortcutsSection(), this, kShortcutsFile);
     for (unsigned int index = 1; index <= newCount; ++index)
-        settings.SetValue(ShortcutsSection(), ShortcutKey(index), stored[index - 1], this, kShortcutsFile);
+        settings.SetValue(ShortcutsSection(), ShortcutKey(index), stored[index - 1].second, this, kShortcutsFile);
     RemoveChildWithSpecifier(folder);
     TellChildrenChanged();
 }
