@@ -94,11 +94,17 @@ public:
             return true;
         }
         if (verb == "write") {
-            if (args != 1)
-                return Usage("write PATH");
-            const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+            // The document's own sample type unless one is asked for.
             hbe::AudioFileWriteSettings settings;
-            settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+            if (args == 2 && words[2] == "16")
+                settings.sampleType = pliox::kAudioSampleType_16Bit;
+            else if (args == 2 && words[2] == "24")
+                settings.sampleType = pliox::kAudioSampleType_24Bit;
+            else if (args == 2 && words[2] == "float")
+                settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+            else if (args != 1)
+                return Usage("write PATH [16|24|float]");
+            const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
             zvcore::UTF16String error;
             if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
                 return Fail(zvcore::UTF16to8(error));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,7 +150,53 @@ TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
     ASSERT_TRUE(file);
     sf_close(file);
     EXPECT_EQ(info.frames, 47500);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "the document's own sample type";
+}
+
+TEST_F(HostEditOption, WritesEachSampleTypeAsOtherToolsReadIt)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 4800));
+    const struct {
+        const char* type;
+        int format;
+        const char* encoding; // as the sound tools' info program names it
+    } rows[] = {
+        {"16", SF_FORMAT_PCM_16, "16-bit Signed Integer PCM"},
+        {"24", SF_FORMAT_PCM_24, "24-bit Signed Integer PCM"},
+        {"float", SF_FORMAT_FLOAT, "32-bit Floating Point PCM"},
+    };
+    std::string edits;
+    for (const auto& row : rows)
+        edits += " --edit 'write " + (files / (std::string(row.type) + ".wav")).string() + " " + row.type + "'";
+    int status = 0;
+    RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "'" + edits, status);
+    ASSERT_EQ(status, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const std::string written = (files / (std::string(row.type) + ".wav")).string();
+        SF_INFO info{};
+        SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(file);
+        sf_close(file);
+        EXPECT_EQ(info.frames, 4800);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | row.format);
+        // The sound tools read it without a word of warning.
+        std::string said;
+        FILE* pipe = ::popen(("soxi '" + written + "' 2>&1").c_str(), "r");
+        ASSERT_TRUE(pipe);
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            said.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0) << said;
+        EXPECT_EQ(said.find("WARN"), std::string::npos) << said;
+        EXPECT_NE(said.find(row.encoding), std::string::npos) << said;
+    }
+    RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' --edit 'write " +
+                (files / "x.wav").string() + " 32'",
+            status);
+    EXPECT_NE(status, 0) << "an unknown sample type is a usage error of the line";
 }
 
 // A write killed midway left its temporary file beside the target; the next write of the file

@@ -102,6 +102,65 @@ TEST(AudioFile, WrittenFilesReadBackExactlyOrWithinOneStep)
     }
 }
 
+// The chunks of a WAV file as a reader expecting the standard layout walks them: every non-PCM
+// format chunk carries the size of its extension, a float file its frame count, and the sizes add
+// up to the file's.
+TEST(AudioFile, WaveFilesHaveTheStandardChunks)
+{
+    hvtest::TempDir dir;
+    const struct {
+        const char* file;
+        pliox::AudioSampleType type;
+        int channels;
+        int64_t frames;
+        uint32_t fmtSize, formatTag, bits;
+    } rows[] = {
+        {"f.wav", pliox::kAudioSampleType_32BitFloat, 2, 1001, 18, 3, 32},
+        {"s24.wav", pliox::kAudioSampleType_24Bit, 2, 1001, 16, 1, 24},
+        {"s16.wav", pliox::kAudioSampleType_16Bit, 3, 1001, 16, 1, 16},
+        {"u8.wav", pliox::kAudioSampleType_8Bit, 1, 1001, 16, 1, 8}, // odd data: a pad byte follows
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const std::string path = (dir / r.file).string();
+        AudioFileWriteSettings settings;
+        settings.sampleType = r.type;
+        ASSERT_TRUE(WriteAudioFile(path, *Sine(r.channels, r.frames), 0, -1, settings));
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto u32 = [&](size_t at) {
+            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                   uint32_t(bytes[at + 3]) << 24;
+        };
+        const auto u16 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+        const auto id = [&](size_t at) { return std::string(bytes.begin() + long(at), bytes.begin() + long(at) + 4); };
+        ASSERT_GE(bytes.size(), 44u);
+        EXPECT_EQ(id(0), "RIFF");
+        EXPECT_EQ(u32(4), bytes.size() - 8);
+        EXPECT_EQ(bytes.size() % 2, 0u);
+        EXPECT_EQ(id(8), "WAVE");
+        ASSERT_EQ(id(12), "fmt ");
+        EXPECT_EQ(u32(16), r.fmtSize);
+        EXPECT_EQ(u16(20), r.formatTag);
+        EXPECT_EQ(u16(22), uint32_t(r.channels));
+        EXPECT_EQ(u32(24), 48000u);
+        EXPECT_EQ(u16(32), uint32_t(r.channels) * r.bits / 8);
+        EXPECT_EQ(u16(34), r.bits);
+        size_t at = 20 + r.fmtSize;
+        if (r.formatTag != 1) {
+            EXPECT_EQ(u16(36), 0u) << "no extension, and its size says so";
+            ASSERT_EQ(id(at), "fact");
+            EXPECT_EQ(u32(at + 8), uint32_t(r.frames));
+            at += 12;
+        }
+        ASSERT_EQ(id(at), "data");
+        EXPECT_EQ(u32(at + 4), uint64_t(r.frames) * uint64_t(r.channels) * r.bits / 8);
+        auto back = ReadBack(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetDuration(), r.frames);
+    }
+}
+
 // Planar reads decode the file's own bytes (vector code for one and two channels, plain code for
 // more, and for the few frames a vector leaves); they must give exactly what the sound-file
 // library's own conversion gives, extremes included, from any frame and for any count.

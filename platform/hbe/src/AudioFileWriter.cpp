@@ -1,6 +1,7 @@
 #include "hbe/AudioFileWriter.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,6 +48,117 @@ int BitDepthOf(pliox::AudioSampleType sampleType)
     case pliox::kAudioSampleType_24Bit: return 24;
     default: return 32;
     }
+}
+
+// A WAV file's header, written by us: the sound-file library's float header lacks the size of
+// the format extension (an 18-byte format chunk) that readers expect of every non-PCM format.
+// The samples follow at a fixed offset, converted and clipped by the library as a raw stream.
+class WaveHeader {
+public:
+    WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames)
+    {
+        const bool isFloat = type == pliox::kAudioSampleType_32BitFloat;
+        const uint32_t bits = uint32_t(BitDepthOf(type));
+        const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
+        dataBytes_ = uint64_t(frames) * blockAlign;
+        const uint32_t fmtSize = isFloat ? 18 : 16;
+        const uint64_t riff = 4 + (8 + fmtSize) + (isFloat ? 12 : 0) + 8 + dataBytes_ + (dataBytes_ & 1);
+        fits_ = riff <= 0xFFFFFFFFull;
+        Text("RIFF");
+        U32(uint32_t(riff));
+        Text("WAVE");
+        Text("fmt ");
+        U32(fmtSize);
+        U16(isFloat ? 3 : 1);
+        U16(uint16_t(channels));
+        U32(uint32_t(rate));
+        U32(uint32_t(rate) * blockAlign);
+        U16(uint16_t(blockAlign));
+        U16(uint16_t(bits));
+        if (isFloat) {
+            U16(0); // no extension
+            Text("fact");
+            U32(4);
+            U32(uint32_t(frames));
+        }
+        Text("data");
+        U32(uint32_t(dataBytes_));
+    }
+    /// Whether the sizes fit the 32-bit fields of the format.
+    bool Fits() const { return fits_; }
+    const std::vector<unsigned char>& Bytes() const { return bytes_; }
+    /// The data chunk ends with a pad byte when its size is odd.
+    bool NeedsPad() const { return (dataBytes_ & 1) != 0; }
+
+private:
+    void Text(const char* four) { bytes_.insert(bytes_.end(), four, four + 4); }
+    void U16(uint16_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+    void U32(uint32_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
+
+    std::vector<unsigned char> bytes_;
+    uint64_t dataBytes_ = 0;
+    bool fits_ = false;
+};
+
+// The library's view of the file behind the header: its position 0 is the first sample byte.
+struct OffsetFile {
+    int fd = -1;
+    int64_t base = 0;
+    int64_t position = 0;
+    int64_t length = 0;
+};
+
+sf_count_t OffsetLength(void* user) { return static_cast<OffsetFile*>(user)->length; }
+
+sf_count_t OffsetSeek(sf_count_t offset, int whence, void* user)
+{
+    auto& f = *static_cast<OffsetFile*>(user);
+    const int64_t from = whence == SEEK_CUR ? f.position : whence == SEEK_END ? f.length : 0;
+    if (from + offset < 0)
+        return -1;
+    f.position = from + offset;
+    return f.position;
+}
+
+sf_count_t OffsetRead(void* data, sf_count_t count, void* user)
+{
+    auto& f = *static_cast<OffsetFile*>(user);
+    const ssize_t n = ::pread(f.fd, data, size_t(count), off_t(f.base + f.position));
+    if (n <= 0)
+        return 0;
+    f.position += n;
+    return n;
+}
+
+sf_count_t OffsetWrite(const void* data, sf_count_t count, void* user)
+{
+    auto& f = *static_cast<OffsetFile*>(user);
+    const auto* bytes = static_cast<const char*>(data);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(f.fd, bytes + done, size_t(count - done), off_t(f.base + f.position + done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    f.position += done;
+    f.length = std::max(f.length, f.position);
+    return done;
+}
+
+sf_count_t OffsetTell(void* user) { return static_cast<OffsetFile*>(user)->position; }
+
+bool WriteAll(int fd, const void* data, size_t size, off_t at)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -100,7 +212,28 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     }
     if (fd < 0)
         return fail("The file \"" + path + "\" cannot be created.");
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    SNDFILE* file = nullptr;
+    OffsetFile body;
+    std::optional<WaveHeader> header;
+    if (settings.type == AudioFileType::kWave) {
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
+        if (!header->Fits()) {
+            ::close(fd);
+            return fail("The audio is too long for a WAV file (4 GB at most).");
+        }
+        if (!WriteAll(fd, header->Bytes().data(), header->Bytes().size(), 0)) {
+            ::close(fd);
+            return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
+        }
+        body.fd = fd;
+        body.base = int64_t(header->Bytes().size());
+        SF_INFO raw = info;
+        raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
+        SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};
+        file = sf_open_virtual(&io, SFM_WRITE, &raw, &body);
+    } else {
+        file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    }
     if (!file) {
         ::close(fd);
         return fail(std::string("The file cannot be written: ") + sf_strerror(nullptr));
@@ -128,6 +261,10 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     }
     // The header is complete only once the file is closed; the save flushes it to the disk.
     ok = sf_close(file) == 0 && ok;
+    if (ok && header)
+        ok = body.length == int64_t(length) * channels * (BitDepthOf(sampleType) / 8) &&
+             (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(body.base + body.length)));
+    ok = ::close(fd) == 0 && ok;
     if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
     try {
