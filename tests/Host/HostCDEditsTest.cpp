@@ -46,15 +46,16 @@ TEST_F(HostCDEdits, ExtractAppendsTheTrackOfTheDiscOfFilesWithItsMarker)
     document = NewDocument(500);
     const std::string one = Track("one.wav", 1000), two = Track("two.wav", 3000);
     ASSERT_TRUE(Run("extract-cd 2 " + one + " " + two)) << printed;
-    EXPECT_EQ(printed.rfind("Extracted track 2: 3000 samples\r\n", 0), 0u) << printed;
-    EXPECT_EQ(document->GetDuration(), 3500);
+    // The disc's 44.1 kHz becomes the document's 48 kHz: 3000 frames take 3265.
+    EXPECT_EQ(printed.rfind("Extracted track 2: 3265 samples\r\n", 0), 0u) << printed;
+    EXPECT_EQ(document->GetDuration(), 3765);
     const auto markers = document->GetMarkerContainer();
     ASSERT_TRUE(markers);
     const auto all = markers->GetAllMarkers();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front()->GetName(), u"Track 2");
     EXPECT_EQ(all.front()->GetStart(), 500);
-    EXPECT_EQ(all.front()->GetLength(), 3000);
+    EXPECT_EQ(all.front()->GetLength(), 3265);
 }
 
 TEST_F(HostCDEdits, RefusesWhatCannotBurnOrRead)
