@@ -183,6 +183,50 @@ TEST(AnalogDelay, ZeroDelayAddsTheInputWithoutFeedback)
         EXPECT_FLOAT_EQ(y[0][i], x[0][i] * 1.5f);
 }
 
+// Amplitude of the tone at `frequency` over the second half of x.
+double ToneLevel(const std::vector<float>& x, double frequency)
+{
+    double s = 0, c = 0;
+    for (size_t i = x.size() / 2; i < x.size(); ++i) {
+        s += x[i] * std::sin(2 * M_PI * frequency * double(i) / kRate);
+        c += x[i] * std::cos(2 * M_PI * frequency * double(i) / kRate);
+    }
+    return 2 * std::hypot(s, c) / double(x.size() - x.size() / 2);
+}
+
+TEST(TrackEQ, FlatPassesTheAudioAndEachBandActsOnItsRange)
+{
+    auto eq = Make(u"hv.TrackEQ");
+    ASSERT_TRUE(eq);
+    const Channels x = Signal(10007);
+    EXPECT_EQ(RunRealTime(*eq, x, {4096}), x) << "flat: untouched";
+
+    // Two tones, 100 Hz and 1 kHz, each at 0.25.
+    Channels tones(1, std::vector<float>(48000));
+    for (size_t i = 0; i < tones[0].size(); ++i)
+        tones[0][i] = float(0.25 * std::sin(2 * M_PI * 100.0 * double(i) / kRate) +
+                            0.25 * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+    struct Row {
+        const char* gain;
+        const char* frequency;
+        double hz;
+        double at100, at1000; // expected gains in dB
+    };
+    // A peak on 1 kHz; a low shelf above 100 Hz; a high shelf whose corner (half the gain) is 1 kHz.
+    for (const Row& row : {Row{"MidGainDb", "MidFrequencyHz", 1000, 0, 12}, Row{"LowGainDb", "LowFrequencyHz", 300, 12, 0},
+                           Row{"HighGainDb", "HighFrequencyHz", 1000, 0, 6}}) {
+        auto band = Make(u"hv.TrackEQ");
+        ASSERT_TRUE(band->SetParameter(row.gain, 12.0));
+        ASSERT_TRUE(band->SetParameter(row.frequency, row.hz));
+        const Channels y = RunRealTime(*band, tones, {1000, 333});
+        EXPECT_NEAR(20 * std::log10(ToneLevel(y[0], 100.0) / 0.25), row.at100, 1.0) << row.gain;
+        EXPECT_NEAR(20 * std::log10(ToneLevel(y[0], 1000.0) / 0.25), row.at1000, 1.0) << row.gain;
+        // The offline form is the real-time one.
+        const Channels offline = RunOffline(*band, tones, 4000);
+        ASSERT_EQ(offline, RunRealTime(*band->Clone(), tones, {4096})) << row.gain;
+    }
+}
+
 TEST(AudioFilter, ParametersByIndexFollowTheDescriptorsOrder)
 {
     auto delay = Make(u"hv.AnalogDelay");

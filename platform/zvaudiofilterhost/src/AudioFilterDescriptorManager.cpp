@@ -46,6 +46,16 @@ AudioFilterDescriptorManager::AudioFilterDescriptorManager()
                               std::vector<AudioFilterParameter>{{"ThresholdDb", 0.0, 200.0, 30.0},
                                                                 {"FloorDb", -300.0, 0.0, -60.0}},
                               std::vector<FactoryPreset>{});
+    // The equaliser every audio track has; flat until a band is raised or cut.
+    descriptors_.emplace_back(u"hv.TrackEQ", u"Track EQ", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"LowGainDb", -24.0, 24.0, 0.0},
+                                                                {"LowFrequencyHz", 20.0, 1000.0, 100.0, true},
+                                                                {"MidGainDb", -24.0, 24.0, 0.0},
+                                                                {"MidFrequencyHz", 100.0, 10000.0, 1000.0, true},
+                                                                {"MidQ", 0.1, 10.0, 1.0, true},
+                                                                {"HighGainDb", -24.0, 24.0, 0.0},
+                                                                {"HighFrequencyHz", 1000.0, 20000.0, 8000.0, true}},
+                              std::vector<FactoryPreset>{});
     // Made to the conventions of effects from other makers: its neutral preset is "Default".
     descriptors_.emplace_back(
         u"hv.TubeModeledCompressor", u"Tube-Modeled Compressor", std::vector<zvcore::UTF16String>{},

@@ -38,6 +38,8 @@ boost::intrusive_ptr<AudioFilter> AudioFilterFactory::CreateAudioFilter(const zv
             return new AmplifyFilter(*d);
         if (current == u"hv.AnalogDelay")
             return new AnalogDelayFilter(*d);
+        if (current == u"hv.TrackEQ")
+            return new TrackEqualizerFilter(*d);
         return new AudioFilter(*d);
     }
     Maker maker;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "zvaudiodsp/Gain.h"
 
@@ -103,5 +104,85 @@ void AnalogDelayFilter::ResetRealTime()
         std::fill(line.begin(), line.end(), 0.0f);
     at_ = 0;
 }
+
+// ---- Track equaliser -------------------------------------------------------------------------
+
+boost::intrusive_ptr<AudioFilter> TrackEqualizerFilter::Clone() const { return new TrackEqualizerFilter(*this); }
+
+bool TrackEqualizerFilter::PrepareRealTime(int sampleRate, int channelCount)
+{
+    rate_ = 0;
+    state_.clear();
+    if (!IsFormat(sampleRate, channelCount))
+        return false;
+    rate_ = sampleRate;
+    state_.assign(size_t(channelCount) * 6, 0.0);
+    return true;
+}
+
+// The shelves and the peak of the audio equaliser cookbook, in double precision.
+void TrackEqualizerFilter::Design()
+{
+    const double nyquistish = 0.45 * double(rate_);
+    struct Band {
+        double gainDb, frequency, q;
+        int kind; // 0 low shelf, 1 peak, 2 high shelf
+    };
+    const Band bands[3] = {{Value(0), Value(1), std::sqrt(0.5), 0},
+                           {Value(2), Value(3), Value(4), 1},
+                           {Value(5), Value(6), std::sqrt(0.5), 2}};
+    for (int i = 0; i < 3; ++i) {
+        const Band& b = bands[i];
+        Section& s = sections_[i];
+        s.active = b.gainDb != 0.0;
+        if (!s.active)
+            continue;
+        const double A = std::pow(10.0, b.gainDb / 40.0);
+        const double w = 2.0 * std::numbers::pi * std::min(b.frequency, nyquistish) / double(rate_);
+        const double cw = std::cos(w), alpha = std::sin(w) / (2.0 * std::max(b.q, 0.01));
+        double b0, b1, b2, a0, a1, a2;
+        if (b.kind == 1) {
+            b0 = 1 + alpha * A, b1 = -2 * cw, b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A, a1 = -2 * cw, a2 = 1 - alpha / A;
+        } else {
+            const double root = 2 * std::sqrt(A) * alpha, sign = b.kind == 0 ? 1.0 : -1.0;
+            b0 = A * ((A + 1) - sign * (A - 1) * cw + root);
+            b1 = sign * 2 * A * ((A - 1) - sign * (A + 1) * cw);
+            b2 = A * ((A + 1) - sign * (A - 1) * cw - root);
+            a0 = (A + 1) + sign * (A - 1) * cw + root;
+            a1 = -sign * 2 * ((A - 1) + sign * (A + 1) * cw);
+            a2 = (A + 1) + sign * (A - 1) * cw - root;
+        }
+        s.b0 = b0 / a0, s.b1 = b1 / a0, s.b2 = b2 / a0, s.a1 = a1 / a0, s.a2 = a2 / a0;
+    }
+}
+
+bool TrackEqualizerFilter::ProcessRealTime(float* const* channels, int64_t count)
+{
+    const int channelCount = int(state_.size() / 6);
+    if (rate_ == 0 || !IsBlock(channels, channelCount, count))
+        return false;
+    Design();
+    for (int c = 0; c < channelCount; ++c)
+        for (int i = 0; i < 3; ++i) {
+            const Section& s = sections_[i];
+            if (!s.active)
+                continue;
+            // Transposed direct form II.
+            double& z1 = state_[size_t(c) * 6 + size_t(i) * 2];
+            double& z2 = state_[size_t(c) * 6 + size_t(i) * 2 + 1];
+            float* x = channels[c];
+            for (int64_t n = 0; n < count; ++n) {
+                const double in = x[n];
+                const double out = s.b0 * in + z1;
+                z1 = s.b1 * in - s.a1 * out + z2;
+                z2 = s.b2 * in - s.a2 * out;
+                x[n] = float(out);
+            }
+        }
+    return true;
+}
+
+void TrackEqualizerFilter::ResetRealTime() { std::fill(state_.begin(), state_.end(), 0.0); }
 
 } // namespace zvaudiofilterhost

@@ -49,4 +49,30 @@ private:
     std::vector<std::vector<float>> lines_;
 };
 
+/// The track equaliser: a low shelf, a peak and a high shelf in series, each a second-order
+/// section per channel (parameters: "LowGainDb", "LowFrequencyHz", "MidGainDb", "MidFrequencyHz",
+/// "MidQ", "HighGainDb", "HighFrequencyHz"). A band at 0 dB is passed over, so the default
+/// settings leave the audio exactly as it is. Settings are taken again for every block; what the
+/// sections keep carries over from block to block.
+class TrackEqualizerFilter : public AudioFilter {
+public:
+    explicit TrackEqualizerFilter(const AudioFilterDescriptor& descriptor) : AudioFilter(descriptor) {}
+    boost::intrusive_ptr<AudioFilter> Clone() const override;
+    bool PrepareRealTime(int sampleRate, int channelCount) override;
+    bool ProcessRealTime(float* const* channels, int64_t count) override;
+    void ResetRealTime() override;
+
+private:
+    struct Section {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        bool active = false;
+    };
+    TrackEqualizerFilter(const TrackEqualizerFilter& other) : AudioFilter(other) {}
+    void Design();
+
+    int rate_ = 0;
+    Section sections_[3];
+    std::vector<double> state_; // two per section per channel
+};
+
 } // namespace zvaudiofilterhost
