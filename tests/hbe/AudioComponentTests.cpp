@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "hbe/AudioComponent.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/AudioParamNormalizer.h"
 #include "hbe/ElasticStretchEffectParameters.h"
 #include "hvc/components/ComponentIDs.h"
@@ -125,6 +129,62 @@ TEST(AudioComponent, AClonedRackKeepsItsEffectsAutomationAndSwitches)
     EXPECT_NE(copy->GetGuid(), component->GetGuid());
     EXPECT_TRUE(copy->GetBypass());
     EXPECT_EQ(copy->GetAllNonEmptyKeyframes().at(0).GetValue(0), 0.2f);
+}
+
+TEST(MixerComponents, ClonesCarryTheSettingsAndAutomationUnderANewIdentity)
+{
+    const auto fader = hbe::AudioFaderComp::Create();
+    EXPECT_EQ(fader->GetIdentifier(), u"hbe.Fader");
+    EXPECT_EQ(fader->GetParam(hbe::AudioFaderComp::kVolume), 1.0f);
+    EXPECT_EQ(fader->GetParam(hbe::AudioFaderComp::kPan), 0.0f);
+    const auto volume = fader->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kVolume);
+    EXPECT_EQ(volume->GetKeyframeContainer().GetDefaultValue(), 0.25f) << "unity, normalised";
+    fader->SetParam(hbe::AudioFaderComp::kPan, -250.0f);
+    EXPECT_EQ(fader->GetParam(hbe::AudioFaderComp::kPan), -100.0f) << "clamped";
+    volume->GetKeyframeContainer().SetKeyframes({{0.5f, 100}});
+    volume->SetSafeDuringWrite(true);
+    fader->SetBypass(true);
+    const auto copy = fader->Clone();
+    EXPECT_NE(copy->GetGuid(), fader->GetGuid());
+    EXPECT_EQ(copy->GetParam(hbe::AudioFaderComp::kPan), -100.0f);
+    EXPECT_TRUE(copy->GetBypass());
+    EXPECT_TRUE(copy->GetAudioParams()->GetAudioParam(0)->IsSafeDuringWrite());
+    EXPECT_TRUE(copy->GetAllNonEmptyKeyframes().at(0) == volume->GetKeyframeContainer());
+
+    const auto gain = hbe::AudioGainComp::Create();
+    gain->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes({{0.0f, 0}});
+    EXPECT_TRUE(gain->Clone()->GetAllNonEmptyKeyframes().count(0));
+    // An effect's component clones its effect.
+    const auto eq = Component(u"hv.TrackEQ");
+    ASSERT_TRUE(eq);
+    eq->SetParam(0, 6.0f);
+    const auto eqCopy = eq->Clone();
+    EXPECT_NE(eqCopy->GetAudioFilter(), eq->GetAudioFilter());
+    EXPECT_EQ(eqCopy->GetParam(0), 6.0f);
+
+    const auto output = hbe::AudioOutputComp::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000));
+    output->SetSumToMono(true);
+    EXPECT_FALSE(output->GetAudioParams()) << "no parameters";
+    EXPECT_TRUE(output->Clone()->IsSumToMono());
+}
+
+TEST(MixerComponents, TheMuteTellsItsOwnerOfEachChangeHoweverItIsSet)
+{
+    const auto mute = hbe::AudioMuteComp::Create();
+    std::vector<bool> heard;
+    mute->SetChangeHandler([&](bool muted) { heard.push_back(muted); });
+    EXPECT_FALSE(mute->IsMuted());
+    EXPECT_FALSE(mute->GetAudioParams()->GetAudioParam(0)->GetNormalizer()) << "a switch";
+    mute->SetMuted(true);
+    mute->SetParam(0, 0.9f); // still muted
+    mute->SetParam(0, 0.0f);
+    EXPECT_FALSE(mute->SetParam(1, 1.0f));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    mute->SetMuted(true);
+    const auto copy = mute->Clone();
+    EXPECT_TRUE(copy->IsMuted());
+    copy->SetMuted(false);
+    EXPECT_EQ(heard.size(), 3u) << "the copy has no handler";
 }
 
 TEST(AudioParam, DetachingGivesWhatTheWritePassReplacedOnce)

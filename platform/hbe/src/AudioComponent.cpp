@@ -37,6 +37,23 @@ void AudioComponent::SetParameters(std::vector<AudioParam::Description> descript
 
 void AudioComponent::SetAudioParams(boost::intrusive_ptr<AudioParams> params) { params_ = std::move(params); }
 
+void AudioComponent::CopySettingsFrom(const AudioComponent& other)
+{
+    bypass_ = other.bypass_;
+    selectionOnly_ = other.selectionOnly_;
+    const unsigned n = params_ ? params_->GetNumParams() : 0;
+    for (unsigned i = 0; i < n; ++i)
+        SetParam(int(i), other.GetParam(int(i)));
+    SetKeyframes(other.GetKeyframes(true));
+    if (!params_ || !other.params_)
+        return;
+    params_->SetAutomationMode(other.params_->GetAutomationMode(), other.params_->GetAutomationModeTime());
+    for (unsigned i = 0; i < n; ++i)
+        if (const auto theirs = other.params_->GetAudioParam(int(i)))
+            if (const auto mine = params_->GetAudioParam(int(i)))
+                mine->SetSafeDuringWrite(theirs->IsSafeDuringWrite());
+}
+
 bool AudioComponent::SetParam(int index, float value)
 {
     const auto param = params_ ? params_->GetAudioParam(index) : nullptr;

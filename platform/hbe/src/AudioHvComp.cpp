@@ -38,6 +38,13 @@ AudioHvComp::AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> fi
 AudioHvComp::~AudioHvComp() = default;
 
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvComp::GetAudioFilter() const { return filter_; }
+boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
+{
+    boost::intrusive_ptr<AudioHvComp> copy = Create(filter_->Clone());
+    copy->CopySettingsFrom(*this);
+    return copy;
+}
+
 zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_->GetID(); }
 zvcore::UTF16String AudioHvComp::GetDisplayName() const { return filter_->GetDisplayName(); }
 bool AudioHvComp::SetParam(int index, float value) { return filter_->SetParameter(index, value); }

@@ -75,12 +75,8 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
     copy->dirty_ = dirty_;
     for (unsigned i = 0; i < kSlotCount; ++i) {
         copy->slots_[i].powered = slots_[i].powered;
-        if (const auto& component = slots_[i].info.component) {
-            // The effect's automation and switch go with it; the copy is another instance.
-            auto& cloned = copy->slots_[i].info.component = AudioHvComp::Create(component->GetAudioFilter()->Clone());
-            cloned->SetKeyframes(component->GetKeyframes(true));
-            cloned->SetBypass(component->GetBypass());
-        }
+        if (const auto& component = slots_[i].info.component)
+            copy->slots_[i].info.component = component->Clone(); // with its automation and switch
     }
     return copy;
 }

@@ -94,6 +94,9 @@ protected:
     /// Gives the component parameters whose values it keeps itself (GetParam and SetParam
     /// overridden).
     void SetAudioParams(boost::intrusive_ptr<AudioParams> params);
+    /// For a copy of the same kind: takes the other's values, keyframes, parameter switches,
+    /// automation mode and bypass; its identity stays its own.
+    void CopySettingsFrom(const AudioComponent& other);
 
 private:
     zvcore::utility::Guid guid_;

@@ -21,6 +21,8 @@ public:
 
     /// The effect; never null.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetAudioFilter() const;
+    /// A component of its own over a clone of the effect, with the automation and the bypass.
+    boost::intrusive_ptr<AudioHvComp> Clone() const;
 
     /// The effect's identifier and display name.
     zvcore::UTF16String GetIdentifier() const override;
