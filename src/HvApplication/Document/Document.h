@@ -437,6 +437,10 @@ protected:
     /// or destroyed. StartAsyncOperation wraps every completion in it; a kind that connects a slot
     /// of its own straight to an operation wraps it too.
     AsyncCompletion GuardedByDocument(const AsyncCompletion& completion) const;
+    /// From here on the guarded completions do nothing (SetDocumentReadyForClose does it too). A
+    /// kind whose closing ends its jobs calls it first: an ended job is heard at once, and a
+    /// closing document must not be reached by it.
+    void SilenceCompletions();
 
 private:
     /// Each kind writes its state into the list; the base writes nothing of its own.

@@ -115,9 +115,11 @@ bool Document::SupportsTimeSelections() const { return true; }
 bool Document::CanTimeSelect() { return GetDuration() != 0; }
 bool Document::CanTimeDeselect() { return impl_->selectionLength != 0; }
 
+void Document::SilenceCompletions() { impl_->lifetimeToken.reset(); }
+
 void Document::SetDocumentReadyForClose()
 {
-    impl_->lifetimeToken.reset();
+    SilenceCompletions();
     impl_->savedAction.reset();
     // The history goes last: its actions may hold the document.
     boost::intrusive_ptr<MultiUndoer> undoer = std::move(impl_->undoer);

@@ -221,6 +221,8 @@ void WaveDocument::Activate()
 void WaveDocument::SetDocumentReadyForClose()
 {
     impl_->closing = true;
+    // Before the asset's job is aborted: its end is heard at once, and must not reach us.
+    SilenceCompletions();
     // The source of a mix paste may be this document itself: holding it would keep it alive.
     impl_->mixPasteSourceWait.disconnect();
     impl_->mixPasteSourceDocument.reset();
