@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
+#include "Preferences/CSTPrefHelper.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Undo/MultiUndoer.h"
@@ -96,6 +98,28 @@ public:
         return Posted("the conversion", [&] { document_.ConvertSampleType(parameters); });
     }
 
+    bool Type(const std::vector<std::string>& words)
+    {
+        static const std::pair<const char*, int32_t> kDepths[] = {{"16", 16}, {"24", 24}, {"float", 32}};
+        int32_t depth = 0;
+        for (const auto& [name, bits] : kDepths)
+            if (words.size() >= 2 && words[1] == name)
+                depth = bits;
+        if (depth == 0 || words.size() > 3 || (words.size() == 3 && words[2] != "dither"))
+            return Usage("convert-type 16|24|float [dither]");
+        hbe::ConvertSampleTypeParameters parameters;
+        parameters.targetBitDepth = depth;
+        if (!parameters.DoesSequenceNeedConversion(document_.GetWaveAsset()->GetAudioSourceSequence(false)))
+            return Fail("the file holds that sample type already");
+        // Dithered only when asked, with the preferences' dither; never for float.
+        parameters.dither = words.size() == 3 && depth < 32;
+        if (parameters.dither)
+            app::CSTPrefHelper::GetDefaultDitherParams(parameters.ditherPDF, parameters.ditherShaping,
+                                                       parameters.crossover, parameters.strength,
+                                                       parameters.adaptiveMode, parameters.dynamicAmount);
+        return Posted("the conversion", [&] { document_.ConvertSampleType(parameters); });
+    }
+
 private:
     hbe::AudioSourceSequence& Sequence() const { return *document_.GetWaveAsset()->GetAudioSourceSequence(false); }
 
@@ -111,6 +135,7 @@ const EditVerb<Edit> kVerbs[] = {
     {"normalize", [](Edit& edit, const Words& words) { return edit.Normalize(words); }},
     {"convert-rate", [](Edit& edit, const Words& words) { return edit.Rate(words, true); }},
     {"reinterpret-rate", [](Edit& edit, const Words& words) { return edit.Rate(words, false); }},
+    {"convert-type", [](Edit& edit, const Words& words) { return edit.Type(words); }},
 };
 
 } // namespace

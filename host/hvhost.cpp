@@ -52,6 +52,7 @@ const char kUsage[] =
     "                      (a WAV file, in the document's sample type unless one is given),\n"
     "                      the effect verbs effect, rack-add, rack-apply, fade, gain, and band,\n"
     "                      spectral-edit, repair, reverse, normalize, convert-rate, reinterpret-rate,\n"
+    "                      convert-type 16|24|float [dither] (no dither unless asked),\n"
     "                      paste, paste-new, mix-paste, burn-cd FOLDER (a disc image in FOLDER),\n"
     "                      extract-cd TRACK FILE... (track TRACK, from 1, of a disc of the FILEs,\n"
     "                      appended), and the scans stats [RMS_MS], match-stats [RMS_MS],\n"

@@ -197,6 +197,18 @@ TEST_F(HostEditOption, WritesEachSampleTypeAsOtherToolsReadIt)
                 (files / "x.wav").string() + " 32'",
             status);
     EXPECT_NE(status, 0) << "an unknown sample type is a usage error of the line";
+
+    // Converted to 16 bits, the document writes 16-bit samples of its own.
+    const std::string converted = (files / "converted.wav").string();
+    RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' --edit 'convert-type 16' --edit 'write " +
+                converted + "'",
+            status);
+    EXPECT_EQ(status, 0);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(converted.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
 // A write killed midway left its temporary file beside the target; the next write of the file

@@ -1,6 +1,7 @@
 // The host's frequency-domain and format verbs run in-process on a waveform document: what each
 // one changes, and the arguments it refuses.
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,10 @@ TEST_F(HostFormatEdits, RefusesBadArgumentsAndLeavesTheAudio)
         {"convert-rate 0", "above 0"},
         {"convert-rate 48000", "already"},
         {"reinterpret-rate 44.1k", "expected"},
+        {"convert-type", "expected"},
+        {"convert-type 12", "expected"},
+        {"convert-type 16 loud", "expected"},
+        {"convert-type float", "already"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -103,6 +108,31 @@ TEST_F(HostFormatEdits, RefusesBadArgumentsAndLeavesTheAudio)
     EXPECT_EQ(Channel(1), original_[1]);
     EXPECT_EQ(HistorySize(), 0u);
     EXPECT_TRUE(document_->IsFullFrequencySelection());
+}
+
+TEST_F(HostFormatEdits, ConvertTypePutsTheAudioOnTheGridOfItsDepth)
+{
+    for (const bool dither : {false, true}) {
+        SCOPED_TRACE(dither ? "dithered" : "plain");
+        EXPECT_EQ(RunLine(dither ? "convert-type 16 dither" : "convert-type 16"), true) << printed;
+        EXPECT_EQ(NewestEntry(), u"Convert Sample Type");
+        EXPECT_EQ(sequence_->GetAudioFormat().GetSampleType(), pliox::kAudioSampleType_16Bit);
+        const std::vector<float> left = Channel(0);
+        size_t offGrid = 0, changed = 0;
+        for (size_t i = 0; i < left.size(); ++i) {
+            offGrid += std::fabs(left[i] * 32768.0f - std::round(left[i] * 32768.0f)) > 1e-3f;
+            changed += left[i] != original_[0][i];
+        }
+        EXPECT_EQ(offGrid, 0u);
+        EXPECT_GT(changed, 0u);
+        // Without dither each sample is the nearest step; dither moves some further.
+        size_t farther = 0;
+        for (size_t i = 0; i < left.size(); ++i)
+            farther += std::fabs(left[i] - original_[0][i]) > 0.5f / 32768.0f + 1e-7f;
+        EXPECT_EQ(farther == 0, !dither) << farther;
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+        EXPECT_EQ(Channel(0), original_[0]);
+    }
 }
 
 TEST_F(HostFormatEdits, OtherVerbsAreNotTheirs)
