@@ -5,6 +5,8 @@
 #include "Asset/AudioAndMetadataClipboardInfo.h"
 #include "Asset/ClipSelectionClipboardInfo.h"
 #include "Asset/ClipboardManager.h"
+#include "hbe/Clip.h"
+#include "hbe/MediaReader.h"
 #include "hbe/XmpMetadata.h"
 
 using app::ClipboardManager;
@@ -13,8 +15,6 @@ using MultitrackClipboard = app::ClipboardTemplate<app::ClipSelectionClipboardIn
 
 namespace {
 
-struct TestClip : hbe::Clip {};
-
 app::ClipSelectionClipboardInfo Item(int64_t start, int64_t length, int clips)
 {
     app::ClipSelectionClipboardInfo item;
@@ -22,7 +22,7 @@ app::ClipSelectionClipboardInfo Item(int64_t start, int64_t length, int clips)
     item.selectionLength = length;
     std::vector<boost::intrusive_ptr<hbe::Clip>> list;
     for (int i = 0; i < clips; ++i) {
-        boost::intrusive_ptr<hbe::Clip> clip(new TestClip);
+        boost::intrusive_ptr<hbe::Clip> clip = hbe::VideoClip::Create(nullptr);
         item.clipsByTrack.emplace(i % 2, clip);
         list.push_back(clip);
     }

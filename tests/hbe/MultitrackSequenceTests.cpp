@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "hbe/AppConstants.h"
@@ -77,7 +78,7 @@ TEST(MultitrackSequence, VideoTracksAndTheirClipsKeepTheirOrder)
     EXPECT_FALSE(first->AddClip(nullptr));
     ASSERT_EQ(first->Count(), 2u);
     EXPECT_EQ(*first->ClipBegin(), audio);
-    EXPECT_EQ(*(first->ClipBegin() + 1), video);
+    EXPECT_EQ(*std::next(first->ClipBegin()), video);
     EXPECT_TRUE(first->RemoveClip(audio));
     EXPECT_FALSE(first->FindClip(audio));
     EXPECT_EQ(*first->ClipBegin(), video);

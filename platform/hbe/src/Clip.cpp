@@ -1,37 +1,527 @@
 #include "hbe/Clip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "hbe/AsyncOperation.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ClipContainer.h"
 #include "hbe/MediaReader.h"
+#include "hbe/PropertyList.h"
 
 namespace hbe {
 
-boost::intrusive_ptr<VideoClip> VideoClip::Create(boost::intrusive_ptr<MediaReader> reader)
+// --- clips
+
+Clip::Clip() : properties_(PropertyList::Create()) {}
+
+Clip::Clip(const Clip& other, bool full)
+    : RefCountedObject(other),
+      start_(other.start_),
+      end_(other.end_),
+      inPoint_(other.inPoint_),
+      hue_(other.hue_),
+      name_(other.name_),
+      offline_(other.offline_),
+      offlineID_(other.offlineID_),
+      properties_(other.properties_->Clone())
 {
-    return new VideoClip(std::move(reader));
+    if (full) {
+        zOrder_ = other.zOrder_;
+        selected_ = other.selected_;
+        locked_ = other.locked_;
+        alert_ = other.alert_;
+    }
 }
 
-VideoClip::VideoClip(boost::intrusive_ptr<MediaReader> reader) : reader_(std::move(reader)) {}
-VideoClip::~VideoClip() = default;
+Clip::~Clip() = default;
 
-boost::intrusive_ptr<MediaReader> VideoClip::GetReader() const { return reader_; }
+void Clip::SetTimes(int64_t start, int64_t end, int64_t inPoint)
+{
+    end = std::max(end, start);
+    inPoint = std::max<int64_t>(inPoint, 0);
+    if (start == start_ && end == end_ && inPoint == inPoint_)
+        return;
+    const int64_t oldStart = start_;
+    const int64_t oldDuration = end_ - start_;
+    start_ = start;
+    end_ = end;
+    inPoint_ = inPoint;
+    if (container_)
+        container_->TimesChanged(*this, oldStart, oldDuration);
+    NotifyChanged();
+}
+
+void Clip::SetStartTime(int64_t start)
+{
+    // Moving keeps the length; a move past the end of the time base would overflow it.
+    const int64_t duration = end_ - start_;
+    const int64_t end = start > INT64_MAX - duration ? INT64_MAX : start + duration;
+    SetTimes(start, end, inPoint_);
+}
+
+void Clip::SetEndTime(int64_t end) { SetTimes(start_, end, inPoint_); }
+void Clip::SetContentInPoint(int64_t inPoint) { SetTimes(start_, end_, inPoint); }
+void Clip::SetStartTimeAndContentInPoint(int64_t start, int64_t inPoint) { SetTimes(start, end_, inPoint); }
+
+void Clip::TrimStart(int64_t start) { SetTimes(start, end_, inPoint_ + (start - start_)); }
+
+bool Clip::IsOverlappingRange(int64_t start, int64_t length) const
+{
+    if (length <= 0)
+        return false;
+    const int64_t end = start > INT64_MAX - length ? INT64_MAX : start + length;
+    return start_ < end && end_ > start && end_ > start_;
+}
+
+void Clip::SetHue(double hue)
+{
+    if (hue == hue_)
+        return;
+    hue_ = hue;
+    NotifyChanged();
+}
+
+void Clip::SetName(const zvcore::UTF16String& name)
+{
+    if (name == name_)
+        return;
+    name_ = name;
+    NotifyChanged();
+}
+
+void Clip::SetLockedInTime(bool locked)
+{
+    if (locked == locked_)
+        return;
+    locked_ = locked;
+    NotifyChanged();
+}
+
+void Clip::SetOffline(bool offline, bool notify)
+{
+    if (offline == offline_)
+        return;
+    offline_ = offline;
+    if (notify)
+        NotifyChanged();
+}
+
+void Clip::SetAlert(int32_t alert)
+{
+    if (alert == alert_)
+        return;
+    alert_ = alert;
+    NotifyChanged();
+}
+
+boost::intrusive_ptr<AsyncOperation> Clip::GetActiveProcessingJob() const { return job_; }
+void Clip::SetActiveProcessingJob(const boost::intrusive_ptr<AsyncOperation>& job) { job_ = job; }
+
+void Clip::QueueJobExecution(Job job, const zvcore::utility::Guid& key)
+{
+    if (job)
+        jobs_.emplace_back(key, std::move(job));
+}
+
+bool Clip::DequeueJobExecution(Job& job)
+{
+    if (jobs_.empty())
+        return false;
+    job = std::move(jobs_.front().second);
+    jobs_.pop_front();
+    return true;
+}
+
+void Clip::CancelQueuedJobs(const zvcore::utility::Guid& key)
+{
+    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [&](const auto& entry) { return entry.first == key; }),
+                jobs_.end());
+}
+
+boost::intrusive_ptr<PropertyList> Clip::GetPropertyList() const { return properties_; }
+
+void Clip::SuspendClipChangedSignal(bool suspend)
+{
+    if (suspend)
+        ++suspended_;
+    else if (suspended_ > 0)
+        --suspended_;
+}
+
+void Clip::Refresh()
+{
+    if (!changed_.empty())
+        changed_(boost::intrusive_ptr<Clip>(this));
+}
+
+void Clip::NotifyChanged()
+{
+    if (suspended_ == 0 && !changed_.empty())
+        changed_(boost::intrusive_ptr<Clip>(this));
+}
+
+// --- audio clips
+
+AudioClip::AudioClip(const AudioFormat& sourceFormat) : sourceFormat_(sourceFormat)
+{
+    fadeIn_.fadeIn = true;
+}
+
+AudioClip::AudioClip(const AudioClip& other, bool full)
+    : Clip(other, full),
+      sourceFormat_(other.sourceFormat_),
+      channels_(other.channels_),
+      stretch_(other.stretch_),
+      scaledRatio_(other.scaledRatio_)
+{
+    fadeIn_.fadeIn = true;
+    if (full) {
+        fadeIn_ = other.fadeIn_;
+        fadeOut_ = other.fadeOut_;
+        autoCrossfade_ = other.autoCrossfade_;
+        muted_ = other.muted_;
+        looped_ = other.looped_;
+        if (other.rack_)
+            rack_ = other.rack_->Clone();
+        editParameters_ = other.editParameters_;
+    }
+}
+
+AudioClip::~AudioClip() { Unlink(); }
+
+void AudioClip::Unlink()
+{
+    for (AudioClip* linker : linkers_) {
+        if (linker->head_ == this)
+            linker->head_ = nullptr;
+        if (linker->tail_ == this)
+            linker->tail_ = nullptr;
+    }
+    linkers_.clear();
+    AudioClip* head = head_;
+    AudioClip* tail = tail_;
+    head_ = tail_ = nullptr;
+    if (head)
+        head->RemoveLinker(this);
+    if (tail && tail != head)
+        tail->RemoveLinker(this);
+}
+
+void AudioClip::AddLinker(AudioClip* clip)
+{
+    if (std::find(linkers_.begin(), linkers_.end(), clip) == linkers_.end())
+        linkers_.push_back(clip);
+}
+
+void AudioClip::RemoveLinker(AudioClip* clip)
+{
+    // Keep the entry while the clip still links here through its other side.
+    if (clip->head_ == this || clip->tail_ == this)
+        return;
+    linkers_.erase(std::remove(linkers_.begin(), linkers_.end(), clip), linkers_.end());
+}
+
+void AudioClip::SetHeadCrossfadeClip(const boost::intrusive_ptr<AudioClip>& partner)
+{
+    AudioClip* next = partner.get() == this ? nullptr : partner.get();
+    if (next == head_)
+        return;
+    AudioClip* old = head_;
+    head_ = next;
+    if (old)
+        old->RemoveLinker(this);
+    if (next)
+        next->AddLinker(this);
+    NotifyChanged();
+}
+
+void AudioClip::SetTailCrossfadeClip(const boost::intrusive_ptr<AudioClip>& partner)
+{
+    AudioClip* next = partner.get() == this ? nullptr : partner.get();
+    if (next == tail_)
+        return;
+    AudioClip* old = tail_;
+    tail_ = next;
+    if (old)
+        old->RemoveLinker(this);
+    if (next)
+        next->AddLinker(this);
+    NotifyChanged();
+}
+
+void AudioClip::SetFadeInParams(const FadeParams& params)
+{
+    if (params == fadeIn_)
+        return;
+    fadeIn_ = params;
+    NotifyChanged();
+}
+
+void AudioClip::SetFadeOutParams(const FadeParams& params)
+{
+    if (params == fadeOut_)
+        return;
+    fadeOut_ = params;
+    NotifyChanged();
+}
+
+void AudioClip::SetMuted(bool muted)
+{
+    if (muted == muted_)
+        return;
+    muted_ = muted;
+    NotifyChanged();
+}
+
+void AudioClip::SetLooped(bool looped)
+{
+    if (looped == looped_)
+        return;
+    looped_ = looped;
+    NotifyChanged();
+}
+
+boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetAudioHvCompRack() const { return rack_; }
+
+void AudioClip::SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack) { rack_ = rack; }
+
+boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetOrCreateAudioHvCompRack()
+{
+    if (!rack_)
+        rack_ = AudioHvCompRack::Create(GetName());
+    return rack_;
+}
+
+AudioFormat AudioClip::GetAudioFormat() const
+{
+    if (channels_.empty())
+        return sourceFormat_;
+    zvmediatypes::AudioChannelLayout layout;
+    for (int64_t channel : channels_)
+        layout.push_back(sourceFormat_.GetChannelDescription(int(channel)));
+    AudioFormat format = sourceFormat_;
+    format.SetChannelLayout(layout);
+    return format;
+}
+
+void AudioClip::SetPartialSourceChannels(const std::vector<int64_t>& channels)
+{
+    std::vector<int64_t> kept;
+    kept.reserve(channels.size());
+    for (int64_t channel : channels)
+        if (channel >= 0 && channel < sourceFormat_.GetChannelCount())
+            kept.push_back(channel);
+    if (kept == channels_)
+        return;
+    channels_ = std::move(kept);
+    NotifyChanged();
+}
+
+void AudioClip::SetStretchParameters(const StretchParameters& params)
+{
+    if (params == stretch_)
+        return;
+    stretch_ = params;
+    NotifyChanged();
+}
+
+double AudioClip::GetStretchRatio() const
+{
+    if (!IsStretchEnabled() || !(stretch_.stretchRatio > 0.0) || !std::isfinite(stretch_.stretchRatio))
+        return 1.0;
+    return stretch_.stretchRatio;
+}
+
+// --- audio source sequence clips
+
+namespace {
+AudioFormat FormatOf(const boost::intrusive_ptr<AudioSourceSequence>& sequence, const AudioFormat& fallback)
+{
+    return sequence ? sequence->GetAudioFormat() : fallback;
+}
+} // namespace
+
+AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioFormat& format,
+                                                 boost::intrusive_ptr<AudioSourceSequence> trueSequence)
+    : AudioClip(format), trueSequence_(std::move(trueSequence))
+{
+    SetOffline(!trueSequence_, false);
+    if (trueSequence_)
+        SetOfflineContentID(trueSequence_->GetID());
+}
+
+AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioSourceSequenceClip& other, bool full)
+    : AudioClip(other, full),
+      trueSequence_(other.trueSequence_),
+      activeSequence_(other.activeSequence_),
+      activeDirty_(other.activeDirty_),
+      stretchedStart_(other.stretchedStart_),
+      stretchedEnd_(other.stretchedEnd_),
+      conformingDuration_(other.conformingDuration_)
+{
+    if (full) {
+        proxySequence_ = other.proxySequence_;
+        proxyDirty_ = other.proxyDirty_;
+    }
+}
+
+AudioSourceSequenceClip::~AudioSourceSequenceClip() = default;
 
 boost::intrusive_ptr<AudioSourceSequenceClip>
 AudioSourceSequenceClip::Create(boost::intrusive_ptr<AudioSourceSequence> trueSequence)
 {
-    return new AudioSourceSequenceClip(std::move(trueSequence));
+    const AudioFormat format = FormatOf(trueSequence, AudioFormat());
+    const int64_t length = trueSequence ? trueSequence->GetDuration() : 0;
+    boost::intrusive_ptr<AudioSourceSequenceClip> clip = new AudioSourceSequenceClip(format, std::move(trueSequence));
+    clip->SetTimes(0, length, 0);
+    return clip;
 }
 
-AudioSourceSequenceClip::AudioSourceSequenceClip(boost::intrusive_ptr<AudioSourceSequence> trueSequence)
-    : trueSequence_(std::move(trueSequence))
+boost::intrusive_ptr<AudioSourceSequenceClip>
+AudioSourceSequenceClip::CreateClip(int64_t start, int64_t end, int64_t inPoint, const AudioFormat& format,
+                                    boost::intrusive_ptr<AudioSourceSequence> sequence)
 {
+    AudioFormat source = FormatOf(sequence, format);
+    if (sequence)
+        source.SetSampleRate(format.GetSampleRate() > 0 ? format.GetSampleRate() : source.GetSampleRate());
+    boost::intrusive_ptr<AudioSourceSequenceClip> clip = new AudioSourceSequenceClip(source, std::move(sequence));
+    clip->SetTimes(start, end, inPoint);
+    return clip;
 }
-AudioSourceSequenceClip::~AudioSourceSequenceClip() = default;
+
+boost::intrusive_ptr<AudioSourceSequenceClip>
+AudioSourceSequenceClip::CreateClip(int64_t start, int64_t end, int64_t inPoint, const AudioFormat& format,
+                                    boost::intrusive_ptr<AudioSourceSequence> sequence,
+                                    const std::vector<int64_t>& channels)
+{
+    boost::intrusive_ptr<AudioSourceSequenceClip> clip = CreateClip(start, end, inPoint, format, std::move(sequence));
+    clip->SetPartialSourceChannels(channels);
+    return clip;
+}
 
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetTrueAudioSourceSequence() const
 {
     return trueSequence_;
 }
+
+void AudioSourceSequenceClip::SetTrueAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence)
+{
+    if (sequence == trueSequence_)
+        return;
+    trueSequence_ = sequence;
+    if (trueSequence_) {
+        AudioFormat format = trueSequence_->GetAudioFormat();
+        format.SetSampleRate(GetSourceAudioFormat().GetSampleRate() > 0 ? GetSourceAudioFormat().GetSampleRate()
+                                                                         : format.GetSampleRate());
+        SetSourceAudioFormat(format);
+        SetOfflineContentID(trueSequence_->GetID());
+    }
+    SetOffline(!trueSequence_, false);
+    NotifyChanged();
+}
+
+boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetActiveAudioSourceSequence() const
+{
+    return activeSequence_;
+}
+
+void AudioSourceSequenceClip::SetActiveAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence)
+{
+    if (sequence == activeSequence_)
+        return;
+    activeSequence_ = sequence;
+    activeDirty_ = false;
+    NotifyChanged();
+}
+
+boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetProxyAudioSourceSequence() const
+{
+    return proxySequence_;
+}
+
+void AudioSourceSequenceClip::SetProxyAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence)
+{
+    if (sequence == proxySequence_)
+        return;
+    proxySequence_ = sequence;
+    proxyDirty_ = false;
+    NotifyChanged();
+}
+
+boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetPlaybackAudioSourceSequence() const
+{
+    if (proxySequence_)
+        return proxySequence_;
+    if (activeSequence_)
+        return activeSequence_;
+    return trueSequence_;
+}
+
+bool AudioSourceSequenceClip::IsOffline() const { return !trueSequence_ || Clip::IsOffline(); }
+
+int64_t AudioSourceSequenceClip::GetSourceContentDuration() const
+{
+    if (!trueSequence_)
+        return 0;
+    return UpdateValueFromStretchRatioChange(trueSequence_->GetDuration(), 1.0, GetStretchRatio());
+}
+
+boost::intrusive_ptr<Clip> AudioSourceSequenceClip::Clone(bool full) const
+{
+    return new AudioSourceSequenceClip(*this, full);
+}
+
+// --- video clips
+
+VideoClip::VideoClip(boost::intrusive_ptr<MediaReader> reader, const VideoFormat& format, int64_t timeScale)
+    : reader_(std::move(reader)), format_(format), timeScale_(timeScale)
+{
+    SetOffline(!reader_, false);
+}
+
+VideoClip::VideoClip(const VideoClip& other, bool full)
+    : Clip(other, full), reader_(other.reader_), format_(other.format_), timeScale_(other.timeScale_)
+{
+}
+
+VideoClip::~VideoClip() = default;
+
+boost::intrusive_ptr<VideoClip> VideoClip::Create(boost::intrusive_ptr<MediaReader> reader)
+{
+    const VideoFormat format = reader ? reader->GetVideoFormat() : VideoFormat();
+    return new VideoClip(std::move(reader), format, 0);
+}
+
+boost::intrusive_ptr<VideoClip> VideoClip::CreateClip(int64_t start, int64_t end, int64_t offset,
+                                                      const VideoFormat& format, int64_t timeScale,
+                                                      boost::intrusive_ptr<MediaReader> reader)
+{
+    boost::intrusive_ptr<VideoClip> clip = new VideoClip(std::move(reader), format, timeScale);
+    clip->SetTimes(start, end, offset);
+    return clip;
+}
+
+boost::intrusive_ptr<MediaReader> VideoClip::GetReader() const { return reader_; }
+
+bool VideoClip::IsOffline() const { return !reader_ || Clip::IsOffline(); }
+
+int64_t VideoClip::GetSourceContentDuration() const
+{
+    if (!reader_ || timeScale_ <= 0)
+        return 0;
+    const boost::rational<int64_t> rate = reader_->GetVideoFormat().GetFrameRate();
+    const int frames = reader_->GetVideoFrameCount();
+    if (frames > 0 && rate.numerator() > 0 && rate.denominator() > 0)
+        return int64_t(double(frames) * double(rate.denominator()) / double(rate.numerator()) * double(timeScale_));
+    const int audioRate = reader_->GetAudioFormat().GetSampleRate();
+    if (audioRate > 0)
+        return int64_t(double(reader_->GetDuration()) * double(timeScale_) / double(audioRate));
+    return 0;
+}
+
+boost::intrusive_ptr<Clip> VideoClip::Clone(bool full) const { return new VideoClip(*this, full); }
 
 } // namespace hbe

@@ -5,28 +5,152 @@
 namespace hbe {
 
 ClipContainer::ClipContainer() = default;
-ClipContainer::~ClipContainer() = default;
+
+ClipContainer::~ClipContainer()
+{
+    for (auto& [start, clip] : clips_)
+        clip->container_ = nullptr;
+}
+
+bool ClipContainer::AcceptsClip(const Clip&) const { return true; }
 
 bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
 {
-    if (!clip || FindClip(clip))
+    if (!clip || clip->container_ || !AcceptsClip(*clip))
         return false;
-    clips_.push_back(clip);
+    clip->position_ = clips_.emplace(clip->start_, clip);
+    clip->container_ = this;
+    CountDuration(clip->GetDuration(), 1);
     return true;
 }
 
 bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
 {
-    auto it = std::find(clips_.begin(), clips_.end(), clip);
-    if (it == clips_.end())
+    if (!FindClip(clip))
         return false;
-    clips_.erase(it);
+    boost::intrusive_ptr<Clip> keep = clip;
+    CountDuration(clip->GetDuration(), -1);
+    clips_.erase(clip->position_);
+    clip->container_ = nullptr;
+    clip->position_ = {};
     return true;
 }
 
-bool ClipContainer::FindClip(const boost::intrusive_ptr<Clip>& clip) const
+ClipContainer::ClipList ClipContainer::GetClips() const
 {
-    return clip && std::find(clips_.begin(), clips_.end(), clip) != clips_.end();
+    ClipList list;
+    list.reserve(clips_.size());
+    for (const auto& [start, clip] : clips_)
+        list.push_back(clip);
+    return list;
+}
+
+void ClipContainer::CountDuration(int64_t duration, int delta)
+{
+    if (delta > 0) {
+        ++durations_[duration];
+        return;
+    }
+    auto it = durations_.find(duration);
+    if (it != durations_.end() && --it->second == 0)
+        durations_.erase(it);
+}
+
+void ClipContainer::TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration)
+{
+    if (clip.start_ != oldStart) {
+        // Re-key without reallocating; the clip goes after others with the same start.
+        auto node = clips_.extract(clip.position_);
+        node.key() = clip.start_;
+        clip.position_ = clips_.insert(std::move(node));
+    }
+    if (clip.GetDuration() != oldDuration) {
+        CountDuration(oldDuration, -1);
+        CountDuration(clip.GetDuration(), 1);
+    }
+}
+
+template <typename Visit>
+void ClipContainer::VisitCandidates(int64_t start, int64_t end, Visit&& visit) const
+{
+    if (clips_.empty() || end <= start)
+        return;
+    // A clip starting at or before start - longest cannot reach past start.
+    const int64_t longest = durations_.empty() ? 0 : durations_.rbegin()->first;
+    const int64_t from = start < INT64_MIN + longest ? INT64_MIN : start - longest;
+    for (auto it = clips_.upper_bound(from); it != clips_.end() && it->first < end; ++it)
+        if (!visit(it->second))
+            return;
+}
+
+bool ClipContainer::HasEmptyRange(int64_t start, int64_t length) const
+{
+    if (length <= 0)
+        return true;
+    const int64_t end = start > INT64_MAX - length ? INT64_MAX : start + length;
+    bool empty = true;
+    VisitCandidates(start, end, [&](const boost::intrusive_ptr<Clip>& clip) {
+        if (clip->IsOverlappingRange(start, length)) {
+            empty = false;
+            return false;
+        }
+        return true;
+    });
+    return empty;
+}
+
+ClipContainer::ClipList ClipContainer::GetClipsInRange(int64_t start, int64_t length) const
+{
+    ClipList found;
+    if (length <= 0)
+        return found;
+    const int64_t end = start > INT64_MAX - length ? INT64_MAX : start + length;
+    VisitCandidates(start, end, [&](const boost::intrusive_ptr<Clip>& clip) {
+        if (clip->IsOverlappingRange(start, length))
+            found.push_back(clip);
+        return true;
+    });
+    return found;
+}
+
+boost::intrusive_ptr<Clip> ClipContainer::GetClipAtTime(int64_t time) const
+{
+    boost::intrusive_ptr<Clip> top;
+    if (time == INT64_MAX)
+        return top;
+    VisitCandidates(time, time + 1, [&](const boost::intrusive_ptr<Clip>& clip) {
+        if (clip->IsOverlappingRange(time, 1) && (!top || clip->zOrder_ >= top->zOrder_))
+            top = clip;
+        return true;
+    });
+    return top;
+}
+
+int32_t ClipContainer::GetTopClipZOrder() const
+{
+    int32_t top = 0;
+    bool any = false;
+    for (const auto& [start, clip] : clips_) {
+        top = any ? std::max(top, clip->zOrder_) : clip->zOrder_;
+        any = true;
+    }
+    return top;
+}
+
+bool ClipContainer::HasNonEmptyClip() const
+{
+    for (const auto& [start, clip] : clips_)
+        if (clip->GetDuration() > 0 && !clip->IsOffline())
+            return true;
+    return false;
+}
+
+int64_t ClipContainer::GetContentEnd() const
+{
+    int64_t end = 0;
+    for (const auto& [start, clip] : clips_)
+        end = std::max(end, clip->end_);
+    return end;
 }
 
 } // namespace hbe

@@ -129,6 +129,15 @@ struct PropertyList::Impl {
 
 boost::intrusive_ptr<PropertyList> PropertyList::Create() { return new PropertyList; }
 PropertyList::PropertyList() : impl_(std::make_unique<Impl>()) {}
+
+boost::intrusive_ptr<PropertyList> PropertyList::Clone() const
+{
+    boost::intrusive_ptr<PropertyList> copy = Create();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    copy->impl_->order = impl_->order;
+    copy->impl_->values = impl_->values;
+    return copy;
+}
 PropertyList::~PropertyList() = default;
 
 bool PropertyList::HasProperty(const Key& key) const

@@ -1,32 +1,27 @@
 #include "hbe/VideoTrackGroup.h"
 
-#include <algorithm>
+#include <climits>
 
 namespace hbe {
 
-VideoTrackGroup::VideoTrackGroup() = default;
+VideoTrackGroup::VideoTrackGroup(MultitrackSequence* sequence) : TrackGroup(sequence) {}
 VideoTrackGroup::~VideoTrackGroup() = default;
 
 boost::intrusive_ptr<VideoClipTrack> VideoTrackGroup::GetVideoClipTrack(size_t index) const
 {
-    return index < tracks_.size() ? tracks_[index] : nullptr;
+    if (index >= GetNumTracks())
+        return nullptr;
+    return boost::static_pointer_cast<VideoClipTrack>(GetTrackAtIndex(int(index)));
 }
 
 bool VideoTrackGroup::InsertVideoClipTrack(const boost::intrusive_ptr<VideoClipTrack>& track, size_t index)
 {
-    if (!track || std::find(tracks_.begin(), tracks_.end(), track) != tracks_.end())
-        return false;
-    tracks_.insert(tracks_.begin() + std::min(index, tracks_.size()), track);
-    return true;
+    return InsertTrack(track, index > size_t(INT_MAX) ? -1 : int(index), false);
 }
 
 bool VideoTrackGroup::RemoveVideoClipTrack(const boost::intrusive_ptr<VideoClipTrack>& track)
 {
-    auto it = std::find(tracks_.begin(), tracks_.end(), track);
-    if (it == tracks_.end())
-        return false;
-    tracks_.erase(it);
-    return true;
+    return RemoveTrack(track);
 }
 
 } // namespace hbe

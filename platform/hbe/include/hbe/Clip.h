@@ -1,20 +1,319 @@
 #pragma once
-// A clip of a multitrack sequence: a stretch of one track's timeline that plays part of a media
-// source. Held by intrusive_ptr; clipboards and actions keep the clip objects themselves.
+// A clip of a multitrack sequence: a stretch of one track's time line that plays part of a media
+// source. A clip knows the container (track) holding it, so finding its track costs nothing; its
+// setters keep that container's order by start time. Held by intrusive_ptr; clipboards and undo
+// actions keep the clip objects themselves, and a clip taken off its track stays whole.
+// Model objects of the main thread.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "hbe/AudioFormat.h"
+#include "hbe/EditParameters.h"
+#include "hbe/FadeParams.h"
+#include "hbe/ModelSignal.h"
+#include "hbe/StretchParameters.h"
+#include "hbe/VideoFormat.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/utility/Guid.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
 
+class AsyncOperation;
+class AudioHvCompRack;
 class AudioSourceSequence;
+class Clip;
+class ClipContainer;
 class MediaReader;
+class PropertyList;
+
+/// A container's clips by start time (ties in the order they came).
+using ClipOrder = std::multimap<int64_t, boost::intrusive_ptr<Clip>>;
 
 class Clip : public zvcore::utility::RefCountedObject {
+public:
+    /// (clip), after a change of what the clip plays or shows. Main thread.
+    using ClipChangedSignal = ModelSignal<void(boost::intrusive_ptr<Clip>)>;
+    using Job = std::function<void()>;
+
+    static constexpr double kDefaultHue = 153.0;
+
+    // --- times, in samples of the sequence (the end is exclusive)
+    int64_t GetStartTime() const { return start_; }
+    int64_t GetEndTime() const { return end_; }
+    int64_t GetDuration() const { return end_ - start_; }
+    /// Where in its source the clip starts.
+    int64_t GetContentInPoint() const { return inPoint_; }
+    /// The source position just past the clip's last sample.
+    int64_t GetContentOutPoint() const { return inPoint_ + (end_ - start_); }
+    /// Moves the clip: the end follows, the content stays.
+    void SetStartTime(int64_t start);
+    /// The tail edge; an end before the start is taken as the start.
+    void SetEndTime(int64_t end);
+    void SetContentInPoint(int64_t inPoint);
+    /// The head edge: a new start and in-point, the end stays.
+    void SetStartTimeAndContentInPoint(int64_t start, int64_t inPoint);
+    /// Head trim keeping the content where it plays: the in-point moves with the start.
+    void TrimStart(int64_t start);
+    void TrimEnd(int64_t end) { SetEndTime(end); }
+    /// All three at once (one re-key, one signal). A negative in-point counts as 0.
+    void SetTimes(int64_t start, int64_t end, int64_t inPoint);
+    /// Whether the clip shares at least one sample with [start, start + length).
+    bool IsOverlappingRange(int64_t start, int64_t length) const;
+    /// The length of what the clip plays from, in sequence samples; 0 when it has no source.
+    virtual int64_t GetSourceContentDuration() const = 0;
+
+    // --- look
+    int32_t GetZOrder() const { return zOrder_; }
+    void SetZOrder(int32_t zOrder) { zOrder_ = zOrder; }
+    double GetHue() const { return hue_; }
+    void SetHue(double hue);
+    const zvcore::UTF16String& GetName() const { return name_; }
+    void SetName(const zvcore::UTF16String& name);
+
+    // --- state
+    /// The selection mark the sequence's clones copy; the document's selection is its own.
+    bool IsSelected() const { return selected_; }
+    void Select(bool selected) { selected_ = selected; }
+    bool IsLockedInTime() const { return locked_; }
+    void SetLockedInTime(bool locked);
+    /// Offline: the clip's media is missing or still being prepared.
+    virtual bool IsOffline() const { return offline_; }
+    void SetOffline(bool offline, bool notify);
+    /// Names the source of an offline clip; nil for none.
+    const zvcore::utility::Guid& GetOfflineContentID() const { return offlineID_; }
+    void SetOfflineContentID(const zvcore::utility::Guid& id) { offlineID_ = id; }
+    /// 0 for none.
+    int32_t GetAlert() const { return alert_; }
+    void SetAlert(int32_t alert);
+    /// Every clip may be split, and edited by a part of its time (a region).
+    bool CanSplit() const { return true; }
+    bool CanEditRegion() const { return true; }
+
+    // --- jobs (the document's operations on this clip, one at a time)
+    boost::intrusive_ptr<AsyncOperation> GetActiveProcessingJob() const;
+    void SetActiveProcessingJob(const boost::intrusive_ptr<AsyncOperation>& job);
+    /// Waits behind the active job, first in first out, under `key` (the job's hash).
+    void QueueJobExecution(Job job, const zvcore::utility::Guid& key);
+    bool HasQueuedJobs() const { return !jobs_.empty(); }
+    /// Takes the oldest waiting job; false when none waits.
+    bool DequeueJobExecution(Job& job);
+    /// Drops the waiting jobs queued under `key`.
+    void CancelQueuedJobs(const zvcore::utility::Guid& key);
+    bool IsBusy() const { return busy_; }
+    virtual void SetBusy(bool busy) { busy_ = busy; }
+
+    /// The clip's own settings (remix and others), saved with it. Never null.
+    boost::intrusive_ptr<PropertyList> GetPropertyList() const;
+
+    // --- notification
+    ClipChangedSignal& GetClipChangedSignal() { return changed_; }
+    /// While suspended (the calls nest) changes fire nothing; resuming fires nothing either.
+    void SuspendClipChangedSignal(bool suspend);
+    /// Tells the clip's listeners it changed.
+    void Refresh();
+
+    /// A new clip with the same times, source and settings, on no track. With `full` false only
+    /// what it plays is copied (times, source, name, hue), not its state (selection, lock, fades,
+    /// racks and the rest).
+    virtual boost::intrusive_ptr<Clip> Clone(bool full) const = 0;
+
+    /// The container holding the clip (not owned); null when on none.
+    ClipContainer* GetContainer() const { return container_; }
+
 protected:
-    Clip() = default;
-    ~Clip() override = default;
+    Clip();
+    Clip(const Clip& other, bool full);
+    ~Clip() override;
+
+    /// Fires the changed signal unless suspended.
+    void NotifyChanged();
+
+private:
+    friend class ClipContainer;
+
+    ClipContainer* container_ = nullptr;
+    ClipOrder::iterator position_;
+
+    int64_t start_ = 0;
+    int64_t end_ = 0;
+    int64_t inPoint_ = 0;
+    int32_t zOrder_ = 0;
+    double hue_ = kDefaultHue;
+    zvcore::UTF16String name_;
+    bool selected_ = false;
+    bool locked_ = false;
+    bool offline_ = false;
+    bool busy_ = false;
+    int32_t alert_ = 0;
+    zvcore::utility::Guid offlineID_;
+    boost::intrusive_ptr<AsyncOperation> job_;
+    std::deque<std::pair<zvcore::utility::Guid, Job>> jobs_;
+    boost::intrusive_ptr<PropertyList> properties_;
+    int suspended_ = 0;
+    ClipChangedSignal changed_;
+};
+
+/// A clip that plays audio: fades at both ends (crossfades with a partner on the same track),
+/// mute, loop, record arm, its own effects rack, the source channels it plays and its stretch.
+class AudioClip : public Clip {
+public:
+    // --- fades (offsets from the clip start)
+    const FadeParams& GetFadeInParams() const { return fadeIn_; }
+    void SetFadeInParams(const FadeParams& params);
+    const FadeParams& GetFadeOutParams() const { return fadeOut_; }
+    void SetFadeOutParams(const FadeParams& params);
+    bool HasFadeIn() const { return fadeIn_.endOffset != fadeIn_.beginOffset; }
+    bool HasFadeOut() const { return fadeOut_.endOffset != fadeOut_.beginOffset; }
+    /// The clip whose fade-out crossfades into this clip's head; null for a plain fade. Links
+    /// are not owning: a partner that goes away leaves the link empty.
+    boost::intrusive_ptr<AudioClip> GetHeadCrossfadeClip() const { return head_; }
+    void SetHeadCrossfadeClip(const boost::intrusive_ptr<AudioClip>& partner);
+    /// The clip whose fade-in crossfades into this clip's tail.
+    boost::intrusive_ptr<AudioClip> GetTailCrossfadeClip() const { return tail_; }
+    void SetTailCrossfadeClip(const boost::intrusive_ptr<AudioClip>& partner);
+    bool IsAutoCrossfadeAllowed() const { return autoCrossfade_; }
+    void SetAutoCrossfadeAllowed(bool allowed) { autoCrossfade_ = allowed; }
+
+    // --- switches
+    bool IsMuted() const { return muted_; }
+    void SetMuted(bool muted);
+    bool IsLooped() const { return looped_; }
+    void SetLooped(bool looped);
+    bool IsArmedForRecord() const { return armed_; }
+    void ArmForRecord(bool armed) { armed_ = armed; }
+
+    /// The clip's own effects rack; null until made.
+    boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
+    void SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack);
+    /// The clip's rack, made (empty) on first use.
+    boost::intrusive_ptr<AudioHvCompRack> GetOrCreateAudioHvCompRack();
+
+    EditParameters& GetEditParameters() { return editParameters_; }
+    const EditParameters& GetEditParameters() const { return editParameters_; }
+
+    // --- channels
+    /// The format the clip plays in: the source's, with one channel per partial source channel.
+    virtual AudioFormat GetAudioFormat() const;
+    const AudioFormat& GetSourceAudioFormat() const { return sourceFormat_; }
+    /// The source channel each clip channel plays; empty plays them all in order.
+    const std::vector<int64_t>& GetPartialSourceChannels() const { return channels_; }
+    /// Channels outside the source are dropped.
+    void SetPartialSourceChannels(const std::vector<int64_t>& channels);
+
+    // --- stretch
+    virtual const StretchParameters& GetStretchParameters() const { return stretch_; }
+    virtual void SetStretchParameters(const StretchParameters& params);
+    /// The ratio the clip plays at: its settings' ratio, 1.0 while stretching is off.
+    double GetStretchRatio() const;
+    bool IsStretchEnabled() const { return stretch_.stretchMode != StretchParameters::MODE_OFF; }
+    bool IsRealtimeStretchEnabled() const { return stretch_.stretchMode == StretchParameters::MODE_REALTIME; }
+    bool IsRenderedStretchEnabled() const { return stretch_.stretchMode == StretchParameters::MODE_RENDERED; }
+    /// The ratio of a stretch drag under way, over the settings' ratio (1.0 when none).
+    double GetInteractiveStretchRatio() const { return interactiveRatio_; }
+    void SetInteractiveStretchRatio(double ratio) { interactiveRatio_ = ratio > 0.0 ? ratio : 1.0; }
+    /// The ratio the active (rendered) audio was made at, that playback still has to apply.
+    double GetScaledAudioDataStretchRatio() const { return scaledRatio_; }
+    void SetScaledAudioDataStretchRatio(double ratio) { scaledRatio_ = ratio > 0.0 ? ratio : 1.0; }
+
+protected:
+    explicit AudioClip(const AudioFormat& sourceFormat);
+    AudioClip(const AudioClip& other, bool full);
+    ~AudioClip() override;
+
+    void SetSourceAudioFormat(const AudioFormat& format) { sourceFormat_ = format; }
+
+private:
+    void Unlink();
+    void AddLinker(AudioClip* clip);
+    void RemoveLinker(AudioClip* clip);
+
+    FadeParams fadeIn_;
+    FadeParams fadeOut_;
+    AudioClip* head_ = nullptr;
+    AudioClip* tail_ = nullptr;
+    // Clips whose links point here, so that they can be emptied when this clip goes.
+    std::vector<AudioClip*> linkers_;
+    bool autoCrossfade_ = true;
+    bool muted_ = false;
+    bool looped_ = false;
+    bool armed_ = false;
+    boost::intrusive_ptr<AudioHvCompRack> rack_;
+    EditParameters editParameters_;
+    AudioFormat sourceFormat_;
+    std::vector<int64_t> channels_;
+    StretchParameters stretch_;
+    double interactiveRatio_ = 1.0;
+    double scaledRatio_ = 1.0;
+};
+
+/// An audio clip that plays a range of an audio source sequence. Its true sequence is the audio as
+/// it was opened; the active sequence, when set, is a stretched render of it, and the proxy
+/// sequence a remixed one.
+class AudioSourceSequenceClip : public AudioClip {
+public:
+    /// A clip over all of the sequence, from time 0. The sequence may be null (an offline clip).
+    static boost::intrusive_ptr<AudioSourceSequenceClip> Create(boost::intrusive_ptr<AudioSourceSequence> trueSequence);
+    /// A clip playing from `inPoint` of the sequence over [start, end). The format gives the
+    /// channels when the sequence is null (an offline clip); its rate is the session's.
+    static boost::intrusive_ptr<AudioSourceSequenceClip> CreateClip(int64_t start, int64_t end, int64_t inPoint,
+                                                                    const AudioFormat& format,
+                                                                    boost::intrusive_ptr<AudioSourceSequence> sequence);
+    /// The same playing only the listed source channels.
+    static boost::intrusive_ptr<AudioSourceSequenceClip> CreateClip(int64_t start, int64_t end, int64_t inPoint,
+                                                                    const AudioFormat& format,
+                                                                    boost::intrusive_ptr<AudioSourceSequence> sequence,
+                                                                    const std::vector<int64_t>& channels);
+
+    boost::intrusive_ptr<AudioSourceSequence> GetTrueAudioSourceSequence() const;
+    /// Also takes the sequence's format; a clip given a sequence goes online.
+    void SetTrueAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
+    /// The rendered stretch the clip plays instead of its true sequence; null for none.
+    boost::intrusive_ptr<AudioSourceSequence> GetActiveAudioSourceSequence() const;
+    void SetActiveAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
+    bool IsActiveAudioSourceSequenceDirty() const { return activeDirty_; }
+    void SetActiveAudioSourceSequenceDirty(bool dirty) { activeDirty_ = dirty; }
+    /// Where the active sequence starts and ends in the stretched source.
+    int64_t GetStretchedAudioSourceSequenceStartTime() const { return stretchedStart_; }
+    void SetStretchedAudioSourceSequenceStartTime(int64_t time) { stretchedStart_ = time; }
+    int64_t GetStretchedAudioSourceSequenceEndTime() const { return stretchedEnd_; }
+    void SetStretchedAudioSourceSequenceEndTime(int64_t time) { stretchedEnd_ = time; }
+    /// The remixed audio, while a remix is installed; null for none.
+    boost::intrusive_ptr<AudioSourceSequence> GetProxyAudioSourceSequence() const;
+    void SetProxyAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
+    bool IsProxyAudioSourceSequenceDirty() const { return proxyDirty_; }
+    void SetProxyAudioSourceSequenceDirty(bool dirty) { proxyDirty_ = dirty; }
+    /// What playback reads: the proxy, else the active, else the true sequence.
+    boost::intrusive_ptr<AudioSourceSequence> GetPlaybackAudioSourceSequence() const;
+    /// The length a conform in progress expects; 0 for none.
+    int64_t GetConformingEstimatedDuration() const { return conformingDuration_; }
+    void SetConformingEstimatedDuration(int64_t duration) { conformingDuration_ = duration; }
+
+    bool IsOffline() const override;
+    /// The true sequence's length, stretched by the clip's ratio.
+    int64_t GetSourceContentDuration() const override;
+    boost::intrusive_ptr<Clip> Clone(bool full) const override;
+
+private:
+    AudioSourceSequenceClip(const AudioFormat& format, boost::intrusive_ptr<AudioSourceSequence> trueSequence);
+    AudioSourceSequenceClip(const AudioSourceSequenceClip& other, bool full);
+    ~AudioSourceSequenceClip() override;
+
+    boost::intrusive_ptr<AudioSourceSequence> trueSequence_;
+    boost::intrusive_ptr<AudioSourceSequence> activeSequence_;
+    boost::intrusive_ptr<AudioSourceSequence> proxySequence_;
+    bool activeDirty_ = false;
+    bool proxyDirty_ = false;
+    int64_t stretchedStart_ = 0;
+    int64_t stretchedEnd_ = 0;
+    int64_t conformingDuration_ = 0;
 };
 
 /// A clip of a video track: it shows the frames of a media file, read through its reader.
@@ -22,30 +321,28 @@ class VideoClip : public Clip {
 public:
     /// A clip of the reader's picture; the reader may be null (an offline clip).
     static boost::intrusive_ptr<VideoClip> Create(boost::intrusive_ptr<MediaReader> reader);
+    /// A clip over [start, end) showing the media from `offset`, timed in `timeScale` units per
+    /// second (the session's rate).
+    static boost::intrusive_ptr<VideoClip> CreateClip(int64_t start, int64_t end, int64_t offset,
+                                                      const VideoFormat& format, int64_t timeScale,
+                                                      boost::intrusive_ptr<MediaReader> reader);
 
     boost::intrusive_ptr<MediaReader> GetReader() const;
+    const VideoFormat& GetVideoFormat() const { return format_; }
+    int64_t GetTimeScale() const { return timeScale_; }
+
+    bool IsOffline() const override;
+    int64_t GetSourceContentDuration() const override;
+    boost::intrusive_ptr<Clip> Clone(bool full) const override;
 
 private:
-    explicit VideoClip(boost::intrusive_ptr<MediaReader> reader);
+    VideoClip(boost::intrusive_ptr<MediaReader> reader, const VideoFormat& format, int64_t timeScale);
+    VideoClip(const VideoClip& other, bool full);
     ~VideoClip() override;
 
     boost::intrusive_ptr<MediaReader> reader_;
-};
-
-/// An audio clip that plays a range of an audio source sequence. Its true sequence is the audio as
-/// it was opened, before any stretching or remixing.
-class AudioSourceSequenceClip : public Clip {
-public:
-    /// The sequence may be null (an offline clip).
-    static boost::intrusive_ptr<AudioSourceSequenceClip> Create(boost::intrusive_ptr<AudioSourceSequence> trueSequence);
-
-    boost::intrusive_ptr<AudioSourceSequence> GetTrueAudioSourceSequence() const;
-
-private:
-    explicit AudioSourceSequenceClip(boost::intrusive_ptr<AudioSourceSequence> trueSequence);
-    ~AudioSourceSequenceClip() override;
-
-    boost::intrusive_ptr<AudioSourceSequence> trueSequence_;
+    VideoFormat format_;
+    int64_t timeScale_;
 };
 
 } // namespace hbe

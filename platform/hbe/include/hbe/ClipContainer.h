@@ -1,8 +1,13 @@
 #pragma once
-// What a clip track holds: its clips in track order. Clips are kept in the order they were put on
-// the track; a clip is on a track at most once.
+// What a clip track holds: its clips ordered by start time, clips with the same start in the order
+// they came. The order follows every change of a clip's start at once. Lookups by time take
+// O(log n) plus the clips found: besides the order the container keeps the lengths of its clips,
+// so a range query only visits clips that can reach into the range.
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -11,28 +16,87 @@
 
 namespace hbe {
 
+class Track;
+
 class ClipContainer {
 public:
+    /// Visits the clips in order; dereferences to the clip's pointer.
+    class ConstClipIterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = boost::intrusive_ptr<Clip>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        ConstClipIterator() = default;
+        explicit ConstClipIterator(ClipOrder::const_iterator it) : it_(it) {}
+        reference operator*() const { return it_->second; }
+        pointer operator->() const { return &it_->second; }
+        ConstClipIterator& operator++() { ++it_; return *this; }
+        ConstClipIterator operator++(int) { auto old = *this; ++it_; return old; }
+        ConstClipIterator& operator--() { --it_; return *this; }
+        ConstClipIterator operator--(int) { auto old = *this; --it_; return old; }
+        friend bool operator==(const ConstClipIterator&, const ConstClipIterator&) = default;
+
+    private:
+        ClipOrder::const_iterator it_;
+    };
     using ClipList = std::vector<boost::intrusive_ptr<Clip>>;
-    using ConstClipIterator = ClipList::const_iterator;
 
     ClipContainer();
     ClipContainer(const ClipContainer&) = delete;
     ClipContainer& operator=(const ClipContainer&) = delete;
     virtual ~ClipContainer();
 
-    /// Puts the clip after the others. False, changing nothing, for a null clip or one held already.
+    /// Puts the clip in its place by start. False, changing nothing, for a null clip, one this
+    /// container does not take, or one on a container already.
     bool AddClip(const boost::intrusive_ptr<Clip>& clip);
     /// False when the clip is not held.
     bool RemoveClip(const boost::intrusive_ptr<Clip>& clip);
-    bool FindClip(const boost::intrusive_ptr<Clip>& clip) const;
+    bool FindClip(const boost::intrusive_ptr<Clip>& clip) const { return clip && clip->container_ == this; }
     bool Empty() const { return clips_.empty(); }
     size_t Count() const { return clips_.size(); }
-    ConstClipIterator ClipBegin() const { return clips_.begin(); }
-    ConstClipIterator ClipEnd() const { return clips_.end(); }
+    ConstClipIterator ClipBegin() const { return ConstClipIterator(clips_.begin()); }
+    ConstClipIterator ClipEnd() const { return ConstClipIterator(clips_.end()); }
+    /// The first clip starting at or after `time`.
+    ConstClipIterator FirstClipStartingAtOrAfter(int64_t time) const
+    {
+        return ConstClipIterator(clips_.lower_bound(time));
+    }
+    /// A copy of the clips in order.
+    ClipList GetClips() const;
+
+    /// The largest z-order of the clips; 0 when empty.
+    int32_t GetTopClipZOrder() const;
+    /// No clip shares a sample with [start, start + length); true for a length below 1.
+    bool HasEmptyRange(int64_t start, int64_t length) const;
+    /// Some clip is longer than 0 and online.
+    bool HasNonEmptyClip() const;
+    /// The clips sharing at least one sample with [start, start + length), in order.
+    ClipList GetClipsInRange(int64_t start, int64_t length) const;
+    /// The clip playing at `time` with the highest z-order (the later one of equals); null for none.
+    boost::intrusive_ptr<Clip> GetClipAtTime(int64_t time) const;
+    /// The largest clip end; 0 when empty.
+    int64_t GetContentEnd() const;
+
+    /// Whether a clip of this kind may go here.
+    virtual bool AcceptsClip(const Clip& clip) const;
+    /// The track this container is; null for a bare container.
+    virtual Track* GetContainerTrack() { return nullptr; }
 
 private:
-    ClipList clips_;
+    friend class Clip;
+
+    // Calls `visit(clip)` for every clip that may reach into [start, end); false stops.
+    template <typename Visit>
+    void VisitCandidates(int64_t start, int64_t end, Visit&& visit) const;
+    void TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration);
+    void CountDuration(int64_t duration, int delta);
+
+    ClipOrder clips_;
+    // Clip length -> how many clips have it; the largest bounds how far back a range looks.
+    std::map<int64_t, size_t> durations_;
 };
 
 } // namespace hbe

@@ -45,6 +45,8 @@ public:
     using ChangedSignal = boost::signals2::signal<void(PropertyList&, bool, const Key&, const PathSet&)>;
 
     static boost::intrusive_ptr<PropertyList> Create();
+    /// A list of its own with the same keys and values (no connections).
+    boost::intrusive_ptr<PropertyList> Clone() const;
     ~PropertyList() override;
 
     // --- keys

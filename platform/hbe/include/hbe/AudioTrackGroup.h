@@ -1,0 +1,88 @@
+#pragma once
+// The audio tracks of a multitrack sequence in order: the metronome (hidden while it is off) at
+// the top, the clip tracks and buses as the session lays them out, the master last. Track ids are
+// unique here; outputs and sends name their receiving track by id. Routing never loops: a track
+// cannot feed a track that feeds it.
+
+#include <cstdint>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "hbe/AudioClipTrack.h"
+#include "hbe/BusTrack.h"
+#include "hbe/MetronomeTrack.h"
+#include "hbe/Track.h"
+
+namespace hbe {
+
+class AudioTrackGroup : public TrackGroup {
+public:
+    using AudioClipTrackList = std::vector<boost::intrusive_ptr<AudioClipTrack>>;
+    using ConstAudioClipTrackIterator = AudioClipTrackList::const_iterator;
+
+    /// Never null in a sequence's group.
+    boost::intrusive_ptr<MasterTrack> GetMasterTrack() const { return master_; }
+    boost::intrusive_ptr<MetronomeTrack> GetMetronomeTrack() const { return metronome_; }
+
+    /// The clip tracks in group order.
+    ConstAudioClipTrackIterator AudioClipTrackBegin() const;
+    ConstAudioClipTrackIterator AudioClipTrackEnd() const;
+    int GetNumAudioClipTracks() const;
+
+    /// Null outside the group (every track here is an audio track).
+    boost::intrusive_ptr<AudioTrack> GetAudioTrackAtIndex(int index) const;
+    boost::intrusive_ptr<AudioTrack> GetAudioTrackFromID(int32_t id) const;
+
+    /// Whether `track`'s audio reaches `downstream` through outputs and unbypassed sends. A track
+    /// is not upstream of itself.
+    bool IsUpStream(const boost::intrusive_ptr<AudioTrack>& track,
+                    const boost::intrusive_ptr<AudioTrack>& downstream) const;
+    /// Whether any track of the group is soloed.
+    bool HasSoloedTrack() const;
+    /// Solos or unsolos the track. `exclusive` takes the solo from every other track first;
+    /// `withUpstream` gives the same state to every track that feeds it; `notify` fires the solo
+    /// signals of the tracks that change.
+    void SetTrackSolo(const boost::intrusive_ptr<AudioTrack>& track, bool solo, bool exclusive,
+                      bool withUpstream, bool notify = true);
+    /// The solo rule of AudioTrack::IsMuting for a track of this group.
+    bool IsSilencedBySolo(const AudioTrack& track) const;
+
+    /// Points the track's send `sendIndex` at the track with `destinationID` (a bus or the
+    /// master), feeding the side chain of the destination's rack slot `sideChainSlot` (-1 none);
+    /// a destination id of 0 or below takes the send away. False, changing nothing, for an
+    /// index outside the sends, a track not here, a destination that is not a bus of the group,
+    /// or one that would make the routing loop. `notify` is kept for callers; sends fire nothing.
+    bool AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex, int32_t destinationID,
+                         bool notify, int32_t sideChainSlot);
+
+    /// Whether the track may feed `destination`: a bus or the master of this group, not the
+    /// track itself, and not already feeding the track.
+    bool CanRoute(const AudioTrack& track, const AudioTrack& destination) const;
+
+    ~AudioTrackGroup() override;
+
+private:
+    friend class MultitrackSequence;
+
+    AudioTrackGroup(MultitrackSequence* sequence, const AudioFormat& format);
+    // A group taking its master and metronome from elsewhere (clones).
+    AudioTrackGroup(MultitrackSequence* sequence, const boost::intrusive_ptr<MasterTrack>& master,
+                    const boost::intrusive_ptr<MetronomeTrack>& metronome);
+
+    bool Insert(const boost::intrusive_ptr<AudioTrack>& track, int index, bool newID);
+    bool Remove(const boost::intrusive_ptr<AudioTrack>& track);
+    bool Move(const boost::intrusive_ptr<AudioTrack>& track, int index);
+    bool FixIDs() { return FixDuplicateIDs(); }
+    // The tracks `track` feeds directly (its output and unbypassed sends).
+    void Destinations(const AudioTrack& track, std::vector<AudioTrack*>& out) const;
+    void ClipTracksChanged() { clipTracksDirty_ = true; }
+    void UpdateClipTracks() const;
+
+    boost::intrusive_ptr<MasterTrack> master_;
+    boost::intrusive_ptr<MetronomeTrack> metronome_;
+    mutable bool clipTracksDirty_ = true;
+    mutable AudioClipTrackList clipTracks_;
+};
+
+} // namespace hbe

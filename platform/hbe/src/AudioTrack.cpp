@@ -1,0 +1,225 @@
+#include "hbe/AudioTrack.h"
+
+#include <algorithm>
+
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BusTrack.h"
+#include "hbe/MetronomeTrack.h"
+#include "hbe/PreRenderState.h"
+#include "hbe/afs/VirtualAudioFile.h"
+
+namespace hbe {
+
+// --- sends
+
+boost::intrusive_ptr<AudioSendComp> AudioSendComp::Create() { return new AudioSendComp; }
+
+boost::intrusive_ptr<AudioSendComp> AudioSendComp::Clone() const
+{
+    boost::intrusive_ptr<AudioSendComp> copy = Create();
+    copy->destination_ = destination_;
+    copy->sideChainSlot_ = sideChainSlot_;
+    copy->bypass_ = bypass_;
+    copy->preFader_ = preFader_;
+    return copy;
+}
+
+// --- audio tracks
+
+AudioTrack::AudioTrack(const AudioFormat& format, const zvcore::UTF16String& name)
+    : Track(name), format_(format), rack_(AudioHvCompRack::Create(name)), preRender_(new PreRenderState)
+{
+}
+
+AudioTrack::AudioTrack(const AudioTrack& other)
+    : Track(other),
+      format_(other.format_),
+      rack_(other.rack_->Clone()),
+      preRender_(new PreRenderState),
+      inputPort_(other.inputPort_),
+      outputPort_(other.outputPort_),
+      outputTrack_(other.outputTrack_),
+      nullInputPort_(other.nullInputPort_),
+      nullOutputPort_(other.nullOutputPort_),
+      muted_(other.muted_),
+      solo_(other.solo_),
+      soloSafe_(other.soloSafe_),
+      forcedMuting_(other.forcedMuting_),
+      automationMode_(other.automationMode_),
+      phaseInvert_(other.phaseInvert_),
+      sumToMono_(other.sumToMono_),
+      preRenderDirty_(true),
+      placed_(other.placed_),
+      editParameters_(other.editParameters_)
+{
+    preRender_->RequestSetMode(other.preRender_->GetMode());
+    for (size_t i = 0; i < sends_.size(); ++i)
+        if (other.sends_[i])
+            sends_[i] = other.sends_[i]->Clone();
+}
+
+AudioTrack::~AudioTrack() = default;
+
+boost::intrusive_ptr<AudioHvCompRack> AudioTrack::GetAudioHvCompRack() const { return rack_; }
+boost::intrusive_ptr<PreRenderState> AudioTrack::GetPreRenderState() const { return preRender_; }
+
+boost::intrusive_ptr<AudioSendComp> AudioTrack::GetAudioSendComp(int index) const
+{
+    if (index < 0 || index >= kMaxSends)
+        return nullptr;
+    return sends_[size_t(index)];
+}
+
+void AudioTrack::SetMute(bool mute)
+{
+    if (mute == muted_)
+        return;
+    muted_ = mute;
+    muteChanged_(muted_, this);
+}
+
+void AudioTrack::SetSolo(bool solo)
+{
+    if (solo == solo_)
+        return;
+    solo_ = solo;
+    soloChanged_(solo_, this);
+}
+
+bool AudioTrack::IsMuting() const
+{
+    if (forcedMuting_ || muted_)
+        return true;
+    const AudioTrackGroup* group = GetAudioTrackGroup();
+    return group && group->IsSilencedBySolo(*this);
+}
+
+bool AudioTrack::SetAutomationMode(int32_t mode)
+{
+    if (mode < kAutomationMode_Off || mode > kAutomationMode_Write)
+        return false;
+    automationMode_ = AutomationMode(mode);
+    return true;
+}
+
+AudioTrackGroup* AudioTrack::GetAudioTrackGroup() const { return dynamic_cast<AudioTrackGroup*>(GetTrackGroup()); }
+
+// --- clip tracks
+
+boost::intrusive_ptr<AudioClipTrack> AudioClipTrack::Create(const AudioFormat& format, const zvcore::UTF16String& name)
+{
+    return new AudioClipTrack(format, name);
+}
+
+AudioClipTrack::AudioClipTrack(const AudioFormat& format, const zvcore::UTF16String& name) : AudioTrack(format, name)
+{
+}
+
+AudioClipTrack::AudioClipTrack(const AudioClipTrack& other)
+    : AudioTrack(other),
+      ClipContainer(),
+      armed_(other.armed_),
+      monitoring_(other.monitoring_),
+      metersOnly_(other.metersOnly_),
+      preRendered_(other.preRendered_)
+{
+    for (auto it = other.ClipBegin(); it != other.ClipEnd(); ++it)
+        AddClip((*it)->Clone(true));
+}
+
+AudioClipTrack::~AudioClipTrack() = default;
+
+boost::intrusive_ptr<AudioClipTrack> AudioClipTrack::Clone() const { return new AudioClipTrack(*this); }
+
+void AudioClipTrack::ArmForRecord(bool armed)
+{
+    if (armed == armed_)
+        return;
+    armed_ = armed;
+    armedChanged_(armed_, this);
+}
+
+void AudioClipTrack::SetInputMonitoring(bool monitoring, bool metersOnly)
+{
+    monitoring_ = monitoring;
+    metersOnly_ = monitoring && metersOnly;
+}
+
+boost::intrusive_ptr<afs::VirtualAudioFile> AudioClipTrack::GetPreRenderedFile() const { return preRendered_; }
+
+void AudioClipTrack::SetPreRenderedFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+{
+    preRendered_ = file;
+}
+
+bool AudioClipTrack::AcceptsClip(const Clip& clip) const { return dynamic_cast<const AudioClip*>(&clip) != nullptr; }
+
+// --- buses
+
+BusTrack::BusTrack(const AudioFormat& format, const zvcore::UTF16String& name) : AudioTrack(format, name) {}
+BusTrack::BusTrack(const BusTrack& other) : AudioTrack(other) {}
+BusTrack::~BusTrack() = default;
+
+boost::intrusive_ptr<BusTrack> BusTrack::Create(const AudioFormat& format, const zvcore::UTF16String& name)
+{
+    return new BusTrack(format, name);
+}
+
+boost::intrusive_ptr<BusTrack> BusTrack::Clone() const { return new BusTrack(*this); }
+
+MasterTrack::MasterTrack(const AudioFormat& format, const zvcore::UTF16String& name) : BusTrack(format, name) {}
+MasterTrack::MasterTrack(const MasterTrack& other) : BusTrack(other) {}
+MasterTrack::~MasterTrack() = default;
+
+boost::intrusive_ptr<BusTrack> MasterTrack::Clone() const { return new MasterTrack(*this); }
+
+// --- the metronome
+
+MetronomePatternData MetronomeUtils::GetDefaultPatternForTempo(int32_t beatsPerBar, int32_t beatValue,
+                                                               const MetronomePatternData& pattern)
+{
+    // A bar of thousands of beats is damaged input; keep the pattern bounded.
+    constexpr int32_t kMaxBeats = 64;
+    MetronomePatternData result = pattern;
+    result.beatsPerBar = std::clamp(beatsPerBar, 1, kMaxBeats);
+    result.beatValue = beatValue < 1 ? 4 : beatValue;
+    result.beats.assign(size_t(result.beatsPerBar), kMetronomeBeatType_Normal);
+    result.beats[0] = kMetronomeBeatType_Accent;
+    return result;
+}
+
+MetronomeComp::MetronomeComp()
+{
+    pattern_ = MetronomeUtils::GetDefaultPatternForTempo(4, 4, MetronomePatternData());
+}
+
+boost::intrusive_ptr<MetronomeComp> MetronomeComp::Create() { return new MetronomeComp; }
+
+boost::intrusive_ptr<MetronomeComp> MetronomeComp::Clone() const
+{
+    boost::intrusive_ptr<MetronomeComp> copy = Create();
+    copy->enabled_ = enabled_;
+    copy->sound_ = sound_;
+    copy->pattern_ = pattern_;
+    return copy;
+}
+
+void MetronomeComp::SetMetronomeSoundType(MetronomeSoundType type)
+{
+    sound_ = (type >= 0 && type < kMetronomeSoundTypeCount) ? type : kMetronomeSoundType_Default;
+}
+
+MetronomeTrack::MetronomeTrack(const AudioFormat& format, const zvcore::UTF16String& name)
+    : AudioTrack(format, name), comp_(MetronomeComp::Create())
+{
+    SetVisible(false);
+}
+
+MetronomeTrack::MetronomeTrack(const MetronomeTrack& other) : AudioTrack(other), comp_(other.comp_->Clone()) {}
+MetronomeTrack::~MetronomeTrack() = default;
+
+boost::intrusive_ptr<MetronomeTrack> MetronomeTrack::Clone() const { return new MetronomeTrack(*this); }
+
+} // namespace hbe
