@@ -36,3 +36,26 @@ TEST(AudioChannelLayout, IdenticalNeedsTheOrderEquivalentDoesNot)
         EXPECT_EQ(AreChannelLayoutsEquivalent(c.b, c.a), c.equivalent);
     }
 }
+
+TEST(AudioChannelLayout, SameChannelsAndStereoPairs)
+{
+    EXPECT_TRUE(ContainsSameChannelsIgnoreOrder({kAudioChannel_Right, kAudioChannel_Left}, CreateStereoChannelLayout()));
+    EXPECT_FALSE(ContainsSameChannelsIgnoreOrder({kAudioChannel_Left, kAudioChannel_Left}, CreateStereoChannelLayout()));
+    EXPECT_FALSE(ContainsSameChannelsIgnoreOrder(CreateMonoChannelLayout(), CreateStereoChannelLayout()));
+
+    struct Case {
+        AudioChannelLabel first, second;
+        bool pair;
+    };
+    const Case cases[] = {
+        {kAudioChannel_Left, kAudioChannel_Right, true},
+        {kAudioChannel_Right, kAudioChannel_Left, false}, // a pair runs left to right
+        {kAudioChannel_LeftSurround, kAudioChannel_RightSurround, true},
+        {kAudioChannel_LeftSide, kAudioChannel_RightSide, true},
+        {kAudioChannel_Left, kAudioChannel_Center, false},
+        {kAudioChannel_Left, kAudioChannel_RightSurround, false},
+        {kAudioChannel_Mono, kAudioChannel_Mono, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsStereoPair(c.first, c.second), c.pair) << c.first << " " << c.second;
+}

@@ -15,4 +15,25 @@ bool AreChannelLayoutsEquivalent(const AudioChannelLayout& a, const AudioChannel
     return sortedA == sortedB;
 }
 
+bool ContainsSameChannelsIgnoreOrder(const AudioChannelLayout& a, const AudioChannelLayout& b)
+{
+    return AreChannelLayoutsEquivalent(a, b);
+}
+
+bool IsStereoPair(AudioChannelLabel first, AudioChannelLabel second)
+{
+    switch (first) {
+    case kAudioChannel_Left:
+        return second == kAudioChannel_Right;
+    case kAudioChannel_LeftSurround:
+        return second == kAudioChannel_RightSurround;
+    case kAudioChannel_LeftCenter:
+        return second == kAudioChannel_RightCenter;
+    case kAudioChannel_LeftSide:
+        return second == kAudioChannel_RightSide;
+    default:
+        return false;
+    }
+}
+
 } // namespace zvmediatypes

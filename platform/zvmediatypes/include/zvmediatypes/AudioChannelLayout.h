@@ -67,5 +67,10 @@ inline int GetChannelCount(const AudioChannelLayout& layout) { return int(layout
 inline bool AreChannelLayoutsIdentical(const AudioChannelLayout& a, const AudioChannelLayout& b) { return a == b; }
 /// The same channels, each as often, in any order: the 5.1 layouts of both orders are equivalent.
 bool AreChannelLayoutsEquivalent(const AudioChannelLayout& a, const AudioChannelLayout& b);
+/// The same channels, each as often, in any order.
+bool ContainsSameChannelsIgnoreOrder(const AudioChannelLayout& a, const AudioChannelLayout& b);
+/// Whether the two channels, in this order, are the left and right of one pair (front, centre,
+/// surround or side).
+bool IsStereoPair(AudioChannelLabel first, AudioChannelLabel second);
 
 } // namespace zvmediatypes
