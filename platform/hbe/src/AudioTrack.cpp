@@ -21,7 +21,7 @@ boost::intrusive_ptr<AudioSendComp> AudioSendComp::Clone() const
     boost::intrusive_ptr<AudioSendComp> copy = Create();
     copy->destination_ = destination_;
     copy->sideChainSlot_ = sideChainSlot_;
-    copy->bypass_ = bypass_;
+    copy->SetBypass(GetBypass());
     copy->preFader_ = preFader_;
     return copy;
 }

@@ -100,7 +100,7 @@ void AudioTrackGroup::Destinations(const AudioTrack& track, std::vector<AudioTra
         if (auto destination = GetAudioTrackFromID(track.outputTrack_))
             out.push_back(destination.get());
     for (const auto& send : track.sends_) {
-        if (!send || send->bypass_ || send->destination_ <= 0)
+        if (!send || send->GetBypass() || send->destination_ <= 0)
             continue;
         if (auto destination = GetAudioTrackFromID(send->destination_))
             if (std::find(out.begin(), out.end(), destination.get()) == out.end())

@@ -5,6 +5,7 @@
 
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe {
 
@@ -110,6 +111,8 @@ int MultitrackSequence::GetVisibleTrackIndex(const boost::intrusive_ptr<Track>& 
 
 bool MultitrackSequence::InsertAudioClipTrack(const boost::intrusive_ptr<AudioClipTrack>& track, int index, bool keepID)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     const int masterIndex = audioTracks_->GetMasterTrack()->GetIndex();
     if (index < 0 || index > masterIndex)
         index = masterIndex;
@@ -131,6 +134,8 @@ int MultitrackSequence::AppendAudioClipTrack(const boost::intrusive_ptr<AudioCli
 
 bool MultitrackSequence::RemoveAudioClipTrack(int index)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     auto track = boost::dynamic_pointer_cast<AudioClipTrack>(audioTracks_->GetTrackAtIndex(index));
     if (!track || !audioTracks_->Remove(track))
         return false;
@@ -140,6 +145,8 @@ bool MultitrackSequence::RemoveAudioClipTrack(int index)
 
 bool MultitrackSequence::InsertBusTrack(const boost::intrusive_ptr<BusTrack>& bus, int index, bool keepID)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!bus || dynamic_cast<MasterTrack*>(bus.get()))
         return false;
     const int masterIndex = audioTracks_->GetMasterTrack()->GetIndex();
@@ -153,6 +160,8 @@ bool MultitrackSequence::InsertBusTrack(const boost::intrusive_ptr<BusTrack>& bu
 
 bool MultitrackSequence::RemoveAudioTrack(int index)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     boost::intrusive_ptr<AudioTrack> track = audioTracks_->GetAudioTrackAtIndex(index);
     if (!track || !audioTracks_->Remove(track))
         return false;
@@ -178,6 +187,8 @@ void MultitrackSequence::AfterTrackRemoved(const boost::intrusive_ptr<AudioTrack
 
 bool MultitrackSequence::MoveAudioTrack(const boost::intrusive_ptr<AudioTrack>& track, int index)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!track || track->GetTrackGroup() != audioTracks_.get())
         return false;
     // The master stays last.
@@ -193,6 +204,8 @@ bool MultitrackSequence::FixDuplicateTrackIDs() { return audioTracks_->FixIDs();
 
 bool MultitrackSequence::InsertVideoClipTrack(const boost::intrusive_ptr<VideoClipTrack>& track, size_t index)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!videoTracks_->InsertVideoClipTrack(track, index))
         return false;
     for (auto it = track->ClipBegin(); it != track->ClipEnd(); ++it)
@@ -203,6 +216,8 @@ bool MultitrackSequence::InsertVideoClipTrack(const boost::intrusive_ptr<VideoCl
 
 bool MultitrackSequence::RemoveVideoClipTrack(size_t index)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     boost::intrusive_ptr<VideoClipTrack> track = videoTracks_->GetVideoClipTrack(index);
     if (!track)
         return false;
@@ -218,6 +233,8 @@ bool MultitrackSequence::AddAudioSourceSequenceClip(const boost::intrusive_ptr<A
                                                     const boost::intrusive_ptr<AudioClipTrack>& track, bool notify,
                                                     bool extendDuration)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!clip || !Owns(track.get()) || !track->AddClip(clip))
         return false;
     if (extendDuration && clip->GetEndTime() > duration_)
@@ -236,6 +253,8 @@ bool MultitrackSequence::RemoveAudioSourceSequenceClip(const boost::intrusive_pt
 bool MultitrackSequence::RemoveAudioClip(const boost::intrusive_ptr<Clip>& clip,
                                          const boost::intrusive_ptr<AudioClipTrack>& track)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!clip || !Owns(track.get()) || !track->RemoveClip(clip))
         return false;
     clipRemoved_(clip);
@@ -245,6 +264,8 @@ bool MultitrackSequence::RemoveAudioClip(const boost::intrusive_ptr<Clip>& clip,
 bool MultitrackSequence::AddVideoClip(const boost::intrusive_ptr<VideoClip>& clip,
                                       const boost::intrusive_ptr<VideoClipTrack>& track)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!clip || !Owns(track.get()) || !track->AddClip(clip))
         return false;
     videoClipAdded_(clip, track);
@@ -255,6 +276,8 @@ bool MultitrackSequence::AddVideoClip(const boost::intrusive_ptr<VideoClip>& cli
 bool MultitrackSequence::RemoveVideoClip(const boost::intrusive_ptr<VideoClip>& clip,
                                          const boost::intrusive_ptr<VideoClipTrack>& track)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!clip || !Owns(track.get()) || !track->FindClip(clip))
         return false;
     removeVideoStream_(clip, track);
@@ -341,6 +364,8 @@ static bool ApplyMoves(MultitrackSequence& sequence, const MultitrackSequence::C
 
 bool MultitrackSequence::MoveClips(const ClipMoveList& moves)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     ClipMoveList applied;
     applied.reserve(moves.size());
     const bool all = ApplyMoves(*this, moves, Edit::Move, applied);
@@ -354,6 +379,8 @@ bool MultitrackSequence::MoveClips(const ClipMoveList& moves)
 
 bool MultitrackSequence::TrimClips(const ClipMoveList& moves)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     ClipMoveList applied;
     applied.reserve(moves.size());
     const bool all = ApplyMoves(*this, moves, Edit::Trim, applied);
@@ -366,6 +393,8 @@ bool MultitrackSequence::TrimClips(const ClipMoveList& moves)
 
 bool MultitrackSequence::SlipClips(const ClipMoveList& moves)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     ClipMoveList applied;
     applied.reserve(moves.size());
     const bool all = ApplyMoves(*this, moves, Edit::Slip, applied);
@@ -381,6 +410,8 @@ bool MultitrackSequence::SlipClips(const ClipMoveList& moves)
 bool MultitrackSequence::AssignAudioOutput(const boost::intrusive_ptr<AudioTrack>& track, int outputTrackID,
                                            bool notify, bool clearPort)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!track || track->GetTrackGroup() != audioTracks_.get())
         return false;
     if (outputTrackID <= 0) {
@@ -400,6 +431,8 @@ bool MultitrackSequence::AssignAudioOutput(const boost::intrusive_ptr<AudioTrack
 
 bool MultitrackSequence::AssignAudioOutputPort(const boost::intrusive_ptr<AudioTrack>& track, int port, bool notify)
 {
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
     if (!track || track->GetTrackGroup() != audioTracks_.get())
         return false;
     track->outputPort_ = port < -1 ? -1 : port;

@@ -43,9 +43,7 @@ public:
     /// The rack slot of the destination whose side chain the send feeds; -1 for none.
     int32_t GetSideChainSlot() const { return sideChainSlot_; }
 
-    /// A bypassed send feeds nothing.
-    bool GetBypass() const { return bypass_; }
-    void SetBypass(bool bypass) { bypass_ = bypass; }
+    /// A bypassed send (the component's bypass) feeds nothing.
     /// True when the send taps the track before its fader.
     bool GetPrePost() const { return preFader_; }
     void SetPrePost(bool preFader) { preFader_ = preFader; }
@@ -57,7 +55,6 @@ private:
 
     int32_t destination_ = -1;
     int32_t sideChainSlot_ = -1;
-    bool bypass_ = false;
     bool preFader_ = false;
 };
 
