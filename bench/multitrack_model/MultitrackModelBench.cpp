@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "BenchCommon.h"
+#include "common/BenchCommon.h"
+#include "hbe/AudioSourceSequence.h"
 #include "hbe/MultitrackSequence.h"
 
 namespace {
@@ -50,8 +51,8 @@ void TrackForClipAndMove(benchmark::State& state)
     const int batch = hvbench::Size(2000, 10);
     Session s = MakeSession(tracks, clipsPerTrack);
     std::mt19937 random(7);
-    std::vector<size_t> picks(size_t(batch));
-    std::vector<int64_t> shifts(size_t(batch));
+    std::vector<size_t> picks(static_cast<size_t>(batch));
+    std::vector<int64_t> shifts(static_cast<size_t>(batch));
     int64_t sink = 0;
 
     hvbench::Alternation pairs;
