@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hbe/AudioSourceBlock.h"
+
 #include "Asset/AssetFactory.h"
 #include "Asset/PlioxAssetFactory.h"
 #include "CD/CDDocumentFactory.h"
@@ -135,6 +137,8 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "hbe::SetPanMode 1",
         "GetValue<double> Root.Prefs.Multitrack MultitrackPanPower App",
         "hbe::SetPanPower -3.000000",
+        "GetValue<double> Root.Prefs.Media AudioBlockCacheMB App",
+        "hbe::SetBlockCacheLimit 536870912",
     };
     EXPECT_EQ(services.log, expected);
     EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", ""}));
@@ -345,6 +349,28 @@ TEST_F(StartupSequence, PanLawFollowsThePreferences)
         EXPECT_EQ(hbe::GetPanPower(), c.expectedPower);
         initializer.Terminate();
     }
+}
+
+TEST_F(StartupSequence, TheBlockCacheFollowsThePreference)
+{
+    struct Case {
+        std::optional<double> megabytes;
+        int64_t bytes;
+    } cases[] = {
+        {64.0, int64_t(64) << 20},
+        {std::nullopt, int64_t(512) << 20},
+        {-5.0, int64_t(512) << 20}, // damaged: the default
+        {1.0, int64_t(16) << 20},   // at least 16 MiB
+    };
+    for (const Case& c : cases) {
+        services.doublePrefs.clear();
+        if (c.megabytes)
+            services.doublePrefs[app::kPref_Media_AudioBlockCacheMB] = *c.megabytes;
+        Start();
+        EXPECT_EQ(hbe::AudioSourceBlock::GetBlockCacheLimit(), c.bytes);
+        initializer.Terminate();
+    }
+    hbe::AudioSourceBlock::SetBlockCacheLimit(hbe::AudioSourceBlock::kDefaultBlockCacheLimit);
 }
 
 TEST_F(StartupSequence, ASettingsFileThatCannotStartStopsStartUpAndIsNotCommitted)

@@ -269,6 +269,12 @@ void RecordingServices::SetPanPower(double power)
     Base::SetPanPower(power);
 }
 
+void RecordingServices::SetBlockCacheLimit(int64_t bytes)
+{
+    log.push_back("hbe::SetBlockCacheLimit " + std::to_string(bytes));
+    Base::SetBlockCacheLimit(bytes);
+}
+
 void RecordingServices::TerminateAsyncQueue()
 {
     log.push_back("AsyncQueueManager::Shutdown");

@@ -76,6 +76,7 @@ public:
                                 zvcore::console::CommandCreator creator) override;
     void SetPanMode(int mode) override;
     void SetPanPower(double power) override;
+    void SetBlockCacheLimit(int64_t bytes) override;
 
     void TerminateAsyncQueue() override;
     void TerminateUnitTesting() override;

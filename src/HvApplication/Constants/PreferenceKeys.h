@@ -47,6 +47,8 @@ extern const zvcore::UTF16String kPref_MatchVolumePanel_SplitPercentage;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_TargetLoudness;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting;
 extern const zvcore::UTF16String kPref_Media_SavePeakFiles;
+/// MiB of audio read from files the back end keeps in memory (512 by default).
+extern const zvcore::UTF16String kPref_Media_AudioBlockCacheMB;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval;
 extern const zvcore::UTF16String kPref_Multitrack_AutomatchTime;

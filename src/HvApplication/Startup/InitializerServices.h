@@ -72,6 +72,8 @@ public:
                                         zvcore::console::CommandCreator creator);
     virtual void SetPanMode(int mode);
     virtual void SetPanPower(double power);
+    /// The bound of the back end's cache of audio read from files, in bytes.
+    virtual void SetBlockCacheLimit(int64_t bytes);
 
     // Shut-down, in the order the initializer calls them.
     virtual void TerminateAsyncQueue();

@@ -152,6 +152,7 @@ const zvcore::UTF16String kPref_MatchVolumePanel_SplitPercentage = u"SplitPercen
 const zvcore::UTF16String kPref_MatchVolumePanel_TargetLoudness = u"TargetLoudness";
 const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting = u"UseLimiting";
 const zvcore::UTF16String kPref_Media_SavePeakFiles = u"SavePeakFiles";
+const zvcore::UTF16String kPref_Media_AudioBlockCacheMB = u"AudioBlockCacheMB";
 const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled = u"MultitrackAutoSaveEnabled";
 const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval = u"MultitrackAutoSaveInterval";
 const zvcore::UTF16String kPref_Multitrack_AutomatchTime = u"AutomatchTime";

@@ -1,5 +1,7 @@
 #include "Startup/Initializer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "Asset/AssetSpecifier.h"
@@ -14,6 +16,7 @@
 #include "Session/SessionOpener.h"
 #include "Startup/InitializerServices.h"
 #include "hbe/AppConstants.h"
+#include "hbe/AudioSourceBlock.h"
 #include "hvcore/utility/Terminating.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
@@ -210,6 +213,13 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     s.GetDoubleValue(kSection_RootPrefsMultitrack, kPref_Multitrack_PanPower, panPower,
                      Settings::ApplicationSettingsFile);
     s.SetPanPower(panPower);
+
+    // The back end's cache of audio read from files; a damaged value keeps the default.
+    double cacheMB = double(hbe::AudioSourceBlock::kDefaultBlockCacheLimit >> 20);
+    s.GetDoubleValue(kSection_RootPrefsMedia, kPref_Media_AudioBlockCacheMB, cacheMB, Settings::ApplicationSettingsFile);
+    if (!std::isfinite(cacheMB) || cacheMB <= 0)
+        cacheMB = double(hbe::AudioSourceBlock::kDefaultBlockCacheLimit >> 20);
+    s.SetBlockCacheLimit(int64_t(std::clamp(cacheMB, 16.0, 1048576.0)) << 20);
 }
 
 void Initializer::Terminate()

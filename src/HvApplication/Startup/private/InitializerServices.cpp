@@ -24,6 +24,7 @@
 #include "Wave/WaveTransportDocumentAccess.h"
 #include "hbe/AppConstants.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceBlock.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/PanLaw.h"
 #include "hbe/XmpMetadata.h"
@@ -151,6 +152,7 @@ void InitializerServices::RegisterConsoleCommand(const zvcore::UTF16String& name
 
 void InitializerServices::SetPanMode(int mode) { hbe::SetPanMode(mode); }
 void InitializerServices::SetPanPower(double power) { hbe::SetPanPower(power); }
+void InitializerServices::SetBlockCacheLimit(int64_t bytes) { hbe::AudioSourceBlock::SetBlockCacheLimit(bytes); }
 
 void InitializerServices::TerminateAsyncQueue() { hbe::AsyncQueueManager::Shutdown(); }
 void InitializerServices::TerminateUnitTesting() { zvunittesting::Terminate(); }

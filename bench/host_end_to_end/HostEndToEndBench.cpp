@@ -1,0 +1,213 @@
+// hvhost end to end beside sox, on a generated 48 kHz stereo 24-bit WAV with 10 dB of headroom
+// (one hour by default; --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default). Each
+// case is one whole process on each side writing a float file (16 bits for the sample-type case),
+// run alternately; the figure is the median over the pairs of sox's time over ours. sox runs with
+// -D (no dither) and its defaults otherwise. After each of our runs the output is compared with
+// sox's: the length, and for reverse, gain and normalize the samples.
+//
+// Goals, one RESULT line each:
+//   normalize, gain_6db, fade_in_10s, cut_20_30_min, open_write, convert_rate_44100, reverse,
+//   convert_type_16: sox / ours >= 1.0;
+//   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
+//   normalizing its first minute, <= 1.25;
+//   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/ExternalTool.h"
+#include "common/RunFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Samples {
+    int64_t frames = 0;
+    int channels = 0;
+    std::vector<float> data; // interleaved; empty when only the length was read
+};
+
+/// The file's length and, with `read`, its samples as float.
+Samples ReadFile(const fs::path& path, bool read)
+{
+    Samples s;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return s;
+    s.frames = info.frames;
+    s.channels = info.channels;
+    if (read) {
+        s.data.resize(size_t(info.frames) * size_t(info.channels));
+        s.frames = sf_readf_float(file, s.data.data(), info.frames);
+    }
+    sf_close(file);
+    return s;
+}
+
+/// How the outputs must agree.
+enum class Agree { kLength, kExact, kWithin1e6 };
+
+bool Agrees(const fs::path& ours, const fs::path& sox, Agree agree)
+{
+    const bool read = agree != Agree::kLength;
+    const Samples a = ReadFile(ours, read), b = ReadFile(sox, read);
+    if (a.frames <= 0 || a.frames != b.frames || a.channels != b.channels)
+        return false;
+    if (!read)
+        return true;
+    for (size_t i = 0; i < a.data.size(); ++i) {
+        const float d = std::fabs(a.data[i] - b.data[i]);
+        if (agree == Agree::kExact ? d != 0.0f : d > 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> edits; // hvhost --edit lines before the write
+    std::string writeType;          // of hvhost's write
+    std::vector<std::string> sox;   // after "sox -D IN", before the output's format
+    std::vector<std::string> soxOutput;
+    std::vector<std::string> effects; // sox effects after the output file
+    Agree agree;
+};
+
+std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
+{
+    command.insert(command.begin(), {"taskset", "-c", cpus});
+    return command;
+}
+
+std::vector<std::string> HostCommand(const std::string& cpus, const fs::path& folder, const fs::path& in,
+                                     const Case& c, const fs::path& out)
+{
+    std::vector<std::string> command = {HVHOST_PATH, "--prefs", (folder / "prefs").string(), "--open", in.string()};
+    for (const std::string& edit : c.edits)
+        command.insert(command.end(), {"--edit", edit});
+    command.insert(command.end(), {"--edit", "write " + out.string() + " " + c.writeType});
+    command = Pinned(cpus, command);
+    // The tool runner started before the run folder: its temporary audio goes there all the same.
+    command.insert(command.begin(), {"env", "HV_TEMP_DIR=" + (folder / "temp").string()});
+    return command;
+}
+
+std::vector<std::string> SoxCommand(const std::string& cpus, const fs::path& in, const Case& c, const fs::path& out)
+{
+    std::vector<std::string> command = {"sox", "-D", "-V1", in.string()};
+    command.insert(command.end(), c.soxOutput.begin(), c.soxOutput.end());
+    command.push_back(out.string());
+    command.insert(command.end(), c.effects.begin(), c.effects.end());
+    return Pinned(cpus, command);
+}
+
+std::string Seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", s);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 3600;
+    int pairs = 3;
+    std::string cpus = "0-5";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
+            cpus = argv[i] + 7;
+    const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-host-end-to-end", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    const fs::path source = folder / "source.wav", minute = folder / "minute.wav";
+    const std::string length = Seconds(seconds);
+    // Pink noise and a tone, normalized to -10 dB: sox's integer path and our float one agree.
+    if (!hvbench::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", source.string(), "synth", length,
+                           "pinknoise", "sine", "440", "gain", "-n", "-10"})
+             .ok ||
+        !hvbench::RunTool({"sox", source.string(), minute.string(), "trim", "0", Seconds(std::min(60.0, seconds))}).ok) {
+        std::fprintf(stderr, "cannot make the source with sox\n");
+        return 2;
+    }
+    const std::vector<std::string> toFloat = {"-e", "floating-point", "-b", "32"};
+    // The cut takes the second third's first half away (20 to 30 minutes of an hour).
+    const int64_t frames = int64_t(seconds * 48000);
+    const int64_t cutFrom = frames / 3, cutLength = frames / 6;
+    const std::vector<Case> cases = {
+        {"normalize", {"normalize 100"}, "float", {}, toFloat, {"gain", "-n"}, Agree::kWithin1e6},
+        {"gain_6db", {"gain 6"}, "float", {}, toFloat, {"gain", "6"}, Agree::kWithin1e6},
+        {"fade_in_10s",
+         {"fade in 0 " + std::to_string(std::min<int64_t>(480000, frames))},
+         "float",
+         {},
+         toFloat,
+         {"fade", "l", Seconds(std::min(10.0, seconds))},
+         Agree::kLength},
+        {"cut_20_30_min",
+         {"select " + std::to_string(cutFrom) + " " + std::to_string(cutLength), "cut"},
+         "float",
+         {},
+         toFloat,
+         {"trim", "0", std::to_string(cutFrom) + "s", "=" + std::to_string(cutFrom + cutLength) + "s"},
+         Agree::kLength},
+        {"open_write", {}, "float", {}, toFloat, {}, Agree::kExact},
+        {"convert_rate_44100", {"convert-rate 44100"}, "float", {}, toFloat, {"rate", "44100"}, Agree::kLength},
+        {"reverse", {"reverse"}, "float", {}, toFloat, {"reverse"}, Agree::kExact},
+        {"convert_type_16", {"convert-type 16"}, "16", {}, {"-b", "16"}, {}, Agree::kLength},
+    };
+    std::printf("source: %s s of 48 kHz stereo 24-bit (%.0f MB); both sides pinned to CPUs %s\n", length.c_str(),
+                double(fs::file_size(source)) / (1 << 20), cpus.c_str());
+
+    for (const Case& c : cases) {
+        hvbench::SoxCase result{c.name, {}, {}, {}};
+        const fs::path ours = folder / (std::string(c.name) + "-ours.wav");
+        const fs::path sox = folder / (std::string(c.name) + "-sox.wav");
+        for (int p = 0; p < pairs; ++p) {
+            const auto runOurs = [&] {
+                result.oursRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, c, ours)));
+                result.correct = result.correct && result.oursRuns.back().ok;
+            };
+            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(SoxCommand(cpus, source, c, sox))); };
+            if (p % 2 == 0) {
+                runOurs();
+                runSox();
+            } else {
+                runSox();
+                runOurs();
+            }
+            result.correct = result.correct && result.soxRuns.back().ok && Agrees(ours, sox, c.agree);
+        }
+        hvbench::ReportCase(result, hvbench::AtLeast(1.0));
+        fs::remove(ours);
+        fs::remove(sox);
+    }
+
+    // Memory: the whole source against its first minute, normalized.
+    const Case& normalize = cases.front();
+    const fs::path out = folder / "memory.wav";
+    const hvbench::Measured whole = hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out));
+    const hvbench::Measured short1 = hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out));
+    std::printf("memory: normalize of %s s %.1f MB, of one minute %.1f MB\n", length.c_str(), whole.peakMB, short1.peakMB);
+    const bool measured = whole.ok && short1.ok && short1.peakMB > 0;
+    hvbench::Record("memory_60_over_1_min", measured ? whole.peakMB / short1.peakMB : std::nan(""),
+                    hvbench::AtMost(1.25));
+    hvbench::Record("memory_over_cache", whole.ok ? whole.peakMB / (512.0 + 128.0) : std::nan(""),
+                    hvbench::AtMost(1.0));
+    hvbench::StopToolRunner();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return hvbench::Finish();
+}
