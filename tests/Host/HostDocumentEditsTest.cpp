@@ -5,8 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -278,6 +280,56 @@ TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
     EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status),
               "No waveform document is open to edit\r\n");
     EXPECT_NE(status, 0);
+}
+
+// What hvhost writes beside what the sound tools write for the same edit of a file with 10 dB of
+// headroom (their integer path clips at full scale, ours is float): reverse exactly, gain and
+// normalize within 1e-6.
+TEST_F(HostEditOption, EditsAgreeWithTheSoundToolsOnAFileWithHeadroom)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "source.wav").string();
+    ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 24 '" + wav +
+                           "' synth 2 pinknoise sine 440 gain -n -10 2>/dev/null").c_str()),
+              0);
+    const struct {
+        const char* edit;
+        const char* soxEffect;
+        float tolerance;
+    } rows[] = {
+        {"reverse", "reverse", 0.0f},
+        {"gain 6", "gain 6", 1e-6f},
+        {"normalize 100", "gain -n", 1e-6f},
+    };
+    const auto read = [](const std::string& path, SF_INFO& info) {
+        info = SF_INFO{};
+        std::vector<float> samples;
+        if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
+            samples.resize(size_t(info.frames) * size_t(info.channels));
+            sf_readf_float(file, samples.data(), info.frames);
+            sf_close(file);
+        }
+        return samples;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.edit);
+        const std::string ours = (files / "ours.wav").string(), theirs = (files / "theirs.wav").string();
+        int status = 0;
+        RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' --edit '" + row.edit +
+                    "' --edit 'write " + ours + " float'",
+                status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(std::system(("sox -D '" + wav + "' -e floating-point -b 32 '" + theirs + "' " + row.soxEffect).c_str()),
+                  0);
+        SF_INFO a{}, b{};
+        const std::vector<float> x = read(ours, a), y = read(theirs, b);
+        ASSERT_EQ(a.frames, 96000);
+        ASSERT_EQ(x.size(), y.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max(worst, std::fabs(x[i] - y[i]));
+        EXPECT_LE(worst, row.tolerance);
+    }
 }
 
 } // namespace
