@@ -1,36 +1,68 @@
 #include "hbe/AudioTrack.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 
 namespace hbe {
 
 // --- sends
 
-boost::intrusive_ptr<AudioSendComp> AudioSendComp::Create() { return new AudioSendComp; }
+AudioSendComp::AudioSendComp(const AudioFormat& format) : output_(AudioOutputComp::Create(format))
+{
+    using Scale = AudioParamNormalizer::Scale;
+    SetParameters({{u"Pan", -100.0f, 100.0f, 0.0f, Scale::Linear}, {u"Volume", 0.0f, 4.0f, 1e-15f, Scale::Linear}});
+}
+
+boost::intrusive_ptr<AudioSendComp> AudioSendComp::Create(const AudioFormat& format) { return new AudioSendComp(format); }
 
 boost::intrusive_ptr<AudioSendComp> AudioSendComp::Clone() const
 {
-    boost::intrusive_ptr<AudioSendComp> copy = Create();
+    boost::intrusive_ptr<AudioSendComp> copy = Create(output_->GetAudioFormat());
+    copy->CopySettingsFrom(*this);
+    copy->output_ = output_->Clone();
     copy->destination_ = destination_;
     copy->sideChainSlot_ = sideChainSlot_;
-    copy->SetBypass(GetBypass());
     copy->preFader_ = preFader_;
     return copy;
 }
 
+zvcore::UTF16String AudioSendComp::GetIdentifier() const { return kIdentifier; }
+zvcore::UTF16String AudioSendComp::GetDisplayName() const { return u"Send"; }
+boost::intrusive_ptr<AudioOutputComp> AudioSendComp::GetOutputComponent() const { return output_; }
+
+namespace {
+
+boost::intrusive_ptr<AudioHvComp> MakeEqualizer()
+{
+    const auto eq = AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.TrackEQ"));
+    if (!eq)
+        throw std::logic_error("the effects host has no track equaliser"); // a built-in effect
+    return eq;
+}
+
+} // namespace
+
 // --- audio tracks
 
 AudioTrack::AudioTrack(const AudioFormat& format, const zvcore::UTF16String& name)
-    : Track(name), format_(format), rack_(AudioHvCompRack::Create(name)), preRender_(new PreRenderState)
+    : Track(name), format_(format), rack_(AudioHvCompRack::Create(name)), preRender_(new PreRenderState),
+      fader_(AudioFaderComp::Create()), mute_(AudioMuteComp::Create()), output_(AudioOutputComp::Create(format)),
+      eq_(MakeEqualizer())
 {
+    ConnectComponents();
 }
 
 AudioTrack::AudioTrack(const AudioTrack& other)
@@ -43,13 +75,15 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       outputTrack_(other.outputTrack_),
       nullInputPort_(other.nullInputPort_),
       nullOutputPort_(other.nullOutputPort_),
-      muted_(other.muted_),
+      fader_(other.fader_->Clone()),
+      mute_(other.mute_->Clone()),
+      output_(other.output_->Clone()),
+      eq_(other.eq_->Clone()),
       solo_(other.solo_),
       soloSafe_(other.soloSafe_),
       forcedMuting_(other.forcedMuting_),
       automationMode_(other.automationMode_),
       phaseInvert_(other.phaseInvert_),
-      sumToMono_(other.sumToMono_),
       preRenderDirty_(true),
       placed_(other.placed_),
       editParameters_(other.editParameters_)
@@ -60,7 +94,52 @@ AudioTrack::AudioTrack(const AudioTrack& other)
             sends_[i] = other.sends_[i]->Clone();
 }
 
-AudioTrack::~AudioTrack() = default;
+AudioTrack::~AudioTrack()
+{
+    mute_->SetChangeHandler({}); // the component may outlive the track
+}
+
+void AudioTrack::ConnectComponents()
+{
+    mute_->SetChangeHandler([this](bool muted) { muteChanged_(muted, this); });
+}
+
+boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const { return fader_; }
+boost::intrusive_ptr<AudioMuteComp> AudioTrack::GetMuteComp() const { return mute_; }
+boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return output_; }
+boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const { return eq_; }
+
+bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output)
+{
+    if (!output)
+        return false;
+    output->SetSumToMono(output_->IsSumToMono());
+    output_ = output;
+    return true;
+}
+
+std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() const
+{
+    std::vector<boost::intrusive_ptr<AudioComponent>> components{fader_, mute_, output_, eq_};
+    for (const auto& send : sends_)
+        if (send) {
+            components.push_back(send);
+            components.push_back(send->GetOutputComponent());
+        }
+    std::stable_sort(components.begin(), components.end(),
+                     [](const auto& a, const auto& b) { return a->GetIdentifier() < b->GetIdentifier(); });
+    return components;
+}
+
+void AudioTrack::SetAudioFormat(const AudioFormat& format)
+{
+    format_ = format;
+    output_->SetAudioFormat(format);
+}
+
+bool AudioTrack::IsMuted() const { return mute_->IsMuted(); }
+bool AudioTrack::IsSumToMono() const { return output_->IsSumToMono(); }
+void AudioTrack::SetSumToMono(bool sum) { output_->SetSumToMono(sum); }
 
 boost::intrusive_ptr<AudioHvCompRack> AudioTrack::GetAudioHvCompRack() const { return rack_; }
 boost::intrusive_ptr<PreRenderState> AudioTrack::GetPreRenderState() const { return preRender_; }
@@ -72,13 +151,7 @@ boost::intrusive_ptr<AudioSendComp> AudioTrack::GetAudioSendComp(int index) cons
     return sends_[size_t(index)];
 }
 
-void AudioTrack::SetMute(bool mute)
-{
-    if (mute == muted_)
-        return;
-    muted_ = mute;
-    muteChanged_(muted_, this);
-}
+void AudioTrack::SetMute(bool mute) { mute_->SetMuted(mute); } // its handler fires the signal
 
 void AudioTrack::SetSolo(bool solo)
 {
@@ -90,7 +163,7 @@ void AudioTrack::SetSolo(bool solo)
 
 bool AudioTrack::IsMuting() const
 {
-    if (forcedMuting_ || muted_)
+    if (forcedMuting_ || IsMuted())
         return true;
     const AudioTrackGroup* group = GetAudioTrackGroup();
     return group && group->IsSilencedBySolo(*this);

@@ -215,7 +215,7 @@ bool AudioTrackGroup::AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& tr
         send = old;
         return false;
     }
-    send = old ? old : AudioSendComp::Create();
+    send = old ? old : AudioSendComp::Create(track->GetAudioFormat());
     send->destination_ = destinationID;
     send->sideChainSlot_ = sideChainSlot < 0 ? -1 : sideChainSlot;
     return true;

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
+#include "ComponentInfoCodec.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ClipContainer.h"
 #include "hbe/MediaReader.h"
@@ -165,9 +170,12 @@ void Clip::NotifyChanged()
 
 // --- audio clips
 
-AudioClip::AudioClip(const AudioFormat& sourceFormat) : sourceFormat_(sourceFormat)
+AudioClip::AudioClip(const AudioFormat& sourceFormat)
+    : gain_(AudioGainComp::Create()), mute_(AudioMuteComp::Create()), output_(AudioOutputComp::Create(sourceFormat)),
+      sourceFormat_(sourceFormat)
 {
     fadeIn_.fadeIn = true;
+    ConnectComponents();
 }
 
 AudioClip::AudioClip(const AudioClip& other, bool full)
@@ -182,15 +190,72 @@ AudioClip::AudioClip(const AudioClip& other, bool full)
         fadeIn_ = other.fadeIn_;
         fadeOut_ = other.fadeOut_;
         autoCrossfade_ = other.autoCrossfade_;
-        muted_ = other.muted_;
         looped_ = other.looped_;
         if (other.rack_)
             rack_ = other.rack_->Clone();
         editParameters_ = other.editParameters_;
+        gain_ = other.gain_->Clone();
+        mute_ = other.mute_->Clone();
+        output_ = other.output_->Clone();
+    } else {
+        gain_ = AudioGainComp::Create();
+        mute_ = AudioMuteComp::Create();
+        output_ = AudioOutputComp::Create(other.output_->GetAudioFormat());
     }
+    ConnectComponents();
+    RenameComponentInfos(other);
 }
 
-AudioClip::~AudioClip() { Unlink(); }
+AudioClip::~AudioClip()
+{
+    mute_->SetChangeHandler({}); // the component may outlive the clip
+    Unlink();
+}
+
+void AudioClip::ConnectComponents()
+{
+    mute_->SetChangeHandler([this](bool) { NotifyChanged(); });
+}
+
+void AudioClip::RenameComponentInfos(const AudioClip& other)
+{
+    std::vector<ComponentKeyframeInfo> infos = detail::ReadComponentInfos(*GetPropertyList());
+    if (infos.empty())
+        return;
+    std::map<zvcore::utility::Guid, zvcore::utility::Guid> renamed;
+    for (ComponentSlot slot : other.GetComponentSlots())
+        if (const auto mine = GetComponent(slot))
+            renamed.emplace(other.GetComponent(slot)->GetGuid(), mine->GetGuid());
+    std::vector<ComponentKeyframeInfo> kept;
+    for (ComponentKeyframeInfo& info : infos)
+        if (const auto it = renamed.find(info.component); it != renamed.end()) {
+            info.component = it->second;
+            kept.push_back(std::move(info));
+        }
+    detail::WriteComponentInfos(*GetPropertyList(), kept);
+}
+
+boost::intrusive_ptr<AudioComponent> AudioClip::GetComponent(ComponentSlot slot) const
+{
+    if (slot == kComponentSlot_ClipGain)
+        return gain_;
+    if (!rack_ || slot >= AudioHvCompRack::kSlotCount)
+        return nullptr;
+    return rack_->GetSlotInfo(unsigned(slot)).component;
+}
+
+std::vector<ComponentSlot> AudioClip::GetComponentSlots() const
+{
+    std::vector<ComponentSlot> slots{kComponentSlot_ClipGain};
+    for (unsigned i = 0; rack_ && i < AudioHvCompRack::kSlotCount; ++i)
+        if (rack_->GetSlotInfo(i).component)
+            slots.push_back(ComponentSlot(i));
+    return slots;
+}
+
+boost::intrusive_ptr<AudioGainComp> AudioClip::GetVolumeComp() const { return gain_; }
+boost::intrusive_ptr<AudioMuteComp> AudioClip::GetMuteComp() const { return mute_; }
+boost::intrusive_ptr<AudioOutputComp> AudioClip::GetOutputComp() const { return output_; }
 
 void AudioClip::Unlink()
 {
@@ -268,13 +333,15 @@ void AudioClip::SetFadeOutParams(const FadeParams& params)
     NotifyChanged();
 }
 
-void AudioClip::SetMuted(bool muted)
+void AudioClip::SetSourceAudioFormat(const AudioFormat& format)
 {
-    if (muted == muted_)
-        return;
-    muted_ = muted;
-    NotifyChanged();
+    sourceFormat_ = format;
+    output_->SetAudioFormat(GetAudioFormat());
 }
+
+bool AudioClip::IsMuted() const { return mute_->IsMuted(); }
+
+void AudioClip::SetMuted(bool muted) { mute_->SetMuted(muted); } // its handler tells the listeners
 
 void AudioClip::SetLooped(bool looped)
 {
@@ -317,6 +384,7 @@ void AudioClip::SetPartialSourceChannels(const std::vector<int64_t>& channels)
     if (kept == channels_)
         return;
     channels_ = std::move(kept);
+    output_->SetAudioFormat(GetAudioFormat());
     NotifyChanged();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hbe/StretchParameters.h"
+
 namespace hbe {
 
 namespace {
@@ -16,6 +18,11 @@ float Scaled(unsigned value, unsigned low, unsigned high)
 ElasticStretchEffectParameters::ElasticStretchEffectParameters(unsigned transientSensitivity,
                                                                unsigned adaptiveWindowSize)
     : transientSensitivity_(Scaled(transientSensitivity, 1, 100)), windowSize_(Scaled(adaptiveWindowSize, 10, 100))
+{
+}
+
+ElasticStretchEffectParameters::ElasticStretchEffectParameters(const StretchParameters& parameters)
+    : ElasticStretchEffectParameters(parameters.transientSensitivity, parameters.adaptiveWindowSize)
 {
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/MultitrackSequence.h"
 
@@ -157,7 +159,9 @@ MultitrackSequence::CloneFor(CloneKind kind, const AudioTrack* target,
         if (kind == CloneKind::Merge && track != masterCopy.get() && track != metronomeCopy.get()) {
             // The clips as they are: no processing of the tracks they sit on.
             track->rack_->ClearRack();
-            track->muted_ = false;
+            track->SetMute(false);
+            track->fader_->SetBypass(true);
+            track->eq_->SetBypass(true);
             track->phaseInvert_ = false;
             for (auto& send : track->sends_)
                 send.reset();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -18,7 +19,11 @@
 
 namespace hbe {
 
+class AudioFaderComp;
+class AudioHvComp;
 class AudioHvCompRack;
+class AudioMuteComp;
+class AudioOutputComp;
 class AudioTrackGroup;
 class PreRenderState;
 
@@ -35,8 +40,23 @@ enum AutomationMode : int32_t {
 /// after the fader. Its level components come with the track components.
 class AudioSendComp : public AudioComponent {
 public:
-    static boost::intrusive_ptr<AudioSendComp> Create();
+    static constexpr char16_t kIdentifier[] = u"hbe.Send";
+    enum Parameter {
+        /// "Pan": -100 (left) to 100 (right), 0 at first.
+        kPan = 0,
+        /// "Volume": a linear gain, 0 to 4 (+12 dB); 1e-15 (silent) at first.
+        kVolume = 1,
+    };
+
+    /// A send with an output stage in `format` (the sending track's).
+    static boost::intrusive_ptr<AudioSendComp> Create(const AudioFormat& format = {});
+    /// With its level, automation and output stage.
     boost::intrusive_ptr<AudioSendComp> Clone() const;
+
+    zvcore::UTF16String GetIdentifier() const override;
+    zvcore::UTF16String GetDisplayName() const override;
+    /// The output stage of what the send feeds. Never null.
+    boost::intrusive_ptr<AudioOutputComp> GetOutputComponent() const;
 
     /// The receiving track's id; -1 while the send feeds nothing.
     int32_t GetDestinationTrackID() const { return destination_; }
@@ -51,8 +71,9 @@ public:
 
 private:
     friend class AudioTrackGroup;
-    AudioSendComp() = default;
+    explicit AudioSendComp(const AudioFormat& format);
 
+    boost::intrusive_ptr<AudioOutputComp> output_;
     int32_t destination_ = -1;
     int32_t sideChainSlot_ = -1;
     bool preFader_ = false;
@@ -68,7 +89,8 @@ public:
     static int GetMaxSends() { return kMaxSends; }
 
     const AudioFormat& GetAudioFormat() const { return format_; }
-    void SetAudioFormat(const AudioFormat& format) { format_ = format; }
+    /// Also the output component's format.
+    void SetAudioFormat(const AudioFormat& format);
 
     /// The track's own effects rack; never null.
     boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
@@ -87,9 +109,27 @@ public:
     /// The send in the slot, null when the slot feeds nothing (also outside 0 to kMaxSends - 1).
     boost::intrusive_ptr<AudioSendComp> GetAudioSendComp(int index) const;
 
+    // --- components: fader, mute, output and equaliser, each with its bypass switch
+    /// Volume and pan. Never null.
+    boost::intrusive_ptr<AudioFaderComp> GetFaderComp() const;
+    /// The mute, whose state is IsMuted's. Never null.
+    boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
+    /// The output stage, in the track's format, with the sum-to-mono switch. Never null.
+    boost::intrusive_ptr<AudioOutputComp> GetOutputComp() const;
+    /// Puts in another output stage (a session's), which takes the track's sum-to-mono switch.
+    /// False, changing nothing, for null.
+    bool SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output);
+    /// The equaliser (the effect "hv.TrackEQ"), flat at first. Never null.
+    boost::intrusive_ptr<AudioHvComp> GetEQComp() const;
+    /// The track's components ordered by component identifier (GetIdentifier; of one identifier,
+    /// the track's own first, then the sends' by send index): the four above, each send and each
+    /// send's output stage. What automation writing walks.
+    std::vector<boost::intrusive_ptr<AudioComponent>> GetComponents() const;
+
     // --- mixer switches
-    bool IsMuted() const { return muted_; }
-    /// Fires the mute signal when the state changes.
+    /// The mute component's state.
+    bool IsMuted() const;
+    /// Fires the mute signal when the state changes (also when the mute component is set).
     void SetMute(bool mute);
     MuteStateChangedSignal& GetMuteStateChangedSignal() { return muteChanged_; }
     bool IsSolo() const { return solo_; }
@@ -109,8 +149,9 @@ public:
     bool SetAutomationMode(int32_t mode);
     bool IsPhaseInverted() const { return phaseInvert_; }
     void SetPhaseInverted(bool invert) { phaseInvert_ = invert; }
-    bool IsSumToMono() const { return sumToMono_; }
-    void SetSumToMono(bool sum) { sumToMono_ = sum; }
+    /// The output component's switch.
+    bool IsSumToMono() const;
+    void SetSumToMono(bool sum);
 
     EditParameters& GetEditParameters() { return editParameters_; }
     const EditParameters& GetEditParameters() const { return editParameters_; }
@@ -132,6 +173,9 @@ private:
     friend class AudioTrackGroup;
     friend class MultitrackSequence;
 
+    // The mute component tells the track's listeners.
+    void ConnectComponents();
+
     AudioFormat format_;
     boost::intrusive_ptr<AudioHvCompRack> rack_;
     boost::intrusive_ptr<PreRenderState> preRender_;
@@ -141,13 +185,15 @@ private:
     int32_t nullInputPort_ = -1;
     int32_t nullOutputPort_ = -1;
     std::array<boost::intrusive_ptr<AudioSendComp>, kMaxSends> sends_;
-    bool muted_ = false;
+    boost::intrusive_ptr<AudioFaderComp> fader_;
+    boost::intrusive_ptr<AudioMuteComp> mute_;
+    boost::intrusive_ptr<AudioOutputComp> output_;
+    boost::intrusive_ptr<AudioHvComp> eq_;
     bool solo_ = false;
     bool soloSafe_ = false;
     bool forcedMuting_ = false;
     AutomationMode automationMode_ = kAutomationMode_Read;
     bool phaseInvert_ = false;
-    bool sumToMono_ = false;
     bool preRenderDirty_ = true;
     // False until a group first took the track: a new track's output then goes to the master.
     bool placed_ = false;

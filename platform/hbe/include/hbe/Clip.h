@@ -15,6 +15,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioFormat.h"
+#include "hbe/ComponentSlot.h"
 #include "hbe/EditParameters.h"
 #include "hbe/FadeParams.h"
 #include "hbe/ModelSignal.h"
@@ -27,7 +28,11 @@
 namespace hbe {
 
 class AsyncOperation;
+class AudioComponent;
+class AudioGainComp;
 class AudioHvCompRack;
+class AudioMuteComp;
+class AudioOutputComp;
 class AudioSourceSequence;
 class Clip;
 class ClipContainer;
@@ -183,7 +188,8 @@ public:
     void SetAutoCrossfadeAllowed(bool allowed) { autoCrossfade_ = allowed; }
 
     // --- switches
-    bool IsMuted() const { return muted_; }
+    /// The mute component's state.
+    bool IsMuted() const;
     void SetMuted(bool muted);
     bool IsLooped() const { return looped_; }
     void SetLooped(bool looped);
@@ -198,6 +204,19 @@ public:
 
     EditParameters& GetEditParameters() { return editParameters_; }
     const EditParameters& GetEditParameters() const { return editParameters_; }
+
+    // --- components: the gain in its slot, the rack's effects in theirs, the mute and the output
+    /// The component in the slot: the gain, or the effect in that slot of the clip's rack; null
+    /// for an empty slot or another number.
+    boost::intrusive_ptr<AudioComponent> GetComponent(ComponentSlot slot) const;
+    /// The slots that hold a component: the gain first, then the rack's in slot order.
+    std::vector<ComponentSlot> GetComponentSlots() const;
+    /// The gain, in kComponentSlot_ClipGain: the volume envelope (parameter 0) and pan. Never null.
+    boost::intrusive_ptr<AudioGainComp> GetVolumeComp() const;
+    /// The mute, whose state is IsMuted's. Never null.
+    boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
+    /// The output stage, in the clip's format. Never null.
+    boost::intrusive_ptr<AudioOutputComp> GetOutputComp() const;
 
     // --- channels
     /// The format the clip plays in: the source's, with one channel per partial source channel.
@@ -228,11 +247,16 @@ protected:
     AudioClip(const AudioClip& other, bool full);
     ~AudioClip() override;
 
-    void SetSourceAudioFormat(const AudioFormat& format) { sourceFormat_ = format; }
+    /// Also the output component's format.
+    void SetSourceAudioFormat(const AudioFormat& format);
 
 private:
     void Unlink();
     void AddLinker(AudioClip* clip);
+    // The mute tells the clip's listeners; the stored keyframe information of a copy names the
+    // copy's own components.
+    void ConnectComponents();
+    void RenameComponentInfos(const AudioClip& other);
     void RemoveLinker(AudioClip* clip);
 
     FadeParams fadeIn_;
@@ -242,7 +266,9 @@ private:
     // Clips whose links point here, so that they can be emptied when this clip goes.
     std::vector<AudioClip*> linkers_;
     bool autoCrossfade_ = true;
-    bool muted_ = false;
+    boost::intrusive_ptr<AudioGainComp> gain_;
+    boost::intrusive_ptr<AudioMuteComp> mute_;
+    boost::intrusive_ptr<AudioOutputComp> output_;
     bool looped_ = false;
     bool armed_ = false;
     boost::intrusive_ptr<AudioHvCompRack> rack_;

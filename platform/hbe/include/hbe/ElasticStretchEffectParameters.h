@@ -5,10 +5,14 @@
 
 namespace hbe {
 
+struct StretchParameters;
+
 class ElasticStretchEffectParameters {
 public:
     /// Values outside the ranges are taken at the nearer end.
     ElasticStretchEffectParameters(unsigned transientSensitivity, unsigned adaptiveWindowSize);
+    /// The two of a clip's stretch settings.
+    explicit ElasticStretchEffectParameters(const StretchParameters& parameters);
 
     float GetTransientSensitivity() const { return transientSensitivity_; }
     float GetWindowSize() const { return windowSize_; }

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hbe/AudioClipUtils.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioGainComp.h"
+#include "hbe/AudioHvComp.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioMuteComp.h"
+#include "hbe/AudioOutputComp.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/ElasticStretchEffectParameters.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/PropertyList.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+
+namespace {
+
+using hbe::AudioClipTrack;
+using hbe::AudioComponent;
+using hbe::AudioSourceSequenceClip;
+using ComponentPtr = boost::intrusive_ptr<AudioComponent>;
+
+hbe::AudioFormat Stereo() { return hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000); }
+
+boost::intrusive_ptr<hbe::MultitrackSequence> MakeSession()
+{
+    return hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
+}
+
+std::vector<std::u16string> Identifiers(const std::vector<ComponentPtr>& components)
+{
+    std::vector<std::u16string> ids;
+    for (const auto& c : components)
+        ids.push_back(c->GetIdentifier());
+    return ids;
+}
+
+TEST(TrackComponents, ANewTrackHasItsFourComponentsInIdentifierOrderAndEachBypasses)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+
+    EXPECT_EQ(Identifiers(track->GetComponents()),
+              (std::vector<std::u16string>{u"hbe.Fader", u"hbe.Mute", u"hbe.Output", u"hv.TrackEQ"}));
+    EXPECT_EQ(track->GetFaderComp()->GetParam(hbe::AudioFaderComp::kVolume), 1.0f);
+    EXPECT_EQ(track->GetEQComp()->GetAudioFilter()->GetID(), u"hv.TrackEQ");
+    EXPECT_EQ(track->GetOutputComp()->GetAudioFormat().GetChannelCount(), 2);
+    for (const ComponentPtr& c : track->GetComponents()) {
+        EXPECT_FALSE(c->GetBypass()) << zvcore::UTF16to8(c->GetIdentifier());
+        c->SetBypass(true);
+    }
+    EXPECT_TRUE(track->GetFaderComp()->GetBypass() && track->GetMuteComp()->GetBypass() &&
+                track->GetOutputComp()->GetBypass() && track->GetEQComp()->GetBypass());
+
+    // A send brings its own component and output stage; the track's own come first of one name.
+    ASSERT_TRUE(session->AssignAudioSend(track, 3, bus->GetID(), -1));
+    const auto components = track->GetComponents();
+    EXPECT_EQ(Identifiers(components), (std::vector<std::u16string>{u"hbe.Fader", u"hbe.Mute", u"hbe.Output",
+                                                                      u"hbe.Output", u"hbe.Send", u"hv.TrackEQ"}));
+    EXPECT_EQ(components[2], track->GetOutputComp());
+    const auto send = track->GetAudioSendComp(3);
+    EXPECT_EQ(components[3], send->GetOutputComponent());
+    EXPECT_EQ(send->GetParam(hbe::AudioSendComp::kVolume), 1e-15f) << "silent until raised";
+
+    // A copy made for a render keeps the settings and automation, under identities of its own.
+    track->GetFaderComp()->SetParam(hbe::AudioFaderComp::kPan, 30.0f);
+    track->GetFaderComp()->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes({{0.1f, 5}});
+    track->SetSumToMono(true);
+    const auto copy = track->Clone();
+    EXPECT_NE(copy->GetFaderComp(), track->GetFaderComp());
+    EXPECT_NE(copy->GetFaderComp()->GetGuid(), track->GetFaderComp()->GetGuid());
+    EXPECT_EQ(copy->GetFaderComp()->GetParam(hbe::AudioFaderComp::kPan), 30.0f);
+    EXPECT_TRUE(copy->GetFaderComp()->GetBypass());
+    EXPECT_TRUE(copy->IsSumToMono());
+    EXPECT_EQ(copy->GetFaderComp()->GetAllNonEmptyKeyframes().size(), 1u);
+    EXPECT_NE(copy->GetEQComp()->GetAudioFilter(), track->GetEQComp()->GetAudioFilter());
+    EXPECT_EQ(copy->GetAudioSendComp(3)->GetParam(hbe::AudioSendComp::kVolume), 1e-15f);
+}
+
+TEST(TrackComponents, TheMuteComponentIsTheTracksMute)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    std::vector<bool> heard;
+    track->GetMuteStateChangedSignal().connect([&](bool muted, hbe::AudioTrack*) { heard.push_back(muted); });
+    track->SetMute(true);
+    track->SetMute(true);
+    EXPECT_TRUE(track->GetMuteComp()->IsMuted());
+    track->GetMuteComp()->SetParam(0, 0.0f); // as a session or automation sets it
+    EXPECT_FALSE(track->IsMuted());
+    EXPECT_FALSE(track->IsMuting());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+
+    // The component may outlive its track.
+    const auto mute = track->GetMuteComp();
+    track.reset();
+    mute->SetMuted(true);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST(TrackComponents, AWritePassHandsOverWhatItReplacedOnceForTheParametersItWrote)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    const auto volume = track->GetFaderComp()->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kVolume);
+    const auto pan = track->GetFaderComp()->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kPan);
+    const hvc::KeyframeSet drawn{{0.25f, 0}, {0.25f, 48000}};
+    volume->GetKeyframeContainer().SetKeyframes(drawn);
+    pan->GetKeyframeContainer().SetKeyframes({{0.5f, 100}});
+    volume->WriteKeyframes(24000, 48000, {{0.5f, 24000}, {0.4f, 36000}});
+
+    // As the automation writer walks them: what changed is the one parameter written.
+    int changed = 0;
+    for (const ComponentPtr& c : track->GetComponents()) {
+        const auto params = c->GetAudioParams();
+        for (unsigned i = 0; params && i < params->GetNumParams(); ++i) {
+            const auto param = params->GetAudioParam(int(i));
+            const hvc::KeyframeSet before = param->DetachPreviousKeyframes();
+            if (before != param->GetKeyframeContainer().GetKeyframes()) {
+                ++changed;
+                EXPECT_EQ(param, volume);
+                EXPECT_EQ(before, drawn);
+            }
+        }
+    }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(volume->DetachPreviousKeyframes(), volume->GetKeyframeContainer().GetKeyframes()) << "once";
+}
+
+TEST(ClipComponents, SlotsHoldTheGainFirstThenTheRacksEffects)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 48000, 0, Stereo(), nullptr);
+    EXPECT_EQ(clip->GetComponentSlots(), std::vector<hbe::ComponentSlot>{hbe::kComponentSlot_ClipGain});
+    EXPECT_EQ(uint32_t(hbe::kComponentSlot_ClipGain), 0xFFFFFFF0u);
+    const ComponentPtr gain = clip->GetComponent(hbe::kComponentSlot_ClipGain);
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(gain, clip->GetVolumeComp());
+    EXPECT_EQ(gain->GetAudioParams()->GetAudioParam(0)->GetName(), u"Volume");
+
+    auto rack = clip->GetOrCreateAudioHvCompRack();
+    const auto effect = hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify"));
+    ASSERT_TRUE(rack->SetSlotInfo(7, {effect}));
+    ASSERT_TRUE(rack->SetSlotInfo(2, {hbe::AudioHvComp::Create(effect->GetAudioFilter()->Clone())}));
+    EXPECT_EQ(clip->GetComponentSlots(),
+              (std::vector<hbe::ComponentSlot>{hbe::kComponentSlot_ClipGain, hbe::ComponentSlot(2), hbe::ComponentSlot(7)}));
+    EXPECT_EQ(clip->GetComponent(hbe::ComponentSlot(7)), effect);
+    EXPECT_FALSE(clip->GetComponent(hbe::ComponentSlot(3))) << "empty";
+    EXPECT_FALSE(clip->GetComponent(hbe::ComponentSlot(16)));
+    EXPECT_FALSE(clip->GetComponent(hbe::ComponentSlot(0xFFFFFFF1u)));
+
+    // The mute component is the clip's mute, and its changes are the clip's.
+    int changes = 0;
+    clip->GetClipChangedSignal().connect([&](boost::intrusive_ptr<hbe::Clip>) { ++changes; });
+    clip->GetMuteComp()->SetMuted(true);
+    EXPECT_TRUE(clip->IsMuted());
+    clip->SetMuted(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(clip->GetOutputComp()->GetAudioFormat().GetChannelCount(), 2);
+    clip->SetPartialSourceChannels({1});
+    EXPECT_EQ(clip->GetOutputComp()->GetAudioFormat().GetChannelCount(), 1) << "the clip's format";
+}
+
+TEST(ClipComponents, KeyframeInformationIsKeptWithTheClipAndNamesACopysOwnComponents)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 48000, 0, Stereo(), nullptr);
+    const auto effect = hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify"));
+    ASSERT_TRUE(clip->GetOrCreateAudioHvCompRack()->SetSlotInfo(4, {effect}));
+    const hvc::KeyframeSet envelope{{0.25f, 0}, {0.0f, 1000, true, false}};
+    clip->GetVolumeComp()->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes(envelope);
+
+    // Every parameter of every occupied slot, in slot then index order.
+    std::vector<hbe::ComponentKeyframeInfo> infos;
+    std::vector<std::pair<ComponentPtr, uint32_t>> visited;
+    hbe::AudioClipUtils::IterateOverClipComponents(
+        clip, [&](const ComponentPtr& c, uint32_t index, const hvc::KeyframeSet& keyframes) {
+            visited.emplace_back(c, index);
+            hbe::AudioClipUtils::GetComponentsKeyframesInfo(infos, c, index, keyframes);
+        });
+    ASSERT_EQ(visited.size(), 3u); // volume, pan, the effect's gain
+    EXPECT_EQ(visited[0], std::make_pair(ComponentPtr(clip->GetVolumeComp()), 0u));
+    EXPECT_EQ(visited[1], std::make_pair(ComponentPtr(clip->GetVolumeComp()), 1u));
+    EXPECT_EQ(visited[2], std::make_pair(ComponentPtr(effect), 0u));
+    EXPECT_EQ(infos[0].component, clip->GetVolumeComp()->GetGuid());
+    EXPECT_EQ(infos[0].keyframes, envelope);
+    EXPECT_TRUE(infos[1].keyframes.empty());
+
+    hbe::AudioClipUtils::SetClipComponentInfos(clip, infos);
+    const auto stored = hbe::AudioClipUtils::GetClipComponentInfos(clip);
+    ASSERT_EQ(stored, infos) << "the flags and times too";
+
+    // A copy keeps the information, naming its own components.
+    const auto copy = boost::dynamic_pointer_cast<AudioSourceSequenceClip>(clip->Clone(true));
+    ASSERT_TRUE(copy);
+    const auto copied = hbe::AudioClipUtils::GetClipComponentInfos(copy);
+    ASSERT_EQ(copied.size(), 3u);
+    EXPECT_EQ(copied[0].component, copy->GetVolumeComp()->GetGuid());
+    EXPECT_EQ(copied[2].component, copy->GetComponent(hbe::ComponentSlot(4))->GetGuid());
+    EXPECT_EQ(copied[0].keyframes, envelope);
+    EXPECT_EQ(copy->GetVolumeComp()->GetAllNonEmptyKeyframes().at(0).GetKeyframes(), envelope);
+    // A plain copy has no rack: what named the rack's effect goes.
+    EXPECT_EQ(hbe::AudioClipUtils::GetClipComponentInfos(boost::dynamic_pointer_cast<hbe::AudioClip>(clip->Clone(false))).size(), 2u);
+
+    // Damaged: a keyframe record cut short ends the list there.
+    clip->GetPropertyList()->SetNestedProperty("ComponentKeyframeInfos", "1/Keyframes", std::string(13, '\0'));
+    EXPECT_EQ(hbe::AudioClipUtils::GetClipComponentInfos(clip).size(), 1u);
+    clip->GetPropertyList()->SetNestedProperty("ComponentKeyframeInfos", "Count", 4000000000u);
+    EXPECT_EQ(hbe::AudioClipUtils::GetClipComponentInfos(clip).size(), 1u);
+    hbe::AudioClipUtils::SetClipComponentInfos(clip, {});
+    EXPECT_TRUE(hbe::AudioClipUtils::GetClipComponentInfos(clip).empty());
+    EXPECT_FALSE(clip->GetPropertyList()->HasProperty("ComponentKeyframeInfos"));
+    EXPECT_TRUE(hbe::AudioClipUtils::GetClipComponentInfos(nullptr).empty());
+}
+
+TEST(ClipComponents, TheElasticValuesOfAClipsStretchSettings)
+{
+    const hbe::ElasticStretchEffectParameters p{hbe::StretchParameters()};
+    EXPECT_FLOAT_EQ(p.GetTransientSensitivity(), 9.0f / 99.0f);
+    EXPECT_FLOAT_EQ(p.GetWindowSize(), 20.0f / 90.0f);
+}
+
+} // namespace
