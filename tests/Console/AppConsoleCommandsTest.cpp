@@ -10,6 +10,7 @@
 #include "Batch/FavoriteManager.h"
 #include "Console/AppConsoleCommands.h"
 #include "Document/DocumentManager.h"
+#include "Asset/AssetSpecifier.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "Startup/Initializer.h"
@@ -156,7 +157,7 @@ TEST_F(AppConsole, TrackAndBitDepthCommandsCountOneNumber)
 TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
 {
     boost::intrusive_ptr<app::MultitrackDocument> document(
-        new app::MultitrackDocument(boost::intrusive_ptr<app::MultitrackAsset>(new app::MultitrackAsset())));
+        app::MultitrackDocument::Create(nullptr));
     app::ConsoleCommands::SetActiveDocumentFunction([document] { return document; });
     const struct { const char16_t* line; pliox::AudioSampleType type; } cases[] = {
         {u"app.SetRecordingBitDepth 16", pliox::kAudioSampleType_16Bit},
@@ -178,7 +179,7 @@ TEST_F(AppConsole, RecordingBitDepthMapsToSampleTypes)
 TEST_F(AppConsole, TheActiveDocumentIsTheManagersUnlessAnotherIsInstalled)
 {
     boost::intrusive_ptr<app::MultitrackDocument> session(
-        new app::MultitrackDocument(boost::intrusive_ptr<app::MultitrackAsset>(new app::MultitrackAsset())));
+        app::MultitrackDocument::Create(nullptr));
     app::DocumentManager& manager = app::DocumentManager::Get();
     manager.AddDocuments({session});
     manager.SetActiveDocument(session);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Asset/AssetSpecifier.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
@@ -17,7 +18,7 @@ using app::session::SessionOpener;
 
 TEST_F(OpenTest, ASessionFileOpensAsItsSessionAlone)
 {
-    boost::intrusive_ptr<app::MultitrackDocument> made(new app::MultitrackDocument(nullptr));
+    boost::intrusive_ptr<app::MultitrackDocument> made(app::MultitrackDocument::Create(nullptr));
     SessionOpener::SetSessionMaker([&](SpecifierPtr, hbe::ExtendedErrorInfo&, SessionOpener::FileErrors*) { return made; });
     DocumentList documents = {nullptr};
     hbe::ExtendedErrorInfo error;

@@ -89,10 +89,10 @@ private:
 
 boost::intrusive_ptr<MultitrackDocument> NewSession(int64_t duration)
 {
-    auto asset = app::MultitrackAsset::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), 48000,
-                                                 zvmediatypes::CreateStereoChannelLayout());
-    asset->GetMultitrackSequence()->SetDuration(duration);
-    return new MultitrackDocument(asset);
+    auto session = MultitrackDocument::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), 48000,
+                                                 zvmediatypes::CreateStereoChannelLayout(), false);
+    session->GetMultitrackSequence()->SetDuration(duration);
+    return session;
 }
 
 boost::intrusive_ptr<WaveDocument> NewWave()

@@ -27,7 +27,7 @@ TEST(SessionOpener, WithoutAMakerNoSessionOpensAndTheErrorSaysSo)
 TEST(SessionOpener, AnInstalledMakerOpensTheSessions)
 {
     zvcore::threads::RegisterMainThread();
-    boost::intrusive_ptr<app::MultitrackDocument> made(new app::MultitrackDocument(nullptr));
+    boost::intrusive_ptr<app::MultitrackDocument> made(app::MultitrackDocument::Create(nullptr));
     zvcore::UTF16String askedFor;
     SessionOpener::SetSessionMaker([&](boost::intrusive_ptr<app::AssetSpecifier> specifier, hbe::ExtendedErrorInfo& error,
                                        SessionOpener::FileErrors* fileErrors) {

@@ -1,58 +1,451 @@
 #pragma once
-// The document of a multitrack session: its asset, the recording bit depth and, while recording,
-// the recording helper. Found among the open documents by its type; as a referrer it keeps the
-// documents whose files its clips use.
+// The document of a multitrack session: the back-end sequence its asset holds, and what the back
+// end does not keep: the track, clip and clip-group selections, the connections to the sequence,
+// the asset, the transport and the preferences, the source documents its clips play, the folders
+// beside the session file, per-clip and per-track jobs, mixing options, counters for new names
+// and hues, session properties and its own signals (MultitrackDocumentSignals.h). Every edit is
+// posted as one undo entry through PostEdit. Main thread; held by boost::intrusive_ptr.
+//
+// The members are grouped by concern below; each group's definitions live in private/:
+//   MultitrackDocument.cpp             creation, destruction, forwarding queries, mixing options,
+//                                      session state getters and signals
+//   MultitrackDocumentConnections.cpp  InitConnections, the shell's handlers, notifications,
+//                                      Activate
+//   MultitrackDocumentBusy.cpp         busy state and closing
+//   MultitrackDocumentUndo.cpp         PostEdit, the undo hooks, the start time
+//   MultitrackDocumentFolders.cpp      the session folders and their per-user fallback
+//   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences
+//   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
+//   MultitrackDocumentJobs.cpp         the asset's jobs
+//   MultitrackDocumentRecording.cpp    the transport's recording signals
+//   MultitrackDocumentEffectsRack.cpp  the effects-rack context
+//   MultitrackDocumentStretch.cpp      stretch renders of clips
+//   MultitrackDocumentGroups.cpp       clip groups
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/slot.hpp>
 
 #include "Asset/MultitrackAsset.h"
 #include "Document/Document.h"
 #include "Document/DocumentReferrer.h"
 #include "Multitrack/RecordingHelper.h"
+#include "Multitrack/SignalConnectionMap.h"
+#include "Racks/EffectsRackContext.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/FadeParams.h"
+#include "hbe/MetronomeSoundType.h"
+#include "hbe/pliox/AudioSampleType.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/UTF16String.h"
 #include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/File.h"
+
+namespace hbe {
+class AsyncOperation;
+class AudioClipTrack;
+class AudioSourceSequenceClip;
+class AudioTrack;
+class Clip;
+class ClipMove;
+class MultitrackSequence;
+class Track;
+class VideoClip;
+class VideoClipTrack;
+} // namespace hbe
+namespace zvundo {
+class Action;
+}
 
 namespace app {
 
+class AssetSpecifier;
+class ClipGroup;
+class WaveDocument;
+class MultitrackClipSignal;
+class MultitrackMediaRelinkedSignal;
+class MultitrackGroupChangedSignal;
+class MultitrackMetronomeEnabledSignal;
+class MultitrackMetronomeSoundTypeSignal;
+class MultitrackClipMoveOrTrimSignal;
+class MultitrackDocumentChangedSignal;
+class SessionPropertyChangedSignal;
+
+namespace session {
+class SessionUIState;
+}
+namespace utility {
+template <typename T>
+class SelectionManager;
+}
+
 class MultitrackDocument : public Document, public DocumentReferrer {
 public:
-    /// A document over `asset` (null for a document without one), recording at the asset's depth.
-    explicit MultitrackDocument(boost::intrusive_ptr<MultitrackAsset> asset);
+    using TrackPtr = boost::intrusive_ptr<hbe::Track>;
+    using ClipPtr = boost::intrusive_ptr<hbe::Clip>;
+    using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
+    using TrackSelectionManager = utility::SelectionManager<TrackPtr>;
+    using ClipSelectionManager = utility::SelectionManager<ClipPtr>;
+    using ClipGroupManager = utility::SelectionManager<boost::intrusive_ptr<ClipGroup>>;
+    using ClipList = std::vector<ClipPtr>;
+    using SessionPropertySlot = boost::signals2::slot<void(const std::string&, const std::string&)>;
 
+    /// The device a session was saved with, remembered while that device is absent.
+    struct NullDeviceInfo {
+        zvcore::UTF16String inputDeviceID;
+        zvcore::UTF16String outputDeviceID;
+        zvaudiodevice::PortList inputPorts;
+        zvaudiodevice::PortList outputPorts;
+
+        bool IsEmpty() const
+        {
+            return inputDeviceID.empty() && outputDeviceID.empty() && inputPorts.empty() && outputPorts.empty();
+        }
+    };
+
+    // --- creation
+    /// A document for an existing session file; the session opener fills it.
+    static boost::intrusive_ptr<MultitrackDocument> Create(const boost::intrusive_ptr<AssetSpecifier>& specifier);
+    /// A new, empty session in the rate and channel layout, with a recording helper; with
+    /// `addDefaultTracks`, the default tracks. Its master and metronome racks ask it for time.
+    static boost::intrusive_ptr<MultitrackDocument>
+    CreateNew(const boost::intrusive_ptr<AssetSpecifier>& specifier, int sampleRate,
+              const std::vector<zvmediatypes::AudioChannelDescription>& channels, bool addDefaultTracks);
+
+    // --- document queries
     /// kMultitrackDocumentID.
     const zvcore::utility::Guid& GetType() const override;
-    /// The session's multitrack asset; null without one.
     boost::intrusive_ptr<Asset> GetAsset() override;
-    /// The session's length; 0 without an asset.
+    /// Null without an asset.
+    virtual boost::intrusive_ptr<MultitrackAsset> GetMultitrackAsset() const;
+    /// The asset's sequence; null without one.
+    boost::intrusive_ptr<hbe::MultitrackSequence> GetMultitrackSequence() const;
     int64_t GetDuration() const override;
+    bool HasAudio() const override;
+    bool HasVideo() const override;
+    /// The mix's channels; 0 without an asset.
+    int GetChannelCount() const override;
+    /// The end of the last clip; 0 without a sequence.
+    int64_t GetContentDuration() const;
 
-    /// Null when the document has no asset.
-    boost::intrusive_ptr<MultitrackAsset> GetMultitrackAsset() const { return asset_; }
-
-    /// The sample type new recordings are written with: 20, 30 or 40 for 16, 24 or 32 bits.
-    pliox::AudioSampleType GetBitDepth() const { return bitDepth_; }
-    /// Stores the depth and hands it to the asset and, while there is one, the recording helper.
+    // --- session settings
+    /// The sample type new recordings, bounces and merges are written with.
+    pliox::AudioSampleType GetBitDepth() const { return mBitDepth; }
+    /// Stores the type and hands it to the asset and the recording helper.
     void SetBitDepth(pliox::AudioSampleType type);
+    /// Null for a session opened from a file.
+    boost::intrusive_ptr<RecordingHelper> GetRecordingHelper() const { return mRecordingHelper; }
+    void GetMixingOptions(bool& logarithmic, double& panPower) const;
+    /// Stores both; a pan power outside -6 to -2 dB (or not a number) reloads both from the
+    /// preferences instead. Then the back end's pan law follows.
+    void SetMixingOptions(bool logarithmic, double panPower);
+    const zvcore::UTF16String& GetOriginalFilePath() const { return mOriginalFilePath; }
+    void SetOriginalFilePath(const zvcore::UTF16String& path) { mOriginalFilePath = path; }
+    std::pair<unsigned int, unsigned int> GetSelectTakeCommandRange() const { return mSelectTakeCommandRange; }
+    void SetSelectTakeCommandRange(const std::pair<unsigned int, unsigned int>& range) { mSelectTakeCommandRange = range; }
+    int32_t GetControlSurfaceChannelOffset() const { return mControlSurfaceChannelOffset; }
+    void SetControlSurfaceChannelOffset(int32_t offset) { mControlSurfaceChannelOffset = offset; }
+    /// True, copying the value, when the key is present.
+    bool GetProperty(const std::string& key, std::string& value) const;
+    /// Session properties change through SetProperty; slots hear (key, value).
+    boost::signals2::connection RegisterSessionPropertyChangedCallback(const SessionPropertySlot& slot);
+    boost::intrusive_ptr<session::SessionUIState> GetSessionUIState() const;
+    zvcore::filesupport::File GetAutoSaveFile() const override { return mAutoSaveFile; }
+    /// True.
+    bool SetAutoSaveFile(const zvcore::filesupport::File& file);
 
-    /// The helper of the recording in progress; null when not recording. A new helper records at
-    /// the document's depth.
-    boost::intrusive_ptr<RecordingHelper> GetRecordingHelper() const { return recordingHelper_; }
-    void SetRecordingHelper(boost::intrusive_ptr<RecordingHelper> helper);
+    // --- device ports
+    /// The device's ports of one side, or those remembered of the absent device the session was
+    /// saved with while any of that is remembered.
+    zvaudiodevice::PortList GetPortList(bool input) const;
+    const NullDeviceInfo& GetNullDeviceInfo() const { return mNullDeviceInfo; }
+    /// Replaces the remembered device (the session opener's, for an absent device).
+    void SetNullDeviceInfo(const NullDeviceInfo& info) { mNullDeviceInfo = info; }
 
+    // --- clips and their documents
+    /// The clips playing the document, in map order; none for a null document.
+    ClipList GetClipsForDocument(const boost::intrusive_ptr<Document>& document) const;
+
+    // --- selections
+    boost::intrusive_ptr<TrackSelectionManager> GetTrackSelectionManager() const;
+    boost::intrusive_ptr<ClipSelectionManager> GetClipSelectionManager() const;
+    boost::intrusive_ptr<ClipGroupManager> GetClipGroupManager() const;
+
+    // --- signals (MultitrackDocumentSignals.h), fired on the main thread
+    MultitrackClipSignal& GetClipBusyStateChangedSignal();
+    MultitrackMediaRelinkedSignal& GetMediaRelinkedSignal();
+    MultitrackGroupChangedSignal& GetGroupChangedSignal();
+    MultitrackMetronomeEnabledSignal& GetMetronomeEnabledStateChangedSignal();
+    MultitrackMetronomeSoundTypeSignal& GetMetronomeSoundTypeChangedSignal();
+    MultitrackClipMoveOrTrimSignal& GetInteractiveClipMoveOrTrimSignal();
+    MultitrackDocumentChangedSignal& GetMultitrackDocumentChangedSignal();
+    /// Fires the document-changed signal.
+    void SendOutMultitrackDocumentChangedSignal();
+
+    // --- notifications and activation
+    /// The base's notice, then the metronome's pattern follows the time and beat settings.
+    void NotifyTimeInfoChanged() override;
+    /// The back end's pan law takes the session's mixing options, a playing player restarting
+    /// around the change.
+    void NotifyMixingOptionChanged();
+    void Activate() override;
+
+    // --- busy state and closing
+    BusyType GetBusyType() const override;
+    bool IsBusy() const override;
+    bool IsBusyCancellable() const override;
+    /// Clears a raised alert; else cancels the asset's job.
+    void CancelBusy() override;
+    /// The job's progress in percent, 0 to 100.
+    unsigned int GetBusyProgress() const override;
+    double GetBusyTimeLeft() const override;
+    zvcore::UTF16String GetBusyDescription() const override;
+    bool IsPlayable() const override;
+    /// False while the asset works or a conformed copy is being made.
+    bool CanClose() const override;
+    int GetPriorityForClose() override;
+    /// Stops the per-clip jobs, closes the pre-rendered files and ends crash recovery before
+    /// the base lets go of the history.
+    void SetDocumentReadyForClose() override;
+
+    // --- start time
+    /// Posts the change of the SMPTE start as one undo entry.
+    void PostStartTimeAction(int64_t start);
+    /// The metronome's bar offset follows the start.
+    void SetSMPTEStart(int64_t start) override;
+
+    // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
 
 protected:
+    /// The document of an existing session file.
+    explicit MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
+    /// A new session in the rate and layout.
+    MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier, int sampleRate,
+                       const std::vector<zvmediatypes::AudioChannelDescription>& channels);
     ~MultitrackDocument() override;
 
+    // --- undo hooks
+    void OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo::Action> action) override;
+    void OnUndoStackEndChange() override;
+
+    // --- posting edits
+    /// How a command's actions become one undo entry.
+    struct EditPost {
+        /// The editor's action; nothing is posted without it.
+        ActionPtr main;
+        /// Added after the main action, in order.
+        std::vector<ActionPtr> followUps;
+        /// Restorers of the selections before and after go on the main action.
+        bool changesSelection = false;
+        /// A playback-safe container, else a plain multi-action.
+        bool playbackSafe = true;
+        /// The container's name and type; empty takes the main action's.
+        zvcore::UTF16String name;
+        zvcore::UTF16String actionType;
+        /// Run after posting, before the after-restorer is made (selecting the result).
+        boost::function<void()> selectResult;
+    };
+    /// Posts the edit on the history as one entry (performing it). False, posting nothing, without
+    /// a history or a main action.
+    bool PostEdit(const EditPost& edit);
+
 private:
-    /// No state of its own yet.
+    using DocumentPtr = boost::intrusive_ptr<Document>;
+    using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
+    using Connection = boost::signals2::scoped_connection;
+
+    using AssetMaker = boost::function<boost::intrusive_ptr<MultitrackAsset>()>;
+    /// Both constructors: the members, then the asset, then its connections and the mixing options.
+    explicit MultitrackDocument(const AssetMaker& makeAsset);
+
+    // --- connections and the shell's handlers
+    void InitConnections();
+    void OnClipChanged(ClipPtr clip);
+    void OnClipAudioDataChanged(ClipPtr clip);
+    void OnClipRemoved(ClipPtr clip);
+    void OnClipsMoved(const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves);
+    void OnClipSelectionChanged();
+    void OnDurationChanged(int64_t oldDuration, int64_t newDuration);
+    /// Whether the clip plays a rendered stretch that neither its running render in `operations`
+    /// nor its present stretched copy covers any more.
+    static bool IsClipStretchRenderStale(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                                         const std::map<ClipPtr, boost::intrusive_ptr<hbe::AsyncOperation>>& operations);
+    void LoadMixingOptionsFromPreferences();
+
+    // --- track signals and preferences
+    void OnAudioTrackAdded(boost::intrusive_ptr<hbe::AudioTrack> track);
+    void OnAudioTrackRemoved(boost::intrusive_ptr<hbe::AudioTrack> track);
+    void OnTrackOutputChanged();
+    void OnTrackSelectionChanged(const std::vector<TrackPtr>& changed);
+    void OnTrackNameChanged(hbe::Track* track, const zvcore::UTF16String& name);
+    void OnTrackMuteStateChanged();
+    void OnTrackSoloStateChanged(bool solo, hbe::AudioTrack* track);
+    void OnMultitrackSettingsChanged();
+
+    // --- the clips' source documents and video streams
+    void OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip,
+                                        boost::intrusive_ptr<hbe::AudioClipTrack> track);
+    void OnVideoClipAdded(boost::intrusive_ptr<hbe::VideoClip> clip, boost::intrusive_ptr<hbe::VideoClipTrack> track);
+    void OnCreateVideoPlaybackStream(boost::intrusive_ptr<hbe::VideoClip> clip,
+                                     boost::intrusive_ptr<hbe::VideoClipTrack> track);
+    void OnRemoveVideoPlaybackStream(boost::intrusive_ptr<hbe::VideoClip> clip,
+                                     boost::intrusive_ptr<hbe::VideoClipTrack> track);
+    /// The document the clip plays from; null for none.
+    DocumentPtr GetDocumentForClip(const ClipPtr& clip) const;
+    /// The first clip of the first video track; null for none.
+    boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
+    void OnWaveDocumentExportFinished(WaveDocumentPtr document, bool success);
+
+    // --- the asset's jobs
+    void OnJobProcessingStarted(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool own);
+    void OnJobProcessingFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool own);
+
+    // --- recording
+    void OnRecordArmedStateChanged(bool armed, hbe::AudioClipTrack* track);
+    void OnRecordPunchIn(int64_t position, int64_t length);
+    void OnRecordPunchOut(int64_t position);
+    void OnTransportStarted();
+    void OnTransportStopped();
+
+    // --- effects-rack context
+    void UpdateEffectsRackContext();
+
+    // --- stretch renders
+    /// While the history changes, the clip waits in mStretchChangedClips for its end.
+    void NotifyClipStretchChanged(const ClipPtr& clip);
+    void UpdateStretchClipRenders();
+
+    // --- clip groups
+    void OnGroupsChanged(const std::vector<boost::intrusive_ptr<ClipGroup>>& groups);
+
+    // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
-    // saved
-    boost::intrusive_ptr<MultitrackAsset> asset_;
-    pliox::AudioSampleType bitDepth_;
-    // transient
-    boost::intrusive_ptr<RecordingHelper> recordingHelper_;
+    // --- fields, in the order they are made (and destroyed in reverse)
+    // saved: the session and its selections
+    boost::intrusive_ptr<MultitrackAsset> mAsset;
+    zvcore::UTF16String mOriginalFilePath;
+    boost::intrusive_ptr<TrackSelectionManager> mTrackSelectionManager;
+    boost::intrusive_ptr<ClipSelectionManager> mClipSelectionManager;
+    boost::intrusive_ptr<ClipGroupManager> mClipGroupManager;
+    boost::intrusive_ptr<session::SessionUIState> mSessionUIState;
+    // transient: clips' sources and offline clips' files
+    std::map<ClipPtr, DocumentPtr> mClipDocuments;
+    std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>> mOfflineClipSpecifiers;
+    std::vector<boost::intrusive_ptr<AssetSpecifier>> mMissingUnreferencedFiles;
+    std::vector<boost::intrusive_ptr<AssetSpecifier>> mUnreferencedFiles;
+    // connections made by InitConnections: sequence, asset, selections, effects-rack context
+    Connection mClipAddedConnection;
+    Connection mVideoClipAddedConnection;
+    Connection mClipRemovedConnection;
+    Connection mClipsMovedConnection;
+    Connection mOutputAssignedConnection;
+    Connection mOutputPortAssignedConnection;
+    Connection mCreateVideoStreamConnection;
+    Connection mRemoveVideoStreamConnection;
+    Connection mJobStartedConnection;
+    Connection mJobFinishedConnection;
+    Connection mTrackSelectionConnection;
+    Connection mClipSelectionConnection;
+    Connection mClipTrackAddedConnection;
+    Connection mBusTrackAddedConnection;
+    Connection mTrackRemovedConnection;
+    Connection mEffectsRackModeConnection;
+    // ... the transport
+    Connection mPunchInConnection;
+    Connection mPunchOutConnection;
+    Connection mTransportStartedConnection;
+    Connection mTransportStoppedConnection;
+    // ... the duration and the preferences
+    Connection mDurationConnection;
+    Connection mSettingsConnection;
+    // per-object connections
+    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioClipTrack*)> mTrackRecordArmConnections;
+    std::map<WaveDocumentPtr, Connection> mDecompressConnections;
+    std::map<WaveDocumentPtr, Connection> mConformConnections;
+    std::map<DocumentPtr, Connection> mDocumentBusyConnections;
+    std::map<DocumentPtr, Connection> mDocumentChangeConnections;
+    std::vector<Connection> mClipRecordingStartedConnections;
+    std::unique_ptr<MultitrackClipSignal> mClipBusyStateChangedSignal;
+    // conforming and decompressing sources: the insertion time each waits with
+    std::map<WaveDocumentPtr, int64_t> mPendingConformClips;
+    std::map<WaveDocumentPtr, int64_t> mPendingDecompressClips;
+    /// Conformed copy to the document it was made from.
+    std::map<WaveDocumentPtr, WaveDocumentPtr> mConformedDocuments;
+    // folders beside the session file
+    zvcore::filesupport::Dir mConformedFilesDir;
+    zvcore::filesupport::Dir mRenderedFilesDir;
+    zvcore::filesupport::Dir mBouncedFilesDir;
+    zvcore::filesupport::Dir mMergedFilesDir;
+    // counters for new names
+    int32_t mNextMixdownNumber = 1;
+    int32_t mNextClipTrackNumber = 0;
+    int32_t mNextBusTrackNumber = 0;
+    EffectsRackContext::MultitrackMode mEffectsRackMode = EffectsRackContext::kMultitrackMode_Track;
+    boost::intrusive_ptr<RecordingHelper> mRecordingHelper;
+    pliox::AudioSampleType mBitDepth = pliox::kAudioSampleType_32BitFloat;
+    NullDeviceInfo mNullDeviceInfo;
+    std::pair<unsigned int, unsigned int> mSelectTakeCommandRange{0, 0};
+    utility::SignalConnectionMap<TrackPtr, void(hbe::Track*, const zvcore::UTF16String&)> mTrackNameConnections;
+    utility::SignalConnectionMap<ClipPtr, void(ClipPtr)> mClipChangedConnections;
+    utility::SignalConnectionMap<WaveDocumentPtr, void(WaveDocumentPtr, bool)> mWaveDocumentExportConnections;
+    ClipList mUniqueClipsInProcess;
+    zvcore::filesupport::File mAutoSaveFile;
+    std::unique_ptr<MultitrackMediaRelinkedSignal> mMediaRelinkedSignal;
+    // per-clip jobs
+    std::map<ClipPtr, boost::intrusive_ptr<hbe::AsyncOperation>> mClipOperations;
+    /// The stretch render that starts when the clip's running one has ended.
+    std::map<ClipPtr, boost::intrusive_ptr<hbe::AsyncOperation>> mPendingStretchRenders;
+    std::unique_ptr<MultitrackGroupChangedSignal> mGroupChangedSignal;
+    std::unique_ptr<MultitrackMetronomeEnabledSignal> mMetronomeEnabledStateChangedSignal;
+    std::unique_ptr<MultitrackMetronomeSoundTypeSignal> mMetronomeSoundTypeChangedSignal;
+    // interactive edits
+    bool mAutoCrossfade = true;
+    hbe::FadeParams mDefaultFadeParams{0, 0, false, false, 0, 0.0f, false};
+    // clip groups
+    int32_t mNextGroupNumber = 1;
+    double mNextGroupHue = 74.0;
+    Connection mGroupManagerConnection;
+    std::unique_ptr<MultitrackClipMoveOrTrimSignal> mInteractiveClipMoveOrTrimSignal;
+    /// Clips whose stretch changed during the present undo change.
+    std::set<ClipPtr> mStretchChangedClips;
+    // mixing options
+    bool mStereoPanModeLogarithmic = false;
+    double mPanPower = -3.0;
+    bool mRendererNeedsReset = false;
+    // merging
+    bool mMergeMasterWidened = false;
+    bool mMergeTrackWidened = false;
+    bool mMergePanModeToRestore = false;
+    /// Not owned.
+    hbe::Track* mLastSelectedTrack = nullptr;
+    hbe::AudioFormat mMergeFormat;
+    hbe::AudioFormat mMergeSourceFormat;
+    std::unique_ptr<MultitrackDocumentChangedSignal> mMultitrackDocumentChangedSignal;
+    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioTrack*)> mTrackMuteConnections;
+    utility::SignalConnectionMap<TrackPtr, void(bool, hbe::AudioTrack*)> mTrackSoloConnections;
+    bool mTrackSoloingInProgress = false;
+    // undo
+    bool mNotifyChangedAfterUndo = false;
+    bool mInUndoChange = false;
+    bool mTrackMutingInProgress = false;
+    bool mNotifyChangedOnClipChange = false;
+    /// Which clips of a merge in progress were muted, in merge order.
+    std::vector<bool> mMergeInfo;
+    // saved: session properties
+    std::map<std::string, std::string> mProperties;
+    std::unique_ptr<SessionPropertyChangedSignal> mSessionPropertyChangedSignal;
+    int32_t mControlSurfaceChannelOffset = 0;
 };
 
 /// The per-user folder that stands in for a session folder that cannot be written: the user's

@@ -1,11 +1,18 @@
 #pragma once
-// The view state undo puts back around an action of a multitrack session: the document restorer's
-// time selection and action region, and the document itself, which the restorer keeps alive for
-// as long as the history holds it.
+// The state undo puts back around an action of a multitrack session: the document restorer's time
+// selection and action region, then the session's track and clip selections in their order. The
+// restorer keeps the document alive for as long as the history holds it.
+
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Document/DocumentStateRestorer.h"
+
+namespace hbe {
+class Clip;
+class Track;
+} // namespace hbe
 
 namespace app {
 
@@ -13,18 +20,23 @@ class MultitrackDocument;
 
 class MultitrackDocumentStateRestorer : public DocumentStateRestorer {
 public:
-    /// Captures the session's present state.
-    explicit MultitrackDocumentStateRestorer(boost::intrusive_ptr<MultitrackDocument> document);
+    /// Captures the session's present state. @pre `document` is not null. `grouping` marks a restorer of a grouping command;
+    /// it captures and restores the same state.
+    explicit MultitrackDocumentStateRestorer(boost::intrusive_ptr<MultitrackDocument> document, bool grouping = false);
     ~MultitrackDocumentStateRestorer() override;
 
-    /// Puts the selection and the action region back (DocumentStateRestorer::RestoreState).
+    /// The time selection and action region, then the track and the clip selections as captured.
+    /// Clips no track of the session holds any more are left out.
     void RestoreState() override;
-    /// True when the other is a multitrack restorer with the same selection and action region.
+    /// True when the other is a multitrack restorer with the same time selection and action
+    /// region and the same track and clip selections, in the same order.
     /// @pre `other` is a DocumentStateRestorer (see DocumentStateRestorer::MergeIn).
     bool MergeIn(boost::intrusive_ptr<zvundo::StateRestorer> other) override;
 
 private:
     boost::intrusive_ptr<MultitrackDocument> document_;
+    std::vector<boost::intrusive_ptr<hbe::Track>> tracks_;
+    std::vector<boost::intrusive_ptr<hbe::Clip>> clips_;
 };
 
 } // namespace app

@@ -28,6 +28,9 @@ class EffectsRackContext : private boost::noncopyable {
 public:
     using StateRestorerFactory = boost::function<boost::intrusive_ptr<zvundo::StateRestorer>()>;
 
+    /// Whose racks a multitrack session shows: its tracks' or its clips'.
+    enum MultitrackMode : int { kMultitrackMode_Track = 0, kMultitrackMode_Clip = 1 };
+
     /// Made on first use; lives until the module unloads.
     static EffectsRackContext& GetInstance();
 
@@ -37,6 +40,9 @@ public:
     boost::intrusive_ptr<hbe::PreRenderState> GetPreRenderState() const;
     /// A new restorer from the factory; empty without one.
     boost::intrusive_ptr<zvundo::StateRestorer> GetStateRestorer() const;
+
+    /// The tracks' racks until the mode is switched.
+    MultitrackMode GetMultitrackMode() const;
 
     /// Makes them the context. When the document, the rack and the pre-render state are the ones
     /// held already, nothing changes (the factory stays too); otherwise all four are replaced (an

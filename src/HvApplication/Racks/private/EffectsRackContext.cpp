@@ -19,6 +19,7 @@ struct EffectsRackContext::Impl {
     boost::intrusive_ptr<hbe::AudioHvCompRack> rack;
     boost::intrusive_ptr<hbe::PreRenderState> preRenderState;
     StateRestorerFactory stateRestorerFactory;
+    MultitrackMode multitrackMode = kMultitrackMode_Track;
 };
 
 EffectsRackContext& EffectsRackContext::GetInstance()
@@ -40,6 +41,8 @@ EffectsRackContext::~EffectsRackContext() = default;
 boost::intrusive_ptr<Document> EffectsRackContext::GetDocument() const { return impl_->document; }
 boost::intrusive_ptr<hbe::AudioHvCompRack> EffectsRackContext::GetRack() const { return impl_->rack; }
 boost::intrusive_ptr<hbe::PreRenderState> EffectsRackContext::GetPreRenderState() const { return impl_->preRenderState; }
+
+EffectsRackContext::MultitrackMode EffectsRackContext::GetMultitrackMode() const { return impl_->multitrackMode; }
 
 boost::intrusive_ptr<zvundo::StateRestorer> EffectsRackContext::GetStateRestorer() const
 {

@@ -1,0 +1,104 @@
+// How a session's edits become undo entries, what the session does around each change of its
+// history, and the undoable start time.
+
+#include "Multitrack/MultitrackDocument.h"
+
+#include "Multitrack/MultitrackDocumentSignals.h"
+#include "Multitrack/MultitrackDocumentStateRestorer.h"
+#include "Multitrack/SetStartTimeAction.h"
+#include "Undo/HistoryActionTypes.h"
+#include "Undo/MultiUndoer.h"
+#include "Undo/PlaybackSafeMultiAction.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/MetronomeTrack.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvundo/MultiAction.h"
+
+namespace app {
+
+// --- posting edits
+
+bool MultitrackDocument::PostEdit(const EditPost& edit)
+{
+    const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
+    if (!undoer || !edit.main)
+        return false;
+    const boost::intrusive_ptr<MultitrackDocument> self(this);
+    if (edit.changesSelection)
+        edit.main->SetBeforeRestorer(new MultitrackDocumentStateRestorer(self));
+    const zvcore::UTF16String name = edit.name.empty() ? edit.main->GetActionString() : edit.name;
+    const boost::intrusive_ptr<zvundo::MultiAction> container(
+        edit.playbackSafe ? new PlaybackSafeMultiAction(name) : new zvundo::MultiAction(name));
+    container->SetActionType(edit.actionType.empty() ? edit.main->GetActionType() : edit.actionType);
+    container->AddAction(edit.main);
+    for (const ActionPtr& followUp : edit.followUps)
+        container->AddAction(followUp);
+    if (!undoer->PostAction(container))
+        return false;
+    if (edit.changesSelection) {
+        if (edit.selectResult)
+            edit.selectResult();
+        edit.main->SetAfterRestorer(new MultitrackDocumentStateRestorer(self));
+    }
+    return true;
+}
+
+// --- undo hooks
+
+void MultitrackDocument::OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo::Action> action)
+{
+    mInUndoChange = true;
+    Document::OnUndoStackBeforeEachAction(action);
+    if (!IsActive() || !action)
+        return;
+    // A clip change will announce it; otherwise what touches tracks, automation, fades or clip
+    // content is announced when the change ends.
+    if (mNotifyChangedOnClipChange)
+        return;
+    const zvcore::UTF16String& type = action->GetActionType();
+    bool announce = type == kHistoryActionType_ApplyAudioFadeIn || type == kHistoryActionType_ApplyAudioFadeOut;
+    if (!announce && dynamic_cast<const zvundo::MultiAction*>(action.get()))
+        announce = type == u"A;Open" || type == u"A;Paste" || type == u"A;Delete" || type == u"A;Insert";
+    if (announce)
+        mNotifyChangedAfterUndo = true;
+}
+
+void MultitrackDocument::OnUndoStackEndChange()
+{
+    Document::OnUndoStackEndChange();
+    UpdateEffectsRackContext();
+    // Taken out first: a re-render may start another change of the set.
+    const std::set<ClipPtr> stretched = std::move(mStretchChangedClips);
+    mStretchChangedClips.clear();
+    mInUndoChange = false;
+    for (const ClipPtr& clip : stretched)
+        NotifyClipStretchChanged(clip);
+    const bool announce = mNotifyChangedAfterUndo;
+    mNotifyChangedAfterUndo = false;
+    if (announce)
+        SendOutMultitrackDocumentChangedSignal();
+}
+
+// --- start time
+
+void MultitrackDocument::PostStartTimeAction(int64_t start)
+{
+    if (const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer())
+        undoer->PostAction(new SetStartTimeAction(this, start));
+}
+
+void MultitrackDocument::SetSMPTEStart(int64_t start)
+{
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
+    const boost::intrusive_ptr<hbe::MetronomeTrack> metronome =
+        sequence ? sequence->GetAudioTrackGroup()->GetMetronomeTrack() : nullptr;
+    if (const boost::intrusive_ptr<hbe::MetronomeComp> component = metronome ? metronome->GetMetronomeComp() : nullptr) {
+        hbe::MetronomePatternData pattern = component->GetMetronomePatternData();
+        const int rate = GetAudioSampleRate();
+        pattern.startOffsetMilliseconds = rate > 0 ? double(start) / double(rate) * 1000.0 : 0.0;
+        component->SetMetronomePatternData(pattern);
+    }
+    Document::SetSMPTEStart(start);
+}
+
+} // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+// Sessions, tracks and clips made for the tests of the multitrack document.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Asset/AssetSpecifier.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvcore/threads/Threads.h"
+#include "zvmediatypes/AudioChannelLayout.h"
+
+namespace sessiontest {
+
+using SessionPtr = boost::intrusive_ptr<app::MultitrackDocument>;
+using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
+using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+
+/// A new stereo session at 48 kHz, `duration` long, without default tracks.
+inline SessionPtr NewSession(int64_t duration = 0)
+{
+    zvcore::threads::RegisterMainThread();
+    SessionPtr session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), 48000,
+                                                            zvmediatypes::CreateStereoChannelLayout(), false);
+    session->GetMultitrackSequence()->SetDuration(duration);
+    return session;
+}
+
+/// A stereo clip track put at the real index (past the end: above the master).
+inline TrackPtr AddTrack(const SessionPtr& session, int index = 1000)
+{
+    TrackPtr track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Track");
+    session->GetMultitrackSequence()->InsertAudioClipTrack(track, index, false);
+    return track;
+}
+
+/// A clip over [start, end) of the track playing `source` (none: an offline clip).
+inline ClipPtr AddClip(const SessionPtr& session, const TrackPtr& track, int64_t start, int64_t end,
+                       boost::intrusive_ptr<hbe::AudioSourceSequence> source = nullptr)
+{
+    ClipPtr clip = hbe::AudioSourceSequenceClip::CreateClip(start, end, 0,
+                                                            hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000),
+                                                            std::move(source));
+    session->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, true, false);
+    return clip;
+}
+
+} // namespace sessiontest
