@@ -10,6 +10,7 @@
 #include "FileOpener.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
+#include "SessionEdits.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
 #include "Localization/Localizer.h"
@@ -58,6 +59,13 @@ const char kUsage[] =
     "                      appended), and the scans stats [RMS_MS], match-stats [RMS_MS],\n"
     "                      spectrum [FFT_SIZE_CODE WINDOW_CODE], click-scan, capture-noise,\n"
     "                      capture-sound-model, split-mono\n"
+    "  --session \"VERB ARGS\"\n"
+    "                      edit the active multitrack session, in order with the --edit lines (may\n"
+    "                      be given several times; each is waited for, then the session's duration,\n"
+    "                      track and clip counts, time selection and newest history entry are\n"
+    "                      printed; failures go to the error output). Tracks are rows from 1, the\n"
+    "                      master last; clips are ROW:CLIP, from 1 in start order. Verbs:\n"
+    "@SESSION_VERBS@\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
@@ -73,9 +81,15 @@ const char kUsage[] =
     "\n"
     "Try: hvhost -c help\n";
 
+/// An --edit or --session line, kept in the order given.
+struct EditOption {
+    bool session;
+    std::string line;
+};
+
 struct Options {
     std::vector<std::string> openFiles;
-    std::vector<std::string> edits;
+    std::vector<EditOption> edits;
     std::vector<std::string> commands;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
@@ -86,18 +100,49 @@ struct Options {
     std::string traceChannels = "*";
 };
 
+/// The usage text with the session verbs in their place.
+std::string UsageText()
+{
+    std::string text = kUsage;
+    std::string verbs;
+    for (const std::string& form : hvhost::SessionVerbForms())
+        verbs += "                        " + form + "\n";
+    text.replace(text.find("@SESSION_VERBS@\n"), sizeof("@SESSION_VERBS@\n") - 1, verbs);
+    return text;
+}
+
+/// Runs the --edit and --session lines in the order given, each run of consecutive lines of one
+/// kind together. False when a line failed.
+bool RunEditLines(const std::vector<EditOption>& edits, zvcore::UTF16OutputStream& out,
+                  zvcore::UTF16OutputStream& err)
+{
+    bool allRan = true;
+    for (size_t first = 0; first < edits.size();) {
+        size_t end = first;
+        std::vector<std::string> lines;
+        while (end < edits.size() && edits[end].session == edits[first].session)
+            lines.push_back(edits[end++].line);
+        const bool ran = edits[first].session ? hvhost::RunSessionEdits(lines, out, err) : hvhost::RunEdits(lines, out);
+        allRan = allRan && ran;
+        first = end;
+    }
+    return allRan;
+}
+
 int ParseArguments(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return 0;
         }
         if (arg == "-c" && i + 1 < argc) {
             options.commands.emplace_back(argv[++i]);
         } else if (arg == "--edit" && i + 1 < argc) {
-            options.edits.emplace_back(argv[++i]);
+            options.edits.push_back({false, argv[++i]});
+        } else if (arg == "--session" && i + 1 < argc) {
+            options.edits.push_back({true, argv[++i]});
         } else if (arg == "--browse" && i + 1 < argc) {
             options.browseFolders.emplace_back(argv[++i]);
         } else if (arg == "--open" && i + 1 < argc) {
@@ -115,7 +160,7 @@ int ParseArguments(int argc, char** argv, Options& options)
             if (i + 1 < argc && argv[i + 1][0] != '-')
                 options.traceChannels = argv[++i];
         } else {
-            std::fprintf(stderr, "hvhost: unknown or incomplete option \"%s\"\n\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "hvhost: unknown or incomplete option \"%s\"\n\n%s", arg.c_str(), UsageText().c_str());
             return 2;
         }
     }
@@ -231,7 +276,11 @@ int main(int argc, char** argv)
         if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
             status = 1;
         hvhost::ReportRecoveryProblems();
-        if (!options.edits.empty() && !hvhost::RunEdits(options.edits, out))
+        zvcore::UTF16OutputStream err([](const zvcore::UTF16String& text) {
+            std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
+            std::fflush(stderr);
+        });
+        if (!RunEditLines(options.edits, out, err))
             status = 1;
         hvhost::ReportRecoveryProblems();
         if (!hvhost::RunCommands(options.commands, out))

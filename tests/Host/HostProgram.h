@@ -1,7 +1,11 @@
 #pragma once
 // The hvhost program run from a test as a person runs it.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace hosttest {
@@ -24,6 +28,33 @@ inline std::string RunHost(const std::string& arguments, int& status, bool prefi
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
     status = ::pclose(pipe);
+    return output;
+}
+
+/// RunHost, with what hvhost wrote to its error output in `errors`.
+inline std::string RunHost(const std::string& arguments, int& status, std::string& errors)
+{
+    char name[] = "/tmp/hvhost-errors-XXXXXX";
+    const int file = ::mkstemp(name);
+    if (file < 0) {
+        status = -1;
+        return {};
+    }
+    ::close(file);
+    std::string output;
+    const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>'" + name + "'";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        status = ::pclose(pipe);
+    } else {
+        status = -1;
+    }
+    std::ostringstream text;
+    text << std::ifstream(name).rdbuf();
+    errors = text.str();
+    ::unlink(name);
     return output;
 }
 

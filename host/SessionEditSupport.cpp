@@ -1,0 +1,106 @@
+#include "SessionEditSupport.h"
+
+#include "CommandRunner.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Undo/MultiUndoer.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+
+namespace hvhost {
+
+SessionEdit::SessionEdit(SessionPtr session, const std::string& line, zvcore::UTF16OutputStream& out,
+                         zvcore::UTF16OutputStream& err)
+    : session_(std::move(session)), line_(line), out_(out), err_(err)
+{
+}
+
+bool SessionEdit::Fail(const std::string& why)
+{
+    err_ << u"Session \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+    err_.Flush();
+    return false;
+}
+
+bool SessionEdit::Usage() { return Fail("expected " + form_); }
+
+bool SessionEdit::Options(const Words& words, size_t first, const std::vector<std::string>& keys,
+                          std::map<std::string, std::string>& options)
+{
+    for (size_t i = first; i < words.size(); ++i) {
+        const size_t equals = words[i].find('=');
+        const std::string key = equals == std::string::npos ? std::string() : words[i].substr(0, equals);
+        bool known = false;
+        for (const std::string& allowed : keys)
+            known = known || key == allowed;
+        if (!known || !options.emplace(key, words[i].substr(equals + 1)).second)
+            return Usage();
+    }
+    return true;
+}
+
+std::vector<SessionEdit::TrackPtr> SessionEdit::Rows() const
+{
+    std::vector<TrackPtr> rows;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence =
+        session_ ? session_->GetMultitrackSequence() : nullptr;
+    if (!sequence)
+        return rows;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence->GetAudioTrackGroup();
+    for (auto track = group->TrackBegin(); track != group->TrackEnd(); ++track)
+        if ((*track)->GetVisible())
+            rows.push_back(*track);
+    return rows;
+}
+
+SessionEdit::TrackPtr SessionEdit::TrackOfRow(const std::string& word)
+{
+    int64_t row = 0;
+    const std::vector<TrackPtr> rows = Rows();
+    if (!ParseInteger(word, row) || row < 1 || row > int64_t(rows.size())) {
+        Fail("no track row " + word + " (the session has " + std::to_string(rows.size()) + ")");
+        return nullptr;
+    }
+    return rows[size_t(row - 1)];
+}
+
+std::vector<SessionEdit::ClipPtr> SessionEdit::ClipsOf(const TrackPtr& track)
+{
+    std::vector<ClipPtr> clips;
+    if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get()))
+        clips.assign(container->ClipBegin(), container->ClipEnd());
+    return clips;
+}
+
+SessionEdit::ClipPtr SessionEdit::ClipNamed(const std::string& word)
+{
+    const size_t colon = word.find(':');
+    int64_t index = 0;
+    if (colon == std::string::npos || !ParseInteger(word.substr(colon + 1), index)) {
+        Fail("a clip is named TRACK:CLIP, not " + word);
+        return nullptr;
+    }
+    const TrackPtr track = TrackOfRow(word.substr(0, colon));
+    if (!track)
+        return nullptr;
+    const std::vector<ClipPtr> clips = ClipsOf(track);
+    if (index < 1 || index > int64_t(clips.size())) {
+        Fail("no clip " + word + " (track " + word.substr(0, colon) + " has " + std::to_string(clips.size()) + ")");
+        return nullptr;
+    }
+    return clips[size_t(index - 1)];
+}
+
+bool SessionEdit::Posted(const std::string& what, const std::function<void()>& start)
+{
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = session_ ? session_->GetUndoer() : nullptr;
+    const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+    start();
+    Settle();
+    if (!undoer || undoer->GetCurSerialNumber() == serial)
+        return Fail(what + " changed nothing");
+    return true;
+}
+
+} // namespace hvhost

@@ -1,0 +1,285 @@
+#include "SessionEdits.h"
+
+#include <filesystem>
+#include <map>
+
+#include "Asset/AssetSpecifier.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "Document/OpenDocumentAction.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SelectionManager.h"
+#include "SessionEditSupport.h"
+#include "Undo/MultiUndoer.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BusTrack.h"
+#include "hbe/Clip.h"
+#include "hbe/MetronomeTrack.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvundo/Action.h"
+
+namespace hvhost {
+
+namespace {
+
+using SessionPtr = SessionEdit::SessionPtr;
+using TrackPtr = SessionEdit::TrackPtr;
+using ClipPtr = SessionEdit::ClipPtr;
+
+std::string Quoted(const zvcore::UTF16String& text) { return "\"" + zvcore::UTF16to8(text) + "\""; }
+
+const char* KindOf(const hbe::Track* track)
+{
+    if (dynamic_cast<const hbe::MasterTrack*>(track))
+        return "master";
+    if (dynamic_cast<const hbe::BusTrack*>(track))
+        return "bus";
+    if (dynamic_cast<const hbe::MetronomeTrack*>(track))
+        return "metronome";
+    return "clip";
+}
+
+// --- verbs
+
+bool NewSession(SessionEdit& edit, const Words& words)
+{
+    int64_t rate = 0;
+    std::map<std::string, std::string> options;
+    if (words.size() < 4 || !ParseInteger(words[2], rate))
+        return edit.Usage();
+    if (!edit.Options(words, 4, {"tracks"}, options))
+        return false;
+    if (rate < 1 || rate > 768000)
+        return edit.Fail("the rate must be 1 to 768000 samples a second");
+    const std::map<std::string, zvmediatypes::AudioChannelLayout> layouts = {
+        {"mono", zvmediatypes::CreateMonoChannelLayout()},
+        {"stereo", zvmediatypes::CreateStereoChannelLayout()},
+        {"5.1", zvmediatypes::CreateBroadcast51ChannelLayout()},
+    };
+    const auto layout = layouts.find(words[3]);
+    const auto tracks = options.find("tracks");
+    const bool defaultTracks = tracks == options.end() || tracks->second == "default";
+    if (layout == layouts.end() || (tracks != options.end() && !defaultTracks && tracks->second != "none"))
+        return edit.Usage();
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(words[1], error);
+    if (error)
+        return edit.Fail("the path " + words[1] + " cannot be used: " + error.message());
+    const SessionPtr session = app::MultitrackDocument::CreateNew(
+        new app::AssetSpecifier(zvcore::UTF8to16(path.string())), int(rate), layout->second, defaultTracks);
+    if (!session->GetMultitrackSequence())
+        return edit.Fail("no session can be made in that rate and layout");
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.AddDocuments({session});
+    manager.SetActiveDocument(session);
+    edit.SetSession(session);
+    return true;
+}
+
+bool ListTracks(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const auto selection = edit.Session()->GetTrackSelectionManager();
+    int row = 0;
+    for (const TrackPtr& track : edit.Rows()) {
+        edit.Out() << u"  " << ++row << u" " << KindOf(track.get()) << u" " << Quoted(track->GetName()) << u" clips "
+                   << static_cast<unsigned long long>(SessionEdit::ClipsOf(track).size())
+                   << (selection->IsSelected(track) ? u" selected" : u"") << zvcore::endl;
+    }
+    return true;
+}
+
+bool ListClips(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const auto selection = edit.Session()->GetClipSelectionManager();
+    int row = 0;
+    for (const TrackPtr& track : edit.Rows()) {
+        ++row;
+        int index = 0;
+        for (const ClipPtr& clip : SessionEdit::ClipsOf(track)) {
+            edit.Out() << u"  " << row << u":" << ++index << u" " << Quoted(clip->GetName()) << u" start "
+                       << static_cast<long long>(clip->GetStartTime()) << u" end "
+                       << static_cast<long long>(clip->GetEndTime())
+                       << (selection->IsSelected(clip) ? u" selected" : u"") << zvcore::endl;
+        }
+    }
+    return true;
+}
+
+bool SelectTracks(SessionEdit& edit, const Words& words)
+{
+    std::vector<TrackPtr> tracks;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const TrackPtr track = edit.TrackOfRow(words[i]);
+        if (!track)
+            return false;
+        tracks.push_back(track);
+    }
+    edit.Session()->GetTrackSelectionManager()->ReplaceSelection(tracks, true);
+    return true;
+}
+
+bool SelectClips(SessionEdit& edit, const Words& words)
+{
+    std::vector<ClipPtr> clips;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const ClipPtr clip = edit.ClipNamed(words[i]);
+        if (!clip)
+            return false;
+        clips.push_back(clip);
+    }
+    edit.Session()->GetClipSelectionManager()->ReplaceSelection(clips, true);
+    return true;
+}
+
+bool SelectTime(SessionEdit& edit, const Words& words)
+{
+    int64_t start = 0, length = 0;
+    if (words.size() != 3 || !ParseInteger(words[1], start) || !ParseInteger(words[2], length) || start < 0 ||
+        length < 0)
+        return edit.Usage();
+    edit.Session()->SetTimeSelection(start, length, app::kCTISync_Always, true);
+    return true;
+}
+
+bool PlayPosition(SessionEdit& edit, const Words& words)
+{
+    int64_t position = 0;
+    if (words.size() > 2 || (words.size() == 2 && (!ParseInteger(words[1], position) || position < 0)))
+        return edit.Usage();
+    if (words.size() == 2)
+        edit.Session()->MoveCTITo(position, false, true);
+    edit.Out() << u"  play position " << static_cast<long long>(edit.Session()->GetPlayPosition()) << zvcore::endl;
+    return true;
+}
+
+bool UndoOrRedo(SessionEdit& edit, const Words& words)
+{
+    const std::string& verb = words[0];
+    if (words.size() != 1)
+        return edit.Usage();
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = edit.Session()->GetUndoer();
+    const bool undo = verb == "undo";
+    const boost::intrusive_ptr<zvundo::Action> next =
+        !undoer ? nullptr : undo ? undoer->CouldUndoAction() : undoer->CouldRedoAction();
+    // The document's open entry is no edit of the user's: there is nothing before it to go back to.
+    const bool can = next && !dynamic_cast<const app::OpenDocumentAction*>(next.get());
+    if (!can || !(undo ? undoer->Undo() : undoer->Redo()))
+        return edit.Fail("nothing to " + verb);
+    Settle();
+    return true;
+}
+
+bool History(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = edit.Session()->GetUndoer();
+    if (!undoer)
+        return edit.Fail("the session has no history");
+    int index = 0;
+    for (auto entry = undoer->begin(); entry != undoer->end(); ++entry)
+        edit.Out() << u"  " << ++index << ((*entry)->IsDone() ? u" done " : u" undone ")
+                   << Quoted((*entry)->GetActionString()) << zvcore::endl;
+    return true;
+}
+
+/// The verbs of --session. A later command of the session adds its row here.
+const SessionVerb kSessionVerbs[] = {
+    {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
+    {"tracks", "tracks", true, ListTracks},
+    {"clips", "clips", true, ListClips},
+    {"select-tracks", "select-tracks ROW...", true, SelectTracks},
+    {"select-clips", "select-clips T:C...", true, SelectClips},
+    {"select-time", "select-time START LENGTH", true, SelectTime},
+    {"play-position", "play-position [SAMPLES]", true, PlayPosition},
+    {"undo", "undo", true, UndoOrRedo},
+    {"redo", "redo", true, UndoOrRedo},
+    {"history", "history", true, History},
+};
+
+/// The active document when it is a session, else the first open session; null for none.
+SessionPtr CurrentSession()
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    if (auto* active = dynamic_cast<app::MultitrackDocument*>(manager.GetActiveDocument().get()))
+        return active;
+    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
+        if (auto* session = dynamic_cast<app::MultitrackDocument*>(it->get()))
+            return session;
+    return nullptr;
+}
+
+void PrintState(const SessionEdit& edit, zvcore::UTF16OutputStream& out)
+{
+    const SessionPtr& session = edit.Session();
+    if (!session)
+        return;
+    size_t clips = 0;
+    const std::vector<TrackPtr> rows = edit.Rows();
+    for (const TrackPtr& track : rows)
+        clips += SessionEdit::ClipsOf(track).size();
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = session->GetUndoer();
+    const boost::intrusive_ptr<zvundo::Action> newest = undoer ? undoer->CouldUndoAction() : nullptr;
+    out << u"  duration " << static_cast<long long>(session->GetDuration()) << u", tracks "
+        << static_cast<unsigned long long>(rows.size()) << u" ("
+        << static_cast<unsigned long long>(session->GetTrackSelectionManager()->GetSelectionCount())
+        << u" selected), clips " << static_cast<unsigned long long>(clips) << u" ("
+        << static_cast<unsigned long long>(session->GetClipSelectionManager()->GetSelectionCount())
+        << u" selected), selection (" << static_cast<long long>(session->GetSelectionLeft()) << u", "
+        << static_cast<long long>(session->GetSelectionLength()) << u"), newest entry \""
+        << (newest ? newest->GetActionString() : zvcore::UTF16String()) << u"\"" << zvcore::endl;
+}
+
+} // namespace
+
+bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
+{
+    const Words words = SplitWords(line);
+    SessionEdit edit(CurrentSession(), line, out, err);
+    bool ok = false;
+    const SessionVerb* verb = nullptr;
+    for (const SessionVerb& row : kSessionVerbs)
+        if (!words.empty() && words[0] == row.name)
+            verb = &row;
+    if (words.empty())
+        ok = edit.Fail("no verb");
+    else if (!verb)
+        ok = edit.Fail("unknown verb");
+    else if (verb->needsSession && !edit.Session())
+        ok = edit.Fail("no multitrack session is open (make one with new)");
+    else {
+        edit.SetForm(verb->form);
+        ok = verb->run(edit, words);
+    }
+    Settle();
+    PrintState(edit, out);
+    out.Flush();
+    return ok;
+}
+
+bool RunSessionEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out,
+                     zvcore::UTF16OutputStream& err)
+{
+    bool allRan = true;
+    for (const std::string& line : lines) {
+        out << zvcore::UTF8to16(line) << zvcore::endl;
+        if (!RunSessionEdit(line, out, err))
+            allRan = false;
+    }
+    return allRan;
+}
+
+std::vector<std::string> SessionVerbForms()
+{
+    std::vector<std::string> forms;
+    for (const SessionVerb& verb : kSessionVerbs)
+        forms.emplace_back(verb.form);
+    return forms;
+}
+
+} // namespace hvhost

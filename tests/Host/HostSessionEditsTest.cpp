@@ -1,0 +1,187 @@
+// The host's session verbs: run in-process on a session (what each prints and refuses), and the
+// hvhost program driven as a person drives it.
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "SessionEdits.h"
+#include "TempFolders.h"
+#include "WaveDocumentTestSupport.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+
+namespace {
+
+class HostSessionEdits : public wavedoctest::WaveDocumentTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        app::DocumentManager& manager = app::DocumentManager::Get();
+        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
+            (*it)->SetDocumentReadyForClose();
+        WaveDocumentTest::TearDown();
+    }
+
+    /// Runs the line; what it printed lands in `printed`, its failure in `failed`.
+    bool Run(const std::string& line)
+    {
+        printed.clear();
+        failed.clear();
+        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
+        return hvhost::RunSessionEdit(line, out, err);
+    }
+
+    /// The session `new` made.
+    static boost::intrusive_ptr<app::MultitrackDocument> Session()
+    {
+        return dynamic_cast<app::MultitrackDocument*>(app::DocumentManager::Get().GetActiveDocument().get());
+    }
+
+    std::string printed;
+    std::string failed;
+};
+
+std::string State(const std::string& rest) { return "  duration " + rest + "\r\n"; }
+
+TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
+{
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
+    EXPECT_EQ(printed, State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
+
+    // Two clips on a track above the master, made as an opener would.
+    const auto sequence = Session()->GetMultitrackSequence();
+    const auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Voice");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    for (int64_t start : {24000, 0}) {
+        const auto clip = hbe::AudioSourceSequenceClip::CreateClip(start, start + 1000, 0, format, nullptr);
+        clip->SetName(start == 0 ? u"first" : u"second");
+        ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(clip, track, true, true));
+    }
+
+    struct Step {
+        std::string line;
+        std::string printed;
+    };
+    const Step steps[] = {
+        {"tracks", "  1 clip \"Voice\" clips 2\r\n  2 master \"Master\" clips 0\r\n" +
+                       State("25000, tracks 2 (0 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
+        {"select-tracks 2 1",
+         State("25000, tracks 2 (2 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
+        {"select-clips 1:2", State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (0, 0), newest entry \"Open\"")},
+        {"clips", "  1:1 \"first\" start 0 end 1000\r\n  1:2 \"second\" start 24000 end 25000 selected\r\n" +
+                      State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (0, 0), newest entry \"Open\"")},
+        {"select-time 100 200",
+         State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
+        {"play-position 5000", "  play position 5000\r\n" +
+                                   State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
+        {"play-position", "  play position 5000\r\n" +
+                              State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
+        {"select-tracks", State("25000, tracks 2 (0 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
+        {"history", "  1 done \"Open\"\r\n" +
+                        State("25000, tracks 2 (0 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Run(step.line)) << step.line << ": " << failed;
+        EXPECT_EQ(printed, step.printed) << step.line;
+        EXPECT_EQ(failed, "") << step.line;
+    }
+}
+
+TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
+{
+    struct Refusal {
+        std::string line;
+        std::string why;
+    };
+    EXPECT_FALSE(Run("tracks"));
+    EXPECT_EQ(failed, "Session \"tracks\": no multitrack session is open (make one with new)\r\n");
+    EXPECT_EQ(printed, "");
+
+    const Refusal refusals[] = {
+        {"new /tmp/s.hvsx", "expected new PATH RATE mono|stereo|5.1 [tracks=default|none]"},
+        {"new /tmp/s.hvsx 48000 quad", "expected new PATH RATE mono|stereo|5.1 [tracks=default|none]"},
+        {"new /tmp/s.hvsx 48000 stereo tracks=some", "expected new PATH RATE mono|stereo|5.1 [tracks=default|none]"},
+        {"new /tmp/s.hvsx 48000 stereo colour=red", "expected new PATH RATE mono|stereo|5.1 [tracks=default|none]"},
+        {"new /tmp/s.hvsx 0 mono", "the rate must be 1 to 768000 samples a second"},
+        {"new /tmp/s.hvsx -5 mono", "the rate must be 1 to 768000 samples a second"},
+    };
+    for (const Refusal& refusal : refusals) {
+        EXPECT_FALSE(Run(refusal.line)) << refusal.line;
+        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\r\n");
+        EXPECT_FALSE(Session()) << refusal.line << ": no session was made";
+    }
+
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 44100 mono")) << failed;
+    const Refusal onSession[] = {
+        {"undo", "nothing to undo"},
+        {"redo", "nothing to redo"},
+        {"shuffle", "unknown verb"},
+        {"", "no verb"},
+        {"select-tracks 0", "no track row 0 (the session has 1)"},
+        {"select-tracks 2", "no track row 2 (the session has 1)"},
+        {"select-tracks x", "no track row x (the session has 1)"},
+        {"select-clips 1", "a clip is named TRACK:CLIP, not 1"},
+        {"select-clips 1:1", "no clip 1:1 (track 1 has 0)"},
+        {"select-clips 3:1", "no track row 3 (the session has 1)"},
+        {"select-time 10", "expected select-time START LENGTH"},
+        {"select-time -1 10", "expected select-time START LENGTH"},
+        {"play-position -4", "expected play-position [SAMPLES]"},
+        {"tracks 1", "expected tracks"},
+    };
+    for (const Refusal& refusal : onSession) {
+        EXPECT_FALSE(Run(refusal.line)) << refusal.line;
+        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\r\n");
+        EXPECT_EQ(printed, State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""))
+            << refusal.line;
+    }
+}
+
+// The fixture's folders are inherited by hvhost.
+class HostSessionProgram : public hvtest::IsolatedFolders {};
+
+TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    int status = 0;
+    std::string errors;
+    const std::string printed =
+        hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session tracks", status, errors);
+    EXPECT_EQ(printed, "new " + session + " 48000 stereo tracks=none\r\n" +
+                           State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\"") +
+                           "tracks\r\n  1 master \"Master\" clips 0\r\n" +
+                           State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
+    EXPECT_EQ(status, 0) << errors;
+
+    hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session undo", status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("Session \"undo\": nothing to undo"), std::string::npos) << errors;
+
+    // Lines without a session to run on fail too; those after them still run.
+    const std::string without = hosttest::RunHost(prefs + " --session tracks --session 'new " + session +
+                                                      " 48000 mono' --session history",
+                                                  status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("Session \"tracks\": no multitrack session is open"), std::string::npos) << errors;
+    EXPECT_NE(without.find("history\r\n  1 done \"Open\"\r\n"), std::string::npos) << without;
+
+    // The help lists the verbs.
+    const std::string help = hosttest::RunHost("--help", status);
+    EXPECT_NE(help.find("--session \"VERB ARGS\""), std::string::npos);
+    EXPECT_NE(help.find("select-clips T:C..."), std::string::npos);
+    EXPECT_NE(help.find("new PATH RATE mono|stereo|5.1 [tracks=default|none]"), std::string::npos);
+}
+
+} // namespace
