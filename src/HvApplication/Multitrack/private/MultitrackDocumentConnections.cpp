@@ -15,6 +15,7 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
+#include "Transport/Transport.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AsyncSequenceRenderOperation.h"
@@ -95,6 +96,14 @@ void MultitrackDocument::InitConnections()
             [this](boost::intrusive_ptr<hbe::BusTrack> bus) { OnAudioTrackAdded(std::move(bus)); });
         mTrackRemovedConnection = sequence->GetAudioTrackRemovedSignal().connect(
             [this](boost::intrusive_ptr<hbe::AudioTrack> track) { OnAudioTrackRemoved(std::move(track)); });
+    }
+    Transport& transport = Transport::Get();
+    mPunchInConnection = transport.ConnectRecordPunchIn(
+        [this](long long position, long long length) { OnRecordPunchIn(position, length); });
+    mPunchOutConnection = transport.ConnectRecordPunchOut([this](long long position) { OnRecordPunchOut(position); });
+    mTransportStartedConnection = transport.ConnectTransportPreStarted([this] { OnTransportStarted(); });
+    mTransportStoppedConnection = transport.ConnectTransportStopped([this] { OnTransportStopped(); });
+    if (sequence) {
         mDurationConnection = sequence->GetDurationChangedSignal().connect(
             [this](int64_t oldDuration, int64_t newDuration) { OnDurationChanged(oldDuration, newDuration); });
     }
