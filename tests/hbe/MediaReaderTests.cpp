@@ -92,7 +92,7 @@ TEST_F(MediaFiles, SoundFilesGiveTheirFormatLengthAndWhetherTheyAreReadInPlace)
         {"s16.aiff", pliox::kAudioSampleType_16Bit, true, "AIFF", 0, 1.0f / 32768},
         {"s16.flac", pliox::kAudioSampleType_16Bit, false, "FLAC", 0, 0},
         {"a.mp3", pliox::kAudioSampleType_32BitFloat, false, "MPEG", 2400, 0},
-        {"a.ogg", pliox::kAudioSampleType_32BitFloat, false, "OGG", 1024, 0},
+        {"a.ogg", pliox::kAudioSampleType_32BitFloat, false, "Ogg", 1024, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 }
 
@@ -110,6 +111,52 @@ struct FileView {
         return offset;
     }
 };
+
+// The serial number of the Ogg stream that starts `index`-th: streams begin with one page each,
+// in the order the demuxer numbers them. False when the file does not begin that way.
+bool OggStreamSerial(const OpenFile& file, int index, uint32_t& serial)
+{
+    int64_t at = 0;
+    for (int k = 0; k <= index; ++k) {
+        unsigned char header[27 + 255];
+        if (::pread(file.fd, header, 27, off_t(at)) != 27 || std::memcmp(header, "OggS", 4) != 0 ||
+            (header[5] & 0x02) == 0 || ::pread(file.fd, header + 27, header[26], off_t(at + 27)) != header[26])
+            return false;
+        int64_t body = 0;
+        for (int i = 0; i < header[26]; ++i)
+            body += header[27 + i];
+        serial = AV_RL32(header + 14);
+        at += 27 + header[26] + body;
+    }
+    return true;
+}
+
+// The granule position of the last whole page of the Ogg stream `serial`: for Vorbis, the exact
+// number of sample frames the stream holds up to there. -1 when no such page ends the file.
+int64_t LastOggGranule(const OpenFile& file, uint32_t serial)
+{
+    // A page is at most 27 + 255 + 255 * 255 bytes.
+    constexpr int64_t kTail = 27 + 255 + 255 * 255;
+    const int64_t size = file.identity.size;
+    const int64_t from = std::max<int64_t>(0, size - kTail);
+    std::vector<unsigned char> tail(size_t(size - from));
+    if (tail.empty() || ::pread(file.fd, tail.data(), tail.size(), off_t(from)) != ssize_t(tail.size()))
+        return -1;
+    for (size_t at = tail.size() >= 27 ? tail.size() - 27 : 0;; --at) {
+        const unsigned char* page = tail.data() + at;
+        if (at + 27 <= tail.size() && std::memcmp(page, "OggS", 4) == 0 && page[4] == 0 &&
+            AV_RL32(page + 14) == serial && at + 27 + page[26] <= tail.size()) {
+            size_t body = 0;
+            for (int i = 0; i < page[26]; ++i)
+                body += page[27 + i];
+            const int64_t granule = int64_t(AV_RL64(page + 6));
+            if (at + 27 + page[26] + body <= tail.size() && granule >= 0)
+                return granule;
+        }
+        if (at == 0)
+            return -1;
+    }
+}
 
 // One demuxer over the open file.
 struct Demuxer {
@@ -314,8 +361,11 @@ void ToInterleavedFloat(const AVFrame* frame, int channels, int64_t first, int64
 // Decodes one audio stream of a demuxer of its own.
 class ContainerDecoder final : public MediaAudioDecoder {
 public:
-    ContainerDecoder(std::shared_ptr<const OpenFile> file, int stream, int channels, int rate)
-        : file_(std::move(file)), demuxer_(file_.get()), stream_(stream), channels_(channels), rate_(rate)
+    /// `exactFrames` at or above 0: the stream's exact length, which the decoder's own trimming of
+    /// the end is replaced by.
+    ContainerDecoder(std::shared_ptr<const OpenFile> file, int stream, int channels, int rate, int64_t exactFrames)
+        : file_(std::move(file)), demuxer_(file_.get()), stream_(stream), channels_(channels), rate_(rate),
+          exactFrames_(exactFrames)
     {
     }
     ~ContainerDecoder() override
@@ -414,13 +464,18 @@ private:
                     av_frame_unref(frame_);
                     return Fail("its audio changes its sample rate midway");
                 }
-                const int64_t n = frame_->nb_samples;
+                int64_t n = frame_->nb_samples;
+                if (exactFrames_ >= 0)
+                    n = std::min(n, exactFrames_ - emitted_);
                 if (n <= 0) {
                     av_frame_unref(frame_);
+                    if (exactFrames_ >= 0 && emitted_ >= exactFrames_)
+                        return 0;
                     continue;
                 }
                 pendingOffset_ = 0;
                 pendingFrames_ = n;
+                emitted_ += n;
                 return n;
             }
             if (r == AVERROR_EOF)
@@ -440,6 +495,13 @@ private:
             if (r < 0)
                 return Fail("the file is damaged (" + ErrorText(r) + ")");
             if (packet_->stream_index == stream_) {
+                // The end is cut at the exact length instead (the demuxer's cut of an Ogg Vorbis
+                // stream takes a short block too many).
+                size_t sideBytes = 0;
+                uint8_t* skip = exactFrames_ >= 0 ? av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &sideBytes)
+                                                  : nullptr;
+                if (skip && sideBytes >= 8)
+                    AV_WL32(skip + 4, 0);
                 // A damaged packet is skipped as players do; the rest of the stream still decodes.
                 avcodec_send_packet(codec_, packet_);
             }
@@ -458,6 +520,8 @@ private:
     int64_t pendingOffset_ = 0; // of the frame held in frame_
     int64_t pendingFrames_ = 0;
     int64_t packets_ = 0;
+    int64_t exactFrames_ = -1;
+    int64_t emitted_ = 0;
     bool draining_ = false;
     bool failed_ = false;
     zvcore::UTF16String error_;
@@ -480,7 +544,7 @@ public:
         std::string why = "it has no audio";
         if (audioStream_ >= 0) {
             auto decoder = std::make_unique<ContainerDecoder>(file_, audioStream_, audioFormat_.GetChannelCount(),
-                                                              audioFormat_.GetSampleRate());
+                                                              audioFormat_.GetSampleRate(), exactFrames_);
             if (decoder->Open(path_, why))
                 return decoder;
         }
@@ -540,7 +604,9 @@ public:
         decoder_.reset();
     }
 
-    static boost::intrusive_ptr<MediaReader> Open(const std::string& path, int audioStream, OpenOutcome& outcome);
+    /// Over `fd`, a regular file open for reading whose state is `st`; the reader takes it.
+    static boost::intrusive_ptr<MediaReader> Open(int fd, const struct stat& st, const std::string& path,
+                                                  int audioStream, OpenOutcome& outcome);
 
 private:
     std::string path_;
@@ -548,6 +614,7 @@ private:
     int audioStream_ = -1;
     AudioFormat audioFormat_;
     int64_t frames_ = 0;
+    int64_t exactFrames_ = -1; // the audio's exact length where the container tells it
     VideoFormat videoFormat_;
     int videoFrames_ = 0;
     zvcore::UTF16String audioDescription_, videoDescription_;
@@ -557,8 +624,8 @@ private:
     mutable int64_t position_ = 0;
 };
 
-boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path, int audioStream,
-                                                         OpenOutcome& outcome)
+boost::intrusive_ptr<MediaReader> ContainerReader::Open(int fd, const struct stat& st, const std::string& path,
+                                                         int audioStream, OpenOutcome& outcome)
 {
     QuietLibraries();
     auto fail = [&](const std::string& why, OpenFailure failure) -> boost::intrusive_ptr<MediaReader> {
@@ -567,10 +634,7 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
         return nullptr;
     };
     auto file = std::make_shared<OpenFile>();
-    struct stat st {};
-    file->fd = OpenRegularFile(path, st, outcome);
-    if (file->fd < 0)
-        return nullptr;
+    file->fd = fd;
     file->identity = IdentityOf(st);
 
     Demuxer demuxer(file.get());
@@ -616,6 +680,14 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
             frames = av_rescale_q(s->duration, s->time_base, AVRational{1, p->sample_rate});
         else if (f->duration != AV_NOPTS_VALUE && f->duration > 0)
             frames = av_rescale_q(f->duration, AV_TIME_BASE_Q, AVRational{1, p->sample_rate});
+        // An Ogg Vorbis stream that starts at 0 ends at the granule of its last page.
+        if (outcome.containerName == "ogg" && p->codec_id == AV_CODEC_ID_VORBIS &&
+            (s->start_time == AV_NOPTS_VALUE || s->start_time == 0)) {
+            uint32_t serial = 0;
+            const int64_t granule = OggStreamSerial(*file, best, serial) ? LastOggGranule(*file, serial) : -1;
+            if (granule > 0)
+                frames = reader->exactFrames_ = granule;
+        }
         // A header may claim anything; a length beyond a few days of audio at this rate is none.
         reader->frames_ = frames > 0 && frames < int64_t(p->sample_rate) * 86400 * 31 ? frames : 0;
         reader->audioDescription_ = zvcore::UTF8to16(container + ", " + CodecName(p->codec_id));
@@ -659,14 +731,22 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(const std::string& path,
 
 boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, int audioStream, OpenOutcome& outcome)
 {
-    return ContainerReader::Open(path, audioStream, outcome);
+    struct stat st {};
+    const int fd = OpenRegularFile(path, st, outcome);
+    return fd < 0 ? nullptr : ContainerReader::Open(fd, st, path, audioStream, outcome);
+}
+
+boost::intrusive_ptr<MediaReader> OpenContainerReader(int fd, const struct stat& st, const std::string& path,
+                                                      OpenOutcome& outcome)
+{
+    return ContainerReader::Open(fd, st, path, -1, outcome);
 }
 
 boost::intrusive_ptr<MediaReader> MediaReader::OpenContainerFile(const std::string& path,
                                                                  zvcore::UTF16String* errorText)
 {
     OpenOutcome outcome;
-    auto reader = ContainerReader::Open(path, -1, outcome);
+    auto reader = OpenContainerReader(path, -1, outcome);
     if (!reader && errorText)
         *errorText = outcome.errorText;
     return reader;

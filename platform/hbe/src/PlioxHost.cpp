@@ -88,7 +88,9 @@ public:
         zvcore::UTF16String fileType;
         if (reader_ == Reader::kSoundFile) {
             reader = OpenSoundFileReader(zvcore::UTF16to8(path), outcome);
-            if (reader && !TakesSoundFile(outcome.soundFileFormat, fileType))
+            // An Ogg file comes through the container reader; it is taken as the library's Ogg.
+            const int format = outcome.containerName == "ogg" ? SF_FORMAT_OGG : outcome.soundFileFormat;
+            if (reader && !TakesSoundFile(format, fileType))
                 return fail(kPlioxError_NotRecognized, u"The file is not of the kind " + info_.ModuleName + u" reads.");
         } else {
             int64_t stream = -1;

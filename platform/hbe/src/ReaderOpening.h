@@ -33,9 +33,16 @@ int OpenRegularFile(const std::string& path, struct stat& st, OpenOutcome& outco
 /// The reason alone, for readers that report it their own way.
 int OpenRegularFile(const std::string& path, struct stat& st, std::string& why);
 
+/// Ogg files (Vorbis, Opus, FLAC in Ogg) go to the container reader, with "ogg" as their
+/// container name: the sound-file library's Ogg reader keeps memory of every damaged file it
+/// refuses.
 boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, OpenOutcome& outcome);
 /// `audioStream` below 0: the file's default audio stream; otherwise that stream, which must hold
 /// plausible audio.
 boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, int audioStream, OpenOutcome& outcome);
+/// The same over `fd`, a regular file open for reading whose state is `st` (OpenRegularFile);
+/// the reader takes the descriptor, also when it fails. Its default audio stream.
+boost::intrusive_ptr<MediaReader> OpenContainerReader(int fd, const struct stat& st, const std::string& path,
+                                                      OpenOutcome& outcome);
 
 } // namespace hbe

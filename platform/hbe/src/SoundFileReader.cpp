@@ -254,6 +254,12 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
     impl->fd = OpenRegularFile(path, st, outcome);
     if (impl->fd < 0)
         return nullptr;
+    char magic[4] = {};
+    if (::pread(impl->fd, magic, sizeof magic, 0) == ssize_t(sizeof magic) && std::memcmp(magic, "OggS", 4) == 0) {
+        const int fd = impl->fd;
+        impl->fd = -1;
+        return OpenContainerReader(fd, st, path, outcome);
+    }
     impl->identity = IdentityOf(st);
     impl->view = std::make_unique<SharedFileView>(
         SharedFileView{impl->fd, impl->identity.size, kReaderViewBufferBytes});

@@ -1,9 +1,10 @@
 #pragma once
 // A readable media file: what it holds and a thread-safe way to read its audio.
 //
-// Two kinds come with the back end: the sound-file reader (WAV, AIFF, FLAC, Ogg, MP3 and the other
+// Two kinds come with the back end: the sound-file reader (WAV, AIFF, FLAC, MP3 and the other
 // formats of the sound-file library; OpenAudioFile) and the container reader (video files and
-// compressed audio in MP4, QuickTime, Matroska, AVI, MPEG and ADTS files; OpenContainerFile).
+// compressed audio in MP4, QuickTime, Matroska, AVI, MPEG, ADTS and Ogg files; OpenContainerFile).
+// OpenAudioFile hands Ogg files (Vorbis, Opus) to the container reader.
 // Import handlers may bring their own kinds. Every kind reads from the file it opened, even when
 // another file is later renamed over its path.
 
@@ -52,8 +53,9 @@ public:
 
 class MediaReader : public zvcore::utility::RefCountedObject {
 public:
-    /// Opens the file (UTF-8 path) with the sound-file library and checks its header. Null, with the
-    /// reason in errorText, when it is missing, not an audio file, damaged, or holds no audio.
+    /// Opens the file (UTF-8 path) with the sound-file library (an Ogg file with the container
+    /// reader) and checks its header. Null, with the reason in errorText, when it is missing, not
+    /// an audio file, damaged, or holds no audio.
     static boost::intrusive_ptr<MediaReader> OpenAudioFile(const std::string& path,
                                                            zvcore::UTF16String* errorText = nullptr);
     /// Opens a container (video, or compressed audio the sound-file library cannot read) and reads
