@@ -5,10 +5,14 @@
 //   into a new unlinked file of the same folder.
 // Each turn makes its copy and drops it. Heap use is counted by the global allocation functions
 // below; the peak of ours above what was live before it should be the one chunk buffer.
+// Markers: the metadata of a WAV file with 200,000 cue points (2,000 with --tiny) as opening it
+// makes it: its resources cached, read, made ready and written in its crash-recovery form (to a
+// property list and that list to a file); the peak of the heap above what was live before, per
+// marker, while the metadata and its list live.
 // Arguments: --tiny (3 MiB, a smoke run), then Google Benchmark's own.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): metadata_cache_file_resource_plain_vs_ours,
-// metadata_cache_peak_heap_in_chunks.
+// metadata_cache_peak_heap_in_chunks, metadata_marker_heap.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,7 +30,14 @@
 
 #include "Metadata/Metadata.h"
 #include "common/BenchCommon.h"
+#include "hbe/MarkerContainer.h"
+#include "hbe/MediaChunks.h"
+#include "hbe/MetadataResourceBuffer.h"
 #include "hbe/MetadataResourceFile.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/proplist/PropList.h"
+#include "zvcore/proplist/PropListUtils.h"
+#include "zvcore/threads/Threads.h"
 
 namespace {
 
@@ -159,12 +170,70 @@ void PeakHeapOfOurs(benchmark::State& state)
     hvbench::Record("metadata_cache_peak_heap_in_chunks", chunks, hvbench::AtMost(1.05));
 }
 
+int gCues = 0;
+
+// A "cue " chunk of that many points, one a sample apart.
+hbe::MetadataResourceList CueResources(int count)
+{
+    std::string bytes;
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    put(uint32_t(count));
+    for (int i = 0; i < count; ++i) {
+        put(uint32_t(i + 1)); // id
+        put(uint32_t(i));     // play order position
+        bytes += "data";
+        put(0);
+        put(0);
+        put(uint32_t(i)); // sample offset
+    }
+    return {new hbe::MetadataResourceBuffer(hbe::GetChunkResourceTypeID(hbe::ChunkFamily::Riff, "cue "), bytes.data(),
+                                            int32_t(bytes.size()))};
+}
+
+void PeakHeapPerMarker(benchmark::State& state)
+{
+    const hbe::MetadataResourceList file = CueResources(gCues);
+    const zvcore::filesupport::File record(zvcore::UTF8to16((gFolder / "record.plist").string()));
+    double perMarker = 0;
+    size_t markers = 0;
+    for (auto _ : state) {
+        const int64_t before = gLiveHeap.load();
+        gPeakHeap.store(before);
+        {
+            hbe::MetadataResourceList cached;
+            bool tooLarge = false;
+            boost::intrusive_ptr<app::Metadata> metadata(new app::Metadata);
+            if (!app::Metadata::CreateCachedResourceList(file, cached, tooLarge) || !metadata->Initialize(cached, false)) {
+                state.SkipWithError("the resources were not read");
+                return;
+            }
+            metadata->SetReadyForUse(48000);
+            zvcore::proplist::PropList list;
+            metadata->SerializeOut(list, 48000);
+            zvcore::proplist::utils::SavePropList(record, list);
+            markers = metadata->GetMarkerContainer()->GetAllMarkers().size();
+        }
+        perMarker = double(gPeakHeap.load() - before) / double(gCues);
+    }
+    if (markers != size_t(gCues)) {
+        state.SkipWithError("markers were lost");
+        return;
+    }
+    state.counters["peak_heap_per_marker"] = perMarker;
+    hvbench::Record("metadata_marker_heap", perMarker, hvbench::AtMost(400));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     gSize = hvbench::Size<int64_t>(104857600, 3 * kChunk + 12345);
+    gCues = hvbench::Size<int>(200000, 2000);
+    zvcore::threads::RegisterMainThread(); // the metadata is used on the main thread only
 
     // The resources' backing files go to the temporary root; keep this run's in a folder of its own.
     std::string folder = (std::filesystem::temp_directory_path() / "hvbench-metadata-XXXXXX").string();
@@ -183,8 +252,10 @@ int main(int argc, char** argv)
 
     hvbench::Expect("metadata_cache_file_resource_plain_vs_ours", hvbench::AtLeast(0.8));
     hvbench::Expect("metadata_cache_peak_heap_in_chunks", hvbench::AtMost(1.05));
+    hvbench::Expect("metadata_marker_heap", hvbench::AtMost(400));
     hvbench::RegisterPairs("CacheVsPlainCopy", CacheVsPlainCopy, 9, benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PeakHeapOfOurs", PeakHeapOfOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PeakHeapPerMarker", PeakHeapPerMarker)->Iterations(1)->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
     rusage usage{};

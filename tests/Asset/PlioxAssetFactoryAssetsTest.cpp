@@ -1,6 +1,7 @@
 // What the media-import factory builds of an opened file: a wave asset, or the video asset and the
 // wave asset of a video's audio; the settings and metadata it reads, with their errors and
 // warnings.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "PlioxFactoryTestSupport.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Marker.h"
+#include "hbe/MarkerChunks.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/XmpMetadata.h"
 
@@ -105,6 +107,36 @@ TEST_F(FactoryAssets, AWavBecomesOneWaveAssetRecordingItsOpenerWithTheMarkersOfI
     EXPECT_EQ(specifier->GetPrivateSettings(), u"");
     ASSERT_TRUE(wave->GetMetadata());
     EXPECT_EQ(MarkerStarts(*wave->GetMetadata()), (std::vector<int64_t>{100, 24000}));
+}
+
+// A cue chunk may announce millions of points, each a marker held while the file is open: the
+// first million are read, and a warning says how many were left out.
+TEST_F(FactoryAssets, MarkersBeyondTheBoundAreLeftOutWithAWarning)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> points(hbe::kMaxMarkersRead + 1);
+    for (uint32_t i = 0; i < points.size(); ++i)
+        points[i] = {i + 1, i % 48000};
+    WriteBytes("many.wav", chunktest::Riff({{"fmt ", chunktest::FmtBody()}, {"cue ", chunktest::Cue(points)}, Data(48000)},
+                                           false));
+    points = {};
+    hbe::ExtendedErrorInfo error;
+    const AssetList assets = Create(Specifier("many.wav"), error);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_FALSE(error.HasError());
+    ASSERT_EQ(error.GetWarningCount(), 1u);
+    EXPECT_EQ(zvcore::UTF16to8(error.GetWarningText(0)),
+              "The file holds more markers than are read: the first 1000000 were read, 1 were left out.");
+    const boost::intrusive_ptr<app::Metadata> metadata = assets[0]->GetMetadata();
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->GetMarkersLeftOut(), 1u);
+    const hbe::MarkerList markers = metadata->GetMarkerContainer()->GetAllMarkers();
+    ASSERT_EQ(markers.size(), hbe::kMaxMarkersRead);
+    // The first points of the chunk: the one left out, the last, would have been the 21st at 40000.
+    auto at = [&](int64_t start) {
+        return std::count_if(markers.begin(), markers.end(), [&](const auto& m) { return m->GetStart() == start; });
+    };
+    EXPECT_EQ(at(39999), 21);
+    EXPECT_EQ(at(40000), 20);
 }
 
 TEST_F(FactoryAssets, ADamagedXmpChunkIsAWarningAndTheImportGoesOn)

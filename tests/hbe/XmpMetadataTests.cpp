@@ -155,6 +155,53 @@ TEST(XmpMetadata, MarkersWrittenAtOneRateReadBackAtAnother)
     EXPECT_FALSE(other->SetMarkers(markers, 0));
 }
 
+// The payload with markers is made without a node for each of them, yet is the very payload
+// SetMarkers gives; the packet itself stays as it was.
+TEST(XmpMetadata, PayloadWithMarkersEqualsSetMarkersAndLeavesThePacket)
+{
+    const MarkerList markers = {
+        new Marker(kMarkerType_Cue, u"cue", 48000, 24000, u"first & <best>"),
+        new Marker(kMarkerType_Track, u"track", 96000),
+        new Marker(kMarkerType_Cart, u"cart", 144000, 4800),
+        new Marker(kMarkerType_Cue, u"second", 200000),
+    };
+    struct {
+        const char* what;
+        std::string packet;
+        MarkerList markers;
+    } rows[] = {
+        {"tracks of other tools among other values", kOtherTool, markers},
+        {"no track list yet", Packet("<xmpDM:artist>Artist</xmpDM:artist>"), markers},
+        {"an empty packet", "", markers},
+        {"no markers: the marker tracks go", kOtherTool, {}},
+        {"only tracks with markers, and no markers", Packet(R"(<xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType="Resource">
+            <xmpDM:markers><rdf:Seq><rdf:li xmpDM:startTime="1"/></rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks>
+            <xmpDM:album>Album</xmpDM:album>)"), {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto x = Loaded(r.packet);
+        std::string before, streamed, expected;
+        x->GetPayload(before);
+        x->GetPayloadWithMarkers(r.markers, 48000, streamed);
+        std::string after;
+        x->GetPayload(after);
+        EXPECT_EQ(after, before);
+        auto set = x->Clone();
+        ASSERT_TRUE(set->SetMarkers(r.markers, 48000));
+        set->GetPayload(expected);
+        EXPECT_EQ(streamed, expected);
+    }
+    // A read-only packet gives them too.
+    auto readOnly = Loaded(kOtherTool);
+    readOnly->SetReadOnly(true);
+    std::string streamed;
+    readOnly->GetPayloadWithMarkers(markers, 48000, streamed);
+    MarkerList primary;
+    Loaded(streamed)->GetPrimaryMarkers(primary, 48000);
+    EXPECT_EQ(primary.size(), 3u);
+}
+
 TEST(XmpMetadata, SetterRoundTripAndReadOnlyRefusesEditsOnly)
 {
     boost::intrusive_ptr<XmpMetadata> x = new XmpMetadata;

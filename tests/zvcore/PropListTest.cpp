@@ -265,6 +265,19 @@ TEST(PropListForm, RoundTripsEveryTypeThroughAFile)
     PropList back;
     LoadPropList(path, back, false);
     ExpectExactlyAlike(original, back);
+
+    // A file is written in pieces as it is made: a text of several pieces, escapes across their
+    // boundaries, gives the same bytes as the text form made whole.
+    std::string payload;
+    while (payload.size() < 300000)
+        payload += "<rdf:li a=\"1\">&amp;</rdf:li>\r\n";
+    original.NewSubList("big")->SetValue("payload", std::string(payload));
+    SavePropList(filesupport::File(path), original);
+    std::string whole;
+    WritePropList(original, whole);
+    EXPECT_EQ(hvtest::ReadFile(tmp / "EffectPresets.xml"), whole);
+    LoadPropList(path, back, false);
+    ExpectExactlyAlike(original, back);
 }
 
 TEST(PropListForm, ReadsTheDocumentedForm)

@@ -355,6 +355,19 @@ bool XmpMetadata::SetMarkers(const MarkerList& markers, int32_t sampleRate)
     return true;
 }
 
+void XmpMetadata::GetPayloadWithMarkers(const MarkerList& markers, int32_t sampleRate, std::string& packet) const
+{
+    if (sampleRate <= 0) {
+        GetPayload(packet);
+        return;
+    }
+    try {
+        packet = xmpprops::SerializeWithMarkers(*meta_, markers, sampleRate);
+    } catch (const XMP_Error&) {
+        packet.clear();
+    }
+}
+
 bool XmpMetadata::MarkContentChanged()
 {
     if (!Editable())

@@ -1,8 +1,12 @@
 #include "XmpProperties.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
+#include <optional>
 
+#include "xmp/XMPMeta.h"
 #include "xmp/XMPNamespaces.h"
 
 namespace hbe::xmpprops {
@@ -233,29 +237,36 @@ void ReadMarkers(const xmp::Node& root, int32_t sampleRate, uint32_t types, Mark
     }
 }
 
-void WriteMarkers(xmp::Node& root, const MarkerList& markers, int32_t sampleRate)
+namespace {
+
+// One marker as its packet entry.
+void MarkerEntry(const Marker& m, const char* typeText, xmp::Node& entry)
 {
-    xmp::Node* existing = xmp::FindChild(root, ns::kDM, "Tracks");
+    entry = xmp::MakeStruct({}, {});
+    entry.children.push_back(xmp::MakeSimple(ns::kDM, "startTime", Decimal(m.GetStart())));
+    if (m.GetLength() != 0)
+        entry.children.push_back(xmp::MakeSimple(ns::kDM, "duration", Decimal(m.GetLength())));
+    entry.children.push_back(xmp::MakeSimple(ns::kDM, "name", PacketText(m.GetName())));
+    const zvcore::UTF16String description = m.GetDescription(false);
+    if (!description.empty())
+        entry.children.push_back(xmp::MakeSimple(ns::kDM, "comment", PacketText(description)));
+    entry.children.push_back(xmp::MakeSimple(ns::kDM, "type", typeText));
+}
+
+// The track list with one track per marker type that has markers, the other tracks kept; each
+// marker track's list gets its entries from `fill` (kind index, list).
+xmp::Node MarkerTracks(const xmp::Node& root, const MarkerList& markers, int32_t sampleRate,
+                       const std::function<void(size_t kind, xmp::Node& list)>& fill)
+{
+    const xmp::Node* existing = xmp::FindChild(root, ns::kDM, "Tracks");
     xmp::Node tracks = existing && existing->IsArray() ? *existing : xmp::MakeArray(ns::kDM, "Tracks", xmp::ArrayForm::Bag);
     std::erase_if(tracks.children, HoldsMarkers);
-    for (const auto& kind : kTypes) {
-        xmp::Node list = xmp::MakeArray(ns::kDM, "markers", xmp::ArrayForm::Seq);
-        for (const auto& m : markers) {
-            if (!m || Known(m->GetMarkerType()) != kind.type)
-                continue;
-            xmp::Node entry = xmp::MakeStruct({}, {});
-            entry.children.push_back(xmp::MakeSimple(ns::kDM, "startTime", Decimal(m->GetStart())));
-            if (m->GetLength() != 0)
-                entry.children.push_back(xmp::MakeSimple(ns::kDM, "duration", Decimal(m->GetLength())));
-            entry.children.push_back(xmp::MakeSimple(ns::kDM, "name", PacketText(m->GetName())));
-            const zvcore::UTF16String description = m->GetDescription(false);
-            if (!description.empty())
-                entry.children.push_back(xmp::MakeSimple(ns::kDM, "comment", PacketText(description)));
-            entry.children.push_back(xmp::MakeSimple(ns::kDM, "type", kind.typeText));
-            list.children.push_back(std::move(entry));
-        }
-        if (list.children.empty())
+    for (size_t k = 0; k < std::size(kTypes); ++k) {
+        const auto& kind = kTypes[k];
+        if (std::none_of(markers.begin(), markers.end(), [&](const auto& m) { return m && Known(m->GetMarkerType()) == kind.type; }))
             continue;
+        xmp::Node list = xmp::MakeArray(ns::kDM, "markers", xmp::ArrayForm::Seq);
+        fill(k, list);
         xmp::Node track = xmp::MakeStruct({}, {});
         track.children.push_back(xmp::MakeSimple(ns::kDM, "trackName", kind.trackName));
         track.children.push_back(xmp::MakeSimple(ns::kDM, "trackType", kind.typeText));
@@ -263,10 +274,102 @@ void WriteMarkers(xmp::Node& root, const MarkerList& markers, int32_t sampleRate
         track.children.push_back(std::move(list));
         tracks.children.push_back(std::move(track));
     }
+    return tracks;
+}
+
+void PutTracks(xmp::Node& root, xmp::Node tracks)
+{
     if (tracks.children.empty())
         xmp::RemoveChild(root, ns::kDM, "Tracks");
     else
         xmp::SetChild(root, std::move(tracks));
+}
+
+} // namespace
+
+void WriteMarkers(xmp::Node& root, const MarkerList& markers, int32_t sampleRate)
+{
+    PutTracks(root, MarkerTracks(root, markers, sampleRate, [&](size_t k, xmp::Node& list) {
+        for (const auto& m : markers) {
+            if (!m || Known(m->GetMarkerType()) != kTypes[k].type)
+                continue;
+            xmp::Node entry;
+            MarkerEntry(*m, kTypes[k].typeText, entry);
+            list.children.push_back(std::move(entry));
+        }
+    }));
+}
+
+std::string SerializeWithMarkers(__XMPMeta__& meta, const MarkerList& markers, int32_t sampleRate)
+{
+    xmp::Node& root = meta.Root();
+    // The markers of each track, in order; their entries are made as they are written.
+    std::vector<std::vector<const Marker*>> byKind(std::size(kTypes));
+    for (size_t k = 0; k < std::size(kTypes); ++k)
+        for (const auto& m : markers)
+            if (m && Known(m->GetMarkerType()) == kTypes[k].type)
+                byKind[k].push_back(m.get());
+    xmp::Node tracks = MarkerTracks(root, markers, sampleRate, [](size_t, xmp::Node&) {});
+
+    // The track list stands in the packet while it is written, in the place SetMarkers gives it;
+    // the packet's own comes back afterwards, whatever happens.
+    enum class Change { kNone, kReplaced, kRemoved, kAdded };
+    struct Restore {
+        xmp::Node& root;
+        Change change = Change::kNone;
+        size_t at = 0;
+        xmp::Node own;
+        ~Restore()
+        {
+            const auto place = root.children.begin() + std::ptrdiff_t(at);
+            switch (change) {
+            case Change::kReplaced: *place = std::move(own); break;
+            case Change::kRemoved: root.children.insert(place, std::move(own)); break;
+            case Change::kAdded: root.children.erase(place); break;
+            case Change::kNone: break;
+            }
+        }
+    } restore{root};
+    const bool any = !tracks.children.empty();
+    if (const xmp::Node* existing = xmp::FindChild(root, ns::kDM, "Tracks")) {
+        restore.at = size_t(existing - root.children.data());
+        restore.own = std::move(root.children[restore.at]);
+        if (any) {
+            root.children[restore.at] = std::move(tracks);
+            restore.change = Change::kReplaced;
+        } else {
+            root.children.erase(root.children.begin() + std::ptrdiff_t(restore.at));
+            restore.change = Change::kRemoved;
+        }
+    } else if (any) {
+        restore.at = root.children.size();
+        root.children.push_back(std::move(tracks));
+        restore.change = Change::kAdded;
+    }
+    std::vector<__XMPMeta__::ItemSource> sources;
+    if (any) {
+        const xmp::Node& placed = root.children[restore.at];
+        size_t k = 0;
+        for (const auto& track : placed.children) {
+            if (!HoldsMarkers(track))
+                continue;
+            while (k < byKind.size() && byKind[k].empty())
+                ++k;
+            if (k == byKind.size())
+                break;
+            const std::vector<const Marker*>& list = byKind[k];
+            const char* typeText = kTypes[k].typeText;
+            sources.push_back({xmp::FindChild(track, ns::kDM, "markers"), {ns::kDM},
+                               [&list, typeText](size_t index, xmp::Node& item) {
+                                   if (index >= list.size())
+                                       return false;
+                                   MarkerEntry(*list[index], typeText, item);
+                                   return true;
+                               }});
+            ++k;
+        }
+    }
+    return meta.Serialize(sources);
 }
 
 } // namespace hbe::xmpprops

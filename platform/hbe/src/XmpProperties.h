@@ -12,6 +12,8 @@
 #include "hbe/iXMLTrack.h"
 #include "xmp/XMPNode.h"
 
+struct __XMPMeta__;
+
 namespace hbe::xmpprops {
 
 /// The text of a simple top-level property, or null.
@@ -35,5 +37,8 @@ void MergeTrackList(xmp::Node& root, const std::vector<iXMLTrack>& tracks);
 void ReadMarkers(const xmp::Node& root, int32_t sampleRate, uint32_t types, MarkerList& markers);
 /// Replaces every marker track by one track per marker type, timed at `sampleRate`.
 void WriteMarkers(xmp::Node& root, const MarkerList& markers, int32_t sampleRate);
+/// The packet as WriteMarkers would leave it, written without making a node of each marker and
+/// with the packet as it was afterwards. @throws XMP_Error
+std::string SerializeWithMarkers(__XMPMeta__& meta, const MarkerList& markers, int32_t sampleRate);
 
 } // namespace hbe::xmpprops

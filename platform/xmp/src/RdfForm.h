@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "xmp/XMPMeta.h"
 #include "xmp/XMPNode.h"
 
 namespace xmp::rdf {
@@ -13,6 +14,8 @@ namespace xmp::rdf {
 void ReadPacket(std::string_view text, std::string& about, Node& root);
 /// The packet with its wrapper, one property element a line. @throws XMP_Error
 std::string WritePacket(const std::string& about, const Node& root);
+/// The same with the items of the sources' arrays taken from the sources.
+std::string WritePacket(const std::string& about, const Node& root, const std::vector<__XMPMeta__::ItemSource>& sources);
 
 /// The canonical, compact form of one value. @throws XMP_Error
 std::string WriteValue(const Node& value);

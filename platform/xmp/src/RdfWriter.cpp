@@ -41,9 +41,14 @@ bool NameLess(const Node* a, const Node* b)
     return a->ns != b->ns ? a->ns < b->ns : a->name < b->name;
 }
 
+using ItemSource = __XMPMeta__::ItemSource;
+
 class Writer {
 public:
-    explicit Writer(bool pretty) : pretty_(pretty) {}
+    explicit Writer(bool pretty, const std::vector<ItemSource>* sources = nullptr)
+        : pretty_(pretty), sources_(sources)
+    {
+    }
 
     std::string Packet(const std::string& about, const Node& root)
     {
@@ -52,6 +57,22 @@ public:
             throw XMP_Error(kXMPErr_BadValue, "the object name holds text that cannot be written");
         for (const Node* p : Ordered(root.children))
             Collect(*p);
+        if (sources_ && !sources_->empty()) {
+            // Measured first, so that a packet of many items is made once, at its size, instead of
+            // growing through copies of itself.
+            counting_ = true;
+            PacketText(about, root);
+            const size_t size = counted_ + out_.size();
+            counting_ = false;
+            std::string().swap(out_);
+            out_.reserve(size);
+        }
+        PacketText(about, root);
+        return std::move(out_);
+    }
+
+    void PacketText(const std::string& about, const Node& root)
+    {
         out_ = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
         out_ += "<rdf:RDF xmlns:rdf=\"";
         out_ += ns::kRDF;
@@ -70,7 +91,6 @@ public:
             out_ += "\n </rdf:Description>\n";
         }
         out_ += "</rdf:RDF>\n<?xpacket end=\"w\"?>";
-        return std::move(out_);
     }
 
     std::string Value(const Node& value)
@@ -116,11 +136,27 @@ private:
         declarations_.emplace(prefix, uri);
     }
 
+    const ItemSource* SourceOf(const Node& n) const
+    {
+        if (sources_)
+            for (const ItemSource& source : *sources_)
+                if (source.array == &n)
+                    return &source;
+        return nullptr;
+    }
+
     /// Gives every namespace in use its prefix, in the order the nodes are written.
     void Collect(const Node& n, bool named = true)
     {
         if (named && !n.ns.empty())
             Use(n.ns);
+        if (const ItemSource* source = SourceOf(n)) {
+            for (const Node* q : OrderedQualifiers(n))
+                Collect(*q);
+            for (const std::string& uri : source->namespaces)
+                Use(uri);
+            return;
+        }
         for (const Node* q : OrderedQualifiers(n))
             Collect(*q);
         if (n.IsStruct())
@@ -152,6 +188,11 @@ private:
 
     void Break(int depth)
     {
+        // While measuring, only the length is kept.
+        if (counting_ && out_.size() > (size_t(1) << 16)) {
+            counted_ += out_.size();
+            out_.clear();
+        }
         if (!pretty_)
             return;
         out_ += '\n';
@@ -223,13 +264,24 @@ private:
             Break(depth + 1);
             out_ += '<';
             out_ += form;
-            if (n.children.empty()) {
+            const ItemSource* source = SourceOf(n);
+            Node item;
+            if (source ? !source->item(0, item) : n.children.empty()) {
                 out_ += "/>";
             } else {
                 out_ += '>';
-                for (const auto& item : n.children) {
-                    Break(depth + 2);
-                    Property("rdf:li", item, depth + 2);
+                if (source) {
+                    size_t index = 0;
+                    do {
+                        CheckNode(item, false);
+                        Break(depth + 2);
+                        Property("rdf:li", item, depth + 2);
+                    } while (source->item(++index, item));
+                } else {
+                    for (const auto& child : n.children) {
+                        Break(depth + 2);
+                        Property("rdf:li", child, depth + 2);
+                    }
                 }
                 Break(depth + 1);
                 out_ += "</";
@@ -251,6 +303,9 @@ private:
     }
 
     bool pretty_;
+    const std::vector<ItemSource>* sources_;
+    bool counting_ = false;
+    size_t counted_ = 0;
     bool canonical_ = false;
     int generated_ = 0;
     std::map<std::string, std::string> prefixOf_;
@@ -261,6 +316,11 @@ private:
 } // namespace
 
 std::string WritePacket(const std::string& about, const Node& root) { return Writer(true).Packet(about, root); }
+
+std::string WritePacket(const std::string& about, const Node& root, const std::vector<ItemSource>& sources)
+{
+    return Writer(true, &sources).Packet(about, root);
+}
 
 std::string WriteValue(const Node& value) { return Writer(false).Value(value); }
 

@@ -19,6 +19,11 @@ void __XMPMeta__::Parse(std::string_view packet)
 
 std::string __XMPMeta__::Serialize() const { return xmp::rdf::WritePacket(about_, root_); }
 
+std::string __XMPMeta__::Serialize(const std::vector<ItemSource>& sources) const
+{
+    return xmp::rdf::WritePacket(about_, root_, sources);
+}
+
 boost::intrusive_ptr<__XMPMeta__> __XMPMeta__::Clone() const
 {
     boost::intrusive_ptr<__XMPMeta__> copy = Create();

@@ -5,7 +5,8 @@
 //
 // Markers live in three places in a file: the XMP packet, the RIFF chunks (with the playlist) and
 // the AIFF chunks. SetReadyForUse builds the marker container from them once; from then on the
-// container is the master copy, and UpdateXMPFromMarkers (or SerializeOut) writes it back.
+// container is the master copy, and UpdateXMPFromMarkers writes it back (SerializeOut into the
+// stored copy of the packet).
 //
 // Main thread only. Copies are made with Clone, never by copying the object.
 
@@ -105,6 +106,9 @@ public:
     void SetReadyForUse(int32_t sampleRate);
     /// The sample rate the last SetReadyForUse was given; 0 before any. A clone keeps it.
     int32_t GetReadyForUseSampleRate() const;
+    /// The markers the file held beyond the hbe::kMaxMarkersRead that its first SetReadyForUse
+    /// read (the first ones of the file); 0 when every marker was read.
+    size_t GetMarkersLeftOut() const;
     /// Refills the markers from the XMP metadata: the primary markers only into an empty
     /// container, the secondary markers in every case.
     void UpdateMarkersFromXMP(int32_t sampleRate);
@@ -116,7 +120,9 @@ public:
     // as pairs of marker position and loop count ("kPlayList"), and, when markers of different
     // types share a start, their types in container order ("kMarkerOrder"), which the packet
     // cannot tell.
-    /// Clears `list` and writes the entries. Writes the markers into the packet.
+    /// Clears `list` and writes the entries. The markers go into the stored packet only: the
+    /// metadata's own packet stays as it is (the container is the master copy), and no packet
+    /// node is made for each marker.
     void SerializeOut(zvcore::proplist::PropList& list, int32_t sampleRate) const;
     /// Restores the packet and appends the stored playlist items, resolved against the markers in
     /// the container. With an empty container (a metadata being restored) the pairs are kept, and

@@ -8,15 +8,24 @@
 // AIFF file travel in its XMP packet. Positions that a chunk cannot hold (negative, or beyond
 // 32 bits) are left out of it.
 
+#include <cstddef>
+
 #include "hbe/Marker.h"
 #include "hbe/MetadataResource.h"
 #include "hbe/PlayListItem.h"
 
 namespace hbe {
 
-/// Replaces `markers` and `items` by those of the RIFF chunks among `resources`. False when a
-/// marker chunk was damaged (what could be read of the others is still given).
-bool ExtractMarkersFromRiffData(const MetadataResourceList& resources, MarkerList& markers, PlayListItemList& items);
+/// The most markers read from one file: a chunk of 64 MiB may announce nearly three million cue
+/// points, and every marker read is held while the file is open.
+constexpr size_t kMaxMarkersRead = 1000000;
+
+/// Replaces `markers` and `items` by those of the RIFF chunks among `resources`: at most
+/// kMaxMarkersRead markers, the first cue points; `leftOut`, when given, gets how many more the
+/// chunk holds. False when a marker chunk was damaged (what could be read of the others is still
+/// given).
+bool ExtractMarkersFromRiffData(const MetadataResourceList& resources, MarkerList& markers, PlayListItemList& items,
+                                size_t* leftOut = nullptr);
 /// Replaces `markers` by the cue markers of the AIFF "MARK" chunk. False when it was damaged.
 bool ExtractMarkersFromAiffData(const MetadataResourceList& resources, MarkerList& markers);
 

@@ -128,6 +128,10 @@ public:
     void GetSecondaryMarkers(MarkerList& markers, int32_t sampleRate) const;
     /// Replaces every marker of the packet by `markers`.
     bool SetMarkers(const MarkerList& markers, int32_t sampleRate);
+    /// The payload the packet would have after SetMarkers (also for a read-only packet), made
+    /// without keeping or making a node for each marker: the packet itself does not change. Empty
+    /// when it cannot be written; at a rate of 0 or below, the payload as it is.
+    void GetPayloadWithMarkers(const MarkerList& markers, int32_t sampleRate, std::string& packet) const;
 
     // Marks. Each gives the packet a new instance identifier and metadata date.
     /// The file's content changed: also a new modification date.

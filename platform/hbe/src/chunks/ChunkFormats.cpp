@@ -1,5 +1,6 @@
 #include "chunks/ChunkFormats.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "chunks/ChunkSource.h"
@@ -8,16 +9,21 @@
 
 namespace hbe::chunks {
 
-bool ParseCue(std::string_view bytes, std::vector<CuePoint>& points)
+bool ParseCue(std::string_view bytes, std::vector<CuePoint>& points, size_t limit, size_t* leftOut)
 {
     points.clear();
+    if (leftOut)
+        *leftOut = 0;
     if (bytes.size() < 4)
         return false;
     const uint32_t count = Le32(Bytes(bytes));
     if (count > (bytes.size() - 4) / 24)
         return false;
-    points.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
+    const size_t taken = std::min<size_t>(count, limit);
+    if (leftOut)
+        *leftOut = count - taken;
+    points.reserve(taken);
+    for (size_t i = 0; i < taken; ++i) {
         const unsigned char* p = Bytes(bytes) + 4 + 24 * static_cast<size_t>(i);
         points.push_back({Le32(p), Le32(p + 20)});
     }

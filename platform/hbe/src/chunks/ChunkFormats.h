@@ -22,7 +22,9 @@ struct CuePoint {
     uint32_t id;
     uint32_t sampleOffset;
 };
-bool ParseCue(std::string_view bytes, std::vector<CuePoint>& points);
+/// The first `limit` points; `leftOut`, when given, gets how many more the chunk holds.
+bool ParseCue(std::string_view bytes, std::vector<CuePoint>& points, size_t limit = SIZE_MAX,
+              size_t* leftOut = nullptr);
 
 struct AdtlText {
     uint32_t length = 0;

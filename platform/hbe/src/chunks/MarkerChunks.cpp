@@ -138,15 +138,20 @@ bool TooLarge(size_t bytes) { return bytes > size_t(std::numeric_limits<int32_t>
 
 } // namespace
 
-bool ExtractMarkersFromRiffData(const MetadataResourceList& resources, MarkerList& markers, PlayListItemList& items)
+bool ExtractMarkersFromRiffData(const MetadataResourceList& resources, MarkerList& markers, PlayListItemList& items,
+                                size_t* leftOut)
 {
     markers.clear();
     items.clear();
+    if (leftOut)
+        *leftOut = 0;
     bool damaged = false;
     std::string bytes;
     std::vector<chunks::CuePoint> points;
-    if (FindChunk(resources, ChunkFamily::Riff, "cue ", bytes, damaged, Always) && !chunks::ParseCue(bytes, points))
+    if (FindChunk(resources, ChunkFamily::Riff, "cue ", bytes, damaged, Always) &&
+        !chunks::ParseCue(bytes, points, kMaxMarkersRead, leftOut))
         damaged = true;
+    std::string().swap(bytes); // the chunk is read; its copy goes before the markers are made
     if (points.empty())
         return !damaged;
 
@@ -169,12 +174,22 @@ bool ExtractMarkersFromRiffData(const MetadataResourceList& resources, MarkerLis
     }
 
     std::unordered_map<uint32_t, boost::intrusive_ptr<Marker>> byID;
+    markers.reserve(points.size());
     for (const auto& point : points) {
-        boost::intrusive_ptr<Marker> m = new Marker(kMarkerType_Cue, {}, point.sampleOffset);
-        if (auto it = entries.labels.find(point.id); it != entries.labels.end())
-            m->SetName(it->second);
-        if (auto it = entries.notes.find(point.id); it != entries.notes.end())
-            m->SetDescription(it->second);
+        // A name or note moves into the first marker of its ID (one copy of each text); a cue
+        // point that repeats the ID gets the first one's.
+        const auto first = byID.find(point.id);
+        zvcore::UTF16String name, note;
+        if (first != byID.end()) {
+            name = first->second->GetName();
+            note = first->second->GetDescription(false);
+        } else {
+            if (auto it = entries.labels.find(point.id); it != entries.labels.end())
+                name = std::move(it->second);
+            if (auto it = entries.notes.find(point.id); it != entries.notes.end())
+                note = std::move(it->second);
+        }
+        boost::intrusive_ptr<Marker> m = new Marker(kMarkerType_Cue, std::move(name), point.sampleOffset, 0, std::move(note));
         if (auto it = entries.texts.find(point.id); it != entries.texts.end()) {
             m->SetMarkerType(TypeOfPurpose(it->second.purpose));
             m->SetStartAndLength(point.sampleOffset, it->second.length, false);

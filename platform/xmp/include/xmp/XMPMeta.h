@@ -11,8 +11,10 @@
 // Reference counted: `TXMPMeta` handles and the back end's metadata share one object.
 
 #include <boost/intrusive_ptr.hpp>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xmp/XMPNode.h"
 #include "zvcore/utility/RefCountedObject.h"
@@ -32,6 +34,19 @@ public:
     void Parse(std::string_view packet);
     /// The packet with its wrapper. @throws XMP_Error when a value cannot be written.
     std::string Serialize() const;
+
+    /// The items of an array handed out one at a time, for arrays too long to hold as nodes.
+    struct ItemSource {
+        /// An array of the packet; its own items are not written, the source's are.
+        const xmp::Node* array = nullptr;
+        /// Every namespace the items use.
+        std::vector<std::string> namespaces;
+        /// Makes `item` item `index` (the node is reused from call to call); false past the last.
+        /// Called twice for each item: the text is measured first, so that it is made in one piece.
+        std::function<bool(size_t index, xmp::Node& item)> item;
+    };
+    /// Serialize, with the items of each source's array taken from the source. @throws XMP_Error
+    std::string Serialize(const std::vector<ItemSource>& sources) const;
     /// A deep, independent copy.
     boost::intrusive_ptr<__XMPMeta__> Clone() const;
     /// Exchanges the content of two packets; each object stays where it is.

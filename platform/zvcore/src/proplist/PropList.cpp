@@ -213,6 +213,8 @@ HV_PROPLIST_REF_TYPE(std::vector<double>)
 #undef HV_PROPLIST_VALUE_TYPE
 #undef HV_PROPLIST_REF_TYPE
 
+void PropList::SetValue(const std::string& key, std::string&& value) { impl_->Set(key, Value(std::move(value))); }
+
 bool operator==(const PropList& a, const PropList& b)
 {
     const PropList::Impl& x = detail::PropListAccess::Of(a);

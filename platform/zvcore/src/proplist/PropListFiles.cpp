@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "PropListImpl.h"
+#include "PropListWriter.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/filesupport/SafeSave.h"
@@ -40,24 +41,17 @@ std::string ReadWholeFile(const File& file)
     return data;
 }
 
-void WriteWholeFile(const File& file, const std::string& data)
+bool WriteAll(int fd, std::string_view data)
 {
-    int fd = ::open(file.NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        throw file_exception(file, u"@0 cannot be written.");
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw file_exception(file, u"@0 could not be written completely.");
-        }
-        done += static_cast<size_t>(n);
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<size_t>(n));
     }
-    if (::close(fd) != 0)
-        throw file_exception(file, u"@0 could not be written completely.");
+    return true;
 }
 
 } // namespace
@@ -81,10 +75,16 @@ void LoadPropList(const UTF16String& path, PropList& list, bool merge)
 
 void SavePropList(const File& file, const PropList& list)
 {
-    std::string text;
-    WritePropList(list, text);
     filesupport::SafeSave save(file);
-    WriteWholeFile(save.GetTempFile(), text);
+    const File& temp = save.GetTempFile();
+    int fd = ::open(temp.NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        throw file_exception(file, u"@0 cannot be written.");
+    // Written as it is made: a large list is never held whole as text.
+    bool written = true;
+    WritePropList(list, [&](std::string_view piece) { written = written && WriteAll(fd, piece); });
+    if (::close(fd) != 0 || !written)
+        throw file_exception(file, u"@0 could not be written completely.");
     save.Commit();
 }
 

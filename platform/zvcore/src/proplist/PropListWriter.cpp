@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "PropListForm.h"
 #include "PropListImpl.h"
 #include "PropListText.h"
+#include "PropListWriter.h"
 #include "zvcore/proplist/PropListUtils.h"
 
 namespace zvcore::proplist::utils {
@@ -88,6 +90,33 @@ std::enable_if_t<std::is_integral_v<T>, Scalar> MakeScalar(T v)
     return {{}, NumberText(v)};
 }
 
+// The text being written, handed in pieces to `sink` when there is one, so that a large list
+// is never held whole.
+struct Output {
+    std::string text;
+    const std::function<void(std::string_view)>* sink = nullptr;
+
+    static constexpr size_t kPiece = size_t(1) << 16;
+
+    void Pass()
+    {
+        if (sink && text.size() >= kPiece) {
+            (*sink)(text);
+            text.clear();
+        }
+    }
+    // Escaped content of any length, passed on as it grows.
+    void EscapedContent(std::string_view utf8)
+    {
+        while (!utf8.empty()) {
+            const std::string_view part = utf8.substr(0, kPiece);
+            text::AppendEscapedContent(text, part);
+            utf8.remove_prefix(part.size());
+            Pass();
+        }
+    }
+};
+
 void Indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth) * 2, ' '); }
 
 void AppendKey(std::string& out, const std::string& key)
@@ -102,10 +131,11 @@ void AppendKey(std::string& out, const std::string& key)
     out += '"';
 }
 
-void WriteEntries(std::string& out, const PropList& list, int depth);
+void WriteEntries(Output& output, const PropList& list, int depth);
 
-void WriteEntry(std::string& out, const std::string& key, const Value& value, int depth)
+void WriteEntry(Output& output, const std::string& key, const Value& value, int depth)
 {
+    std::string& out = output.text;
     auto type = static_cast<PropListPropertyType>(value.index());
     Indent(out, depth);
     std::visit(
@@ -121,7 +151,7 @@ void WriteEntry(std::string& out, const std::string& key, const Value& value, in
                     return;
                 }
                 out += ">\n";
-                WriteEntries(out, *v, depth + 1);
+                WriteEntries(output, *v, depth + 1);
                 Indent(out, depth);
                 out += "</";
                 out += form::kList;
@@ -149,6 +179,23 @@ void WriteEntry(std::string& out, const std::string& key, const Value& value, in
                 out += "</";
                 out += form::kArray;
                 out += ">\n";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                // Text is escaped straight into the output: a payload may be large.
+                std::string_view name = form::ScalarName(type);
+                const bool carriable = text::IsXmlText(std::string_view(v));
+                out += '<';
+                out += name;
+                AppendKey(out, key);
+                if (carriable) {
+                    out += '>';
+                    output.EscapedContent(v);
+                } else {
+                    out += " enc=\"base64\">";
+                    out += text::EncodeBase64(reinterpret_cast<const std::uint8_t*>(v.data()), v.size());
+                }
+                output.text += "</";
+                output.text += name;
+                output.text += ">\n";
             } else {
                 std::string_view name = form::ScalarName(type);
                 Scalar s = MakeScalar(v);
@@ -166,26 +213,44 @@ void WriteEntry(std::string& out, const std::string& key, const Value& value, in
         value);
 }
 
-void WriteEntries(std::string& out, const PropList& list, int depth)
+void WriteEntries(Output& output, const PropList& list, int depth)
 {
-    for (const auto& e : detail::PropListAccess::Of(list).entries)
-        WriteEntry(out, e.key, e.value, depth);
+    for (const auto& e : detail::PropListAccess::Of(list).entries) {
+        WriteEntry(output, e.key, e.value, depth);
+        output.Pass();
+    }
+}
+
+void Write(const PropList& list, Output& output)
+{
+    std::string& out = output.text;
+    out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
+    out += form::kRoot;
+    out += " version=\"";
+    out += form::kVersion;
+    out += "\">\n";
+    WriteEntries(output, list, 1);
+    output.text += "</";
+    output.text += form::kRoot;
+    output.text += ">\n";
 }
 
 } // namespace
 
 void WritePropList(const PropList& list, std::string& text)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
-    out += form::kRoot;
-    out += " version=\"";
-    out += form::kVersion;
-    out += "\">\n";
-    WriteEntries(out, list, 1);
-    out += "</";
-    out += form::kRoot;
-    out += ">\n";
-    text = std::move(out);
+    Output output;
+    Write(list, output);
+    text = std::move(output.text);
+}
+
+void WritePropList(const PropList& list, const std::function<void(std::string_view)>& sink)
+{
+    Output output;
+    output.sink = &sink;
+    Write(list, output);
+    if (!output.text.empty())
+        sink(output.text);
 }
 
 } // namespace zvcore::proplist::utils

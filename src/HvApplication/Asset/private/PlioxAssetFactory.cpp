@@ -1,9 +1,11 @@
 #include "Asset/PlioxAssetFactory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "Asset/AssetSpecifier.h"
 #include "Asset/VideoAsset.h"
@@ -14,6 +16,7 @@
 #include "Metadata/Metadata.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ExtendedErrorInfo.h"
+#include "hbe/MarkerChunks.h"
 #include "hbe/MediaReader.h"
 #include "hbe/MetadataResource.h"
 #include "hbe/PlioxAudioFileSettings.h"
@@ -45,6 +48,8 @@ const char* const kTooLargeKey = "$$$/HvApplication/PlioxAssetFactory/MetadataTo
 const char* const kXmpReadKey = "$$$/HvApplication/PlioxAssetFactory/XmpReadWarning=Metadata was found in the "
                                 "file but it is corrupted and could not be read.";
 const char* const kAudioPostfixKey = "$$$/HvApplication/PlioxAssetFactory/AudioFilePostfix=_audio";
+const char* const kMarkersLeftOutKey = "$$$/HvApplication/PlioxAssetFactory/MarkersLeftOutWarning=The file holds "
+                                       "more markers than are read: the first @0 were read, @1 were left out.";
 
 /// Bit 0 of an error record's flags (the handler tried a file type it does not declare).
 constexpr uint32_t kFlagBit0 = 1u;
@@ -375,6 +380,15 @@ void Create(boost::intrusive_ptr<AssetSpecifier> specifier, const AssetCreationP
     // An open that found no content still builds what the file gives (an empty wave asset).
     if (WrapperPtr file = OpenFile(specifier, params, error))
         BuildAssets(*specifier, params, *file, assets, error);
+    size_t leftOut = 0;
+    for (const boost::intrusive_ptr<Asset>& asset : assets)
+        if (const boost::intrusive_ptr<Metadata> metadata = asset ? asset->GetMetadata() : nullptr)
+            leftOut = std::max(leftOut, metadata->GetMarkersLeftOut());
+    if (leftOut > 0)
+        error.AddWarning(zvcore::utility::ReplaceInString(GetLocString(kMarkersLeftOutKey),
+                                                          zvcore::AsciiToUTF16(std::to_string(hbe::kMaxMarkersRead)),
+                                                          zvcore::AsciiToUTF16(std::to_string(leftOut))),
+                         false);
 }
 
 boost::intrusive_ptr<hbe::MediaReader> CreateReader(boost::intrusive_ptr<AssetSpecifier> specifier,

@@ -96,6 +96,8 @@ struct Metadata::Impl {
     std::vector<uint32_t> pendingOrder;                      // marker types in their old order
     // Transient: the rate of the last SetReadyForUse.
     int32_t readySampleRate = 0;
+    // Transient: markers of the file beyond those read.
+    size_t markersLeftOut = 0;
 
     void ForgetPending()
     {
@@ -329,6 +331,8 @@ void Metadata::SetReadyForUse(int32_t sampleRate)
 
 int32_t Metadata::GetReadyForUseSampleRate() const { return impl_->readySampleRate; }
 
+size_t Metadata::GetMarkersLeftOut() const { return impl_->markersLeftOut; }
+
 void Metadata::InitializeMarkers(int32_t sampleRate)
 {
     Impl& d = *impl_;
@@ -339,9 +343,20 @@ void Metadata::InitializeMarkers(int32_t sampleRate)
 
     hbe::MarkerList riffMarkers;
     hbe::PlayListItemList riffItems;
-    hbe::ExtractMarkersFromRiffData(d.resources, riffMarkers, riffItems);
+    hbe::ExtractMarkersFromRiffData(d.resources, riffMarkers, riffItems, &d.markersLeftOut);
     if (!riffMarkers.empty())
         d.markers->AddMarkers(riffMarkers);
+    // The packet's markers fill what room the chunks left: one file gives hbe::kMaxMarkersRead
+    // at most.
+    size_t room = hbe::kMaxMarkersRead - std::min(riffMarkers.size(), hbe::kMaxMarkersRead);
+    auto bounded = [&](hbe::MarkerList& list) -> hbe::MarkerList& {
+        if (list.size() > room) {
+            d.markersLeftOut += list.size() - room;
+            list.resize(room);
+        }
+        room -= list.size();
+        return list;
+    };
 
     hbe::MarkerList aiffMarkers;
     if (riffMarkers.empty())
@@ -359,7 +374,7 @@ void Metadata::InitializeMarkers(int32_t sampleRate)
             else if (m->GetMarkerType() == hbe::kMarkerType_Track)
                 tracks.push_back(m);
         }
-        d.markers->AddMarkers(tracks);
+        d.markers->AddMarkers(bounded(tracks));
         std::unordered_multimap<int64_t, const hbe::Marker*> cuesByStart;
         for (const auto& m : cues)
             cuesByStart.emplace(m->GetStart(), m.get());
@@ -370,22 +385,24 @@ void Metadata::InitializeMarkers(int32_t sampleRate)
             if (!known)
                 result.push_back(aiff);
         }
-        d.markers->AddMarkers(result);
+        d.markers->AddMarkers(bounded(result));
     } else {
+        // Indexed only when the packet has markers to match: the chunks may hold very many.
         std::set<std::pair<uint32_t, zvcore::UTF16String>> inRiff;
-        for (const auto& m : riffMarkers)
-            inRiff.emplace(m->GetMarkerType(), m->GetName());
+        if (!primary.empty())
+            for (const auto& m : riffMarkers)
+                inRiff.emplace(m->GetMarkerType(), m->GetName());
         hbe::MarkerList collected;
         for (const auto& m : primary)
             if (!inRiff.count({m->GetMarkerType(), m->GetName()}))
                 collected.push_back(m);
-        d.markers->AddMarkers(collected);
+        d.markers->AddMarkers(bounded(collected));
     }
 
     if (d.xmp) {
         hbe::MarkerList secondary;
         d.xmp->GetSecondaryMarkers(secondary, sampleRate);
-        d.markers->AddMarkers(secondary);
+        d.markers->AddMarkers(bounded(secondary));
     }
 
     d.RestoreMarkerOrder();
@@ -476,21 +493,14 @@ void Metadata::SerializeOut(zvcore::proplist::PropList& list, int32_t sampleRate
         const bool ready = impl_->readySampleRate > 0;
         if (markers.empty() && !ready) {
             impl_->xmp->GetPayload(payload);
-        } else if (markers.empty()) {
-            // Cleared on a copy: the live packet and its listeners are left alone.
-            boost::intrusive_ptr<hbe::XmpMetadata> copy = impl_->xmp->Clone();
-            copy->SetMarkers(markers, sampleRate > 0 ? sampleRate : impl_->readySampleRate);
-            copy->GetPayload(payload);
-        } else if (!impl_->xmp->IsReadOnly()) {
-            impl_->xmp->SetMarkers(markers, sampleRate);
-            impl_->xmp->GetPayload(payload);
         } else {
-            // A read-only packet refuses the markers; the stored copy must still carry them.
-            boost::intrusive_ptr<hbe::XmpMetadata> copy = impl_->xmp->Clone();
-            copy->SetMarkers(markers, sampleRate);
-            copy->GetPayload(payload);
+            // The stored copy carries the container's markers (none once the user removed them
+            // all), also beside a read-only packet. They are written into it straight from the
+            // container: a file of many markers gets no packet node for each, and the live packet
+            // and its listeners are left alone.
+            impl_->xmp->GetPayloadWithMarkers(markers, sampleRate > 0 ? sampleRate : impl_->readySampleRate, payload);
         }
-        list.SetValue(kMetadataKey_Xmp, payload);
+        list.SetValue(kMetadataKey_Xmp, std::move(payload));
 
         bool mixedTies = false;
         for (size_t i = 1; i < markers.size() && !mixedTies; ++i)
@@ -505,13 +515,18 @@ void Metadata::SerializeOut(zvcore::proplist::PropList& list, int32_t sampleRate
         }
     }
 
+    // Positions of the playlist's markers only: a file of very many markers has few items.
+    constexpr uint32_t kNotHeld = std::numeric_limits<uint32_t>::max();
     std::unordered_map<const hbe::Marker*, uint32_t> positions;
-    for (size_t i = 0; i < markers.size(); ++i)
-        positions.emplace(markers[i].get(), static_cast<uint32_t>(i));
+    for (auto it = impl_->playlist->GetItemsBegin(); it != impl_->playlist->GetItemsEnd(); ++it)
+        positions.emplace((*it)->GetMarker().get(), kNotHeld);
+    for (size_t i = 0; i < markers.size() && !positions.empty(); ++i)
+        if (auto found = positions.find(markers[i].get()); found != positions.end() && found->second == kNotHeld)
+            found->second = static_cast<uint32_t>(i);
     std::vector<uint32_t> numbers;
     for (auto it = impl_->playlist->GetItemsBegin(); it != impl_->playlist->GetItemsEnd(); ++it) {
         auto found = positions.find((*it)->GetMarker().get());
-        if (found == positions.end())
+        if (found == positions.end() || found->second == kNotHeld)
             continue;
         numbers.push_back(found->second);
         numbers.push_back((*it)->GetNumLoops());

@@ -92,6 +92,8 @@ public:
     void SetValue(const std::string& key, const UTF16String& value);
     void SetValue(const std::string& key, const char16_t* value) { SetValue(key, UTF16String(value)); }
     void SetValue(const std::string& key, const std::string& value);
+    /// Takes the text without copying it (a large payload).
+    void SetValue(const std::string& key, std::string&& value);
     void SetValue(const std::string& key, const char* value) { SetValue(key, std::string(value)); }
     void SetValue(const std::string& key, const Bytes& value);
     void SetValue(const std::string& key, const std::vector<UTF16String>& value);
