@@ -6,10 +6,15 @@ namespace hbe::perf {
 
 namespace {
 std::atomic<bool> processEffectsWhenBypassed{false};
-}
+std::atomic<unsigned> mixerThreads{0};
+} // namespace
 
 bool GetShouldProcessEffectsWhenBypassed() { return processEffectsWhenBypassed.load(); }
 
 void SetShouldProcessEffectsWhenBypassed(bool process) { processEffectsWhenBypassed.store(process); }
+
+unsigned GetMixerThreadCount() { return mixerThreads.load(); }
+
+void SetMixerThreadCount(unsigned threads) { mixerThreads.store(threads); }
 
 } // namespace hbe::perf

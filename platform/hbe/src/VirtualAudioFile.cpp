@@ -359,6 +359,25 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const
     return new afs::VirtualAudioFile(std::move(impl));
 }
 
+boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeRendered(const std::string& path,
+                                                                            boost::intrusive_ptr<MediaReader> reader)
+{
+    const FileIdentity id = reader->GetFileIdentity();
+    boost::intrusive_ptr<afs::VirtualAudioFile> file = MakeInPlace(path, std::move(reader));
+    // Not made known to the file system: the file is no temporary one, only its deletion is the
+    // same.
+    file->impl_->disk = std::make_shared<TemporaryFileOnDisk>(path, id);
+    file->impl_->disk->autoDelete.store(false);
+    return file;
+}
+
+boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeNamed(const std::string& path)
+{
+    auto impl = std::make_unique<afs::VirtualAudioFile::Impl>();
+    impl->path = path;
+    return new afs::VirtualAudioFile(std::move(impl));
+}
+
 bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, int64_t count,
                        const float* const* planes)
 {

@@ -66,6 +66,13 @@ struct VirtualFileAccess {
                                                                    zvcore::UTF16String* errorText);
     static boost::intrusive_ptr<afs::VirtualAudioFile> MakeInPlace(const std::string& path,
                                                                    boost::intrusive_ptr<MediaReader> reader);
+    /// A file over a media file the back end wrote (a bounce, a pre-render): read in place, and
+    /// deleted with the last file object over it once SetAutoDeleteFileOnDisk(true) asks so.
+    static boost::intrusive_ptr<afs::VirtualAudioFile> MakeRendered(const std::string& path,
+                                                                    boost::intrusive_ptr<MediaReader> reader);
+    /// A file that only names a path (a render that failed before its file could be read): no
+    /// format, no frames, never written, never deleted.
+    static boost::intrusive_ptr<afs::VirtualAudioFile> MakeNamed(const std::string& path);
 };
 
 /// Reads frames [start, start + count) of every channel into the planes; silence and false for

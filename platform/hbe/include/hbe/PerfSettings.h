@@ -8,4 +8,9 @@ namespace hbe::perf {
 bool GetShouldProcessEffectsWhenBypassed();
 void SetShouldProcessEffectsWhenBypassed(bool process);
 
+/// Threads an offline mix renders the tracks of a block on: 0 (the default) one per core, 1 the
+/// operation's own thread alone. The bits of a mix are the same whatever the count.
+unsigned GetMixerThreadCount();
+void SetMixerThreadCount(unsigned threads);
+
 } // namespace hbe::perf

@@ -138,6 +138,13 @@ public:
     /// Forgets the samples kept so far; the next block starts as after PrepareRealTime.
     virtual void ResetRealTime();
 
+    /// Whether the effect listens to a side chain: audio of another track that steers how it
+    /// processes its own (a ducker's key). False here.
+    virtual bool HasSideChain() const;
+    /// The side chain of the next ProcessRealTime block: `count` samples of `channelCount`
+    /// channels, valid for that call only; null channels when nothing feeds it. Ignored here.
+    virtual void SetSideChainInput(const float* const* channels, int channelCount, int64_t count);
+
     // ---- offline form ------------------------------------------------------------------------
 
     /// A rendering over the range `source` reads, with this effect's current settings. Here: a

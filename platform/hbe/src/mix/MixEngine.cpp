@@ -1,0 +1,642 @@
+#include "mix/MixEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "hbe/PerfSettings.h"
+#include "hvc/components/Stretch.h"
+#include "hvc/components/StretchStream.h"
+#include "mix/MixPan.h"
+#include "render/ComputePool.h"
+#include "render/EffectChain.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvcore/threads/ThreadPool.h"
+
+namespace hbe::detail {
+
+namespace {
+
+inline float DecibelsToGain(float db) { return float(std::pow(10.0, double(db) / 20.0)); }
+
+struct Span {
+    int64_t a, b;
+};
+
+// [a, b) less the sorted, disjoint spans `cover`, into `out`.
+void Subtract(int64_t a, int64_t b, const std::vector<Span>& cover, std::vector<Span>& out)
+{
+    out.clear();
+    for (const Span& s : cover) {
+        if (s.b <= a)
+            continue;
+        if (s.a >= b)
+            break;
+        if (s.a > a)
+            out.push_back({a, s.a});
+        a = std::max(a, s.b);
+        if (a >= b)
+            return;
+    }
+    if (a < b)
+        out.push_back({a, b});
+}
+
+// Adds [a, b) to the sorted, disjoint spans, merging; `scratch` is reused.
+void Cover(std::vector<Span>& cover, int64_t a, int64_t b, std::vector<Span>& scratch)
+{
+    if (a >= b)
+        return;
+    scratch.clear();
+    bool placed = false;
+    for (const Span& s : cover) {
+        if (s.b < a) {
+            scratch.push_back(s);
+        } else if (s.a > b) {
+            if (!placed) {
+                scratch.push_back({a, b});
+                placed = true;
+            }
+            scratch.push_back(s);
+        } else {
+            a = std::min(a, s.a);
+            b = std::max(b, s.b);
+        }
+    }
+    if (!placed)
+        scratch.push_back({a, b});
+    cover.swap(scratch);
+}
+
+// Adds a clip's (or a file's) channels into a track's: as they are for the same count, a mono
+// source into every channel, anything into mono as the mean, otherwise channel by channel.
+void AddChannels(const float* const* src, int cs, float* const* dst, int cd, int64_t offset, int64_t n)
+{
+    if (cs == cd || (cs > 1 && cd > 1)) {
+        for (int c = 0; c < std::min(cs, cd); ++c) {
+            float* d = dst[c] + offset;
+            const float* s = src[c];
+            for (int64_t i = 0; i < n; ++i)
+                d[i] += s[i];
+        }
+    } else if (cs == 1) {
+        for (int c = 0; c < cd; ++c) {
+            float* d = dst[c] + offset;
+            const float* s = src[0];
+            for (int64_t i = 0; i < n; ++i)
+                d[i] += s[i];
+        }
+    } else { // into mono
+        const float scale = 1.0f / float(cs);
+        float* d = dst[0] + offset;
+        for (int64_t i = 0; i < n; ++i) {
+            float sum = 0.0f;
+            for (int c = 0; c < cs; ++c)
+                sum += src[c][i];
+            d[i] += sum * scale;
+        }
+    }
+}
+
+// The input a stretched clip pulls: its content at source positions, looping or silent past it.
+class ClipSource final : public hvc::components::StretchStream::Source {
+public:
+    ClipSource(const MixClip& clip, int64_t position) : clip_(clip), position_(position) {}
+    int64_t Position() const { return position_; }
+
+    void Read(float* const* channels, int64_t count) override
+    {
+        for (int c = 0; c < clip_.ChannelCount(); ++c)
+            ReadContent(clip_, c, position_, count, channels[c]);
+        position_ += count;
+    }
+
+    static void ReadContent(const MixClip& clip, int c, int64_t at, int64_t count, float* out)
+    {
+        const ChannelSnapshot& channel = clip.channels[size_t(c)];
+        const int64_t length = clip.sourceLength;
+        if (!clip.looped || length <= 0) {
+            channel.Read(at, count, out);
+            return;
+        }
+        at %= length;
+        if (at < 0)
+            at += length;
+        while (count > 0) {
+            const int64_t n = std::min(count, length - at);
+            channel.Read(at, n, out);
+            out += n;
+            count -= n;
+            at = 0;
+        }
+    }
+
+private:
+    const MixClip& clip_;
+    int64_t position_;
+};
+
+boost::intrusive_ptr<hvc::components::Stretch> StretchSettings(const MixClip& clip)
+{
+    using hvc::components::Stretch;
+    boost::intrusive_ptr<Stretch> s(new Stretch);
+    s->SetParameter(Stretch::kStretchPercent, float(clip.stretchRatio * 100.0));
+    s->SetParameter(Stretch::kStretchType, float(std::min<uint32_t>(clip.stretchType, 2)));
+    s->SetParameter(Stretch::kPitchSemitones, float(clip.pitchSemitones));
+    s->SetParameter(Stretch::kQuality, clip.stretchQuality == 0 ? 1.0f : clip.stretchQuality == 1 ? 0.5f : 0.0f);
+    s->SetParameter(Stretch::kPreserveFormants, clip.preserveFormants ? 1.0f : 0.0f);
+    s->SetAdditionalElasticParams(clip.transients, clip.window);
+    return s;
+}
+
+} // namespace
+
+struct MixEngine::TrackState {
+    struct SideChain {
+        unsigned slot = 0;
+        std::vector<float> data;
+        std::vector<float*> planes;
+    };
+    struct ClipState {
+        std::unique_ptr<hvc::components::StretchStream> stretch;
+        int64_t next = -1; // clip position the stretch's next output is for
+        int64_t source = 0;
+    };
+
+    const MixTrack* track = nullptr;
+    int channels = 0;
+    std::vector<float> data;
+    std::vector<float*> planes;
+    int scratchChannels = 0;
+    std::vector<float> scratch;
+    std::vector<float*> scratchPlanes;
+    std::vector<float> gains, values;
+    std::vector<MixEffect> effects; // this engine's own
+    std::vector<SideChain> sideChains;
+    std::vector<ClipState> clips;
+    std::vector<size_t> active;
+    std::vector<Span> opaque, audible, spans;
+    zvcore::UTF16String error;
+
+    static void Planes(std::vector<float>& buffer, std::vector<float*>& planes, int channels, int64_t frames)
+    {
+        buffer.assign(size_t(channels) * size_t(frames), 0.0f);
+        planes.resize(size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            planes[size_t(c)] = buffer.data() + size_t(c) * size_t(frames);
+    }
+
+    SideChain* SideChainFor(unsigned slot)
+    {
+        for (SideChain& s : sideChains)
+            if (s.slot == slot)
+                return &s;
+        return nullptr;
+    }
+};
+
+MixEngine::MixEngine(std::shared_ptr<const MixSnapshot> snapshot, MixTarget target, int64_t maxFrames)
+    : snapshot_(std::move(snapshot)), target_(target), maxFrames_(std::max<int64_t>(1, maxFrames)),
+      panMode_(snapshot_->panMode), panPowerDB_(snapshot_->panPowerDB)
+{
+}
+
+void MixEngine::SetPanLaw(int mode, double powerDB)
+{
+    panMode_ = mode;
+    panPowerDB_ = powerDB;
+}
+
+MixEngine::~MixEngine() = default;
+
+int MixEngine::GetChannelCount() const
+{
+    if (target_ == MixTarget::TrackRack)
+        return snapshot_->tracks.empty() ? 0 : snapshot_->tracks.front().channels;
+    return snapshot_->Channels();
+}
+
+bool MixEngine::Prepare(zvcore::UTF16String& error)
+{
+    const MixSnapshot& snap = *snapshot_;
+    tracks_.clear();
+    tracks_.resize(snap.tracks.size());
+    std::vector<bool> rendered(snap.tracks.size(), false);
+    for (const auto& stage : snap.stages)
+        for (size_t i : stage)
+            rendered[i] = true;
+    for (size_t i = 0; i < snap.tracks.size(); ++i) {
+        if (!rendered[i])
+            continue;
+        auto state = std::make_unique<TrackState>();
+        const MixTrack& t = snap.tracks[i];
+        state->track = &t;
+        state->channels = std::max(1, t.kind == MixTrack::Kind::Master ? snap.Channels() : t.channels);
+        TrackState::Planes(state->data, state->planes, state->channels, maxFrames_);
+        int scratch = int(t.preRendered.size());
+        for (const MixClip& c : t.clips)
+            scratch = std::max(scratch, c.ChannelCount());
+        state->scratchChannels = scratch;
+        TrackState::Planes(state->scratch, state->scratchPlanes, scratch, maxFrames_);
+        state->gains.assign(size_t(maxFrames_), 0.0f);
+        state->values.assign(size_t(maxFrames_), 0.0f);
+        for (const MixEffect& e : t.effects) {
+            MixEffect own{e.slot, e.effect->Clone()};
+            if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, state->channels)) {
+                error = u"The effect " + EffectName(*e.effect) + u" on \"" + t.name +
+                        u"\" cannot process this audio in real time.";
+                tracks_.clear();
+                return false;
+            }
+            state->effects.push_back(std::move(own));
+        }
+        for (const MixInput& in : t.inputs) {
+            if (!in.send)
+                continue;
+            for (const MixSend& s : snap.tracks[in.source].sends)
+                if (s.index == in.sendIndex && s.sideChainSlot >= 0 && !state->SideChainFor(unsigned(s.sideChainSlot))) {
+                    TrackState::SideChain chain;
+                    chain.slot = unsigned(s.sideChainSlot);
+                    TrackState::Planes(chain.data, chain.planes, state->channels, maxFrames_);
+                    state->sideChains.push_back(std::move(chain));
+                }
+        }
+        state->clips.resize(t.clips.size());
+        for (size_t k = 0; k < t.clips.size(); ++k)
+            if (t.clips[k].IsStretched()) {
+                const auto settings = StretchSettings(t.clips[k]);
+                state->clips[k].stretch = std::make_unique<hvc::components::StretchStream>(
+                    *settings, snap.sampleRate, t.clips[k].ChannelCount(), maxFrames_);
+            }
+        const size_t spans = 4 * t.clips.size() + 8;
+        state->active.reserve(t.clips.size());
+        state->opaque.reserve(spans);
+        state->audible.reserve(spans);
+        state->spans.reserve(spans);
+        tracks_[i] = std::move(state);
+    }
+    prepared_ = true;
+    restart_ = true;
+    return true;
+}
+
+void MixEngine::Restart() { restart_ = true; }
+
+bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
+                       zvcore::UTF16String& error)
+{
+    const int channels = GetChannelCount();
+    auto silence = [&] {
+        for (int c = 0; c < channels; ++c)
+            std::fill(out[c], out[c] + std::max<int64_t>(count, 0), 0.0f);
+    };
+    if (!prepared_ || count < 0 || count > maxFrames_) {
+        error = u"The mix cannot render that block.";
+        silence();
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (restart_ || position != next_) {
+        for (auto& state : tracks_) {
+            if (!state)
+                continue;
+            for (MixEffect& e : state->effects)
+                e.effect->ResetRealTime();
+            for (auto& clip : state->clips)
+                clip.next = -1;
+        }
+    }
+    const MixSnapshot& snap = *snapshot_;
+    for (const std::vector<size_t>& stage : snap.stages) {
+        if (parallel && *parallel && stage.size() > 1)
+            (*parallel)(stage.size(), [&](size_t k) { RenderTrack(stage[k], position, count); });
+        else
+            for (size_t i : stage)
+                RenderTrack(i, position, count);
+        for (size_t i : stage)
+            if (!tracks_[i]->error.empty()) {
+                error = tracks_[i]->error;
+                for (auto& state : tracks_)
+                    if (state)
+                        state->error.clear();
+                restart_ = true;
+                silence();
+                return false;
+            }
+    }
+
+    const size_t from = target_ == MixTarget::TrackRack ? 0 : snap.master;
+    TrackState& result = *tracks_[from];
+    if (target_ == MixTarget::MasterOutput) {
+        // The master's fader: its volume, and its balance for a stereo mix.
+        const MixTrack& master = *result.track;
+        float* gains = result.gains.data();
+        master.volumeDB.Fill(position, gains, count);
+        for (int64_t i = 0; i < count; ++i)
+            gains[i] = DecibelsToGain(gains[i]);
+        float* pans = result.values.data();
+        master.pan.Fill(position, pans, count);
+        const bool balance = channels == 2 && !(master.pan.IsConstant() && master.pan.value == 0.0f);
+        for (int c = 0; c < channels; ++c) {
+            const float* d = result.planes[size_t(c)];
+            for (int64_t i = 0; i < count; ++i) {
+                float g = gains[i];
+                if (balance) {
+                    float l = 1.0f, r = 1.0f;
+                    BalanceGains(panMode_, pans[i], l, r);
+                    g *= c == 0 ? l : r;
+                }
+                out[c][i] = d[i] * g;
+            }
+        }
+    } else {
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(out[c], result.planes[size_t(c)], size_t(count) * sizeof(float));
+    }
+    next_ = position + count;
+    restart_ = false;
+    return true;
+}
+
+void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
+{
+    TrackState& state = *tracks_[index];
+    const MixTrack& t = *state.track;
+    for (float* p : state.planes)
+        std::fill(p, p + count, 0.0f);
+    if (t.kind == MixTrack::Kind::Clip) {
+        if (t.hasPreRendered) {
+            const int fileChannels = int(t.preRendered.size());
+            for (int c = 0; c < fileChannels; ++c)
+                t.preRendered[size_t(c)].Read(position, count, state.scratchPlanes[size_t(c)]);
+            if (fileChannels > 0)
+                AddChannels(state.scratchPlanes.data(), fileChannels, state.planes.data(), state.channels, 0, count);
+            return; // the file holds the rack's output already
+        }
+        RenderClips(state, position, count);
+    } else {
+        for (auto& chain : state.sideChains)
+            for (float* p : chain.planes)
+                std::fill(p, p + count, 0.0f);
+        for (const MixInput& input : t.inputs)
+            AddInput(state, input, position, count);
+        if (t.kind == MixTrack::Kind::Master && target_ == MixTarget::MasterInput)
+            return;
+    }
+    ProcessTrack(state, count);
+}
+
+void MixEngine::ProcessTrack(TrackState& state, int64_t count)
+{
+    const MixTrack& t = *state.track;
+    if (t.phaseInvert)
+        for (float* p : state.planes)
+            for (int64_t i = 0; i < count; ++i)
+                p[i] = -p[i];
+    if (t.sumToMono && state.channels > 1) {
+        const float scale = 1.0f / float(state.channels);
+        for (int64_t i = 0; i < count; ++i) {
+            float sum = 0.0f;
+            for (float* p : state.planes)
+                sum += p[i];
+            for (float* p : state.planes)
+                p[i] = sum * scale;
+        }
+    }
+    for (MixEffect& e : state.effects) {
+        if (e.effect->HasSideChain()) {
+            if (TrackState::SideChain* chain = state.SideChainFor(e.slot))
+                e.effect->SetSideChainInput(chain->planes.data(), state.channels, count);
+            else
+                e.effect->SetSideChainInput(nullptr, 0, count);
+        }
+        if (!e.effect->ProcessRealTime(state.planes.data(), count)) {
+            state.error = u"The effect " + EffectName(*e.effect) + u" on \"" + t.name +
+                          u"\" failed while it processed the audio.";
+            return;
+        }
+    }
+}
+
+void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
+{
+    const std::vector<MixClip>& clips = state.track->clips;
+    const int64_t end = position + count;
+    state.active.clear();
+    for (size_t k = 0; k < clips.size() && clips[k].start < end; ++k)
+        if (clips[k].end > position)
+            state.active.push_back(k);
+    // Top first: the higher z-order, the later of equals.
+    std::sort(state.active.begin(), state.active.end(), [&](size_t x, size_t y) {
+        const MixClip& a = clips[x];
+        const MixClip& b = clips[y];
+        return a.zOrder != b.zOrder ? a.zOrder > b.zOrder : a.order > b.order;
+    });
+    state.opaque.clear();
+    for (size_t k : state.active) {
+        const MixClip& clip = clips[k];
+        const int64_t a = std::max(position, clip.start);
+        const int64_t b = std::min(end, clip.end);
+        const int64_t n = b - a;
+        const int64_t local = a - clip.start;
+        const int cc = clip.ChannelCount();
+        float* const* scratch = state.scratchPlanes.data();
+
+        if (!clip.IsStretched()) {
+            for (int c = 0; c < cc; ++c)
+                ClipSource::ReadContent(clip, c, clip.inPoint + local, n, scratch[c]);
+        } else {
+            TrackState::ClipState& cs = state.clips[k];
+            if (!cs.stretch || !cs.stretch->IsValid()) {
+                for (int c = 0; c < cc; ++c)
+                    std::fill(scratch[c], scratch[c] + n, 0.0f);
+            } else {
+                if (cs.next != local) {
+                    cs.stretch->Reset();
+                    cs.source = int64_t(std::floor(double(clip.inPoint + local) / clip.stretchRatio)) -
+                                cs.stretch->GetLeadIn();
+                }
+                ClipSource source(clip, cs.source);
+                cs.stretch->Render(scratch, n, source);
+                cs.source = source.Position();
+                cs.next = local + n;
+            }
+        }
+
+        // Fades, on the clip's own time.
+        auto fade = [&](const dsp::FadeCurve& f) {
+            if (f.end <= f.begin)
+                return;
+            const int64_t from = std::clamp(f.begin, local, local + n);
+            const int64_t to = std::clamp(f.end, local, local + n);
+            for (int c = 0; c < cc; ++c) {
+                float* x = scratch[c];
+                if (f.fadeIn)
+                    std::fill(x, x + (from - local), 0.0f);
+                else
+                    std::fill(x + (to - local), x + n, 0.0f);
+                if (to > from)
+                    dsp::ApplyFade(f, from, x + (from - local), x + (from - local), size_t(to - from));
+            }
+        };
+        fade(clip.fadeIn);
+        fade(clip.fadeOut);
+        if (!(clip.gainDB.IsConstant() && clip.gainDB.value == 0.0f)) {
+            float* g = state.gains.data();
+            clip.gainDB.Fill(local, g, n);
+            for (int64_t i = 0; i < n; ++i)
+                g[i] = DecibelsToGain(g[i]);
+            for (int c = 0; c < cc; ++c)
+                for (int64_t i = 0; i < n; ++i)
+                    scratch[c][i] *= g[i];
+        }
+
+        // What the clips above leave to be heard.
+        Subtract(a, b, state.opaque, state.audible);
+        for (const Span& s : state.audible) {
+            const int64_t skip = s.a - a;
+            for (int c = 0; c < cc; ++c)
+                state.scratchPlanes[size_t(c)] += skip;
+            AddChannels(state.scratchPlanes.data(), cc, state.planes.data(), state.channels, s.a - position, s.b - s.a);
+            for (int c = 0; c < cc; ++c)
+                state.scratchPlanes[size_t(c)] -= skip;
+        }
+        // This clip hides what lies below it, except where it fades.
+        int64_t hideFrom = a;
+        auto hideUntil = [&](int64_t until) {
+            Cover(state.opaque, hideFrom, std::min(until, b), state.spans);
+        };
+        const dsp::FadeCurve* fades[2] = {&clip.fadeIn, &clip.fadeOut};
+        if (fades[0]->begin > fades[1]->begin)
+            std::swap(fades[0], fades[1]);
+        for (const dsp::FadeCurve* f : fades) {
+            if (f->end <= f->begin)
+                continue;
+            hideUntil(clip.start + f->begin);
+            hideFrom = std::max(hideFrom, clip.start + f->end);
+        }
+        hideUntil(b);
+    }
+}
+
+void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count)
+{
+    if (input.source >= tracks_.size() || !tracks_[input.source])
+        return; // not rendered: silent or not heard
+    const TrackState& from = *tracks_[input.source];
+    const MixTrack& source = *from.track;
+    const MixSend* send = nullptr;
+    if (input.send) {
+        for (const MixSend& s : source.sends)
+            if (s.index == input.sendIndex)
+                send = &s;
+        if (!send)
+            return;
+    }
+    float* const* dst = state.planes.data();
+    if (send && send->sideChainSlot >= 0) {
+        TrackState::SideChain* chain = state.SideChainFor(unsigned(send->sideChainSlot));
+        if (!chain)
+            return;
+        dst = chain->planes.data();
+    }
+
+    // Level over the block: the fader's volume for the output, the send's level (after the
+    // fader's volume unless it taps before it) for a send.
+    const MixParam& level = send ? send->levelDB : source.volumeDB;
+    const MixParam* fader = send && !send->preFader ? &source.volumeDB : nullptr;
+    const MixParam& panParam = send ? send->pan : source.pan;
+    float* gains = state.gains.data();
+    float* pans = state.values.data();
+    const bool constantGain = level.IsConstant() && (!fader || fader->IsConstant());
+    float gain = 1.0f;
+    if (constantGain) {
+        gain = DecibelsToGain(level.value + (fader ? fader->value : 0.0f));
+    } else {
+        level.Fill(position, gains, count);
+        if (fader) {
+            fader->Fill(position, pans, count);
+            for (int64_t i = 0; i < count; ++i)
+                gains[i] += pans[i];
+        }
+        for (int64_t i = 0; i < count; ++i)
+            gains[i] = DecibelsToGain(gains[i]);
+    }
+    const bool constantPan = panParam.IsConstant();
+    if (!constantPan)
+        panParam.Fill(position, pans, count);
+
+    const int cs = from.channels;
+    const int cd = state.channels;
+    const float* const* src = from.planes.data();
+    auto g = [&](int64_t i) { return constantGain ? gain : gains[i]; };
+
+    if (cs <= 2 && cd >= 2) {
+        // Panned into the two front channels: a mono source by the pan law, a stereo one balanced.
+        float l = 1.0f, r = 1.0f;
+        auto lr = [&](float pan) {
+            if (cs == 1)
+                MonoPanGains(panMode_, panPowerDB_, pan, l, r);
+            else
+                BalanceGains(panMode_, pan, l, r);
+        };
+        if (constantPan)
+            lr(panParam.value);
+        const float* x0 = src[0];
+        const float* x1 = src[cs - 1];
+        float* left = dst[0];
+        float* right = dst[1];
+        for (int64_t i = 0; i < count; ++i) {
+            if (!constantPan)
+                lr(pans[i]);
+            const float gi = g(i);
+            left[i] += x0[i] * (l * gi);
+            right[i] += x1[i] * (r * gi);
+        }
+    } else if (cd == 1) {
+        const float scale = 1.0f / float(cs);
+        float* d = dst[0];
+        for (int64_t i = 0; i < count; ++i) {
+            float sum = 0.0f;
+            for (int c = 0; c < cs; ++c)
+                sum += src[c][i];
+            d[i] += sum * scale * g(i);
+        }
+    } else {
+        for (int c = 0; c < std::min(cs, cd); ++c) {
+            const float* x = src[c];
+            float* d = dst[c];
+            for (int64_t i = 0; i < count; ++i)
+                d[i] += x[i] * g(i);
+        }
+    }
+}
+
+const dsp::ParallelFor& MixParallelFor()
+{
+    static const dsp::ParallelFor serial;
+    const unsigned workers = perf::GetMixerThreadCount();
+    if (workers == 0)
+        return ComputeParallelFor();
+    if (workers == 1)
+        return serial;
+    struct Pool {
+        std::unique_ptr<zvcore::threads::ThreadPool> pool;
+        dsp::ParallelFor parallelFor;
+    };
+    static std::mutex mutex;
+    static std::map<unsigned, Pool> pools;
+    std::lock_guard lock(mutex);
+    Pool& p = pools[workers];
+    if (!p.pool) {
+        // The caller takes part: one thread fewer in the pool.
+        p.pool = std::make_unique<zvcore::threads::ThreadPool>(workers - 1, "hbe-mix");
+        p.parallelFor = dsp::MakeParallelFor(*p.pool);
+    }
+    return p.parallelFor;
+}
+
+} // namespace hbe::detail

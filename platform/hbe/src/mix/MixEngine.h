@@ -1,0 +1,73 @@
+#pragma once
+// Renders a mix snapshot block by block, front to back. Per block, the tracks of one stage run
+// at once (clip tracks, then the buses in routing order, then the master): each into a buffer of
+// its own, which the tracks it feeds read in the next stages, adding their inputs in a fixed
+// order. Effects and stretches keep their state from one block to the next, so a block that does
+// not follow the last one starts them over.
+//
+// A clip hides the clips below it (by z-order, the later of equals on top) except where it fades
+// in or out, so a crossfade is heard through.
+//
+// After Prepare, Render allocates nothing: the real-time path of playback renders through it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "mix/MixSnapshot.h"
+#include "zvaudiodsp/ParallelFor.h"
+#include "zvcore/UTF16String.h"
+
+namespace hbe::detail {
+
+class MixEngine {
+public:
+    /// `maxFrames` bounds the blocks of Render.
+    MixEngine(std::shared_ptr<const MixSnapshot> snapshot, MixTarget target, int64_t maxFrames);
+    ~MixEngine();
+    MixEngine(const MixEngine&) = delete;
+    MixEngine& operator=(const MixEngine&) = delete;
+
+    /// Readies the effects for the snapshot's rate and the tracks' channels and makes the
+    /// stretches of clips. False, with why, when an effect cannot process so.
+    bool Prepare(zvcore::UTF16String& error);
+
+    const MixSnapshot& Snapshot() const { return *snapshot_; }
+    /// Channels of what Render gives.
+    int GetChannelCount() const;
+    int64_t GetMaxFrames() const { return maxFrames_; }
+
+    /// Frames [position, position + count) of the target into out[c] (count at most the maximum).
+    /// With `parallel` the tracks of a stage run on it; without, one after the other here. False,
+    /// with why, when an effect failed (the block is then silent).
+    bool Render(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
+                zvcore::UTF16String& error);
+    /// The next block starts the effects and stretches over.
+    void Restart();
+    /// The pan law to mix with in place of the snapshot's.
+    void SetPanLaw(int mode, double powerDB);
+
+    struct TrackState;
+
+private:
+    void RenderTrack(size_t index, int64_t position, int64_t count);
+    void RenderClips(TrackState& state, int64_t position, int64_t count);
+    void AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count);
+    void ProcessTrack(TrackState& state, int64_t count);
+
+    std::shared_ptr<const MixSnapshot> snapshot_;
+    MixTarget target_;
+    int64_t maxFrames_;
+    std::vector<std::unique_ptr<TrackState>> tracks_;
+    int panMode_;
+    double panPowerDB_;
+    int64_t next_ = 0;
+    bool restart_ = true;
+    bool prepared_ = false;
+};
+
+/// The parallel form the offline mixer runs stages on: the compute pool, or as many workers as
+/// the performance setting asks for.
+const dsp::ParallelFor& MixParallelFor();
+
+} // namespace hbe::detail
