@@ -1,13 +1,18 @@
 #include "hbe/AudioFileWriter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sndfile.h>
 #include <unistd.h>
 
+#include "WaveFileStream.h"
 #include "hbe/AudioSourceSequence.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
@@ -106,6 +111,7 @@ struct OffsetFile {
     int64_t base = 0;
     int64_t position = 0;
     int64_t length = 0;
+    int error = 0; // of the first write that failed
 };
 
 sf_count_t OffsetLength(void* user) { return static_cast<OffsetFile*>(user)->length; }
@@ -137,8 +143,13 @@ sf_count_t OffsetWrite(const void* data, sf_count_t count, void* user)
     sf_count_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(f.fd, bytes + done, size_t(count - done), off_t(f.base + f.position + done));
-        if (n <= 0)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!f.error)
+                f.error = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     f.position += done;
@@ -275,4 +286,159 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     return true;
 }
 
+namespace detail {
+
+zvcore::UTF16String WriteErrorText(const std::string& path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT) {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        return zvcore::UTF8to16("The folder \"" + folder + "\" is full: no space is left for the audio.");
+    }
+    return zvcore::UTF8to16("The file \"" + path + "\" cannot be written: " +
+                            (error ? std::string(std::strerror(error)) : std::string("the write failed")) + ".");
+}
+
+struct WaveFileStream::Impl {
+    std::string path;
+    int fd = -1;
+    bool made = false;
+    int channels = 0;
+    int64_t frames = 0;
+    int64_t written = 0;
+    int bytesPerSample = 0;
+    std::optional<WaveHeader> header;
+    OffsetFile body;
+    SNDFILE* file = nullptr;
+    std::vector<float> interleaved;
+
+    ~Impl()
+    {
+        if (file)
+            sf_close(file);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+WaveFileStream::WaveFileStream() : impl_(std::make_unique<Impl>()) {}
+WaveFileStream::~WaveFileStream() = default;
+
+bool WaveFileStream::Made() const { return impl_->made; }
+
+bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type,
+                          int64_t frames, zvcore::UTF16String& error)
+{
+    Impl& d = *impl_;
+    if (type == pliox::kAudioSampleType_Unknown)
+        type = pliox::kAudioSampleType_32BitFloat;
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SubtypeOf(AudioFileType::kWave, type);
+    if (channels <= 0 || rate <= 0 || frames < 0 || (info.format & SF_FORMAT_SUBMASK) == 0 || !sf_format_check(&info)) {
+        error = zvcore::UTF8to16("A WAV file cannot hold audio of " + std::to_string(channels) + " channels at " +
+                                 std::to_string(rate) + " Hz in that sample type.");
+        return false;
+    }
+    d.header.emplace(channels, rate, type, frames);
+    if (!d.header->Fits()) {
+        error = u"The audio is too long for a WAV file (4 GB at most).";
+        return false;
+    }
+    // A new file, or an empty one that keeps the name for it; a link is never followed.
+    d.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (d.fd < 0 && errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            d.fd = ::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        else
+            errno = EEXIST;
+    }
+    if (d.fd < 0) {
+        error = errno == EEXIST ? zvcore::UTF8to16("The file \"" + path + "\" exists already: it is left as it is.")
+                                : WriteErrorText(path, errno);
+        return false;
+    }
+    d.path = path;
+    d.made = true;
+    d.channels = channels;
+    d.frames = frames;
+    d.bytesPerSample = BitDepthOf(type) / 8;
+    if (!WriteAll(d.fd, d.header->Bytes().data(), d.header->Bytes().size(), 0)) {
+        error = WriteErrorText(path, errno);
+        return false;
+    }
+    d.body.fd = d.fd;
+    d.body.base = int64_t(d.header->Bytes().size());
+    SF_INFO raw = info;
+    raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
+    SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};
+    d.file = sf_open_virtual(&io, SFM_WRITE, &raw, &d.body);
+    if (!d.file) {
+        error = zvcore::UTF8to16(std::string("The file cannot be written: ") + sf_strerror(nullptr));
+        return false;
+    }
+    sf_command(d.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return true;
+}
+
+bool WaveFileStream::Write(const float* const* planes, int64_t count, zvcore::UTF16String& error)
+{
+    Impl& d = *impl_;
+    if (!d.file || count < 0 || d.written + count > d.frames) {
+        error = u"The audio does not fit the file it is written to.";
+        return false;
+    }
+    d.interleaved.resize(size_t(count) * size_t(d.channels));
+    float* out = d.interleaved.data();
+    if (d.channels == 2) {
+        for (int64_t i = 0; i < count; ++i) {
+            *out++ = planes[0][i];
+            *out++ = planes[1][i];
+        }
+    } else {
+        for (int64_t i = 0; i < count; ++i)
+            for (int c = 0; c < d.channels; ++c)
+                *out++ = planes[c][i];
+    }
+    if (sf_writef_float(d.file, d.interleaved.data(), count) != count || d.body.error) {
+        error = WriteErrorText(d.path, d.body.error);
+        return false;
+    }
+    d.written += count;
+    return true;
+}
+
+bool WaveFileStream::Finish(zvcore::UTF16String& error)
+{
+    Impl& d = *impl_;
+    if (!d.file) {
+        error = u"The file was not made.";
+        return false;
+    }
+    if (d.written != d.frames) {
+        error = u"The file did not receive all of its audio.";
+        return false;
+    }
+    const bool closed = sf_close(d.file) == 0;
+    d.file = nullptr;
+    bool ok = closed && d.body.error == 0 &&
+              d.body.length == d.frames * int64_t(d.channels) * int64_t(d.bytesPerSample) &&
+              (!d.header->NeedsPad() || WriteAll(d.fd, "", 1, off_t(d.body.base + d.body.length)));
+    int why = d.body.error ? d.body.error : ok ? 0 : errno;
+    if (ok && ::fsync(d.fd) != 0 && errno != EINVAL) {
+        ok = false;
+        why = errno;
+    }
+    if (::close(d.fd) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    d.fd = -1;
+    if (!ok)
+        error = WriteErrorText(d.path, why);
+    return ok;
+}
+
+} // namespace detail
 } // namespace hbe

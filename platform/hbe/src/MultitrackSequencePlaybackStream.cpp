@@ -7,7 +7,7 @@
 namespace hbe {
 
 MultitrackSequencePlaybackStream::MultitrackSequencePlaybackStream(boost::intrusive_ptr<MultitrackSequence> sequence)
-    : sequence_(std::move(sequence))
+    : sequence_(std::move(sequence)), renderer_(new MultitrackSequenceRenderer(sequence_))
 {
 }
 

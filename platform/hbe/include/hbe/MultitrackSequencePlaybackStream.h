@@ -9,6 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/MultitrackSequence.h"
+#include "hbe/MultitrackSequenceRenderer.h"
 #include "zvcore/utility/RefCountedObject.h"
 #include "zvplayer/AudioPlaybackStream.h"
 
@@ -30,6 +31,9 @@ public:
     void SetInputMonitoring(bool on) override { inputMonitoring_ = on; }
     bool IsInputMonitoring() const { return inputMonitoring_; }
 
+    /// What renders the session's mix for this stream; never null.
+    boost::intrusive_ptr<MultitrackSequenceRenderer> GetMultitrackSequenceRenderer() const { return renderer_; }
+
     /// Loops end at the end of the content rather than the time line. Kept as given; false until
     /// set.
     void SetLoopOnContentDuration(bool loop) { loopOnContentDuration_ = loop; }
@@ -37,6 +41,7 @@ public:
 
 private:
     const boost::intrusive_ptr<MultitrackSequence> sequence_;
+    const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer_;
     std::atomic<bool> inputMonitoring_{false};
     std::atomic<bool> loopOnContentDuration_{false};
 };

@@ -101,7 +101,8 @@ void BounceToTrackOperation::Process()
     }
     if (!d.refusal.empty())
         detail::FailRender(d.refusal);
-    detail::SoundFileSink sink(d.path, d.format.GetSampleRate(), d.format.GetChannelLayout(), d.sampleType);
+    detail::SoundFileSink sink(d.path, d.format.GetSampleRate(), d.format.GetChannelCount(), d.sampleType,
+                              d.end - d.start);
     detail::MixJobCalls calls;
     calls.isCancelled = [this] { return IsCancelRequested(); };
     calls.progress = [this](float p) { SetProgress(p); };

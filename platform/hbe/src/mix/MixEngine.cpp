@@ -178,7 +178,7 @@ struct MixEngine::TrackState {
     std::vector<ClipState> clips;
     std::vector<size_t> active;
     std::vector<Span> opaque, audible, spans;
-    zvcore::UTF16String error;
+    const MixEffect* failed = nullptr; // the effect that failed in the last block
 
     static void Planes(std::vector<float>& buffer, std::vector<float*>& planes, int channels, int64_t frames)
     {
@@ -285,7 +285,7 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
 void MixEngine::Restart() { restart_ = true; }
 
 bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
-                       zvcore::UTF16String& error)
+                       zvcore::UTF16String* error)
 {
     const int channels = GetChannelCount();
     auto silence = [&] {
@@ -293,7 +293,8 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
             std::fill(out[c], out[c] + std::max<int64_t>(count, 0), 0.0f);
     };
     if (!prepared_ || count < 0 || count > maxFrames_) {
-        error = u"The mix cannot render that block.";
+        if (error)
+            *error = u"The mix cannot render that block.";
         silence();
         return false;
     }
@@ -317,11 +318,13 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
             for (size_t i : stage)
                 RenderTrack(i, position, count);
         for (size_t i : stage)
-            if (!tracks_[i]->error.empty()) {
-                error = tracks_[i]->error;
+            if (tracks_[i]->failed) {
+                if (error)
+                    *error = u"The effect " + EffectName(*tracks_[i]->failed->effect) + u" on \"" +
+                             tracks_[i]->track->name + u"\" failed while it processed the audio.";
                 for (auto& state : tracks_)
                     if (state)
-                        state->error.clear();
+                        state->failed = nullptr;
                 restart_ = true;
                 silence();
                 return false;
@@ -414,8 +417,7 @@ void MixEngine::ProcessTrack(TrackState& state, int64_t count)
                 e.effect->SetSideChainInput(nullptr, 0, count);
         }
         if (!e.effect->ProcessRealTime(state.planes.data(), count)) {
-            state.error = u"The effect " + EffectName(*e.effect) + u" on \"" + t.name +
-                          u"\" failed while it processed the audio.";
+            state.failed = &e;
             return;
         }
     }

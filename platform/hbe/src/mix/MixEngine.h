@@ -38,10 +38,11 @@ public:
     int64_t GetMaxFrames() const { return maxFrames_; }
 
     /// Frames [position, position + count) of the target into out[c] (count at most the maximum).
-    /// With `parallel` the tracks of a stage run on it; without, one after the other here. False,
-    /// with why, when an effect failed (the block is then silent).
+    /// With `parallel` the tracks of a stage run on it; without, one after the other here. False
+    /// when an effect failed (the block is then silent), with why in `error` when given (saying
+    /// it allocates; the real-time path passes none).
     bool Render(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
-                zvcore::UTF16String& error);
+                zvcore::UTF16String* error);
     /// The next block starts the effects and stretches over.
     void Restart();
     /// The pan law to mix with in place of the snapshot's.

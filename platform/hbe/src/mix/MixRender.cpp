@@ -1,18 +1,11 @@
 #include "mix/MixRender.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "mix/MixEngine.h"
 
@@ -32,203 +25,33 @@ bool BlockSink::Write(const float* const* planes, int64_t count)
     return true;
 }
 
-zvcore::UTF16String WriteErrorText(const std::string& path, int error)
-{
-    if (error == ENOSPC || error == EDQUOT) {
-        const std::string folder = std::filesystem::path(path).parent_path().string();
-        return zvcore::UTF8to16("The folder \"" + folder + "\" is full: no space is left for the audio.");
-    }
-    return zvcore::UTF8to16("The file \"" + path + "\" cannot be written: " +
-                            (error ? std::string(std::strerror(error)) : std::string("the write failed")) + ".");
-}
-
-// The sound-file library writes through these, so that the reason of a failed write is known.
-struct SoundFileSink::Io {
-    int fd = -1;
-    sf_count_t position = 0;
-    sf_count_t length = 0;
-    int error = 0;
-
-    static sf_count_t Length(void* user) { return static_cast<Io*>(user)->length; }
-    static sf_count_t Seek(sf_count_t offset, int whence, void* user)
-    {
-        Io& io = *static_cast<Io*>(user);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? io.position : io.length;
-        io.position = std::max<sf_count_t>(0, base + offset);
-        return io.position;
-    }
-    static sf_count_t Read(void* data, sf_count_t count, void* user)
-    {
-        Io& io = *static_cast<Io*>(user);
-        const ssize_t n = ::pread(io.fd, data, size_t(count), off_t(io.position));
-        if (n <= 0)
-            return 0;
-        io.position += n;
-        return n;
-    }
-    static sf_count_t Write(const void* data, sf_count_t count, void* user)
-    {
-        Io& io = *static_cast<Io*>(user);
-        const char* p = static_cast<const char*>(data);
-        sf_count_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pwrite(io.fd, p + done, size_t(count - done), off_t(io.position + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                io.error = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += n;
-        }
-        io.position += done;
-        io.length = std::max(io.length, io.position);
-        return done;
-    }
-    static sf_count_t Tell(void* user) { return static_cast<Io*>(user)->position; }
-};
-
-namespace {
-
-int Subtype(pliox::AudioSampleType type)
-{
-    switch (type) {
-    case pliox::kAudioSampleType_8Bit: return SF_FORMAT_PCM_U8;
-    case pliox::kAudioSampleType_16Bit: return SF_FORMAT_PCM_16;
-    case pliox::kAudioSampleType_24Bit: return SF_FORMAT_PCM_24;
-    default: return SF_FORMAT_FLOAT;
-    }
-}
-
-int MapOf(zvmediatypes::AudioChannelDescription d)
-{
-    using namespace zvmediatypes;
-    switch (d) {
-    case kAudioChannel_Left: return SF_CHANNEL_MAP_LEFT;
-    case kAudioChannel_Right: return SF_CHANNEL_MAP_RIGHT;
-    case kAudioChannel_Center: return SF_CHANNEL_MAP_CENTER;
-    case kAudioChannel_LFE: return SF_CHANNEL_MAP_LFE;
-    case kAudioChannel_LeftSurround: return SF_CHANNEL_MAP_REAR_LEFT;
-    case kAudioChannel_RightSurround: return SF_CHANNEL_MAP_REAR_RIGHT;
-    case kAudioChannel_LeftCenter: return SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER;
-    case kAudioChannel_RightCenter: return SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER;
-    case kAudioChannel_CenterSurround: return SF_CHANNEL_MAP_REAR_CENTER;
-    case kAudioChannel_LeftSide: return SF_CHANNEL_MAP_SIDE_LEFT;
-    case kAudioChannel_RightSide: return SF_CHANNEL_MAP_SIDE_RIGHT;
-    case kAudioChannel_Mono: return SF_CHANNEL_MAP_MONO;
-    default: return -1;
-    }
-}
-
-} // namespace
-
-SoundFileSink::SoundFileSink(std::string path, int32_t sampleRate, zvmediatypes::AudioChannelLayout layout,
-                             pliox::AudioSampleType sampleType)
-    : path_(std::move(path)), rate_(sampleRate), layout_(std::move(layout)), type_(sampleType)
+SoundFileSink::SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
+                             int64_t frames)
+    : path_(std::move(path)), rate_(sampleRate), channels_(channels), type_(sampleType), frames_(frames),
+      stream_(std::make_unique<WaveFileStream>())
 {
 }
 
-SoundFileSink::~SoundFileSink()
-{
-    if (file_)
-        sf_close(static_cast<SNDFILE*>(file_));
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+SoundFileSink::~SoundFileSink() = default;
 
-void SoundFileSink::Fail(const std::string& why)
-{
-    if (error_.empty())
-        error_ = zvcore::UTF8to16(why);
-}
+bool SoundFileSink::Made() const { return stream_->Made(); }
 
 bool SoundFileSink::Open()
 {
-    if (file_)
-        return true;
-    if (!error_.empty())
-        return false;
-    const int channels = int(layout_.size());
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate_;
-    info.format = SF_FORMAT_WAV | Subtype(type_);
-    if (channels <= 0 || rate_ <= 0 || !sf_format_check(&info)) {
-        Fail("A WAV file cannot hold audio of " + std::to_string(channels) + " channels at " + std::to_string(rate_) +
-             " Hz.");
-        return false;
+    if (!opened_) {
+        opened_ = true;
+        if (!stream_->Open(path_, channels_, rate_, type_, frames_, error_))
+            return false;
     }
-    // A new file; an empty one left at the name (a place kept for it) is taken, anything else
-    // there stays as it is. A link is never followed.
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0 && errno == EEXIST) {
-        struct stat st {};
-        if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-            fd_ = ::open(path_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        else
-            errno = EEXIST;
-    }
-    if (fd_ < 0) {
-        error_ = errno == EEXIST ? zvcore::UTF8to16("The file \"" + path_ + "\" exists already: it is left as it is.")
-                                 : WriteErrorText(path_, errno);
-        return false;
-    }
-    made_ = true;
-    io_ = std::make_unique<Io>();
-    io_->fd = fd_;
-    SF_VIRTUAL_IO callbacks{&Io::Length, &Io::Seek, &Io::Read, &Io::Write, &Io::Tell};
-    SNDFILE* file = sf_open_virtual(&callbacks, SFM_WRITE, &info, io_.get());
-    if (!file) {
-        error_ = io_->error ? WriteErrorText(path_, io_->error)
-                            : zvcore::UTF8to16(std::string("The file cannot be written: ") + sf_strerror(nullptr));
-        return false;
-    }
-    file_ = file;
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    if (channels > 2) {
-        std::vector<int> map;
-        for (auto d : layout_)
-            map.push_back(MapOf(d));
-        if (std::find(map.begin(), map.end(), -1) == map.end())
-            sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int)));
-    }
-    return true;
+    return error_.empty();
 }
 
 bool SoundFileSink::Write(const float* const* planes, int64_t count)
 {
-    if (!Open())
-        return false;
-    const int channels = int(layout_.size());
-    interleaved_.resize(size_t(count) * size_t(channels));
-    float* out = interleaved_.data();
-    for (int64_t i = 0; i < count; ++i)
-        for (int c = 0; c < channels; ++c)
-            *out++ = planes[c][i];
-    if (sf_writef_float(static_cast<SNDFILE*>(file_), interleaved_.data(), count) != count) {
-        error_ = WriteErrorText(path_, io_->error);
-        return false;
-    }
-    return true;
+    return Open() && stream_->Write(planes, count, error_);
 }
 
-bool SoundFileSink::Finish()
-{
-    if (!Open())
-        return false;
-    SNDFILE* file = static_cast<SNDFILE*>(file_);
-    file_ = nullptr;
-    const bool closed = sf_close(file) == 0 && io_->error == 0;
-    const bool synced = ::fsync(fd_) == 0 || errno == EINVAL;
-    const int error = io_->error ? io_->error : errno;
-    ::close(fd_);
-    fd_ = -1;
-    if (!closed || !synced) {
-        error_ = WriteErrorText(path_, error);
-        return false;
-    }
-    return true;
-}
+bool SoundFileSink::Finish() { return Open() && stream_->Finish(error_); }
 
 // --- the run
 
@@ -367,7 +190,7 @@ MixRunResult RunMix(MixEngine& engine, int64_t start, int64_t length, MixSink& s
                 break; // the sink failed: said below
             writer.Planes(buffer, planes);
             const int64_t n = std::min(slice, length - made);
-            if (!engine.Render(start + made, n, planes.data(), &parallel, failure)) {
+            if (!engine.Render(start + made, n, planes.data(), &parallel, &failure)) {
                 writer.Release(buffer);
                 break;
             }

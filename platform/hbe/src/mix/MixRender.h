@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/pliox/AudioSampleType.h"
+#include "WaveFileStream.h"
 #include "render/PieceRenderer.h"
 #include "zvcore/UTF16String.h"
 #include "zvmediatypes/AudioChannelLayout.h"
@@ -47,38 +50,31 @@ private:
     int64_t written_ = 0;
 };
 
-/// A WAV file through the sound-file library, in the sample type asked (8, 16 or 24-bit PCM, or
-/// float), the layout's channels. Made when the first slice comes (or at Finish when none does).
+/// A WAV file in the sample type asked (8, 16 or 24-bit PCM, or float), `frames` frames of the
+/// layout's channels. Made when the first slice comes (or at Finish when none does).
 class SoundFileSink : public MixSink {
 public:
-    SoundFileSink(std::string path, int32_t sampleRate, zvmediatypes::AudioChannelLayout layout,
-                  pliox::AudioSampleType sampleType);
+    SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
+                  int64_t frames);
     ~SoundFileSink() override;
-    SoundFileSink(const SoundFileSink&) = delete;
-    SoundFileSink& operator=(const SoundFileSink&) = delete;
 
     bool Write(const float* const* planes, int64_t count) override;
     zvcore::UTF16String ErrorText() const override { return error_; }
-    /// Completes the header and closes the file; false with why.
+    /// Completes and closes the file; false with why.
     bool Finish();
     /// Whether the file was made on disk.
-    bool Made() const { return fd_ >= 0 || made_; }
-
-    struct Io;
+    bool Made() const;
 
 private:
     bool Open();
-    void Fail(const std::string& why);
 
     std::string path_;
     int32_t rate_;
-    zvmediatypes::AudioChannelLayout layout_;
+    int channels_;
     pliox::AudioSampleType type_;
-    int fd_ = -1;
-    bool made_ = false;
-    void* file_ = nullptr; // SNDFILE
-    std::unique_ptr<Io> io_;
-    std::vector<float> interleaved_;
+    int64_t frames_;
+    std::unique_ptr<WaveFileStream> stream_;
+    bool opened_ = false;
     zvcore::UTF16String error_;
 };
 
@@ -93,8 +89,5 @@ struct MixRunResult {
 /// of the frames, rising.
 MixRunResult RunMix(MixEngine& engine, int64_t start, int64_t length, MixSink& sink,
                     const std::function<bool()>& isCancelled, const std::function<void(float)>& progress);
-
-/// The free-space message for a folder that filled up, or the write error.
-zvcore::UTF16String WriteErrorText(const std::string& path, int error);
 
 } // namespace hbe::detail

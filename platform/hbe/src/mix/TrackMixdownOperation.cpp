@@ -104,7 +104,8 @@ void TrackMixdownOperation::Process()
     if (!d.refusal.empty())
         detail::FailRender(d.refusal);
     zvmediatypes::AudioChannelLayout layout = d.snapshot->layout;
-    detail::SoundFileSink sink(d.path, d.rate, layout, pliox::kAudioSampleType_32BitFloat);
+    detail::SoundFileSink sink(d.path, d.rate, int(layout.size()), pliox::kAudioSampleType_32BitFloat,
+                              d.end - d.start);
     detail::MixJobCalls calls;
     calls.isCancelled = [this] { return IsCancelRequested(); };
     calls.progress = [this](float p) { SetProgress(p); };

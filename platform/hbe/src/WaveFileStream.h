@@ -1,0 +1,43 @@
+#pragma once
+// A WAV file written front to back with the header the file writer writes (AudioFileWriter.h),
+// for renders that know their length ahead and write the file they were given: no safe save
+// (the caller owns the new file and deletes it when the render fails).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hbe/pliox/AudioSampleType.h"
+#include "zvcore/UTF16String.h"
+
+namespace hbe::detail {
+
+class WaveFileStream {
+public:
+    WaveFileStream();
+    /// Closes the file; it stays on disk.
+    ~WaveFileStream();
+    WaveFileStream(const WaveFileStream&) = delete;
+    WaveFileStream& operator=(const WaveFileStream&) = delete;
+
+    /// Makes the file for `frames` frames of `channels` channels at `rate` in the sample type (8,
+    /// 16, 24-bit PCM or float): a new file at the path, or an empty one found there; anything
+    /// else there is left alone and refused. False, with why.
+    bool Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type, int64_t frames,
+              zvcore::UTF16String& error);
+    /// Whether Open made (or took) the file on disk.
+    bool Made() const;
+    /// The next `count` frames, one plane per channel, converted and clipped to the sample type.
+    bool Write(const float* const* planes, int64_t count, zvcore::UTF16String& error);
+    /// Closes the file once every frame announced was written, and syncs it.
+    bool Finish(zvcore::UTF16String& error);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Why writing `path` failed: a full folder named as such, else the system's reason.
+zvcore::UTF16String WriteErrorText(const std::string& path, int error);
+
+} // namespace hbe::detail
