@@ -84,6 +84,11 @@ inline Planes Mix(const SessionPtr& session, int64_t start, int64_t length)
     return planes;
 }
 
+inline Planes Zeros(int channels, int64_t length)
+{
+    return Planes(size_t(channels), std::vector<float>(size_t(length), 0.0f));
+}
+
 /// The largest difference between two sets of planes (infinite when their shapes differ).
 inline double MaxDifference(const Planes& a, const Planes& b)
 {

@@ -4,34 +4,302 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+
 #include "MixTestSupport.h"
+#include "hbe/AudioHvComp.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/PanLaw.h"
 #include "hbe/PerfSettings.h"
+#include "zvaudiofilterhost/AudioFilter.h"
 
 using namespace mixtest;
 
 namespace {
 
-class Mixer : public asynctest::AsyncFixture {};
+class Mixer : public asynctest::AsyncFixture {
+protected:
+    void TearDown() override
+    {
+        hbe::SetPanMode(hbe::kPanModeLinear);
+        hbe::SetPanPower(-3.0);
+        hbe::perf::SetMixerThreadCount(0);
+        asynctest::AsyncFixture::TearDown();
+    }
+};
 
-TEST_F(Mixer, TwoClipTracksSumAtUnity)
+/// Adds f(c, t) to every sample of [from, to).
+void AddTo(Planes& planes, int64_t from, int64_t to, const std::function<float(int, int64_t)>& f)
+{
+    for (size_t c = 0; c < planes.size(); ++c)
+        for (int64_t t = std::max<int64_t>(from, 0); t < std::min<int64_t>(to, int64_t(planes[c].size())); ++t)
+            planes[c][size_t(t)] += f(int(c), t);
+}
+
+void PutEffect(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack, unsigned slot, const zvcore::UTF16String& id,
+               const std::string& parameter, double value)
+{
+    auto effect = zvaudiofilterhost::utility::CreateAudioFilter(id);
+    ASSERT_TRUE(effect);
+    ASSERT_TRUE(effect->SetParameter(parameter, value));
+    ASSERT_TRUE(rack->SetSlotInfo(slot, {hbe::AudioHvComp::Create(effect)}));
+}
+
+// Each case builds a session and what its mix of [0, length) must be.
+struct SessionCase {
+    const char* what;
+    int64_t length;
+    std::function<Planes(const SessionPtr&)> build;
+};
+
+TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
+{
+    const auto source = Source(2, 200000, Signal);
+    const auto mono = Source(1, 100000, Signal);
+    const SessionCase cases[] = {
+        {"two tracks at unity, one clip from an in-point", 180000,
+         [&](const SessionPtr& s) {
+             AddClip(s, AddTrack(s), source, 1000, 150000);
+             AddClip(s, AddTrack(s), source, 70000, 100000, 5000);
+             Planes r = Zeros(2, 180000);
+             AddTo(r, 1000, 151000, [](int c, int64_t t) { return Signal(c, t - 1000); });
+             AddTo(r, 70000, 170000, [](int c, int64_t t) { return Signal(c, t - 70000 + 5000); });
+             return r;
+         }},
+        {"a linear crossfade of two clips on one track", 120000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             auto a = AddClip(s, track, source, 0, 60000);
+             auto b = AddClip(s, track, source, 40000, 70000, 100000);
+             hbe::FadeParams out{40000, 60000, false, true, 0, 0.0f, true};
+             hbe::FadeParams in{0, 20000, true, true, 0, 0.0f, true};
+             a->SetFadeOutParams(out);
+             b->SetFadeInParams(in);
+             a->SetTailCrossfadeClip(b);
+             b->SetHeadCrossfadeClip(a);
+             Planes r = Zeros(2, 120000);
+             AddTo(r, 0, 60000, [](int c, int64_t t) {
+                 return Signal(c, t) * (t < 40000 ? 1.0f : float(1.0 - double(t - 40000) / 20000.0));
+             });
+             AddTo(r, 40000, 110000, [](int c, int64_t t) {
+                 return Signal(c, t - 40000 + 100000) * (t >= 60000 ? 1.0f : float(double(t - 40000) / 20000.0));
+             });
+             return r;
+         }},
+        {"a clip on top hides the one below it", 90000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             AddClip(s, track, source, 0, 90000);
+             auto top = AddClip(s, track, source, 30000, 20000, 150000);
+             top->SetZOrder(1);
+             Planes r = Zeros(2, 90000);
+             AddTo(r, 0, 90000, [](int c, int64_t t) {
+                 return t >= 30000 && t < 50000 ? Signal(c, t - 30000 + 150000) : Signal(c, t);
+             });
+             return r;
+         }},
+        {"a looped short clip starts over", 12000,
+         [&](const SessionPtr& s) {
+             auto shortSource = Source(2, 1000, Signal);
+             auto clip = AddClip(s, AddTrack(s), shortSource, 500, 10000, 300);
+             clip->SetLooped(true);
+             Planes r = Zeros(2, 12000);
+             AddTo(r, 500, 10500, [](int c, int64_t t) { return Signal(c, (t - 500 + 300) % 1000); });
+             return r;
+         }},
+        {"offline and muted clips are silent", 60000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             AddClip(s, track, source, 0, 20000)->SetOffline(true, false);
+             AddClip(s, track, source, 20000, 20000)->SetMuted(true);
+             AddClip(s, track, source, 40000, 20000);
+             Planes r = Zeros(2, 60000);
+             AddTo(r, 40000, 60000, [](int c, int64_t t) { return Signal(c, t - 40000); });
+             return r;
+         }},
+        {"a +6 dB amplify rack", 50000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             PutEffect(track->GetAudioHvCompRack(), 3, u"hv.Amplify", "GainDb", 6.0);
+             AddClip(s, track, source, 0, 50000);
+             const float gain = float(std::pow(10.0, 6.0 / 20.0));
+             Planes r = Zeros(2, 50000);
+             AddTo(r, 0, 50000, [&](int c, int64_t t) { return Signal(c, t) * gain; });
+             return r;
+         }},
+        {"a track through a bus and a send to it", 40000,
+         [&](const SessionPtr& s) {
+             auto bus = AddBus(s);
+             PutEffect(bus->GetAudioHvCompRack(), 0, u"hv.Amplify", "GainDb", -6.0);
+             auto routed = AddTrack(s);
+             auto sending = AddTrack(s);
+             EXPECT_TRUE(s->AssignAudioOutput(routed, bus->GetID(), false, true));
+             EXPECT_TRUE(s->AssignAudioSend(sending, 0, bus->GetID(), -1));
+             AddClip(s, routed, source, 0, 40000);
+             AddClip(s, sending, source, 0, 40000, 100000);
+             const float half = float(std::pow(10.0, -6.0 / 20.0));
+             Planes r = Zeros(2, 40000);
+             // The sending track reaches the master itself and through the bus.
+             AddTo(r, 0, 40000, [&](int c, int64_t t) {
+                 return (Signal(c, t) + Signal(c, t + 100000)) * half + Signal(c, t + 100000);
+             });
+             return r;
+         }},
+        {"a mono track at the centre of a stereo mix", 30000,
+         [&](const SessionPtr& s) {
+             hbe::SetPanMode(hbe::kPanModeLogarithmic);
+             hbe::SetPanPower(-3.0);
+             AddClip(s, AddTrack(s, 1), mono, 0, 30000);
+             const float centre = float(std::pow(10.0, -3.0 / 20.0));
+             Planes r = Zeros(2, 30000);
+             AddTo(r, 0, 30000, [&](int, int64_t t) { return Signal(0, t) * centre; });
+             return r;
+         }},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = Session();
+        const Planes reference = c.build(session);
+        EXPECT_LE(MaxDifference(Mix(session, 0, c.length), reference), 1e-6);
+    }
+}
+
+TEST_F(Mixer, PanPowerSetsTheCentreOfAMonoTrackInEitherMode)
+{
+    const auto mono = Source(1, 20000, Signal);
+    struct Row {
+        int mode;
+        double power;
+    } rows[] = {{hbe::kPanModeLogarithmic, 0.0},
+                {hbe::kPanModeLogarithmic, -3.0},
+                {hbe::kPanModeLinear, 0.0},
+                {hbe::kPanModeLinear, -3.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.power));
+        hbe::SetPanMode(row.mode);
+        hbe::SetPanPower(row.power);
+        auto session = Session();
+        AddClip(session, AddTrack(session, 1), mono, 0, 20000);
+        // A stereo track beside it passes at unity whatever the law.
+        AddClip(session, AddTrack(session, 2), Source(2, 20000, Signal), 0, 20000);
+        const float centre = float(std::pow(10.0, row.power / 20.0));
+        Planes reference = Zeros(2, 20000);
+        AddTo(reference, 0, 20000, [&](int c, int64_t t) { return Signal(0, t) * centre + Signal(c, t); });
+        EXPECT_LE(MaxDifference(Mix(session, 0, 20000), reference), 1e-6);
+    }
+}
+
+TEST_F(Mixer, MutedAndUnsoloedTracksAreLeftOutButASoloedBusKeepsItsSources)
+{
+    const auto source = Source(2, 30000, Signal);
+    auto session = Session();
+    auto bus = AddBus(session);
+    std::vector<TrackPtr> tracks;
+    for (int k = 0; k < 3; ++k) {
+        tracks.push_back(AddTrack(session));
+        AddClip(session, tracks.back(), source, 0, 30000, 0);
+    }
+    ASSERT_TRUE(session->AssignAudioOutput(tracks[2], bus->GetID(), false, true));
+    auto group = session->GetAudioTrackGroup();
+    struct Row {
+        const char* what;
+        std::function<void()> set;
+        float heard; // how many tracks' worth of the signal the mix holds
+    } rows[] = {
+        {"all", [] {}, 3.0f},
+        {"one of three muted", [&] { tracks[0]->SetMute(true); }, 2.0f},
+        {"one soloed", [&] { group->SetTrackSolo(tracks[1], true, true, false); }, 1.0f},
+        {"the bus soloed keeps the track it takes", [&] { group->SetTrackSolo(bus, true, true, false); }, 1.0f},
+        {"solo off, mute off", [&] {
+             group->SetTrackSolo(bus, false, false, false);
+             tracks[0]->SetMute(false);
+         }, 3.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.set();
+        Planes reference = Zeros(2, 30000);
+        AddTo(reference, 0, 30000, [&](int c, int64_t t) { return Signal(c, t) * row.heard; });
+        EXPECT_LE(MaxDifference(Mix(session, 0, 30000), reference), 1e-6);
+    }
+}
+
+// Clicks at known times: where the stretched mix has its onsets.
+TEST_F(Mixer, AClipStretchedInRealTimeSoundsForTheStretchedLengthWithItsOnsetsInPlace)
+{
+    constexpr double kRatio = 1.25;
+    constexpr int64_t kLength = 96000; // 2 s
+    auto clickAt = [](int64_t k) { return 4800 + 12000 * k; };
+    const auto clicks = Source(1, kLength, [&](int, int64_t i) {
+        for (int64_t k = 0; k < 8; ++k) {
+            const int64_t d = i - clickAt(k);
+            if (d >= 0 && d < 64)
+                return float(0.8 * std::exp(-double(d) / 16.0) * (d % 2 ? -1.0 : 1.0));
+        }
+        return 0.0f;
+    });
+    auto session = Session(1);
+    const int64_t stretched = int64_t(std::llround(kRatio * double(kLength)));
+    auto clip = AddClip(session, AddTrack(session, 1), clicks, 0, stretched);
+    hbe::StretchParameters p;
+    p.stretchMode = hbe::StretchParameters::MODE_REALTIME;
+    p.stretchRatio = kRatio;
+    clip->SetStretchParameters(p);
+
+    const Planes mixed = Mix(session, 0, stretched + 10000);
+    ASSERT_EQ(mixed.size(), 1u);
+    const std::vector<float>& x = mixed[0];
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max(peak, std::abs(v));
+    ASSERT_GT(peak, 0.1f);
+    for (int64_t k = 0; k < 8; ++k) {
+        const int64_t expected = int64_t(std::llround(kRatio * double(clickAt(k))));
+        int64_t onset = -1;
+        for (int64_t i = expected - 4000; i < expected + 4000 && onset < 0; ++i)
+            if (std::abs(x[size_t(i)]) > 0.25f * peak)
+                onset = i;
+        EXPECT_NEAR(double(onset), double(expected), 480.0) << "click " << k;
+    }
+    // Nothing sounds past the clip's stretched end.
+    for (int64_t i = stretched; i < int64_t(x.size()); ++i)
+        ASSERT_EQ(x[size_t(i)], 0.0f) << i;
+}
+
+TEST_F(Mixer, AnyNumberOfWorkersGivesTheSameBits)
 {
     auto session = Session();
-    auto a = AddTrack(session);
-    auto b = AddTrack(session);
-    auto source = Source(2, 200000, Signal);
-    AddClip(session, a, source, 1000, 150000);
-    AddClip(session, b, source, 70000, 100000, 5000);
-    const int64_t length = 180000;
-    Planes reference(2, std::vector<float>(size_t(length), 0.0f));
-    for (int c = 0; c < 2; ++c)
-        for (int64_t t = 0; t < length; ++t) {
-            if (t >= 1000 && t < 151000)
-                reference[size_t(c)][size_t(t)] += Signal(c, t - 1000);
-            if (t >= 70000 && t < 170000)
-                reference[size_t(c)][size_t(t)] += Signal(c, t - 70000 + 5000);
+    auto bus = AddBus(session);
+    PutEffect(bus->GetAudioHvCompRack(), 0, u"hv.AnalogDelay", "Feedback", 40.0);
+    for (int k = 0; k < 6; ++k) {
+        auto track = AddTrack(session, k % 2 ? 1 : 2);
+        auto source = Source(k % 2 ? 1 : 2, 150000, [k](int c, int64_t i) { return Signal(c + k, i); });
+        AddClip(session, track, source, 3000 * k, 140000, 1000 * k);
+        if (k % 3 == 0)
+            ASSERT_TRUE(session->AssignAudioOutput(track, bus->GetID(), false, true));
+        if (k == 1)
+            ASSERT_TRUE(session->AssignAudioSend(track, 0, bus->GetID(), -1));
+        if (k == 4) {
+            hbe::StretchParameters p;
+            p.stretchMode = hbe::StretchParameters::MODE_REALTIME;
+            p.stretchRatio = 0.8;
+            track->GetClips().front()->Select(false);
+            boost::static_pointer_cast<hbe::AudioSourceSequenceClip>(track->GetClips().front())->SetStretchParameters(p);
         }
-    const Planes mixed = Mix(session, 0, length);
-    EXPECT_LE(MaxDifference(mixed, reference), 1e-6);
+    }
+    Planes first;
+    for (unsigned workers : {1u, 2u, 8u}) {
+        SCOPED_TRACE(workers);
+        hbe::perf::SetMixerThreadCount(workers);
+        const Planes mixed = Mix(session, 500, 170000);
+        ASSERT_EQ(mixed.size(), 2u);
+        if (first.empty())
+            first = mixed;
+        else
+            EXPECT_TRUE(mixed == first);
+    }
 }
 
 } // namespace

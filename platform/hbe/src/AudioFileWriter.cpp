@@ -290,7 +290,8 @@ namespace detail {
 
 zvcore::UTF16String WriteErrorText(const std::string& path, int error)
 {
-    if (error == ENOSPC || error == EDQUOT) {
+    // A file that may grow no further (a quota, the process's file-size limit) is full as well.
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
         const std::string folder = std::filesystem::path(path).parent_path().string();
         return zvcore::UTF8to16("The folder \"" + folder + "\" is full: no space is left for the audio.");
     }

@@ -1,0 +1,367 @@
+// The mixing operations as their callers see them: a mixdown's blocks, a bounce's WAV file and
+// who owns it, a track's pre-render played in place of its clips, and the playback renderer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include "MixTestSupport.h"
+#include "TempFolders.h"
+#include "hbe/AudioHvComp.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/BounceToTrackOperation.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
+#include "hbe/MultitrackSequenceRenderer.h"
+#include "hbe/TrackMixdownOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+
+using namespace mixtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MixOperations : public asynctest::AsyncFixture {
+protected:
+    hvtest::TempDir dir;
+
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+    zvcore::filesupport::File FileOf(const std::string& name) const
+    {
+        return zvcore::filesupport::File(zvcore::UTF8to16(PathOf(name)));
+    }
+};
+
+/// A stereo session with two tracks over 100000 frames, the first through a +6 dB rack.
+SessionPtr TwoTracks(TrackPtr* first = nullptr)
+{
+    auto session = Session();
+    auto a = AddTrack(session, 2, u"Drums");
+    auto effect = zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify");
+    effect->SetParameter("GainDb", 6.0);
+    a->GetAudioHvCompRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(effect)});
+    AddClip(session, a, Source(2, 100000, Signal), 0, 100000);
+    AddClip(session, AddTrack(session, 1, u"Voice"), Source(1, 60000, Signal), 20000, 60000);
+    if (first)
+        *first = a;
+    return session;
+}
+
+/// Every frame of a WAV file as planes; empty when it cannot be read. `info` gets its header.
+Planes ReadWav(const std::string& path, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    Planes planes(size_t(info.channels), std::vector<float>(size_t(info.frames)));
+    for (sf_count_t i = 0; i < info.frames; ++i)
+        for (int c = 0; c < info.channels; ++c)
+            planes[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
+    return planes;
+}
+
+boost::intrusive_ptr<hbe::BounceToTrackOperation> Bounce(const SessionPtr& session, int64_t start, int64_t end,
+                                                         pliox::AudioSampleType type,
+                                                         const zvcore::filesupport::File& file, bool masterMix = true)
+{
+    return new hbe::BounceToTrackOperation(u"Bounce To Track...", u"Bounce To Track", session, start, end, type, file,
+                                           masterMix, session->GetAudioFormat());
+}
+
+TEST_F(MixOperations, AMixdownGivesExactlyItsRangeInTheFormatAsked)
+{
+    auto session = TwoTracks();
+    const Planes whole = Mix(session, 0, 100000);
+    ASSERT_EQ(whole.size(), 2u);
+    // A range inside: the same samples.
+    const Planes part = Mix(session, 30000, 25000);
+    ASSERT_EQ(part.size(), 2u);
+    for (int c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < 25000; ++i)
+            ASSERT_EQ(part[size_t(c)][size_t(i)], whole[size_t(c)][size_t(30000 + i)]);
+    // Empty: completes with nothing in it.
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> empty(
+        new hbe::MultitrackMixdownOperation(u"", u"", session, 500, 0, false));
+    ASSERT_TRUE(rendertest::RunQueued(empty));
+    EXPECT_EQ(empty->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    hbe::AudioSelection audio;
+    empty->GetAudioData(audio);
+    EXPECT_EQ(hbe::GetSelectionLength(audio), 0);
+
+    // A mono format: the stereo mix folds to its mean.
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> mono(
+        new hbe::MultitrackMixdownOperation(u"", u"", session, 0, 100000, true, Format(1)));
+    ASSERT_TRUE(rendertest::RunQueued(mono));
+    ASSERT_EQ(mono->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    audio.clear();
+    mono->GetAudioData(audio);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio.at(0).GetLength(), 100000);
+
+    // Another rate is refused with a reason.
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> other(new hbe::MultitrackMixdownOperation(
+        u"", u"", session, 0, 100, true, hbe::AudioFormat::CreateDefaultAudioFormat(2, 44100)));
+    ASSERT_TRUE(rendertest::RunQueued(other));
+    EXPECT_EQ(other->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    EXPECT_NE(zvcore::UTF16to8(other->GetOperationError().GetErrorText()).find("44100"), std::string::npos);
+}
+
+TEST_F(MixOperations, ABounceWritesA24BitWaveFileOfItsRange)
+{
+    auto session = TwoTracks();
+    const Planes mixed = Mix(session, 10000, 80000);
+    auto op = Bounce(session, 10000, 90000, pliox::kAudioSampleType_24Bit, FileOf("Bounce.wav"));
+    ASSERT_TRUE(rendertest::RunQueued(op));
+    ASSERT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    EXPECT_EQ(op->GetClipStartTime(), 10000);
+    EXPECT_EQ(op->GetClipEndTime(), 90000);
+    ASSERT_TRUE(op->GetRenderedFile());
+    EXPECT_EQ(zvcore::UTF16to8(op->GetRenderedFile()->GetVirtualFilename()), PathOf("Bounce.wav"));
+    EXPECT_EQ(op->GetRenderedFile()->GetSampleCount(), 80000);
+
+    SF_INFO info;
+    const Planes written = ReadWav(PathOf("Bounce.wav"), info);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(info.samplerate, kRate);
+    // Within the rounding of 24 bits.
+    EXPECT_LE(MaxDifference(written, mixed), 1.0 / double(1 << 23));
+}
+
+TEST_F(MixOperations, ABounceDeletesItsFileUnlessItWasTaken)
+{
+    auto session = TwoTracks();
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        const std::string name = taken ? "taken.wav" : "left.wav";
+        {
+            auto op = Bounce(session, 0, 5000, pliox::kAudioSampleType_16Bit, FileOf(name));
+            ASSERT_TRUE(rendertest::RunQueued(op));
+            ASSERT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+            ASSERT_TRUE(fs::exists(PathOf(name)));
+            if (taken)
+                op->ReleaseFile();
+        }
+        EXPECT_EQ(fs::exists(PathOf(name)), taken);
+    }
+}
+
+TEST_F(MixOperations, ACancelledBounceLeavesNoFileButNamesIt)
+{
+    // A source whose reads wait at a gate two blocks in, so the bounce is cancelled mid-file.
+    const int64_t unit = hbe::AudioSourceBlock::kDefaultBlockLength;
+    boost::intrusive_ptr<rendertest::GatedReader> reader(new rendertest::GatedReader(3 * unit, unit + 5));
+    auto source = hbe::AudioSourceSequence::Create(
+        u"gated", hbe::CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    ASSERT_TRUE(source);
+    auto session = Session(1);
+    AddClip(session, AddTrack(session, 1), source, 0, 3 * unit);
+    auto op = Bounce(session, 0, 3 * unit, pliox::kAudioSampleType_32BitFloat, FileOf("cancelled.wav"));
+    bool finished = false;
+    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+    EXPECT_TRUE(fs::exists(PathOf("cancelled.wav")));
+    op->Cancel();
+    reader->gate.Open();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return finished; }));
+    EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_FALSE(fs::exists(PathOf("cancelled.wav")));
+    ASSERT_TRUE(op->GetRenderedFile());
+    EXPECT_EQ(zvcore::UTF16to8(op->GetRenderedFile()->GetVirtualFilename()), PathOf("cancelled.wav"));
+}
+
+// Files this process writes may grow to `bytes` only, as on a full disk; put back on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = SIG_DFL;
+};
+
+TEST_F(MixOperations, ABounceOnAFullDiskFailsNamingTheFolderAndLeavesNothing)
+{
+    auto session = TwoTracks();
+    auto op = Bounce(session, 0, 100000, pliox::kAudioSampleType_32BitFloat, FileOf("full.wav"));
+    {
+        FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(rendertest::RunQueued(op));
+    }
+    EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    const std::string why = zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    EXPECT_NE(why.find("\"" + dir.Path().string() + "\" is full"), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(PathOf("full.wav")));
+}
+
+TEST_F(MixOperations, ABounceNeverWritesOverAFileThatIsThere)
+{
+    auto session = TwoTracks();
+    hvtest::WriteFile(dir / "taken.wav", "someone's audio");
+    auto op = Bounce(session, 0, 1000, pliox::kAudioSampleType_16Bit, FileOf("taken.wav"));
+    ASSERT_TRUE(rendertest::RunQueued(op));
+    EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    EXPECT_EQ(hvtest::ReadFile(dir / "taken.wav"), "someone's audio");
+}
+
+TEST_F(MixOperations, BoundsOfATrackPreRender)
+{
+    auto session = Session();
+    auto empty = AddTrack(session);
+    auto track = AddTrack(session);
+    AddClip(session, track, Source(2, 5000, Signal), 7000, 5000);
+    AddClip(session, track, Source(2, 5000, Signal), 2000, 3000);
+    int64_t start = -1, end = -1, offset = -1;
+    EXPECT_EQ(hbe::TrackMixdownOperation::GetBoundsInfo(empty, kRate, start, end, offset, true), 0);
+    EXPECT_EQ(hbe::TrackMixdownOperation::GetBoundsInfo(track, kRate, start, end, offset, true), 12000);
+    EXPECT_EQ(std::make_tuple(start, end, offset), std::make_tuple(int64_t(0), int64_t(12000), int64_t(0)));
+    EXPECT_EQ(hbe::TrackMixdownOperation::GetBoundsInfo(track, kRate, start, end, offset, false), 10000);
+    EXPECT_EQ(std::make_tuple(start, end, offset), std::make_tuple(int64_t(2000), int64_t(12000), int64_t(2000)));
+    EXPECT_EQ(hbe::TrackMixdownOperation::GetBoundsInfo(track, 0, start, end, offset, true), 0);
+}
+
+TEST_F(MixOperations, APreRenderOutlivesItsOperationAndPlaysInPlaceOfTheTrack)
+{
+    TrackPtr drums;
+    auto session = TwoTracks(&drums);
+    const Planes live = Mix(session, 0, 100000);
+    boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file;
+    {
+        boost::intrusive_ptr<hbe::TrackMixdownOperation> op(
+            new hbe::TrackMixdownOperation(u"Pre-render Track...", u"", drums, FileOf("Drums.wav"), true, true));
+        EXPECT_EQ(op->GetExpectedResultSize(), 100000 * 2 * 4);
+        ASSERT_TRUE(rendertest::RunQueued(op));
+        ASSERT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed)
+            << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+        EXPECT_EQ(op->GetAudioClipTrack(), drums);
+        file = op->GetRenderedFile();
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(op->DeleteFileW()); // a completed file is its installer's
+    }
+    ASSERT_TRUE(fs::exists(PathOf("Drums.wav")));
+    SF_INFO info;
+    ReadWav(PathOf("Drums.wav"), info);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.frames, 100000);
+
+    ASSERT_TRUE(session->SetPreRenderedFile(drums, file));
+    // The file plays, not the clips and the rack: a rack changed since is not heard.
+    drums->GetAudioHvCompRack()->ClearRack();
+    EXPECT_TRUE(Mix(session, 0, 100000) == live);
+
+    // Released with auto-delete asked, the file goes with its last holder.
+    file->SetAutoDeleteFileOnDisk(true);
+    file.reset();
+    session->SetPreRenderedFile(drums, nullptr);
+    EXPECT_FALSE(fs::exists(PathOf("Drums.wav")));
+}
+
+TEST_F(MixOperations, ACancelledPreRenderLeavesNoFile)
+{
+    const int64_t unit = hbe::AudioSourceBlock::kDefaultBlockLength;
+    boost::intrusive_ptr<rendertest::GatedReader> reader(new rendertest::GatedReader(3 * unit, unit + 5));
+    auto source = hbe::AudioSourceSequence::Create(
+        u"gated", hbe::CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    auto session = Session(1);
+    auto track = AddTrack(session, 1);
+    AddClip(session, track, source, 0, 3 * unit);
+    boost::intrusive_ptr<hbe::TrackMixdownOperation> op(
+        new hbe::TrackMixdownOperation(u"", u"", track, FileOf("T.wav"), true, true));
+    bool finished = false;
+    op->ConnectToProcessingFinishedSignal([&](hbe::AsyncOperationPtr) { finished = true; }, 50);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(op, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+    op->Cancel();
+    reader->gate.Open();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return finished; }));
+    EXPECT_NE(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_TRUE(op->DeleteFileW());
+    EXPECT_FALSE(fs::exists(PathOf("T.wav")));
+    EXPECT_FALSE(op->GetRenderedFile());
+}
+
+TEST_F(MixOperations, ThePlaybackRendererPlaysTheMixOfItsLastSnapshot)
+{
+    auto session = TwoTracks();
+    const Planes mixed = Mix(session, 0, 100000);
+    boost::intrusive_ptr<hbe::MultitrackSequencePlaybackStream> stream(
+        new hbe::MultitrackSequencePlaybackStream(session));
+    const auto renderer = stream->GetMultitrackSequenceRenderer();
+    ASSERT_TRUE(renderer);
+    EXPECT_FALSE(renderer->HasSnapshot());
+
+    auto render = [&](int64_t position, int64_t count) {
+        Planes out(2, std::vector<float>(size_t(count), 1.0f));
+        float* planes[2] = {out[0].data(), out[1].data()};
+        renderer->Render(position, count, 2, planes);
+        return out;
+    };
+    EXPECT_TRUE(render(0, 100) == Zeros(2, 100)); // no snapshot: silence
+
+    ASSERT_TRUE(renderer->Refresh());
+    EXPECT_TRUE(renderer->HasSnapshot());
+    EXPECT_EQ(renderer->GetChannelCount(), 2);
+    // Blocks in order, then a jump back: each as the offline mix has it.
+    for (int64_t at : {int64_t(0), int64_t(5000), int64_t(25000), int64_t(1234)}) {
+        const Planes block = render(at, 20000);
+        for (int c = 0; c < 2; ++c)
+            for (int64_t i = 0; i < 20000; ++i)
+                ASSERT_EQ(block[size_t(c)][size_t(i)], mixed[size_t(c)][size_t(at + i)]) << at << " " << i;
+    }
+    renderer->Reset(false);
+    EXPECT_FALSE(renderer->HasSnapshot());
+    EXPECT_TRUE(render(30000, 100) == Zeros(2, 100));
+}
+
+TEST_F(MixOperations, SnapshotsChangeHandsWhileAnotherThreadRenders)
+{
+    auto session = TwoTracks();
+    boost::intrusive_ptr<hbe::MultitrackSequenceRenderer> renderer(new hbe::MultitrackSequenceRenderer(session));
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(512), right(512);
+        float* planes[2] = {left.data(), right.data()};
+        int64_t position = 0;
+        while (!stop.load()) {
+            renderer->Render(position, 512, 2, planes);
+            position = (position + 512) % 100000;
+            blocks.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < 20; ++k) {
+        if (k % 5 == 4)
+            renderer->Reset(false);
+        else
+            ASSERT_TRUE(renderer->Refresh());
+        const int seen = blocks.load();
+        ASSERT_TRUE(asynctest::PumpUntil([&] { return blocks.load() > seen + 2; }));
+    }
+    stop = true;
+    audio.join();
+}
+
+} // namespace
