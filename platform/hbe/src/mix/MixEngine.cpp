@@ -19,8 +19,6 @@ namespace hbe::detail {
 
 namespace {
 
-inline float DecibelsToGain(float db) { return float(std::pow(10.0, double(db) / 20.0)); }
-
 struct Span {
     int64_t a, b;
 };
@@ -337,9 +335,7 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
         // The master's fader: its volume, and its balance for a stereo mix.
         const MixTrack& master = *result.track;
         float* gains = result.gains.data();
-        master.volumeDB.Fill(position, gains, count);
-        for (int64_t i = 0; i < count; ++i)
-            gains[i] = DecibelsToGain(gains[i]);
+        master.volume.Fill(position, gains, count);
         float* pans = result.values.data();
         master.pan.Fill(position, pans, count);
         const bool balance = channels == 2 && !(master.pan.IsConstant() && master.pan.value == 0.0f);
@@ -486,11 +482,9 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         };
         fade(clip.fadeIn);
         fade(clip.fadeOut);
-        if (!(clip.gainDB.IsConstant() && clip.gainDB.value == 0.0f)) {
+        if (!(clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f)) {
             float* g = state.gains.data();
-            clip.gainDB.Fill(local, g, n);
-            for (int64_t i = 0; i < n; ++i)
-                g[i] = DecibelsToGain(g[i]);
+            clip.gain.Fill(local, g, n);
             for (int c = 0; c < cc; ++c)
                 for (int64_t i = 0; i < n; ++i)
                     scratch[c][i] *= g[i];
@@ -548,24 +542,22 @@ void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t posit
 
     // Level over the block: the fader's volume for the output, the send's level (after the
     // fader's volume unless it taps before it) for a send.
-    const MixParam& level = send ? send->levelDB : source.volumeDB;
-    const MixParam* fader = send && !send->preFader ? &source.volumeDB : nullptr;
+    const MixParam& level = send ? send->level : source.volume;
+    const MixParam* fader = send && !send->preFader ? &source.volume : nullptr;
     const MixParam& panParam = send ? send->pan : source.pan;
     float* gains = state.gains.data();
     float* pans = state.values.data();
     const bool constantGain = level.IsConstant() && (!fader || fader->IsConstant());
     float gain = 1.0f;
     if (constantGain) {
-        gain = DecibelsToGain(level.value + (fader ? fader->value : 0.0f));
+        gain = level.value * level.scale * (fader ? fader->value * fader->scale : 1.0f);
     } else {
         level.Fill(position, gains, count);
         if (fader) {
             fader->Fill(position, pans, count);
             for (int64_t i = 0; i < count; ++i)
-                gains[i] += pans[i];
+                gains[i] *= pans[i];
         }
-        for (int64_t i = 0; i < count; ++i)
-            gains[i] = DecibelsToGain(gains[i]);
     }
     const bool constantPan = panParam.IsConstant();
     if (!constantPan)
@@ -586,7 +578,7 @@ void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t posit
                 BalanceGains(panMode_, pan, l, r);
         };
         if (constantPan)
-            lr(panParam.value);
+            lr(panParam.value * panParam.scale);
         const float* x0 = src[0];
         const float* x1 = src[cs - 1];
         float* left = dst[0];

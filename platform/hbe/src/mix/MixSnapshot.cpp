@@ -15,7 +15,7 @@
 #include "hbe/MultitrackSequence.h"
 #include "hbe/PanLaw.h"
 #include "hvc/KeyframeContainer.h"
-#include "mix/MixComponents.h"
+#include "mix/MixLevels.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
 namespace hbe::detail {
@@ -25,13 +25,16 @@ void MixParam::Fill(int64_t start, float* out, int64_t count) const
     if (count <= 0)
         return;
     if (!curve) {
-        std::fill(out, out + count, value);
+        std::fill(out, out + count, value * scale);
         return;
     }
     curve->GetValues(start, out, size_t(count));
     if (normalizer)
         for (int64_t i = 0; i < count; ++i)
             out[i] = normalizer->Denormalize(out[i]);
+    if (scale != 1.0f)
+        for (int64_t i = 0; i < count; ++i)
+            out[i] *= scale;
 }
 
 namespace {
@@ -58,7 +61,7 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
     t.phaseInvert = track.IsPhaseInverted();
     t.sumToMono = track.IsSumToMono();
     t.effects = RackEffects(track.GetAudioHvCompRack().get());
-    t.volumeDB = TrackVolume(track);
+    t.volume = TrackVolume(track);
     t.pan = TrackPan(track);
     t.outputID = track.GetOutputTrackID();
     for (int i = 0; i < AudioTrack::kMaxSends; ++i) {
@@ -70,7 +73,7 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
         s.destinationID = send->GetDestinationTrackID();
         s.preFader = send->IsPreFader();
         s.sideChainSlot = send->GetSideChainSlot();
-        s.levelDB = SendLevel(*send);
+        s.level = SendLevel(*send);
         s.pan = SendPan(*send);
         t.sends.push_back(std::move(s));
     }
@@ -278,7 +281,7 @@ bool SnapshotClip(const AudioClip& clip, MixClip& out)
     out.fadeIn.fadeIn = true;
     out.fadeOut = GetFadeCurve(clip.GetFadeOutParams());
     out.fadeOut.fadeIn = false;
-    out.gainDB = ClipGain(clip);
+    out.gain = ClipGain(clip);
 
     if (clip.IsRealtimeStretchEnabled() && played == sourceClip->GetTrueAudioSourceSequence()) {
         const StretchParameters& p = clip.GetStretchParameters();

@@ -45,14 +45,21 @@ class VirtualAudioFile;
 namespace detail {
 
 /// A value over time: constant, or a keyframe curve (normalised keyframes are turned back into
-/// plain values).
+/// plain values), times `scale`.
 struct MixParam {
     float value = 0.0f;
     std::shared_ptr<const hvc::KeyframeCurve> curve;
     std::optional<AudioParamNormalizer> normalizer;
+    float scale = 1.0f;
 
+    static MixParam Constant(float value)
+    {
+        MixParam p;
+        p.value = value;
+        return p;
+    }
     bool IsConstant() const { return !curve; }
-    /// The plain values at `count` times from `start`.
+    /// The values at `count` times from `start`.
     void Fill(int64_t start, float* out, int64_t count) const;
 };
 
@@ -72,8 +79,8 @@ struct MixClip {
     /// Clip-relative fades; empty ranges for none.
     dsp::FadeCurve fadeIn;
     dsp::FadeCurve fadeOut;
-    /// The clip's gain in dB over its own time (from its start): its volume envelope.
-    MixParam gainDB;
+    /// The clip's linear gain over its own time (from its start): its volume envelope.
+    MixParam gain = MixParam::Constant(1.0f);
     /// Real-time stretch: the content plays `stretchRatio` times as long; 1 for none.
     double stretchRatio = 1.0;
     uint32_t stretchType = 0;
@@ -104,8 +111,8 @@ struct MixSend {
     int destinationID = -1;
     bool preFader = false;
     int sideChainSlot = -1;
-    MixParam levelDB;
-    MixParam pan; // -1 left … 1 right
+    MixParam level = MixParam::Constant(1.0f); // linear
+    MixParam pan;                               // -1 left … 1 right
 };
 
 struct MixTrack {
@@ -126,8 +133,8 @@ struct MixTrack {
     /// session time f.
     std::vector<ChannelSnapshot> preRendered;
     bool hasPreRendered = false;
-    MixParam volumeDB;
-    MixParam pan; // -1 left … 1 right
+    MixParam volume = MixParam::Constant(1.0f); // linear
+    MixParam pan;                                // -1 left … 1 right
     int32_t outputID = -1;
     std::vector<MixSend> sends;
 
