@@ -11,6 +11,7 @@
 #include "HostBrowse.h"
 #include "HostChecks.h"
 #include "SessionEdits.h"
+#include "MixdownEdits.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
 #include "Localization/Localizer.h"
@@ -66,6 +67,10 @@ const char kUsage[] =
     "                      printed; failures go to the error output). Tracks are rows from 1, the\n"
     "                      master last; clips are ROW:CLIP, from 1 in start order. Verbs:\n"
     "@SESSION_VERBS@\n"
+    "  --mixdown \"OUT.wav FILE[@START] ... [type=8|16|24|float]\"\n"
+    "                      after the edits, mix the audio files (each from START samples, 0 by\n"
+    "                      default, at unity and the centre) into one WAV file, 32-bit float unless\n"
+    "                      a type is given (may be given several times)\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
@@ -75,6 +80,7 @@ const char kUsage[] =
     "  --browse DIR        after the commands, list the folder DIR as the media browser does: its\n"
     "                      sub-folders and files, each with the texts of the browser's columns\n"
     "                      (may be given several times)\n"
+    "  --quiet             print no progress lines\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
     "  -h, --help          show this text\n"
@@ -90,12 +96,14 @@ struct EditOption {
 struct Options {
     std::vector<std::string> openFiles;
     std::vector<EditOption> edits;
+    std::vector<std::string> mixdowns;
     std::vector<std::string> commands;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
     std::string importPrefs;
     std::string importMachinePrefs;
     bool recover = false;
+    bool quiet = false;
     bool trace = false;
     std::string traceChannels = "*";
 };
@@ -143,6 +151,10 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.edits.push_back({false, argv[++i]});
         } else if (arg == "--session" && i + 1 < argc) {
             options.edits.push_back({true, argv[++i]});
+        } else if (arg == "--mixdown" && i + 1 < argc) {
+            options.mixdowns.emplace_back(argv[++i]);
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (arg == "--browse" && i + 1 < argc) {
             options.browseFolders.emplace_back(argv[++i]);
         } else if (arg == "--open" && i + 1 < argc) {
@@ -283,6 +295,11 @@ int main(int argc, char** argv)
         if (!RunEditLines(options.edits, out, err))
             status = 1;
         hvhost::ReportRecoveryProblems();
+        for (const std::string& mixdown : options.mixdowns) {
+            if (!hvhost::RunMixdown(mixdown, out, options.quiet))
+                status = 1;
+            hvhost::Settle();
+        }
         if (!hvhost::RunCommands(options.commands, out))
             status = 1;
         for (const std::string& folder : options.browseFolders) {

@@ -427,10 +427,6 @@ bool WaveFileStream::Finish(zvcore::UTF16String& error)
               d.body.length == d.frames * int64_t(d.channels) * int64_t(d.bytesPerSample) &&
               (!d.header->NeedsPad() || WriteAll(d.fd, "", 1, off_t(d.body.base + d.body.length)));
     int why = d.body.error ? d.body.error : ok ? 0 : errno;
-    if (ok && ::fsync(d.fd) != 0 && errno != EINVAL) {
-        ok = false;
-        why = errno;
-    }
     if (::close(d.fd) != 0 && ok) {
         ok = false;
         why = errno;

@@ -29,7 +29,8 @@ public:
     bool Made() const;
     /// The next `count` frames, one plane per channel, converted and clipped to the sample type.
     bool Write(const float* const* planes, int64_t count, zvcore::UTF16String& error);
-    /// Closes the file once every frame announced was written, and syncs it.
+    /// Closes the file once every frame announced was written. Not synced (a caller replacing a
+    /// file syncs through its safe save).
     bool Finish(zvcore::UTF16String& error);
 
 private:

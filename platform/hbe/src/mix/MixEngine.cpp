@@ -10,6 +10,7 @@
 #include "hvc/components/Stretch.h"
 #include "hvc/components/StretchStream.h"
 #include "mix/MixPan.h"
+#include "mix/MixReader.h"
 #include "render/ComputePool.h"
 #include "render/EffectChain.h"
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -98,41 +99,47 @@ void AddChannels(const float* const* src, int cs, float* const* dst, int cd, int
     }
 }
 
-// The input a stretched clip pulls: its content at source positions, looping or silent past it.
+// What a clip plays at content positions, looping or silent past it, through its readers.
+void ReadContent(const MixClip& clip, std::vector<ChannelReader>& readers, int c, int64_t at, int64_t count,
+                 float* out)
+{
+    ChannelReader& reader = readers[size_t(c)];
+    const int64_t length = clip.sourceLength;
+    if (!clip.looped || length <= 0) {
+        reader.Read(at, count, out);
+        return;
+    }
+    at %= length;
+    if (at < 0)
+        at += length;
+    while (count > 0) {
+        const int64_t n = std::min(count, length - at);
+        reader.Read(at, n, out);
+        out += n;
+        count -= n;
+        at = 0;
+    }
+}
+
+// The input a stretched clip pulls.
 class ClipSource final : public hvc::components::StretchStream::Source {
 public:
-    ClipSource(const MixClip& clip, int64_t position) : clip_(clip), position_(position) {}
+    ClipSource(const MixClip& clip, std::vector<ChannelReader>& readers, int64_t position)
+        : clip_(clip), readers_(readers), position_(position)
+    {
+    }
     int64_t Position() const { return position_; }
 
     void Read(float* const* channels, int64_t count) override
     {
         for (int c = 0; c < clip_.ChannelCount(); ++c)
-            ReadContent(clip_, c, position_, count, channels[c]);
+            ReadContent(clip_, readers_, c, position_, count, channels[c]);
         position_ += count;
-    }
-
-    static void ReadContent(const MixClip& clip, int c, int64_t at, int64_t count, float* out)
-    {
-        const ChannelSnapshot& channel = clip.channels[size_t(c)];
-        const int64_t length = clip.sourceLength;
-        if (!clip.looped || length <= 0) {
-            channel.Read(at, count, out);
-            return;
-        }
-        at %= length;
-        if (at < 0)
-            at += length;
-        while (count > 0) {
-            const int64_t n = std::min(count, length - at);
-            channel.Read(at, n, out);
-            out += n;
-            count -= n;
-            at = 0;
-        }
     }
 
 private:
     const MixClip& clip_;
+    std::vector<ChannelReader>& readers_;
     int64_t position_;
 };
 
@@ -158,6 +165,7 @@ struct MixEngine::TrackState {
         std::vector<float*> planes;
     };
     struct ClipState {
+        std::vector<ChannelReader> readers; // one per channel the clip plays
         std::unique_ptr<hvc::components::StretchStream> stretch;
         int64_t next = -1; // clip position the stretch's next output is for
         int64_t source = 0;
@@ -174,6 +182,7 @@ struct MixEngine::TrackState {
     std::vector<MixEffect> effects; // this engine's own
     std::vector<SideChain> sideChains;
     std::vector<ClipState> clips;
+    std::vector<ChannelReader> preRendered; // one per channel of the file
     std::vector<size_t> active;
     std::vector<Span> opaque, audible, spans;
     const MixEffect* failed = nullptr; // the effect that failed in the last block
@@ -262,12 +271,17 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                 }
         }
         state->clips.resize(t.clips.size());
-        for (size_t k = 0; k < t.clips.size(); ++k)
+        for (const ChannelSnapshot& channel : t.preRendered)
+            state->preRendered.emplace_back(&channel);
+        for (size_t k = 0; k < t.clips.size(); ++k) {
+            for (const ChannelSnapshot& channel : t.clips[k].channels)
+                state->clips[k].readers.emplace_back(&channel);
             if (t.clips[k].IsStretched()) {
                 const auto settings = StretchSettings(t.clips[k]);
                 state->clips[k].stretch = std::make_unique<hvc::components::StretchStream>(
                     *settings, snap.sampleRate, t.clips[k].ChannelCount(), maxFrames_);
             }
+        }
         const size_t spans = 4 * t.clips.size() + 8;
         state->active.reserve(t.clips.size());
         state->opaque.reserve(spans);
@@ -370,7 +384,7 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
         if (t.hasPreRendered) {
             const int fileChannels = int(t.preRendered.size());
             for (int c = 0; c < fileChannels; ++c)
-                t.preRendered[size_t(c)].Read(position, count, state.scratchPlanes[size_t(c)]);
+                state.preRendered[size_t(c)].Read(position, count, state.scratchPlanes[size_t(c)]);
             if (fileChannels > 0)
                 AddChannels(state.scratchPlanes.data(), fileChannels, state.planes.data(), state.channels, 0, count);
             return; // the file holds the rack's output already
@@ -443,11 +457,11 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         const int cc = clip.ChannelCount();
         float* const* scratch = state.scratchPlanes.data();
 
+        TrackState::ClipState& cs = state.clips[k];
         if (!clip.IsStretched()) {
             for (int c = 0; c < cc; ++c)
-                ClipSource::ReadContent(clip, c, clip.inPoint + local, n, scratch[c]);
+                ReadContent(clip, cs.readers, c, clip.inPoint + local, n, scratch[c]);
         } else {
-            TrackState::ClipState& cs = state.clips[k];
             if (!cs.stretch || !cs.stretch->IsValid()) {
                 for (int c = 0; c < cc; ++c)
                     std::fill(scratch[c], scratch[c] + n, 0.0f);
@@ -457,7 +471,7 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
                     cs.source = int64_t(std::floor(double(clip.inPoint + local) / clip.stretchRatio)) -
                                 cs.stretch->GetLeadIn();
                 }
-                ClipSource source(clip, cs.source);
+                ClipSource source(clip, cs.readers, cs.source);
                 cs.stretch->Render(scratch, n, source);
                 cs.source = source.Position();
                 cs.next = local + n;

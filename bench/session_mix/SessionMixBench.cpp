@@ -1,0 +1,189 @@
+// The mixdown of a multitrack session, beside sox mixing the same files, on generated ten-minute
+// 48 kHz stereo float WAV files at -24 dBFS:
+// - speed: eight tracks, one clip each at unity and centre, mixed to a float WAV file by
+//   hbe::BounceToTrackOperation (the master's output, from clips read in place from the files),
+//   beside "sox -m -v 1 a.wav ... -v 1 h.wav -e floating-point -b 32 out.wav", the two sides
+//   alternated (ours, sox, sox, ours, ...). Our file is compared with sox's after each turn,
+//   untimed: every sample within 1e-6. Goal: the median of the pair ratios sox time / ours at or
+//   above 2.0 (wall time; CPU time of both printed beside it).
+// - memory: 32 tracks (four over each of the eight files) mixed over one minute and over ten;
+//   our peak resident memory above what was resident before, ten minutes over one. Goal: at most
+//   1.25, the mix streaming whatever its length.
+//
+// Options: --seconds=N (length of the files and of the long memory case), --pairs=N; --tiny: two
+// seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): session_mix, session_mix_memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/ExternalTool.h"
+#include "common/QueuedOperation.h"
+#include "common/RunFolder.h"
+#include "common/SourceAudio.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/BounceToTrackOperation.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "zvcore/threads/Threads.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr int kFiles = 8;
+constexpr int kMemoryTracks = 32;
+
+double gSeconds = 600;
+int gPairs = 3;
+std::vector<boost::intrusive_ptr<hbe::AudioSourceSequence>> gSources; // over the WAV files, read in place
+
+// A stereo session of `tracks` tracks, track k playing `frames` of file k % 8 from time 0.
+boost::intrusive_ptr<hbe::MultitrackSequence> Session(int tracks, int64_t frames)
+{
+    auto session = hbe::MultitrackSequence::Create(u"bench", zvmediatypes::CreateStereoChannelLayout(), kRate);
+    for (int k = 0; k < tracks; ++k) {
+        const auto& source = gSources[size_t(k % kFiles)];
+        auto track = hbe::AudioClipTrack::Create(source->GetAudioFormat(), u"T" + zvcore::UTF8to16(std::to_string(k)));
+        session->AppendAudioClipTrack(track);
+        auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, frames, 0, source->GetAudioFormat(), source);
+        session->AddAudioSourceSequenceClip(clip, track, false, true);
+    }
+    return session;
+}
+
+bool MixDown(const boost::intrusive_ptr<hbe::MultitrackSequence>& session, int64_t frames, const std::string& path)
+{
+    std::filesystem::remove(path);
+    const boost::intrusive_ptr<hbe::BounceToTrackOperation> op = new hbe::BounceToTrackOperation(
+        u"Mixing Down...", u"Mix Down", session, 0, frames, pliox::kAudioSampleType_32BitFloat,
+        zvcore::filesupport::File(zvcore::UTF8to16(path)), true, session->GetAudioFormat());
+    if (!hvbench::RunQueued(op))
+        return false;
+    op->ReleaseFile();
+    return true;
+}
+
+// Every sample of the two float files within 1e-6, and as many frames.
+bool SameMix(const std::string& ours, const std::string& theirs)
+{
+    SF_INFO a{}, b{};
+    SNDFILE* fa = sf_open(ours.c_str(), SFM_READ, &a);
+    SNDFILE* fb = sf_open(theirs.c_str(), SFM_READ, &b);
+    bool same = fa && fb && a.frames == b.frames && a.channels == b.channels && a.samplerate == b.samplerate;
+    double worst = 0.0;
+    std::vector<float> x(65536 * size_t(kChannels)), y(x.size());
+    while (same) {
+        const sf_count_t n = sf_readf_float(fa, x.data(), 65536);
+        if (n <= 0 || sf_readf_float(fb, y.data(), n) != n)
+            break;
+        for (size_t i = 0; i < size_t(n) * size_t(a.channels); ++i)
+            worst = std::max(worst, double(std::abs(x[i] - y[i])));
+    }
+    if (fa)
+        sf_close(fa);
+    if (fb)
+        sf_close(fb);
+    if (!same || worst > 1e-6)
+        std::fprintf(stderr, "our mix differs from sox's (largest difference %g)\n", worst);
+    return same && worst <= 1e-6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-session-mix-bench", gSeconds, gPairs);
+    if (folder.empty())
+        return 2;
+    zvcore::threads::RegisterMainThread();
+    const int64_t frames = int64_t(std::llround(gSeconds * kRate));
+    std::vector<std::string> files;
+    for (int k = 0; k < kFiles; ++k) {
+        files.push_back((folder / (std::string(1, char('a' + k)) + ".wav")).string());
+        // About -24 dBFS at its peak, each file a little different; written, then dropped.
+        const double scale = 1.0 - 0.05 * k;
+        const hvbench::ChannelBuffers source =
+            hvbench::MakeTones(kChannels, frames, kRate, {0.035 * scale, 0.02 * scale, 0.008});
+        if (!hvbench::WriteFloatWav(files.back(), source, kRate, frames)) {
+            std::fprintf(stderr, "cannot write %s\n", files.back().c_str());
+            std::filesystem::remove_all(folder);
+            return 2;
+        }
+    }
+    for (const std::string& file : files) {
+        gSources.push_back(hvbench::OpenFileSequence(file));
+        if (!gSources.back()) {
+            std::filesystem::remove_all(folder);
+            return 2;
+        }
+    }
+    const std::string ours = (folder / "ours.wav").string(), theirs = (folder / "sox.wav").string();
+    std::vector<std::string> soxArguments = {"-V1", "-m"};
+    for (const std::string& file : files) {
+        soxArguments.insert(soxArguments.end(), {"-v", "1", file});
+    }
+    soxArguments.insert(soxArguments.end(), {"-e", "floating-point", "-b", "32", theirs});
+    // Sox's mix, made once before the timing, is what ours is compared with.
+    hvbench::RunSox(soxArguments); // ends the program when sox cannot run
+    const std::string soxCopy = (folder / "sox-first.wav").string();
+    std::filesystem::rename(theirs, soxCopy);
+
+    const auto session = Session(kFiles, frames);
+    hvbench::SoxCase mixCase{"session_mix", [&] { return MixDown(session, frames, ours); }, soxArguments,
+                             [&] { return SameMix(ours, soxCopy); }};
+
+    benchmark::RegisterBenchmark("session_mix", [&mixCase](benchmark::State& state) {
+        for (auto _ : state) {
+            if (mixCase.oursRuns.size() % 2 == 0) {
+                hvbench::RunOurs(mixCase);
+                hvbench::RunSox(mixCase);
+            } else {
+                hvbench::RunSox(mixCase);
+                hvbench::RunOurs(mixCase);
+            }
+            state.SetIterationTime(mixCase.oursRuns.back().seconds);
+        }
+        state.counters["ours_ms"] = 1000 * hvbench::MedianOf(mixCase.oursRuns, &hvbench::Measured::seconds);
+        state.counters["sox_ms"] = 1000 * hvbench::MedianOf(mixCase.soxRuns, &hvbench::Measured::seconds);
+    })->Iterations(gPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+    hvbench::RunBenchmarks(&argc, argv);
+    hvbench::PrintSource(gSeconds, kChannels, kRate, frames, 0.0);
+    hvbench::ReportCase(mixCase, hvbench::AtLeast(2.0));
+
+    // Memory: the same 32-track mix over a short and a long range, the short one first.
+    const int64_t shortFrames = hvbench::Tiny() ? kRate : std::min<int64_t>(frames, 60 * kRate);
+    double peaks[2] = {0.0, 0.0};
+    bool mixed = true;
+    for (int k = 0; k < 2; ++k) {
+        const int64_t length = k == 0 ? shortFrames : frames;
+        const auto wide = Session(kMemoryTracks, length);
+        const hvbench::Measured run = hvbench::MeasureOwn([&] { mixed = MixDown(wide, length, ours) && mixed; });
+        peaks[k] = run.peakMB;
+        std::printf("%d tracks over %.0f s: %.0f ms, extra peak %.1f MB\n", kMemoryTracks, double(length) / kRate,
+                    1000 * run.seconds, run.peakMB);
+    }
+    hvbench::Record("session_mix_memory", mixed && peaks[0] > 0.0 ? peaks[1] / peaks[0] : std::nan(""),
+                    hvbench::AtMost(1.25));
+
+    hvbench::StopToolRunner();
+    gSources.clear();
+    hbe::AsyncQueueManager::Shutdown();
+    hbe::afs::AudioFileSystem::Terminate();
+    std::filesystem::remove_all(folder);
+    return hvbench::Finish();
+}
