@@ -100,13 +100,20 @@ void AddChannels(const float* const* src, int cs, float* const* dst, int cd, int
 }
 
 // What a clip plays at content positions, looping or silent past it, through its readers.
+// With `add` the content is added to what out holds.
 void ReadContent(const MixClip& clip, std::vector<ChannelReader>& readers, int c, int64_t at, int64_t count,
-                 float* out)
+                 float* out, bool add = false)
 {
     ChannelReader& reader = readers[size_t(c)];
+    auto take = [&](int64_t from, int64_t n, float* to) {
+        if (add)
+            reader.Add(from, n, to);
+        else
+            reader.Read(from, n, to);
+    };
     const int64_t length = clip.sourceLength;
     if (!clip.looped || length <= 0) {
-        reader.Read(at, count, out);
+        take(at, count, out);
         return;
     }
     at %= length;
@@ -114,7 +121,7 @@ void ReadContent(const MixClip& clip, std::vector<ChannelReader>& readers, int c
         at += length;
     while (count > 0) {
         const int64_t n = std::min(count, length - at);
-        reader.Read(at, n, out);
+        take(at, n, out);
         out += n;
         count -= n;
         at = 0;
@@ -193,6 +200,16 @@ struct MixEngine::TrackState {
         planes.resize(size_t(channels));
         for (int c = 0; c < channels; ++c)
             planes[size_t(c)] = buffer.data() + size_t(c) * size_t(frames);
+    }
+
+    bool zeroed = false; // the buffer holds the block's silence or more
+    void Zero(int64_t count)
+    {
+        if (zeroed)
+            return;
+        for (float* p : planes)
+            std::fill(p, p + count, 0.0f);
+        zeroed = true;
     }
 
     SideChain* SideChainFor(unsigned slot)
@@ -348,6 +365,14 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
     if (target_ == MixTarget::MasterOutput) {
         // The master's fader: its volume, and its balance for a stereo mix.
         const MixTrack& master = *result.track;
+        if (master.volume.IsConstant() && master.volume.value * master.volume.scale == 1.0f &&
+            master.pan.IsConstant() && master.pan.value == 0.0f) {
+            for (int c = 0; c < channels; ++c)
+                std::memcpy(out[c], result.planes[size_t(c)], size_t(count) * sizeof(float));
+            next_ = position + count;
+            restart_ = false;
+            return true;
+        }
         float* gains = result.gains.data();
         master.volume.Fill(position, gains, count);
         float* pans = result.values.data();
@@ -378,8 +403,9 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
 {
     TrackState& state = *tracks_[index];
     const MixTrack& t = *state.track;
-    for (float* p : state.planes)
-        std::fill(p, p + count, 0.0f);
+    state.zeroed = false;
+    if (t.kind != MixTrack::Kind::Clip || t.hasPreRendered)
+        state.Zero(count);
     if (t.kind == MixTrack::Kind::Clip) {
         if (t.hasPreRendered) {
             const int fileChannels = int(t.preRendered.size());
@@ -458,6 +484,26 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         float* const* scratch = state.scratchPlanes.data();
 
         TrackState::ClipState& cs = state.clips[k];
+        auto touches = [&](const dsp::FadeCurve& f) {
+            return f.end > f.begin && (f.fadeIn ? local < f.end : local + n > f.begin);
+        };
+        if (!clip.IsStretched() && cc == state.channels && !touches(clip.fadeIn) && !touches(clip.fadeOut) &&
+            clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f) {
+            // Nothing to shape: the content goes straight into the track, copied where it is the
+            // first and whole audio of the block.
+            Subtract(a, b, state.opaque, state.audible);
+            for (const Span& s : state.audible) {
+                const bool whole = !state.zeroed && s.a == position && s.b == end;
+                if (!whole)
+                    state.Zero(count);
+                for (int c = 0; c < cc; ++c)
+                    ReadContent(clip, cs.readers, c, clip.inPoint + (s.a - clip.start), s.b - s.a,
+                                state.planes[size_t(c)] + (s.a - position), !whole);
+                state.zeroed = true;
+            }
+            Cover(state.opaque, a, b, state.spans);
+            continue;
+        }
         if (!clip.IsStretched()) {
             for (int c = 0; c < cc; ++c)
                 ReadContent(clip, cs.readers, c, clip.inPoint + local, n, scratch[c]);
@@ -506,6 +552,8 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
 
         // What the clips above leave to be heard.
         Subtract(a, b, state.opaque, state.audible);
+        if (!state.audible.empty())
+            state.Zero(count);
         for (const Span& s : state.audible) {
             const int64_t skip = s.a - a;
             for (int c = 0; c < cc; ++c)
@@ -530,6 +578,7 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         }
         hideUntil(b);
     }
+    state.Zero(count);
 }
 
 void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count)

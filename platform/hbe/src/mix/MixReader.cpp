@@ -32,33 +32,41 @@ bool ChannelReader::Find(int64_t position)
     return at_ < window_.size();
 }
 
-void ChannelReader::Read(int64_t position, int64_t count, float* out)
+void ChannelReader::Take(int64_t position, int64_t count, float* out, bool add)
 {
     const int64_t length = channel_ ? channel_->Length() : 0;
     while (count > 0) {
         if (position < 0 || position >= length) {
             const int64_t n = position < 0 ? std::min(count, -position) : count;
-            std::fill(out, out + n, 0.0f);
+            if (!add)
+                std::fill(out, out + n, 0.0f);
             out += n;
             position += n;
             count -= n;
             continue;
         }
         if (!Find(position)) {
-            std::fill(out, out + count, 0.0f);
+            if (!add)
+                std::fill(out, out + count, 0.0f);
             return;
         }
         const AudioBlockReference& ref = window_[at_];
         const int64_t into = position - atFrom_;
         const int64_t n = std::min(count, ref.length - into);
         if (!ref.block) {
-            std::fill(out, out + n, 0.0f);
+            if (!add)
+                std::fill(out, out + n, 0.0f);
         } else {
             if (ref.block != heldBlock_) {
                 held_ = ref.block->GetSamples(); // the old block is let go only now
                 heldBlock_ = ref.block;
             }
-            std::memcpy(out, held_.data() + ref.offset + into, size_t(n) * sizeof(float));
+            const float* from = held_.data() + ref.offset + into;
+            if (add)
+                for (int64_t i = 0; i < n; ++i)
+                    out[i] += from[i];
+            else
+                std::memcpy(out, from, size_t(n) * sizeof(float));
         }
         out += n;
         position += n;

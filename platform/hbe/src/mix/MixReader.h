@@ -17,10 +17,13 @@ public:
     explicit ChannelReader(const ChannelSnapshot* channel) : channel_(channel) {}
 
     /// `count` samples from `position` into out; silence outside the channel.
-    void Read(int64_t position, int64_t count, float* out);
+    void Read(int64_t position, int64_t count, float* out) { Take(position, count, out, false); }
+    /// The same added to what out holds.
+    void Add(int64_t position, int64_t count, float* out) { Take(position, count, out, true); }
 
 private:
     bool Find(int64_t position);
+    void Take(int64_t position, int64_t count, float* out, bool add);
 
     const ChannelSnapshot* channel_ = nullptr;
     // The references of [windowFrom, windowTo), and the one holding the last position read.
