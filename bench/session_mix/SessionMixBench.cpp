@@ -7,8 +7,8 @@
 //   untimed: every sample within 1e-6. Goal: the median of the pair ratios sox time / ours at or
 //   above 2.0 (wall time; CPU time of both printed beside it).
 // - memory: 32 tracks (four over each of the eight files) mixed over one minute and over ten;
-//   our peak resident memory above what was resident before, ten minutes over one. Goal: at most
-//   1.25, the mix streaming whatever its length.
+//   the peak resident memory of a process that does only that (this program again), ten minutes
+//   over one. Goal: at most 1.25, the mix streaming whatever its length.
 //
 // Options: --seconds=N (length of the files and of the long memory case), --pairs=N; --tiny: two
 // seconds, one pair, a smoke run.
@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,8 +105,26 @@ bool SameMix(const std::string& ours, const std::string& theirs)
 
 } // namespace
 
+// The memory case's own process: the 32-track mix of `frames` of the files in `folder`.
+int MemoryChild(const std::string& folder, int64_t frames)
+{
+    zvcore::threads::RegisterMainThread();
+    for (int k = 0; k < kFiles; ++k) {
+        gSources.push_back(hvbench::OpenFileSequence(folder + "/" + std::string(1, char('a' + k)) + ".wav"));
+        if (!gSources.back())
+            return 2;
+    }
+    const bool mixed = MixDown(Session(kMemoryTracks, frames), frames, folder + "/memory.wav");
+    gSources.clear();
+    hbe::AsyncQueueManager::Shutdown();
+    hbe::afs::AudioFileSystem::Terminate();
+    return mixed ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--memory-child")
+        return MemoryChild(argv[2], std::atoll(argv[3]));
     const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-session-mix-bench", gSeconds, gPairs);
     if (folder.empty())
         return 2;
@@ -165,19 +184,27 @@ int main(int argc, char** argv)
     hvbench::PrintSource(gSeconds, kChannels, kRate, frames, 0.0);
     hvbench::ReportCase(mixCase, hvbench::AtLeast(2.0));
 
-    // Memory: the same 32-track mix over a short and a long range, the short one first.
+    // Memory: the same 32-track mix over one minute and over ten, each in a process of its own (this
+    // program again) as a person's run would be, measured as sox is; the two alternated.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const int64_t shortFrames = hvbench::Tiny() ? kRate : std::min<int64_t>(frames, 60 * kRate);
-    double peaks[2] = {0.0, 0.0};
+    std::vector<hvbench::Measured> runs[2]; // short, long
+    for (int pair = 0; pair < std::max(1, gPairs - 1); ++pair)
+        for (int k : {pair % 2, 1 - pair % 2}) {
+            const int64_t length = k == 0 ? shortFrames : frames;
+            runs[k].push_back(
+                hvbench::RunTool({self, "--memory-child", folder.string(), std::to_string(length)}));
+        }
     bool mixed = true;
     for (int k = 0; k < 2; ++k) {
-        const int64_t length = k == 0 ? shortFrames : frames;
-        const auto wide = Session(kMemoryTracks, length);
-        const hvbench::Measured run = hvbench::MeasureOwn([&] { mixed = MixDown(wide, length, ours) && mixed; });
-        peaks[k] = run.peakMB;
-        std::printf("%d tracks over %.0f s: %.0f ms, extra peak %.1f MB\n", kMemoryTracks, double(length) / kRate,
-                    1000 * run.seconds, run.peakMB);
+        for (const hvbench::Measured& m : runs[k])
+            mixed = mixed && m.ok;
+        std::printf("%d tracks over %.0f s: %.0f ms, peak %.1f MB\n", kMemoryTracks,
+                    double(k == 0 ? shortFrames : frames) / kRate, 1000 * hvbench::MedianOf(runs[k], &hvbench::Measured::seconds),
+                    hvbench::PeakMBOf(runs[k]));
     }
-    hvbench::Record("session_mix_memory", mixed && peaks[0] > 0.0 ? peaks[1] / peaks[0] : std::nan(""),
+    const double shortPeak = hvbench::PeakMBOf(runs[0]);
+    hvbench::Record("session_mix_memory", mixed && shortPeak > 0.0 ? hvbench::PeakMBOf(runs[1]) / shortPeak : std::nan(""),
                     hvbench::AtMost(1.25));
 
     hvbench::StopToolRunner();

@@ -129,6 +129,15 @@ TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
              AddTo(r, 0, 50000, [&](int c, int64_t t) { return Signal(c, t) * gain; });
              return r;
          }},
+        {"a clip's own rack plays on what it plays", 50000,
+         [&](const SessionPtr& s) {
+             auto clip = AddClip(s, AddTrack(s), source, 10000, 30000);
+             PutEffect(clip->GetOrCreateAudioHvCompRack(), 0, u"hv.Amplify", "GainDb", 6.0);
+             const float gain = float(std::pow(10.0, 6.0 / 20.0));
+             Planes r = Zeros(2, 50000);
+             AddTo(r, 10000, 40000, [&](int c, int64_t t) { return Signal(c, t - 10000) * gain; });
+             return r;
+         }},
         {"a track through a bus and a send to it", 40000,
          [&](const SessionPtr& s) {
              auto bus = AddBus(s);

@@ -174,7 +174,8 @@ struct MixEngine::TrackState {
     struct ClipState {
         std::vector<ChannelReader> readers; // one per channel the clip plays
         std::unique_ptr<hvc::components::StretchStream> stretch;
-        int64_t next = -1; // clip position the stretch's next output is for
+        std::vector<MixEffect> effects; // this engine's own, of the clip's rack
+        int64_t next = -1; // clip position the stretch's and the effects' next block is for
         int64_t source = 0;
     };
 
@@ -293,6 +294,16 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
         for (size_t k = 0; k < t.clips.size(); ++k) {
             for (const ChannelSnapshot& channel : t.clips[k].channels)
                 state->clips[k].readers.emplace_back(&channel);
+            for (const MixEffect& e : t.clips[k].effects) {
+                MixEffect own{e.slot, e.effect->Clone()};
+                if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, t.clips[k].ChannelCount())) {
+                    error = u"The effect " + EffectName(*e.effect) + u" on a clip of \"" + t.name +
+                            u"\" cannot process this audio in real time.";
+                    tracks_.clear();
+                    return false;
+                }
+                state->clips[k].effects.push_back(std::move(own));
+            }
             if (t.clips[k].IsStretched()) {
                 const auto settings = StretchSettings(t.clips[k]);
                 state->clips[k].stretch = std::make_unique<hvc::components::StretchStream>(
@@ -487,7 +498,8 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         auto touches = [&](const dsp::FadeCurve& f) {
             return f.end > f.begin && (f.fadeIn ? local < f.end : local + n > f.begin);
         };
-        if (!clip.IsStretched() && cc == state.channels && !touches(clip.fadeIn) && !touches(clip.fadeOut) &&
+        if (!clip.IsStretched() && cs.effects.empty() && cc == state.channels && !touches(clip.fadeIn) &&
+            !touches(clip.fadeOut) &&
             clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f) {
             // Nothing to shape: the content goes straight into the track, copied where it is the
             // first and whole audio of the block.
@@ -504,15 +516,21 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
             Cover(state.opaque, a, b, state.spans);
             continue;
         }
+        // A clip's effects and stretch carry on from its last block only when this one follows it.
+        const bool follows = cs.next == local;
+        if (!follows)
+            for (MixEffect& e : cs.effects)
+                e.effect->ResetRealTime();
         if (!clip.IsStretched()) {
             for (int c = 0; c < cc; ++c)
                 ReadContent(clip, cs.readers, c, clip.inPoint + local, n, scratch[c]);
+            cs.next = local + n;
         } else {
             if (!cs.stretch || !cs.stretch->IsValid()) {
                 for (int c = 0; c < cc; ++c)
                     std::fill(scratch[c], scratch[c] + n, 0.0f);
             } else {
-                if (cs.next != local) {
+                if (!follows) {
                     cs.stretch->Reset();
                     cs.source = int64_t(std::floor(double(clip.inPoint + local) / clip.stretchRatio)) -
                                 cs.stretch->GetLeadIn();
@@ -523,6 +541,12 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
                 cs.next = local + n;
             }
         }
+
+        for (MixEffect& e : cs.effects)
+            if (!e.effect->ProcessRealTime(scratch, n)) {
+                state.failed = &e;
+                return;
+            }
 
         // Fades, on the clip's own time.
         auto fade = [&](const dsp::FadeCurve& f) {

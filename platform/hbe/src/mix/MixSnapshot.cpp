@@ -282,6 +282,7 @@ bool SnapshotClip(const AudioClip& clip, MixClip& out)
     out.fadeOut = GetFadeCurve(clip.GetFadeOutParams());
     out.fadeOut.fadeIn = false;
     out.gain = ClipGain(clip);
+    out.effects = RackEffects(clip.GetAudioHvCompRack().get());
 
     if (clip.IsRealtimeStretchEnabled() && played == sourceClip->GetTrueAudioSourceSequence()) {
         const StretchParameters& p = clip.GetStretchParameters();

@@ -63,6 +63,11 @@ struct MixParam {
     void Fill(int64_t start, float* out, int64_t count) const;
 };
 
+struct MixEffect {
+    unsigned slot = 0;
+    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect;
+};
+
 struct MixClip {
     int64_t start = 0;
     int64_t end = 0;
@@ -79,6 +84,8 @@ struct MixClip {
     /// Clip-relative fades; empty ranges for none.
     dsp::FadeCurve fadeIn;
     dsp::FadeCurve fadeOut;
+    /// Clones of the powered effects of the clip's own rack, in slot order, on what it plays.
+    std::vector<MixEffect> effects;
     /// The clip's linear gain over its own time (from its start): its volume envelope.
     MixParam gain = MixParam::Constant(1.0f);
     /// Real-time stretch: the content plays `stretchRatio` times as long; 1 for none.
@@ -92,11 +99,6 @@ struct MixClip {
 
     int ChannelCount() const { return int(channels.size()); }
     bool IsStretched() const { return stretchRatio != 1.0 || pitchSemitones != 0.0; }
-};
-
-struct MixEffect {
-    unsigned slot = 0;
-    boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect;
 };
 
 /// One route into a track: another track's output or one of its sends.
