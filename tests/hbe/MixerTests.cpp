@@ -10,6 +10,8 @@
 
 #include "MixTestSupport.h"
 #include "hbe/AudioHvComp.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PerfSettings.h"
@@ -37,6 +39,8 @@ void AddTo(Planes& planes, int64_t from, int64_t to, const std::function<float(i
         for (int64_t t = std::max<int64_t>(from, 0); t < std::min<int64_t>(to, int64_t(planes[c].size())); ++t)
             planes[c][size_t(t)] += f(int(c), t);
 }
+
+float Gain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
 void PutEffect(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack, unsigned slot, const zvcore::UTF16String& id,
                const std::string& parameter, double value)
@@ -138,7 +142,7 @@ TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
              AddTo(r, 10000, 40000, [&](int c, int64_t t) { return Signal(c, t - 10000) * gain; });
              return r;
          }},
-        {"a track through a bus and a send to it", 40000,
+        {"a -3 dB send to a bus into the master beside the track's own output", 40000,
          [&](const SessionPtr& s) {
              auto bus = AddBus(s);
              PutEffect(bus->GetAudioHvCompRack(), 0, u"hv.Amplify", "GainDb", -6.0);
@@ -146,14 +150,96 @@ TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
              auto sending = AddTrack(s);
              EXPECT_TRUE(s->AssignAudioOutput(routed, bus->GetID(), false, true));
              EXPECT_TRUE(s->AssignAudioSend(sending, 0, bus->GetID(), -1));
+             sending->GetAudioSendComp(0)->SetParam(hbe::AudioSendComp::kVolume, Gain(-3.0));
              AddClip(s, routed, source, 0, 40000);
              AddClip(s, sending, source, 0, 40000, 100000);
-             const float half = float(std::pow(10.0, -6.0 / 20.0));
              Planes r = Zeros(2, 40000);
-             // The sending track reaches the master itself and through the bus.
              AddTo(r, 0, 40000, [&](int c, int64_t t) {
-                 return (Signal(c, t) + Signal(c, t + 100000)) * half + Signal(c, t + 100000);
+                 return (Signal(c, t) + Signal(c, t + 100000) * Gain(-3.0)) * Gain(-6.0) + Signal(c, t + 100000);
              });
+             return r;
+         }},
+        {"a pre-fader send keeps its level when the fader goes down", 20000,
+         [&](const SessionPtr& s) {
+             auto bus = AddBus(s);
+             auto track = AddTrack(s);
+             EXPECT_TRUE(s->AssignAudioSend(track, 3, bus->GetID(), -1));
+             track->GetAudioSendComp(3)->SetParam(hbe::AudioSendComp::kVolume, 1.0f);
+             track->GetAudioSendComp(3)->SetPrePost(true);
+             track->GetFaderComp()->SetParam(hbe::AudioFaderComp::kVolume, 0.5f);
+             AddClip(s, track, source, 0, 20000);
+             Planes r = Zeros(2, 20000);
+             AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * 1.5f; });
+             return r;
+         }},
+        {"clip gain -6 dB", 30000,
+         [&](const SessionPtr& s) {
+             AddClip(s, AddTrack(s), source, 0, 30000)->GetVolumeComp()->SetParam(hbe::AudioGainComp::kVolume, Gain(-6.0));
+             Planes r = Zeros(2, 30000);
+             AddTo(r, 0, 30000, [&](int c, int64_t t) { return Signal(c, t) * Gain(-6.0); });
+             return r;
+         }},
+        {"a clip's volume envelope, on its content's time", 50000,
+         [&](const SessionPtr& s) {
+             auto clip = AddClip(s, AddTrack(s), source, 5000, 40000, 1000);
+             // Normalised keyframes: 0.25 is unity; from unity at the clip's first sample down
+             // to silence at its last.
+             auto params = clip->GetVolumeComp()->GetAudioParams();
+             params->GetAudioParam(hbe::AudioGainComp::kVolume)
+                 ->GetKeyframeContainer()
+                 .SetKeyframes({{0.25f, 1000}, {0.0f, 41000}});
+             Planes r = Zeros(2, 50000);
+             AddTo(r, 5000, 45000, [&](int c, int64_t t) {
+                 const double q = double(t - 5000 + 1000);
+                 return Signal(c, t - 5000 + 1000) * float(1.0 - (q - 1000.0) / 40000.0);
+             });
+             return r;
+         }},
+        {"the track's equaliser after its rack", 30000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             PutEffect(track->GetAudioHvCompRack(), 0, u"hv.Amplify", "GainDb", -6.0);
+             track->GetEQComp()->GetAudioFilter()->SetParameter("LowGainDb", 9.0);
+             AddClip(s, track, source, 0, 30000);
+             // The same equaliser run over the whole of what the rack gives.
+             Planes r = Zeros(2, 30000);
+             AddTo(r, 0, 30000, [&](int c, int64_t t) { return Signal(c, t) * Gain(-6.0); });
+             auto eq = track->GetEQComp()->GetAudioFilter()->Clone();
+             EXPECT_TRUE(eq->PrepareRealTime(kRate, 2));
+             float* planes[2] = {r[0].data(), r[1].data()};
+             EXPECT_TRUE(eq->ProcessRealTime(planes, 30000));
+             return r;
+         }},
+        {"the fader following its volume keyframes", 20000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             // Normalised: 0.25 is unity; a rise from silence to unity over the clip.
+             track->GetFaderComp()->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kVolume)->GetKeyframeContainer()
+                 .SetKeyframes({{0.0f, 0}, {0.25f, 20000}});
+             AddClip(s, track, source, 0, 20000);
+             Planes r = Zeros(2, 20000);
+             AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * float(double(t) / 20000.0); });
+             return r;
+         }},
+        {"volume keyframes while the track's automation is off: the fader's value", 20000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             auto fader = track->GetFaderComp();
+             fader->SetParam(hbe::AudioFaderComp::kVolume, 0.5f);
+             fader->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kVolume)->GetKeyframeContainer().SetKeyframes(
+                 {{0.0f, 0}, {1.0f, 20000}});
+             track->SetAutomationMode(hbe::kAutomationMode_Off);
+             AddClip(s, track, source, 0, 20000);
+             Planes r = Zeros(2, 20000);
+             AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * 0.5f; });
+             return r;
+         }},
+        {"the master's fader", 20000,
+         [&](const SessionPtr& s) {
+             AddClip(s, AddTrack(s), source, 0, 20000);
+             s->GetAudioTrackGroup()->GetMasterTrack()->GetFaderComp()->SetParam(hbe::AudioFaderComp::kVolume, 0.25f);
+             Planes r = Zeros(2, 20000);
+             AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * 0.25f; });
              return r;
          }},
         {"a mono track at the centre of a stereo mix", 30000,
@@ -175,27 +261,41 @@ TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
     }
 }
 
-TEST_F(Mixer, PanPowerSetsTheCentreOfAMonoTrackInEitherMode)
+TEST_F(Mixer, AMonoTrackPansByTheLawInForceAndAStereoOnePassesAtTheCentre)
 {
     const auto mono = Source(1, 20000, Signal);
     struct Row {
         int mode;
         double power;
-    } rows[] = {{hbe::kPanModeLogarithmic, 0.0},
-                {hbe::kPanModeLogarithmic, -3.0},
-                {hbe::kPanModeLinear, 0.0},
-                {hbe::kPanModeLinear, -3.0}};
+        float pan;    // the fader's, -100 … 100
+        float left;   // what the mono track gets in each channel
+        float right;
+    } rows[] = {
+        {hbe::kPanModeLogarithmic, 0.0, 0.0f, 1.0f, 1.0f},
+        {hbe::kPanModeLogarithmic, -3.0, 0.0f, Gain(-3.0), Gain(-3.0)},
+        {hbe::kPanModeLinear, 0.0, 0.0f, 1.0f, 1.0f},
+        {hbe::kPanModeLinear, -3.0, 0.0f, Gain(-3.0), Gain(-3.0)},
+        {hbe::kPanModeLogarithmic, 0.0, -100.0f, 1.0f, 0.0f},
+        {hbe::kPanModeLogarithmic, -3.0, -100.0f, 1.0f, 0.0f},
+        {hbe::kPanModeLinear, 0.0, -100.0f, 1.0f, 0.0f},
+        {hbe::kPanModeLinear, -3.0, -100.0f, 1.0f, 0.0f},
+        // Half way to the right: the sine law at -3 dB is constant power, the linear one a line.
+        {hbe::kPanModeLogarithmic, -3.0103, 50.0f, float(std::cos(3 * M_PI / 8)), float(std::sin(3 * M_PI / 8))},
+        {hbe::kPanModeLinear, -6.0206, 50.0f, 0.25f, 0.75f},
+    };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.power));
+        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.power) + " " + std::to_string(row.pan));
         hbe::SetPanMode(row.mode);
         hbe::SetPanPower(row.power);
         auto session = Session();
-        AddClip(session, AddTrack(session, 1), mono, 0, 20000);
+        auto track = AddTrack(session, 1);
+        track->GetFaderComp()->SetParam(hbe::AudioFaderComp::kPan, row.pan);
+        AddClip(session, track, mono, 0, 20000);
         // A stereo track beside it passes at unity whatever the law.
         AddClip(session, AddTrack(session, 2), Source(2, 20000, Signal), 0, 20000);
-        const float centre = float(std::pow(10.0, row.power / 20.0));
         Planes reference = Zeros(2, 20000);
-        AddTo(reference, 0, 20000, [&](int c, int64_t t) { return Signal(0, t) * centre + Signal(c, t); });
+        AddTo(reference, 0, 20000,
+              [&](int c, int64_t t) { return Signal(0, t) * (c == 0 ? row.left : row.right) + Signal(c, t); });
         EXPECT_LE(MaxDifference(Mix(session, 0, 20000), reference), 1e-6);
     }
 }

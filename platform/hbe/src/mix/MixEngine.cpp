@@ -188,6 +188,7 @@ struct MixEngine::TrackState {
     std::vector<float*> scratchPlanes;
     std::vector<float> gains, values;
     std::vector<MixEffect> effects; // this engine's own
+    std::vector<MixEffect> eq;
     std::vector<SideChain> sideChains;
     std::vector<ClipState> clips;
     std::vector<ChannelReader> preRendered; // one per channel of the file
@@ -277,6 +278,15 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
             }
             state->effects.push_back(std::move(own));
         }
+        for (const MixEffect& e : t.eq) {
+            MixEffect own{e.slot, e.effect->Clone()};
+            if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, state->channels)) {
+                error = u"The equaliser of \"" + t.name + u"\" cannot process this audio in real time.";
+                tracks_.clear();
+                return false;
+            }
+            state->eq.push_back(std::move(own));
+        }
         for (const MixInput& in : t.inputs) {
             if (!in.send)
                 continue;
@@ -345,6 +355,8 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
             if (!state)
                 continue;
             for (MixEffect& e : state->effects)
+                e.effect->ResetRealTime();
+            for (MixEffect& e : state->eq)
                 e.effect->ResetRealTime();
             for (auto& clip : state->clips)
                 clip.next = -1;
@@ -419,14 +431,15 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
         state.Zero(count);
     if (t.kind == MixTrack::Kind::Clip) {
         if (t.hasPreRendered) {
+            // The file holds what the clips and the rack made.
             const int fileChannels = int(t.preRendered.size());
             for (int c = 0; c < fileChannels; ++c)
                 state.preRendered[size_t(c)].Read(position, count, state.scratchPlanes[size_t(c)]);
             if (fileChannels > 0)
                 AddChannels(state.scratchPlanes.data(), fileChannels, state.planes.data(), state.channels, 0, count);
-            return; // the file holds the rack's output already
+        } else {
+            RenderClips(state, position, count);
         }
-        RenderClips(state, position, count);
     } else {
         for (auto& chain : state.sideChains)
             for (float* p : chain.planes)
@@ -436,16 +449,41 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
         if (t.kind == MixTrack::Kind::Master && target_ == MixTarget::MasterInput)
             return;
     }
-    ProcessTrack(state, count);
+    ProcessTrack(state, count, !t.hasPreRendered);
 }
 
-void MixEngine::ProcessTrack(TrackState& state, int64_t count)
+void MixEngine::ProcessTrack(TrackState& state, int64_t count, bool live)
 {
     const MixTrack& t = *state.track;
-    if (t.phaseInvert)
-        for (float* p : state.planes)
-            for (int64_t i = 0; i < count; ++i)
-                p[i] = -p[i];
+    auto run = [&](std::vector<MixEffect>& effects) {
+        for (MixEffect& e : effects) {
+            if (e.effect->HasSideChain()) {
+                if (TrackState::SideChain* chain = state.SideChainFor(e.slot))
+                    e.effect->SetSideChainInput(chain->planes.data(), state.channels, count);
+                else
+                    e.effect->SetSideChainInput(nullptr, 0, count);
+            }
+            if (!e.effect->ProcessRealTime(state.planes.data(), count)) {
+                state.failed = &e;
+                return false;
+            }
+        }
+        return true;
+    };
+    // The input stage and the rack (what a pre-render holds)...
+    if (live) {
+        if (t.phaseInvert)
+            for (float* p : state.planes)
+                for (int64_t i = 0; i < count; ++i)
+                    p[i] = -p[i];
+        if (!run(state.effects))
+            return;
+    }
+    if (target_ == MixTarget::TrackRack)
+        return;
+    // ...then the equaliser and the output stage.
+    if (!run(state.eq))
+        return;
     if (t.sumToMono && state.channels > 1) {
         const float scale = 1.0f / float(state.channels);
         for (int64_t i = 0; i < count; ++i) {
@@ -454,18 +492,6 @@ void MixEngine::ProcessTrack(TrackState& state, int64_t count)
                 sum += p[i];
             for (float* p : state.planes)
                 p[i] = sum * scale;
-        }
-    }
-    for (MixEffect& e : state.effects) {
-        if (e.effect->HasSideChain()) {
-            if (TrackState::SideChain* chain = state.SideChainFor(e.slot))
-                e.effect->SetSideChainInput(chain->planes.data(), state.channels, count);
-            else
-                e.effect->SetSideChainInput(nullptr, 0, count);
-        }
-        if (!e.effect->ProcessRealTime(state.planes.data(), count)) {
-            state.failed = &e;
-            return;
         }
     }
 }
@@ -568,7 +594,7 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         fade(clip.fadeOut);
         if (!(clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f)) {
             float* g = state.gains.data();
-            clip.gain.Fill(local, g, n);
+            clip.gain.Fill(clip.inPoint + local, g, n);
             for (int c = 0; c < cc; ++c)
                 for (int64_t i = 0; i < n; ++i)
                     scratch[c][i] *= g[i];

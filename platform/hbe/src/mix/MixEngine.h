@@ -54,7 +54,7 @@ private:
     void RenderTrack(size_t index, int64_t position, int64_t count);
     void RenderClips(TrackState& state, int64_t position, int64_t count);
     void AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count);
-    void ProcessTrack(TrackState& state, int64_t count);
+    void ProcessTrack(TrackState& state, int64_t count, bool live);
 
     std::shared_ptr<const MixSnapshot> snapshot_;
     MixTarget target_;

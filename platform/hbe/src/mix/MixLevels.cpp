@@ -1,6 +1,8 @@
 #include "mix/MixLevels.h"
 
 #include "hbe/AudioComponent.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/Clip.h"
 #include "hvc/KeyframeContainer.h"
@@ -23,11 +25,36 @@ MixParam ParamOf(const AudioComponent* component, int index, float scale, float 
     return p;
 }
 
-// Tracks, sends and clips carry no level components of their own yet: unity and centre.
-MixParam TrackVolume(const AudioTrack&) { return MixParam::Constant(1.0f); }
-MixParam TrackPan(const AudioTrack&) { return MixParam::Constant(0.0f); }
-MixParam SendLevel(const AudioSendComp&) { return MixParam::Constant(1.0f); }
-MixParam SendPan(const AudioSendComp&) { return MixParam::Constant(0.0f); }
-MixParam ClipGain(const AudioClip&) { return MixParam::Constant(1.0f); }
+namespace {
+
+// A track's parameters follow their keyframes unless its automation is off.
+bool Automated(const AudioTrack& track) { return track.GetAutomationMode() != kAutomationMode_Off; }
+
+} // namespace
+
+MixParam TrackVolume(const AudioTrack& track)
+{
+    return ParamOf(track.GetFaderComp().get(), AudioFaderComp::kVolume, 1.0f, 1.0f, Automated(track));
+}
+
+MixParam TrackPan(const AudioTrack& track)
+{
+    return ParamOf(track.GetFaderComp().get(), AudioFaderComp::kPan, 0.01f, 0.0f, Automated(track));
+}
+
+MixParam SendLevel(const AudioTrack& track, const AudioSendComp& send)
+{
+    return ParamOf(&send, AudioSendComp::kVolume, 1.0f, 0.0f, Automated(track));
+}
+
+MixParam SendPan(const AudioTrack& track, const AudioSendComp& send)
+{
+    return ParamOf(&send, AudioSendComp::kPan, 0.01f, 0.0f, Automated(track));
+}
+
+MixParam ClipGain(const AudioClip& clip)
+{
+    return ParamOf(clip.GetVolumeComp().get(), AudioGainComp::kVolume, 1.0f, 1.0f, true);
+}
 
 } // namespace hbe::detail

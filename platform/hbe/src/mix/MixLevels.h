@@ -23,11 +23,11 @@ MixParam ParamOf(const AudioComponent* component, int index, float scale, float 
 MixParam TrackVolume(const AudioTrack& track);
 /// -1 (left) to 1 (right).
 MixParam TrackPan(const AudioTrack& track);
-/// Linear gain.
-MixParam SendLevel(const AudioSendComp& send);
+/// Linear gain; automated as the sending track is.
+MixParam SendLevel(const AudioTrack& track, const AudioSendComp& send);
 /// -1 (left) to 1 (right).
-MixParam SendPan(const AudioSendComp& send);
-/// Linear gain, on the clip's own time.
+MixParam SendPan(const AudioTrack& track, const AudioSendComp& send);
+/// Linear gain, over the clip's content positions (its keyframes' time).
 MixParam ClipGain(const AudioClip& clip);
 
 } // namespace hbe::detail

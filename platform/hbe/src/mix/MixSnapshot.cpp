@@ -6,6 +6,7 @@
 
 #include "FileExtent.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
@@ -45,7 +46,8 @@ std::vector<MixEffect> RackEffects(const AudioHvCompRack* rack)
     if (!rack || rack->GetBypass())
         return effects;
     for (unsigned slot = 0; slot < AudioHvCompRack::kSlotCount; ++slot)
-        if (const auto effect = rack->GetSlotEffect(slot); effect && rack->IsSlotPowered(slot))
+        if (const auto effect = rack->GetSlotEffect(slot); effect && rack->IsSlotPowered(slot) &&
+                                                           !rack->GetSlotInfo(slot).component->GetBypass())
             effects.push_back({slot, effect->Clone()});
     return effects;
 }
@@ -61,6 +63,8 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
     t.phaseInvert = track.IsPhaseInverted();
     t.sumToMono = track.IsSumToMono();
     t.effects = RackEffects(track.GetAudioHvCompRack().get());
+    if (const boost::intrusive_ptr<AudioHvComp> eq = track.GetEQComp(); eq && !eq->GetBypass())
+        t.eq.push_back({0, eq->GetAudioFilter()->Clone()});
     t.volume = TrackVolume(track);
     t.pan = TrackPan(track);
     t.outputID = track.GetOutputTrackID();
@@ -73,8 +77,8 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
         s.destinationID = send->GetDestinationTrackID();
         s.preFader = send->IsPreFader();
         s.sideChainSlot = send->GetSideChainSlot();
-        s.level = SendLevel(*send);
-        s.pan = SendPan(*send);
+        s.level = SendLevel(track, *send);
+        s.pan = SendPan(track, *send);
         t.sends.push_back(std::move(s));
     }
     if (const auto* clipTrack = dynamic_cast<const AudioClipTrack*>(&track)) {

@@ -86,7 +86,8 @@ struct MixClip {
     dsp::FadeCurve fadeOut;
     /// Clones of the powered effects of the clip's own rack, in slot order, on what it plays.
     std::vector<MixEffect> effects;
-    /// The clip's linear gain over its own time (from its start): its volume envelope.
+    /// The clip's linear gain over its content positions (in-point + time from its start): its
+    /// volume envelope.
     MixParam gain = MixParam::Constant(1.0f);
     /// Real-time stretch: the content plays `stretchRatio` times as long; 1 for none.
     double stretchRatio = 1.0;
@@ -131,6 +132,8 @@ struct MixTrack {
     std::vector<MixClip> clips; // by start
     /// Clones of the powered effects of an unbypassed rack, in slot order.
     std::vector<MixEffect> effects;
+    /// The track's equaliser (none while bypassed), after the rack.
+    std::vector<MixEffect> eq;
     /// The pre-rendered file's channels, played in place of the clips and the rack; frame f is
     /// session time f.
     std::vector<ChannelSnapshot> preRendered;
