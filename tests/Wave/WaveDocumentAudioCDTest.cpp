@@ -12,7 +12,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "hbe/ImageWritableCDDevice.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
+#include "zvcore/threads/Gate.h"
 
 namespace {
 
@@ -649,8 +649,35 @@ public:
     }
     Reader& Track(unsigned index) { return *readers_[index]; }
 
+    /// Holds the read of track `index` before its packet at `frame` until LetGo. The wait is
+    /// bounded, so that a failed test ends instead of hanging.
+    void HoldAt(unsigned index, int64_t frame)
+    {
+        readers_[index]->beforePacket = [hold = hold_, frame](int64_t position) {
+            if (position != frame)
+                return;
+            hold->held = true;
+            hold->gate.PassThrough(20000);
+        };
+    }
+    bool IsHeld() const { return hold_->held; }
+    void LetGo() { hold_->gate.Open(); }
+
+    /// Lets a held read go on however the test ends.
+    struct LetGoAtEnd {
+        FakeDisc& disc;
+        ~LetGoAtEnd() { disc.LetGo(); }
+    };
+
 private:
+    struct Hold {
+        zvcore::threads::Gate gate;
+        std::atomic<bool> held{false};
+    };
+
     std::vector<boost::intrusive_ptr<Reader>> readers_;
+    // Shared with the readers' hooks: a worker may still be in one when the disc goes.
+    std::shared_ptr<Hold> hold_ = std::make_shared<Hold>();
 };
 
 class WaveDocumentCDExtraction : public WaveDocumentAudioCD {
@@ -770,14 +797,15 @@ TEST_F(WaveDocumentCDExtraction, TracksJoinADocumentOfAnotherFormatConvertedFirs
 TEST_F(WaveDocumentCDExtraction, ACancelledTrackIsKeptAndMarkedAndEndsTheRequest)
 {
     boost::intrusive_ptr<FakeDisc> disc(new FakeDisc({3000, 100000, 3000}));
-    // The second track is cancelled while its fourth packet is read: it stops after it.
-    disc->Track(1).beforePacket = [this](int64_t position) {
-        if (position == 3000)
-            for (const auto& job : Jobs())
-                if (job->GetTrackIndex() == 1)
-                    job->Cancel();
-    };
+    // The second track is cancelled while it is held before its fourth packet: it stops after it.
+    // Its job is listed on the asset only once queued, so the worker may be reading before the
+    // test can see the job: the read waits for the cancel.
+    disc->HoldAt(1, 3000);
+    const FakeDisc::LetGoAtEnd letGo{*disc};
     document_->ExtractAudioFromCD(disc, {{0, u"A"}, {1, u"B"}, {2, u"C"}});
+    ASSERT_TRUE(assettest::PumpUntil([&] { return disc->IsHeld() && TracksRead().size() == 2; }));
+    Jobs().back()->Cancel();
+    disc->LetGo();
     Idle();
     EXPECT_EQ(TracksRead(), (std::vector<unsigned>{0, 1}));
     EXPECT_EQ(Markers(), (std::vector<std::tuple<std::u16string, int, int64_t, int64_t>>{{u"A", 2, 0, 3000},
@@ -811,20 +839,13 @@ TEST_F(WaveDocumentCDExtraction, AnEmptyOrFailedTrackStopsTheChain)
 TEST_F(WaveDocumentCDExtraction, ClosingTheDocumentMidReadEndsTheCount)
 {
     boost::intrusive_ptr<FakeDisc> disc(new FakeDisc({100000, 1000}));
-    std::atomic<bool> held{false};
-    std::atomic<bool> closing{false};
     // Held mid-track until the close begins (a close may wait for the read to stop).
-    disc->Track(0).beforePacket = [&](int64_t position) {
-        if (position == 2000) {
-            held = true;
-            while (!closing)
-                std::this_thread::yield();
-        }
-    };
+    disc->HoldAt(0, 2000);
+    const FakeDisc::LetGoAtEnd letGo{*disc};
     document_->ExtractAudioFromCD(disc, {{0, u"A"}, {1, u"B"}});
-    ASSERT_TRUE(assettest::PumpUntil([&] { return held.load(); }));
+    ASSERT_TRUE(assettest::PumpUntil([&] { return disc->IsHeld(); }));
     EXPECT_TRUE(app::WaveDocument::IsExtractingAudioFromCD());
-    closing = true;
+    disc->LetGo();
     document_->SetDocumentReadyForClose();
     Idle();
     EXPECT_FALSE(app::WaveDocument::IsExtractingAudioFromCD());
