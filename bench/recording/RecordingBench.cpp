@@ -84,8 +84,8 @@ bool RecordBlock(Side& side)
     return ok;
 }
 
-// The hour's document is the active one; the minute's listens to its own player's stream all the
-// same (a switch of the active document would stop the transport, and with it the other pass).
+// The hour's document is the active one and its player is the transport's. The minute's player
+// records on its own, never bound: binding a player displaces, and so stops, the one bound before.
 bool Start(Side& side, bool activate)
 {
     side.document = boost::intrusive_ptr<app::WaveDocument>(dynamic_cast<app::WaveDocument*>(
@@ -102,7 +102,8 @@ bool Start(Side& side, bool activate)
     if (!stream || !side.input)
         return false;
     stream->SetAudioInputSource(side.input);
-    app::Transport::Get().SetPlayer(side.player, nullptr);
+    if (activate)
+        app::Transport::Get().SetPlayer(side.player, nullptr);
     side.player->SetState(zvplayer::Player::kState_Playing, true);
     for (int64_t done = 0; done < side.frames; done += kBlock)
         if (!RecordBlock(side))
@@ -156,10 +157,6 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     int status = 1;
     const bool started = Start(gHour, true) && Start(gMinute, false);
-    // The transport goes back to the active document's player; each document keeps hearing its
-    // own stream.
-    if (gHour.player)
-        app::Transport::Get().SetPlayer(gHour.player, nullptr);
     if (!started) {
         std::fprintf(stderr, "cannot record into the documents\n");
     } else {
