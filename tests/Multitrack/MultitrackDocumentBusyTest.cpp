@@ -1,18 +1,47 @@
 // When a session is busy, how far its work has come, what cancelling does, and when it may close.
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
+#include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
+#include "TempFolders.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/TrackMixdownOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "zvplayer/AudioDeviceRenderer.h"
+
+namespace app {
+
+/// Puts in place the work other commands of a session start.
+struct MultitrackDocumentTestAccess {
+    static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
+    {
+        session.mTrackPreRenderOperations.push_back(std::move(operation));
+    }
+    static void AddPendingConform(MultitrackDocument& session, boost::intrusive_ptr<WaveDocument> copy)
+    {
+        session.mPendingConformClips[std::move(copy)] = 0;
+    }
+    static void ClearPendingConforms(MultitrackDocument& session) { session.mPendingConformClips.clear(); }
+};
+
+} // namespace app
 
 namespace {
 
 using namespace sessiontest;
+using app::MultitrackDocumentTestAccess;
 
 /// Blocks until released or cancelled, reporting the progress it is given.
 class ProgressJob : public asynctest::BlockingOperation {
@@ -124,6 +153,62 @@ TEST_F(MultitrackDocumentBusy, AJobKeepsTheSessionFromClosingAndFromPlaying)
     EXPECT_FALSE(session->IsPlayable());
     zvplayer::AudioDeviceRenderer::Instance().SetRenderableSampleRates(
         zvplayer::AudioDeviceRenderer::kLowestSampleRate, zvplayer::AudioDeviceRenderer::kHighestSampleRate);
+}
+
+TEST_F(MultitrackDocumentBusy, ConformingCopiesKeepTheSessionFromClosingEvenWhileTheAssetIsIdle)
+{
+    const boost::intrusive_ptr<app::WaveDocument> copy = boost::dynamic_pointer_cast<app::WaveDocument>(
+        app::WaveDocument::CreateNew(u"Conformed", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false));
+    MultitrackDocumentTestAccess::AddPendingConform(*session, copy);
+    EXPECT_FALSE(session->CanClose());
+    EXPECT_FALSE(session->IsBusy());
+    MultitrackDocumentTestAccess::ClearPendingConforms(*session);
+    EXPECT_TRUE(session->CanClose());
+    copy->SetDocumentReadyForClose();
+}
+
+TEST_F(MultitrackDocumentBusy, TrackPreRendersAreCountedButMakeNoBusinessAndGoWithTheSession)
+{
+    EXPECT_EQ(session->GetPreRenderQueuedBytes(), 0);
+    // The first track's source holds its reader at a block past the first, so that its
+    // pre-render is under way when the session goes.
+    const int64_t unit = hbe::AudioSourceBlock::kDefaultBlockLength;
+    const boost::intrusive_ptr<rendertest::GatedReader> reader(new rendertest::GatedReader(3 * unit, unit + 5));
+    const auto gated = hbe::AudioSourceSequence::Create(
+        u"gated", hbe::CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    const TrackPtr first = AddTrack(session), second = AddTrack(session);
+    AddClip(session, first, 0, 3 * unit, gated);
+    AddClip(session, second, 0, 1000);
+    hvtest::TempDir files;
+    std::ofstream(files / "neighbour.wav") << "kept";
+    const auto preRender = [&](const TrackPtr& track, const std::string& name) {
+        return boost::intrusive_ptr<hbe::TrackMixdownOperation>(new hbe::TrackMixdownOperation(
+            u"Pre-rendering...", u"Pre-render", track, zvcore::filesupport::File(zvcore::UTF8to16((files / name).string())),
+            true, true));
+    };
+    const auto running = preRender(first, "first.wav"), waiting = preRender(second, "second.wav");
+    ASSERT_EQ(running->GetExpectedResultSize(), 3 * unit * 2 * 4);
+    MultitrackDocumentTestAccess::AddPreRender(*session, running);
+    MultitrackDocumentTestAccess::AddPreRender(*session, waiting);
+    EXPECT_EQ(session->GetPreRenderQueuedBytes(), running->GetExpectedResultSize() + waiting->GetExpectedResultSize());
+    EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(session->CanClose());
+
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(running, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+    // The abort waits for the render to stop; the reader lets it go once it is asked to.
+    std::thread release([&] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!running->IsCancelRequested() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
+        reader->gate.Open();
+    });
+    session->SetDocumentReadyForClose();
+    release.join();
+    EXPECT_TRUE(asynctest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_NE(running->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_FALSE(std::filesystem::exists(files / "first.wav")) << "what it wrote so far is deleted";
+    EXPECT_TRUE(std::filesystem::exists(files / "neighbour.wav")) << "and nothing else of its folder";
 }
 
 TEST_F(MultitrackDocumentBusy, ReadyForCloseWithNothingQueuedStillLetsGoOfTheHistory)

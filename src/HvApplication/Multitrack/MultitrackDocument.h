@@ -58,6 +58,7 @@ class Clip;
 class ClipMove;
 class MultitrackSequence;
 class Track;
+class TrackMixdownOperation;
 class VideoClip;
 class VideoClipTrack;
 } // namespace hbe
@@ -76,6 +77,7 @@ class MultitrackGroupChangedSignal;
 class MultitrackMetronomeEnabledSignal;
 class MultitrackMetronomeSoundTypeSignal;
 class MultitrackClipMoveOrTrimSignal;
+class MultitrackTrackMixdownSignal;
 class MultitrackDocumentChangedSignal;
 class SessionPropertyChangedSignal;
 
@@ -182,6 +184,8 @@ public:
     // --- signals (MultitrackDocumentSignals.h), fired on the main thread
     MultitrackClipSignal& GetClipBusyStateChangedSignal();
     MultitrackMediaRelinkedSignal& GetMediaRelinkedSignal();
+    MultitrackTrackMixdownSignal& GetTrackMixdownOperationStartedSignal();
+    MultitrackTrackMixdownSignal& GetTrackMixdownOperationFinishedSignal();
     MultitrackGroupChangedSignal& GetGroupChangedSignal();
     MultitrackMetronomeEnabledSignal& GetMetronomeEnabledStateChangedSignal();
     MultitrackMetronomeSoundTypeSignal& GetMetronomeSoundTypeChangedSignal();
@@ -207,13 +211,16 @@ public:
     /// The job's progress in percent, 0 to 100.
     unsigned int GetBusyProgress() const override;
     double GetBusyTimeLeft() const override;
+    /// The bytes the queued and running track pre-renders will write; they keep the session from
+    /// nothing.
+    int64_t GetPreRenderQueuedBytes() const;
     zvcore::UTF16String GetBusyDescription() const override;
     bool IsPlayable() const override;
     /// False while the asset works or a conformed copy is being made.
     bool CanClose() const override;
     int GetPriorityForClose() override;
-    /// Stops the per-clip jobs, closes the pre-rendered files and ends crash recovery before
-    /// the base lets go of the history.
+    /// Aborts the track pre-renders (deleting what they wrote), stops the per-clip jobs, closes
+    /// the pre-rendered files and ends crash recovery before the base lets go of the history.
     void SetDocumentReadyForClose() override;
 
     // --- start time
@@ -260,6 +267,9 @@ protected:
     bool PostEdit(const EditPost& edit);
 
 private:
+    // Lets the tests put in place the work that other commands start (pre-renders, conforms).
+    friend struct MultitrackDocumentTestAccess;
+
     using DocumentPtr = boost::intrusive_ptr<Document>;
     using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
     using Connection = boost::signals2::scoped_connection;
@@ -402,6 +412,10 @@ private:
     ClipList mUniqueClipsInProcess;
     zvcore::filesupport::File mAutoSaveFile;
     std::unique_ptr<MultitrackMediaRelinkedSignal> mMediaRelinkedSignal;
+    std::unique_ptr<MultitrackTrackMixdownSignal> mTrackMixdownOperationStartedSignal;
+    std::unique_ptr<MultitrackTrackMixdownSignal> mTrackMixdownOperationFinishedSignal;
+    /// Track pre-renders, queued and running.
+    std::vector<boost::intrusive_ptr<hbe::TrackMixdownOperation>> mTrackPreRenderOperations;
     // per-clip jobs
     std::map<ClipPtr, boost::intrusive_ptr<hbe::AsyncOperation>> mClipOperations;
     /// The stretch render that starts when the clip's running one has ended.

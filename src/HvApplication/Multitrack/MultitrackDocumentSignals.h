@@ -14,7 +14,8 @@
 
 namespace hbe {
 class Clip;
-}
+class TrackMixdownOperation;
+} // namespace hbe
 
 namespace app {
 
@@ -27,6 +28,9 @@ class MultitrackClipSignal : public boost::signals2::signal<void(boost::intrusiv
 /// (clip, the document it plays now): an offline clip was linked to a document.
 class MultitrackMediaRelinkedSignal
     : public boost::signals2::signal<void(boost::intrusive_ptr<hbe::Clip>, boost::intrusive_ptr<Document>)> {};
+
+/// (operation): a track pre-render started or ended.
+class MultitrackTrackMixdownSignal : public boost::signals2::signal<void(boost::intrusive_ptr<hbe::TrackMixdownOperation>)> {};
 
 /// (group, the clip taken out of it or null): a group or the set of groups changed.
 class MultitrackGroupChangedSignal

@@ -22,6 +22,7 @@
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/TrackMixdownOperation.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
@@ -77,6 +78,8 @@ MultitrackDocument::MultitrackDocument(const AssetMaker& makeAsset)
       mWaveDocumentExportConnections(
           [this](WaveDocumentPtr document, bool success) { OnWaveDocumentExportFinished(std::move(document), success); }),
       mMediaRelinkedSignal(std::make_unique<MultitrackMediaRelinkedSignal>()),
+      mTrackMixdownOperationStartedSignal(std::make_unique<MultitrackTrackMixdownSignal>()),
+      mTrackMixdownOperationFinishedSignal(std::make_unique<MultitrackTrackMixdownSignal>()),
       mGroupChangedSignal(std::make_unique<MultitrackGroupChangedSignal>()),
       mMetronomeEnabledStateChangedSignal(std::make_unique<MultitrackMetronomeEnabledSignal>()),
       mMetronomeSoundTypeChangedSignal(std::make_unique<MultitrackMetronomeSoundTypeSignal>()),
@@ -236,6 +239,16 @@ boost::intrusive_ptr<MultitrackDocument::ClipGroupManager> MultitrackDocument::G
 
 MultitrackClipSignal& MultitrackDocument::GetClipBusyStateChangedSignal() { return *mClipBusyStateChangedSignal; }
 MultitrackMediaRelinkedSignal& MultitrackDocument::GetMediaRelinkedSignal() { return *mMediaRelinkedSignal; }
+MultitrackTrackMixdownSignal& MultitrackDocument::GetTrackMixdownOperationStartedSignal()
+{
+    return *mTrackMixdownOperationStartedSignal;
+}
+
+MultitrackTrackMixdownSignal& MultitrackDocument::GetTrackMixdownOperationFinishedSignal()
+{
+    return *mTrackMixdownOperationFinishedSignal;
+}
+
 MultitrackGroupChangedSignal& MultitrackDocument::GetGroupChangedSignal() { return *mGroupChangedSignal; }
 
 MultitrackMetronomeEnabledSignal& MultitrackDocument::GetMetronomeEnabledStateChangedSignal()

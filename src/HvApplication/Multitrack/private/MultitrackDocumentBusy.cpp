@@ -9,6 +9,7 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/TrackMixdownOperation.h"
 #include "zvplayer/AudioDeviceRenderer.h"
 
 namespace app {
@@ -75,6 +76,15 @@ zvcore::UTF16String MultitrackDocument::GetBusyDescription() const
     return job ? job->GetProgressDescription() : zvcore::UTF16String();
 }
 
+int64_t MultitrackDocument::GetPreRenderQueuedBytes() const
+{
+    int64_t bytes = 0;
+    for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : mTrackPreRenderOperations)
+        if (operation)
+            bytes += operation->GetExpectedResultSize();
+    return bytes;
+}
+
 bool MultitrackDocument::IsPlayable() const
 {
     if (!mAsset || mAsset->GetCurrentProcessingJob(false))
@@ -91,6 +101,13 @@ int MultitrackDocument::GetPriorityForClose() { return 0; }
 
 void MultitrackDocument::SetDocumentReadyForClose()
 {
+    // Nothing is waited for: a pre-render's partial file is of no use once the session goes.
+    for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : mTrackPreRenderOperations) {
+        if (!operation)
+            continue;
+        hbe::AsyncQueueManager::EmergencyAbort(operation);
+        operation->DeleteFileW();
+    }
     // Copied: each cancellation may call back into the document and change the map.
     std::vector<boost::intrusive_ptr<hbe::AsyncOperation>> running;
     running.reserve(mClipOperations.size());
