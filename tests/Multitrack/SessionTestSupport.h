@@ -19,11 +19,12 @@ using SessionPtr = boost::intrusive_ptr<app::MultitrackDocument>;
 using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
 using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 
-/// A new stereo session at 48 kHz, `duration` long, without default tracks.
-inline SessionPtr NewSession(int64_t duration = 0)
+/// A new stereo session at 48 kHz, `duration` long, without default tracks. Sessions open side by
+/// side in the document manager need paths of their own.
+inline SessionPtr NewSession(int64_t duration = 0, const char16_t* path = u"/s/Mix.hvsx")
 {
     zvcore::threads::RegisterMainThread();
-    SessionPtr session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), 48000,
+    SessionPtr session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(path), 48000,
                                                             zvmediatypes::CreateStereoChannelLayout(), false);
     session->GetMultitrackSequence()->SetDuration(duration);
     return session;

@@ -18,7 +18,8 @@
 //   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
 //   MultitrackDocumentJobs.cpp         the asset's jobs
 //   MultitrackDocumentRecording.cpp    the transport's recording signals
-//   MultitrackDocumentEffectsRack.cpp  the effects-rack context
+//   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
+//   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips
 //   MultitrackDocumentStretch.cpp      stretch renders of clips
 //   MultitrackDocumentGroups.cpp       clip groups
 
@@ -52,11 +53,13 @@
 namespace hbe {
 class AsyncOperation;
 class AudioClipTrack;
+class AudioHvCompRack;
 class AudioSourceSequenceClip;
 class AudioTrack;
 class Clip;
 class ClipMove;
 class MultitrackSequence;
+class PreRenderState;
 class Track;
 class TrackMixdownOperation;
 class VideoClip;
@@ -202,6 +205,22 @@ public:
     void NotifyMixingOptionChanged();
     void Activate() override;
 
+    // --- effects racks and the effects-rack context
+    /// While the session is active, the context shows the rack its mode picks: the one selected
+    /// track's (track racks), or the first selected clip's with a factory of restorers of that
+    /// clip's edit parameters (clip racks); otherwise this session with no rack.
+    void UpdateEffectsRackContext();
+    /// The pre-render state of the track whose own rack, or whose clip's rack, it is; null for a
+    /// rack of no track of the session.
+    boost::intrusive_ptr<hbe::PreRenderState>
+    GetPreRenderStateForRack(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack) const;
+    /// The track's rack, named "Track: " and the track's name; null for a null track.
+    boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectsRackForTrack(const boost::intrusive_ptr<hbe::AudioTrack>& track) const;
+    /// The clip's rack (made, empty, on first use), named after the clip and its track; null for
+    /// a null clip.
+    boost::intrusive_ptr<hbe::AudioHvCompRack>
+    GetEffectsRackForClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip) const;
+
     // --- busy state and closing
     BusyType GetBusyType() const override;
     bool IsBusy() const override;
@@ -328,7 +347,10 @@ private:
     void OnTransportStopped();
 
     // --- effects-rack context
-    void UpdateEffectsRackContext();
+    /// The session takes the context's mode.
+    void InitEffectsRackMode();
+    /// An active session follows the context's new mode; an inactive one keeps its own.
+    void OnEffectsRackModeChanged();
 
     // --- stretch renders
     /// While the history changes, the clip waits in mStretchChangedClips for its end.

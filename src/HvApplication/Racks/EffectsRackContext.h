@@ -3,6 +3,9 @@
 // state of the track that plays it and a factory of undo state restorers for actions on it. The
 // documents set it (a waveform document its own rack, with neither pre-render state nor factory);
 // it forgets a document that stops being the active one, so a closed document is not kept alive.
+// It also keeps whether sessions edit their tracks' racks or their clips' (the multitrack mode,
+// kept in the settings), and posts the rack actions on their document's history between state
+// restorers.
 //
 // One per process, main thread only.
 
@@ -17,12 +20,14 @@ class AudioHvCompRack;
 class PreRenderState;
 } // namespace hbe
 namespace zvundo {
+class Action;
 class StateRestorer;
-}
+} // namespace zvundo
 
 namespace app {
 
 class Document;
+class EffectsRackContextSignal;
 
 class EffectsRackContext : private boost::noncopyable {
 public:
@@ -41,8 +46,12 @@ public:
     /// A new restorer from the factory; empty without one.
     boost::intrusive_ptr<zvundo::StateRestorer> GetStateRestorer() const;
 
-    /// The tracks' racks until the mode is switched.
+    /// As the settings held it when the context was made ("EffectsRackModeIsClip" in
+    /// Root.Prefs.Multitrack; absent: the tracks' racks), until switched.
     MultitrackMode GetMultitrackMode() const;
+    /// A different mode is stored, written to the settings and announced; the same one does
+    /// nothing.
+    void SetMultitrackMode(MultitrackMode mode);
 
     /// Makes them the context. When the document, the rack and the pre-render state are the ones
     /// held already, nothing changes (the factory stays too); otherwise all four are replaced (an
@@ -50,7 +59,25 @@ public:
     void SetContext(boost::intrusive_ptr<Document> document, boost::intrusive_ptr<hbe::AudioHvCompRack> rack,
                     boost::intrusive_ptr<hbe::PreRenderState> preRenderState, StateRestorerFactory factory);
 
+    /// Fired after SetContext replaced the context, and after the multitrack mode changed.
+    EffectsRackContextSignal& GetContextChangedSignal();
+    EffectsRackContextSignal& GetMultitrackModeChangedSignal();
+
+    /// Posts the action on the context's document (the static form).
+    bool PostEffectAction(boost::intrusive_ptr<zvundo::Action> action);
+    /// Posts the action on the document's history, performing it, between a before- and an
+    /// after-restorer from the context's factory; without a factory, document state maintainers
+    /// (the one before restored at once). False, posting nothing, without a document, an action
+    /// or a history.
+    static bool PostEffectAction(boost::intrusive_ptr<Document> document, boost::intrusive_ptr<zvundo::Action> action);
+
+    /// For tests: the next GetInstance makes a new context, as the next run of the program would.
+    static void ResetInstanceForTesting();
+
 private:
+    using Holder = std::unique_ptr<EffectsRackContext, void (*)(EffectsRackContext*)>;
+    static Holder& TheInstance();
+
     EffectsRackContext();
     ~EffectsRackContext();
 

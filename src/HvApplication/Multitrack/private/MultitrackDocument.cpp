@@ -89,7 +89,7 @@ MultitrackDocument::MultitrackDocument(const AssetMaker& makeAsset)
       mTrackSoloConnections([this](bool solo, hbe::AudioTrack* track) { OnTrackSoloStateChanged(solo, track); }),
       mSessionPropertyChangedSignal(std::make_unique<SessionPropertyChangedSignal>())
 {
-    mEffectsRackMode = EffectsRackContext::GetInstance().GetMultitrackMode();
+    InitEffectsRackMode();
     mAsset = makeAsset();
     InitConnections();
     NotifyTimeInfoChanged();

@@ -9,16 +9,19 @@
 #include "Asset/AssetSignals.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
+#include "Multitrack/ClipContentChangeDistributor.h"
 #include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocumentSignals.h"
 #include "Multitrack/SelectionManager.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
+#include "Racks/EffectsRackContextSignals.h"
 #include "Transport/Transport.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AsyncSequenceRenderOperation.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"
@@ -97,6 +100,8 @@ void MultitrackDocument::InitConnections()
         mTrackRemovedConnection = sequence->GetAudioTrackRemovedSignal().connect(
             [this](boost::intrusive_ptr<hbe::AudioTrack> track) { OnAudioTrackRemoved(std::move(track)); });
     }
+    mEffectsRackModeConnection =
+        EffectsRackContext::GetInstance().GetMultitrackModeChangedSignal().connect([this] { OnEffectsRackModeChanged(); });
     Transport& transport = Transport::Get();
     mPunchInConnection = transport.ConnectRecordPunchIn(
         [this](long long position, long long length) { OnRecordPunchIn(position, length); });
@@ -121,11 +126,15 @@ void MultitrackDocument::OnClipChanged(ClipPtr clip)
         UpdateEffectsRackContext();
     if (const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> audio =
             boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(clip)) {
+        // A rack it has takes the clip's new name; none is made for a clip that has none.
+        if (audio->GetAudioHvCompRack())
+            GetEffectsRackForClip(audio);
         if (IsClipStretchRenderStale(audio, mClipOperations))
             audio->SetActiveAudioSourceSequenceDirty(true);
         // No remix results are kept yet, so a remixed copy has nothing to be rebuilt from.
         if (audio->IsProxyAudioSourceSequenceDirty())
             audio->SetProxyAudioSourceSequenceDirty(false);
+        ClipContentChangeDistributor::PostClipContentChanged(clip, this);
     }
     if (mNotifyChangedOnClipChange) {
         // Cleared first: a slot that changes a clip again must not announce it twice.
@@ -134,7 +143,11 @@ void MultitrackDocument::OnClipChanged(ClipPtr clip)
     }
 }
 
-void MultitrackDocument::OnClipAudioDataChanged(ClipPtr) {}
+void MultitrackDocument::OnClipAudioDataChanged(ClipPtr clip)
+{
+    if (clip)
+        ClipContentChangeDistributor::PostClipContentChanged(clip, this);
+}
 
 void MultitrackDocument::OnClipRemoved(ClipPtr clip)
 {
@@ -264,6 +277,8 @@ void MultitrackDocument::Activate()
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     if (player && sequence && !player->IsInputMonitoring() && sequence->IsInputMonitoring())
         player->SetInputMonitoring(true);
+    // The session's own mode goes to the context first: the mode travels with the session.
+    EffectsRackContext::GetInstance().SetMultitrackMode(mEffectsRackMode);
     UpdateEffectsRackContext();
     UpdateStretchClipRenders();
     NotifyMixingOptionChanged();
