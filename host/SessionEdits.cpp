@@ -9,6 +9,7 @@
 #include "Document/OpenDocumentAction.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
+#include "RackEdits.h"
 #include "SessionEditSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
@@ -200,6 +201,8 @@ const SessionVerb kSessionVerbs[] = {
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},
     {"history", "history", true, History},
+    // effects racks
+    {"rack-mode", "rack-mode [clip|track]", true, RackMode},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

@@ -146,6 +146,39 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
     }
 }
 
+TEST_F(HostSessionEdits, TheRackModeChoosesTheRackShownOfTheSelection)
+{
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
+    const auto sequence = Session()->GetMultitrackSequence();
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const auto track = hbe::AudioClipTrack::Create(format, u"Voice");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 1000, 0, format, nullptr);
+    clip->SetName(u"Take");
+    ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(clip, track, true, true));
+    ASSERT_TRUE(Run("select-tracks 1") && Run("select-clips 1:1")) << failed;
+
+    const std::string state = State("1000, tracks 2 (1 selected), clips 1 (1 selected), selection (0, 0), newest entry \"Open\"");
+    struct Step {
+        std::string line;
+        std::string printed;
+    };
+    const Step steps[] = {
+        {"rack-mode", "  rack mode track, rack \"Track: Voice\"\r\n" + state},
+        {"rack-mode clip", "  rack mode clip, rack \"Clip: Take (Voice)\"\r\n" + state},
+        {"rack-mode", "  rack mode clip, rack \"Clip: Take (Voice)\"\r\n" + state},
+        {"rack-mode track", "  rack mode track, rack \"Track: Voice\"\r\n" + state},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Run(step.line)) << step.line << ": " << failed;
+        EXPECT_EQ(printed, step.printed) << step.line;
+    }
+    for (const char* line : {"rack-mode clips", "rack-mode clip track"}) {
+        EXPECT_FALSE(Run(line));
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected rack-mode [clip|track]\r\n");
+    }
+}
+
 // The fixture's folders are inherited by hvhost.
 class HostSessionProgram : public hvtest::IsolatedFolders {};
 
@@ -177,11 +210,19 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(errors.find("Session \"tracks\": no multitrack session is open"), std::string::npos) << errors;
     EXPECT_NE(without.find("history\r\n  1 done \"Open\"\r\n"), std::string::npos) << without;
 
+    // The rack mode is kept in the settings for the next run.
+    const std::string mode = "' --session 'rack-mode";
+    hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none" + mode + " clip'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    const std::string next = hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none" + mode + "'", status, errors);
+    EXPECT_NE(next.find("rack-mode\r\n  rack mode clip, rack none\r\n"), std::string::npos) << next;
+
     // The help lists the verbs.
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("--session \"VERB ARGS\""), std::string::npos);
     EXPECT_NE(help.find("select-clips T:C..."), std::string::npos);
     EXPECT_NE(help.find("new PATH RATE mono|stereo|5.1 [tracks=default|none]"), std::string::npos);
+    EXPECT_NE(help.find("rack-mode [clip|track]"), std::string::npos);
 }
 
 } // namespace
