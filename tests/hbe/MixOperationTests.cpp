@@ -152,7 +152,11 @@ TEST_F(MixOperations, ABounceDeletesItsFileUnlessItWasTaken)
             if (taken)
                 op->ReleaseFile();
         }
-        EXPECT_EQ(fs::exists(PathOf(name)), taken);
+        // The worker lets go of the operation as it finishes.
+        if (taken)
+            EXPECT_TRUE(fs::exists(PathOf(name)));
+        else
+            EXPECT_TRUE(asynctest::PumpUntil([&] { return !fs::exists(PathOf(name)); }));
     }
 }
 
@@ -272,11 +276,12 @@ TEST_F(MixOperations, APreRenderOutlivesItsOperationAndPlaysInPlaceOfTheTrack)
     drums->GetAudioHvCompRack()->ClearRack();
     EXPECT_TRUE(Mix(session, 0, 100000) == live);
 
-    // Released with auto-delete asked, the file goes with its last holder.
+    // Released with auto-delete asked, the file goes with its last holder (the mixes' workers let
+    // go of theirs as they finish).
     file->SetAutoDeleteFileOnDisk(true);
     file.reset();
     session->SetPreRenderedFile(drums, nullptr);
-    EXPECT_FALSE(fs::exists(PathOf("Drums.wav")));
+    EXPECT_TRUE(asynctest::PumpUntil([&] { return !fs::exists(PathOf("Drums.wav")); }));
 }
 
 TEST_F(MixOperations, ACancelledPreRenderLeavesNoFile)
