@@ -7,6 +7,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "AudioFileRegion.h"
 #include "OperationAccess.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AsyncQueueManager.h"
@@ -435,6 +436,8 @@ bool OperationAccess::Execute(AsyncOperationPtr op, const ExecuteOptions& option
     int result = kAsyncOperationStatus_Cancelled;
     if (!d.cancelRequested && startedSlotsRan) {
         try {
+            // The operation's passes read as one reader (its own re-reads do not count as use).
+            CacheReader::Scope reader(CacheReader::NewId());
             op->Process();
             result = d.cancelRequested ? kAsyncOperationStatus_Cancelled : kAsyncOperationStatus_Completed;
         } catch (const AsyncOperationException& e) {

@@ -19,6 +19,30 @@
 
 namespace hbe {
 
+/// Who reads through the cache: the operation running on this thread, 0 for none. A region read
+/// again by the reader that last read it is not taken to be in use: an operation's own passes
+/// over its audio (a measure then a scale, a render read back) would otherwise keep the whole of
+/// a long file in memory. Readers at work also widen probation, two regions' worth each, so that
+/// the readers of neighbouring pieces (one per channel of a region) find the region still there.
+class CacheReader {
+public:
+    /// A new reader, never 0.
+    static uint64_t NewId();
+    static uint64_t Current();
+
+    /// This thread reads as `id` while the scope lives (0: as no reader).
+    class Scope {
+    public:
+        explicit Scope(uint64_t id);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        uint64_t saved_;
+    };
+};
+
 class AudioFileRegion {
 public:
     /// Frames per region of a file with that many channels: kDefaultBlockLength, fewer for files of
@@ -79,6 +103,7 @@ private:
     Listed listed_ = Listed::kNo;
     std::list<AudioFileRegion*>::iterator position_;
     int64_t leftAt_ = -1; // the cache's count of bytes taken in when it last let this region go
+    uint64_t lastReader_ = 0;
 };
 
 /// The process-wide cache of regions' samples, bounded to its limit in bytes. Regions read from
@@ -87,11 +112,12 @@ private:
 /// out what is in use, and so that a pass reuses buffers still warm in the processor's caches.
 /// Probation keeps the regions readers hold beyond its own bound (several readers at once). A
 /// region read again soon after the cache let it go (within the limit's worth of bytes read since)
-/// is in use: it enters the protected part, least recently used first out. Past the limit,
-/// probation gives way first, held or not.
+/// is in use, unless the same reader read it last: it enters the protected part, least recently
+/// used first out. Past the limit, probation gives way first, held or not.
 class BlockCache {
 public:
-    /// The probation queue's bytes (or the limit, when that is lower): two regions of a stereo file.
+    /// The probation queue's bytes (or the limit, when that is lower): two regions of a stereo file,
+    /// for each reader at work (CacheReader) when there are several.
     static constexpr int64_t kProbationBytes = int64_t(4) << 20;
 
     static BlockCache& Instance();
@@ -112,7 +138,7 @@ private:
     /// Lets go of the list's oldest region, or of the one at `at`.
     void Evict(std::list<AudioFileRegion*>& list, int64_t& bytes);
     void Evict(std::list<AudioFileRegion*>& list, std::list<AudioFileRegion*>::iterator at, int64_t& bytes);
-    int64_t ProbationLimit() const { return std::min(limit_, kProbationBytes); }
+    int64_t ProbationLimit() const;
     mutable std::mutex mutex_;
     std::list<AudioFileRegion*> probation_; // newest first
     std::list<AudioFileRegion*> protected_; // most recently used first

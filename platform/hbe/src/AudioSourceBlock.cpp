@@ -9,8 +9,7 @@
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
-
+#include "AudioBuffers.h"
 #include "AudioFileRegion.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -230,79 +229,7 @@ std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::MakeBlocks(
     return blocks;
 }
 
-namespace {
-
-// Buffers of regions the cache let go, kept for the next regions of the same size instead of
-// fresh pages from the system: the kernel clears every fresh page, which is most of the cost of a
-// pass over a long file. Bounded, so that it holds little beyond the cache's own limit.
-class BufferPool {
-public:
-    static BufferPool& Instance()
-    {
-        static BufferPool* pool = new BufferPool; // never destroyed: buffers may be freed at exit
-        return *pool;
-    }
-
-    void* Take(size_t bytes)
-    {
-        std::lock_guard lock(mutex_);
-        for (size_t i = kept_.size(); i-- > 0;)
-            if (kept_[i].bytes == bytes) {
-                void* p = kept_[i].p;
-                kept_[i] = kept_.back();
-                kept_.pop_back();
-                keptBytes_ -= bytes;
-                return p;
-            }
-        return nullptr;
-    }
-
-    void Give(void* p, size_t bytes)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (keptBytes_ + bytes <= kLimit) {
-                kept_.push_back({p, bytes});
-                keptBytes_ += bytes;
-                return;
-            }
-        }
-        std::free(p);
-    }
-
-private:
-    static constexpr size_t kLimit = size_t(32) << 20;
-    struct Kept {
-        void* p;
-        size_t bytes;
-    };
-    std::mutex mutex_;
-    std::vector<Kept> kept_;
-    size_t keptBytes_ = 0;
-};
-
-} // namespace
-
-std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats)
-{
-    // Regions of a stereo file are exactly one huge page: one page fault instead of 512 when the
-    // region is first read, which is most of the cost of reading a long file into memory.
-    const size_t kHugePage = size_t(2) << 20;
-    const size_t bytes = floats * sizeof(float);
-    if (bytes >= kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = BufferPool::Instance().Take(rounded);
-        if (!p && (p = std::aligned_alloc(kHugePage, rounded)))
-            ::madvise(p, rounded, MADV_HUGEPAGE);
-        if (p)
-            return std::shared_ptr<float[]>(static_cast<float*>(p),
-                                            [rounded](float* q) { BufferPool::Instance().Give(q, rounded); });
-    }
-    void* p = std::malloc(bytes ? bytes : sizeof(float));
-    if (!p)
-        throw std::bad_alloc();
-    return std::shared_ptr<float[]>(static_cast<float*>(p), [](float* q) { std::free(q); });
-}
+std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats) { return detail::TakeAudioBuffer(floats); }
 
 bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_order_acquire); }
 
@@ -362,6 +289,33 @@ void AudioFileRegion::Prefill(std::shared_ptr<float[]> data)
         BlockCache::Instance().Insert(this, false);
 }
 
+// --- readers
+
+namespace {
+
+std::atomic<uint64_t> gNextReader{1};
+std::atomic<int64_t> gActiveReaders{0};
+thread_local uint64_t tReader = 0;
+
+} // namespace
+
+uint64_t CacheReader::NewId() { return gNextReader.fetch_add(1, std::memory_order_relaxed); }
+uint64_t CacheReader::Current() { return tReader; }
+
+CacheReader::Scope::Scope(uint64_t id) : saved_(tReader)
+{
+    if (saved_ == 0 && id != 0)
+        gActiveReaders.fetch_add(1, std::memory_order_relaxed);
+    tReader = id;
+}
+
+CacheReader::Scope::~Scope()
+{
+    if (saved_ == 0 && tReader != 0)
+        gActiveReaders.fetch_sub(1, std::memory_order_relaxed);
+    tReader = saved_;
+}
+
 // --- the cache
 
 BlockCache& BlockCache::Instance()
@@ -389,7 +343,10 @@ void BlockCache::Insert(AudioFileRegion* region, bool read)
     if (region->listed_ == Listed::kProbation)
         return;
     const int64_t bytes = region->Bytes();
-    const bool inUse = read && region->leftAt_ >= 0 && takenIn_ - region->leftAt_ <= limit_;
+    const uint64_t reader = CacheReader::Current();
+    const bool inUse = read && region->leftAt_ >= 0 && takenIn_ - region->leftAt_ <= limit_ &&
+                       (reader == 0 || reader != region->lastReader_);
+    region->lastReader_ = reader;
     takenIn_ += bytes;
     if (inUse) {
         protected_.push_front(region);
@@ -476,6 +433,12 @@ void BlockCache::EvictOver(const AudioFileRegion* keep, int64_t incoming)
         else
             break;
     }
+}
+
+int64_t BlockCache::ProbationLimit() const
+{
+    const int64_t readers = std::max<int64_t>(gActiveReaders.load(std::memory_order_relaxed), 1);
+    return std::min(limit_, kProbationBytes * readers);
 }
 
 int64_t BlockCache::GetLimit() const

@@ -7,6 +7,10 @@
 #include <map>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "AudioFileRegion.h"
 #include "AudioSourceChannelImpl.h"
 #include "AudioSourceSequenceState.h"
@@ -14,6 +18,7 @@
 #include "hbe/ThreadUtils.h"
 #include "hbe/pk/PeakChannel.h"
 #include "hbe/pk/PeakFile.h"
+#include "render/ComputePool.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/threads/ThreadPool.h"
 #include "zvcore/threads/Threads.h"
@@ -42,12 +47,19 @@ public:
     }
     void Run(const boost::function<void()>& call)
     {
-        executors_[next_.fetch_add(1) % executors_.size()]->CallAsync(call);
+        executors_[next_.fetch_add(1) % executors_.size()]->CallAsync([call] {
+            // The waveform is made from the time the edits and writes leave over: a scan after
+            // an edit must not slow down the work the user waits for.
+            thread_local const bool lowered = ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), kNice) == 0;
+            (void)lowered;
+            call();
+        });
     }
     size_t Count() const { return executors_.size(); }
 
 private:
-    ScanWorkers() : pool_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), "peaks")
+    static constexpr int kNice = 10;
+    ScanWorkers() : pool_(std::clamp(detail::UsableCoreCount(), 1u, 8u), "peaks")
     {
         for (unsigned i = 0; i < pool_.ThreadCount(); ++i)
             executors_.push_back(pool_.CreateExecutor());

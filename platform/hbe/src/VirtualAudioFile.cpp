@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AudioBuffers.h"
 #include "AudioFileRegion.h"
+#include "SampleLayout.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "zvcore/proplist/PropList.h"
@@ -417,15 +419,12 @@ bool ReadVirtualFile(const afs::VirtualAudioFile& file, int64_t start, int64_t c
     int64_t done = 0;
     if (start >= 0 && start <= frames) {
         const int64_t n = std::min(count, frames - start);
-        std::vector<float> interleaved(size_t(n) * size_t(channels));
+        const ScratchBuffer interleaved(size_t(n) * size_t(channels));
         int fd = ::open(impl.path.c_str(), O_RDONLY | O_CLOEXEC);
         const int64_t frameBytes = int64_t(channels) * int64_t(sizeof(float));
         if (fd >= 0 && ReadAll(fd, interleaved.data(), interleaved.size() * sizeof(float),
                                off_t(impl.headerBytes + start * frameBytes))) {
-            const float* in = interleaved.data();
-            for (int64_t i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    planes[c][i] = *in++;
+            Deinterleave(interleaved.data(), n, channels, planes);
             done = n;
         }
         if (fd >= 0)

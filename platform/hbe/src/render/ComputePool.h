@@ -1,6 +1,7 @@
 #pragma once
-// The threads render pieces run on: one per core, apart from the queue's workers (which run the
-// operations themselves and so would wait on their own pieces), made when first needed.
+// The threads render pieces run on: one per core the process may use, apart from the queue's
+// workers (which run the operations themselves and so would wait on their own pieces), made when
+// first needed.
 
 #include "zvaudiodsp/ParallelFor.h"
 
@@ -10,5 +11,7 @@ namespace hbe::detail {
 const dsp::ParallelFor& ComputeParallelFor();
 /// Threads that run pieces at once (the pool's and the caller).
 unsigned ComputeThreadCount();
+/// The cores the process may run on.
+unsigned UsableCoreCount();
 
 } // namespace hbe::detail

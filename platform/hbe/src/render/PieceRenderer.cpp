@@ -7,13 +7,13 @@
 #include <cstring>
 #include <exception>
 
+#include "AudioBuffers.h"
 #include "AudioFileRegion.h"
+#include "SampleLayout.h"
 #include "VirtualAudioFileImpl.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
-#include "hbe/pk/PeakChannel.h"
-#include "pk/FilePeaks.h"
 #include "render/ComputePool.h"
 #include "zvcore/debug/Trace.h"
 
@@ -69,31 +69,15 @@ bool FileSink::WriteToFile(int64_t count, const float* const* planes)
             return false;
     }
     const int channels = file_->GetFormat().GetChannelCount();
-    interleaved_.resize(size_t(count) * size_t(channels));
-    float* out = interleaved_.data();
-    if (channels == 2) {
-        const float* left = planes[0];
-        const float* right = planes[1];
-        for (int64_t i = 0; i < count; ++i) {
-            out[2 * i] = left[i];
-            out[2 * i + 1] = right[i];
-        }
-    } else {
-        for (int64_t i = 0; i < count; ++i)
-            for (int c = 0; c < channels; ++c)
-                *out++ = planes[c][i];
-    }
+    interleaved_.Reserve(size_t(count) * size_t(channels));
+    Interleave(planes, count, channels, interleaved_.data());
+    // The file takes the peaks of what it is given as it is written: its blocks need no scan.
     if (!AppendInterleaved(*file_, interleaved_.data(), count, planes)) {
         error_ = file_->GetErrorText();
         if (error_.empty())
             error_ = u"The rendered audio cannot be written to its temporary file.";
         return false;
     }
-    // The peaks of what the file holds, so that they can be handed to it whole.
-    if (peaks_.empty() && file_->GetSampleCount() == count)
-        peaks_ = pk::CreatePeakChannels(channels, pk::GetBestBlockSize(file_->GetFormat().GetSampleRate()));
-    for (size_t c = 0; c < peaks_.size(); ++c)
-        peaks_[c]->AddSamples(planes[c], count);
     return true;
 }
 
@@ -120,10 +104,8 @@ std::vector<AudioBlockReferences> FileSink::Blocks(int64_t frames) const
         return {};
     std::vector<AudioBlockReferences> blocks;
     const int64_t inFile = file_ ? std::min(frames, file_->GetSampleCount()) : 0;
-    if (inFile > 0) {
+    if (inFile > 0)
         blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, inFile, 0, file_);
-        AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(blocks, peaks_, file_->GetFormat().GetSampleRate());
-    }
     // The memory's units follow the file's, up to the frames asked for.
     int64_t left = std::min(frames - inFile, memoryFrames_);
     if (left > 0)
@@ -194,7 +176,9 @@ public:
                 units_[u].remaining += channels_;
             widest = std::max<int64_t>(widest, int64_t(last - first + 1));
         }
-        window_ = size_t(2 * ComputeThreadCount() + 2 * widest);
+        // Room for every thread to work a unit ahead while the writing catches up, and no more:
+        // memory is a few units per thread whatever the length.
+        window_ = size_t(ComputeThreadCount() + 2 * widest);
     }
 
     PassResult Run()
@@ -210,7 +194,7 @@ public:
 
 private:
     struct Unit {
-        std::unique_ptr<float[]> data; // channel after channel
+        std::shared_ptr<float[]> data; // channel after channel
         int64_t remaining = 0;         // pieces of (channel, range) still to land in it
     };
 
@@ -256,7 +240,7 @@ private:
                 return;
             for (size_t u = first; u <= last; ++u)
                 if (!units_[u].data)
-                    units_[u].data.reset(new float[size_t(UnitFrames(u)) * size_t(channels_)]);
+                    units_[u].data = TakeAudioBuffer(size_t(UnitFrames(u)) * size_t(channels_));
         }
         try {
             const bool whole = begin == UnitBegin(first) && end == UnitBegin(first) + UnitFrames(first);
@@ -294,7 +278,7 @@ private:
         writing_ = true;
         while (next_ < units_.size() && units_[next_].remaining == 0 && units_[next_].data && error_.empty()) {
             const size_t u = next_;
-            std::unique_ptr<float[]> data = std::move(units_[u].data);
+            std::shared_ptr<float[]> data = std::move(units_[u].data);
             lock.unlock();
             const int64_t frames = UnitFrames(u);
             std::vector<const float*> planes(static_cast<size_t>(channels_));
@@ -363,25 +347,29 @@ bool RunMeasurePass(int channels, int64_t length, int64_t unit,
     const size_t units = UnitCount(length, unit);
     std::atomic<bool> stop{false}, cancelled{false};
     std::mutex mutex;
-    dsp::RunPieces(ComputeParallelFor(), units * size_t(std::max(channels, 0)), [&](size_t p) {
-        if (stop.load())
-            return;
-        if (isCancelled && isCancelled()) {
-            cancelled = true;
-            stop = true;
-            return;
+    // A unit's channels one after another on one thread: they share the unit's regions, which are
+    // then read once and used while they are at hand.
+    dsp::RunPieces(ComputeParallelFor(), channels > 0 ? units : 0, [&](size_t u) {
+        const int64_t begin = int64_t(u) * unit;
+        for (int c = 0; c < channels; ++c) {
+            if (stop.load())
+                return;
+            if (isCancelled && isCancelled()) {
+                cancelled = true;
+                stop = true;
+                return;
+            }
+            try {
+                piece(c, begin, std::min(begin + unit, length));
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex);
+                if (error.empty())
+                    error = MessageOf(e);
+                stop = true;
+                return;
+            }
+            progress.Done();
         }
-        const int64_t begin = int64_t(p / size_t(channels)) * unit;
-        try {
-            piece(int(p % size_t(channels)), begin, std::min(begin + unit, length));
-        } catch (const std::exception& e) {
-            std::lock_guard lock(mutex);
-            if (error.empty())
-                error = MessageOf(e);
-            stop = true;
-            return;
-        }
-        progress.Done();
     });
     return !cancelled.load() && error.empty();
 }

@@ -15,6 +15,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "AudioBuffers.h"
 #include "hbe/AudioSourceBlock.h"
 #include "zvcore/UTF16String.h"
 #include "zvmediatypes/AudioChannelLayout.h"
@@ -23,10 +24,6 @@ namespace hbe {
 
 namespace afs {
 class VirtualAudioFile;
-}
-
-namespace pk {
-class PeakChannel;
 }
 
 namespace detail {
@@ -44,8 +41,8 @@ public:
     virtual zvcore::UTF16String ErrorText() const = 0;
 };
 
-/// A sink writing a temporary audio file front to back, gathering the peaks of what it writes so
-/// that the file's blocks need no scan for their waveform. When a temporary file of its own cannot
+/// A sink writing a temporary audio file front to back; the file gathers the peaks of what it is
+/// written, so that its blocks need no scan for their waveform. When a temporary file of its own cannot
 /// be made or written (a full or read-only folder), the rest of the audio stays in memory, as new
 /// audio does everywhere else; a file given by the caller fails the write instead.
 class FileSink : public UnitSink {
@@ -60,7 +57,7 @@ public:
     zvcore::UTF16String ErrorText() const override { return error_; }
 
     /// The references of frames [0, frames) of every channel (empty when nothing was written): the
-    /// file's, the peaks gathered handed to it, then those kept in memory.
+    /// file's, then those kept in memory.
     std::vector<AudioBlockReferences> Blocks(int64_t frames) const;
     const boost::intrusive_ptr<afs::VirtualAudioFile>& File() const { return file_; }
 
@@ -71,8 +68,7 @@ private:
     int32_t rate_ = 0;
     zvmediatypes::AudioChannelLayout layout_;
     boost::intrusive_ptr<afs::VirtualAudioFile> file_;
-    std::vector<float> interleaved_;
-    std::vector<boost::intrusive_ptr<pk::PeakChannel>> peaks_;
+    ScratchBuffer interleaved_;
     zvcore::UTF16String error_;
     // After the file failed: the units that followed, one list per channel.
     bool ownFile_ = false;
