@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,116 @@ TEST(AudioFile, UncompressedFilesAreReadLazilyBlockByBlock)
     EXPECT_TRUE(blocksOf(B, B + 1)[0].block->IsResident());
     EXPECT_FALSE(all[2].block->IsResident());
     EXPECT_EQ(MaxDifference(*seq, *back), 0.0f);
+}
+
+namespace {
+
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    sf_count_t at = 0;
+};
+
+// The bytes the sound-file library makes of interleaved samples, written raw with clipping on.
+std::vector<unsigned char> LibraryBytes(const std::vector<float>& interleaved, int channels, int subtype)
+{
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* u) { return sf_count_t(static_cast<MemoryFile*>(u)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void* u) {
+        auto& f = *static_cast<MemoryFile*>(u);
+        f.at = (whence == SEEK_CUR ? f.at : whence == SEEK_END ? sf_count_t(f.bytes.size()) : 0) + offset;
+        return f.at;
+    };
+    io.read = [](void*, sf_count_t, void*) { return sf_count_t(0); };
+    io.write = [](const void* data, sf_count_t n, void* u) {
+        auto& f = *static_cast<MemoryFile*>(u);
+        if (size_t(f.at + n) > f.bytes.size())
+            f.bytes.resize(size_t(f.at + n));
+        std::memcpy(f.bytes.data() + f.at, data, size_t(n));
+        f.at += n;
+        return n;
+    };
+    io.tell = [](void* u) { return static_cast<MemoryFile*>(u)->at; };
+    MemoryFile file;
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_RAW | subtype | SF_ENDIAN_LITTLE;
+    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sf)
+        return {};
+    sf_command(sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_writef_float(sf, interleaved.data(), sf_count_t(interleaved.size()) / channels);
+    sf_close(sf);
+    return file.bytes;
+}
+
+// The bytes of a WAV file's data chunk.
+std::vector<unsigned char> DataChunk(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= all.size();) {
+        const uint32_t size = uint32_t(all[at + 4]) | uint32_t(all[at + 5]) << 8 | uint32_t(all[at + 6]) << 16 |
+                              uint32_t(all[at + 7]) << 24;
+        if (std::equal(all.begin() + long(at), all.begin() + long(at) + 4, "data"))
+            return {all.begin() + long(at) + 8, all.begin() + long(std::min<size_t>(all.size(), at + 8 + size))};
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+} // namespace
+
+// Our writer encodes the samples of 16-bit, 24-bit and float WAV files itself, on several threads:
+// its bytes must be the sound-file library's to the bit, ties, clipping, infinities and NaN
+// included, for any channel count, past a unit and at an odd length.
+TEST(AudioFile, WaveSamplesAreEncodedAsTheSoundFileLibraryEncodesThem)
+{
+    hvtest::TempDir dir;
+    std::vector<float> tricky = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.0001f, -1.0001f, 7.0f, -7.0f,
+                                 INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f, 0.99999994f, -0.99999994f};
+    for (int k = -3; k <= 3; ++k)
+        for (float step : {32768.0f, 8388608.0f}) {
+            const float tie = (float(k) + 0.5f) / step; // halfway between two steps of the grid
+            tricky.insert(tricky.end(), {tie, std::nextafter(tie, 2.0f), std::nextafter(tie, -2.0f)});
+        }
+    const int64_t frames = AudioSourceBlock::kDefaultBlockLength + 1001;
+    uint32_t x = 99;
+    for (int channels : {1, 2, 3}) {
+        std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+        std::vector<const float*> pointers;
+        for (int c = 0; c < channels; ++c) {
+            for (int64_t i = 0; i < frames; ++i) {
+                x = x * 1664525u + 1013904223u;
+                const float random = float(int32_t(x)) / 1.8e9f; // a little past full scale at times
+                planes[size_t(c)][size_t(i)] = size_t(i) < tricky.size() ? tricky[size_t(i + c) % tricky.size()] : random;
+            }
+            pointers.push_back(planes[size_t(c)].data());
+        }
+        auto seq = AudioSourceSequence::CreateEmpty(u"s", AudioFormat::CreateDefaultAudioFormat(channels, 48000));
+        seq->AddAudio(CreateAudioSelectionFromBuffers(0, frames, channels, pointers.data(), 48000), false);
+        std::vector<float> interleaved;
+        for (int64_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                interleaved.push_back(planes[size_t(c)][size_t(i)]);
+        const struct {
+            pliox::AudioSampleType type;
+            int subtype;
+        } rows[] = {{pliox::kAudioSampleType_16Bit, SF_FORMAT_PCM_16},
+                    {pliox::kAudioSampleType_24Bit, SF_FORMAT_PCM_24},
+                    {pliox::kAudioSampleType_32BitFloat, SF_FORMAT_FLOAT}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE("channels " + std::to_string(channels) + ", subtype " + std::to_string(row.subtype));
+            AudioFileWriteSettings settings;
+            settings.sampleType = row.type;
+            const std::string path = (dir / "encoded.wav").string();
+            ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+            const std::vector<unsigned char> ours = DataChunk(path), theirs = LibraryBytes(interleaved, channels, row.subtype);
+            ASSERT_EQ(ours.size(), theirs.size());
+            const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
+            EXPECT_TRUE(differ.first == ours.end()) << "first difference at byte " << (differ.first - ours.begin());
+        }
+    }
 }
 
 TEST(AudioFile, WritesARangeAndCallsTheDitherOnlyForIntegerTypes)

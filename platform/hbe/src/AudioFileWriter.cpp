@@ -1,6 +1,7 @@
 #include "hbe/AudioFileWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,8 +13,14 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include "AudioBuffers.h"
+#include "AudioFileRegion.h"
+#include "SampleEncoding.h"
+#include "SampleLayout.h"
 #include "WaveFileStream.h"
 #include "hbe/AudioSourceSequence.h"
+#include "render/ChannelSnapshot.h"
+#include "render/PieceRenderer.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
 
@@ -172,6 +179,82 @@ bool WriteAll(int fd, const void* data, size_t size, off_t at)
     return true;
 }
 
+// The samples of a WAV file written by us, front to back as the render pass hands over its units:
+// the units are read on every core at once, and each is converted and written as soon as the ones
+// before it are. The disk starts writing each part as it is written, so that the flush at the end
+// waits for little more than the last parts.
+class WaveBodySink : public detail::UnitSink {
+public:
+    WaveBodySink(int fd, int64_t base, int channels, pliox::AudioSampleType type)
+        : fd_(fd), base_(base), channels_(channels), type_(type), bytes_(BitDepthOf(type) / 8)
+    {
+    }
+
+    bool Write(int64_t at, int64_t count, const float* const* planes) override
+    {
+        const size_t samples = size_t(count) * size_t(channels_);
+        const size_t size = samples * size_t(bytes_);
+        // Float samples go to the file as they are; integer ones are interleaved, then encoded.
+        out_.Reserve((size + sizeof(float) - 1) / sizeof(float));
+        auto* bytes = reinterpret_cast<unsigned char*>(out_.data());
+        if (type_ == pliox::kAudioSampleType_32BitFloat) {
+            detail::Interleave(planes, count, channels_, out_.data());
+        } else {
+            interleaved_.Reserve(samples);
+            detail::Interleave(planes, count, channels_, interleaved_.data());
+            if (type_ == pliox::kAudioSampleType_16Bit)
+                detail::EncodePcm16(interleaved_.data(), samples, bytes);
+            else
+                detail::EncodePcm24(interleaved_.data(), samples, bytes);
+        }
+        const int64_t offset = at * channels_ * bytes_;
+        if (!WriteAll(fd_, bytes, size, off_t(base_ + offset))) {
+            error_ = u"The file could not be written (is the disk full?).";
+            return false;
+        }
+        written_ = std::max(written_, offset + int64_t(size));
+        if (written_ - flushed_ >= kFlushBytes) {
+            ::sync_file_range(fd_, off_t(base_ + flushed_), off_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+            flushed_ = written_;
+        }
+        return true;
+    }
+    zvcore::UTF16String ErrorText() const override { return error_; }
+    int64_t Written() const { return written_; }
+
+private:
+    // Writing to the disk is started for every this many bytes written.
+    static constexpr int64_t kFlushBytes = int64_t(8) << 20;
+
+    const int fd_;
+    const int64_t base_;
+    const int channels_;
+    const pliox::AudioSampleType type_;
+    const int bytes_;
+    detail::ScratchBuffer out_, interleaved_;
+    int64_t written_ = 0, flushed_ = 0;
+    zvcore::UTF16String error_;
+};
+
+/// Writes [start, start + length) of the channels as the samples of a WAV file from `base` on.
+bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapshot>& channels, int64_t start,
+                   int64_t length, pliox::AudioSampleType type)
+{
+    static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian, as this machine's");
+    if (length == 0)
+        return true;
+    // One pass of its own: what it reads is not taken as the use of the audio it last read.
+    CacheReader::Scope reader(CacheReader::NewId());
+    WaveBodySink sink(fd, base, int(channels.size()), type);
+    const detail::RenderPass pass{int(channels.size()), length, {}};
+    detail::PieceProgress progress(nullptr, int64_t(pass.PieceCount()) * int64_t(channels.size()));
+    const detail::PassResult result = detail::RunRenderPass(
+        pass, sink,
+        [&](int c, int64_t begin, int64_t end, float* out) { channels[size_t(c)].Read(start + begin, end - begin, out); },
+        nullptr, progress);
+    return result.error.empty() && result.written == length;
+}
+
 } // namespace
 
 bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format)
@@ -226,6 +309,30 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     SNDFILE* file = nullptr;
     OffsetFile body;
     std::optional<WaveHeader> header;
+    const bool integer = settings.type != AudioFileType::kOggVorbis && sampleType != pliox::kAudioSampleType_32BitFloat;
+    // WAV files of 16, 24 or float samples that need no dither: our own writer, on every core.
+    if (settings.type == AudioFileType::kWave && !(integer && settings.dither) &&
+        (sampleType == pliox::kAudioSampleType_16Bit || sampleType == pliox::kAudioSampleType_24Bit ||
+         sampleType == pliox::kAudioSampleType_32BitFloat)) {
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
+        const int64_t base = int64_t(header->Bytes().size());
+        const int64_t bodyBytes = length * channels * (BitDepthOf(sampleType) / 8);
+        bool ok = header->Fits() && WriteAll(fd, header->Bytes().data(), header->Bytes().size(), 0) &&
+                  WriteWaveBody(fd, base, detail::SnapshotChannels(sequence), start, length, sampleType) &&
+                  (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes)));
+        const bool fits = header->Fits();
+        ok = ::close(fd) == 0 && ok;
+        if (!fits)
+            return fail("The audio is too long for a WAV file (4 GB at most).");
+        if (!ok)
+            return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
+        try {
+            save.Commit();
+        } catch (const zvcore::filesupport::file_exception& e) {
+            return fail(e.what());
+        }
+        return true;
+    }
     if (settings.type == AudioFileType::kWave) {
         header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
         if (!header->Fits()) {
@@ -251,7 +358,6 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    const bool integer = settings.type != AudioFileType::kOggVorbis && sampleType != pliox::kAudioSampleType_32BitFloat;
     const int64_t chunk = 65536;
     std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(chunk)));
     std::vector<float*> pointers;
