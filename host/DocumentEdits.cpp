@@ -12,6 +12,7 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "TransportEdits.h"
 #include "EffectEdits.h"
 #include "FormatEdits.h"
 #include "PasteEdits.h"
@@ -163,6 +164,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *cd;
     } else if (const std::optional<bool> analysis = RunAnalysisEdit(document, line, out)) {
         ok = *analysis;
+    } else if (const std::optional<bool> transport = RunTransportEdit(document, line, out)) {
+        ok = *transport;
     } else if (!HasAudio(document, AudioNeed::Sequence)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {

@@ -12,6 +12,7 @@
 #include "HostChecks.h"
 #include "SessionEdits.h"
 #include "MixdownEdits.h"
+#include "TransportEdits.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
 #include "Localization/Localizer.h"
@@ -60,6 +61,8 @@ const char kUsage[] =
     "                      appended), and the scans stats [RMS_MS], match-stats [RMS_MS],\n"
     "                      spectrum [FFT_SIZE_CODE WINDOW_CODE], click-scan, capture-noise,\n"
     "                      capture-sound-model, split-mono\n"
+    "                      the transport verbs play, play-once, pause, unpause, stop,\n"
+    "                      loop on|off, skip-selection, start-at POS, wait-stopped [SECONDS]\n"
     "  --session \"VERB ARGS\"\n"
     "                      edit the active multitrack session, in order with the --edit lines (may\n"
     "                      be given several times; each is waited for, then the session's duration,\n"
@@ -71,6 +74,11 @@ const char kUsage[] =
     "                      after the edits, mix the audio files (each from START samples, 0 by\n"
     "                      default, at unity and the centre) into one WAV file, 32-bit float unless\n"
     "                      a type is given (may be given several times)\n"
+    "  --play-to FILE.wav  send what the device plays to FILE.wav (32-bit float, at the document's\n"
+    "                      rate), attached before the edit lines run; without a transport verb\n"
+    "                      among them the active document is played once from its start to its end\n"
+    "  --device-clock FACTOR\n"
+    "                      run the output device's clock FACTOR times faster than real time\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
@@ -106,6 +114,8 @@ struct Options {
     bool quiet = false;
     bool trace = false;
     std::string traceChannels = "*";
+    std::string playTo;
+    double deviceClock = 1.0;
 };
 
 /// The usage text with the session verbs in their place.
@@ -165,6 +175,15 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.importPrefs = argv[++i];
         } else if (arg == "--import-machine-prefs" && i + 1 < argc) {
             options.importMachinePrefs = argv[++i];
+        } else if (arg == "--play-to" && i + 1 < argc) {
+            options.playTo = argv[++i];
+        } else if (arg == "--device-clock" && i + 1 < argc) {
+            char* end = nullptr;
+            options.deviceClock = std::strtod(argv[++i], &end);
+            if (!end || *end != '\0' || !(options.deviceClock > 0.0) || options.deviceClock > 1000.0) {
+                std::fprintf(stderr, "hvhost: --device-clock takes a factor above 0, at most 1000\n\n%s", kUsage);
+                return 2;
+            }
         } else if (arg == "--recover") {
             options.recover = true;
         } else if (arg == "--trace") {
@@ -263,6 +282,8 @@ int main(int argc, char** argv)
         std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
         std::fflush(stdout);
     });
+    // Whether what the device plays goes to the --play-to file.
+    bool playing = false;
     // Nothing the core throws ends the run as an abort: it is told, the run fails, and the core
     // still shuts down.
     try {
@@ -288,11 +309,20 @@ int main(int argc, char** argv)
         if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
             status = 1;
         hvhost::ReportRecoveryProblems();
+        hvhost::StartDevice(options.deviceClock);
+        playing = !options.playTo.empty() && hvhost::AttachPlayTo(options.playTo);
+        if (!options.playTo.empty() && !playing)
+            status = 1;
         zvcore::UTF16OutputStream err([](const zvcore::UTF16String& text) {
             std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
             std::fflush(stderr);
         });
         if (!RunEditLines(options.edits, out, err))
+            status = 1;
+        std::vector<std::string> lines;
+        for (const EditOption& edit : options.edits)
+            lines.push_back(edit.line);
+        if (playing && !hvhost::HasTransportVerb(lines) && !hvhost::PlayActiveDocumentOnce(out))
             status = 1;
         hvhost::ReportRecoveryProblems();
         for (const std::string& mixdown : options.mixdowns) {
@@ -314,6 +344,14 @@ int main(int argc, char** argv)
         status = 1;
     }
 
+    try {
+        if (playing && !hvhost::DetachPlayTo())
+            status = 1;
+        hvhost::StopDevice();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hvhost: %s\n", e.what());
+        status = 1;
+    }
     try {
         hvhost::CloseAllDocuments();
     } catch (const std::exception& e) {

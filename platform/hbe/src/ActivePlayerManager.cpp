@@ -1,6 +1,7 @@
 #include "hbe/ActivePlayerManager.h"
 
 #include "hbe/ActivePlayerSignals.h"
+#include "zvaudiodevice/AudioOutput.h"
 #include "zvplayer/Player.h"
 
 namespace hbe {
@@ -24,6 +25,8 @@ void ActivePlayerManager::SetActivePlayer(boost::intrusive_ptr<zvplayer::Player>
     const boost::intrusive_ptr<zvplayer::Player> old = active_;
     (*preChanged_)(old, player);
     active_ = std::move(player);
+    // Returns once the device's clock no longer renders the old player, which `old` still holds.
+    zvaudiodevice::SetOutputCallback(active_ ? active_->GetOutputCallback() : nullptr);
 }
 
 ActivePlayerPreChangedSignal& ActivePlayerManager::GetActivePlayerPreChangedSignal() { return *preChanged_; }

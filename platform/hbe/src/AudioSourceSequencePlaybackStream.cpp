@@ -6,6 +6,7 @@
 #include "AudioFileRegion.h"
 #include "BlockAccess.h"
 #include "hbe/AudioInputSource.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/PlayerAudioFileInterface.h"
 #include "hbe/RecordingBlockSignal.h"
@@ -73,6 +74,56 @@ void AudioSourceSequencePlaybackStream::SetInputMonitoring(bool on)
 {
     std::lock_guard lock(mutex_);
     inputMonitoring_ = on;
+}
+
+namespace {
+
+// Reads the pieces captured when the pass began; the sequence may change meanwhile.
+class SequenceRenderSource final : public zvplayer::AudioRenderSource {
+public:
+    SequenceRenderSource(AudioSelection audio, int32_t channels) : audio_(std::move(audio)), channels_(channels)
+    {
+        for (int32_t c = 0; c < channels_; ++c) {
+            const auto it = audio_.find(static_cast<unsigned int>(c));
+            pieces_.push_back(it != audio_.end() && it->second.IsValid() ? &it->second : nullptr);
+        }
+    }
+    int32_t GetChannelCount() const override { return channels_; }
+    void Render(int64_t position, int32_t count, float* const* planes) override
+    {
+        for (int32_t c = 0; c < channels_; ++c) {
+            float* to = planes[c];
+            const AudioSourceChannelSelectionInfo* piece = pieces_[size_t(c)];
+            int64_t from = position;
+            int32_t left = count;
+            // Before the piece (or the file): silence.
+            const int64_t start = piece ? piece->GetStart() : 0;
+            if (!piece || from < start) {
+                const int32_t quiet = piece ? int32_t(std::min<int64_t>(left, start - from)) : left;
+                std::fill_n(to, quiet, 0.0f);
+                to += quiet;
+                from += quiet;
+                left -= quiet;
+            }
+            if (left > 0)
+                piece->ReadSamples(from - start, left, to);
+        }
+    }
+
+private:
+    AudioSelection audio_;
+    int32_t channels_;
+    std::vector<const AudioSourceChannelSelectionInfo*> pieces_;
+};
+
+} // namespace
+
+std::unique_ptr<zvplayer::AudioRenderSource> AudioSourceSequencePlaybackStream::CreateRenderSource() const
+{
+    AudioSelection audio;
+    if (sequence_->GetDuration() > 0)
+        sequence_->CopyAllBlocksInTimeRange(audio, 0, sequence_->GetDuration());
+    return std::make_unique<SequenceRenderSource>(std::move(audio), std::max(sequence_->GetChannelCount(), 1));
 }
 
 void AudioSourceSequencePlaybackStream::GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "PlayerEngine.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/PlayerSignals.h"
 
 namespace zvplayer {
@@ -19,10 +22,71 @@ Player::Player()
     : started_(std::make_unique<PlayerStartedSignal>()),
       stopped_(std::make_unique<PlayerStoppedSignal>()),
       loopingChanged_(std::make_unique<PlayerLoopingChangedSignal>()),
-      playRangeChanged_(std::make_unique<PlayerPlayRangeChangedSignal>())
+      playRangeChanged_(std::make_unique<PlayerPlayRangeChangedSignal>()),
+      self_(std::make_shared<Player*>(this))
 {
+    std::weak_ptr<Player*> self = self_;
+    engine_ = std::make_unique<PlayerEngine>(
+        PositionForDevice(), [self](PlayerEngine::Event event, uint64_t pass) {
+            zvcore::threads::MainThreadQueue::Get().Post([self, event, pass] {
+                const std::shared_ptr<Player*> alive = self.lock();
+                if (!alive || !*alive)
+                    return;
+                // Held: the slots may drop the last other reference.
+                const boost::intrusive_ptr<Player> player(*alive);
+                if (event == PlayerEngine::Event::kStarted)
+                    player->OnDeviceStarted(pass);
+                else
+                    player->OnDeviceEnded(pass);
+            });
+        });
 }
-Player::~Player() = default;
+
+Player::~Player()
+{
+    *self_ = nullptr;
+    engine_->EndPass();
+}
+
+zvaudiodevice::AudioOutputCallback* Player::GetOutputCallback() { return engine_.get(); }
+
+uint64_t Player::GetUnderrunCount() const { return engine_->GetUnderrunCount(); }
+
+void Player::GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    engine_->GetQueueSizeInfo(capacity, used);
+}
+
+bool Player::BeginPass()
+{
+    const boost::intrusive_ptr<AudioPlaybackStream> master = GetMasterPlaybackStream();
+    if (master && !master->CanRender()) {
+        static zvcore::debug::TraceChannel channel("HvLog.Player", 2);
+        channel("Start: the master stream's audio cannot be rendered");
+        return false;
+    }
+    PassTimeline& timeline = engine_->Timeline();
+    timeline.rangeStart = playRangeStart_;
+    timeline.rangeEnd = playRangeEnd_;
+    timeline.duration = master ? master->GetDuration() : playRangeEnd_;
+    timeline.looping = IsLooping();
+    timeline.stopAtEnd = GetStopAtEndTime();
+    pass_ = engine_->BeginPass(master ? master->CreateRenderSource() : nullptr, GetPosition(),
+                               master ? master->GetPlayListData() : PlayListData());
+    return true;
+}
+
+void Player::OnDeviceStarted(uint64_t pass)
+{
+    if (pass == pass_ && state_ == kState_StartPending)
+        ChangeState(kState_Playing, recording_);
+}
+
+void Player::OnDeviceEnded(uint64_t pass)
+{
+    if (pass == pass_ && state_ != kState_Stopped)
+        ChangeState(kState_Stopped, false);
+}
 
 PlayerStartedSignal& Player::GetStartedSignal() { return *started_; }
 PlayerStoppedSignal& Player::GetStoppedSignal() { return *stopped_; }
@@ -39,12 +103,14 @@ void Player::ClearPlayList()
 {
     if (master_)
         master_->ClearPlayList();
+    engine_->SetPlayList(PlayListData());
 }
 
 void Player::SetPlayListData(const PlayListData& data)
 {
     if (master_)
         master_->SetPlayListData(data);
+    engine_->SetPlayList(data);
 }
 
 boost::intrusive_ptr<AudioPlaybackStream> Player::GetMasterPlaybackStream() const { return master_; }
@@ -77,6 +143,8 @@ void Player::ChangeState(State state, bool recording)
     // The slots may drop the last other reference to the player.
     const boost::intrusive_ptr<Player> self(this);
     if (state_ == kState_Stopped) {
+        engine_->EndPass();
+        pass_ = 0;
         if (before == kState_Stopped)
             return;
         OnPassEnded();
@@ -106,6 +174,8 @@ bool Player::Start()
     if (state_ != kState_Stopped)
         return false;
     willRestart_ = false;
+    if (!BeginPass())
+        return false;
     state_ = kState_StartPending;
     return true;
 }
@@ -115,6 +185,7 @@ bool Player::Pause()
     if (state_ != kState_Playing)
         return false;
     state_ = kState_Paused;
+    engine_->SetPaused(true);
     return true;
 }
 
@@ -123,7 +194,21 @@ bool Player::Unpause()
     if (state_ != kState_Paused)
         return false;
     state_ = kState_Playing;
+    engine_->SetPaused(false);
     return true;
+}
+
+void Player::SetPosition(int64_t position)
+{
+    Playable::SetPosition(position);
+    if (engine_->HasPass())
+        engine_->Seek(position);
+}
+
+void Player::SetStopAtEndTime(bool stop)
+{
+    Playable::SetStopAtEndTime(stop);
+    engine_->Timeline().stopAtEnd = stop;
 }
 
 void Player::SetInputMonitoring(bool on) { inputMonitoring_ = on; }
@@ -133,6 +218,7 @@ void Player::SetLooping(bool looping)
     if (looping == IsLooping())
         return;
     Playable::SetLooping(looping);
+    engine_->Timeline().looping = looping;
     (*loopingChanged_)();
 }
 
@@ -148,6 +234,8 @@ bool Player::StopForRestart(bool)
         return false;
     stateBeforeRestart_ = state_;
     state_ = kState_Stopped;
+    engine_->EndPass();
+    pass_ = 0;
     willRestart_ = true;
     return true;
 }
@@ -157,6 +245,9 @@ void Player::Restart()
     if (!willRestart_)
         return;
     willRestart_ = false;
+    // The device begins the pass again; where it was driven by hand, the state comes back as it was.
+    if (!BeginPass())
+        return;
     ChangeState(stateBeforeRestart_, false);
 }
 
@@ -172,6 +263,8 @@ void Player::SetPlayRange(int64_t start, int64_t end)
         return;
     playRangeStart_ = start;
     playRangeEnd_ = end;
+    engine_->Timeline().rangeStart = start;
+    engine_->Timeline().rangeEnd = end;
     (*playRangeChanged_)(start, end);
 }
 

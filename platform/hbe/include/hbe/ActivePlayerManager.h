@@ -1,6 +1,7 @@
 #pragma once
 // The one active player of the application: at most one player drives the audio device at a
-// time. Whoever makes a player active announces it first, so the holder of the old one can stop it.
+// time, and the active one is what the output device's clock renders. Whoever makes a player
+// active announces it first, so the holder of the old one can stop it.
 
 #include <memory>
 

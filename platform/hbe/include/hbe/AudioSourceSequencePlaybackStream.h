@@ -45,6 +45,9 @@ public:
     void SetInputMonitoring(bool on) override;
     bool IsInputMonitoring() const;
 
+    /// Main thread: the sequence's audio as it is now (its block references), for a pass.
+    std::unique_ptr<zvplayer::AudioRenderSource> CreateRenderSource() const override;
+
     /// The sequence's duration now, in its samples.
     int64_t GetDuration() const override;
     /// The sequence's sample rate.

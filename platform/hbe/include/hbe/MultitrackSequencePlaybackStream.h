@@ -34,6 +34,10 @@ public:
     /// What renders the session's mix for this stream; never null.
     boost::intrusive_ptr<MultitrackSequenceRenderer> GetMultitrackSequenceRenderer() const { return renderer_; }
 
+    /// The session's mix renders through the offline mixer, which this back end does not have
+    /// yet: a pass of a session is refused rather than played silent.
+    bool CanRender() const override { return false; }
+
     /// Loops end at the end of the content rather than the time line. Kept as given; false until
     /// set.
     void SetLoopOnContentDuration(bool loop) { loopOnContentDuration_ = loop; }

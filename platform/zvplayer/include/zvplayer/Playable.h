@@ -57,6 +57,8 @@ public:
 protected:
     Playable() = default;
     virtual ~Playable() = default;
+    /// The position as the device's callback moves it.
+    std::atomic<int64_t>& PositionForDevice() { return position_; }
 
 private:
     int32_t scrubRequestQueueSize_ = 6;

@@ -19,8 +19,13 @@
 #include "zvplayer/PlayListData.h"
 #include "zvplayer/Playable.h"
 
+namespace zvaudiodevice {
+class AudioOutputCallback;
+}
+
 namespace zvplayer {
 
+class PlayerEngine;
 class PlayerStartedSignal;
 class PlayerStoppedSignal;
 class PlayerLoopingChangedSignal;
@@ -97,7 +102,9 @@ public:
     }
 
     // --- commands (main thread). Each answers whether it changed the state.
-    /// Asks a stopped player to start: it is start pending until the device begins the pass.
+    /// Asks a stopped player to start: it is start pending until the device begins the pass, at
+    /// the next period of its clock once audio is ready. False when the player runs already or
+    /// its master stream cannot be rendered.
     virtual bool Start();
     /// Holds a playing player.
     virtual bool Pause();
@@ -105,6 +112,9 @@ public:
     virtual bool Unpause();
     virtual void SetInputMonitoring(bool on);
     void SetLooping(bool looping) override;
+    /// A running pass goes on from there.
+    void SetPosition(int64_t position) override;
+    void SetStopAtEndTime(bool stop) override;
     /// Stops at once, recording included, and forgets a pending restart; the stopped signal has
     /// fired when it returns. The callers pass (true, true); the flags select nothing here.
     virtual void StopSynchronous(bool, bool);
@@ -128,6 +138,14 @@ public:
     virtual void SetSyncStreamingStateToMasterClock(bool sync) { syncToMasterClock_ = sync; }
     bool GetSyncStreamingStateToMasterClock() const { return syncToMasterClock_; }
 
+    /// The device's side of the player: what the active player's manager installs with the
+    /// output device.
+    zvaudiodevice::AudioOutputCallback* GetOutputCallback();
+    /// Periods in which the device found no audio ready while a pass ran.
+    uint64_t GetUnderrunCount() const;
+    /// The pass's frame ring: its capacity and how many frames are ready.
+    void GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) const override;
+
     /// Frames per second at which scrubbing renders, for every player of the process. Kept as
     /// given; 24 until set.
     static void SetScrubbingFrameRate(double framesPerSecond);
@@ -146,6 +164,11 @@ protected:
 private:
     /// Applies a state and announces what began or ended.
     void ChangeState(State state, bool recording);
+    /// Begins the engine's pass for a start.
+    bool BeginPass();
+    /// What the device's clock saw, on the main thread.
+    void OnDeviceStarted(uint64_t pass);
+    void OnDeviceEnded(uint64_t pass);
 
     std::unique_ptr<PlayerStartedSignal> started_;
     std::unique_ptr<PlayerStoppedSignal> stopped_;
@@ -163,6 +186,10 @@ private:
     int64_t recordingStartPosition_ = 0;
     bool multitrack_ = false;
     bool syncToMasterClock_ = false;
+    std::unique_ptr<PlayerEngine> engine_;
+    uint64_t pass_ = 0;
+    /// Points at the player while it lives; notifications on their way to the main thread hold it.
+    std::shared_ptr<Player*> self_;
 };
 
 } // namespace zvplayer

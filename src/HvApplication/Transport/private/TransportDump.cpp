@@ -4,6 +4,7 @@
 
 #include "hbe/ActivePlayerManager.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
 #include "zvcore/utility/NumberConversion.h"
 #include "zvplayer/Player.h"
 
@@ -74,7 +75,11 @@ void WriteTransportDump(zvcore::UTF16StringStream& out)
             continue;
         }
         stream->GetCommandQueueSizeInfo(capacity, used);
-        if (auto* sequence = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(stream.get())) {
+        if (dynamic_cast<hbe::MultitrackSequencePlaybackStream*>(stream.get())) {
+            // The session's tracks have no streams of their own until the mixer renders them.
+            out << u"Multitrack Playback";
+            WriteLoad(out, capacity, used);
+        } else if (auto* sequence = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(stream.get())) {
             out << u"Audio Source Playback";
             WriteLoad(out, capacity, used);
             if (p.IsRecording())

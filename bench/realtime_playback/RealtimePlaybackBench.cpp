@@ -1,0 +1,192 @@
+// The device's callback must allocate nothing and take a small part of its period: it copies
+// frames a prefetch worker rendered ahead. A 10-second 48 kHz stereo file is previewed (a media
+// reader, its prefetch source, the device stream, a looping player) while the output clock runs
+// at 64, 512 and 1024 frames per callback. A wrapper around the player's callback counts the
+// allocations made on the clock thread (operator new is replaced in this program) and times each
+// callback; the period is the real-time one (frames / rate), the clock itself running four times
+// faster to keep the run short, which only makes the worker's job harder.
+// A 16-track session is not measured: a session's player is refused until the back end has its
+// offline mixer, and the program says so.
+// Arguments: --tiny (a smoke run of a few callbacks per size), then Google Benchmark's own.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): playback_allocations, playback_callback.
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "common/BenchCommon.h"
+#include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioDevicePlaybackStream.h"
+#include "hbe/AudioReaderPrefetchSource.h"
+#include "hbe/MediaReader.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvplayer/Player.h"
+
+namespace {
+thread_local bool tOnCallback = false;
+std::atomic<uint64_t> gCallbackAllocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (tOnCallback)
+        gCallbackAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kRate = 48000;
+
+/// Times and counts the player's callbacks on the clock thread.
+class Measuring final : public zvaudiodevice::AudioOutputCallback {
+public:
+    Measuring(zvaudiodevice::AudioOutputCallback* inner, size_t capacity) : inner_(inner) { times_.reserve(capacity); }
+    int32_t RenderOutput(float* const* channels, int32_t channelCount, int32_t frames) override
+    {
+        tOnCallback = true;
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t produced = inner_->RenderOutput(channels, channelCount, frames);
+        const auto end = std::chrono::steady_clock::now();
+        tOnCallback = false;
+        if (times_.size() < times_.capacity())
+            times_.push_back(std::chrono::duration<double>(end - start).count());
+        calls_.fetch_add(1);
+        return produced;
+    }
+    uint64_t Calls() const { return calls_.load(); }
+    std::vector<double> Times() const { return times_; }
+
+private:
+    zvaudiodevice::AudioOutputCallback* inner_;
+    std::vector<double> times_;
+    std::atomic<uint64_t> calls_{0};
+};
+
+std::string WriteSource()
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("hv_realtime_playback_" + std::to_string(::getpid()) + ".wav");
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return {};
+    std::vector<float> block(size_t(kRate) * 2);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float(i % 997) / 997.0f - 0.5f;
+    for (int second = 0; second < 10; ++second)
+        sf_writef_float(file, block.data(), kRate);
+    sf_close(file);
+    return path.string();
+}
+
+struct SizeResult {
+    int32_t frames = 0;
+    uint64_t calls = 0;
+    uint64_t allocations = 0;
+    double p99Ratio = 0.0;
+    uint64_t underruns = 0;
+};
+
+SizeResult MeasureFilePreview(const std::string& path, int32_t frames, int callbacks)
+{
+    SizeResult result;
+    result.frames = frames;
+    const boost::intrusive_ptr<hbe::MediaReader> reader = hbe::MediaReader::OpenAudioFile(path);
+    if (!reader)
+        return result;
+    hbe::AudioDevicePlaybackStream::Sources sources{new hbe::AudioReaderPrefetchSource(reader)};
+    const boost::intrusive_ptr<hbe::AudioDevicePlaybackStream> stream(
+        new hbe::AudioDevicePlaybackStream(kRate, frames, sources, reader->GetDuration(), 2, true));
+    const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
+    player->SetMasterPlaybackStream(stream);
+    player->SetPlayRange(0, stream->GetDuration());
+    player->SetStopAtEndTime(true);
+    player->SetLooping(true);
+
+    zvaudiodevice::SetFramesPerCallback(frames);
+    hbe::ActivePlayerManager::Get().SetActivePlayer(player);
+    Measuring measuring(player->GetOutputCallback(), size_t(callbacks));
+    zvaudiodevice::SetOutputCallback(&measuring);
+    const uint64_t allocationsBefore = gCallbackAllocations.load();
+    player->Start();
+    zvaudiodevice::SetClockSpeed(4.0);
+    zvaudiodevice::StartClock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (measuring.Calls() < uint64_t(callbacks) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    zvaudiodevice::StopClock();
+    result.calls = measuring.Calls();
+    result.allocations = gCallbackAllocations.load() - allocationsBefore;
+    std::vector<double> times = measuring.Times();
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        const double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
+        result.p99Ratio = p99 / (double(frames) / kRate);
+    }
+    result.underruns = player->GetUnderrunCount();
+    zvaudiodevice::SetOutputCallback(player->GetOutputCallback());
+    player->StopSynchronous(true, true);
+    hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    hvbench::Init(&argc, argv);
+    hvbench::Expect("playback_allocations", hvbench::AtMost(0));
+    hvbench::Expect("playback_callback", hvbench::AtMost(0.1));
+    zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+    device.sampleRate = kRate;
+    zvaudiodevice::InstallDevice(&device);
+    const std::string path = WriteSource();
+    if (path.empty()) {
+        std::fprintf(stderr, "realtime_playback: the source file could not be written\n");
+        return hvbench::Finish();
+    }
+    double worstAllocations = 0.0, worstCallback = 0.0;
+    bool measured = true;
+    for (const int32_t frames : {64, 512, 1024}) {
+        const int callbacks = hvbench::Size(frames == 64 ? 2000 : 400, 20);
+        const SizeResult r = MeasureFilePreview(path, frames, callbacks);
+        if (r.calls == 0)
+            measured = false;
+        const double perCallback = r.calls ? double(r.allocations) / double(r.calls) : 0.0;
+        std::printf("file preview, %4d frames per callback: %llu callbacks, %.3f allocations per callback, "
+                    "p99 %.4f of the period, %llu underruns\n",
+                    frames, static_cast<unsigned long long>(r.calls), perCallback, r.p99Ratio,
+                    static_cast<unsigned long long>(r.underruns));
+        worstAllocations = std::max(worstAllocations, perCallback);
+        worstCallback = std::max(worstCallback, r.p99Ratio);
+    }
+    std::printf("16-track session: not measured, a session's player is refused until the back end has its "
+                "offline mixer\n");
+    std::filesystem::remove(path);
+    if (measured) {
+        hvbench::Record("playback_allocations", worstAllocations, hvbench::AtMost(0));
+        hvbench::Record("playback_callback", worstCallback, hvbench::AtMost(0.1));
+    }
+    return hvbench::Finish();
+}

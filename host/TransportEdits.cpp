@@ -1,0 +1,183 @@
+#include "TransportEdits.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Document/DocumentManager.h"
+#include "EditSupport.h"
+#include "Transport/Transport.h"
+#include "Wave/WaveDocument.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvplayer/Player.h"
+
+namespace hvhost {
+
+namespace {
+
+const char* const kVerbs[] = {"play", "play-once", "pause", "unpause", "stop", "loop", "skip-selection",
+                              "start-at", "wait-stopped"};
+
+bool IsTransportVerb(const std::string& verb)
+{
+    for (const char* name : kVerbs)
+        if (verb == name)
+            return true;
+    return false;
+}
+
+/// Pumps the main-thread queue until the bound player stopped, at most `seconds` of real time.
+bool WaitStopped(double seconds)
+{
+    app::Transport& transport = app::Transport::Get();
+    auto stopped = [&transport] {
+        const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+        return !player || player->IsStopped();
+    };
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(
+        stopped, std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
+}
+
+void PrintTransport(zvcore::UTF16OutputStream& out)
+{
+    app::Transport& transport = app::Transport::Get();
+    const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%04X", transport.GetState().Get());
+    out << u"  transport " << word << u", position " << static_cast<long long>(player ? player->GetPosition() : 0)
+        << u", " << (player && !player->IsStopped() ? u"running" : u"stopped") << zvcore::endl;
+}
+
+bool Refused(EditLine& edit, zvcore::UTF16OutputStream& out)
+{
+    const bool result = edit.Fail("refused by the transport (no player, or not in a state for it)");
+    PrintTransport(out);
+    return result;
+}
+
+} // namespace
+
+bool HasTransportVerb(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        const Words words = SplitWords(line);
+        if (!words.empty() && IsTransportVerb(words.front()))
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::string& line,
+                                     zvcore::UTF16OutputStream& out)
+{
+    const Words words = SplitWords(line);
+    if (words.empty() || !IsTransportVerb(words.front()))
+        return std::nullopt;
+    const std::string& verb = words.front();
+    app::Transport& transport = app::Transport::Get();
+    const size_t args = words.size() - 1;
+    EditLine edit(document, line, out);
+    auto usage = [&](const char* form) { return edit.Usage(form); };
+    bool ok = true;
+    if (verb == "play" || verb == "play-once") {
+        if (args != 0)
+            return usage(verb.c_str());
+        ok = transport.Play(verb == "play-once");
+    } else if (verb == "pause" || verb == "unpause" || verb == "stop" || verb == "skip-selection") {
+        if (args != 0)
+            return usage(verb.c_str());
+        ok = verb == "pause" ? transport.Pause()
+             : verb == "unpause" ? transport.Unpause()
+             : verb == "stop" ? transport.Stop()
+                              : transport.ToggleSkipSelection();
+    } else if (verb == "loop") {
+        if (args != 1 || (words[1] != "on" && words[1] != "off"))
+            return usage("loop on|off");
+        const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+        if (!player)
+            return Refused(edit, out);
+        player->SetLooping(words[1] == "on");
+    } else if (verb == "start-at") {
+        int64_t position = 0;
+        if (args != 1 || !ParseInteger(words[1], position) || position < 0)
+            return usage("start-at POS (samples, 0 or more)");
+        const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+        if (!player)
+            return Refused(edit, out);
+        player->SetPosition(position);
+        transport.SetStartTime(position);
+    } else if (verb == "wait-stopped") {
+        double seconds = 60.0;
+        if (args > 1 || (args == 1 && !ParseNumber(words[1], seconds)) || seconds < 0)
+            return usage("wait-stopped [SECONDS]");
+        if (!WaitStopped(seconds)) {
+            const bool result = edit.Fail("still playing when the wait ran out");
+            PrintTransport(out);
+            return result;
+        }
+    }
+    if (!ok)
+        return Refused(edit, out);
+    PrintTransport(out);
+    return true;
+}
+
+void StartDevice(double clockSpeed)
+{
+    zvaudiodevice::SetClockSpeed(clockSpeed);
+    zvaudiodevice::StartClock();
+}
+
+void StopDevice() { zvaudiodevice::StopClock(); }
+
+bool AttachPlayTo(const std::string& path)
+{
+    // The file takes the document's rate: the device goes there first.
+    if (const boost::intrusive_ptr<app::Document> document = app::DocumentManager::Get().GetActiveDocument())
+        app::Transport::Get().UpdateAudioHardwareSampleRate(document->GetAudioSampleRate());
+    const double speed = zvaudiodevice::GetClockSpeed();
+    zvaudiodevice::StopClock();
+    std::string error;
+    const bool attached = zvaudiodevice::AttachOutputSink(path, &error);
+    zvaudiodevice::SetClockSpeed(speed);
+    zvaudiodevice::StartClock();
+    if (!attached)
+        std::fprintf(stderr, "hvhost: --play-to \"%s\": %s\n", path.c_str(), error.c_str());
+    return attached;
+}
+
+bool PlayActiveDocumentOnce(zvcore::UTF16OutputStream& out)
+{
+    app::Transport& transport = app::Transport::Get();
+    const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+    if (!player) {
+        std::fprintf(stderr, "hvhost: --play-to: no document's player to play\n");
+        return false;
+    }
+    transport.SetSelectionRange(0, 0, false);
+    player->SetPosition(0);
+    transport.SetStartTime(0);
+    if (!transport.Play(true)) {
+        std::fprintf(stderr, "hvhost: --play-to: the transport refused to play\n");
+        return false;
+    }
+    const bool stopped = WaitStopped(24.0 * 3600.0);
+    out << u"played " << static_cast<long long>(zvaudiodevice::GetOutputSinkFrameCount()) << u" frames"
+        << zvcore::endl;
+    out.Flush();
+    return stopped;
+}
+
+bool DetachPlayTo()
+{
+    app::Transport::Get().Stop();
+    std::string error;
+    if (!zvaudiodevice::DetachOutputSink(&error)) {
+        std::fprintf(stderr, "hvhost: --play-to: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace hvhost

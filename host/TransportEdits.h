@@ -1,0 +1,45 @@
+#pragma once
+// The transport verbs of `hvhost --edit`: they drive the transport over the active document's
+// player, and the playing options that go with them (--play-to, --device-clock).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zvcore/UTF16Streams.h"
+
+namespace app {
+class WaveDocument;
+}
+
+namespace hvhost {
+
+/// Runs a transport verb, then prints the transport's state word and position; nothing (empty)
+/// when the line is no transport verb:
+///   play, play-once               Play, Play for one pass without looping
+///   pause, unpause, stop          the transport's requests of the same names
+///   loop on|off                   the player's looping (stored as the user's choice)
+///   skip-selection                switches skip-selection playback
+///   start-at POS                  the start time and the player's position, in samples
+///   wait-stopped [SECONDS]        pumps until the player stopped, at most SECONDS (60) of real time
+/// False, with a line saying why, for a bad argument, a refused request or a wait that timed out.
+std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::string& line,
+                                     zvcore::UTF16OutputStream& out);
+
+/// Whether one of the lines is a transport verb.
+bool HasTransportVerb(const std::vector<std::string>& lines);
+
+/// Starts the device's clock at `clockSpeed` times real time (the host's device plays in real
+/// time by default).
+void StartDevice(double clockSpeed);
+/// Stops the clock (after any sink is detached).
+void StopDevice();
+/// Brings the device to the active document's rate and sends what it plays to `path` (a float
+/// WAV). False, with a line on stderr, when the file cannot be made.
+bool AttachPlayTo(const std::string& path);
+/// Plays the active document once from its start to its end and waits until it stopped.
+bool PlayActiveDocumentOnce(zvcore::UTF16OutputStream& out);
+/// Stops playing and closes the file; false when it could not be written whole.
+bool DetachPlayTo();
+
+} // namespace hvhost

@@ -1,0 +1,284 @@
+#include "PlayerEngine.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace zvplayer {
+
+namespace {
+
+constexpr int32_t kFrameCapacity = 1024;
+
+void Rest() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+
+} // namespace
+
+PlayerEngine::PlayerEngine(std::atomic<int64_t>& position, Notify notify)
+    : position_(position), notify_(std::move(notify))
+{
+}
+
+PlayerEngine::~PlayerEngine() { EndPass(); }
+
+uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList)
+{
+    EndPass();
+    const int32_t channels = source ? std::max(source->GetChannelCount(), 1) : 1;
+    // Enough frames for several device periods, whatever the period.
+    const size_t count =
+        std::max<size_t>(8, size_t(4 * zvaudiodevice::GetFramesPerCallback() / kFrameCapacity + 2));
+    if (pool_.size() != count || pool_.front()->GetChannelCount() != channels) {
+        pool_.clear();
+        for (size_t i = 0; i < count; ++i)
+            pool_.push_back(std::make_unique<AudioFrame>(channels, kFrameCapacity));
+    }
+    filled_.Reset(count);
+    free_.Reset(count);
+    for (const std::unique_ptr<AudioFrame>& frame : pool_)
+        free_.Push(frame.get());
+    current_ = nullptr;
+    currentOffset_ = 0;
+    source_ = std::move(source);
+    startPosition_ = start;
+    {
+        std::lock_guard guard(playListMutex_);
+        playList_ = std::move(playList);
+        ++playListVersion_;
+    }
+    seekTo_ = kNoSeek;
+    paused_ = false;
+    generation_.fetch_add(1);
+    const uint64_t pass = pass_.fetch_add(1) + 1;
+    state_ = kPending;
+    worker_ = std::thread([this, pass] { Work(pass); });
+    stopRequested_ = false;
+    return pass;
+}
+
+void PlayerEngine::EndPass()
+{
+    stopRequested_ = true;
+    while (inside_.load())
+        std::this_thread::yield();
+    if (worker_.joinable())
+        worker_.join();
+    state_ = kIdle;
+    current_ = nullptr;
+    source_.reset();
+}
+
+void PlayerEngine::SetPlayList(const PlayListData& playList)
+{
+    std::lock_guard guard(playListMutex_);
+    playList_ = playList;
+    ++playListVersion_;
+}
+
+void PlayerEngine::GetQueueSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    capacity = int64_t(filled_.Capacity());
+    used = int64_t(filled_.Count());
+}
+
+size_t PlayerEngine::RegionFor(const PlayListData& list, int64_t& position) const
+{
+    for (size_t i = 0; i < list.entries.size(); ++i) {
+        const PlayListEntry& entry = list.entries[i];
+        if (entry.end > position) {
+            position = std::max(position, entry.start);
+            return i;
+        }
+    }
+    return list.entries.size();
+}
+
+void PlayerEngine::Relay()
+{
+    const uint64_t started = startedPass_.load();
+    if (started != relayedStarted_) {
+        relayedStarted_ = started;
+        notify_(Event::kStarted, started);
+    }
+    const uint64_t ended = endedPass_.load();
+    if (ended != relayedEnded_) {
+        relayedEnded_ = ended;
+        notify_(Event::kEnded, ended);
+    }
+}
+
+void PlayerEngine::Work(uint64_t)
+{
+    PlayListData list;
+    uint32_t listVersion = 0;
+    {
+        std::lock_guard guard(playListMutex_);
+        list = playList_;
+        listVersion = playListVersion_.load();
+    }
+    int64_t position = startPosition_;
+    uint32_t generation = generation_.load();
+    // A play list is played from its first entry.
+    size_t region = 0;
+    if (!list.Empty()) {
+        region = size_t(list.firstEntry);
+        if (region < list.entries.size())
+            position = list.entries[region].start;
+    }
+    int64_t repeats = 0;
+    bool done = false;
+
+    while (!stopRequested_.load()) {
+        Relay();
+        const int64_t seek = seekTo_.exchange(kNoSeek);
+        if (seek != kNoSeek) {
+            position = seek;
+            generation = generation_.fetch_add(1) + 1;
+            region = list.Empty() ? 0 : RegionFor(list, position);
+            repeats = 0;
+            done = false;
+        }
+        if (playListVersion_.load() != listVersion) {
+            std::lock_guard guard(playListMutex_);
+            list = playList_;
+            listVersion = playListVersion_.load();
+            region = list.Empty() ? 0 : RegionFor(list, position);
+            repeats = 0;
+        }
+        AudioFrame* frame = nullptr;
+        if (done || !free_.Pop(frame)) {
+            Rest();
+            continue;
+        }
+        frame->generation = generation;
+        frame->position = position;
+        frame->last = false;
+        frame->count = 0;
+
+        const bool usingList = !list.Empty();
+        const bool looping = timeline_.looping.load();
+        const int64_t rangeStart = timeline_.rangeStart.load();
+        const int64_t rangeEnd = timeline_.rangeEnd.load();
+        const int64_t duration = timeline_.duration.load();
+        const bool loopRange = rangeEnd > rangeStart;
+        int64_t end = duration;
+        if (usingList)
+            end = region < list.entries.size() ? list.entries[region].end : position;
+        else if (looping)
+            end = loopRange ? rangeEnd : duration;
+        else if (timeline_.stopAtEnd.load())
+            end = rangeEnd;
+
+        const int32_t count = int32_t(std::clamp<int64_t>(end - position, 0, frame->GetCapacity()));
+        if (count > 0) {
+            if (source_)
+                source_->Render(position, count, frame->GetChannels());
+            else
+                for (int32_t c = 0; c < frame->GetChannelCount(); ++c)
+                    std::fill_n(frame->GetChannel(c), count, 0.0f);
+        }
+        frame->count = count;
+        position += count;
+
+        if (position >= end) {
+            if (usingList) {
+                if (region >= list.entries.size()) {
+                    frame->last = true;
+                } else if (++repeats < list.entries[region].repeatCount) {
+                    position = list.entries[region].start;
+                } else {
+                    repeats = 0;
+                    const int64_t next = list.entries[region].continueAt;
+                    if (next >= 0) {
+                        position = next;
+                        region = RegionFor(list, position);
+                    } else if (++region < list.entries.size()) {
+                        position = list.entries[region].start;
+                    }
+                    if (region >= list.entries.size()) {
+                        if (looping && list.loopBackEntry < list.entries.size()) {
+                            region = size_t(list.loopBackEntry);
+                            position = list.entries[region].start;
+                        } else {
+                            frame->last = true;
+                        }
+                    }
+                }
+            } else if (looping) {
+                const int64_t loopStart = loopRange ? rangeStart : 0;
+                if (loopStart >= end)
+                    frame->last = true; // nothing to loop over
+                else
+                    position = loopStart;
+            } else {
+                frame->last = true;
+            }
+        }
+        if (count == 0 && !frame->last) {
+            free_.Push(frame);
+            continue;
+        }
+        filled_.Push(frame);
+        done = frame->last;
+    }
+    Relay();
+}
+
+int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount, int32_t frames)
+{
+    inside_.store(true);
+    if (stopRequested_.load()) {
+        inside_.store(false);
+        return 0;
+    }
+    int state = state_.load();
+    // A start waits until the worker has some audio ready (or the whole, short, pass).
+    if (state == kPending && (filled_.Count() >= std::min<size_t>(2, filled_.Capacity()) ||
+                              (filled_.Count() > 0 && free_.Count() + filled_.Count() < pool_.size()))) {
+        state = kRunning;
+        state_.store(kRunning);
+        startedPass_.store(pass_.load());
+    }
+    if (state != kRunning || paused_.load()) {
+        inside_.store(false);
+        return 0;
+    }
+    const uint32_t generation = generation_.load();
+    int32_t produced = 0;
+    while (produced < frames) {
+        if (!current_) {
+            if (!filled_.Pop(current_)) {
+                underruns_.fetch_add(1);
+                break;
+            }
+            currentOffset_ = 0;
+        }
+        if (current_->generation != generation) {
+            free_.Push(current_);
+            current_ = nullptr;
+            continue;
+        }
+        const int32_t take = std::min(frames - produced, current_->count - currentOffset_);
+        const int32_t sourceChannels = current_->GetChannelCount();
+        for (int32_t c = 0; c < channelCount; ++c) {
+            const float* from = current_->GetChannel(std::min(c, sourceChannels - 1)) + currentOffset_;
+            std::copy_n(from, take, channels[c] + produced);
+        }
+        produced += take;
+        currentOffset_ += take;
+        position_.store(current_->position + currentOffset_);
+        if (currentOffset_ >= current_->count) {
+            const bool last = current_->last;
+            free_.Push(current_);
+            current_ = nullptr;
+            if (last) {
+                state_.store(kEnded);
+                endedPass_.store(pass_.load());
+                break;
+            }
+        }
+    }
+    inside_.store(false);
+    return produced;
+}
+
+} // namespace zvplayer

@@ -1,0 +1,138 @@
+#pragma once
+// The real-time side of a player. A pass is prepared on the main thread (a render source made
+// from the master stream, a pool of frames, the time line to follow); a prefetch worker renders
+// frames ahead along that time line into a ring; the device's clock thread takes them in its
+// callback, which allocates nothing and takes no lock. The worker also relays what the clock
+// thread saw (the pass began, the pass ended) to the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvplayer/AudioFrame.h"
+#include "zvplayer/AudioRenderSource.h"
+#include "zvplayer/PlayListData.h"
+
+namespace zvplayer {
+
+/// A fixed ring of frame pointers for one pushing and one popping thread.
+class FrameRing {
+public:
+    void Reset(size_t capacity)
+    {
+        slots_.assign(capacity, nullptr);
+        write_ = 0;
+        read_ = 0;
+    }
+    bool Push(AudioFrame* frame)
+    {
+        const size_t write = write_.load(std::memory_order_relaxed);
+        if (write - read_.load(std::memory_order_acquire) >= slots_.size())
+            return false;
+        slots_[write % slots_.size()] = frame;
+        write_.store(write + 1, std::memory_order_release);
+        return true;
+    }
+    bool Pop(AudioFrame*& frame)
+    {
+        const size_t read = read_.load(std::memory_order_relaxed);
+        if (read == write_.load(std::memory_order_acquire))
+            return false;
+        frame = slots_[read % slots_.size()];
+        read_.store(read + 1, std::memory_order_release);
+        return true;
+    }
+    size_t Count() const { return write_.load() - read_.load(); }
+    size_t Capacity() const { return slots_.size(); }
+
+private:
+    std::vector<AudioFrame*> slots_;
+    std::atomic<size_t> write_{0};
+    std::atomic<size_t> read_{0};
+};
+
+/// What a pass follows; set on the main thread, read by the worker at each boundary.
+struct PassTimeline {
+    std::atomic<int64_t> rangeStart{0};
+    std::atomic<int64_t> rangeEnd{0};
+    std::atomic<int64_t> duration{0};
+    std::atomic<bool> looping{false};
+    std::atomic<bool> stopAtEnd{false};
+};
+
+class PlayerEngine final : public zvaudiodevice::AudioOutputCallback {
+public:
+    enum class Event { kStarted, kEnded };
+    /// Called on the worker thread; the player posts it to the main thread.
+    using Notify = std::function<void(Event, uint64_t pass)>;
+
+    PlayerEngine(std::atomic<int64_t>& position, Notify notify);
+    ~PlayerEngine() override;
+
+    PassTimeline& Timeline() { return timeline_; }
+
+    /// Main thread: prepares and starts a pass from `start` (it begins at the clock's next
+    /// period). `source` may be null: the pass runs in silence. Returns the pass's number.
+    uint64_t BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList);
+    /// Main thread: ends the running pass, waiting until the clock thread no longer reads it.
+    void EndPass();
+    bool HasPass() const { return worker_.joinable(); }
+    void SetPaused(bool paused) { paused_ = paused; }
+    /// Main thread: the running pass goes on from `position`.
+    void Seek(int64_t position) { seekTo_.store(position); }
+    void SetPlayList(const PlayListData& playList);
+
+    uint64_t GetUnderrunCount() const { return underruns_.load(); }
+    /// The ring's capacity and fill, in frames.
+    void GetQueueSizeInfo(int64_t& capacity, int64_t& used) const;
+
+    int32_t RenderOutput(float* const* channels, int32_t channelCount, int32_t frames) override;
+
+private:
+    static constexpr int64_t kNoSeek = INT64_MIN;
+    enum PassState : int { kIdle, kPending, kRunning, kEnded };
+
+    void Work(uint64_t pass);
+    void Relay();
+    /// The region of the play list at or after `position`; its index, or the count when none.
+    size_t RegionFor(const PlayListData& list, int64_t& position) const;
+
+    std::atomic<int64_t>& position_;
+    Notify notify_;
+    PassTimeline timeline_;
+
+    // The pass: made on the main thread before the clock may see it.
+    std::unique_ptr<AudioRenderSource> source_;
+    std::vector<std::unique_ptr<AudioFrame>> pool_;
+    FrameRing filled_;
+    FrameRing free_;
+    int64_t startPosition_ = 0;
+    std::thread worker_;
+    std::mutex playListMutex_;
+    PlayListData playList_;
+    std::atomic<uint32_t> playListVersion_{0};
+
+    std::atomic<int> state_{kIdle};
+    std::atomic<bool> stopRequested_{true};
+    std::atomic<bool> inside_{false};
+    std::atomic<bool> paused_{false};
+    std::atomic<int64_t> seekTo_{kNoSeek};
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<uint64_t> pass_{0};
+    std::atomic<uint64_t> startedPass_{0};
+    std::atomic<uint64_t> endedPass_{0};
+    uint64_t relayedStarted_ = 0;
+    uint64_t relayedEnded_ = 0;
+    std::atomic<uint64_t> underruns_{0};
+
+    // Clock thread only.
+    AudioFrame* current_ = nullptr;
+    int32_t currentOffset_ = 0;
+};
+
+} // namespace zvplayer

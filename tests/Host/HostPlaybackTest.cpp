@@ -1,0 +1,124 @@
+// hvhost plays the active document to a WAV file as the device would play it.
+
+#include <sndfile.h>
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace {
+
+using hosttest::RunHost;
+
+float Ramp(int64_t frame, int channel) { return float((frame * 2 + channel) % 65536) / 65536.0f - 0.5f; }
+
+std::vector<float> RampFrames(int64_t from, int64_t to)
+{
+    std::vector<float> samples;
+    for (int64_t i = from; i < to; ++i) {
+        samples.push_back(Ramp(i, 0));
+        samples.push_back(Ramp(i, 1));
+    }
+    return samples;
+}
+
+void WriteRamp(const std::string& path)
+{
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    const std::vector<float> samples = RampFrames(0, 48000);
+    sf_writef_float(file, samples.data(), 48000);
+    sf_close(file);
+}
+
+std::vector<float> ReadWav(const std::string& path, int& rate)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    rate = info.samplerate;
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+std::vector<float> Join(std::vector<float> a, const std::vector<float>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(HostPlayback, PlaysToAWavFileAsHeard)
+{
+    hvtest::TempDir files;
+    const std::string ramp = (files / "ramp.wav").string();
+    WriteRamp(ramp);
+    struct Row {
+        const char* what;
+        std::string options;
+        std::vector<float> expected;
+    };
+    const Row rows[] = {
+        {"the whole file, played once by itself", "--device-clock 50", RampFrames(0, 48000)},
+        {"the same at a clock eight times real time", "--device-clock 8", RampFrames(0, 48000)},
+        {"only the selection",
+         "--device-clock 50 --edit 'select 12000 24000' --edit 'start-at 12000' --edit play --edit wait-stopped",
+         RampFrames(12000, 36000)},
+        {"the selection skipped with a learned roll of 0.1 s",
+         "--device-clock 50 --edit 'select 12000 24000' --edit skip-selection --edit 'start-at 7200' --edit play "
+         "--edit wait-stopped",
+         Join(RampFrames(7200, 12000), RampFrames(36000, 40800))},
+    };
+    for (const Row& row : rows) {
+        hvtest::TempDir prefs;
+        const std::string heard = (files / "heard.wav").string();
+        int status = -1;
+        const std::string printed = RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp +
+                                                "' --play-to '" + heard + "' " + row.options,
+                                            status);
+        EXPECT_EQ(status, 0) << row.what << "\n" << printed;
+        int rate = 0;
+        const std::vector<float> samples = ReadWav(heard, rate);
+        EXPECT_EQ(rate, 48000) << row.what;
+        EXPECT_EQ(samples.size(), row.expected.size()) << row.what;
+        EXPECT_TRUE(samples == row.expected) << row.what;
+    }
+}
+
+TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
+{
+    hvtest::TempDir files, prefs;
+    const std::string ramp = (files / "ramp.wav").string();
+    WriteRamp(ramp);
+    int status = -1;
+    const std::string printed =
+        RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp +
+                    "' --device-clock 50 --edit 'loop on' --edit 'loop maybe' --edit unpause --edit 'start-at 100'"
+                    " --edit stop",
+                status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    EXPECT_NE(printed.find("loop on\r\n  transport 0x1472, position 0, stopped\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Edit \"loop maybe\": expected loop on|off"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Edit \"unpause\": refused by the transport"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("start-at 100\r\n  transport 0x1472, position 100, stopped\r\n"), std::string::npos)
+        << printed;
+
+    // The help lists the verbs and options.
+    const std::string help = RunHost("--help", status);
+    for (const char* word : {"--play-to FILE.wav", "--device-clock FACTOR", "wait-stopped [SECONDS]", "skip-selection"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+} // namespace
