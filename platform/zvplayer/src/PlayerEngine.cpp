@@ -50,8 +50,9 @@ uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int6
     generation_.fetch_add(1);
     const uint64_t pass = pass_.fetch_add(1) + 1;
     state_ = kPending;
-    worker_ = std::thread([this, pass] { Work(pass); });
+    // Last: from here the clock may take the pass, and the worker runs while it is not stopped.
     stopRequested_ = false;
+    worker_ = std::thread([this, pass] { Work(pass); });
     return pass;
 }
 
