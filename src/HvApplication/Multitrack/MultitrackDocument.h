@@ -16,7 +16,9 @@
 //   MultitrackDocumentFolders.cpp      the session folders and their per-user fallback
 //   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences
 //   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
-//   MultitrackDocumentJobs.cpp         the asset's jobs
+//   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
+//   MultitrackDocumentLinks.cpp        the links from clips to their source documents
+//   MultitrackDocumentReferences.cpp   following the referenced documents' state
 //   MultitrackDocumentRecording.cpp    the transport's recording signals
 //   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
 //   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips
@@ -179,6 +181,14 @@ public:
     /// The clips playing the document, in map order; none for a null document.
     ClipList GetClipsForDocument(const boost::intrusive_ptr<Document>& document) const;
 
+    // --- linked source documents
+    /// The documents the session's clips play (cleared first).
+    void GetAllReferencedDocuments(std::set<boost::intrusive_ptr<Document>>& documents) const;
+
+    // --- referenced documents
+    /// Forgets the document; its clips go offline, remembering its file.
+    void RemoveReferencedDocument(boost::intrusive_ptr<Document> document) override;
+
     // --- selections
     boost::intrusive_ptr<TrackSelectionManager> GetTrackSelectionManager() const;
     boost::intrusive_ptr<ClipSelectionManager> GetClipSelectionManager() const;
@@ -238,8 +248,9 @@ public:
     /// False while the asset works or a conformed copy is being made.
     bool CanClose() const override;
     int GetPriorityForClose() override;
-    /// Aborts the track pre-renders (deleting what they wrote), stops the per-clip jobs, closes
-    /// the pre-rendered files and ends crash recovery before the base lets go of the history.
+    /// Silences the session's slots, aborts the track pre-renders (deleting what they wrote),
+    /// drops the clips' waiting jobs (cancelling them), stops the per-clip jobs, closes the
+    /// pre-rendered files and ends crash recovery before the base lets go of the history.
     void SetDocumentReadyForClose() override;
 
     // --- start time
@@ -247,6 +258,30 @@ public:
     void PostStartTimeAction(int64_t start);
     /// The metronome's bar offset follows the start.
     void SetSMPTEStart(int64_t start) override;
+
+    // --- session jobs and per-clip jobs
+    using Document::StartAsyncOperation;
+    /// A session job: a non-empty completion goes on the operation's finished signal in `group`
+    /// (guarded by the session), then StartMultitrackAsyncOperation. Nothing for null.
+    void StartAsyncOperation(AsyncOperationPtr operation, const AsyncCompletion& completion, int group) override;
+    /// SetupDeferredAsyncOperation, then StartDeferredAsyncOperation.
+    void StartMultitrackAsyncOperation(AsyncOperationPtr operation);
+    /// Registers the operation as the session asset's processing job and as an external job of
+    /// every referenced document's asset; starts nothing.
+    void SetupDeferredAsyncOperation(AsyncOperationPtr operation);
+    /// Queues the asset's current processing job when it has not started; session jobs run one at
+    /// a time, in start order. Harmless to call at any time.
+    void StartDeferredAsyncOperation();
+    /// Runs the operation for the clip now, or after the clip's earlier jobs (first in, first
+    /// out). `slot` (may be empty) hears the end before the clip's next job starts.
+    void InvokeAsyncOperationForClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                                     AsyncOperationPtr operation, const AsyncCompletion& slot, bool isStretchRender);
+    /// For the active session only: resets the renderer of the player's session stream (or gives
+    /// the transport a new player), then switches software input monitoring back on when a render
+    /// switched it off.
+    void ResetMultitrackRenderer();
+    /// Whether the document is a waveform document being conformed or decompressed for the session.
+    bool ReferencesConformingDocument(boost::intrusive_ptr<Document> document) override;
 
     // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
@@ -284,6 +319,11 @@ protected:
     /// Posts the edit on the history as one entry (performing it). False, posting nothing, without
     /// a history or a main action.
     bool PostEdit(const EditPost& edit);
+
+    // --- offline renders
+    /// What an offline render does first: the player stops, and its software input monitoring
+    /// goes off until ResetMultitrackRenderer switches it back on.
+    void StopPlayerForOfflineRender();
 
 private:
     // Lets the tests put in place the work that other commands start (pre-renders, conforms).
@@ -335,9 +375,31 @@ private:
     boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
     void OnWaveDocumentExportFinished(WaveDocumentPtr document, bool success);
 
-    // --- the asset's jobs
+    // --- linked source documents
+    /// Points the clips waiting for the document (decompressed or conformed) at its audio.
+    void AssignClipsToWaveDocument(const WaveDocumentPtr& document);
+
+    // --- referenced documents
+    /// The document's clips are busy while it is (an external job aside) or while they run a job
+    /// of their own; the clip busy signal fires for each.
+    void OnClipBusyStateChanged(DocumentPtr document, bool busy);
+    /// A source that plays in the session makes the session dirty.
+    void OnClipDirtyStateChanged(bool wasDirty, bool isDirty, DocumentPtr document);
+
+    // --- the asset's jobs and per-clip jobs
     void OnJobProcessingStarted(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool own);
+    /// The status line, the busy state, the alert of a processing job that left an error or
+    /// warnings; then the next session job starts (posted, after every finished slot).
     void OnJobProcessingFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation, bool own);
+    void InvokeAsyncOperationForClipNoQueue(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                                            AsyncOperationPtr operation, const AsyncCompletion& slot,
+                                            bool isStretchRender);
+    void JobOnClipFinished(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                           const AsyncCompletion& slot, AsyncOperationPtr operation);
+    /// The conformed copy is ready (its clips are pointed at it), or it failed (closed, dropped).
+    void OnConformFinished(WaveDocumentPtr document, bool success);
+    /// Drops the deferred jobs of every clip, cancelling their operations (closing).
+    void DropQueuedClipJobs();
 
     // --- recording
     void OnRecordArmedStateChanged(bool armed, hbe::AudioClipTrack* track);
@@ -412,8 +474,8 @@ private:
     // conforming and decompressing sources: the insertion time each waits with
     std::map<WaveDocumentPtr, int64_t> mPendingConformClips;
     std::map<WaveDocumentPtr, int64_t> mPendingDecompressClips;
-    /// Conformed copy to the document it was made from.
-    std::map<WaveDocumentPtr, WaveDocumentPtr> mConformedDocuments;
+    /// Conformed copies finished since the session was last saved.
+    std::set<WaveDocumentPtr> mConformedDocuments;
     // folders beside the session file
     zvcore::filesupport::Dir mConformedFilesDir;
     zvcore::filesupport::Dir mRenderedFilesDir;

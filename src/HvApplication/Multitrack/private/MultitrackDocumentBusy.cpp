@@ -101,6 +101,8 @@ int MultitrackDocument::GetPriorityForClose() { return 0; }
 
 void MultitrackDocument::SetDocumentReadyForClose()
 {
+    // First: a job cancelled below may end at once, and must not reach a closing session.
+    SilenceCompletions();
     // Nothing is waited for: a pre-render's partial file is of no use once the session goes.
     for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : mTrackPreRenderOperations) {
         if (!operation)
@@ -108,6 +110,7 @@ void MultitrackDocument::SetDocumentReadyForClose()
         hbe::AsyncQueueManager::EmergencyAbort(operation);
         operation->DeleteFileW();
     }
+    DropQueuedClipJobs();
     // Copied: each cancellation may call back into the document and change the map.
     std::vector<boost::intrusive_ptr<hbe::AsyncOperation>> running;
     running.reserve(mClipOperations.size());
