@@ -110,3 +110,53 @@ TEST(Fade, ApplyGivesTheGainOfEachPositionInAnyChunking)
         }
     }
 }
+
+namespace {
+
+// How far the summed power of a fade-in and a fade-out over one range strays from 1, squared and
+// summed over a finer grid than the one the opposite shapes are chosen on.
+double PowerError(bool logarithmic, int inShape, int outShape)
+{
+    const int64_t length = 1000;
+    const FadeCurve in = Curve(logarithmic, float(inShape), true, 0, length);
+    const FadeCurve out = Curve(logarithmic, float(outShape), false, 0, length);
+    double error = 0.0;
+    for (int64_t p = 0; p < length; ++p) {
+        const double a = GetFadeGain(in, p), b = GetFadeGain(out, p);
+        error += (a * a + b * b - 1.0) * (a * a + b * b - 1.0);
+    }
+    return error;
+}
+
+int Opposite(bool logarithmic, int shape)
+{
+    return logarithmic ? GetOppositeFadeShapeValForConstantPowerCrossfade_Log(shape)
+                       : GetOppositeFadeShapeValForConstantPowerCrossfade_Cosine(shape);
+}
+
+} // namespace
+
+TEST(Fade, OppositeShapesKeepACrossfadesPowerNearOne)
+{
+    for (bool logarithmic : {true, false}) {
+        for (int shape : {-100, -50, 0, 20, 50, 100}) {
+            SCOPED_TRACE(testing::Message() << (logarithmic ? "log " : "cosine ") << shape);
+            const int opposite = Opposite(logarithmic, shape);
+            ASSERT_GE(opposite, -100);
+            ASSERT_LE(opposite, 100);
+            // Paired either way round (the partner's fade-in against the given fade-out too).
+            EXPECT_LE(PowerError(logarithmic, shape, opposite), PowerError(logarithmic, shape, shape) + 1e-9);
+            EXPECT_LE(PowerError(logarithmic, opposite, shape), PowerError(logarithmic, shape, shape) + 1e-9);
+            // Where the best partner lies inside the range, the relation goes both ways.
+            if (opposite > -100 && opposite < 100) {
+                EXPECT_NEAR(Opposite(logarithmic, opposite), shape, 1);
+            }
+        }
+    }
+    // The quarter sine is its own equal-power partner; a straight ramp wants a bulging partner.
+    EXPECT_EQ(Opposite(false, 100), 100);
+    EXPECT_GT(Opposite(true, 0), 0);
+    // Out-of-range shapes count as the range's ends.
+    EXPECT_EQ(Opposite(true, 250), Opposite(true, 100));
+    EXPECT_EQ(Opposite(false, -1000), Opposite(false, -100));
+}

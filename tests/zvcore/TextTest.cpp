@@ -43,6 +43,8 @@ TEST(ReplaceInString, FillsNumberedPlaceholders)
     EXPECT_EQ(ReplaceInString(u"@1@0@1", u"a", u"b"), u"bab");
     EXPECT_EQ(ReplaceInString(u"@2 stays, @x too, @", u"a"), u"@2 stays, @x too, @");
     EXPECT_EQ(ReplaceInString(u"@0", u"@0"), u"@0"); // arguments are not rescanned
+    // The ten-argument form: "@9" is the last placeholder, empty arguments leave nothing.
+    EXPECT_EQ(ReplaceInString(u"\"@0\"@1@9", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"z"), u"\"\"z");
 }
 
 TEST(CaseFolding, FoldsAsciiOnly)

@@ -1,8 +1,10 @@
 #include "zvaudiodsp/Fade.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace dsp {
 
@@ -39,6 +41,25 @@ double UsableModifier(const FadeCurve& fade)
     if (!std::isfinite(m))
         return 0.0;
     return fade.logarithmic ? std::clamp(m, -50.0, 50.0) : std::clamp(m, -1.0, 1.0);
+}
+
+constexpr int kShapes = 201; // -100..100
+constexpr int kPoints = 128;  // samples of the fade the power sum is judged on
+
+using OppositeTable = std::array<int8_t, kShapes>;
+
+OppositeTable MakeOppositeTable(bool logarithmic);
+
+const OppositeTable& OppositeTableFor(bool logarithmic)
+{
+    static const OppositeTable logTable = MakeOppositeTable(true);
+    static const OppositeTable cosineTable = MakeOppositeTable(false);
+    return logarithmic ? logTable : cosineTable;
+}
+
+int OppositeShape(bool logarithmic, int shape)
+{
+    return OppositeTableFor(logarithmic)[size_t(std::clamp(shape, -100, 100) + 100)];
 }
 
 } // namespace
@@ -88,5 +109,49 @@ void ApplyFade(const FadeCurve& fade, int64_t first, const float* in, float* out
     for (; i < count; ++i)
         out[i] = in[i] * after;
 }
+
+namespace {
+
+OppositeTable MakeOppositeTable(bool logarithmic)
+{
+    // Squared gains of every shape's fade-in and fade-out over one range, as the mixer renders them.
+    std::vector<std::array<double, kPoints>> in(kShapes), out(kShapes);
+    for (int s = 0; s < kShapes; ++s) {
+        const float shape = float(s - 100);
+        const float modifier = logarithmic ? GetLogVerticalModifier(shape) : GetCosineVerticalModifier(shape);
+        const FadeCurve fadeIn{0, kPoints, true, logarithmic, modifier};
+        const FadeCurve fadeOut{0, kPoints, false, logarithmic, modifier};
+        for (int k = 0; k < kPoints; ++k) {
+            const double a = GetFadeGain(fadeIn, k), b = GetFadeGain(fadeOut, k);
+            in[size_t(s)][size_t(k)] = a * a;
+            out[size_t(s)][size_t(k)] = b * b;
+        }
+    }
+    OppositeTable table{};
+    for (int s = 0; s < kShapes; ++s) {
+        int best = s;
+        double bestError = 0.0;
+        for (int o = 0; o < kShapes; ++o) {
+            double error = 0.0;
+            for (int k = 0; k < kPoints; ++k) {
+                const double d = in[size_t(s)][size_t(k)] + out[size_t(o)][size_t(k)] - 1.0;
+                error += d * d;
+            }
+            // Ties go to the shape nearest the given one.
+            if (o == 0 || error < bestError || (error == bestError && std::abs(o - s) < std::abs(best - s))) {
+                best = o;
+                bestError = error;
+            }
+        }
+        table[size_t(s)] = int8_t(best - 100);
+    }
+    return table;
+}
+
+} // namespace
+
+int GetOppositeFadeShapeValForConstantPowerCrossfade_Log(int shape) { return OppositeShape(true, shape); }
+
+int GetOppositeFadeShapeValForConstantPowerCrossfade_Cosine(int shape) { return OppositeShape(false, shape); }
 
 } // namespace dsp

@@ -148,6 +148,15 @@ UTF16String ReplaceInString(const UTF16String& text, const UTF16String& a0, cons
     return ReplaceInString(text, args, 3);
 }
 
+UTF16String ReplaceInString(const UTF16String& text, const UTF16String& a0, const UTF16String& a1,
+                            const UTF16String& a2, const UTF16String& a3, const UTF16String& a4,
+                            const UTF16String& a5, const UTF16String& a6, const UTF16String& a7,
+                            const UTF16String& a8, const UTF16String& a9)
+{
+    const UTF16String args[] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9};
+    return ReplaceInString(text, args, 10);
+}
+
 namespace {
 template <typename C>
 C FoldLower(C c) { return (c >= 'A' && c <= 'Z') ? static_cast<C>(c + ('a' - 'A')) : c; }

@@ -28,6 +28,15 @@ float GetLogVerticalModifier(float shape);
 /// blended towards the quarter sine (positive) or its mirror image (negative), -1 to 1.
 float GetCosineVerticalModifier(float shape);
 
+/// The shape (-100..100, clamped) that a crossfade partner's fade of the same family takes so that
+/// the two fades' summed power stays as close to 1 as the family allows: the least-squares best
+/// over the fade of the given fade paired with the partner's (a fade-in with a fade-out over one range). The table behind
+/// them is computed once per process. Where the best partner lies at an end of the range (the
+/// family bends no further), the mapping is one-way: the opposite of that end is its own best
+/// partner, not the shape it came from.
+int GetOppositeFadeShapeValForConstantPowerCrossfade_Log(int shape);
+int GetOppositeFadeShapeValForConstantPowerCrossfade_Cosine(int shape);
+
 /// One fade: its range, direction and curve, in the positions its caller counts in (sequence
 /// samples for a waveform, clip-relative samples for a clip).
 struct FadeCurve {

@@ -33,6 +33,11 @@ UTF16String ReplaceInString(const UTF16String& text, const UTF16String& arg0);
 UTF16String ReplaceInString(const UTF16String& text, const UTF16String& arg0, const UTF16String& arg1);
 UTF16String ReplaceInString(const UTF16String& text, const UTF16String& arg0, const UTF16String& arg1,
                             const UTF16String& arg2);
+/// All ten placeholders at once; callers with fewer arguments pass empty strings for the rest.
+UTF16String ReplaceInString(const UTF16String& text, const UTF16String& arg0, const UTF16String& arg1,
+                            const UTF16String& arg2, const UTF16String& arg3, const UTF16String& arg4,
+                            const UTF16String& arg5, const UTF16String& arg6, const UTF16String& arg7,
+                            const UTF16String& arg8, const UTF16String& arg9);
 UTF16String ReplaceInString(const UTF16String& text, const UTF16String* args, size_t count);
 
 /// ASCII case folding only: other characters are left as they are.
