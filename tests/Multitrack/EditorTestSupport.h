@@ -7,6 +7,7 @@
 
 #include "hbe/AudioComponent.h"
 #include "hbe/AudioParamNormalizer.h"
+#include "zvaudiodsp/Fade.h"
 
 namespace edtest {
 
@@ -37,6 +38,50 @@ private:
             d.scale = hbe::AudioParamNormalizer::Scale::Linear;
         return d;
     }
+};
+
+} // namespace edtest
+
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+
+namespace edtest {
+
+/// An offline stereo clip (no source) over [start, end), off any track.
+inline boost::intrusive_ptr<hbe::AudioSourceSequenceClip> MakeClip(int64_t start, int64_t end, int64_t inPoint = 0)
+{
+    return hbe::AudioSourceSequenceClip::CreateClip(start, end, inPoint,
+                                                    hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), nullptr);
+}
+
+inline hbe::FadeParams Fade(int64_t begin, int64_t end, bool fadeIn, int32_t shape = 0, bool logarithmic = true,
+                            bool symmetric = true)
+{
+    hbe::FadeParams f;
+    f.beginOffset = begin;
+    f.endOffset = end;
+    f.fadeIn = fadeIn;
+    f.logarithmic = logarithmic;
+    f.shape = shape;
+    f.verticalModifier = logarithmic ? dsp::GetLogVerticalModifier(float(shape)) : dsp::GetCosineVerticalModifier(float(shape));
+    f.symmetricLink = symmetric;
+    return f;
+}
+
+/// What a clip's fades and links are, to compare before and after.
+struct ClipState {
+    hbe::FadeParams fadeIn, fadeOut;
+    hbe::AudioClip* head = nullptr;
+    hbe::AudioClip* tail = nullptr;
+    int64_t start = 0, end = 0, inPoint = 0;
+
+    static ClipState Of(const boost::intrusive_ptr<hbe::AudioClip>& c)
+    {
+        return {c->GetFadeInParams(), c->GetFadeOutParams(), c->GetHeadCrossfadeClip().get(),
+                c->GetTailCrossfadeClip().get(), c->GetStartTime(), c->GetEndTime(), c->GetContentInPoint()};
+    }
+    friend bool operator==(const ClipState&, const ClipState&) = default;
 };
 
 } // namespace edtest
