@@ -85,3 +85,46 @@ struct ClipState {
 };
 
 } // namespace edtest
+
+#include "hbe/AudioClipTrack.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvcore/threads/Threads.h"
+
+namespace edtest {
+
+/// A 48 kHz stereo sequence with two clip tracks.
+struct Session {
+    boost::intrusive_ptr<hbe::MultitrackSequence> sequence;
+    boost::intrusive_ptr<hbe::AudioClipTrack> track1, track2;
+
+    Session()
+    {
+        zvcore::threads::RegisterMainThread();
+        sequence = hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
+        track1 = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"1");
+        track2 = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"2");
+        sequence->AppendAudioClipTrack(track1);
+        sequence->AppendAudioClipTrack(track2);
+    }
+    /// A clip put on the track.
+    boost::intrusive_ptr<hbe::AudioSourceSequenceClip> Add(int64_t start, int64_t end,
+                                                            const boost::intrusive_ptr<hbe::AudioClipTrack>& track,
+                                                            int64_t inPoint = 0)
+    {
+        auto clip = MakeClip(start, end, inPoint);
+        sequence->AddAudioSourceSequenceClip(clip, track, false, true);
+        return clip;
+    }
+};
+
+/// Links a's tail with b's head, with matching fades over their overlap (a ends inside b).
+inline void Crossfade(const boost::intrusive_ptr<hbe::AudioClip>& a, const boost::intrusive_ptr<hbe::AudioClip>& b)
+{
+    const int64_t overlap = a->GetEndTime() - b->GetStartTime();
+    a->SetTailCrossfadeClip(b);
+    b->SetHeadCrossfadeClip(a);
+    a->SetFadeOutParams(Fade(a->GetDuration() - overlap, a->GetDuration(), false));
+    b->SetFadeInParams(Fade(0, overlap, true));
+}
+
+} // namespace edtest
