@@ -128,3 +128,17 @@ inline void Crossfade(const boost::intrusive_ptr<hbe::AudioClip>& a, const boost
 }
 
 } // namespace edtest
+
+namespace edtest {
+
+/// A silent stereo source of `length` samples.
+inline boost::intrusive_ptr<hbe::AudioSourceSequence> MakeSource(int64_t length)
+{
+    std::vector<float> zeros(size_t(length), 0.0f);
+    const float* channels[] = {zeros.data(), zeros.data()};
+    auto source = hbe::AudioSourceSequence::CreateEmpty(u"source", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000));
+    source->AddAudio(hbe::CreateAudioSelectionFromBuffers(0, length, 2, channels, 48000), false);
+    return source;
+}
+
+} // namespace edtest

@@ -7,6 +7,7 @@
 // times are sample positions of the sequence. Main thread.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -14,9 +15,13 @@
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
+class AudioClipTrack;
+class AudioSourceSequenceClip;
 class Clip;
+class ClipContainer;
 class ClipMove;
 class MultitrackSequence;
+class Track;
 } // namespace hbe
 namespace zvundo {
 class Action;
@@ -30,6 +35,16 @@ public:
     using ClipPtr = boost::intrusive_ptr<hbe::Clip>;
     using ClipMovePtr = boost::intrusive_ptr<hbe::ClipMove>;
     using ClipMoveList = std::vector<ClipMovePtr>;
+    using ClipList = std::vector<ClipPtr>;
+    using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+    using ClipTrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
+    /// Audio clips with the clip tracks they go to or come from.
+    using ClipTrackMap = std::map<AudioClipPtr, ClipTrackPtr>;
+    /// Clips of any kind with the containers (tracks) they come from.
+    using ClipContainerMap = std::map<ClipPtr, hbe::ClipContainer*>;
+    /// One map per region between split times: each given clip to the piece of it there.
+    using Segments = std::vector<std::map<ClipPtr, ClipPtr>>;
+    using ActionList = std::vector<ActionPtr>;
 
     static boost::intrusive_ptr<MultitrackSequenceEditor> Create(boost::intrusive_ptr<hbe::MultitrackSequence> sequence);
 
@@ -51,6 +66,47 @@ public:
     /// Clears each record's new crossfade partners that no longer overlap it as a crossfade needs
     /// (judged by a partner's new times when the list moves it too) and empties that fade.
     void UpdateCrossfadedClipsInTrimInfo(ClipMoveList moves);
+
+    // --- adding, removing, clip states and merging
+    /// Puts each clip on its track (a plain action: playback holds still around it).
+    ActionPtr CreateAddAudioSourceSequenceClipsAction(const ClipTrackMap& clips);
+    /// A playback-safe compound: the removal, then fade actions that unlink each clip's crossfade
+    /// partners (undo links them again). A track whose only clip goes loses its pre-rendered
+    /// file first.
+    ActionPtr CreateRemoveAudioSourceSequenceClipsAction(const ClipTrackMap& clips);
+    /// Takes clips of any kind off their containers.
+    ActionPtr CreateRemoveClipsAction(const ClipContainerMap& clips);
+    /// Undo gives each clip its own earlier state; a clip listed twice counts once.
+    ActionPtr CreateLockClipsAction(ClipList clips, bool lock);
+    /// Audio clips only. Switching looping off also trims each clip to its source's length from
+    /// in-point 0 (a clip whose source length is unknown keeps its times).
+    ActionPtr CreateLoopClipsAction(ClipList clips, bool loop);
+    /// Audio clips only.
+    ActionPtr CreateMuteClipsAction(ClipList clips, bool mute);
+    /// One step: the added clips, then `further` in order, then the removal. Null when all three
+    /// are empty.
+    ActionPtr CreateMergeClipsAction(const ClipTrackMap& add, const ClipTrackMap& remove, const ActionList& further);
+
+    // --- splitting, razoring and lifting
+    /// Splits the clip at `time` (strictly inside it): the clip ends there and a copy of it from
+    /// there on is added, its content continuing; `gapLength` opens a gap before the right part
+    /// (or, with `closeGap`, takes it out of the right part), `shiftRightPart` moves the whole
+    /// right part later by it instead. Fades and a tail crossfade go with the right part. The
+    /// right part (not in the sequence until the action runs) comes out in `rightPart`; null for a
+    /// clip that is not an audio source sequence clip, which is only trimmed. The copy and the
+    /// crossfade partner's link to it are set up at once.
+    ActionPtr CreateSplitClipAction(const ClipPtr& clip, const boost::intrusive_ptr<hbe::Track>& track, int64_t time,
+                                    int64_t gapLength, AudioClipPtr& rightPart, bool closeGap, bool shiftRightPart);
+    /// Splits every clip at every time (ascending) inside it. `segments` gets one map per region
+    /// (times + 1); null and empty segments when nothing was split.
+    ActionPtr CreateSplitClipsAction(const ClipList& clips, const std::vector<int64_t>& times, Segments& segments);
+    /// The razor: the clips split at one time.
+    ActionPtr CreateRazorAction(const ClipList& clips, int64_t time, Segments& segments);
+    /// Takes [start, start + length) out of the clip: a head or tail trim, a split around it, or
+    /// the removal of a clip it covers (`removed`). `touched` gets the clips it changes (a split:
+    /// the clip, then its right part).
+    ActionPtr CreateLiftAction(const ClipPtr& clip, int64_t start, int64_t length, ClipList& touched, bool& removed,
+                               bool closeGap);
 
 private:
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;
