@@ -14,6 +14,7 @@
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
+#include "Undo/UndoSignals.h"
 #include "hbe/ClipMove.h"
 #include "zvplayer/Player.h"
 #include "zvundo/MultiAction.h"
@@ -114,6 +115,22 @@ TEST_F(EditorPlayback, PlainCompoundsHoldPlaybackStill)
         EXPECT_EQ(state, Player::kState_Paused);
     EXPECT_EQ(player_->GetState(), Player::kState_Playing) << "and lets it go on afterwards";
     EXPECT_EQ(document_->GetUndoer()->size(), 2u) << "one step, the history's own first entry beside it";
+}
+
+TEST_F(EditorPlayback, MovingATrackPlaysOnInsertingOneDoesNot)
+{
+    // Heard just before each action runs, after the document's own handler.
+    boost::signals2::scoped_connection before = document_->GetUndoer()->GetBeforeUndoRedoSignal().connect(
+        [this](boost::intrusive_ptr<zvundo::Action>, bool) { during_.push_back(player_->GetState()); });
+    auto editor = app::MultitrackSequenceEditor::Create(session_.sequence);
+    Post(editor->CreateMoveAudioTrackAction(session_.track1, 2));
+    EXPECT_TRUE(KeptPlaying()) << "move";
+    Post(editor->CreateInsertAudioClipTrackAction(
+        hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"new"), 1));
+    ASSERT_EQ(during_.size(), 3u);
+    for (Player::State state : during_)
+        EXPECT_EQ(state, Player::kState_Paused);
+    EXPECT_EQ(player_->GetState(), Player::kState_Playing) << "playing again after the change";
 }
 
 } // namespace

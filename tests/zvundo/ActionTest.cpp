@@ -87,6 +87,9 @@ TEST(MultiAction, RedoesInOrderAndUndoesInReverse)
     EXPECT_EQ(multi->size(), 2u);
     EXPECT_FALSE(multi->empty());
     EXPECT_EQ(thing->value, 0) << "adding performs nothing";
+    ASSERT_TRUE(multi->GetAction(1));
+    EXPECT_NE(multi->GetAction(0), multi->GetAction(1)) << "the children in the order added";
+    EXPECT_FALSE(multi->GetAction(2));
 
     multi->Redo();
     EXPECT_EQ(thing->value, 2);

@@ -17,17 +17,23 @@
 namespace hbe {
 class AudioClipTrack;
 class AudioSourceSequenceClip;
+class AudioTrack;
+class BusTrack;
 class Clip;
 class ClipContainer;
 class ClipMove;
 class MultitrackSequence;
 class Track;
+class VideoClip;
+class VideoClipTrack;
 } // namespace hbe
 namespace zvundo {
 class Action;
 }
 
 namespace app {
+
+class ClipGroup;
 
 class MultitrackSequenceEditor : public zvcore::utility::RefCountedObject {
 public:
@@ -107,6 +113,46 @@ public:
     /// the clip, then its right part).
     ActionPtr CreateLiftAction(const ClipPtr& clip, int64_t start, int64_t length, ClipList& touched, bool& removed,
                                bool closeGap);
+
+    // --- copies and unique clips. The caller makes the clips (and a unique clip's own audio).
+    /// Places the new clips of the records at once (they are not in the sequence yet), then a
+    /// playback-safe compound adds the audio source sequence clips bound for clip tracks with
+    /// their fade actions. `unique` names it as a copy to unique clips.
+    ActionPtr CreateCopyClipsAction(const ClipMoveList& moves, bool unique);
+    /// Adds clips whose audio was made unique; null for none.
+    ActionPtr CreateCopyToUniqueClipsAction(const ClipTrackMap& clips);
+    /// Swaps the clip for its unique copy in place: the same track, crossfade partners, fades and
+    /// group (which may be null). Playback holds still around it.
+    ActionPtr CreateConvertToUniqueClipAction(const AudioClipPtr& replaced, const AudioClipPtr& unique,
+                                              const boost::intrusive_ptr<ClipGroup>& group);
+
+    // --- tracks. Indexes are real indexes of the audio track group. Inserting a new track keeps
+    // its id; a duplicate (insert flag false) gets a new one. Undoing a removal puts the track
+    // back with its id. Only moving a track is playback-safe.
+    ActionPtr CreateInsertAudioClipTrackAction(const ClipTrackPtr& track, int index);
+    /// Appends below the last clip track; undo removes it where the redo put it.
+    ActionPtr CreateAppendAudioClipTrackAction(const ClipTrackPtr& track);
+    ActionPtr CreateDuplicateAudioClipTrackAction(const ClipTrackPtr& track, int index);
+    ActionPtr CreateRemoveAudioClipTrackAction(const ClipTrackPtr& track);
+    ActionPtr CreateInsertBusTrackAction(const boost::intrusive_ptr<hbe::BusTrack>& bus, int index);
+    ActionPtr CreateDuplicateBusTrackAction(const boost::intrusive_ptr<hbe::BusTrack>& bus, int index);
+    ActionPtr CreateRemoveBusTrackAction(const boost::intrusive_ptr<hbe::BusTrack>& bus);
+    ActionPtr CreateMoveAudioTrackAction(const boost::intrusive_ptr<hbe::AudioTrack>& track, int index);
+    /// Routes the track to the bus or master with that id.
+    ActionPtr CreateAssignAudioTrackOutputAction(const boost::intrusive_ptr<hbe::AudioTrack>& track,
+                                                 int outputTrackID);
+    /// The new track of a bounce, inserted as a new clip track.
+    ActionPtr CreateBounceToTrackAction(const ClipTrackPtr& track, int index);
+    /// The new track of a speech alignment, inserted as a new clip track.
+    ActionPtr CreateAlignClipsWithVoxmatchAction(const ClipTrackPtr& track, int index);
+    /// The video reference track is video track 0: a new one takes the place of the one there.
+    ActionPtr CreateInsertVideoReferenceTrackAction(const boost::intrusive_ptr<hbe::VideoClipTrack>& track);
+    ActionPtr CreateRemoveVideoReferenceTrackAction(const boost::intrusive_ptr<hbe::VideoClipTrack>& track);
+    /// One step: the track's insertion as the reference track, then the clip on it.
+    ActionPtr CreateAddVideoReferenceClipAction(const boost::intrusive_ptr<hbe::VideoClipTrack>& track,
+                                                const boost::intrusive_ptr<hbe::VideoClip>& clip);
+    ActionPtr CreateRemoveVideoReferenceClipAction(const boost::intrusive_ptr<hbe::VideoClipTrack>& track,
+                                                   const boost::intrusive_ptr<hbe::VideoClip>& clip);
 
 private:
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;

@@ -26,6 +26,11 @@ public:
 
     bool empty() const { return actions_.empty(); }
     size_t size() const { return actions_.size(); }
+    /// The child at `index` in the order added; null past the end.
+    boost::intrusive_ptr<Action> GetAction(size_t index) const
+    {
+        return index < actions_.size() ? actions_[index] : nullptr;
+    }
 
 protected:
     void RedoSelf() override;
