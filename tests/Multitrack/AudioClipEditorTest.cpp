@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "EditorTestSupport.h"
 #include "Multitrack/AudioClipActions.h"
 #include "Multitrack/AudioClipEditor.h"
+#include "SessionTestSupport.h"
 #include "Undo/HistoryActionTypes.h"
+#include "hbe/AudioGainComp.h"
+#include "hbe/AudioHvComp.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hvc/components/ComponentIDs.h"
 #include "zvaudiodsp/Fade.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 #include "zvundo/Action.h"
+#include "zvundo/MultiAction.h"
 
 namespace {
 
@@ -217,6 +225,81 @@ TEST(AudioClipEditor, AutoCrossfadePermissionAndSourceChannels)
     EXPECT_EQ(clip->GetPartialSourceChannels(), std::vector<int64_t>{1});
     routing->Undo();
     EXPECT_TRUE(clip->GetPartialSourceChannels().empty());
+}
+
+
+hvc::KeyframeContainer& Keys(const boost::intrusive_ptr<hbe::AudioComponent>& component, int index)
+{
+    return component->GetAudioParams()->GetAudioParam(index)->GetKeyframeContainer();
+}
+
+TEST(AudioClipEditor, StretchKeyframesMovesEveryKeyframeOfEveryComponent)
+{
+    ClipPtr clip = MakeClip(0, 48000);
+    auto editor = AudioClipEditor::Create(clip);
+    EXPECT_FALSE(editor->CreateStretchClipKeyframesAction(1.0, 2.0)) << "no keyframes anywhere";
+
+    // Keyframes on the gain's volume and pan, and on an effect in slot 2 of the clip's rack.
+    const boost::intrusive_ptr<hbe::AudioComponent> gain = clip->GetVolumeComp();
+    Keys(gain, hbe::AudioGainComp::kVolume).SetKeyframes({{0.25f, 0}, {0.5f, 1000, true}, {0.75f, 3001, false, true}});
+    Keys(gain, hbe::AudioGainComp::kPan).SetKeyframes({{0.5f, 2000}});
+    boost::intrusive_ptr<hbe::AudioComponent> effect = hbe::AudioHvComp::Create(
+        zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(hvc::components::kStretchComponentID));
+    ASSERT_TRUE(effect && effect->GetAudioParams());
+    clip->GetOrCreateAudioHvCompRack()->SetSlotInfo(2, {boost::static_pointer_cast<hbe::AudioHvComp>(effect)});
+    Keys(effect, 0).SetKeyframes({{0.1f, 500}});
+
+    auto action = editor->CreateStretchClipKeyframesAction(1.0, 2.0);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->GetActionString(), u"Stretch Keyframes");
+    EXPECT_EQ(action->GetActionType(), app::kHistoryActionType_MuteClips);
+    EXPECT_EQ(dynamic_cast<zvundo::MultiAction&>(*action).size(), 3u) << "one per parameter with keyframes";
+    EXPECT_EQ(Keys(gain, 0).GetKeyframes().begin()->GetTime(), 0) << "built, not run";
+
+    action->Redo();
+    const hvc::KeyframeSet volume{{0.25f, 0}, {0.5f, 2000, true}, {0.75f, 6002, false, true}};
+    const auto got = Keys(gain, 0).GetKeyframes();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), volume.begin(), volume.end())) << "times only: values, flags kept";
+    EXPECT_EQ(Keys(gain, 1).GetKeyframes().begin()->GetTime(), 4000);
+    EXPECT_EQ(Keys(effect, 0).GetKeyframes().begin()->GetTime(), 1000);
+    action->Undo();
+    EXPECT_EQ(Keys(gain, 0).GetKeyframes().rbegin()->GetTime(), 3001);
+    EXPECT_EQ(Keys(effect, 0).GetKeyframes().begin()->GetTime(), 500);
+
+    // The ratios are not compared.
+    EXPECT_TRUE(editor->CreateStretchClipKeyframesAction(1.5, 1.5));
+}
+
+// Reaches the document's component synchronisation, which its own commands call.
+class SyncingSession : public app::MultitrackDocument {
+public:
+    SyncingSession() : MultitrackDocument(new app::AssetSpecifier(u"/s/Sync.hvsx"), 48000, zvmediatypes::CreateStereoChannelLayout()) {}
+    using MultitrackDocument::SyncParametersOnClip;
+};
+
+TEST(MultitrackDocument, SyncParametersOnClipFollowsAnEmptyContainersDefault)
+{
+    zvcore::threads::RegisterMainThread();
+    boost::intrusive_ptr<SyncingSession> session(new SyncingSession);
+    ClipPtr clip = MakeClip(0, 1000);
+    const boost::intrusive_ptr<hbe::AudioComponent> gain = clip->GetVolumeComp();
+
+    // No keyframes: the volume takes the default, from the container's 0..1 to its plain 0..4.
+    Keys(gain, 0).SetDefaultValue(0.5f);
+    gain->SetParam(0, 3.0f);
+    session->SyncParametersOnClip(clip, hbe::kComponentSlot_ClipGain);
+    EXPECT_FLOAT_EQ(gain->GetParam(0), 2.0f);
+
+    // With keyframes the value stays.
+    Keys(gain, 0).SetKeyframes({{0.25f, 10}});
+    gain->SetParam(0, 3.0f);
+    session->SyncParametersOnClip(clip, hbe::kComponentSlot_ClipGain);
+    EXPECT_FLOAT_EQ(gain->GetParam(0), 3.0f);
+
+    // An empty slot, no clip: nothing happens.
+    session->SyncParametersOnClip(clip, hbe::ComponentSlot(5));
+    session->SyncParametersOnClip(nullptr, hbe::kComponentSlot_ClipGain);
+    EXPECT_FLOAT_EQ(gain->GetParam(0), 3.0f);
 }
 
 } // namespace

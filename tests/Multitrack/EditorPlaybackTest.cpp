@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "SessionTestSupport.h"
 #include "Multitrack/AudioClipActions.h"
 #include "Multitrack/AudioClipEditor.h"
 #include "Multitrack/AudioComponentEditor.h"
@@ -54,9 +55,9 @@ protected:
         return kept;
     }
 
-    edtest::Session session_;
+    sessiontest::SessionPtr document_ = sessiontest::NewSession(48000);
+    edtest::Session session_{document_->GetMultitrackSequence()};
     boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip_ = session_.Add(1000, 5000, session_.track1);
-    boost::intrusive_ptr<app::MultitrackDocument> document_ = new app::MultitrackDocument(nullptr);
     boost::intrusive_ptr<Player> player_ = Player::Create();
     std::vector<Player::State> during_;
     boost::signals2::connection connection_;
@@ -72,6 +73,13 @@ TEST_F(EditorPlayback, SafeActionsKeepPlaying)
     EXPECT_TRUE(KeptPlaying()) << "fade-out";
     Post(new app::SetSourceChannelRoutingAction(u"Route", clip_, {}, {1}, false));
     EXPECT_TRUE(KeptPlaying()) << "routing";
+    {
+        // The permission fires nothing of the clip's: heard before the action runs instead.
+        boost::signals2::scoped_connection before = document_->GetUndoer()->GetBeforeUndoRedoSignal().connect(
+            [this](boost::intrusive_ptr<zvundo::Action>, bool) { during_.push_back(player_->GetState()); });
+        Post(clipEditor->CreateSetAutoCrossfadeAllowedAction(false));
+        EXPECT_TRUE(KeptPlaying()) << "automatic crossfades";
+    }
 
     auto editor = app::MultitrackSequenceEditor::Create(session_.sequence);
     boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip_, session_.track1));
@@ -114,7 +122,10 @@ TEST_F(EditorPlayback, PlainCompoundsHoldPlaybackStill)
     for (Player::State state : during_)
         EXPECT_EQ(state, Player::kState_Paused);
     EXPECT_EQ(player_->GetState(), Player::kState_Playing) << "and lets it go on afterwards";
-    EXPECT_EQ(document_->GetUndoer()->size(), 2u) << "one step, the history's own first entry beside it";
+    const size_t entries = document_->GetUndoer()->size();
+    ASSERT_TRUE(document_->GetUndoer()->Undo());
+    EXPECT_EQ(session_.sequence->TrackForClip(clip_), session_.track1) << "undone as one step";
+    EXPECT_EQ(document_->GetUndoer()->size(), entries);
 }
 
 TEST_F(EditorPlayback, MovingATrackPlaysOnInsertingOneDoesNot)

@@ -1,6 +1,7 @@
 #pragma once
 // Small model fixtures for the editor tests: a component with plain and normalised parameters.
 
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -97,10 +98,13 @@ struct Session {
     boost::intrusive_ptr<hbe::MultitrackSequence> sequence;
     boost::intrusive_ptr<hbe::AudioClipTrack> track1, track2;
 
-    Session()
+    Session() : Session(nullptr) {}
+    /// Two new clip tracks on the given sequence (null: a new one).
+    explicit Session(boost::intrusive_ptr<hbe::MultitrackSequence> existing) : sequence(std::move(existing))
     {
         zvcore::threads::RegisterMainThread();
-        sequence = hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
+        if (!sequence)
+            sequence = hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
         track1 = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"1");
         track2 = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"2");
         sequence->AppendAudioClipTrack(track1);

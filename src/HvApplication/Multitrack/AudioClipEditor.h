@@ -35,6 +35,11 @@ public:
     ActionPtr CreateSetFadeOutAction(const hbe::FadeParams& oldFade, const hbe::FadeParams& newFade,
                                      const ClipPtr& oldPartner, const ClipPtr& newPartner, bool mergeable);
     ActionPtr CreateSetAutoCrossfadeAllowedAction(bool allowed);
+    /// One keyframe action per parameter that holds keyframes, in every component the clip holds
+    /// (its gain first, then its rack's effects in slot order), with the times brought from the
+    /// old stretch ratio to the new one (values and flags kept); null when the clip has no
+    /// keyframes. The ratios are not compared: equal ones still give the actions.
+    ActionPtr CreateStretchClipKeyframesAction(double oldRatio, double newRatio);
 
     /// The untranslated name keys of the fade actions.
     static const char* GetFadeInDescription();

@@ -24,6 +24,7 @@
 //   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips
 //   MultitrackDocumentStretch.cpp      stretch renders of clips
 //   MultitrackDocumentGroups.cpp       clip groups
+//   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 
 #include <cstdint>
 #include <map>
@@ -44,6 +45,7 @@
 #include "Multitrack/SignalConnectionMap.h"
 #include "Racks/EffectsRackContext.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/ComponentSlot.h"
 #include "hbe/FadeParams.h"
 #include "hbe/MetronomeSoundType.h"
 #include "hbe/pliox/AudioSampleType.h"
@@ -54,6 +56,7 @@
 
 namespace hbe {
 class AsyncOperation;
+class AudioClip;
 class AudioClipTrack;
 class AudioHvCompRack;
 class AudioSourceSequenceClip;
@@ -324,6 +327,12 @@ protected:
     /// What an offline render does first: the player stops, and its software input monitoring
     /// goes off until ResetMultitrackRenderer switches it back on.
     void StopPlayerForOfflineRender();
+
+    // --- the parameters of clips' components
+    /// Puts parameter 0 of the clip's component in the slot back to its keyframe container's
+    /// default (a plain value, through the parameter's normaliser) when the container holds no
+    /// keyframes; with keyframes, or without such a component or parameter, nothing changes.
+    void SyncParametersOnClip(const boost::intrusive_ptr<hbe::AudioClip>& clip, hbe::ComponentSlot slot);
 
 private:
     // Lets the tests put in place the work that other commands start (pre-renders, conforms).

@@ -4,7 +4,12 @@
 
 #include "Localization/LocString.h"
 #include "Multitrack/AudioClipActions.h"
+#include "Multitrack/AudioComponentEditor.h"
+#include "Undo/HistoryActionTypes.h"
+#include "hbe/AudioComponent.h"
 #include "hbe/Clip.h"
+#include "hbe/StretchParameters.h"
+#include "zvundo/MultiAction.h"
 
 namespace app {
 
@@ -47,6 +52,34 @@ AudioClipEditor::ActionPtr AudioClipEditor::CreateSetAutoCrossfadeAllowedAction(
     const char* key = allowed ? "$$$/app/AudioClipEditor/AutoCrossfadesEnabled=Clip Automatic Crossfades Enabled"
                               : "$$$/app/AudioClipEditor/AutoCrossfadesDisabled=Clip Automatic Crossfades Disabled";
     return new SetAutoCrossfadeAllowedAction(GetLocString(key), mClip, allowed);
+}
+
+AudioClipEditor::ActionPtr AudioClipEditor::CreateStretchClipKeyframesAction(double oldRatio, double newRatio)
+{
+    if (!mClip)
+        return nullptr;
+    boost::intrusive_ptr<zvundo::MultiAction> compound(
+        new zvundo::MultiAction(GetLocString("$$$/app/AudioClipEditor/StretchKeyframes=Stretch Keyframes")));
+    compound->SetActionType(kHistoryActionType_MuteClips);
+    for (hbe::ComponentSlot slot : mClip->GetComponentSlots()) {
+        boost::intrusive_ptr<hbe::AudioComponent> component = mClip->GetComponent(slot);
+        if (!component)
+            continue;
+        boost::intrusive_ptr<AudioComponentEditor> editor = AudioComponentEditor::Create(component);
+        for (const auto& [index, container] : component->GetAllNonEmptyKeyframes()) {
+            const hvc::KeyframeSet keyframes = container.GetKeyframes();
+            hvc::KeyframeSet stretched;
+            for (hvc::KeyframeBase<float> keyframe : keyframes) {
+                keyframe.SetTime(hbe::UpdateValueFromStretchRatioChange(keyframe.GetTime(), oldRatio, newRatio));
+                stretched.insert(stretched.end(), keyframe);
+            }
+            compound->AddAction(editor->CreateSetKeyframesAction(kDeleteKeyframesDescription, false, int(index),
+                                                                 keyframes, stretched));
+        }
+    }
+    if (compound->empty())
+        return nullptr;
+    return compound;
 }
 
 } // namespace app
