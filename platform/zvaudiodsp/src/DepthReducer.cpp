@@ -81,6 +81,16 @@ double ShapingFraction(DitherShaping shaping)
 
 } // namespace
 
+// Vector code where the processor rounds down in one instruction; the same results either way.
+__attribute__((target_clones("sse4.1", "default"))) void Requantize(int bitDepth, const float* in, float* out,
+                                                                    size_t count)
+{
+    const double scale = std::ldexp(1.0, bitDepth - 1);
+    const double lowest = -scale, highest = scale - 1.0, unit = 1.0 / scale;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = float(std::clamp(std::floor(double(in[i]) * scale + 0.5), lowest, highest) * unit);
+}
+
 struct DepthReducer::Impl {
     DepthReductionSettings settings;
     bool passThrough = false;
@@ -188,6 +198,11 @@ void DepthReducer::Process(const float* in, float* out, size_t count)
         return;
     }
     const bool shaping = !d.taps.empty();
+    if (!shaping && !d.settings.dither) {
+        // Held silence is 0 either way.
+        Requantize(d.settings.bitDepth, in, out, count);
+        return;
+    }
     const double unit = 1.0 / d.scale;
     const int64_t hold = d.settings.silenceHold;
     for (size_t i = 0; i < count; ++i) {

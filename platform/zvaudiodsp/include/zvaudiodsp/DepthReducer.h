@@ -34,6 +34,11 @@ struct DepthReductionSettings {
     int64_t silenceHold = -1;
 };
 
+/// What a reducer without dither and without noise shaping makes of the samples, which needs no
+/// state: each sample on the nearest step of the grid of `bitDepth` bits (2 to 24; halves
+/// upwards), clipped at full scale. in and out may be the same.
+void Requantize(int bitDepth, const float* in, float* out, size_t count);
+
 class DepthReducer {
 public:
     /// Throws std::invalid_argument for a depth, PDF or shaping it does not know, or shaping
