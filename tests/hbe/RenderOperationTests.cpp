@@ -28,6 +28,7 @@
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
 #include "zvaudiodsp/Fade.h"
+#include "zvcore/proplist/PropList.h"
 #include "zvcore/threads/Gate.h"
 
 using namespace hbe;
@@ -494,8 +495,17 @@ TEST_F(RenderOperations, ACancelKeepsTheContiguousPrefix)
     auto s =
         AudioSourceSequence::Create(u"gated", CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
     ASSERT_TRUE(s);
-    boost::intrusive_ptr<InvertRenderOperation> op(new InvertRenderOperation(
-        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<int>{0}), 0, s->GetDuration(), false));
+    // A fade over the whole length: it reads and renders every block (an invert would be applied as
+    // the audio is read, rendering nothing).
+    FadeParams fade;
+    fade.endOffset = s->GetDuration();
+    fade.fadeIn = false;
+    fade.logarithmic = false;
+    fade.verticalModifier = dsp::GetCosineVerticalModifier(0.0f);
+    auto copy = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+    copy->SetFadeParams(fade);
+    boost::intrusive_ptr<AudioFadeRenderOperation> op(
+        new AudioFadeRenderOperation(u"", u"", copy, s->GetAudioSourceChannelGroup(std::vector<int>{0})));
     bool finished = false;
     op->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { finished = true; }, 50);
     ASSERT_TRUE(AsyncQueueManager::Queue(op, AsyncQueueManager::kQueue_Normal));
@@ -512,6 +522,89 @@ TEST_F(RenderOperations, ACancelKeepsTheContiguousPrefix)
     const AudioSelection audio = AudioOf(*op);
     const std::vector<float> v = Samples(audio.at(0));
     ASSERT_EQ(int64_t(v.size()), kept);
+    const dsp::FadeCurve curve = GetFadeCurve(fade);
     for (int64_t i = 0; i < kept; i += 1021)
-        ASSERT_EQ(v[size_t(i)], -GatedReader::Value(i)) << i;
+        ASSERT_NEAR(v[size_t(i)], GatedReader::Value(i) * dsp::GetFadeGain(curve, i), 1e-6) << i;
+}
+
+TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
+{
+    // A file's audio with a stretch of silence; invert and normalize (with a DC shift, so silence
+    // does not stay silence) make their samples as they are read from it.
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const std::string path = (dir / "source.wav").string();
+    {
+        auto made = hbetest::MakeSequence(2, n);
+        ASSERT_TRUE(made->RemoveAudio(1000, 3000, false));
+        ASSERT_TRUE(WriteAudioFile(path, *made, 0, -1, AudioFileWriteSettings{}));
+    }
+    auto reader = MediaReader::OpenAudioFile(path);
+    auto s = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
+    ASSERT_TRUE(s);
+    const auto group = s->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
+    const std::vector<float> in[2] = {hbetest::Samples(*s, 0), hbetest::Samples(*s, 1)};
+
+    boost::intrusive_ptr<AsyncSequenceRenderOperation> ops[] = {
+        new InvertRenderOperation(u"", u"", s, group, 0, n, false),
+        new NormalizeRenderOperation(u"", u"", s, group, 0, n, true, 50, true, 10, false, false),
+    };
+    for (size_t k = 0; k < std::size(ops); ++k) {
+        SCOPED_TRACE(k ? "normalize" : "invert");
+        ASSERT_TRUE(RunQueued(ops[k]));
+        ASSERT_EQ(ops[k]->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        auto result = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+        ASSERT_TRUE(result->ReplaceAudio(AudioOf(*ops[k])));
+        std::vector<float> out[2] = {hbetest::Samples(*result, 0), hbetest::Samples(*result, 1)};
+        for (int c = 0; c < 2; ++c) {
+            if (k == 0) {
+                for (int64_t i = 0; i < n; ++i)
+                    ASSERT_EQ(out[c][size_t(i)], -in[c][size_t(i)]) << c << " " << i;
+            } else {
+                // The silence became the shift; the rest is one gain and that shift.
+                const float shift = out[c][1500];
+                EXPECT_NE(shift, 0.0f);
+                for (int64_t i = 1000; i < 3000; ++i)
+                    ASSERT_EQ(out[c][size_t(i)], shift) << i;
+                // Estimated from one sample: a loose bound.
+                const double gain = (double(out[c][5000]) - shift) / in[c][5000];
+                for (int64_t i = 3000; i < n; i += 97)
+                    ASSERT_NEAR(out[c][size_t(i)], in[c][size_t(i)] * gain + shift, 1e-5) << i;
+            }
+        }
+
+        // Recovered from references with the same bits.
+        zvcore::proplist::PropList list;
+        result->SerializeOut(list);
+        zvcore::UTF16String error;
+        auto back = AudioSourceSequence::CreateFromSerialized(list, &error);
+        ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(hbetest::Samples(*back, c), out[c]);
+
+        // Peaks over ranges in the silence, across its ends and over whole blocks agree with the samples.
+        result->TryRescanPeak(false);
+        ASSERT_TRUE(asynctest::PumpUntil([&] { return !result->IsGeneratingPeaks(); }));
+        const std::pair<int64_t, int64_t> ranges[] = {{1200, 1300}, {900, 3100}, {0, n}, {kUnit - 5, 2 * kUnit + 7}};
+        for (int c = 0; c < 2; ++c)
+            for (const auto& [from, to] : ranges) {
+                float lo = 0, hi = 0;
+                ASSERT_TRUE(result->GetPeakMinMax(c, from, to, lo, hi));
+                const auto [a, b] = std::minmax_element(out[c].begin() + from, out[c].begin() + to);
+                EXPECT_EQ(lo, *a) << c << " " << from;
+                EXPECT_EQ(hi, *b) << c << " " << from;
+            }
+
+        // A damaged transform is refused, not guessed.
+        zvcore::proplist::PropList* channel = list.GetSubList("Channels")->GetSubList("0");
+        std::vector<int32_t> kinds;
+        if (channel->GetValue("Transform", kinds)) {
+            std::fill(kinds.begin(), kinds.end(), 7);
+            channel->SetValue("Transform", kinds);
+            EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(list, &error));
+            EXPECT_NE(zvcore::UTF16to8(error).find("cannot be recovered"), std::string::npos);
+        } else {
+            ADD_FAILURE() << "no transforms were written";
+        }
+    }
 }

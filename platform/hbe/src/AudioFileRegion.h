@@ -3,6 +3,7 @@
 // samples, all channels in one allocation, are read on the first request of any of its blocks and
 // kept while the block cache keeps them (or for good, for audio that could not be written to a
 // file). Shared through std::shared_ptr so that a file's list of its regions can hold them weakly.
+// A derived region has no file: its one channel is made from another block's samples when read.
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "BlockTransform.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/afs/VirtualAudioFile.h"
 
@@ -59,6 +61,23 @@ public:
     /// A region without a file whose samples (channel after channel) stay in memory.
     static std::shared_ptr<AudioFileRegion> InMemory(std::shared_ptr<float[]> data, int64_t length, int channels);
 
+    /// Where a derived region's samples come from: the source's samples (silence for a null
+    /// block) changed by the transform.
+    struct Derivation {
+        AudioBlockReference source;
+        detail::BlockTransform transform;
+    };
+    /// A block of one channel, `source.length` long, derived from the source: its samples are made
+    /// when read and kept by the cache as a file's are.
+    static boost::intrusive_ptr<AudioSourceBlock> Derived(const AudioBlockReference& source,
+                                                          const detail::BlockTransform& transform);
+    /// Null unless the region is derived.
+    const Derivation* GetDerivation() const { return derived_.get(); }
+    /// The derivation of the block's region, null unless it is derived.
+    static const Derivation* DerivationOf(const AudioSourceBlock& block) { return block.region_->GetDerivation(); }
+    /// Whether the block's samples lie in a file (neither derived nor kept only in memory).
+    static bool LiesInFile(const AudioSourceBlock& block) { return block.region_->GetFile() != nullptr; }
+
     /// One block per channel over the whole region.
     std::vector<boost::intrusive_ptr<AudioSourceBlock>> MakeBlocks(const std::shared_ptr<AudioFileRegion>& self) const;
 
@@ -93,6 +112,7 @@ private:
     int64_t length_;
     int channels_;
     bool permanent_ = false; // in memory for good: not in the cache
+    std::unique_ptr<const Derivation> derived_;
     mutable std::mutex mutex_;
     std::shared_ptr<float[]> data_;
     // The samples the cache let go while a reader still held them.

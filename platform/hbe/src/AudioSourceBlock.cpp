@@ -220,6 +220,14 @@ std::shared_ptr<AudioFileRegion> AudioFileRegion::InMemory(std::shared_ptr<float
     return region;
 }
 
+boost::intrusive_ptr<AudioSourceBlock> AudioFileRegion::Derived(const AudioBlockReference& source,
+                                                              const detail::BlockTransform& transform)
+{
+    auto region = std::make_shared<AudioFileRegion>(nullptr, 0, source.length, 1);
+    region->derived_ = std::make_unique<const Derivation>(Derivation{source, transform});
+    return new AudioSourceBlock(source.length, region, 0);
+}
+
 std::vector<boost::intrusive_ptr<AudioSourceBlock>> AudioFileRegion::MakeBlocks(
     const std::shared_ptr<AudioFileRegion>& self) const
 {
@@ -236,6 +244,17 @@ bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_ord
 std::shared_ptr<float[]> AudioFileRegion::Load()
 {
     auto data = Allocate(size_t(length_) * size_t(channels_));
+    if (derived_) {
+        const AudioBlockReference& source = derived_->source;
+        if (source.block) {
+            const BlockSamples samples = source.block->GetSamples();
+            derived_->transform.Apply(samples.data() + source.offset, data.get(), length_);
+        } else {
+            std::fill_n(data.get(), length_, 0.0f);
+            derived_->transform.Apply(data.get(), data.get(), length_);
+        }
+        return data;
+    }
     std::vector<float*> planes;
     for (int c = 0; c < channels_; ++c)
         planes.push_back(data.get() + size_t(c) * size_t(length_));
@@ -251,19 +270,26 @@ BlockSamples AudioFileRegion::Pin(int channel)
         BlockCache::Instance().MakeRoom(Bytes());
     std::shared_ptr<float[]> data;
     bool hit = true, read = false;
-    {
+    for (bool done = false; !done;) {
+        // A derived region reads its source outside its lock, as that read may make room.
+        std::shared_ptr<float[]> made;
+        if (derived_ && !IsResident())
+            made = Load();
         std::lock_guard lock(mutex_);
         if (!data_) {
             hit = false;
             data_ = released_.lock();
             if (!data_) {
-                data_ = Load();
+                if (derived_ && !made)
+                    continue; // let go between the check and the lock: make it again
+                data_ = made ? std::move(made) : Load();
                 read = true;
             }
             released_.reset();
             resident_.store(true, std::memory_order_release);
         }
         data = data_;
+        done = true;
     }
     if (!permanent_) {
         if (hit)

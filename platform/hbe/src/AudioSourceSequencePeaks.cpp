@@ -238,10 +238,17 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
     for (int c = 0; c < GetChannelCount(); ++c) {
         Channel(c).impl_->run.ForEachPiece(0, duration_, [&](const RunPiece& piece) {
             const AudioFileRegion* region = piece.block ? piece.block->region_.get() : nullptr;
+            // Derived audio has the peaks of its source, transformed.
+            const AudioFileRegion::Derivation* derivation = region ? region->GetDerivation() : nullptr;
+            int64_t at = piece.offset;
+            if (derivation && derivation->source.block) {
+                at += derivation->source.offset;
+                region = derivation->source.block->region_.get();
+            }
             if (piece.extent)
                 want(piece.extent->GetFile(), piece.offset, piece.offset + piece.length);
             else if (region && region->GetFile())
-                want(region->GetFile(), region->GetStart() + piece.offset, region->GetStart() + piece.offset + piece.length);
+                want(region->GetFile(), region->GetStart() + at, region->GetStart() + at + piece.length);
         });
     }
     const bool loadSourcePeaks = state_->source && !force;
@@ -381,6 +388,29 @@ bool AudioSourceSequence::GetPeakMinMax(int channel, int64_t from, int64_t to, f
         if (!piece.block && !piece.extent) {
             acc.min = std::min(acc.min, 0.0f);
             acc.max = std::max(acc.max, 0.0f);
+            return;
+        }
+        // Derived from a file's audio: its source's peaks, transformed (each transform keeps or
+        // reverses the order of the samples); the parts of cells from the samples themselves.
+        const AudioFileRegion::Derivation* derivation = region ? region->GetDerivation() : nullptr;
+        const AudioFileRegion* source =
+            derivation && derivation->source.block ? derivation->source.block->region_.get() : nullptr;
+        if (source && source->GetFile()) {
+            const int64_t a = source->GetStart() + derivation->source.offset + piece.offset;
+            pk::Peak part{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+            rest.clear();
+            detail::VirtualFileAccess::Of(*source->GetFile())
+                .peaks->Combine(derivation->source.block->channel_, a, a + piece.length, part, rest);
+            if (part.min <= part.max) {
+                derivation->transform.ApplyToRange(part.min, part.max);
+                acc.min = std::min(acc.min, part.min);
+                acc.max = std::max(acc.max, part.max);
+            }
+            if (!rest.empty()) {
+                BlockSamples samples = piece.block->GetSamples();
+                for (const auto& [x, y] : rest)
+                    take(samples.data() + piece.offset + (x - a), y - x);
+            }
             return;
         }
         if (region && !region->GetFile()) {

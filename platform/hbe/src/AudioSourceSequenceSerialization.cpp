@@ -5,9 +5,11 @@
 // and the files.
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "AudioFileRegion.h"
+#include "BlockTransform.h"
 #include "AudioSourceChannelImpl.h"
 #include "AudioSourceSequenceState.h"
 #include "SoundFileSupport.h"
@@ -22,9 +24,10 @@ namespace hbe {
 
 namespace {
 
-// 3: sources are serialized files (media files with their identity, temporary files).
+// 3: sources are serialized files (media files with their identity, temporary files). A channel
+// with derived audio adds the transforms of its references (older readers refuse such a list).
 constexpr int32_t kVersion = 3;
-enum RefKind : int32_t { kSilence = 0, kFile = 1, kMemory = 2 };
+enum RefKind : int32_t { kSilence = 0, kFile = 1, kMemory = 2, kDerived = 3 };
 
 bool Fail(zvcore::UTF16String* errorText, const std::string& why)
 {
@@ -36,12 +39,19 @@ bool Fail(zvcore::UTF16String* errorText, const std::string& why)
 struct ChannelRefs {
     std::vector<int32_t> kinds, sources, fileChannels;
     std::vector<int64_t> offsets, lengths;
+    // Per reference; kept only when some reference is derived.
+    std::vector<int32_t> transforms, bits;
+    std::vector<float> gains, shifts;
+    bool derived = false;
 
-    void Add(int32_t kind, int32_t source, int32_t fileChannel, int64_t offset, int64_t length)
+    void Add(int32_t kind, int32_t source, int32_t fileChannel, int64_t offset, int64_t length,
+             const detail::BlockTransform* transform = nullptr)
     {
         const size_t n = kinds.size();
+        const bool anywhere = kind == kSilence || (kind == kDerived && source < 0);
         if (n > 0 && kinds[n - 1] == kind && kind != kMemory && sources[n - 1] == source &&
-            fileChannels[n - 1] == fileChannel && (kind == kSilence || offsets[n - 1] + lengths[n - 1] == offset)) {
+            fileChannels[n - 1] == fileChannel && SameTransform(n - 1, transform) &&
+            (anywhere || offsets[n - 1] + lengths[n - 1] == offset)) {
             lengths[n - 1] += length;
             return;
         }
@@ -50,6 +60,20 @@ struct ChannelRefs {
         fileChannels.push_back(fileChannel);
         offsets.push_back(offset);
         lengths.push_back(length);
+        transforms.push_back(transform ? int32_t(transform->kind) : 0);
+        gains.push_back(transform ? transform->gain : 1.0f);
+        shifts.push_back(transform ? transform->offset : 0.0f);
+        bits.push_back(transform ? transform->bits : 0);
+        derived = derived || transform;
+    }
+
+    bool SameTransform(size_t i, const detail::BlockTransform* t) const
+    {
+        if (!t)
+            return transforms[i] == 0;
+        // Bit for bit: an offset of -0 is not one of +0.
+        return transforms[i] == int32_t(t->kind) && std::memcmp(&gains[i], &t->gain, sizeof(float)) == 0 &&
+               std::memcmp(&shifts[i], &t->offset, sizeof(float)) == 0 && bits[i] == t->bits;
     }
 };
 
@@ -81,14 +105,29 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
         };
         ch->impl_->run.ForEachPiece(0, duration_, [&](const RunPiece& piece) {
             const AudioFileRegion* region = piece.block ? piece.block->region_.get() : nullptr;
-            if (piece.extent)
+            const AudioFileRegion::Derivation* derivation = region ? region->GetDerivation() : nullptr;
+            const AudioFileRegion* source =
+                derivation && derivation->source.block ? derivation->source.block->region_.get() : nullptr;
+            if (piece.extent) {
                 addFile(piece.extent->GetFile().get(), piece.channel, piece.offset, piece.length);
-            else if (!piece.block)
+            } else if (!piece.block) {
                 refs.Add(kSilence, -1, -1, 0, piece.length);
-            else if (!region->GetFile())
+            } else if (derivation && !derivation->source.block) {
+                // What the transform makes of silence.
+                refs.Add(kDerived, -1, -1, 0, piece.length, &derivation->transform);
+            } else if (derivation && source->GetFile()) {
+                // The source's frames, changed as they are read.
+                auto [it, added] = sourceIndex.emplace(source->GetFile().get(), int32_t(sources.size()));
+                if (added)
+                    sources.push_back(source->GetFile().get());
+                refs.Add(kDerived, it->second, derivation->source.block->channel_,
+                         source->GetStart() + derivation->source.offset + piece.offset, piece.length,
+                         &derivation->transform);
+            } else if (derivation || !region->GetFile()) {
                 refs.Add(kMemory, -1, -1, 0, piece.length);
-            else
+            } else {
                 addFile(region->GetFile().get(), piece.block->channel_, region->GetStart() + piece.offset, piece.length);
+            }
         });
         zvcore::proplist::PropList* c = channelsList->NewSubList(std::to_string(position));
         c->SetValue("Mute", ch->IsMute());
@@ -97,6 +136,12 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
         c->SetValue("FileChannel", refs.fileChannels);
         c->SetValue("Offset", refs.offsets);
         c->SetValue("Length", refs.lengths);
+        if (refs.derived) {
+            c->SetValue("Transform", refs.transforms);
+            c->SetValue("Gain", refs.gains);
+            c->SetValue("Shift", refs.shifts);
+            c->SetValue("Bits", refs.bits);
+        }
     }
     zvcore::proplist::PropList* sourcesList = list.NewSubList("Sources");
     sourcesList->SetValue("Count", int32_t(sources.size()));
@@ -187,6 +232,17 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             Fail(errorText, "the description of channel " + std::to_string(c + 1) + " is damaged.");
             return nullptr;
         }
+        // The transforms of derived references, when the channel has any.
+        std::vector<int32_t> transforms, bits;
+        std::vector<float> gains, shifts;
+        const bool hasTransforms = cl->GetValue("Transform", transforms);
+        if (hasTransforms && (!cl->GetValue("Gain", gains) || !cl->GetValue("Shift", shifts) ||
+                              !cl->GetValue("Bits", bits) || transforms.size() != kinds.size() ||
+                              gains.size() != kinds.size() || shifts.size() != kinds.size() ||
+                              bits.size() != kinds.size())) {
+            Fail(errorText, "the description of channel " + std::to_string(c + 1) + " is damaged.");
+            return nullptr;
+        }
         cl->GetValue("Mute", mute);
         sequence->Channel(c).SetMute(mute);
         BlockRun& run = sequence->Channel(c).impl_->run;
@@ -207,9 +263,27 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
                 Fail(errorText, "it holds edited audio that was kept in memory only.");
                 return nullptr;
             }
+            detail::BlockTransform transform;
+            if (kinds[i] == kDerived) {
+                transform.kind = detail::BlockTransform::Kind(hasTransforms ? transforms[i] : 0);
+                transform.gain = hasTransforms ? gains[i] : 0.0f;
+                transform.offset = hasTransforms ? shifts[i] : 0.0f;
+                transform.bits = hasTransforms ? bits[i] : 0;
+                transform.silenceStays = false;
+                if (!hasTransforms || !transform.IsValid()) {
+                    Fail(errorText, "a block of channel " + std::to_string(c + 1) + " has a damaged transform.");
+                    return nullptr;
+                }
+                if (sources[i] < 0) {
+                    const AudioBlockReferences made = detail::DeriveBlocks({{nullptr, 0, length}}, transform);
+                    refs.insert(refs.end(), made.begin(), made.end());
+                    continue;
+                }
+            }
             const int64_t source = sources[i], fileChannel = fileChannels[i];
             const int64_t frame = offsets[i];
-            if (kinds[i] != kFile || source < 0 || source >= int64_t(files.size()) || fileChannel < 0 ||
+            if ((kinds[i] != kFile && kinds[i] != kDerived) || source < 0 || source >= int64_t(files.size()) ||
+                fileChannel < 0 ||
                 fileChannel >= files[size_t(source)]->GetFormat().GetChannelCount() || frame < 0 ||
                 frame >= files[size_t(source)]->GetSampleCount()) {
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " refers to no source.");
@@ -219,6 +293,13 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             if (!extent || length > extent->GetLength() - frame) {
                 Fail(errorText, "a block of channel " + std::to_string(c + 1) + " lies outside its source.");
                 return nullptr;
+            }
+            if (kinds[i] == kDerived) {
+                AudioBlockReferences from;
+                extent->AppendReferences(int(fileChannel), frame, length, from);
+                const AudioBlockReferences made = detail::DeriveBlocks(from, transform);
+                refs.insert(refs.end(), made.begin(), made.end());
+                continue;
             }
             // The file's frames as one piece: blocks on the file's grid are made where it is read,
             // shared by every channel and piece that refers to the file.

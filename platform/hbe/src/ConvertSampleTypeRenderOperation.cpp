@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BlockTransform.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -217,16 +218,25 @@ void ConvertSampleTypeRenderOperation::Process()
     // every channel); silence costs nothing; the others are converted.
     std::map<int, AudioBlockReferences> out;
     std::vector<std::pair<int, int>> copies; // (target, source)
-    std::vector<int> converted;
+    std::vector<int> converted, derived, silent;
     zvmediatypes::AudioChannelLayout convertedLayout;
+    // Rounding without dither or shaping keeps no state: applied as the audio is read.
+    const bool requantize = reduce && !p.dither && p.ditherShaping == dsp::kDitherShaping_None;
+    const detail::BlockTransform quantize{detail::BlockTransform::Kind::kQuantize, 1.0f, 0.0f, t.bits, true};
     for (int c = 0; c < targets; ++c) {
         const auto row = matrix.Row(c);
         const int heard = int(std::count_if(row.begin(), row.end(), [](float g) { return g != 0.0f; }));
         const auto one = std::find_if(row.begin(), row.end(), [](float g) { return g != 0.0f; });
-        if (!d.file && !resample && !reduce && heard == 1 && *one == 1.0f) {
+        const detail::ChannelSnapshot* single =
+            heard == 1 && *one == 1.0f ? &d.input[size_t(one - row.begin())] : nullptr;
+        if (!d.file && !resample && !reduce && single) {
             copies.push_back({c, int(one - row.begin())});
+        } else if (!d.file && !resample && requantize && single &&
+                   detail::DeriveChannels({single}, {c}, length, quantize, out)) {
+            derived.push_back(c);
         } else if (!d.file && heard == 0) {
             out[c] = detail::SilenceReferences(length);
+            silent.push_back(c);
         } else {
             converted.push_back(c);
             convertedLayout.push_back(t.layout[size_t(c)]);
@@ -304,9 +314,11 @@ void ConvertSampleTypeRenderOperation::Process()
         std::vector<AudioBlockReferences> blocks = sink->Blocks(written);
         for (size_t i = 0; i < converted.size(); ++i)
             out[converted[i]] = i < blocks.size() ? std::move(blocks[i]) : AudioBlockReferences{};
-        for (auto& [channel, refs] : out)
-            if (std::find(converted.begin(), converted.end(), channel) == converted.end())
-                refs = detail::SilenceReferences(written);
+        // A cancelled conversion keeps its prefix in every channel.
+        for (int channel : silent)
+            out[channel] = detail::SilenceReferences(written);
+        for (int channel : derived)
+            out[channel] = detail::ChannelSnapshot(out[channel]).Extract(0, written);
     } else {
         SetProgress(100.0f);
     }

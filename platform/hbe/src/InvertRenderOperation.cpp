@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BlockTransform.h"
 #include "hbe/AudioSourceSequence.h"
 #include "render/SequenceRenderData.h"
 #include "zvaudiodsp/Gain.h"
@@ -38,6 +39,14 @@ void InvertRenderOperation::Render()
     }
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
+    // Each sample negated as it is read; silence stays silence, as the render writes it.
+    std::map<int, AudioBlockReferences> derived;
+    if (detail::DeriveChannels(inputs, keys, GetLength(), {detail::BlockTransform::Kind::kScale, -1.0f, 0.0f, 0, true},
+                               derived)) {
+        SetProgress(100.0f);
+        detail::SetRenderOutput(d, std::move(derived), GetLength());
+        return;
+    }
     detail::RenderPass pass{int(keys.size()), GetLength(), {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;

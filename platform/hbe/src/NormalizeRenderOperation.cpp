@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "BlockTransform.h"
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceSequence.h"
 #include "render/SequenceRenderData.h"
@@ -172,6 +173,25 @@ void NormalizeRenderOperation::Render()
             scaledKeys.push_back(keys[size_t(c)]);
             scaledChannels.push_back(size_t(c));
         }
+    }
+    // The scaling applied as the audio is read: nothing to render. Silence becomes the offset, as
+    // the render writes it.
+    bool derived = !scaledKeys.empty();
+    std::map<int, AudioBlockReferences> scaledOut;
+    for (size_t i = 0; i < scaledKeys.size() && derived; ++i) {
+        const dsp::ChannelScaling& s = scalings[scaledChannels[i]];
+        const bool minusZero = s.offset == 0.0f && std::signbit(s.offset);
+        derived = !minusZero && detail::DeriveChannels({inputs[scaledChannels[i]]}, {scaledKeys[i]}, GetLength(),
+                                                       {detail::BlockTransform::Kind::kScale, s.gain, s.offset, 0,
+                                                        s.offset == 0.0f},
+                                                       scaledOut);
+    }
+    if (derived) {
+        for (auto& [key, refs] : scaledOut)
+            out[key] = std::move(refs);
+        progress.Done(int64_t(units) * int64_t(scaledKeys.size()));
+        detail::SetRenderOutput(d, std::move(out), GetLength());
+        return;
     }
     int64_t written = GetLength();
     if (!scaledKeys.empty()) {

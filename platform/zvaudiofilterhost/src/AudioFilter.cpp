@@ -162,6 +162,7 @@ double AudioFilter::GetOriginalPosition(double processedOffset) const { return p
 
 bool AudioFilter::PrepareRealTime(int, int) { return false; }
 bool AudioFilter::ProcessRealTime(float* const*, int64_t) { return false; }
+bool AudioFilter::GetConstantGain(float&) const { return false; }
 void AudioFilter::ResetRealTime() {}
 bool AudioFilter::HasSideChain() const { return false; }
 void AudioFilter::SetSideChainInput(const float* const*, int, int64_t) {}

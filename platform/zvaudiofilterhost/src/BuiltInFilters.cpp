@@ -46,6 +46,14 @@ bool AmplifyFilter::ProcessRealTime(float* const* channels, int64_t count)
     return true;
 }
 
+bool AmplifyFilter::GetConstantGain(float& gain) const
+{
+    // As ApplyGainInDecibels scales.
+    const double decibels = Value(0);
+    gain = decibels == 0.0 ? 1.0f : float(dsp::DecibelsToGain(decibels));
+    return std::isfinite(gain);
+}
+
 // ---- Analog Delay ----------------------------------------------------------------------------
 
 boost::intrusive_ptr<AudioFilter> AnalogDelayFilter::Clone() const { return new AnalogDelayFilter(*this); }

@@ -20,6 +20,7 @@ public:
     boost::intrusive_ptr<AudioFilter> Clone() const override;
     bool PrepareRealTime(int sampleRate, int channelCount) override;
     bool ProcessRealTime(float* const* channels, int64_t count) override;
+    bool GetConstantGain(float& gain) const override;
 
 private:
     AmplifyFilter(const AmplifyFilter& other) : AudioFilter(other) {}

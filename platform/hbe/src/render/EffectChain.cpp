@@ -1,5 +1,8 @@
 #include "render/EffectChain.h"
 
+#include <cmath>
+
+#include "BlockTransform.h"
 #include "render/SequenceRenderData.h"
 #include "render/StreamRenderer.h"
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -39,6 +42,17 @@ void EffectChain::Render(AsyncSequenceRenderOperation::RenderData& d, const std:
     for (const auto& effect : effects_)
         if (!effect->PrepareRealTime(d.format.GetSampleRate(), channels))
             FailRender(u"The effect " + EffectName(*effect) + u" cannot process this audio in real time.");
+    // One effect that only scales: applied as the audio is read, nothing to render.
+    float gain = 1.0f;
+    std::map<int, AudioBlockReferences> derived;
+    if (effects_.size() == 1 && effects_.front()->GetConstantGain(gain) &&
+        DeriveChannels(inputs, keys, d.length,
+                       {BlockTransform::Kind::kScale, gain, 0.0f, 0, !std::signbit(0.0f * gain)}, derived)) {
+        if (progress)
+            progress(100.0f);
+        SetRenderOutput(d, std::move(derived), d.length);
+        return;
+    }
     int64_t at = 0;
     StreamResult result = StreamToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), d.length,

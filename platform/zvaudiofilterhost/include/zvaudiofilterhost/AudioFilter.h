@@ -137,6 +137,10 @@ public:
     virtual bool ProcessRealTime(float* const* channels, int64_t count);
     /// Forgets the samples kept so far; the next block starts as after PrepareRealTime.
     virtual void ResetRealTime();
+    /// True when processing multiplies every sample of every channel by one gain (`gain`, exactly
+    /// as ProcessRealTime does) and keeps nothing from one block to the next: a render may then
+    /// apply it as the audio is read instead of processing the audio. False here.
+    virtual bool GetConstantGain(float& gain) const;
 
     /// Whether the effect listens to a side chain: audio of another track that steers how it
     /// processes its own (a ducker's key). False here.
