@@ -38,6 +38,12 @@ AudioHvComp::AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> fi
 AudioHvComp::~AudioHvComp() = default;
 
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvComp::GetAudioFilter() const { return filter_; }
+void AudioHvComp::SetViDevoonent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter)
+{
+    if (filter)
+        filter_ = filter;
+}
+
 boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
 {
     boost::intrusive_ptr<AudioHvComp> copy = Create(filter_->Clone());

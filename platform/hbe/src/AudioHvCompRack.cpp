@@ -108,6 +108,42 @@ void AudioHvCompRack::SetSlotPower(unsigned slot, bool powered)
         slots_[slot].powered = powered;
 }
 
+bool AudioHvCompRack::RemoveSlotEffect(unsigned slot, const void*, bool)
+{
+    if (slot >= kSlotCount || !slots_[slot].info.component)
+        return false;
+    slots_[slot].info = {};
+    return true;
+}
+
+bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
+{
+    if (source >= kSlotCount || !slots_[source].info.component || destination < 0 || destination >= int(kSlotCount))
+        return false;
+    const unsigned to = unsigned(destination);
+    if (move) {
+        const Slot moved = slots_[source];
+        if (source < to)
+            for (unsigned i = source; i < to; ++i)
+                slots_[i] = slots_[i + 1];
+        else
+            for (unsigned i = source; i > to; --i)
+                slots_[i] = slots_[i - 1];
+        slots_[to] = moved;
+        return true;
+    }
+    // A copy goes in before what is there, so nothing already in the rack is lost.
+    if (slots_[kSlotCount - 1].info.component && to != kSlotCount - 1)
+        return false;
+    if (to == kSlotCount - 1 && slots_[to].info.component)
+        return false;
+    const boost::intrusive_ptr<AudioHvComp> copy = slots_[source].info.component->Clone();
+    for (unsigned i = kSlotCount - 1; i > to; --i)
+        slots_[i] = slots_[i - 1];
+    slots_[to] = {{copy}, true};
+    return true;
+}
+
 void AudioHvCompRack::ClearRack() { slots_ = {}; }
 
 bool AudioHvCompRack::Empty() const
@@ -194,6 +230,8 @@ const zvcore::UTF16String& AudioHvCompRack::GetLastAppliedRackPresetName()
     static const zvcore::UTF16String name = u"(Last Applied Rack)";
     return name;
 }
+
+std::function<void()> AudioHvCompRack::mSwitchToEffectRackFunc;
 
 bool AudioHvCompRack::GetIsFavoriteEditMode() { return gFavoriteEditMode.load(); }
 void AudioHvCompRack::SetIsFavoriteEditMode(bool on) { gFavoriteEditMode.store(on); }

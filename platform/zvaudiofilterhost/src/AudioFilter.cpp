@@ -17,7 +17,8 @@ AudioFilter::AudioFilter(const AudioFilterDescriptor& descriptor) : descriptor_(
 
 AudioFilter::AudioFilter(const AudioFilter& other)
     : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
-      currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_)
+      currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_), presetName_(other.presetName_),
+      dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]}
 {
 }
 
@@ -27,6 +28,58 @@ zvcore::UTF16String AudioFilter::GetID() const { return descriptor_->GetUniqueID
 zvcore::UTF16String AudioFilter::GetDisplayName() const { return descriptor_->GetName(); }
 
 boost::intrusive_ptr<AudioFilter> AudioFilter::Clone() const { return new AudioFilter(*this); }
+
+bool AudioFilter::IsProxy() const { return false; }
+
+void AudioFilter::SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty)
+{
+    presetName_ = name;
+    dirty_ = dirty;
+}
+
+void AudioFilter::SetChannelMap(const zvmediatypes::ChannelMap& map, ChannelMapDirection direction)
+{
+    if (direction == kChannelMap_Input || direction == kChannelMap_Output)
+        channelMaps_[direction] = map;
+}
+
+const zvmediatypes::ChannelMap& AudioFilter::GetChannelMap(ChannelMapDirection direction) const
+{
+    return channelMaps_[direction == kChannelMap_Output ? 1 : 0];
+}
+
+bool AudioFilter::ProcessRealTimeMapped(float* const* channels, int channelCount, int64_t count,
+                                        std::vector<float>& scratch)
+{
+    const zvmediatypes::ChannelMap& in = channelMaps_[0];
+    const zvmediatypes::ChannelMap& out = channelMaps_[1];
+    if (in.IsIdentity() && out.IsIdentity())
+        return ProcessRealTime(channels, count);
+    if (count < 0 || channelCount <= 0)
+        return ProcessRealTime(channels, count);
+    // A copy of what came in, so a map may take any channel, the same one twice, or none.
+    const size_t n = size_t(count);
+    scratch.resize(n * size_t(channelCount));
+    const auto remap = [&](const zvmediatypes::ChannelMap& map) {
+        for (int c = 0; c < channelCount; ++c)
+            std::copy(channels[c], channels[c] + n, scratch.begin() + std::ptrdiff_t(size_t(c) * n));
+        for (int c = 0; c < channelCount; ++c) {
+            const int32_t source = map.GetSource(c);
+            if (source >= 0 && source < channelCount)
+                std::copy(scratch.begin() + std::ptrdiff_t(size_t(source) * n),
+                          scratch.begin() + std::ptrdiff_t(size_t(source + 1) * n), channels[c]);
+            else
+                std::fill(channels[c], channels[c] + n, 0.0f);
+        }
+    };
+    if (!in.IsIdentity())
+        remap(in);
+    if (!ProcessRealTime(channels, count))
+        return false;
+    if (!out.IsIdentity())
+        remap(out);
+    return true;
+}
 
 // ---- parameters ------------------------------------------------------------------------------
 

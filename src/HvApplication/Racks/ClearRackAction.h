@@ -1,7 +1,8 @@
 #pragma once
 // Empties an effects rack as one undoable step. The rack's settings are taken when the action is
 // made, so undo brings back the effects, their settings and powers and the rack's switch as they
-// were then, together with the preset name the rack showed.
+// were then, together with the preset name the rack showed; the effects taken out are kept as
+// proxies so their automation goes to the effects made again, slot by slot.
 
 #include <memory>
 

@@ -21,6 +21,9 @@ public:
 
     /// The effect; never null.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetAudioFilter() const;
+    /// Puts another effect in (a proxy holding this one's state, or the effect revived from it);
+    /// the parameters and their automation stay. A null effect is refused.
+    void SetViDevoonent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter);
     /// A component of its own over a clone of the effect, with the automation and the bypass.
     boost::intrusive_ptr<AudioHvComp> Clone() const;
 

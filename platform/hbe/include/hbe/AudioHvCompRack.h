@@ -9,6 +9,7 @@
 // Main thread, like the sequence that owns it; the favorite-edit switch is process-wide.
 
 #include <array>
+#include <functional>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -58,6 +59,14 @@ public:
     /// Whether the slot's effect is rendered; true until switched off, also for an empty slot.
     bool IsSlotPowered(unsigned slot) const;
     void SetSlotPower(unsigned slot, bool powered);
+    /// Takes the effect out of the slot; the slot's power stays. `sender` names who asks and
+    /// `notify` whether listeners are told; nothing here reads them. False for an empty slot.
+    bool RemoveSlotEffect(unsigned slot, const void* sender = nullptr, bool notify = true);
+    /// With `move`, takes the source slot's effect out and puts it in at `destination`, the slots
+    /// between moving up or down one with their powers; else puts a copy of it (a clone, powered)
+    /// in at `destination`, the slots from there moving down one (the last must be empty). False,
+    /// changing nothing, for an empty source, a destination outside the slots, or a full rack.
+    bool MoveEffect(unsigned source, int destination, bool move);
     /// Empties every slot and switches every slot on; the bypass stays.
     void ClearRack();
     /// No slot holds an effect.
@@ -93,6 +102,9 @@ public:
     /// The process-wide favorite edit mode (a favorite's rack is being edited).
     static bool GetIsFavoriteEditMode();
     static void SetIsFavoriteEditMode(bool on);
+    /// Set by the user interface: shows the effects rack again (a rack edit while a favorite is
+    /// edited). Main thread.
+    static std::function<void()> mSwitchToEffectRackFunc;
 
     ~AudioHvCompRack() override;
 

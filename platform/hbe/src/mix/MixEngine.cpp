@@ -463,7 +463,7 @@ void MixEngine::ProcessTrack(TrackState& state, int64_t count, bool live)
                 else
                     e.effect->SetSideChainInput(nullptr, 0, count);
             }
-            if (!e.effect->ProcessRealTime(state.planes.data(), count)) {
+            if (!e.effect->ProcessRealTimeMapped(state.planes.data(), state.channels, count, e.mapScratch)) {
                 state.failed = &e;
                 return false;
             }
@@ -569,7 +569,7 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         }
 
         for (MixEffect& e : cs.effects)
-            if (!e.effect->ProcessRealTime(scratch, n)) {
+            if (!e.effect->ProcessRealTimeMapped(scratch, cc, n, e.mapScratch)) {
                 state.failed = &e;
                 return;
             }

@@ -66,6 +66,8 @@ struct MixParam {
 struct MixEffect {
     unsigned slot = 0;
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect;
+    /// Where the effect's channel maps copy a block; grown once, on the first mapped block.
+    std::vector<float> mapScratch;
 };
 
 struct MixClip {

@@ -54,12 +54,13 @@ void EffectChain::Render(AsyncSequenceRenderOperation::RenderData& d, const std:
         return;
     }
     int64_t at = 0;
+    std::vector<float> mapScratch;
     StreamResult result = StreamToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), d.length,
         [&](float* const* planes, int64_t capacity) -> int64_t {
             ReadInputs(inputs, at, capacity, planes);
             for (const auto& effect : effects_)
-                if (!effect->ProcessRealTime(planes, capacity))
+                if (!effect->ProcessRealTimeMapped(planes, channels, capacity, mapScratch))
                     FailRender(u"The effect " + EffectName(*effect) + u" failed while it processed the audio.");
             at += capacity;
             return capacity;

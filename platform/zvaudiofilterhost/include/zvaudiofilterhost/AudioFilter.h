@@ -23,6 +23,7 @@
 #include "zvaudiofilterhost/AudioFilterDescriptor.h"
 #include "zvaudiofilterhost/AudioFilterParameterInfo.h"
 #include "zvaudiofilterhost/PresetList.h"
+#include "zvmediatypes/ChannelMap.h"
 
 namespace zvaudiofilterhost {
 
@@ -99,7 +100,26 @@ public:
     /// Takes every parameter the preset holds as a "double"; the others stay.
     void LoadSettings(const PresetData& preset);
 
+    /// The preset the effect shows and whether it was changed since; kept as given.
+    void SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty);
+    const zvcore::UTF16String& GetPresetName() const { return presetName_; }
+    bool GetDirtyState() const { return dirty_; }
+
+    // ---- channel maps ------------------------------------------------------------------------
+
+    /// Which channel of the audio feeds each channel the effect processes (input), and which
+    /// processed channel each output channel takes (output). Empty maps pass channels straight.
+    enum ChannelMapDirection { kChannelMap_Input = 0, kChannelMap_Output = 1 };
+    void SetChannelMap(const zvmediatypes::ChannelMap& map, ChannelMapDirection direction);
+    const zvmediatypes::ChannelMap& GetChannelMap(ChannelMapDirection direction) const;
+    /// ProcessRealTime through the channel maps: the input map picks what each processed channel
+    /// reads, the output map what each channel gets back. `scratch` is grown to hold a copy.
+    bool ProcessRealTimeMapped(float* const* channels, int channelCount, int64_t count, std::vector<float>& scratch);
+
     // ---- what kind of effect -----------------------------------------------------------------
+
+    /// A stand-in holding a removed effect's whole state (AudioFilterProxy). False here.
+    virtual bool IsProxy() const;
 
     /// Rendered whole, through CreateOfflineProcess, rather than block by block. False here.
     virtual bool IsOfflineProcess() const;
@@ -169,6 +189,9 @@ private:
     std::vector<double> values_; // in the descriptor's order
     double currentDuration_ = 0.0;
     double selectionLeft_ = 0.0;
+    zvcore::UTF16String presetName_;
+    bool dirty_ = false;
+    zvmediatypes::ChannelMap channelMaps_[2];
 };
 
 namespace utility {

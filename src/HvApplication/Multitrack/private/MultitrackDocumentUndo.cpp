@@ -2,6 +2,7 @@
 // history, and the undoable start time.
 
 #include "Multitrack/MultitrackDocument.h"
+#include "Racks/SetAudioComponentAction.h"
 
 #include "Multitrack/MultitrackDocumentSignals.h"
 #include "Multitrack/MultitrackDocumentStateRestorer.h"
@@ -56,7 +57,8 @@ void MultitrackDocument::OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo
     if (mNotifyChangedOnClipChange)
         return;
     const zvcore::UTF16String& type = action->GetActionType();
-    bool announce = type == kHistoryActionType_ApplyAudioFadeIn || type == kHistoryActionType_ApplyAudioFadeOut;
+    bool announce = type == kHistoryActionType_ApplyAudioFadeIn || type == kHistoryActionType_ApplyAudioFadeOut ||
+                    dynamic_cast<const SetAudioComponentAction*>(action.get());
     if (!announce && dynamic_cast<const zvundo::MultiAction*>(action.get()))
         announce = type == u"A;Open" || type == u"A;Paste" || type == u"A;Delete" || type == u"A;Insert";
     if (announce)

@@ -1,8 +1,10 @@
 #include "Racks/ClearRackAction.h"
 
 #include <utility>
+#include <vector>
 
 #include "Preferences/PresetManager.h"
+#include "RackSlotEffects.h"
 #include "Undo/HistoryActionTypes.h"
 #include "hbe/AudioHvCompRack.h"
 #include "zvaudiofilterhost/PresetData.h"
@@ -16,6 +18,9 @@ struct ClearRackAction::Impl {
     zvcore::proplist::PropList settings;
     zvcore::UTF16String presetName;
     bool presetDirty = false;
+    /// The effects the first redo took out, as proxies: undo hands their automation on.
+    std::vector<hbe::AudioHvCompRack::SlotInfo> savedSlots;
+    bool slotsCaptured = false;
 };
 
 ClearRackAction::ClearRackAction(const zvcore::UTF16String& name, boost::intrusive_ptr<hbe::AudioHvCompRack> rack)
@@ -38,6 +43,14 @@ void ClearRackAction::RedoSelf()
 {
     if (!impl_->rack)
         return;
+    if (!impl_->slotsCaptured) {
+        for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot) {
+            const hbe::AudioHvCompRack::SlotInfo info = impl_->rack->GetSlotInfo(slot);
+            racks::ZombifySlotEffect(info);
+            impl_->savedSlots.push_back(info);
+        }
+        impl_->slotsCaptured = true;
+    }
     impl_->rack->ClearRack();
     impl_->rack->SetPresetNameAndDirtyState(PresetManager::GetDefaultPresetName(), false);
 }
@@ -52,6 +65,7 @@ void ClearRackAction::UndoSelf()
     impl_->rack->LoadSettings(zvaudiofilterhost::PresetData(impl_->settings));
     // The rack shows the preset it showed before it was cleared, not the default name.
     impl_->rack->SetPresetNameAndDirtyState(impl_->presetName, impl_->presetDirty);
+    racks::HandOverKeyframes(impl_->savedSlots, *impl_->rack);
 }
 
 } // namespace app
