@@ -16,6 +16,7 @@
 #include "EffectEdits.h"
 #include "FormatEdits.h"
 #include "PasteEdits.h"
+#include "RackEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
@@ -156,6 +157,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = Edit(document, line, out).Fail("no verb");
     } else if (const std::optional<bool> effect = RunEffectEdit(document, line, out)) {
         ok = *effect;
+    } else if (const std::optional<bool> rack = RunRackEdit(document, line, out)) {
+        ok = *rack;
     } else if (const std::optional<bool> format = RunFormatEdit(document, line, out)) {
         ok = *format;
     } else if (const std::optional<bool> paste = RunPasteEdit(document, line, out)) {

@@ -1,22 +1,137 @@
 #include "RackEdits.h"
 
+#include "SessionEditSupport.h"
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
 #include "Document/Document.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Racks/EffectsRackContext.h"
+#include "Racks/EffectsRackEditor.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
 #include "hbe/AudioHvCompRack.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvundo/Action.h"
 
 namespace hvhost {
 
 namespace {
 
 using app::EffectsRackContext;
+using RackPtr = boost::intrusive_ptr<hbe::AudioHvCompRack>;
+using ActionPtr = boost::intrusive_ptr<zvundo::Action>;
 
-/// "rack \"NAME\"" for the rack the context shows of `document`, "rack none" without one.
-zvcore::UTF16String ShownRack(const boost::intrusive_ptr<app::Document>& document)
+/// The rack the context shows of `document`; null when it shows another document's or none.
+RackPtr ShownRackOf(const boost::intrusive_ptr<app::Document>& document)
 {
     const EffectsRackContext& context = EffectsRackContext::GetInstance();
-    const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = context.GetDocument() == document ? context.GetRack() : nullptr;
+    return context.GetDocument() == document ? context.GetRack() : nullptr;
+}
+
+zvcore::UTF16String RackLabel(const RackPtr& rack)
+{
     return rack ? u"rack \"" + rack->GetName() + u"\"" : zvcore::UTF16String(u"rack none");
+}
+
+/// `  rack "NAME" on|off: SLOT "EFFECT" [off], ...`
+void PrintRack(const RackPtr& rack, zvcore::UTF16OutputStream& out)
+{
+    out << u"  " << RackLabel(rack) << (rack->GetBypass() ? u" off:" : u" on:");
+    bool any = false;
+    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot) {
+        const auto effect = rack->GetSlotEffect(slot);
+        if (!effect)
+            continue;
+        out << (any ? u", " : u" ") << slot << u" \"" << effect->GetDisplayName() << u"\""
+            << (rack->IsSlotPowered(slot) ? u"" : u" off");
+        any = true;
+    }
+    out << (any ? u"" : u" empty") << zvcore::endl;
+}
+
+bool ParseSlot(const std::string& word, unsigned& slot)
+{
+    int64_t value = 0;
+    if (!ParseInteger(word, value) || value < 0 || value >= int64_t(hbe::AudioHvCompRack::kSlotCount))
+        return false;
+    slot = unsigned(value);
+    return true;
+}
+
+bool ParseSwitch(const std::string& word, bool& on)
+{
+    on = word == "on";
+    return on || word == "off";
+}
+
+/// One rack verb: its form, and the action it makes of the words (null for nothing to do, with
+/// `why` set; a usage failure when `why` is empty).
+struct RackVerb {
+    const char* name;
+    const char* form;
+    ActionPtr (*make)(const app::EffectsRackEditor& editor, const RackPtr& rack, const Words& words, std::string& why);
+};
+
+const RackVerb kRackVerbs[] = {
+    {"rack-remove", "rack-remove SLOT",
+     [](const app::EffectsRackEditor& editor, const RackPtr&, const Words& words, std::string& why) -> ActionPtr {
+         unsigned slot = 0;
+         if (words.size() != 2 || !ParseSlot(words[1], slot))
+             return nullptr;
+         const ActionPtr action = editor.CreateRemoveAudioComponentAction(slot);
+         if (!action)
+             why = "slot " + words[1] + " holds no effect";
+         return action;
+     }},
+    {"rack-move", "rack-move FROM TO",
+     [](const app::EffectsRackEditor& editor, const RackPtr&, const Words& words, std::string& why) -> ActionPtr {
+         unsigned from = 0, to = 0;
+         if (words.size() != 3 || !ParseSlot(words[1], from) || !ParseSlot(words[2], to))
+             return nullptr;
+         const ActionPtr action = editor.CreateMoveRackEffectAction(from, int(to), true);
+         if (!action)
+             why = "slot " + words[1] + " holds no effect";
+         return action;
+     }},
+    {"rack-power", "rack-power on|off",
+     [](const app::EffectsRackEditor& editor, const RackPtr&, const Words& words, std::string&) -> ActionPtr {
+         bool on = false;
+         return words.size() == 2 && ParseSwitch(words[1], on) ? editor.CreateSetRackPowerAction(on) : nullptr;
+     }},
+    {"slot-power", "slot-power SLOT on|off",
+     [](const app::EffectsRackEditor& editor, const RackPtr&, const Words& words, std::string&) -> ActionPtr {
+         unsigned slot = 0;
+         bool on = false;
+         return words.size() == 3 && ParseSlot(words[1], slot) && ParseSwitch(words[2], on)
+                    ? editor.CreateSetSlotPowerAction(slot, on)
+                    : nullptr;
+     }},
+};
+
+const RackVerb* RackVerbNamed(const std::string& name)
+{
+    for (const RackVerb& verb : kRackVerbs)
+        if (name == verb.name)
+            return &verb;
+    return nullptr;
+}
+
+/// Makes the verb's action on `rack` and posts it on `document` through the context. Empty on
+/// success, else why it failed (the verb's form for a usage failure).
+std::string RunRackVerb(const RackVerb& verb, const boost::intrusive_ptr<app::Document>& document, const RackPtr& rack,
+                        const Words& words)
+{
+    std::string why;
+    const ActionPtr action = verb.make(app::EffectsRackEditor(rack), rack, words, why);
+    if (!action)
+        return why.empty() ? std::string("expected ") + verb.form : why;
+    const boost::intrusive_ptr<app::MultiUndoer> undoer = document->GetUndoer();
+    const int serial = undoer ? undoer->GetCurSerialNumber() : 0;
+    if (!EffectsRackContext::PostEffectAction(document, action) || !undoer || undoer->GetCurSerialNumber() == serial)
+        return words[0] + " changed nothing";
+    Settle();
+    return {};
 }
 
 } // namespace
@@ -30,8 +145,46 @@ bool RackMode(SessionEdit& edit, const Words& words)
         context.SetMultitrackMode(words[1] == "clip" ? EffectsRackContext::kMultitrackMode_Clip
                                                      : EffectsRackContext::kMultitrackMode_Track);
     const bool clip = context.GetMultitrackMode() == EffectsRackContext::kMultitrackMode_Clip;
-    edit.Out() << u"  rack mode " << (clip ? u"clip" : u"track") << u", " << ShownRack(edit.Session()) << zvcore::endl;
+    edit.Out() << u"  rack mode " << (clip ? u"clip" : u"track") << u", " << RackLabel(ShownRackOf(edit.Session()))
+               << zvcore::endl;
     return true;
+}
+
+bool RackEditOfSession(SessionEdit& edit, const Words& words)
+{
+    const RackVerb* verb = RackVerbNamed(words[0]);
+    const RackPtr rack = ShownRackOf(edit.Session());
+    if (!verb)
+        return edit.Usage();
+    if (!rack)
+        return edit.Fail("no effects rack is shown (select one track, or a clip in clip mode)");
+    const std::string why = RunRackVerb(*verb, edit.Session(), rack, words);
+    if (!why.empty())
+        return why.rfind("expected ", 0) == 0 ? edit.Usage() : edit.Fail(why);
+    PrintRack(rack, edit.Out());
+    return true;
+}
+
+std::optional<bool> RunRackEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    const Words words = SplitWords(line);
+    const RackVerb* verb = words.empty() ? nullptr : RackVerbNamed(words[0]);
+    if (!verb)
+        return std::nullopt;
+    EditLine edit(document, line, out);
+    const boost::intrusive_ptr<app::WaveAsset> asset = document.GetWaveAsset();
+    const RackPtr rack = asset ? asset->GetEffectsRack() : nullptr;
+    bool ok = false;
+    if (!rack)
+        ok = edit.Fail("the document has no effects rack");
+    else if (const std::string why = RunRackVerb(*verb, &document, rack, words); !why.empty())
+        ok = why.rfind("expected ", 0) == 0 ? edit.Usage(verb->form) : edit.Fail(why);
+    else {
+        PrintRack(rack, out);
+        ok = true;
+    }
+    out.Flush();
+    return ok;
 }
 
 } // namespace hvhost

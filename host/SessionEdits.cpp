@@ -203,6 +203,10 @@ const SessionVerb kSessionVerbs[] = {
     {"history", "history", true, History},
     // effects racks
     {"rack-mode", "rack-mode [clip|track]", true, RackMode},
+    {"rack-remove", "rack-remove SLOT", true, RackEditOfSession},
+    {"rack-move", "rack-move FROM TO", true, RackEditOfSession},
+    {"rack-power", "rack-power on|off", true, RackEditOfSession},
+    {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

@@ -1,0 +1,137 @@
+// The host's undoable rack verbs: on the rack a session shows of its selected track (in-process),
+// and on a waveform document's rack as a person runs hvhost.
+
+#include <sndfile.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Racks/EffectsRackContext.h"
+#include "SessionEdits.h"
+#include "TempFolders.h"
+#include "WaveDocumentTestSupport.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+
+namespace {
+
+class HostRackEdits : public wavedoctest::WaveDocumentTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        app::DocumentManager& manager = app::DocumentManager::Get();
+        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
+            (*it)->SetDocumentReadyForClose();
+        WaveDocumentTest::TearDown();
+    }
+
+    bool Run(const std::string& line)
+    {
+        printed.clear();
+        failed.clear();
+        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
+        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
+        return hvhost::RunSessionEdit(line, out, err);
+    }
+
+    /// What the line printed before the session's state line.
+    std::string Result() const { return printed.substr(0, printed.find("  duration ")); }
+
+    std::string printed;
+    std::string failed;
+};
+
+TEST_F(HostRackEdits, TheSelectedTracksRackIsEditedOneHistoryEntryAtATime)
+{
+    ASSERT_TRUE(Run("new /tmp/r.hvsx 48000 stereo tracks=none")) << failed;
+    const auto session =
+        boost::intrusive_ptr<app::MultitrackDocument>(dynamic_cast<app::MultitrackDocument*>(
+            app::DocumentManager::Get().GetActiveDocument().get()));
+    const auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Vox");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false));
+    const auto rack = track->GetAudioHvCompRack();
+    ASSERT_TRUE(rack->SetSlotInfo(0, {hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify"))}));
+    ASSERT_TRUE(rack->SetSlotInfo(2, {hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.AnalogDelay"))}));
+
+    EXPECT_FALSE(Run("rack-remove 0"));
+    EXPECT_EQ(failed, "Session \"rack-remove 0\": no effects rack is shown (select one track, or a clip in clip mode)\r\n");
+    ASSERT_TRUE(Run("select-tracks 1")) << failed;
+
+    struct Step {
+        std::string line;
+        std::string result;
+        std::string newest;
+    };
+    const Step steps[] = {
+        {"rack-move 0 2", "  rack \"Track: Vox\" on: 1 \"Analog Delay\", 2 \"Amplify\"\r\n", "Reorder Amplify"},
+        {"slot-power 1 off", "  rack \"Track: Vox\" on: 1 \"Analog Delay\" off, 2 \"Amplify\"\r\n", "Set Slot Power"},
+        {"rack-power off", "  rack \"Track: Vox\" off: 1 \"Analog Delay\" off, 2 \"Amplify\"\r\n", "Set Rack Power"},
+        {"rack-remove 2", "  rack \"Track: Vox\" off: 1 \"Analog Delay\" off\r\n", "Remove Amplify"},
+        {"undo", "", "Set Rack Power"},
+        {"redo", "", "Remove Amplify"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(Run(step.line)) << step.line << ": " << failed;
+        EXPECT_EQ(Result(), step.result) << step.line;
+        EXPECT_NE(printed.find("newest entry \"" + step.newest + "\""), std::string::npos) << step.line << ": " << printed;
+    }
+    ASSERT_TRUE(Run("undo") && Run("undo") && Run("undo") && Run("undo")) << failed;
+    EXPECT_TRUE(rack->IsSlotPowered(1));
+    EXPECT_FALSE(rack->GetBypass());
+    EXPECT_TRUE(rack->GetSlotEffect(0) && rack->GetSlotEffect(2)) << "the move undone too";
+    EXPECT_EQ(rack->GetSlotEffect(0)->GetID(), u"hv.Amplify");
+
+    const std::pair<const char*, const char*> refusals[] = {
+        {"rack-remove 5", "slot 5 holds no effect"},
+        {"rack-move 7 0", "slot 7 holds no effect"},
+        {"rack-remove 16", "expected rack-remove SLOT"},
+        {"rack-power maybe", "expected rack-power on|off"},
+        {"slot-power 1", "expected slot-power SLOT on|off"},
+    };
+    for (const auto& [line, why] : refusals) {
+        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\r\n");
+    }
+}
+
+class HostRackProgram : public hvtest::IsolatedFolders {};
+
+TEST_F(HostRackProgram, AWaveformDocumentsRackIsEditedAndUndone)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --open '" + wav +
+            "' --edit 'rack-add 0 hv.Amplify' --edit 'rack-add 3 hv.AnalogDelay' --edit 'rack-move 3 1'"
+            " --edit 'rack-remove 0' --edit undo --edit 'slot-power 1 off' --edit 'rack-remove 9'",
+        status, errors);
+    EXPECT_NE(printed.find("rack-move 3 1\r\n  rack \"File: tone.wav\" on: 0 \"Amplify\", 1 \"Analog Delay\"\r\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("rack-remove 0\r\n  rack \"File: tone.wav\" on: 1 \"Analog Delay\"\r\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("newest entry \"Remove Amplify\""), std::string::npos) << printed;
+    EXPECT_NE(printed.find("slot-power 1 off\r\n  rack \"File: tone.wav\" on: 0 \"Amplify\", 1 \"Analog Delay\" off\r\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("slot 9 holds no effect"), std::string::npos) << printed;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the last line failed";
+
+    const std::string help = hosttest::RunHost("--help", status);
+    for (const char* form : {"rack-remove SLOT", "rack-move FROM TO", "rack-power on|off", "slot-power SLOT on|off"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+} // namespace
