@@ -11,6 +11,7 @@
 #include "Multitrack/SelectionManager.h"
 #include "RackEdits.h"
 #include "SessionEditSupport.h"
+#include "TransportEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
@@ -253,8 +254,18 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     for (const SessionVerb& row : kSessionVerbs)
         if (!words.empty() && words[0] == row.name)
             verb = &row;
+    // The transport's verbs act on the active document's player, the session's once it is active.
+    const auto transport = [&edit, &out](const Words& w) {
+        return RunTransportVerb(
+            w, out, [&edit](const std::string& why) { return edit.Fail(why); },
+            [&edit](const std::string& form) { return edit.Fail("expected " + form); });
+    };
     if (words.empty())
         ok = edit.Fail("no verb");
+    else if (IsTransportVerb(words[0]) && !edit.Session())
+        ok = edit.Fail("no multitrack session is open (make one with new)");
+    else if (const std::optional<bool> played = IsTransportVerb(words[0]) ? transport(words) : std::nullopt)
+        ok = *played;
     else if (!verb)
         ok = edit.Fail("unknown verb");
     else if (verb->needsSession && !edit.Session())

@@ -19,13 +19,6 @@ namespace {
 const char* const kVerbs[] = {"play", "play-once", "pause", "unpause", "stop", "loop", "skip-selection",
                               "start-at", "wait-stopped"};
 
-bool IsTransportVerb(const std::string& verb)
-{
-    for (const char* name : kVerbs)
-        if (verb == name)
-            return true;
-    return false;
-}
 
 /// Pumps the main-thread queue until the bound player stopped, at most `seconds` of real time.
 bool WaitStopped(double seconds)
@@ -49,14 +42,22 @@ void PrintTransport(zvcore::UTF16OutputStream& out)
         << u", " << (player && !player->IsStopped() ? u"running" : u"stopped") << zvcore::endl;
 }
 
-bool Refused(EditLine& edit, zvcore::UTF16OutputStream& out)
+bool Refused(const Failure& fail, zvcore::UTF16OutputStream& out)
 {
-    const bool result = edit.Fail("refused by the transport (no player, or not in a state for it)");
+    const bool result = fail("refused by the transport (no player, or not in a state for it)");
     PrintTransport(out);
     return result;
 }
 
 } // namespace
+
+bool IsTransportVerb(const std::string& verb)
+{
+    for (const char* name : kVerbs)
+        if (verb == name)
+            return true;
+    return false;
+}
 
 bool HasTransportVerb(const std::vector<std::string>& lines)
 {
@@ -71,22 +72,28 @@ bool HasTransportVerb(const std::vector<std::string>& lines)
 std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::string& line,
                                      zvcore::UTF16OutputStream& out)
 {
-    const Words words = SplitWords(line);
+    EditLine edit(document, line, out);
+    return RunTransportVerb(
+        SplitWords(line), out, [&edit](const std::string& why) { return edit.Fail(why); },
+        [&edit](const std::string& form) { return edit.Usage(form); });
+}
+
+std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStream& out, const Failure& fail,
+                                     const Failure& usage)
+{
     if (words.empty() || !IsTransportVerb(words.front()))
         return std::nullopt;
     const std::string& verb = words.front();
     app::Transport& transport = app::Transport::Get();
     const size_t args = words.size() - 1;
-    EditLine edit(document, line, out);
-    auto usage = [&](const char* form) { return edit.Usage(form); };
     bool ok = true;
     if (verb == "play" || verb == "play-once") {
         if (args != 0)
-            return usage(verb.c_str());
+            return usage(verb);
         ok = transport.Play(verb == "play-once");
     } else if (verb == "pause" || verb == "unpause" || verb == "stop" || verb == "skip-selection") {
         if (args != 0)
-            return usage(verb.c_str());
+            return usage(verb);
         ok = verb == "pause" ? transport.Pause()
              : verb == "unpause" ? transport.Unpause()
              : verb == "stop" ? transport.Stop()
@@ -96,7 +103,7 @@ std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::str
             return usage("loop on|off");
         const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
         if (!player)
-            return Refused(edit, out);
+            return Refused(fail, out);
         player->SetLooping(words[1] == "on");
     } else if (verb == "start-at") {
         int64_t position = 0;
@@ -104,7 +111,7 @@ std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::str
             return usage("start-at POS (samples, 0 or more)");
         const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
         if (!player)
-            return Refused(edit, out);
+            return Refused(fail, out);
         player->SetPosition(position);
         transport.SetStartTime(position);
     } else if (verb == "wait-stopped") {
@@ -112,13 +119,13 @@ std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::str
         if (args > 1 || (args == 1 && !ParseNumber(words[1], seconds)) || seconds < 0)
             return usage("wait-stopped [SECONDS]");
         if (!WaitStopped(seconds)) {
-            const bool result = edit.Fail("still playing when the wait ran out");
+            const bool result = fail("still playing when the wait ran out");
             PrintTransport(out);
             return result;
         }
     }
     if (!ok)
-        return Refused(edit, out);
+        return Refused(fail, out);
     PrintTransport(out);
     return true;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The transport verbs of `hvhost --edit`: they drive the transport over the active document's
-// player, and the playing options that go with them (--play-to, --device-clock).
+// The transport verbs of `hvhost --edit` and `--session`: they drive the transport over the
+// active document's player, and the playing options that go with them (--play-to,
+// --device-clock).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "EditSupport.h"
 #include "zvcore/UTF16Streams.h"
 
 namespace app {
@@ -25,7 +28,15 @@ namespace hvhost {
 /// False, with a line saying why, for a bad argument, a refused request or a wait that timed out.
 std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::string& line,
                                      zvcore::UTF16OutputStream& out);
+/// Says why a line failed (or the form it should have had); false.
+using Failure = std::function<bool(const std::string&)>;
+/// The same verbs for any kind of document (sessions too): `fail` reports a failure, `usage` a
+/// wrong form.
+std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStream& out, const Failure& fail,
+                                     const Failure& usage);
 
+/// Whether `verb` is one of the transport's.
+bool IsTransportVerb(const std::string& verb);
 /// Whether one of the lines is a transport verb.
 bool HasTransportVerb(const std::vector<std::string>& lines);
 

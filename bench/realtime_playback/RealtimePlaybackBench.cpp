@@ -5,8 +5,8 @@
 // allocations made on the clock thread (operator new is replaced in this program) and times each
 // callback; the period is the real-time one (frames / rate), the clock itself running four times
 // faster to keep the run short, which only makes the worker's job harder.
-// A 16-track session is not measured: a session's player is refused until the back end has its
-// offline mixer, and the program says so.
+// The same for a 16-track session (one 10-second clip on each track, mixed by the back end's
+// playback renderer on the worker).
 // Arguments: --tiny (a smoke run of a few callbacks per size), then Google Benchmark's own.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): playback_allocations, playback_callback.
@@ -28,11 +28,18 @@
 
 #include "common/BenchCommon.h"
 #include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/NewPlayerFactory.h"
 #include "hbe/AudioDevicePlaybackStream.h"
 #include "hbe/AudioReaderPrefetchSource.h"
 #include "hbe/MediaReader.h"
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiodevice/AudioOutput.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -108,22 +115,11 @@ struct SizeResult {
     uint64_t underruns = 0;
 };
 
-SizeResult MeasureFilePreview(const std::string& path, int32_t frames, int callbacks)
+/// Plays `player` (its pass set up) for `callbacks` periods of `frames` and measures them.
+SizeResult Measure(const boost::intrusive_ptr<zvplayer::Player>& player, int32_t frames, int callbacks)
 {
     SizeResult result;
     result.frames = frames;
-    const boost::intrusive_ptr<hbe::MediaReader> reader = hbe::MediaReader::OpenAudioFile(path);
-    if (!reader)
-        return result;
-    hbe::AudioDevicePlaybackStream::Sources sources{new hbe::AudioReaderPrefetchSource(reader)};
-    const boost::intrusive_ptr<hbe::AudioDevicePlaybackStream> stream(
-        new hbe::AudioDevicePlaybackStream(kRate, frames, sources, reader->GetDuration(), 2, true));
-    const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
-    player->SetMasterPlaybackStream(stream);
-    player->SetPlayRange(0, stream->GetDuration());
-    player->SetStopAtEndTime(true);
-    player->SetLooping(true);
-
     zvaudiodevice::SetFramesPerCallback(frames);
     hbe::ActivePlayerManager::Get().SetActivePlayer(player);
     Measuring measuring(player->GetOutputCallback(), size_t(callbacks));
@@ -151,6 +147,55 @@ SizeResult MeasureFilePreview(const std::string& path, int32_t frames, int callb
     return result;
 }
 
+SizeResult MeasureFilePreview(const std::string& path, int32_t frames, int callbacks)
+{
+    const boost::intrusive_ptr<hbe::MediaReader> reader = hbe::MediaReader::OpenAudioFile(path);
+    if (!reader)
+        return SizeResult{frames};
+    hbe::AudioDevicePlaybackStream::Sources sources{new hbe::AudioReaderPrefetchSource(reader)};
+    const boost::intrusive_ptr<hbe::AudioDevicePlaybackStream> stream(
+        new hbe::AudioDevicePlaybackStream(kRate, frames, sources, reader->GetDuration(), 2, true));
+    const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
+    player->SetMasterPlaybackStream(stream);
+    player->SetPlayRange(0, stream->GetDuration());
+    player->SetStopAtEndTime(true);
+    player->SetLooping(true);
+    return Measure(player, frames, callbacks);
+}
+
+/// 16 tracks, each holding one 10-second stereo clip of the same audio.
+boost::intrusive_ptr<hbe::MultitrackSequence> MakeSession()
+{
+    const int64_t length = 10 * int64_t(kRate);
+    auto source = hbe::AudioSourceSequence::CreateEmpty(u"source", hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate));
+    std::vector<float> left(static_cast<size_t>(length)), right(static_cast<size_t>(length));
+    for (int64_t i = 0; i < length; ++i) {
+        left[size_t(i)] = float(i % 997) / 997.0f - 0.5f;
+        right[size_t(i)] = float(i % 991) / 991.0f - 0.5f;
+    }
+    float* planes[] = {left.data(), right.data()};
+    if (!source->AddAudio(hbe::CreateAudioSelectionFromBuffers(0, length, 2, planes, kRate), false))
+        return nullptr;
+    auto session = hbe::MultitrackSequence::Create(u"session", zvmediatypes::CreateStereoChannelLayout(), kRate);
+    for (int t = 0; t < 16; ++t) {
+        auto track = hbe::AudioClipTrack::Create(source->GetAudioFormat(), u"Track");
+        session->AppendAudioClipTrack(track);
+        auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, length, 0, source->GetAudioFormat(), source);
+        if (!session->AddAudioSourceSequenceClip(clip, track, false, true))
+            return nullptr;
+    }
+    return session;
+}
+
+SizeResult MeasureSession(const boost::intrusive_ptr<hbe::MultitrackSequence>& session, int32_t frames, int callbacks)
+{
+    const boost::intrusive_ptr<zvplayer::Player> player = hbe::NewPlayerFactory::Create(session);
+    player->SetPlayRange(0, session->GetDuration());
+    player->SetStopAtEndTime(true);
+    player->SetLooping(true);
+    return Measure(player, frames, callbacks);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,21 +213,30 @@ int main(int argc, char** argv)
     }
     double worstAllocations = 0.0, worstCallback = 0.0;
     bool measured = true;
-    for (const int32_t frames : {64, 512, 1024}) {
-        const int callbacks = hvbench::Size(frames == 64 ? 2000 : 400, 20);
-        const SizeResult r = MeasureFilePreview(path, frames, callbacks);
-        if (r.calls == 0)
-            measured = false;
-        const double perCallback = r.calls ? double(r.allocations) / double(r.calls) : 0.0;
-        std::printf("file preview, %4d frames per callback: %llu callbacks, %.3f allocations per callback, "
-                    "p99 %.4f of the period, %llu underruns\n",
-                    frames, static_cast<unsigned long long>(r.calls), perCallback, r.p99Ratio,
-                    static_cast<unsigned long long>(r.underruns));
-        worstAllocations = std::max(worstAllocations, perCallback);
-        worstCallback = std::max(worstCallback, r.p99Ratio);
+    const boost::intrusive_ptr<hbe::MultitrackSequence> session = MakeSession();
+    if (!session) {
+        std::fprintf(stderr, "realtime_playback: the session could not be made\n");
+        measured = false;
     }
-    std::printf("16-track session: not measured, a session's player is refused until the back end has its "
-                "offline mixer\n");
+    for (const bool isSession : {false, true}) {
+        if (isSession && !session)
+            continue;
+        for (const int32_t frames : {64, 512, 1024}) {
+            const int callbacks = hvbench::Size(frames == 64 ? 2000 : 400, 20);
+            const SizeResult r =
+                isSession ? MeasureSession(session, frames, callbacks) : MeasureFilePreview(path, frames, callbacks);
+            if (r.calls == 0)
+                measured = false;
+            const double perCallback = r.calls ? double(r.allocations) / double(r.calls) : 0.0;
+            std::printf("%s, %4d frames per callback: %llu callbacks, %.3f allocations per callback, "
+                        "p99 %.4f of the period, %llu underruns\n",
+                        isSession ? "16-track session" : "file preview", frames,
+                        static_cast<unsigned long long>(r.calls), perCallback, r.p99Ratio,
+                        static_cast<unsigned long long>(r.underruns));
+            worstAllocations = std::max(worstAllocations, perCallback);
+            worstCallback = std::max(worstCallback, r.p99Ratio);
+        }
+    }
     std::filesystem::remove(path);
     if (measured) {
         hvbench::Record("playback_allocations", worstAllocations, hvbench::AtMost(0));

@@ -115,6 +115,19 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
     EXPECT_NE(printed.find("start-at 100\r\n  transport 0x1472, position 100, stopped\r\n"), std::string::npos)
         << printed;
 
+    // A session's player takes the same verbs through --session.
+    std::string errors;
+    const std::string session = RunHost("--prefs '" + prefs.Path().string() +
+                                            "' --device-clock 50 --session play --session 'new " +
+                                            (files / "s.hvsx").string() +
+                                            " 48000 stereo' --session 'start-at 10' --session 'loop sometimes'",
+                                        status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << session << errors;
+    EXPECT_NE(errors.find("Session \"play\": no multitrack session is open"), std::string::npos) << errors;
+    EXPECT_NE(session.find("start-at 10\r\n  transport 0x"), std::string::npos) << session;
+    EXPECT_NE(session.find(", position 10, stopped\r\n"), std::string::npos) << session;
+    EXPECT_NE(errors.find("Session \"loop sometimes\": expected loop on|off"), std::string::npos) << errors;
+
     // The help lists the verbs and options.
     const std::string help = RunHost("--help", status);
     for (const char* word : {"--play-to FILE.wav", "--device-clock FACTOR", "wait-stopped [SECONDS]", "skip-selection"})

@@ -12,9 +12,12 @@
 
 #include "TempFolders.h"
 #include "TransportTestSupport.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/Clip.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/MultitrackSequenceRenderer.h"
 #include "hbe/NewPlayerFactory.h"
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvcore/threads/MainThreadQueue.h"
@@ -198,14 +201,50 @@ TEST_F(RealTimePlayback, ARunningClockStopsOnRequestWithTheSignalBeforeStopRetur
     EXPECT_EQ(samples, RampFrames(0, heard)) << "what was heard is the file's start, without gaps";
 }
 
-TEST_F(RealTimePlayback, ASessionPlayerIsRefusedUntilItCanBeMixed)
+TEST_F(RealTimePlayback, ASessionPlaysItsMixAndFollowsItsEdits)
 {
     auto session = hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"T");
+    session->AppendAudioClipTrack(track);
+    const auto source = RampSequence(30000);
+    auto clip = hbe::AudioSourceSequenceClip::CreateClip(6000, 36000, 0, source->GetAudioFormat(), source);
+    ASSERT_TRUE(session->AddAudioSourceSequenceClip(clip, track, false, true));
     session->SetDuration(48000);
-    const auto player = hbe::NewPlayerFactory::Create(session);
-    T().SetPlayer(player, nullptr);
-    EXPECT_TRUE(T().Play()) << "the transport asked";
-    EXPECT_TRUE(player->IsStopped()) << "the player refused to start";
+    // What the mixer makes of it offline, for comparison.
+    std::vector<float> left(48000), right(48000);
+    {
+        boost::intrusive_ptr<hbe::MultitrackSequenceRenderer> reference(new hbe::MultitrackSequenceRenderer(session));
+        ASSERT_TRUE(reference->Refresh());
+        float* planes[] = {left.data(), right.data()};
+        reference->Render(0, 48000, 2, planes);
+    }
+    std::vector<float> mix;
+    for (size_t i = 0; i < left.size(); ++i) {
+        mix.push_back(left[i]);
+        mix.push_back(right[i]);
+    }
+    ASSERT_NE(mix, std::vector<float>(mix.size(), 0.0f));
+
+    player_ = hbe::NewPlayerFactory::Create(session);
+    T().SetPlayer(player_, nullptr);
+    ASSERT_TRUE(T().Play());
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(player_->GetPosition(), 48000);
+
+    // Taking the clip away while it plays is heard: silence soon after.
+    player_->SetPosition(0);
+    ASSERT_TRUE(T().Play());
+    ASSERT_TRUE(RunPeriodsUntil([&] { return player_->GetPosition() >= 10000; }));
+    ASSERT_TRUE(session->RemoveAudioSourceSequenceClip(clip, track));
+    ASSERT_TRUE(RunToStop());
+    const std::vector<float> heard = Heard();
+    ASSERT_EQ(heard.size(), size_t(2 * 48000 * 2));
+    EXPECT_EQ(std::vector<float>(heard.begin(), heard.begin() + 2 * 48000), mix) << "the first pass, as mixed";
+    const std::vector<float> second(heard.begin() + 2 * 48000, heard.end());
+    EXPECT_EQ(std::vector<float>(second.begin(), second.begin() + 2 * 10000),
+              std::vector<float>(mix.begin(), mix.begin() + 2 * 10000));
+    EXPECT_EQ(std::vector<float>(second.begin() + 2 * 30000, second.end()), std::vector<float>(2 * 18000, 0.0f))
+        << "the edit renewed the pass's snapshot";
 }
 
 } // namespace

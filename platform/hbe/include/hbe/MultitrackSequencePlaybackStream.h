@@ -1,10 +1,16 @@
 #pragma once
 // The stream a player of a multitrack session sends to the device: the session's mix. Its length
 // is the session's time line; a looping pass may instead loop on the content (the end of the
-// last clip) when asked.
+// last clip) when asked. A pass renders through the stream's renderer from a snapshot taken when
+// it starts; while a pass holds it, every change of the session's clips, tracks, outputs or
+// length renews the snapshot (once per turn of the main thread).
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -34,9 +40,9 @@ public:
     /// What renders the session's mix for this stream; never null.
     boost::intrusive_ptr<MultitrackSequenceRenderer> GetMultitrackSequenceRenderer() const { return renderer_; }
 
-    /// The session's mix renders through the offline mixer, which this back end does not have
-    /// yet: a pass of a session is refused rather than played silent.
-    bool CanRender() const override { return false; }
+    /// Main thread: a fresh snapshot of the session for a pass, rendered by the stream's
+    /// renderer on the pass's worker.
+    std::unique_ptr<zvplayer::AudioRenderSource> CreateRenderSource() const override;
 
     /// Loops end at the end of the content rather than the time line. Kept as given; false until
     /// set.
@@ -48,6 +54,12 @@ private:
     const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer_;
     std::atomic<bool> inputMonitoring_{false};
     std::atomic<bool> loopOnContentDuration_{false};
+
+    // renewing the snapshot while a pass holds it (main thread)
+    struct Renewal;
+    void OnSessionChanged();
+    std::shared_ptr<Renewal> renewal_;
+    std::vector<boost::signals2::scoped_connection> connections_;
 };
 
 } // namespace hbe
