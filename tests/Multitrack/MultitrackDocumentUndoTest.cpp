@@ -8,7 +8,12 @@
 
 #include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocumentSignals.h"
+#include "Multitrack/AudioComponentEditor.h"
+#include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
+#include "EditorTestSupport.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/BusTrack.h"
 #include "SessionTestSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "Undo/PlaybackSafeAction.h"
@@ -177,6 +182,44 @@ TEST_F(MultitrackDocumentUndo, AChangeOfTracksFadesOrClipContentIsAnnouncedOnceI
         EXPECT_EQ(announced, c.announces ? 2 : 0) << c.what << ", undone";
         ASSERT_TRUE(session->GetUndoer()->Redo());
         EXPECT_EQ(announced, c.announces ? 3 : 0) << c.what << ", redone";
+    }
+    manager.RemoveDocument(session);
+}
+
+TEST_F(MultitrackDocumentUndo, TrackListAndAutomationEditsAreAnnouncedByTheirKind)
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.AddDocuments({session});
+    manager.SetActiveDocument(session);
+    int announced = 0;
+    boost::signals2::scoped_connection counter(
+        session->GetMultitrackDocumentChangedSignal().connect([&] { ++announced; }));
+    auto editor = app::MultitrackSequenceEditor::Create(session->GetMultitrackSequence());
+    auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"new");
+    auto bus = hbe::BusTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"bus");
+    auto kept = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"kept");
+    session->GetMultitrackSequence()->InsertAudioClipTrack(kept, 0, false);
+    auto component = edtest::TestComponent::Create();
+    auto componentEditor = app::AudioComponentEditor::Create(component);
+    struct Case {
+        const char* what;
+        boost::intrusive_ptr<zvundo::Action> action;
+        bool announces;
+    } cases[] = {
+        {"a clip track inserted", editor->CreateInsertAudioClipTrackAction(track, 1), true},
+        {"and removed", editor->CreateRemoveAudioClipTrackAction(track), true},
+        {"a bus inserted", editor->CreateInsertBusTrackAction(bus, 1), true},
+        {"and removed", editor->CreateRemoveBusTrackAction(bus), true},
+        {"keyframes set",
+         componentEditor->CreateSetKeyframesAction(app::kModifyKeyframesDescription, false, 1, {}, {{1.0f, 5}}), true},
+        {"a default value", componentEditor->CreateSetDefaultValueAction(1, 2.0f, 3.0f), true},
+        {"a track moved", editor->CreateMoveAudioTrackAction(kept, 1), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.action) << c.what;
+        announced = 0;
+        ASSERT_TRUE(session->GetUndoer()->PostAction(c.action));
+        EXPECT_EQ(announced, c.announces ? 1 : 0) << c.what;
     }
     manager.RemoveDocument(session);
 }

@@ -7,6 +7,8 @@
 #include "Multitrack/MultitrackDocumentSignals.h"
 #include "Multitrack/MultitrackDocumentStateRestorer.h"
 #include "Multitrack/SetStartTimeAction.h"
+#include "Multitrack/private/AudioComponentActions.h"
+#include "Multitrack/private/TrackActions.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Undo/MultiUndoer.h"
 #include "Undo/PlaybackSafeMultiAction.h"
@@ -57,8 +59,12 @@ void MultitrackDocument::OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo
     if (mNotifyChangedOnClipChange)
         return;
     const zvcore::UTF16String& type = action->GetActionType();
-    bool announce = type == kHistoryActionType_ApplyAudioFadeIn || type == kHistoryActionType_ApplyAudioFadeOut ||
-                    dynamic_cast<const SetAudioComponentAction*>(action.get());
+    const zvundo::Action* a = action.get();
+    bool announce = dynamic_cast<const SetKeyframesAction*>(a) || dynamic_cast<const SetDefaultValueAction*>(a) ||
+                    dynamic_cast<const SetAudioComponentAction*>(a) ||
+                    dynamic_cast<const InsertAudioClipTrackAction*>(a) || dynamic_cast<const InsertBusTrackAction*>(a) ||
+                    dynamic_cast<const RemoveAudioClipTrackAction*>(a) || dynamic_cast<const RemoveBusTrackAction*>(a);
+    announce = announce || type == kHistoryActionType_ApplyAudioFadeIn || type == kHistoryActionType_ApplyAudioFadeOut;
     if (!announce && dynamic_cast<const zvundo::MultiAction*>(action.get()))
         announce = type == u"A;Open" || type == u"A;Paste" || type == u"A;Delete" || type == u"A;Insert";
     if (announce)
