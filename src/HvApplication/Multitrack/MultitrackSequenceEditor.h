@@ -12,6 +12,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
@@ -34,6 +35,10 @@ class Action;
 namespace app {
 
 class ClipGroup;
+namespace utility {
+template <typename T>
+class SelectionManager;
+}
 
 class MultitrackSequenceEditor : public zvcore::utility::RefCountedObject {
 public:
@@ -153,6 +158,25 @@ public:
                                                 const boost::intrusive_ptr<hbe::VideoClip>& clip);
     ActionPtr CreateRemoveVideoReferenceClipAction(const boost::intrusive_ptr<hbe::VideoClipTrack>& track,
                                                    const boost::intrusive_ptr<hbe::VideoClip>& clip);
+
+    // --- clip groups, names and hues: playback-safe, stored as given (hues are never clamped)
+    using ClipGroupManager = utility::SelectionManager<boost::intrusive_ptr<ClipGroup>>;
+    /// Puts the group in the session's manager; undo takes it out.
+    ActionPtr CreateGroupClipsAction(const boost::intrusive_ptr<ClipGroupManager>& manager,
+                                     const boost::intrusive_ptr<ClipGroup>& group);
+    /// Takes the group out of the session's manager; undo puts it back.
+    ActionPtr CreateUngroupClipsAction(const boost::intrusive_ptr<ClipGroupManager>& manager,
+                                       const boost::intrusive_ptr<ClipGroup>& group);
+    ActionPtr CreateAddClipToGroupAction(const boost::intrusive_ptr<ClipGroup>& group, const ClipPtr& clip);
+    ActionPtr CreateRemoveClipFromGroupAction(const boost::intrusive_ptr<ClipGroup>& group, const ClipPtr& clip);
+    ActionPtr CreateSetClipNameAction(const ClipPtr& clip, const zvcore::UTF16String& name);
+    ActionPtr CreateSetGroupNameAction(const boost::intrusive_ptr<ClipGroup>& group, const zvcore::UTF16String& name);
+    ActionPtr CreateSetTrackNameAction(const boost::intrusive_ptr<hbe::Track>& track, const zvcore::UTF16String& name);
+    /// Undo gives each clip its own hue back.
+    ActionPtr CreateSetClipsHueAction(ClipList clips, double hue);
+    /// Both hues as the caller gives them, whatever the group shows now.
+    ActionPtr CreateSetGroupHueAction(const boost::intrusive_ptr<ClipGroup>& group, double oldHue, double newHue);
+    ActionPtr CreateSetTrackHueAction(const boost::intrusive_ptr<hbe::Track>& track, double hue);
 
 private:
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;
