@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
+#include "MultitrackDocumentTestAccess.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
@@ -21,22 +22,6 @@
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvplayer/AudioDeviceRenderer.h"
 
-namespace app {
-
-/// Puts in place the work other commands of a session start.
-struct MultitrackDocumentTestAccess {
-    static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
-    {
-        session.mTrackPreRenderOperations.push_back(std::move(operation));
-    }
-    static void AddPendingConform(MultitrackDocument& session, boost::intrusive_ptr<WaveDocument> copy)
-    {
-        session.mPendingConformClips[std::move(copy)] = 0;
-    }
-    static void ClearPendingConforms(MultitrackDocument& session) { session.mPendingConformClips.clear(); }
-};
-
-} // namespace app
 
 namespace {
 

@@ -25,6 +25,7 @@
 //   MultitrackDocumentStretch.cpp      stretch renders of clips
 //   MultitrackDocumentGroups.cpp       clip groups
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
+//   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
 
 #include <cstdint>
 #include <map>
@@ -72,7 +73,8 @@ class VideoClipTrack;
 } // namespace hbe
 namespace zvundo {
 class Action;
-}
+class MultiAction;
+} // namespace zvundo
 
 namespace app {
 
@@ -285,6 +287,24 @@ public:
     void ResetMultitrackRenderer();
     /// Whether the document is a waveform document being conformed or decompressed for the session.
     bool ReferencesConformingDocument(boost::intrusive_ptr<Document> document) override;
+
+    // --- fades of moved clips: on the move records (and a compound) only, never on the model
+    using ClipMoveList = std::vector<boost::intrusive_ptr<hbe::ClipMove>>;
+    /// A run of records going to one track: first, one past the last.
+    using ClipMoveRun = std::pair<ClipMoveList::iterator, ClipMoveList::iterator>;
+    using TrackClipMoves = std::multimap<TrackPtr, boost::intrusive_ptr<hbe::ClipMove>>;
+    /// Cuts the records (grouped by new track) into runs of one new track; the first run of a track
+    /// counts. `tracks` gets each run's track and the old track of each of its records.
+    void GetTrackMoveInfo(std::map<TrackPtr, ClipMoveRun>& ranges, std::set<TrackPtr>& tracks,
+                          ClipMoveList& moves) const;
+    /// Rewrites the new fades and crossfade partners of the audio clips' records of one audio
+    /// track from their new extents, with the crossfade setting and default curve the gesture
+    /// cached; records of other clips and other tracks are left alone.
+    void ProcessTrackFades(const TrackPtr& track, ClipMoveList& moves) const;
+    /// Adds a fade-in action for each record that gets a new head partner it did not have, when
+    /// that partner has a record of its own in `moves` (it moves too).
+    void AddFadeInActionsForMovedPartners(const TrackClipMoves& moves,
+                                          const boost::intrusive_ptr<zvundo::MultiAction>& compound);
 
     // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
