@@ -19,6 +19,7 @@
 #include "common/BenchCommon.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceSequence.h"
 #include "hbe/ClipMove.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvcore/threads/Threads.h"
