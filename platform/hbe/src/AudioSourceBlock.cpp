@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AudioBuffers.h"
@@ -241,13 +242,23 @@ std::shared_ptr<float[]> AudioFileRegion::Allocate(size_t floats) { return detai
 
 bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_order_acquire); }
 
+namespace {
+
+// Set while a derived region reads its source: that read is not a use of the source, since the
+// derived region keeps what it makes.
+thread_local bool tDeriving = false;
+
+} // namespace
+
 std::shared_ptr<float[]> AudioFileRegion::Load()
 {
     auto data = Allocate(size_t(length_) * size_t(channels_));
     if (derived_) {
         const AudioBlockReference& source = derived_->source;
         if (source.block) {
+            const bool deriving = std::exchange(tDeriving, true);
             const BlockSamples samples = source.block->GetSamples();
+            tDeriving = deriving;
             derived_->transform.Apply(samples.data() + source.offset, data.get(), length_);
         } else {
             std::fill_n(data.get(), length_, 0.0f);
@@ -370,7 +381,7 @@ void BlockCache::Insert(AudioFileRegion* region, bool read)
         return;
     const int64_t bytes = region->Bytes();
     const uint64_t reader = CacheReader::Current();
-    const bool inUse = read && region->leftAt_ >= 0 && takenIn_ - region->leftAt_ <= limit_ &&
+    const bool inUse = read && !tDeriving && region->leftAt_ >= 0 && takenIn_ - region->leftAt_ <= limit_ &&
                        (reader == 0 || reader != region->lastReader_);
     region->lastReader_ = reader;
     takenIn_ += bytes;
