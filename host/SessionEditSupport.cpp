@@ -6,7 +6,9 @@
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
+#include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
+#include "Multitrack/SelectionManager.h"
 
 namespace hvhost {
 
@@ -71,6 +73,32 @@ std::vector<SessionEdit::ClipPtr> SessionEdit::ClipsOf(const TrackPtr& track)
     if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get()))
         clips.assign(container->ClipBegin(), container->ClipEnd());
     return clips;
+}
+
+namespace {
+
+const char* KindOf(const hbe::Track* track)
+{
+    if (dynamic_cast<const hbe::MasterTrack*>(track))
+        return "master";
+    if (dynamic_cast<const hbe::BusTrack*>(track))
+        return "bus";
+    if (dynamic_cast<const hbe::MetronomeTrack*>(track))
+        return "metronome";
+    return "clip";
+}
+
+} // namespace
+
+void SessionEdit::PrintTracks()
+{
+    const auto selection = session_->GetTrackSelectionManager();
+    int row = 0;
+    for (const TrackPtr& track : Rows()) {
+        out_ << u"  " << ++row << u" " << KindOf(track.get()) << u" \"" << track->GetName() << u"\" clips "
+             << static_cast<unsigned long long>(ClipsOf(track).size())
+             << (selection->IsSelected(track) ? u" selected" : u"") << zvcore::endl;
+    }
 }
 
 SessionEdit::ClipPtr SessionEdit::ClipNamed(const std::string& word)

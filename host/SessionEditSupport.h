@@ -59,6 +59,8 @@ public:
     TrackPtr TrackOfRow(const std::string& word);
     /// The clips of a row's track in start order.
     static std::vector<ClipPtr> ClipsOf(const TrackPtr& track);
+    /// One line per row: its number, kind, name, clip count and whether it is selected.
+    void PrintTracks();
     /// The clip a "T:C" word names; null (having failed) for anything else.
     ClipPtr ClipNamed(const std::string& word);
 

@@ -10,7 +10,9 @@
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
 #include "RackEdits.h"
+#include "SessionClipEdits.h"
 #include "SessionEditSupport.h"
+#include "SessionTrackEdits.h"
 #include "TransportEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
@@ -30,17 +32,6 @@ using TrackPtr = SessionEdit::TrackPtr;
 using ClipPtr = SessionEdit::ClipPtr;
 
 std::string Quoted(const zvcore::UTF16String& text) { return "\"" + zvcore::UTF16to8(text) + "\""; }
-
-const char* KindOf(const hbe::Track* track)
-{
-    if (dynamic_cast<const hbe::MasterTrack*>(track))
-        return "master";
-    if (dynamic_cast<const hbe::BusTrack*>(track))
-        return "bus";
-    if (dynamic_cast<const hbe::MetronomeTrack*>(track))
-        return "metronome";
-    return "clip";
-}
 
 // --- verbs
 
@@ -83,13 +74,7 @@ bool ListTracks(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 1)
         return edit.Usage();
-    const auto selection = edit.Session()->GetTrackSelectionManager();
-    int row = 0;
-    for (const TrackPtr& track : edit.Rows()) {
-        edit.Out() << u"  " << ++row << u" " << KindOf(track.get()) << u" " << Quoted(track->GetName()) << u" clips "
-                   << static_cast<unsigned long long>(SessionEdit::ClipsOf(track).size())
-                   << (selection->IsSelected(track) ? u" selected" : u"") << zvcore::endl;
-    }
+    edit.PrintTracks();
     return true;
 }
 
@@ -208,6 +193,12 @@ const SessionVerb kSessionVerbs[] = {
     {"rack-move", "rack-move FROM TO", true, RackEditOfSession},
     {"rack-power", "rack-power on|off", true, RackEditOfSession},
     {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
+    // clips
+    {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
+    // tracks and buses
+    {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
+    {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
+    {"remove-track", "remove-track [ROW]", true, RemoveTrack},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "HostProgram.h"
 #include "Multitrack/MultitrackDocument.h"
@@ -16,8 +18,28 @@
 #include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
+#include "Wave/WaveDocument.h"
 
 namespace {
+
+/// A float WAV of `frames` frames of a quiet ramp.
+std::string WriteWav(const std::string& path, int channels, int rate, int64_t frames)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_TRUE(file) << path;
+    std::vector<float> frame(size_t(channels), 0.0f);
+    for (int64_t i = 0; i < frames; ++i) {
+        for (float& sample : frame)
+            sample = float(i % 100) / 1000.0f;
+        sf_writef_float(file, frame.data(), 1);
+    }
+    sf_close(file);
+    return path;
+}
 
 class HostSessionEdits : public wavedoctest::WaveDocumentTest {
 protected:
@@ -55,7 +77,8 @@ std::string State(const std::string& rest) { return "  duration " + rest + "\r\n
 TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
 {
     ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
-    EXPECT_EQ(printed, State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
+    // A new session always has a track selected: here the master, its only one.
+    EXPECT_EQ(printed, State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
 
     // Two clips on a track above the master, made as an opener would.
     const auto sequence = Session()->GetMultitrackSequence();
@@ -73,8 +96,8 @@ TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
         std::string printed;
     };
     const Step steps[] = {
-        {"tracks", "  1 clip \"Voice\" clips 2\r\n  2 master \"Master\" clips 0\r\n" +
-                       State("25000, tracks 2 (0 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
+        {"tracks", "  1 clip \"Voice\" clips 2\r\n  2 master \"Master\" clips 0 selected\r\n" +
+                       State("25000, tracks 2 (1 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-tracks 2 1",
          State("25000, tracks 2 (2 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-clips 1:2", State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (0, 0), newest entry \"Open\"")},
@@ -121,7 +144,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
         EXPECT_FALSE(Session()) << refusal.line << ": no session was made";
     }
 
-    ASSERT_TRUE(Run("new /tmp/s.hvsx 44100 mono")) << failed;
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 44100 mono tracks=none")) << failed;
     const Refusal onSession[] = {
         {"undo", "nothing to undo"},
         {"redo", "nothing to redo"},
@@ -141,7 +164,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
     for (const Refusal& refusal : onSession) {
         EXPECT_FALSE(Run(refusal.line)) << refusal.line;
         EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\r\n");
-        EXPECT_EQ(printed, State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""))
+        EXPECT_EQ(printed, State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""))
             << refusal.line;
     }
 }
@@ -179,6 +202,50 @@ TEST_F(HostSessionEdits, TheRackModeChoosesTheRackShownOfTheSelection)
     }
 }
 
+TEST_F(HostSessionEdits, TracksAndBusesAreAddedWhereTheyBelongAndRemoved)
+{
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
+    ASSERT_TRUE(Run("add-track")) << failed;
+    EXPECT_EQ(printed, "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n" +
+                           State("0, tracks 2 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry "
+                                 "\"Add Audio Track\""));
+    ASSERT_TRUE(Run("add-bus mono")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+              "  1 clip \"Track 1\" clips 0\r\n  2 bus \"Bus A\" clips 0 selected\r\n  3 master \"Master\" clips 0\r\n");
+    EXPECT_EQ(Session()->GetSelectedTrack()->GetAudioFormat().GetChannelCount(), 1);
+    ASSERT_TRUE(Run("add-track 5.1 at=1")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  2")), "  1 clip \"Track 2\" clips 0 selected\r\n");
+    EXPECT_EQ(Session()->GetSelectedTrack()->GetAudioFormat().GetChannelCount(), 6);
+
+    // A row's removal leaves the first visible track selected; the selected track's, the one
+    // that took its place.
+    ASSERT_TRUE(Run("remove-track 3")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+              "  1 clip \"Track 2\" clips 0 selected\r\n  2 clip \"Track 1\" clips 0\r\n  3 master \"Master\" clips 0\r\n");
+    ASSERT_TRUE(Run("remove-track")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+              "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+    ASSERT_TRUE(Run("undo")) << failed;
+    ASSERT_TRUE(Run("tracks")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+              "  1 clip \"Track 2\" clips 0 selected\r\n  2 clip \"Track 1\" clips 0\r\n  3 master \"Master\" clips 0\r\n");
+    ASSERT_TRUE(Run("redo")) << failed;
+    ASSERT_TRUE(Run("tracks")) << failed;
+    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+              "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+
+    const std::pair<std::string, std::string> refusals[] = {
+        {"add-track quad", "expected add-track [mono|stereo|5.1] [at=ROW]"},
+        {"add-bus at=9", "no track row 9 (the session has 2)"},
+        {"remove-track 2", "the master cannot be removed"},
+        {"remove-track 1 2", "expected remove-track [ROW]"},
+    };
+    for (const auto& [line, why] : refusals) {
+        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_EQ(failed, "Session \"" + line + "\": " + why + "\r\n");
+    }
+}
+
 // The fixture's folders are inherited by hvhost.
 class HostSessionProgram : public hvtest::IsolatedFolders {};
 
@@ -192,9 +259,9 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     const std::string printed =
         hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session tracks", status, errors);
     EXPECT_EQ(printed, "new " + session + " 48000 stereo tracks=none\r\n" +
-                           State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\"") +
-                           "tracks\r\n  1 master \"Master\" clips 0\r\n" +
-                           State("0, tracks 1 (0 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
+                           State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\"") +
+                           "tracks\r\n  1 master \"Master\" clips 0 selected\r\n" +
+                           State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
     EXPECT_EQ(status, 0) << errors;
 
     hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session undo", status, errors);
@@ -223,6 +290,51 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(help.find("select-clips T:C..."), std::string::npos);
     EXPECT_NE(help.find("new PATH RATE mono|stereo|5.1 [tracks=default|none]"), std::string::npos);
     EXPECT_NE(help.find("rack-mode [clip|track]"), std::string::npos);
+    for (const char* form : {"add-clip FILE [track=ROW] [at=SAMPLES]", "add-track [mono|stereo|5.1] [at=ROW]",
+                             "add-bus [mono|stereo|5.1] [at=ROW]", "remove-track [ROW]"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "voice.wav").string(), 1, 48000, 4800);
+    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
+    const std::string missing = (files / "missing.wav").string();
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+            " track=2 at=1000' --session undo --session redo --session 'select-tracks 4' --session 'play-position 200'"
+            " --session 'add-clip " + voice + "' --session clips --session 'add-clip " + voice + " track=7'"
+            " --session 'add-clip " + slow + "' --session 'add-clip " + missing + "' --session 'add-clip'",
+        status, errors);
+    const auto after = [&](const std::string& line) {
+        const size_t at = printed.find(line + "\r\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+    };
+    const auto state = [](const std::string& rest) { return State(rest).substr(0, State(rest).size() - 2); };
+    EXPECT_EQ(after("add-clip " + voice + " track=2 at=1000").find(State(
+                  "5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0), newest entry \"Add Audio Clips\"")),
+              0u)
+        << printed;
+    // The session keeps its length; the clip and its selection go.
+    EXPECT_EQ(after("undo").find(state("5800, tracks 7 (1 selected), clips 0 (0 selected), selection (0, 0)")), 0u)
+        << printed;
+    EXPECT_EQ(after("redo").find(state("5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0)")), 0u)
+        << printed;
+    // Without track= the selected clip track takes it, at the play position.
+    EXPECT_EQ(after("clips").find("  2:1 \"voice\" start 1000 end 5800\r\n  4:1 \"voice\" start 200 end 5000 selected\r\n"),
+              0u) << printed;
+    EXPECT_NE(errors.find("add-clip " + voice + " track=7\": track 7 holds no clips (it is a bus or the master)"),
+              std::string::npos) << errors;
+    EXPECT_NE(errors.find(slow + " is at 44100 Hz, the session at 48000 Hz"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("add-clip " + missing + "\": could not open"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=SAMPLES]"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 } // namespace

@@ -50,7 +50,9 @@ TEST(MultitrackDocument, ANewSessionHasItsLayoutARecordingHelperAndItsRacksAskIt
     ASSERT_TRUE(session->GetRecordingHelper());
     EXPECT_EQ(session->GetRecordingHelper()->GetSequence(), session->GetMultitrackSequence());
     EXPECT_EQ(session->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
-    EXPECT_TRUE(session->GetTrackSelectionManager()->GetSelection().empty());
+    // Without default tracks the master is the first visible track, and a new session has one selected.
+    EXPECT_EQ(session->GetTrackSelectionManager()->GetSelection(),
+              std::vector<boost::intrusive_ptr<hbe::Track>>{session->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack()});
     EXPECT_TRUE(session->GetClipSelectionManager()->GetSelection().empty());
     EXPECT_TRUE(session->GetClipGroupManager()->GetSelection().empty());
     EXPECT_TRUE(session->GetSessionUIState());

@@ -24,6 +24,9 @@
 //   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips
 //   MultitrackDocumentStretch.cpp      stretch renders of clips
 //   MultitrackDocumentGroups.cpp       clip groups
+//   MultitrackDocumentTrackManagement.cpp  default tracks, the first clip track, a new track's
+//                                      height, removing a track, keeping one selected
+//   MultitrackDocumentTracks.cpp       inserting, removing, naming and placing tracks and buses
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
 
@@ -62,6 +65,7 @@ class AudioClipTrack;
 class AudioHvCompRack;
 class AudioSourceSequenceClip;
 class AudioTrack;
+class BusTrack;
 class Clip;
 class ClipMove;
 class MultitrackSequence;
@@ -258,6 +262,36 @@ public:
     /// pre-rendered files and ends crash recovery before the base lets go of the history.
     void SetDocumentReadyForClose() override;
 
+    // --- track management
+    /// The first track of the clip-track range; null for none.
+    boost::intrusive_ptr<hbe::AudioClipTrack> GetFirstAudioClipTrack() const;
+    /// With no track selected, selects the first visible track (when there is one).
+    void EnsureTrackSelected();
+
+    // --- tracks and buses. Indexes are real indexes of the audio track group.
+    /// Makes a clip track in the session's format with the layout, named "Track N" and coloured,
+    /// posts its insertion at `index` and selects it.
+    void InsertAudioClipTrack(int index, const std::vector<zvmediatypes::AudioChannelDescription>& layout);
+    /// The same for a bus named "Bus A", "Bus B"...; the bus (also when nothing was posted).
+    boost::intrusive_ptr<hbe::BusTrack> InsertBusTrack(int index,
+                                                       const std::vector<zvmediatypes::AudioChannelDescription>& layout);
+    void RemoveAudioClipTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
+    void RemoveBusTrack(const boost::intrusive_ptr<hbe::BusTrack>& bus);
+    /// Removes the last selected track (not the master) and selects the one that took its place.
+    void RemoveSelectedTracks();
+    /// Removes every clip track, one undo entry each; buses and the master stay.
+    void RemoveAllTracks();
+    /// Where a new track goes: below the last selected visible track, never below the master; -1
+    /// without a track group.
+    int GetTrackInsertionPosition() const;
+    /// The next visible clip track below the track; null for none.
+    boost::intrusive_ptr<hbe::AudioClipTrack> GetNextAudioClipTrack(const TrackPtr& track) const;
+    boost::intrusive_ptr<hbe::AudioClipTrack> GetLastAudioClipTrack() const;
+    /// The one selected track when it is an audio track; null otherwise.
+    boost::intrusive_ptr<hbe::AudioTrack> GetSelectedTrack() const;
+    /// The largest z-order of the track's clips, at least 0.
+    int GetTrackMaxZOrder(const TrackPtr& track) const;
+
     // --- start time
     /// Posts the change of the SMPTE start as one undo entry.
     void PostStartTimeAction(int64_t start);
@@ -451,6 +485,22 @@ private:
     // --- clip groups
     void OnGroupsChanged(const std::vector<boost::intrusive_ptr<ClipGroup>>& groups);
 
+    // --- track management
+    /// Six clip tracks of a new session, not undoable.
+    void AddDefaultTracks();
+    /// The selected audio track's height, else the back end's default.
+    int GetDefaultTrackHeight() const;
+    bool GetDefaultTrackAutomationVisibility() const;
+    /// Posts the removal (with the track's clips taken out of their groups) between restorers
+    /// and keeps a track selected.
+    void ExecuteRemoveTrackAction(const TrackPtr& track, ActionPtr action);
+
+    // --- tracks and buses
+    /// "Track N" for the next N no track of the audio track group is named.
+    zvcore::UTF16String GetNewClipTrackName();
+    /// "Bus A".."Bus Z", then "Bus AA", "Bus BB"..., the next one not taken.
+    zvcore::UTF16String GetNewBusTrackName();
+
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
@@ -512,7 +562,9 @@ private:
     zvcore::filesupport::Dir mMergedFilesDir;
     // counters for new names
     int32_t mNextMixdownNumber = 1;
-    int32_t mNextClipTrackNumber = 0;
+    /// The number last tried for a clip track's name.
+    uint32_t mNextClipTrackNumber = 0;
+    /// The letter (0 to 25) the next bus name tries.
     int32_t mNextBusTrackNumber = 0;
     EffectsRackContext::MultitrackMode mEffectsRackMode = EffectsRackContext::kMultitrackMode_Track;
     boost::intrusive_ptr<RecordingHelper> mRecordingHelper;

@@ -36,7 +36,7 @@ boost::intrusive_ptr<MultitrackDocument> MultitrackDocument::Create(const boost:
 
 boost::intrusive_ptr<MultitrackDocument>
 MultitrackDocument::CreateNew(const boost::intrusive_ptr<AssetSpecifier>& specifier, int sampleRate,
-                              const std::vector<zvmediatypes::AudioChannelDescription>& channels, bool)
+                              const std::vector<zvmediatypes::AudioChannelDescription>& channels, bool addDefaultTracks)
 {
     boost::intrusive_ptr<MultitrackDocument> document(new MultitrackDocument(specifier, sampleRate, channels));
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = document->GetMultitrackSequence();
@@ -44,6 +44,9 @@ MultitrackDocument::CreateNew(const boost::intrusive_ptr<AssetSpecifier>& specif
         return document;
     document->mRecordingHelper = new RecordingHelper(sequence);
     document->mRecordingHelper->SetBitDepth(document->mBitDepth);
+    if (addDefaultTracks)
+        document->AddDefaultTracks();
+    document->EnsureTrackSelected();
     // Effects on the master and the metronome ask the session for time, tempo and transport.
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence->GetAudioTrackGroup();
     if (const boost::intrusive_ptr<hbe::MasterTrack> master = group->GetMasterTrack())
