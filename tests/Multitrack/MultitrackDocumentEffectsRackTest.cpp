@@ -19,6 +19,7 @@
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioTrack.h"
+#include "hbe/AudioTrackGroup.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/VideoFormat.h"
@@ -217,14 +218,16 @@ TEST_F(MultitrackDocumentEffectsRack, SwitchingAwayFromTheSessionLetsTheNextDocu
     const SessionPtr second = NewSession(0, u"/s/Second.hvsx");
     app::DocumentManager::Get().AddDocuments({second});
     app::DocumentManager::Get().SetActiveDocument(second);
+    // A new session starts with its first visible track selected: here its master.
+    const auto secondRack = second->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack()->GetAudioHvCompRack();
     EXPECT_EQ(context().GetDocument(), second);
-    EXPECT_FALSE(context().GetRack());
+    EXPECT_EQ(context().GetRack(), secondRack);
 
     // An inactive session's selections leave the context alone.
     SelectTracks(first, {});
     SelectTracks(first, {track});
     EXPECT_EQ(context().GetDocument(), second);
-    EXPECT_FALSE(context().GetRack());
+    EXPECT_EQ(context().GetRack(), secondRack);
 }
 
 TEST_F(MultitrackDocumentEffectsRack, AClipRackEditIsUndoneAndRedoneWithTheClipsEditParameters)
