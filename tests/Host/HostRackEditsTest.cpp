@@ -61,6 +61,8 @@ TEST_F(HostRackEdits, TheSelectedTracksRackIsEditedOneHistoryEntryAtATime)
     ASSERT_TRUE(rack->SetSlotInfo(0, {hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.Amplify"))}));
     ASSERT_TRUE(rack->SetSlotInfo(2, {hbe::AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.AnalogDelay"))}));
 
+    // A new session has its master selected: with nothing selected no rack is shown.
+    ASSERT_TRUE(Run("select-tracks")) << failed;
     EXPECT_FALSE(Run("rack-remove 0"));
     EXPECT_EQ(failed, "Session \"rack-remove 0\": no effects rack is shown (select one track, or a clip in clip mode)\r\n");
     ASSERT_TRUE(Run("select-tracks 1")) << failed;
