@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "Transport/TimedRecording.h"
 #include "Transport/Transport.h"
 #include "Wave/WaveDocument.h"
+#include "zvaudiodevice/AudioInput.h"
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
@@ -16,17 +20,29 @@ namespace hvhost {
 
 namespace {
 
-const char* const kVerbs[] = {"play", "play-once", "pause", "unpause", "stop", "loop", "skip-selection",
-                              "start-at", "wait-stopped"};
+const char* const kVerbs[] = {"play",           "play-once",          "pause",  "unpause", "stop",
+                              "loop",           "skip-selection",     "start-at", "wait-stopped", "record",
+                              "schedule-recording", "cancel-recording", "shuttle", "speed"};
+
+/// "2027-01-01T09:30:00" (local time, fractions of a second allowed); not-a-date-time otherwise.
+boost::posix_time::ptime ParseLocalTime(const std::string& text)
+{
+    try {
+        return boost::posix_time::from_iso_extended_string(text);
+    } catch (const std::exception&) {
+        return boost::posix_time::ptime();
+    }
+}
 
 
-/// Pumps the main-thread queue until the bound player stopped, at most `seconds` of real time.
+/// Pumps the main-thread queue until the bound player stopped and no timed recording waits, at
+/// most `seconds` of real time.
 bool WaitStopped(double seconds)
 {
     app::Transport& transport = app::Transport::Get();
     auto stopped = [&transport] {
         const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
-        return !player || player->IsStopped();
+        return !player || (player->IsStopped() && !transport.IsTimedRecordingScheduled());
     };
     return zvcore::threads::MainThreadQueue::Get().RunUntil(
         stopped, std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
@@ -114,6 +130,38 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
             return Refused(fail, out);
         player->SetPosition(position);
         transport.SetStartTime(position);
+    } else if (verb == "record" || verb == "cancel-recording") {
+        if (args != 0)
+            return usage(verb);
+        if (verb == "record")
+            ok = transport.Record();
+        else if (!transport.IsTimedRecordingScheduled())
+            return fail("no timed recording is scheduled");
+        else
+            transport.CancelTimedRecording();
+    } else if (verb == "schedule-recording") {
+        const char* form = "schedule-recording START DURATION_SECONDS|until-stopped (START as 2027-01-01T09:30:00)";
+        if (args != 2)
+            return usage(form);
+        const boost::posix_time::ptime start = ParseLocalTime(words[1]);
+        double seconds = 0.0;
+        const bool untilStopped = words[2] == "until-stopped";
+        if (start.is_not_a_date_time() || (!untilStopped && (!ParseNumber(words[2], seconds) || seconds <= 0.0)))
+            return usage(form);
+        const boost::posix_time::time_duration duration =
+            untilStopped ? boost::posix_time::time_duration(boost::posix_time::pos_infin)
+                         : boost::posix_time::microseconds(static_cast<long long>(seconds * 1e6));
+        if (!transport.ScheduleTimedRecording(new app::TimedRecording(start, duration)))
+            return fail("refused by the transport (a timed recording is scheduled already)");
+    } else if (verb == "shuttle") {
+        if (args != 1 || (words[1] != "left" && words[1] != "right"))
+            return usage("shuttle left|right");
+        ok = words[1] == "left" ? transport.ShuttleLeft() : transport.ShuttleRight();
+    } else if (verb == "speed") {
+        double speed = 0.0;
+        if (args != 1 || !ParseNumber(words[1], speed))
+            return usage("speed VALUE");
+        ok = transport.SetPlaybackSpeed(static_cast<float>(speed));
     } else if (verb == "wait-stopped") {
         double seconds = 60.0;
         if (args > 1 || (args == 1 && !ParseNumber(words[1], seconds)) || seconds < 0)
@@ -128,6 +176,15 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
         return Refused(fail, out);
     PrintTransport(out);
     return true;
+}
+
+bool FeedInput(const std::string& path)
+{
+    std::string error;
+    if (zvaudiodevice::SetInputFile(path, &error))
+        return true;
+    std::fprintf(stderr, "hvhost: --record-from \"%s\": %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 void StartDevice(double clockSpeed)

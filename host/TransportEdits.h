@@ -24,7 +24,15 @@ namespace hvhost {
 ///   loop on|off                   the player's looping (stored as the user's choice)
 ///   skip-selection                switches skip-selection playback
 ///   start-at POS                  the start time and the player's position, in samples
-///   wait-stopped [SECONDS]        pumps until the player stopped, at most SECONDS (60) of real time
+///   wait-stopped [SECONDS]        pumps until the player stopped (and no timed recording waits),
+///                                 at most SECONDS (60) of real time
+///   record                        Record: starts, punches in or out, resumes, or stops
+///   schedule-recording START DURATION|until-stopped
+///                                 a timed recording at START (local ISO time) for DURATION
+///                                 seconds, or until stopped
+///   cancel-recording              drops the scheduled timed recording
+///   shuttle left|right            one shuttle step
+///   speed VALUE                   the playback speed
 /// False, with a line saying why, for a bad argument, a refused request or a wait that timed out.
 std::optional<bool> RunTransportEdit(app::WaveDocument& document, const std::string& line,
                                      zvcore::UTF16OutputStream& out);
@@ -40,6 +48,9 @@ bool IsTransportVerb(const std::string& verb);
 /// Whether one of the lines is a transport verb.
 bool HasTransportVerb(const std::vector<std::string>& lines);
 
+/// Feeds the device's input from `path` (a WAV file), from its first frame, for recordings.
+/// False, with a line on stderr, when it cannot be read.
+bool FeedInput(const std::string& path);
 /// Starts the device's clock at `clockSpeed` times real time (the host's device plays in real
 /// time by default).
 void StartDevice(double clockSpeed);

@@ -65,6 +65,10 @@ const char kUsage[] =
     "                      capture-sound-model, split-mono\n"
     "                      the transport verbs play, play-once, pause, unpause, stop,\n"
     "                      loop on|off, skip-selection, start-at POS, wait-stopped [SECONDS]\n"
+    "                      (until stopped and no timed recording waits), record (start, punch\n"
+    "                      in or out, resume, or stop a recording), schedule-recording START\n"
+    "                      DURATION_SECONDS|until-stopped (START in local time, as\n"
+    "                      2027-01-01T09:30:00), cancel-recording, shuttle left|right, speed VALUE\n"
     "  --session \"VERB ARGS\"\n"
     "                      edit the active multitrack session, in order with the --edit lines (may\n"
     "                      be given several times; each is waited for, then the session's duration,\n"
@@ -80,6 +84,9 @@ const char kUsage[] =
     "  --play-to FILE.wav  send what the device plays to FILE.wav (32-bit float, at the document's\n"
     "                      rate), attached before the edit lines run; without a transport verb\n"
     "                      among them the active document is played once from its start to its end\n"
+    "  --record-from FILE.wav\n"
+    "                      feed the device's input from FILE.wav, from its first frame, so that\n"
+    "                      recordings record its samples (silence after its end)\n"
     "  --device-clock FACTOR\n"
     "                      run the output device's clock FACTOR times faster than real time\n"
     "  -c \"command args\"   run one console command (may be given several times)\n"
@@ -118,6 +125,7 @@ struct Options {
     bool trace = false;
     std::string traceChannels = "*";
     std::string playTo;
+    std::string recordFrom;
     double deviceClock = 1.0;
 };
 
@@ -180,6 +188,8 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.importMachinePrefs = argv[++i];
         } else if (arg == "--play-to" && i + 1 < argc) {
             options.playTo = argv[++i];
+        } else if (arg == "--record-from" && i + 1 < argc) {
+            options.recordFrom = argv[++i];
         } else if (arg == "--device-clock" && i + 1 < argc) {
             char* end = nullptr;
             options.deviceClock = std::strtod(argv[++i], &end);
@@ -312,6 +322,8 @@ int main(int argc, char** argv)
         if (!options.openFiles.empty() && !hvhost::OpenFiles(options.openFiles, out))
             status = 1;
         hvhost::ReportRecoveryProblems();
+        if (!options.recordFrom.empty() && !hvhost::FeedInput(options.recordFrom))
+            status = 1;
         hvhost::StartDevice(options.deviceClock);
         playing = !options.playTo.empty() && hvhost::AttachPlayTo(options.playTo);
         if (!options.playTo.empty() && !playing)

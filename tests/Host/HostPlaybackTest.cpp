@@ -134,4 +134,84 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
+TEST(HostPlayback, RecordsTheFedInputIntoTheSelection)
+{
+    hvtest::TempDir files, prefs;
+    const std::string ramp = (files / "ramp.wav").string();
+    const std::string fed = (files / "fed.wav").string();
+    const std::string out = (files / "out.wav").string();
+    WriteRamp(ramp);
+    {
+        // What the input is fed: the ramp backwards, so that no frame of it equals the file's.
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(fed.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        std::vector<float> samples = RampFrames(0, 48000);
+        for (float& s : samples)
+            s = -s - 0.25f;
+        sf_writef_float(file, samples.data(), 48000);
+        sf_close(file);
+    }
+    int status = -1;
+    const std::string printed =
+        RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp + "' --record-from '" + fed +
+                    "' --device-clock 50 --edit 'select 12000 6000' --edit 'start-at 100' --edit record"
+                    " --edit wait-stopped --edit 'write " + out + " float'",
+                status);
+    ASSERT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("record\r\n  transport 0x"), std::string::npos) << printed;
+    int rate = 0;
+    const std::vector<float> written = ReadWav(out, rate);
+    ASSERT_EQ(written.size(), size_t(2 * 48000)) << printed;
+    int fedRate = 0;
+    const std::vector<float> input = ReadWav(fed, fedRate);
+    const std::vector<float> expected =
+        Join(Join(RampFrames(0, 12000), std::vector<float>(input.begin(), input.begin() + 2 * 6000)),
+             RampFrames(18000, 48000));
+    size_t first = 0;
+    while (first < written.size() && written[first] == expected[first])
+        ++first;
+    EXPECT_EQ(first, written.size()) << "the selection holds the input's first 6000 frames, the rest the file; frame "
+                                     << first / 2 << " differs\n" << printed;
+}
+
+TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
+{
+    hvtest::TempDir files, prefs;
+    const std::string ramp = (files / "ramp.wav").string();
+    WriteRamp(ramp);
+    int status = -1;
+    const std::string printed = RunHost(
+        "--prefs '" + prefs.Path().string() + "' --open '" + ramp +
+            "' --device-clock 50 --edit 'schedule-recording 2099-01-01T09:30:00 5' --edit 'schedule-recording "
+            "2099-01-01T10:00:00 until-stopped' --edit cancel-recording --edit cancel-recording"
+            " --edit 'schedule-recording tomorrow 5' --edit 'shuttle up' --edit 'speed 2' --edit 'shuttle left'",
+        status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\r\n  transport 0x"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Edit \"schedule-recording 2099-01-01T10:00:00 until-stopped\": refused by the "
+                           "transport (a timed recording is scheduled already)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Edit \"cancel-recording\": no timed recording is scheduled"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Edit \"schedule-recording tomorrow 5\": expected schedule-recording START"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Edit \"shuttle up\": expected shuttle left|right"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("speed 2\r\n  transport 0x1032, position 0, stopped"), std::string::npos)
+        << "no record enabling at speed 2\n" << printed;
+    EXPECT_NE(printed.find("Edit \"shuttle left\": refused by the transport"), std::string::npos)
+        << "at position 0\n" << printed;
+
+    const std::string help = RunHost("--help", status);
+    for (const char* word : {"--record-from FILE.wav", "schedule-recording START", "cancel-recording",
+                             "shuttle left|right", "speed VALUE"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvcore/threads/MainThreadQueue.h"
 
@@ -59,6 +61,15 @@ MultitrackSequencePlaybackStream::MultitrackSequencePlaybackStream(boost::intrus
 }
 
 MultitrackSequencePlaybackStream::~MultitrackSequencePlaybackStream() = default;
+
+bool MultitrackSequencePlaybackStream::IsArmedForRecord() const
+{
+    const boost::intrusive_ptr<AudioTrackGroup> group = sequence_->GetAudioTrackGroup();
+    for (auto track = group->TrackBegin(); track != group->TrackEnd(); ++track)
+        if (auto* clips = dynamic_cast<const AudioClipTrack*>(track->get()); clips && clips->IsArmedForRecord())
+            return true;
+    return false;
+}
 
 int64_t MultitrackSequencePlaybackStream::GetDuration() const { return sequence_->GetDuration(); }
 

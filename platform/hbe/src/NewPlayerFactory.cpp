@@ -1,5 +1,6 @@
 #include "hbe/NewPlayerFactory.h"
 
+#include "hbe/AudioInputSource.h"
 #include "hbe/AudioSequence.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioSourceSequenceOfflinePlaybackStream.h"
@@ -43,14 +44,30 @@ public:
     bool IsRecordCapable() const override { return stream_ != nullptr || multitrackRecordCapable_; }
 
 protected:
-    // A recording pass records into the sequence from where it begins.
+    // Record: the device's input, as the pass takes it, goes to the stream's input (one in the
+    // sequence's format unless one was given), which writes it into the sequence from `position`.
+    void OnRecordingStarting(int64_t position) override
+    {
+        if (!stream_)
+            return;
+        if (!stream_->GetAudioInputSource())
+            stream_->SetAudioInputSource(AudioInputSource::Create(stream_->GetAudioSourceSequence()->GetAudioFormat()));
+        const boost::intrusive_ptr<AudioInputSource> input = stream_->GetAudioInputSource();
+        if (!input || !stream_->BeginRecording(position))
+            return;
+        begun_ = true;
+        SetRecorder([input](const float* const* planes, int32_t count) { input->PushFrames(planes, count); });
+    }
+    // A pass said to record without Record (its input fed by hand) records from where it begins.
     void OnPassStarting(bool recording) override
     {
-        if (recording && stream_)
+        if (recording && stream_ && !begun_)
             stream_->BeginRecording(GetRecordingStartPosition());
     }
     void OnRecordingEnded() override
     {
+        begun_ = false;
+        SetRecorder(nullptr);
         if (stream_)
             stream_->EndRecording();
     }
@@ -59,6 +76,7 @@ private:
     boost::intrusive_ptr<AudioSequence> sequence_;
     boost::intrusive_ptr<AudioSourceSequencePlaybackStream> stream_;
     bool multitrackRecordCapable_ = false;
+    bool begun_ = false;
 };
 
 } // namespace

@@ -57,7 +57,7 @@ void Player::GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) const
     engine_->GetQueueSizeInfo(capacity, used);
 }
 
-bool Player::BeginPass()
+bool Player::BeginPass(bool recording)
 {
     const boost::intrusive_ptr<AudioPlaybackStream> master = GetMasterPlaybackStream();
     if (master && !master->CanRender()) {
@@ -72,7 +72,7 @@ bool Player::BeginPass()
     timeline.looping = IsLooping();
     timeline.stopAtEnd = GetStopAtEndTime();
     pass_ = engine_->BeginPass(master ? master->CreateRenderSource() : nullptr, GetPosition(),
-                               master ? master->GetPlayListData() : PlayListData());
+                               master ? master->GetPlayListData() : PlayListData(), recording);
     return true;
 }
 
@@ -94,6 +94,9 @@ PlayerLoopingChangedSignal& Player::GetLoopingChangedSignal() { return *loopingC
 PlayerPlayRangeChangedSignal& Player::GetPlayRangeChangedSignal() { return *playRangeChanged_; }
 
 void Player::OnPassStarting(bool) {}
+void Player::OnRecordingStarting(int64_t) {}
+void Player::SetRecorder(Recorder recorder) { engine_->SetRecorder(std::move(recorder)); }
+uint64_t Player::GetLostRecordingFrames() const { return engine_->GetLostRecordingFrames(); }
 void Player::OnRecordingEnded() {}
 void Player::OnPassEnded() {}
 
@@ -138,12 +141,19 @@ void Player::ChangeState(State state, bool recording)
     const bool wasRecording = recording_;
     state_ = state;
     recording_ = recording && state != kState_Stopped;
-    if (wasRecording && !recording_)
+    // The pass ends first, so that what it recorded is handed on before the recording ends.
+    if (state_ == kState_Stopped) {
+        engine_->EndPass();
+        scrubbing_ = false;
+    }
+    if (wasRecording && !recording_) {
+        recordingPrepared_ = false;
+        engine_->SetRecording(false);
         OnRecordingEnded();
+    }
     // The slots may drop the last other reference to the player.
     const boost::intrusive_ptr<Player> self(this);
     if (state_ == kState_Stopped) {
-        engine_->EndPass();
         pass_ = 0;
         if (before == kState_Stopped)
             return;
@@ -156,7 +166,7 @@ void Player::ChangeState(State state, bool recording)
     }
     if (state_ != kState_Playing || wasRunning)
         return;
-    if (recording_)
+    if (recording_ && !recordingPrepared_)
         recordingStartPosition_ = GetPosition();
     OnPassStarting(recording_);
     (*started_)(self);
@@ -180,6 +190,44 @@ bool Player::Start()
     return true;
 }
 
+bool Player::Record()
+{
+    if (recording_)
+        return false;
+    recordingStartPosition_ = GetPosition();
+    recordingPrepared_ = true;
+    OnRecordingStarting(recordingStartPosition_);
+    if (state_ == kState_Stopped) {
+        willRestart_ = false;
+        if (!BeginPass(true)) {
+            recordingPrepared_ = false;
+            OnRecordingEnded();
+            return false;
+        }
+        recording_ = true;
+        state_ = kState_StartPending;
+        return true;
+    }
+    // A punch-in: the running pass takes the input from its next period.
+    recording_ = true;
+    engine_->SetRecording(true);
+    return true;
+}
+
+void Player::StopRecord()
+{
+    if (!recording_)
+        return;
+    recording_ = false;
+    recordingPrepared_ = false;
+    engine_->SetRecording(false);
+    engine_->Timeline().rangeStart = playRangeStart_;
+    engine_->Timeline().rangeEnd = playRangeEnd_;
+    OnRecordingEnded();
+}
+
+void Player::StartScrubbing() { scrubbing_ = true; }
+
 bool Player::Pause()
 {
     if (state_ != kState_Playing)
@@ -200,6 +248,9 @@ bool Player::Unpause()
 
 void Player::SetPosition(int64_t position)
 {
+    // A recording pass goes where the device takes it: its frames are the input's, in order.
+    if (recording_ && engine_->HasPass())
+        return;
     Playable::SetPosition(position);
     if (engine_->HasPass())
         engine_->Seek(position);
@@ -263,8 +314,11 @@ void Player::SetPlayRange(int64_t start, int64_t end)
         return;
     playRangeStart_ = start;
     playRangeEnd_ = end;
-    engine_->Timeline().rangeStart = start;
-    engine_->Timeline().rangeEnd = end;
+    // A recording pass keeps the range it began with (the selection follows what was recorded).
+    if (!(recording_ && engine_->HasPass())) {
+        engine_->Timeline().rangeStart = start;
+        engine_->Timeline().rangeEnd = end;
+    }
     (*playRangeChanged_)(start, end);
 }
 

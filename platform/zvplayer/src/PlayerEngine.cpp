@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "zvaudiodevice/AudioInput.h"
+
 namespace zvplayer {
 
 namespace {
@@ -20,7 +22,8 @@ PlayerEngine::PlayerEngine(std::atomic<int64_t>& position, Notify notify)
 
 PlayerEngine::~PlayerEngine() { EndPass(); }
 
-uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList)
+uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList,
+                                 bool recording)
 {
     EndPass();
     const int32_t channels = source ? std::max(source->GetChannelCount(), 1) : 1;
@@ -36,6 +39,17 @@ uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int6
     free_.Reset(count);
     for (const std::unique_ptr<AudioFrame>& frame : pool_)
         free_.Push(frame.get());
+    if (recordPool_.size() != count || recordPool_.front()->GetChannelCount() != channels) {
+        recordPool_.clear();
+        for (size_t i = 0; i < count; ++i)
+            recordPool_.push_back(std::make_unique<AudioFrame>(channels, kFrameCapacity));
+        recordScratch_ = std::make_unique<AudioFrame>(channels, kFrameCapacity);
+    }
+    recordFilled_.Reset(count);
+    recordFree_.Reset(count);
+    for (const std::unique_ptr<AudioFrame>& frame : recordPool_)
+        recordFree_.Push(frame.get());
+    recording_ = recording;
     current_ = nullptr;
     currentOffset_ = 0;
     source_ = std::move(source);
@@ -63,6 +77,9 @@ void PlayerEngine::EndPass()
         std::this_thread::yield();
     if (worker_.joinable())
         worker_.join();
+    // The worker is gone: what the clock recorded last is handed on from here.
+    DrainRecording();
+    recording_ = false;
     state_ = kIdle;
     current_ = nullptr;
     source_.reset();
@@ -93,14 +110,49 @@ size_t PlayerEngine::RegionFor(const PlayListData& list, int64_t& position) cons
     return list.entries.size();
 }
 
+void PlayerEngine::DrainRecording()
+{
+    AudioFrame* frame = nullptr;
+    while (recordFilled_.Pop(frame)) {
+        {
+            std::lock_guard guard(recorderMutex_);
+            if (recorder_)
+                recorder_(frame->GetChannels(), frame->count);
+        }
+        recordFree_.Push(frame);
+    }
+}
+
+void PlayerEngine::Capture(int32_t frames)
+{
+    while (frames > 0) {
+        AudioFrame* frame = nullptr;
+        const bool kept = recordFree_.Pop(frame);
+        // Were the ring full, the input is still read, to stay in step with the time line.
+        if (!kept)
+            frame = recordScratch_.get();
+        const int32_t take = std::min(frames, frame->GetCapacity());
+        zvaudiodevice::ReadInputFrames(frame->GetChannels(), frame->GetChannelCount(), take);
+        frame->count = take;
+        if (kept)
+            recordFilled_.Push(frame);
+        else
+            lostRecording_.fetch_add(uint64_t(take));
+        frames -= take;
+    }
+}
+
 void PlayerEngine::Relay()
 {
+    // The end is read before the recording is drained: the clock hands its last recorded frames
+    // over before it marks the end, so none is left behind.
     const uint64_t started = startedPass_.load();
+    const uint64_t ended = endedPass_.load();
+    DrainRecording();
     if (started != relayedStarted_) {
         relayedStarted_ = started;
         notify_(Event::kStarted, started);
     }
-    const uint64_t ended = endedPass_.load();
     if (ended != relayedEnded_) {
         relayedEnded_ = ended;
         notify_(Event::kEnded, ended);
@@ -168,6 +220,8 @@ void PlayerEngine::Work(uint64_t)
             end = loopRange ? rangeEnd : duration;
         else if (timeline_.stopAtEnd.load())
             end = rangeEnd;
+        else if (recording_.load())
+            end = INT64_MAX; // a recording runs on past the audio until it is stopped
 
         const int32_t count = int32_t(std::clamp<int64_t>(end - position, 0, frame->GetCapacity()));
         if (count > 0) {
@@ -264,6 +318,8 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
             const float* from = current_->GetChannel(std::min(c, sourceChannels - 1)) + currentOffset_;
             std::copy_n(from, take, channels[c] + produced);
         }
+        if (recording_.load(std::memory_order_relaxed))
+            Capture(take);
         produced += take;
         currentOffset_ += take;
         position_.store(current_->position + currentOffset_);

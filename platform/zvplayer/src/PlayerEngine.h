@@ -78,7 +78,19 @@ public:
 
     /// Main thread: prepares and starts a pass from `start` (it begins at the clock's next
     /// period). `source` may be null: the pass runs in silence. Returns the pass's number.
-    uint64_t BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList);
+    uint64_t BeginPass(std::unique_ptr<AudioRenderSource> source, int64_t start, PlayListData playList,
+                       bool recording = false);
+    /// Main thread: from the next period each frame played takes a frame of the device's input
+    /// (or no longer does).
+    void SetRecording(bool recording) { recording_.store(recording); }
+    using Recorder = std::function<void(const float* const*, int32_t)>;
+    /// Where the recorded frames go, on the worker (or on the main thread when a pass ends).
+    void SetRecorder(Recorder recorder)
+    {
+        std::lock_guard guard(recorderMutex_);
+        recorder_ = std::move(recorder);
+    }
+    uint64_t GetLostRecordingFrames() const { return lostRecording_.load(); }
     /// Main thread: ends the running pass, waiting until the clock thread no longer reads it.
     void EndPass();
     bool HasPass() const { return worker_.joinable(); }
@@ -99,6 +111,10 @@ private:
 
     void Work(uint64_t pass);
     void Relay();
+    /// Clock thread: `frames` frames of the device's input into the recording's ring.
+    void Capture(int32_t frames);
+    /// Hands the recorded frames to the recorder (the ring's one reader).
+    void DrainRecording();
     /// The region of the play list at or after `position`; its index, or the count when none.
     size_t RegionFor(const PlayListData& list, int64_t& position) const;
 
@@ -129,6 +145,17 @@ private:
     uint64_t relayedStarted_ = 0;
     uint64_t relayedEnded_ = 0;
     std::atomic<uint64_t> underruns_{0};
+
+    // Recording: frames of the device's input, taken on the clock thread in step with the frames
+    // played, handed on by the worker.
+    std::atomic<bool> recording_{false};
+    std::vector<std::unique_ptr<AudioFrame>> recordPool_;
+    std::unique_ptr<AudioFrame> recordScratch_; // takes the input when the ring is full
+    FrameRing recordFilled_;
+    FrameRing recordFree_;
+    std::mutex recorderMutex_;
+    Recorder recorder_;
+    std::atomic<uint64_t> lostRecording_{0};
 
     // Clock thread only.
     AudioFrame* current_ = nullptr;

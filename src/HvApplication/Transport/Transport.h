@@ -7,10 +7,12 @@
 #include <memory>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/slot.hpp>
 
+#include "Transport/TimedRecording.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/Flags.h"
 #include "zvplayer/Player.h"
@@ -19,6 +21,9 @@ namespace hbe {
 class AudioComponent;
 class AudioHvCompRack;
 } // namespace hbe
+namespace zvcore::threads {
+class QueueOnlyOnce;
+}
 
 namespace app {
 
@@ -75,7 +80,8 @@ public:
     /// A player is bound and it records or is about to.
     bool IsRecording() const;
     bool IsSkippingSelection() const { return skippingSelection_; }
-    bool IsTimedRecordingScheduled() const { return false; }
+    /// A timed recording is held (scheduled, or recording until its stop time).
+    bool IsTimedRecordingScheduled() const { return timedRecording_ != nullptr; }
     /// Where the last pass began or the next one will: samples of the player's time base.
     int64_t GetStartTime() const { return startTime_; }
 
@@ -136,6 +142,27 @@ public:
     void TemporarilyChangeEffectsRackToProcessEntireFile();
     void RevertTemporaryChangeToEffectsRack();
     void TemporarilyChangeLiveEffectToProcessEntireFile();
+    // --- recording
+    /// Starts a recording, punches in or out of a running one, resumes a paused one, or (on a
+    /// recording that cannot punch in) stops it and answers false. Consults neither CanRecord nor
+    /// record enabling.
+    bool Record();
+    /// Holds `recording` and starts it at its time (at once when that has passed); false while
+    /// another is held. The record light flashes until it starts.
+    bool ScheduleTimedRecording(boost::intrusive_ptr<TimedRecording> recording);
+    /// Drops the held timed recording, its pending calls and the record light.
+    void CancelTimedRecording();
+
+    // --- shuttle, scrubbing and speed
+    /// One shuttle step forwards (backwards): faster in the running direction, slower or turning
+    /// against it, between -4 and 4 and never 0; a stopped player starts, a paused one resumes.
+    bool ShuttleRight();
+    bool ShuttleLeft();
+    bool ShuttleStop();
+    /// Puts the player into scrubbing; refused when scrubbing is not to be heard.
+    bool StartScrubbing();
+    bool SetPlaybackSpeed(float speed);
+
     int64_t GetSelectionStart() const { return selectionStart_; }
     int64_t GetSelectionLength() const { return selectionLength_; }
 
@@ -172,6 +199,12 @@ protected:
     /// playhead before the selection sets the pre-roll (and its preference).
     void SetPlayListForSkipSelection(bool learnPreRoll);
     void RevertTemporaryChangeToLiveEffect();
+    // The record light and timed recordings, on the registered main thread.
+    void StartFlashingRecordLight();
+    void StopFlashingRecordLight();
+    void OnFlashRecordLight();
+    void OnTimedRecordingStartTimeElapsed();
+    void OnTimedRecordingStopTimeElapsed();
 
     // The bound player's notifications.
     void OnPlayerStarted(PlayerPtr player);
@@ -182,6 +215,9 @@ protected:
 private:
     /// The bits a stop adds: 0x1072 with record enabling, 0x1032 without.
     unsigned int GetAddStatesOnStop() const;
+    bool Shuttle(bool right);
+    /// Lets go of the timed recording and its calls (the light is left as it is).
+    void ReleaseTimedRecording();
 
     std::unique_ptr<TransportSignals> signals_;
     StateWord state_{kTransportState_RecordEnabled};
@@ -196,6 +232,10 @@ private:
     boost::intrusive_ptr<hbe::AudioHvCompRack> heldEffectsRack_;
     boost::intrusive_ptr<hbe::AudioComponent> heldLiveEffect_;
     PlayerPtr hijackedPlayer_;
+    boost::intrusive_ptr<TimedRecording> timedRecording_;
+    boost::shared_ptr<zvcore::threads::QueueOnlyOnce> timedRecordingStartCall_;
+    boost::shared_ptr<zvcore::threads::QueueOnlyOnce> timedRecordingStopCall_;
+    boost::shared_ptr<zvcore::threads::QueueOnlyOnce> recordLightCall_;
 };
 
 } // namespace app

@@ -35,6 +35,8 @@ public:
     int64_t GetDuration() const override;
     double GetTimeScale() const override;
     void SetInputMonitoring(bool on) override { inputMonitoring_ = on; }
+    /// A clip track of the session is armed for recording.
+    bool IsArmedForRecord() const;
     bool IsInputMonitoring() const { return inputMonitoring_; }
 
     /// What renders the session's mix for this stream; never null.

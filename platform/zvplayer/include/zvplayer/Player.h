@@ -9,6 +9,7 @@
 // stopped from any other state: then the stopped signal fires, and the streams' play lists end.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,8 +93,10 @@ public:
     int64_t GetRecordingStartPosition() const { return recordingStartPosition_; }
     /// True between a StopForRestart that stopped the player and the Restart that follows.
     bool WillRestart() const { return willRestart_; }
-    /// A record start waits for a pre-roll; never in this player.
-    bool IsPreRolling() const { return false; }
+    /// A record start waiting for its pass to begin.
+    bool IsPreRolling() const { return IsRecordPending(); }
+    /// Scrubbing, from StartScrubbing until the pass ends.
+    bool IsScrubbing() const override { return scrubbing_; }
     /// The part of the time line a pass plays, in samples: [start, end). Both 0 until set.
     void GetPlayRange(int64_t& start, int64_t& end) const
     {
@@ -106,13 +109,23 @@ public:
     /// the next period of its clock once audio is ready. False when the player runs already or
     /// its master stream cannot be rendered.
     virtual bool Start();
+    /// Records. A stopped player starts a recording pass (record pending until the device begins
+    /// it, from the position); a running one records from where it is (a punch-in). From then on
+    /// each frame played takes a frame of the device's input. False when it records already or
+    /// the pass cannot start.
+    virtual bool Record();
+    /// Ends the recording of a running pass; playback goes on.
+    virtual void StopRecord();
+    /// Scrubbing until the pass ends.
+    virtual void StartScrubbing();
     /// Holds a playing player.
     virtual bool Pause();
     /// Resumes a paused player.
     virtual bool Unpause();
     virtual void SetInputMonitoring(bool on);
     void SetLooping(bool looping) override;
-    /// A running pass goes on from there.
+    /// A running pass goes on from there; a recording pass goes where the device takes it and
+    /// ignores this.
     void SetPosition(int64_t position) override;
     void SetStopAtEndTime(bool stop) override;
     /// Stops at once, recording included, and forgets a pending restart; the stopped signal has
@@ -125,6 +138,7 @@ public:
     virtual void Restart();
     /// Lets go of the device: a running pass stops.
     virtual void Deactivate();
+    /// A recording pass keeps following the range it had when its recording began.
     virtual void SetPlayRange(int64_t start, int64_t end);
     /// Where the running pass began playing (or recording), in samples of the player's time base,
     /// as the device reports it. Kept as given; 0 until set.
@@ -156,6 +170,15 @@ protected:
 
     /// A pass begins, before the started signal; `recording` says whether it records.
     virtual void OnPassStarting(bool recording);
+    /// Record is about to take frames from the device's input, the first of them for `position`:
+    /// a kind of player that records makes ready where they go (SetRecorder).
+    virtual void OnRecordingStarting(int64_t position);
+    /// Where the frames a recording takes from the device's input go: called on the pass's worker
+    /// thread with one plane per channel of the pass. Empty: nowhere.
+    using Recorder = std::function<void(const float* const* planes, int32_t count)>;
+    void SetRecorder(Recorder recorder);
+    /// Frames of the device's input a recording lost because its worker fell behind.
+    uint64_t GetLostRecordingFrames() const;
     /// The recording of a pass ended (stopped, or a state without recording).
     virtual void OnRecordingEnded();
     /// A pass ended, before the stopped signal.
@@ -164,8 +187,8 @@ protected:
 private:
     /// Applies a state and announces what began or ended.
     void ChangeState(State state, bool recording);
-    /// Begins the engine's pass for a start.
-    bool BeginPass();
+    /// Begins the engine's pass for a start; `recording` takes the input from its first frame.
+    bool BeginPass(bool recording = false);
     /// What the device's clock saw, on the main thread.
     void OnDeviceStarted(uint64_t pass);
     void OnDeviceEnded(uint64_t pass);
@@ -177,6 +200,9 @@ private:
     boost::intrusive_ptr<AudioPlaybackStream> master_;
     State state_ = kState_Stopped;
     bool recording_ = false;
+    /// Record made the recording ready (its start position is known).
+    bool recordingPrepared_ = false;
+    bool scrubbing_ = false;
     bool inputMonitoring_ = false;
     bool willRestart_ = false;
     State stateBeforeRestart_ = kState_Stopped;

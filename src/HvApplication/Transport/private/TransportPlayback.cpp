@@ -285,6 +285,12 @@ void Transport::OnPlayerStarted(PlayerPtr)
 void Transport::OnPlayerStopped(PlayerPtr)
 {
     signals_->stopped();
+    // A stop, by whatever means, ends a timed recording that was recording (one that runs until
+    // stopped has no stop call, and would otherwise stay held for ever).
+    if (timedRecordingStopCall_ || (timedRecording_ && !timedRecordingStartCall_)) {
+        timedRecordingStopCall_.reset();
+        timedRecording_.reset();
+    }
     if (!player_)
         return;
     const PlayerPtr player = player_;
