@@ -11,6 +11,7 @@
 #include "Multitrack/SelectionManager.h"
 #include "RackEdits.h"
 #include "SessionClipEdits.h"
+#include "SessionBounceEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "TransportEdits.h"
@@ -199,6 +200,8 @@ const SessionVerb kSessionVerbs[] = {
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"remove-track", "remove-track [ROW]", true, RemoveTrack},
+    // bounces
+    {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

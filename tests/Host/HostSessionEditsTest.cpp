@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,52 @@ TEST_F(HostSessionEdits, TracksAndBusesAreAddedWhereTheyBelongAndRemoved)
     }
 }
 
+/// Frames of the WAV file named on a "bounced FILE start S end E" line; -1 when it is unreadable.
+long long BouncedFrames(const std::string& printed)
+{
+    const size_t at = printed.find("  bounced ");
+    const size_t end = printed.find(" start ", at);
+    if (at == std::string::npos || end == std::string::npos)
+        return -1;
+    const std::string path = printed.substr(at + 10, end - at - 10);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
+{
+    hvtest::TempDir files;
+    const std::string session = (files / "Song.hvsx").string();
+    ASSERT_TRUE(Run("new " + session + " 48000 stereo tracks=none")) << failed;
+    const auto sequence = Session()->GetMultitrackSequence();
+    const auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Voice");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(24000, 25000, 0,
+                                                               hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), nullptr);
+    ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(clip, track, true, true));
+
+    ASSERT_TRUE(Run("select-clips 1:1")) << failed;
+    ASSERT_TRUE(Run("bounce clips")) << failed;
+    const std::string folder = (files / "Bounced Files").string();
+    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_1.wav start 24000 end 25000\r\n", 0), 0u) << printed;
+    EXPECT_EQ(BouncedFrames(printed), 1000);
+    ASSERT_TRUE(Run("bounce clips")) << failed;
+    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_2.wav ", 0), 0u) << printed;
+
+    // Nothing to bounce, and words it does not know.
+    ASSERT_TRUE(Run("select-tracks")) << failed;
+    EXPECT_FALSE(Run("bounce track"));
+    EXPECT_EQ(failed, "Session \"bounce track\": nothing to bounce: select one bus, the master or a track with clips\r\n");
+    for (const char* line : {"bounce", "bounce everything", "bounce clips now"}) {
+        EXPECT_FALSE(Run(line));
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected bounce track|range|clips-in-range|clips\r\n");
+    }
+}
+
 // The fixture's folders are inherited by hvhost.
 class HostSessionProgram : public hvtest::IsolatedFolders {};
 
@@ -293,6 +340,27 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     for (const char* form : {"add-clip FILE [track=ROW] [at=SAMPLES]", "add-track [mono|stereo|5.1] [at=ROW]",
                              "add-bus [mono|stereo|5.1] [at=ROW]", "remove-track [ROW]"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
+    EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
+}
+
+TEST_F(HostSessionProgram, ABouncedClipIsANewFileOfItsExtent)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "a.wav").string(), 2, 48000, 4800);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none'"
+                                                      " --session 'add-track' --session 'add-clip " + voice + " at=1000'"
+                                                      " --session 'select-clips 1:1' --session 'bounce clips'",
+                                                  status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    const std::string file = (files / "Bounced Files" / "Bounce_1.wav").string();
+    EXPECT_NE(printed.find("bounce clips\r\n  bounced " + file + " start 1000 end 5800\r\n"), std::string::npos)
+        << printed;
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(BouncedFrames("  bounced " + file + " start "), 4800);
 }
 
 TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)

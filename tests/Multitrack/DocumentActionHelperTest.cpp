@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SessionTestSupport.h"
+
 #include "Asset/AssetSpecifier.h"
 #include "Asset/MultitrackAsset.h"
 #include "Constants/TypeIdentifiers.h"
@@ -89,7 +91,7 @@ private:
 
 boost::intrusive_ptr<MultitrackDocument> NewSession(int64_t duration)
 {
-    auto session = MultitrackDocument::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), 48000,
+    auto session = MultitrackDocument::CreateNew(new app::AssetSpecifier(sessiontest::SessionPath()), 48000,
                                                  zvmediatypes::CreateStereoChannelLayout(), false);
     session->GetMultitrackSequence()->SetDuration(duration);
     return session;

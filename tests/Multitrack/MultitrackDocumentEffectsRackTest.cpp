@@ -173,9 +173,9 @@ TEST_F(MultitrackDocumentEffectsRack, TheRackModeTravelsWithEachSession)
                                 app::ApplicationSettings::ApplicationSettingsFile);
         return clip;
     };
-    const SessionPtr tracks = NewSession(0, u"/s/Tracks.hvsx"); // takes the context's track mode
+    const SessionPtr tracks = NewSession(0, u"Tracks.hvsx"); // takes the context's track mode
     context().SetMultitrackMode(EffectsRackContext::kMultitrackMode_Clip);
-    const SessionPtr clips = NewSession(0, u"/s/Clips.hvsx"); // takes clip mode
+    const SessionPtr clips = NewSession(0, u"Clips.hvsx"); // takes clip mode
     app::DocumentManager& manager = app::DocumentManager::Get();
     manager.AddDocuments({tracks, clips});
     struct ModeCounter {
@@ -215,7 +215,7 @@ TEST_F(MultitrackDocumentEffectsRack, SwitchingAwayFromTheSessionLetsTheNextDocu
     const TrackPtr track = AddTrack(first);
     SelectTracks(first, {track});
     ASSERT_EQ(context().GetRack(), track->GetAudioHvCompRack());
-    const SessionPtr second = NewSession(0, u"/s/Second.hvsx");
+    const SessionPtr second = NewSession(0, u"Second.hvsx");
     app::DocumentManager::Get().AddDocuments({second});
     app::DocumentManager::Get().SetActiveDocument(second);
     // A new session starts with its first visible track selected: here its master.

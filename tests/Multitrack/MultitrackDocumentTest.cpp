@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SessionTestSupport.h"
+
 #include "Asset/AssetSpecifier.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
@@ -35,7 +37,7 @@ boost::intrusive_ptr<MultitrackDocument> NewSession(int rate = 48000,
                                                         zvmediatypes::CreateStereoChannelLayout())
 {
     zvcore::threads::RegisterMainThread();
-    return MultitrackDocument::CreateNew(new app::AssetSpecifier(u"/s/Mix.hvsx"), rate, layout, false);
+    return MultitrackDocument::CreateNew(new app::AssetSpecifier(sessiontest::SessionPath()), rate, layout, false);
 }
 
 TEST(MultitrackDocument, ANewSessionHasItsLayoutARecordingHelperAndItsRacksAskIt)

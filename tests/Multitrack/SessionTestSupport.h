@@ -1,6 +1,11 @@
 #pragma once
 // Sessions, tracks and clips made for the tests of the multitrack document.
 
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Asset/AssetSpecifier.h"
@@ -19,12 +24,30 @@ using SessionPtr = boost::intrusive_ptr<app::MultitrackDocument>;
 using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
 using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 
+/// The path of a session file named `name` in a folder of this test program's own (new sessions
+/// make their folders beside it), removed when the program ends.
+inline std::u16string SessionPath(const std::u16string& name = u"Mix.hvsx")
+{
+    struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("hv-sessions-" + std::to_string(getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return (folder.path / std::filesystem::path(name)).u16string();
+}
+
 /// A new stereo session at 48 kHz, `duration` long, without default tracks. Sessions open side by
-/// side in the document manager need paths of their own.
-inline SessionPtr NewSession(int64_t duration = 0, const char16_t* path = u"/s/Mix.hvsx")
+/// side in the document manager need names of their own.
+inline SessionPtr NewSession(int64_t duration = 0, const std::u16string& name = u"Mix.hvsx")
 {
     zvcore::threads::RegisterMainThread();
-    SessionPtr session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(path), 48000,
+    SessionPtr session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(SessionPath(name)), 48000,
                                                             zvmediatypes::CreateStereoChannelLayout(), false);
     session->GetMultitrackSequence()->SetDuration(duration);
     return session;

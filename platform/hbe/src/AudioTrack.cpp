@@ -163,7 +163,8 @@ void AudioTrack::SetSolo(bool solo)
 
 bool AudioTrack::IsMuting() const
 {
-    if (forcedMuting_ || IsMuted())
+    // A bypassed mute component silences nothing.
+    if (forcedMuting_ || (IsMuted() && !mute_->GetBypass()))
         return true;
     const AudioTrackGroup* group = GetAudioTrackGroup();
     return group && group->IsSilencedBySolo(*this);

@@ -11,6 +11,11 @@
 
 #include "zvcore/UTF16String.h"
 
+namespace zvcore::filesupport {
+class Dir;
+class File;
+} // namespace zvcore::filesupport
+
 namespace app {
 
 class Document;
@@ -47,5 +52,12 @@ bool IsReservedOSName(const zvcore::UTF16String& name);
 /// characters are dropped). A reserved "." or ".." is replaced too. An empty name is left alone;
 /// a name that would become empty gets the default name of a new file.
 void ReplaceIllegalCharacters(zvcore::UTF16String& name);
+
+/// A name for a new file in `folder`: `name` (through ReplaceIllegalCharacters) + `extension`
+/// when `tryPlainNameFirst` and it is free, else the first free "<name>_<n><extension>" for n
+/// from 1 (a folder of that name takes it too). No file is created. False, leaving `file` alone,
+/// when the first 9,999 are taken or the extension would leave the folder.
+bool CreateUniqueFile(const zvcore::filesupport::Dir& folder, const zvcore::UTF16String& name,
+                      const zvcore::UTF16String& extension, zvcore::filesupport::File& file, bool tryPlainNameFirst);
 
 } // namespace app

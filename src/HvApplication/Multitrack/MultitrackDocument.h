@@ -29,6 +29,7 @@
 //   MultitrackDocumentTracks.cpp       inserting, removing, naming and placing tracks and buses
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
+//   MultitrackDocumentBounce.cpp       bounces to new tracks and the mixdown operations
 
 #include <cstdint>
 #include <map>
@@ -45,6 +46,7 @@
 #include "Asset/MultitrackAsset.h"
 #include "Document/Document.h"
 #include "Document/DocumentReferrer.h"
+#include "Multitrack/ExportMixdownStyle.h"
 #include "Multitrack/RecordingHelper.h"
 #include "Multitrack/SignalConnectionMap.h"
 #include "Racks/EffectsRackContext.h"
@@ -62,6 +64,8 @@ namespace hbe {
 class AsyncOperation;
 class AudioClip;
 class AudioClipTrack;
+class BounceToTrackOperation;
+class MultitrackMixdownOperation;
 class AudioHvCompRack;
 class AudioSourceSequenceClip;
 class AudioTrack;
@@ -339,6 +343,56 @@ public:
     /// that partner has a record of its own in `moves` (it moves too).
     void AddFadeInActionsForMovedPartners(const TrackClipMoves& moves,
                                           const boost::intrusive_ptr<zvundo::MultiAction>& compound);
+
+    // --- session folders
+    /// The folders beside the session file: "Conformed Files", "Rendered Files", "Bounced Files"
+    /// and "Merged Files" of `folder` (made when missing), recordings in "<name>_Recorded"; one
+    /// that cannot be written is replaced by the per-user fallback. Nothing is set when `folder`
+    /// cannot be made.
+    void SetDirectories(const zvcore::filesupport::Dir& folder, const zvcore::UTF16String& name);
+    zvcore::filesupport::Dir GetBouncedFilesDir() const { return mBouncedFilesDir; }
+
+    // --- bounces to new tracks and mixdown operations
+    using BouncePtr = boost::intrusive_ptr<hbe::BounceToTrackOperation>;
+    using MixdownPtr = boost::intrusive_ptr<hbe::MultitrackMixdownOperation>;
+    /// Receives the new waveform document of a mixdown, null when none could be made.
+    using MixdownCallback = boost::function<void(boost::intrusive_ptr<WaveDocument>)>;
+    /// The four bounces render into a new file of the bounced-files folder; each gives the
+    /// operation it started, null when it started none (then the player is left alone).
+    /// The one selected track: the master or a bus over the time selection (without one, what
+    /// reaches it), a clip track over its clips.
+    BouncePtr BounceSelectedTrackToNewTrack();
+    /// The master over the time selection.
+    BouncePtr BounceToNewTrackTimeSelectionRange();
+    /// The selected clips cut to the time selection.
+    BouncePtr BounceToNewTrackSelectedClipsInRange();
+    /// The selected clips over their own extent.
+    BouncePtr BounceToNewTrackSelectedClipsOnly();
+    /// Writes [start, end) of the sequence to a new "Bounce" file and starts the render as a
+    /// session job. Null for a null sequence, a folder that cannot be made or no free name.
+    BouncePtr BounceToNewTrack(int64_t start, int64_t end, const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence,
+                               bool masterMix, const hbe::AudioFormat& format);
+    /// The mix of the master, not started, its end handled by OnMixdownToNewFileProcessComplete.
+    /// Null without an asset, for an unknown style or an empty range.
+    MixdownPtr CreateMixdownMasterOperation(const MixdownCallback& callback, bool includeMetadata,
+                                            bool embedEditOriginal, ExportMixdownStyle style);
+    /// The same for one bus or clip track (before its fader); the player is not stopped.
+    MixdownPtr CreateMixdownTrackOperation(const boost::intrusive_ptr<hbe::AudioTrack>& track,
+                                           const MixdownCallback& callback, bool includeMetadata,
+                                           bool embedEditOriginal, ExportMixdownStyle style);
+    /// Some clip with audio sits on a clip track that reaches the master.
+    bool CanMixdownAllToNewFile() const;
+    /// The span of the sequence's clips: start the first clip start, end the last clip end; (0, 0)
+    /// without clips; a null sequence leaves both alone.
+    static void GetSequenceClipExtent(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence, int64_t& start,
+                                      int64_t& end);
+    /// The end of a bounce: the file is kept when it completed, and the renderer is reset.
+    void OnBounceToTrackOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// The end of a mixdown operation: the renderer is reset and the callback hears.
+    void OnMixdownToNewFileProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                           ExportMixdownStyle style, int64_t start, int64_t length,
+                                           bool includeMetadata, bool embedEditOriginal,
+                                           const MixdownCallback& callback, const hbe::AudioFormat& format);
 
     // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.

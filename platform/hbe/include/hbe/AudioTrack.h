@@ -138,8 +138,9 @@ public:
     SoloStateChangedSignal& GetSoloStateChangedSignal() { return soloChanged_; }
     bool IsSoloSafe() const { return soloSafe_; }
     void SetSoloSafe(bool safe) { soloSafe_ = safe; }
-    /// Whether the mix leaves the track silent: muted, silenced by SetMuting, or, while any track
-    /// of its group is soloed, neither soloed, solo safe, feeding a soloed track nor fed by one.
+    /// Whether the mix leaves the track silent: muted (its mute not bypassed), silenced by
+    /// SetMuting, or, while any track of its group is soloed, neither soloed, solo safe, feeding a
+    /// soloed track nor fed by one.
     bool IsMuting() const;
     /// Silences the track whatever its switches (a copy made for a render keeps it so).
     void SetMuting(bool muting) { forcedMuting_ = muting; }

@@ -52,27 +52,7 @@ bool detail::IsOpenWaveDocumentNamed(const zvcore::UTF16String& name)
 bool CreateUniqueFile(const zvcore::filesupport::Dir& folder, const zvcore::UTF16String& name,
                       const zvcore::UTF16String& extension, zvcore::filesupport::File& file, bool tryPlainNameFirst)
 {
-    zvcore::UTF16String clean = name;
-    ReplaceIllegalCharacters(clean);
-    if (tryPlainNameFirst) {
-        const zvcore::filesupport::File plain = InFolder(folder, clean + extension);
-        if (plain.IsEmpty())
-            return false;
-        if (!Taken(plain)) {
-            file = plain;
-            return true;
-        }
-    }
-    for (int n = 1; n < 10000; ++n) {
-        const zvcore::filesupport::File candidate = InFolder(folder, clean + u"_" + Decimal(n) + extension);
-        if (candidate.IsEmpty())
-            return false;
-        if (!Taken(candidate)) {
-            file = candidate;
-            return true;
-        }
-    }
-    return false;
+    return app::CreateUniqueFile(folder, name, extension, file, tryPlainNameFirst);
 }
 
 void MakeUniqueWaveFilePath(const zvcore::filesupport::Dir& folder, const zvcore::UTF16String& name,

@@ -23,6 +23,7 @@
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/TrackMixdownOperation.h"
+#include "zvcore/filesupport/FileExceptions.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
@@ -44,6 +45,14 @@ MultitrackDocument::CreateNew(const boost::intrusive_ptr<AssetSpecifier>& specif
         return document;
     document->mRecordingHelper = new RecordingHelper(sequence);
     document->mRecordingHelper->SetBitDepth(document->mBitDepth);
+    if (specifier && !specifier->GetPath().empty()) {
+        try {
+            const zvcore::filesupport::Dir folder = zvcore::filesupport::File(specifier->GetPath()).Parent();
+            document->SetDirectories(folder, folder.GetName());
+        } catch (const zvcore::filesupport::file_exception&) {
+            // A path that names no file leaves the folders unset.
+        }
+    }
     if (addDefaultTracks)
         document->AddDefaultTracks();
     document->EnsureTrackSelected();

@@ -111,6 +111,9 @@ void MultitrackDocument::SetDocumentReadyForClose()
         operation->DeleteFileW();
     }
     DropQueuedClipJobs();
+    // The session's own job (a bounce, a mixdown) is of no use once it goes.
+    if (const Asset::JobPtr job = mAsset ? mAsset->GetCurrentProcessingJob(false) : nullptr)
+        hbe::AsyncQueueManager::Cancel(job);
     // Copied: each cancellation may call back into the document and change the map.
     std::vector<boost::intrusive_ptr<hbe::AsyncOperation>> running;
     running.reserve(mClipOperations.size());

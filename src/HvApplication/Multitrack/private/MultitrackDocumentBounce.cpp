@@ -1,0 +1,344 @@
+// Bounces of a session into new files of its bounced-files folder, and the mixdown operations that
+// file export and the mixdown to a new file start. The player is stopped (and its software input
+// monitoring switched off until the renderer is reset) only once an operation is sure to start or
+// be handed out: a command that starts nothing leaves the player as it was.
+
+#include "Multitrack/MultitrackDocument.h"
+
+#include "Document/FileNameUtils.h"
+#include "Localization/LocString.h"
+#include "Multitrack/BounceToTrackHelper.h"
+#include "Multitrack/SelectionManager.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BounceToTrackOperation.h"
+#include "hbe/BusTrack.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackMixdownOperation.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvcore/filesupport/FileExceptions.h"
+
+namespace app {
+
+namespace {
+
+using SequencePtr = boost::intrusive_ptr<hbe::MultitrackSequence>;
+
+/// The range and sequence of one bounce, settled before anything starts.
+struct BounceRequest {
+    SequencePtr sequence;
+    int64_t start = 0;
+    int64_t end = 0;
+    bool masterMix = false;
+    hbe::AudioFormat format;
+};
+
+} // namespace
+
+void MultitrackDocument::GetSequenceClipExtent(const SequencePtr& sequence, int64_t& start, int64_t& end)
+{
+    if (!sequence)
+        return;
+    end = 0;
+    start = sequence->GetDuration();
+    const auto group = sequence->GetAudioTrackGroup();
+    for (auto it = group->AudioClipTrackBegin(); it != group->AudioClipTrackEnd(); ++it) {
+        const hbe::AudioClipTrack& track = **it;
+        if (track.Empty())
+            continue;
+        start = std::min(start, (*track.ClipBegin())->GetStartTime());
+        for (auto clip = track.ClipBegin(); clip != track.ClipEnd(); ++clip)
+            end = std::max(end, (*clip)->GetEndTime());
+    }
+    if (start > end)
+        start = end;
+}
+
+MultitrackDocument::BouncePtr MultitrackDocument::BounceSelectedTrackToNewTrack()
+{
+    if (!mAsset || mTrackSelectionManager->GetSelectionCount() != 1)
+        return nullptr;
+    const BounceToTrackHelper helper(GetMultitrackSequence());
+    const TrackPtr selected = mTrackSelectionManager->GetSelection().front();
+    BounceRequest request;
+    if (const auto bus = boost::dynamic_pointer_cast<hbe::BusTrack>(selected)) {
+        request.format = bus->GetAudioFormat();
+        if (boost::dynamic_pointer_cast<hbe::MasterTrack>(bus)) {
+            request.sequence = helper.CreateBounceMasterTrackSequence();
+            if (request.sequence)
+                request.format = request.sequence->GetAudioFormat();
+            request.masterMix = true;
+        } else {
+            request.sequence = helper.CreateBounceBusTrackSequence(bus);
+        }
+        if (!request.sequence)
+            return nullptr;
+        request.start = GetSelectionLeft();
+        request.end = request.start + GetSelectionLength();
+        if (GetSelectionLength() == 0) {
+            request.start = 0;
+            request.end = request.sequence->GetDuration();
+            GetSequenceClipExtent(request.sequence, request.start, request.end);
+            if (request.start == 0 && request.end == 0)
+                GetSequenceClipExtent(GetMultitrackSequence(), request.start, request.end);
+        }
+    } else if (const auto track = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(selected); track && !track->Empty()) {
+        request.format = track->GetAudioFormat();
+        request.sequence = helper.CreateExportTrackSequence(track);
+        if (!request.sequence)
+            return nullptr;
+        request.end = request.sequence->GetDuration();
+        GetSequenceClipExtent(request.sequence, request.start, request.end);
+    } else {
+        return nullptr;
+    }
+    return BounceToNewTrack(request.start, request.end, request.sequence, request.masterMix, request.format);
+}
+
+MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrackTimeSelectionRange()
+{
+    if (!mAsset)
+        return nullptr;
+    const SequencePtr sequence = BounceToTrackHelper(GetMultitrackSequence()).CreateBounceMasterTrackSequence();
+    if (!sequence)
+        return nullptr;
+    const int64_t start = GetSelectionLeft();
+    return BounceToNewTrack(start, start + GetSelectionLength(), sequence, true, sequence->GetAudioFormat());
+}
+
+MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrackSelectedClipsInRange()
+{
+    if (!mAsset)
+        return nullptr;
+    const int64_t start = GetSelectionLeft();
+    const int64_t end = start + GetSelectionLength();
+    // The copy keeps the clips the back end marks selected: for the build, the marks are the
+    // session's selection, and then what they were.
+    const ClipList clips = mClipSelectionManager->GetSelection();
+    std::vector<bool> marks;
+    marks.reserve(clips.size());
+    for (const ClipPtr& clip : clips) {
+        marks.push_back(clip->IsSelected());
+        clip->Select(true);
+    }
+    const SequencePtr sequence =
+        BounceToTrackHelper(GetMultitrackSequence()).CreateSelectedClipsInTimeRangeSequence(clips, start, end);
+    for (size_t i = 0; i < clips.size(); ++i)
+        clips[i]->Select(marks[i]);
+    if (!sequence)
+        return nullptr;
+    return BounceToNewTrack(start, end, sequence, true, sequence->GetAudioFormat());
+}
+
+MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrackSelectedClipsOnly()
+{
+    if (!mAsset)
+        return nullptr;
+    const SequencePtr sequence =
+        BounceToTrackHelper(GetMultitrackSequence()).CreateSelectedClipsSequence(mClipSelectionManager->GetSelection(), false);
+    if (!sequence)
+        return nullptr;
+    int64_t start = 0;
+    int64_t end = 0;
+    GetSequenceClipExtent(sequence, start, end);
+    return BounceToNewTrack(start, end, sequence, true, sequence->GetAudioFormat());
+}
+
+MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrack(int64_t start, int64_t end, const SequencePtr& sequence,
+                                                                   bool masterMix, const hbe::AudioFormat& format)
+{
+    if (!sequence)
+        return nullptr;
+    try {
+        if (!mBouncedFilesDir.Exists())
+            mBouncedFilesDir.Create();
+    } catch (const zvcore::filesupport::dir_exception&) {
+        return nullptr;
+    }
+    zvcore::filesupport::File file;
+    if (!CreateUniqueFile(mBouncedFilesDir, GetLocString("$$$/app/MultitrackDocument/Bounce=Bounce"), u".wav", file,
+                          false))
+        return nullptr;
+    StopPlayerForOfflineRender();
+    const BouncePtr operation(new hbe::BounceToTrackOperation(
+        GetLocString("$$$/app/MultitrackDocument/BounceToTrackProgress=Bounce To Track..."),
+        GetLocString("$$$/app/MultitrackDocument/BounceToTrackDescription=Bounce To Track"), sequence, start, end,
+        mBitDepth, file, masterMix, format));
+    StartAsyncOperation(operation, [this](AsyncOperationPtr finished) { OnBounceToTrackOperationComplete(finished); },
+                        50);
+    return operation;
+}
+
+void MultitrackDocument::OnBounceToTrackOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation)
+{
+    const auto bounce = boost::dynamic_pointer_cast<hbe::BounceToTrackOperation>(operation);
+    // Anything short of completion leaves the file with the operation, which deletes it.
+    if (bounce && bounce->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed)
+        bounce->ReleaseFile();
+    ResetMultitrackRenderer();
+}
+
+namespace {
+
+/// The sample type mixdowns are written in: the recording helper's, else the session's own when
+/// it is one a file takes, else float.
+pliox::AudioSampleType MixdownSampleType(const boost::intrusive_ptr<RecordingHelper>& helper,
+                                         pliox::AudioSampleType sessionType)
+{
+    if (helper)
+        return helper->GetBitDepth();
+    switch (sessionType) {
+    case pliox::kAudioSampleType_16Bit:
+    case pliox::kAudioSampleType_24Bit:
+    case pliox::kAudioSampleType_32BitFloat:
+        return sessionType;
+    default:
+        return pliox::kAudioSampleType_32BitFloat;
+    }
+}
+
+} // namespace
+
+MultitrackDocument::MixdownPtr MultitrackDocument::CreateMixdownMasterOperation(const MixdownCallback& callback,
+                                                                                bool includeMetadata,
+                                                                                bool embedEditOriginal,
+                                                                                ExportMixdownStyle style)
+{
+    if (!mAsset)
+        return nullptr;
+    const BounceToTrackHelper helper(GetMultitrackSequence());
+    SequencePtr sequence;
+    switch (style) {
+    case kExportMixdownStyle_EntireSession:
+    case kExportMixdownStyle_TimeSelection:
+        sequence = helper.CreateBounceMasterTrackSequence();
+        break;
+    case kExportMixdownStyle_SelectedClips:
+        sequence = helper.CreateBounceMasterTrackSequenceOfSelectedClips(mClipSelectionManager->GetSelection());
+        break;
+    default:
+        return nullptr;
+    }
+    if (!sequence)
+        return nullptr;
+    int64_t start = 0;
+    int64_t length = 0;
+    if (style == kExportMixdownStyle_EntireSession) {
+        length = sequence->GetValidContentDuration();
+    } else if (style == kExportMixdownStyle_TimeSelection) {
+        start = GetSelectionLeft();
+        length = GetSelectionLength();
+    } else {
+        int64_t end = 0;
+        GetSequenceClipExtent(sequence, start, end);
+        length = end - start;
+    }
+    if (length <= 0)
+        return nullptr;
+    StopPlayerForOfflineRender();
+    const MixdownPtr operation(new hbe::MultitrackMixdownOperation(
+        GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileProgress=Mixdown to New File..."),
+        GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileDescription=Mixdown to New File"), sequence, start,
+        length, style != kExportMixdownStyle_TimeSelection));
+    hbe::AudioFormat format;
+    mAsset->GetAudioFormat(format);
+    format.SetSampleType(MixdownSampleType(mRecordingHelper, mBitDepth));
+    operation->ConnectToProcessingFinishedSignal(
+        GuardedByDocument([=, this](AsyncOperationPtr finished) {
+            OnMixdownToNewFileProcessComplete(finished, style, start, length, includeMetadata, embedEditOriginal,
+                                              callback, format);
+        }),
+        50);
+    return operation;
+}
+
+MultitrackDocument::MixdownPtr
+MultitrackDocument::CreateMixdownTrackOperation(const boost::intrusive_ptr<hbe::AudioTrack>& track,
+                                                const MixdownCallback& callback, bool includeMetadata,
+                                                bool embedEditOriginal, ExportMixdownStyle style)
+{
+    if (!mAsset || !track)
+        return nullptr;
+    const BounceToTrackHelper helper(GetMultitrackSequence());
+    const bool selectedClips = style == kExportMixdownStyle_SelectedClips;
+    const auto bus = boost::dynamic_pointer_cast<hbe::BusTrack>(track);
+    const auto clipTrack = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(track);
+    SequencePtr sequence;
+    if (bus)
+        sequence = selectedClips ? helper.CreateBounceBusTrackSequenceOfSelectedClips(mClipSelectionManager->GetSelection(), bus)
+                                 : helper.CreateBounceBusTrackSequence(bus);
+    else if (clipTrack)
+        sequence = selectedClips
+                       ? helper.CreateExportTrackSequenceOfSelectedClips(mClipSelectionManager->GetSelection(), clipTrack)
+                       : helper.CreateExportTrackSequence(clipTrack);
+    if (!sequence)
+        return nullptr;
+    int64_t start = 0;
+    int64_t length = 0;
+    switch (style) {
+    case kExportMixdownStyle_EntireSession:
+        length = sequence->GetContentDuration();
+        break;
+    case kExportMixdownStyle_TimeSelection:
+        start = GetSelectionLeft();
+        length = GetSelectionLength();
+        break;
+    case kExportMixdownStyle_SelectedClips: {
+        int64_t end = 0;
+        GetSequenceClipExtent(sequence, start, end);
+        length = end - start;
+        break;
+    }
+    default:
+        break;
+    }
+    if (length == 0 || style < kExportMixdownStyle_EntireSession || style > kExportMixdownStyle_SelectedClips)
+        length = GetDuration();
+    if (length <= 0)
+        return nullptr;
+    const zvcore::UTF16String progress =
+        GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileProgress=Mixdown to New File...");
+    const zvcore::UTF16String description =
+        GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileDescription=Mixdown to New File");
+    const bool wholeContent = style != kExportMixdownStyle_TimeSelection;
+    const MixdownPtr operation =
+        bus ? MixdownPtr(new hbe::MultitrackMixdownOperation(progress, description, sequence, start, length,
+                                                             wholeContent, bus->GetAudioFormat()))
+            : MixdownPtr(new hbe::MultitrackMixdownOperation(progress, description, sequence, start, length,
+                                                             wholeContent));
+    hbe::AudioFormat format = track->GetAudioFormat();
+    format.SetSampleType(MixdownSampleType(mRecordingHelper, mBitDepth));
+    operation->ConnectToProcessingFinishedSignal(
+        GuardedByDocument([=, this](AsyncOperationPtr finished) {
+            OnMixdownToNewFileProcessComplete(finished, style, start, length, includeMetadata, embedEditOriginal,
+                                              callback, format);
+        }),
+        50);
+    return operation;
+}
+
+bool MultitrackDocument::CanMixdownAllToNewFile() const
+{
+    const SequencePtr sequence = GetMultitrackSequence();
+    if (!mAsset || !sequence)
+        return false;
+    const auto group = sequence->GetAudioTrackGroup();
+    const boost::intrusive_ptr<hbe::AudioTrack> master = group->GetMasterTrack();
+    for (auto it = group->AudioClipTrackBegin(); it != group->AudioClipTrackEnd(); ++it)
+        if (group->IsUpStream(*it, master) && (*it)->HasNonEmptyClip())
+            return true;
+    return false;
+}
+
+void MultitrackDocument::OnMixdownToNewFileProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                                           ExportMixdownStyle, int64_t, int64_t, bool, bool,
+                                                           const MixdownCallback& callback, const hbe::AudioFormat&)
+{
+    (void)operation;
+    ResetMultitrackRenderer();
+    if (callback)
+        callback(nullptr);
+}
+
+} // namespace app
