@@ -12,6 +12,7 @@
 #include "HostChecks.h"
 #include "SessionEdits.h"
 #include "MixdownEdits.h"
+#include "PreviewPlayback.h"
 #include "TransportEdits.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
@@ -38,7 +39,8 @@ const char kUsage[] =
     "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
     "command ran, 1 when a file could not be opened or a recovery record recovered, a command was\n"
     "unknown or failed, a folder could not be browsed or a settings file could not be written, 2 for\n"
-    "a usage error.\n"
+    "a usage error. Alerts of the audio hardware (settings of the last run that could not be\n"
+    "restored) are printed on the error output as \"hvhost: audio hardware: MESSAGE\".\n"
     "\n"
     "Options:\n"
     "  --recover           before the files are opened, reopen the documents whose crash-recovery\n"
@@ -89,7 +91,9 @@ const char kUsage[] =
     "                      recordings record its samples (silence after its end)\n"
     "  --device-clock FACTOR\n"
     "                      run the output device's clock FACTOR times faster than real time\n"
-    "  -c \"command args\"   run one console command (may be given several times)\n"
+    "  -c \"command args\"   run one console command (may be given several times); with --play-to,\n"
+    "                      a file previewed by \"Player.PlayFileOnDisk PATH\" plays there to its end\n"
+    "                      (at its own rate when no document is open) instead of the document\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
     "                      printing each value taken over (also its VST plug-in folders)\n"
@@ -271,6 +275,8 @@ int main(int argc, char** argv)
     hvhost::LoadTrustedDictionary();
     // Damaged, unreadable and unwritten settings files are told as they are met.
     const hvhost::SettingsProblemReporter settingsProblems;
+    // The audio hardware's alerts are told as they arrive, start-up's included.
+    const hvhost::DeviceAlertPrinter deviceAlerts;
     // Usage logging runs around the module's life, so start-up and shut-down changes are logged.
     app::UsageLoggerInitializer::Initialize(nullptr, 0);
     app::Initializer initializer;
@@ -302,6 +308,7 @@ int main(int argc, char** argv)
     try {
         // What start-up set going ends before the first command.
         hvhost::Settle();
+        hvhost::DeliverStartupAlerts();
         if (!options.importPrefs.empty()) {
             const zvcore::filesupport::File machineFile =
                 options.importMachinePrefs.empty() ? zvcore::filesupport::File()
@@ -325,6 +332,8 @@ int main(int argc, char** argv)
         if (!options.recordFrom.empty() && !hvhost::FeedInput(options.recordFrom))
             status = 1;
         hvhost::StartDevice(options.deviceClock);
+        if (!options.playTo.empty())
+            hvhost::PrepareDeviceForPreviews(options.commands);
         playing = !options.playTo.empty() && hvhost::AttachPlayTo(options.playTo);
         if (!options.playTo.empty() && !playing)
             status = 1;
@@ -337,7 +346,8 @@ int main(int argc, char** argv)
         std::vector<std::string> lines;
         for (const EditOption& edit : options.edits)
             lines.push_back(edit.line);
-        if (playing && !hvhost::HasTransportVerb(lines) && !hvhost::PlayActiveDocumentOnce(out))
+        if (playing && !hvhost::HasTransportVerb(lines) && !hvhost::HasPreviewCommand(options.commands) &&
+            !hvhost::PlayActiveDocumentOnce(out))
             status = 1;
         hvhost::ReportRecoveryProblems();
         for (const std::string& mixdown : options.mixdowns) {
@@ -346,6 +356,9 @@ int main(int argc, char** argv)
             hvhost::Settle();
         }
         if (!hvhost::RunCommands(options.commands, out))
+            status = 1;
+        // A file preview plays on to its end when it goes to the --play-to file.
+        if (playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))
             status = 1;
         for (const std::string& folder : options.browseFolders) {
             if (!hvhost::BrowseFolder(folder, out))

@@ -3,7 +3,7 @@
 #include "ConsoleTranscript.h"
 #include "Startup/Initializer.h"
 #include "TempFolders.h"
-#include "Transport/DirectFilePlaybackManager.h"
+#include "Preview/DirectFilePlaybackManager.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioTrackGroupRenderer.h"
 #include "hbe/NewPlayerFactory.h"
@@ -137,9 +137,10 @@ TEST_F(PlayerConsole, PlayFileOnDiskTakesTheWholePath)
     EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk", kFails), "Player.PlayFileOnDisk <filename>\r\n");
     EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16(file.string())), "Success.\r\n");
     app::DirectFilePlaybackManager& previews = app::DirectFilePlaybackManager::Get();
-    EXPECT_EQ(previews.GetFilePath(), zvcore::UTF8to16(file.string()));
-    ASSERT_TRUE(previews.GetPlayer());
-    EXPECT_FALSE(previews.GetPlayer()->IsStopped());
+    const boost::intrusive_ptr<zvplayer::Player> preview = previews.GetActivePlayer();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->IsStopped());
+    EXPECT_EQ(preview->GetMasterPlaybackStream()->GetDuration(), 4410);
 
     // A missing file or one that is not audio cannot be played; the running preview stays.
     EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "missing.wav").string()),
@@ -149,5 +150,6 @@ TEST_F(PlayerConsole, PlayFileOnDiskTakesTheWholePath)
     EXPECT_EQ(RunLine(u"Player.PlayFileOnDisk " + zvcore::UTF8to16((dir / "text.wav").string()),
                       kFails),
               "Failure.\r\n");
-    EXPECT_EQ(previews.GetFilePath(), zvcore::UTF8to16(file.string()));
+    EXPECT_EQ(previews.GetActivePlayer(), preview);
+    previews.Terminate();
 }

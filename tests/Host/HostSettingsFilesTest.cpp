@@ -140,6 +140,10 @@ TEST_F(HostSettingsFiles, ASecondHostOnTheFolderSaysSoAndWritesNothing)
 {
     hvtest::WriteFile(Settings(), kStored);
     hvtest::WriteFile(PrefsDir() / "locale.txt", "en_US"); // the first process's choice
+    // The audio hardware as the first process saved it, so that reading alone changes nothing.
+    const fs::path firstRun = TempFolder() / "first-run";
+    ASSERT_EQ(Run("--prefs '" + firstRun.string() + "' -c 'prefs.systems'").status, 0);
+    fs::copy_file(firstRun / "MachineSpecificSettings.xml", PrefsDir() / "MachineSpecificSettings.xml");
     zvcore::filesupport::FolderLock other(zvcore::filesupport::Dir(zvcore::UTF8to16(PrefsDir().string())), u".lock");
     ASSERT_TRUE(other.IsHeld());
     const HostRun run =
@@ -151,8 +155,8 @@ TEST_F(HostSettingsFiles, ASecondHostOnTheFolderSaysSoAndWritesNothing)
               std::string::npos)
         << run.err;
     EXPECT_EQ(hvtest::ReadFile(Settings()), kStored);
-    // The settings, the locale and the other process's lock file: nothing more.
-    EXPECT_EQ(std::distance(fs::directory_iterator(PrefsDir()), fs::directory_iterator()), 3);
+    // The settings, the locale, the hardware's and the other process's lock file: nothing more.
+    EXPECT_EQ(std::distance(fs::directory_iterator(PrefsDir()), fs::directory_iterator()), 4);
 
     // Read-only use changes nothing, so it ends well.
     EXPECT_EQ(RunWithPrefs("-c 'prefs.getvalue ApplicationSettings Root.Prefs.Time CurrentFormat'").status, 0);

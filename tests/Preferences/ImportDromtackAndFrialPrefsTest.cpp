@@ -353,7 +353,7 @@ TEST_F(ImportDromtackAndFrialPrefs, FailedWriteEndsItsStepOnlyAndPreventsTheComm
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Imported Root.Settings.General UIBrightness (150) -> Root.Prefs.Appearance Brightness (1.5)");
     // No audio-device conversion and no commit.
-    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"untouched");
+    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=untouched");
     EXPECT_FALSE(Committed());
 }
 

@@ -42,7 +42,7 @@ TEST_F(ImportPreferences, CurrentSchemaIsLoadedAsItIsAndItsOldTempFolderRemapped
     EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", Settings::MachineSpecificSettingsFile),
               "driver=mme;device=Headphones");
     EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"UseDocumentSampleRate"), "true");
-    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"untouched");
+    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=untouched");
     EXPECT_TRUE(Committed());
     EXPECT_NE(hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml").find(CurrentTemp()), std::string::npos);
 }
@@ -129,12 +129,12 @@ TEST_F(ImportPreferences, FailedRemapFailsSchema30ButNotSchema31)
         EXPECT_TRUE(importer.Import());
         EXPECT_EQ(zvaudiodevice::GetIOSettings(), u""); // the conversion still ran
     }
-    zvaudiodevice::SetIOSettings(0, u"untouched");
+    zvaudiodevice::SetIOSettings(0, u"device=untouched");
     {
         app::ImportPreferences importer(PlaceFixture("Schema30.xml"));
         EXPECT_FALSE(importer.Import());
         EXPECT_EQ(importer.GetImportedSchemaVersion(), 30u);
-        EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"untouched");
+        EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=untouched");
     }
     EXPECT_FALSE(Committed());
     settings.Initialize(false, Settings::ApplicationSettingsFile, nullptr);
@@ -185,7 +185,7 @@ TEST_F(ImportPreferences, Schema19WhoseCopyFailsCommitsNothingAndConvertsNothing
     app::ImportPreferences importer(PlaceFixture("Schema19.xml"));
     EXPECT_FALSE(importer.Import());
     EXPECT_EQ(importer.GetImportedSchemaVersion(), 19u);
-    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"untouched");
+    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=untouched");
     bool flag = false;
     EXPECT_FALSE(DeviceFlag(flag));
     // What was loaded stays in memory, uncommitted.
@@ -224,7 +224,7 @@ TEST_F(ImportPreferences, DamagedOrUnknownFilesImportNothing)
     EXPECT_EQ(Stored(u"Root.Prefs.View", u"ZoomFactor"), "9");
     EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", Settings::MachineSpecificSettingsFile),
               "<absent>");
-    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"untouched");
+    EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=untouched");
     EXPECT_FALSE(Committed());
 }
 
@@ -357,8 +357,8 @@ namespace {
 TEST_F(ImportPreferences, DamagedMachineFileLeavesTheCurrentMachineSettingsAlone)
 {
     const auto machine = Settings::MachineSpecificSettingsFile;
-    ASSERT_TRUE(settings.SetValue<UTF16String>(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", u"current", nullptr,
-                                               machine));
+    ASSERT_TRUE(settings.SetValue<UTF16String>(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", u"device=current",
+                                               nullptr, machine));
     ASSERT_TRUE(settings.SetValue<unsigned int>(u"Root.Prefs.AudioDevice", u"CurrentDeviceDriverClassID", 7, nullptr,
                                                 machine));
     const auto damaged = PlaceFixture("MachineSpecific.xml", 150);
@@ -367,9 +367,9 @@ TEST_F(ImportPreferences, DamagedMachineFileLeavesTheCurrentMachineSettingsAlone
     for (const auto& machineFile : {damaged, otherSchema}) {
         app::ImportPreferences importer(PlaceFixture("Schema31.xml"), machineFile);
         ASSERT_TRUE(importer.Import());
-        EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", machine), "current");
+        EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"hbe.io.audio.settings", machine), "device=current");
         EXPECT_EQ(Stored(u"Root.Prefs.AudioDevice", u"CurrentDeviceDriverClassID", machine), "7");
-        EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"current");
+        EXPECT_EQ(zvaudiodevice::GetIOSettings(), u"device=current");
     }
 }
 

@@ -40,7 +40,7 @@ protected:
         for (int s = 0; s < 3; ++s)
             settings.Initialize(true, Settings::SettingsFileSpecifier(s), nullptr);
         // The device library is process-wide: start each test from a known state.
-        zvaudiodevice::SetIOSettings(0, u"untouched");
+        zvaudiodevice::SetIOSettings(0, u"device=untouched");
         zvaudiodevice::GetUserData()->Clear();
     }
     void TearDown() override

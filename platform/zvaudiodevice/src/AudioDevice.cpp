@@ -10,11 +10,24 @@ namespace zvaudiodevice {
 
 namespace {
 
-std::vector<int32_t> AllChannels(size_t count)
+// Every channel in order; each position carries the channel's description in the device's layout,
+// so the map reads back the same from its text.
+DeviceChannelMap AllChannels(size_t count)
 {
     std::vector<int32_t> channels(count);
     std::iota(channels.begin(), channels.end(), 0);
-    return channels;
+    DeviceChannelMap map(channels);
+    const zvmediatypes::AudioChannelLayout layout = zvmediatypes::CreateMultichannelLayout(int(count));
+    for (size_t i = 0; i < count; ++i)
+        map.SetChannelLayout(int32_t(i), {layout[i]});
+    return map;
+}
+
+bool FitsDevice(const DeviceChannelMap& map, int32_t channelCount)
+{
+    const std::vector<int32_t>& channels = map.GetChannels();
+    return std::all_of(channels.begin(), channels.end(),
+                       [channelCount](int32_t channel) { return channel >= 0 && channel < channelCount; });
 }
 
 struct CurrentDevice {
@@ -88,6 +101,20 @@ int32_t SetSampleRate(float rate)
     DeviceDescription description = current.device->GetDescription();
     description.sampleRate = rate;
     current.device = std::make_shared<const AudioDevice>(std::move(description));
+    return kError_None;
+}
+
+int32_t SetDeviceChannelMaps(const zvmediatypes::ChannelMap& input, const zvmediatypes::ChannelMap& output)
+{
+    CurrentDevice& current = Current();
+    std::lock_guard guard(current.mutex);
+    if (!current.device)
+        return kError_NoDevice;
+    if (!FitsDevice(input, current.device->GetChannelCount(true)) ||
+        !FitsDevice(output, current.device->GetChannelCount(false)))
+        return kError_UnsupportedFormat;
+    current.inputMap = input;
+    current.outputMap = output;
     return kError_None;
 }
 

@@ -1,6 +1,7 @@
 #include "zvcore/threads/MainThreadQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -48,6 +49,12 @@ void RunReported(Call& call)
 } // namespace
 
 struct MainThreadQueue::Impl {
+    struct Pumping {
+        explicit Pumping(Impl& impl) : count(impl.pumping) { count.fetch_add(1); }
+        ~Pumping() { count.fetch_sub(1); }
+        std::atomic<int>& count;
+    };
+
     mutable std::mutex mutex;
     std::condition_variable changed;
     // Bumped by every post and clock change, so a waiting pump knows to look again.
@@ -57,6 +64,8 @@ struct MainThreadQueue::Impl {
     std::map<Key, Call> calls;
     std::unordered_map<CallID, Clock::time_point> dueOf;
     CallID nextID = 1;
+    // Pumps under way (nested ones counted); read from any thread.
+    std::atomic<int> pumping{0};
 
     std::shared_ptr<Clock> CurrentClock() const
     {
@@ -242,12 +251,19 @@ size_t MainThreadQueue::Clear()
     return dropped.size();
 }
 
-size_t MainThreadQueue::RunUntilIdle() { return impl_->RunDue(); }
+size_t MainThreadQueue::RunUntilIdle()
+{
+    const Impl::Pumping pumping(*impl_);
+    return impl_->RunDue();
+}
+
+bool MainThreadQueue::IsPumping() const { return impl_->pumping.load() > 0; }
 
 size_t MainThreadQueue::RunFor(milliseconds duration)
 {
     if (duration < milliseconds(0))
         duration = milliseconds(0);
+    const Impl::Pumping pumping(*impl_);
     const std::shared_ptr<Clock> clock = impl_->CurrentClock();
     const Clock::time_point end = clock->Now() + duration;
     size_t count = 0;
@@ -281,6 +297,7 @@ size_t MainThreadQueue::RunFor(milliseconds duration)
 bool MainThreadQueue::RunUntil(const boost::function<bool()>& done, milliseconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::max(bound, milliseconds(0));
+    const Impl::Pumping pumping(*impl_);
     for (;;) {
         if (done())
             return true;

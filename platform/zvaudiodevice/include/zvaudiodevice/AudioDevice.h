@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zvcore/UTF16String.h"
+#include "zvmediatypes/ChannelMap.h"
 
 namespace zvaudiodevice {
 
@@ -43,22 +44,17 @@ private:
     DeviceDescription description_;
 };
 
-/// Which device channels a direction uses, in order.
-class DeviceChannelMap {
-public:
-    DeviceChannelMap() = default;
-    explicit DeviceChannelMap(std::vector<int32_t> channels) : channels_(std::move(channels)) {}
-    int32_t GetNumberOfChannels() const { return static_cast<int32_t>(channels_.size()); }
-    const std::vector<int32_t>& GetChannels() const { return channels_; }
-
-private:
-    std::vector<int32_t> channels_;
-};
+/// Which device channels a direction uses, in order, each position with the layout it carries.
+using DeviceChannelMap = zvmediatypes::ChannelMap;
 
 /// The current device; null when there is none.
 std::shared_ptr<const AudioDevice> GetCurrentDevice();
-/// The map in use for a direction: every channel of the current device unless one was set.
+/// The map in use for a direction: every channel of the current device, each position with the
+/// channel's description in the device's layout, unless one was set.
 DeviceChannelMap GetDeviceChannelMap(bool input);
+/// Puts both maps in use. An error code, and neither is changed, when there is no device or a
+/// position names a channel the device does not have in that direction.
+int32_t SetDeviceChannelMaps(const zvmediatypes::ChannelMap& input, const zvmediatypes::ChannelMap& output);
 /// Moves the current device to `rate`; an error code when there is no device or it does not
 /// support the rate (the device is then unchanged).
 int32_t SetSampleRate(float rate);

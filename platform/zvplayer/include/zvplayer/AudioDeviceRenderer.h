@@ -4,6 +4,7 @@
 // device that plays less, tests).
 
 #include <atomic>
+#include <cstdint>
 
 namespace zvplayer {
 
@@ -11,6 +12,8 @@ class AudioDeviceRenderer {
 public:
     static constexpr float kLowestSampleRate = 6000.0f;
     static constexpr float kHighestSampleRate = 192000.0f;
+    /// The most frames the device asks for in one period.
+    static constexpr int32_t kMaxProcessingBlockSize = 16384;
 
     /// The process-wide renderer. Any thread.
     static AudioDeviceRenderer& Instance();

@@ -10,7 +10,7 @@
 #include "Browse/BrowserColumns.h"
 #include "Document/DocumentManager.h"
 #include "Localization/LocString.h"
-#include "Transport/DirectFilePlaybackManager.h"
+#include "Preview/DirectFilePlaybackManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/MediaReader.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Diagnostics/StringTokenizer.h"
-#include "Transport/DirectFilePlaybackManager.h"
+#include "Preview/DirectFilePlaybackManager.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioTrackGroupRenderer.h"
 #include "hbe/NewPlayerFactory.h"

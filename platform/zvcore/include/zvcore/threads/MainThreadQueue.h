@@ -60,6 +60,9 @@ public:
     /// first.
     bool RunUntil(const boost::function<bool()>& done, milliseconds bound);
 
+    /// True while a pump (RunUntilIdle, RunFor, RunUntil) runs on some thread. Any thread.
+    bool IsPumping() const;
+
     /// Waiting calls, due or not.
     size_t PendingCount() const;
     /// When the earliest waiting call falls due; false when nothing waits.

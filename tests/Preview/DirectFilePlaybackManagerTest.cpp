@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Transport/DirectFilePlaybackManager.h"
+#include "Preview/DirectFilePlaybackManager.h"
 #include "hbe/AudioFormat.h"
 
 using app::DirectFilePlaybackManager;
