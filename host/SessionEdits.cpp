@@ -12,6 +12,7 @@
 #include "RackEdits.h"
 #include "SessionClipEdits.h"
 #include "SessionBounceEdits.h"
+#include "SessionMixdownEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "TransportEdits.h"
@@ -202,6 +203,8 @@ const SessionVerb kSessionVerbs[] = {
     {"remove-track", "remove-track [ROW]", true, RemoveTrack},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
+    // mixdowns
+    {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "RenderTestSupport.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
@@ -18,6 +19,7 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
+#include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/MultitrackSequence.h"
 #include "Wave/WaveDocument.h"
 
@@ -293,6 +295,50 @@ TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
     }
 }
 
+TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
+{
+    hvtest::TempDir files;
+    ASSERT_TRUE(Run("new " + (files / "Song.hvsx").string() + " 48000 stereo tracks=none")) << failed;
+    const auto sequence = Session()->GetMultitrackSequence();
+    const auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Voice");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+    const auto source = rendertest::Generated(2, 24000, 48000, [](int c, int64_t i) { return float(c + 1) * 0.001f * float(i % 200); });
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(1000, 25000, 0, source->GetAudioFormat(), source);
+    ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(clip, track, true, true));
+
+    const std::string out = (files / "mix.wav").string();
+    ASSERT_TRUE(Run("mixdown-new all " + out)) << failed;
+    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 1\" duration 25000\r\n  wrote " + out + "\r\n", 0), 0u) << printed;
+    // The session stays the one the lines run on.
+    EXPECT_TRUE(Session());
+
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> reference(
+        new hbe::MultitrackMixdownOperation(u"", u"", sequence, 0, 25000, true));
+    ASSERT_TRUE(rendertest::RunQueued(reference));
+    hbe::AudioSelection audio;
+    reference->GetAudioData(audio);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    std::vector<float> frames(size_t(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    ASSERT_EQ(info.frames, 25000);
+    for (size_t c = 0; c < 2; ++c) {
+        const std::vector<float> expected = rendertest::Samples(audio.at(c));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(frames[i * 2 + c], expected[i]) << "channel " << c << " frame " << i;
+    }
+
+    ASSERT_TRUE(Run("mixdown-new all")) << failed;
+    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 2\" duration 25000\r\n", 0), 0u) << printed;
+    for (const char* line : {"mixdown-new", "mixdown-new everything", "mixdown-new all a.wav b.wav"}) {
+        EXPECT_FALSE(Run(line));
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected mixdown-new all|selection|clips [PATH]\r\n");
+    }
+}
+
 // The fixture's folders are inherited by hvhost.
 class HostSessionProgram : public hvtest::IsolatedFolders {};
 
@@ -341,6 +387,7 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
                              "add-bus [mono|stereo|5.1] [at=ROW]", "remove-track [ROW]"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
+    EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
 }
 
 TEST_F(HostSessionProgram, ABouncedClipIsANewFileOfItsExtent)

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "XmpProperties.h"
+#include "hbe/AppConstants.h"
 #include "hbe/MediaChunks.h"
 #include "hbe/MetadataResource.h"
 #include "xmp/XMPMeta.h"
@@ -255,6 +256,9 @@ bool XmpMetadata::GetPartOfCompilation(bool& part) const
 }
 
 bool XmpMetadata::SetPartOfCompilation(bool part) { return SetText(ns::kDM, "partOfCompilation", part ? u"True" : u"False"); }
+
+bool XmpMetadata::GetOriginationApp(zvcore::UTF16String& app) const { return GetText(ns::kXMP, "CreatorTool", app); }
+bool XmpMetadata::SetOriginationApp() { return SetText(ns::kXMP, "CreatorTool", AppConstants::GetAppName()); }
 
 zvcore::UTF16String XmpMetadata::GetEmbeddedProjectPath() const
 {

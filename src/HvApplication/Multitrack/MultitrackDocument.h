@@ -30,6 +30,7 @@
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
 //   MultitrackDocumentBounce.cpp       bounces to new tracks and the mixdown operations
+//   MultitrackDocumentMixdown.cpp      mixdowns to new waveform documents
 
 #include <cstdint>
 #include <map>
@@ -388,11 +389,25 @@ public:
                                       int64_t& end);
     /// The end of a bounce: the file is kept when it completed, and the renderer is reset.
     void OnBounceToTrackOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
-    /// The end of a mixdown operation: the renderer is reset and the callback hears.
+    /// The end of a mixdown: a new waveform document "<session> Mixdown <n>" in `format` holding
+    /// the mix, with the session's metadata (cropped to the range for styles 1 and 2) and a link
+    /// back to it as asked; the renderer is reset. `onCreated` (may be empty) takes the document
+    /// (null when none could be made), else it is added to the open documents and made active.
+    /// Nothing but the reset when the mix did not complete.
     void OnMixdownToNewFileProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
                                            ExportMixdownStyle style, int64_t start, int64_t length,
                                            bool includeMetadata, bool embedEditOriginal,
                                            const MixdownCallback& callback, const hbe::AudioFormat& format);
+
+    // --- mixdown to a new file
+    /// The master's mix of the whole session, the time selection or the selected clips into a
+    /// new waveform document, as a session job; the operation started, null when none was (then
+    /// the player is left alone).
+    MixdownPtr MixdownAllToNewFile();
+    MixdownPtr MixdownSelectionToNewFile();
+    MixdownPtr MixdownSelectedClipsToNewFile();
+    /// False, leaving `format` alone, without a master.
+    bool GetMasterTrackAudioFormat(hbe::AudioFormat& format) const;
 
     // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
@@ -554,6 +569,11 @@ private:
     zvcore::UTF16String GetNewClipTrackName();
     /// "Bus A".."Bus Z", then "Bus AA", "Bus BB"..., the next one not taken.
     zvcore::UTF16String GetNewBusTrackName();
+
+    // --- mixdown to a new file
+    MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style);
+    /// The recording helper's sample type, else the session's when a file takes it, else float.
+    pliox::AudioSampleType GetMixdownSampleType() const;
 
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;

@@ -103,6 +103,11 @@ public:
     bool GetPartOfCompilation(bool& part) const;
     bool SetPartOfCompilation(bool part);
 
+    /// The application that made the file (the creator tool); false when the packet names none.
+    bool GetOriginationApp(zvcore::UTF16String& app) const;
+    /// Names this application as the one that made the file.
+    bool SetOriginationApp();
+
     /// The path of the project this media file belongs to; empty when it names none.
     zvcore::UTF16String GetEmbeddedProjectPath() const;
     /// Names the project; an empty path removes the link.

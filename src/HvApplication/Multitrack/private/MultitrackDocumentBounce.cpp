@@ -179,27 +179,6 @@ void MultitrackDocument::OnBounceToTrackOperationComplete(boost::intrusive_ptr<h
     ResetMultitrackRenderer();
 }
 
-namespace {
-
-/// The sample type mixdowns are written in: the recording helper's, else the session's own when
-/// it is one a file takes, else float.
-pliox::AudioSampleType MixdownSampleType(const boost::intrusive_ptr<RecordingHelper>& helper,
-                                         pliox::AudioSampleType sessionType)
-{
-    if (helper)
-        return helper->GetBitDepth();
-    switch (sessionType) {
-    case pliox::kAudioSampleType_16Bit:
-    case pliox::kAudioSampleType_24Bit:
-    case pliox::kAudioSampleType_32BitFloat:
-        return sessionType;
-    default:
-        return pliox::kAudioSampleType_32BitFloat;
-    }
-}
-
-} // namespace
-
 MultitrackDocument::MixdownPtr MultitrackDocument::CreateMixdownMasterOperation(const MixdownCallback& callback,
                                                                                 bool includeMetadata,
                                                                                 bool embedEditOriginal,
@@ -243,7 +222,7 @@ MultitrackDocument::MixdownPtr MultitrackDocument::CreateMixdownMasterOperation(
         length, style != kExportMixdownStyle_TimeSelection));
     hbe::AudioFormat format;
     mAsset->GetAudioFormat(format);
-    format.SetSampleType(MixdownSampleType(mRecordingHelper, mBitDepth));
+    format.SetSampleType(GetMixdownSampleType());
     operation->ConnectToProcessingFinishedSignal(
         GuardedByDocument([=, this](AsyncOperationPtr finished) {
             OnMixdownToNewFileProcessComplete(finished, style, start, length, includeMetadata, embedEditOriginal,
@@ -308,7 +287,7 @@ MultitrackDocument::CreateMixdownTrackOperation(const boost::intrusive_ptr<hbe::
             : MixdownPtr(new hbe::MultitrackMixdownOperation(progress, description, sequence, start, length,
                                                              wholeContent));
     hbe::AudioFormat format = track->GetAudioFormat();
-    format.SetSampleType(MixdownSampleType(mRecordingHelper, mBitDepth));
+    format.SetSampleType(GetMixdownSampleType());
     operation->ConnectToProcessingFinishedSignal(
         GuardedByDocument([=, this](AsyncOperationPtr finished) {
             OnMixdownToNewFileProcessComplete(finished, style, start, length, includeMetadata, embedEditOriginal,
@@ -329,16 +308,6 @@ bool MultitrackDocument::CanMixdownAllToNewFile() const
         if (group->IsUpStream(*it, master) && (*it)->HasNonEmptyClip())
             return true;
     return false;
-}
-
-void MultitrackDocument::OnMixdownToNewFileProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation,
-                                                           ExportMixdownStyle, int64_t, int64_t, bool, bool,
-                                                           const MixdownCallback& callback, const hbe::AudioFormat&)
-{
-    (void)operation;
-    ResetMultitrackRenderer();
-    if (callback)
-        callback(nullptr);
 }
 
 } // namespace app
