@@ -12,6 +12,7 @@
 #include "AsyncTestOperations.h"
 #include "MultitrackDocumentTestAccess.h"
 #include "RenderTestSupport.h"
+#include "MultitrackDocumentTestAccess.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
 #include "Undo/MultiUndoer.h"

@@ -1,11 +1,14 @@
 #pragma once
 // Puts in place what other commands of a session would have set up (work they start, values a
-// gesture caches), for the tests of the multitrack document.
+// gesture caches, the watch of a clip being recorded), for the tests of the multitrack document.
+
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/Clip.h"
 #include "hbe/FadeParams.h"
 #include "hbe/TrackMixdownOperation.h"
 
@@ -26,6 +29,14 @@ struct MultitrackDocumentTestAccess {
     {
         session.mAutoCrossfade = autoCrossfade;
         session.mDefaultFadeParams = defaults;
+    }
+    /// As a punch-in does: each change of the clip's recorded file flushes the document.
+    static void WatchRecordingClip(MultitrackDocument& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
+                                   const boost::intrusive_ptr<WaveDocument>& document)
+    {
+        MultitrackDocument* owner = &session;
+        session.mClipRecordingStartedConnections.emplace_back(clip->GetRecordedVirtualAudioFileChangedSignal().connect(
+            [owner, clip = clip.get(), document] { owner->FlushDocForRecordingClip(clip, document); }));
     }
 };
 

@@ -68,6 +68,7 @@ AudioHvCompRack::~AudioHvCompRack() = default;
 boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
 {
     boost::intrusive_ptr<AudioHvCompRack> copy(new AudioHvCompRack(name_));
+    copy->format_ = format_;
     copy->host_ = host_;
     copy->bypass_ = bypass_;
     copy->selectionOnly_ = selectionOnly_;
@@ -145,6 +146,37 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
 }
 
 void AudioHvCompRack::ClearRack() { slots_ = {}; }
+
+unsigned AudioHvCompRack::GetNextFreeSlot(unsigned start) const
+{
+    for (unsigned slot = start; slot < kSlotCount; ++slot)
+        if (!slots_[slot].info.component)
+            return slot;
+    return kNoSlot;
+}
+
+unsigned AudioHvCompRack::GetSlotOfEffect(const zvaudiofilterhost::AudioFilter* effect) const
+{
+    for (unsigned slot = 0; effect && slot < kSlotCount; ++slot)
+        if (const auto& component = slots_[slot].info.component; component && component->GetAudioFilter().get() == effect)
+            return slot;
+    return kNoSlot;
+}
+
+AudioHvCompRack::SlotInfo AudioHvCompRack::CreateSlotInfo(const zvcore::UTF16String& id, const AudioFormat&, bool)
+{
+    return {AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(id))};
+}
+
+bool AudioHvCompRack::HasDefaultSettings() const
+{
+    if (bypass_)
+        return false;
+    for (const Slot& s : slots_)
+        if (s.info.component || !s.powered)
+            return false;
+    return true;
+}
 
 bool AudioHvCompRack::Empty() const
 {

@@ -62,6 +62,7 @@ AudioTrack::AudioTrack(const AudioFormat& format, const zvcore::UTF16String& nam
       fader_(AudioFaderComp::Create()), mute_(AudioMuteComp::Create()), output_(AudioOutputComp::Create(format)),
       eq_(MakeEqualizer())
 {
+    rack_->SetAudioFormat(format_);
     ConnectComponents();
 }
 

@@ -1,5 +1,7 @@
 #include "hbe/Clip.h"
 
+#include "hbe/afs/VirtualAudioFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -591,5 +593,17 @@ int64_t VideoClip::GetSourceContentDuration() const
 }
 
 boost::intrusive_ptr<Clip> VideoClip::Clone(bool full) const { return new VideoClip(*this, full); }
+
+} // namespace hbe
+
+namespace hbe {
+
+boost::intrusive_ptr<afs::VirtualAudioFile> AudioClip::GetRecordedVirtualAudioFile() const { return recordedFile_; }
+
+void AudioClip::SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+{
+    recordedFile_ = file;
+    recordedFileChanged_();
+}
 
 } // namespace hbe

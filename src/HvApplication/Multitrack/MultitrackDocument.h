@@ -21,7 +21,8 @@
 //   MultitrackDocumentReferences.cpp   following the referenced documents' state
 //   MultitrackDocumentRecording.cpp    the transport's recording signals
 //   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
-//   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips
+//   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips, effects put into them
+//   MultitrackDocumentAutomation.cpp   automation write passes, silence keyframes on clips
 //   MultitrackDocumentStretch.cpp      stretch renders of clips
 //   MultitrackDocumentGroups.cpp       clip groups
 //   MultitrackDocumentTrackManagement.cpp  default tracks, the first clip track, a new track's
@@ -64,6 +65,7 @@
 namespace hbe {
 class AsyncOperation;
 class AudioClip;
+class AudioClip;
 class AudioClipTrack;
 class BounceToTrackOperation;
 class MultitrackMixdownOperation;
@@ -80,6 +82,9 @@ class TrackMixdownOperation;
 class VideoClip;
 class VideoClipTrack;
 } // namespace hbe
+namespace zvaudiofilterhost {
+class AudioFilter;
+}
 namespace zvundo {
 class Action;
 class MultiAction;
@@ -244,6 +249,36 @@ public:
     /// a null clip.
     boost::intrusive_ptr<hbe::AudioHvCompRack>
     GetEffectsRackForClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip) const;
+
+    // --- effects on clips and tracks
+    /// The racks the rack mode addresses, in selection order: the selected audio clips' in clip
+    /// mode, else the selected audio tracks'.
+    std::vector<boost::intrusive_ptr<hbe::AudioHvCompRack>> GetAllEffectsRacksForCurrentMode() const;
+    /// Every addressed rack has a free slot (and there is one). The identifier is not consulted.
+    bool CanAddEffectToNextFreeSlot(const zvcore::UTF16String& id) const;
+    /// The effect `id` into the next free slot of each addressed rack that has one, as one entry
+    /// named "Add" and the effect's name (at once, outside the history, while a favorite is
+    /// edited); `filters` gets the effects put in. An unknown effect changes nothing.
+    void AddEffectToNextFreeSlot(const zvcore::UTF16String& id,
+                                 std::vector<boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>>& filters);
+    /// Adds to `multi` the keyframes of the clip component's first parameter that silence the
+    /// range [start, end) of session time, or the whole clip, with ramps one sample wide at the
+    /// range's inner edges. Nothing for a clip the range does not reach into.
+    void ApplyEffectComponentOnClip(const boost::intrusive_ptr<hbe::AudioClip>& clip, int64_t start, int64_t end,
+                                    hbe::ComponentSlot slot, zvundo::MultiAction& multi, bool wholeClip);
+
+    // --- automation writing
+    /// When the transport stops: what the write pass changed on the tracks in a writing mode, one
+    /// entry "Record Keyframes"; nothing when it changed nothing.
+    void AddWriteAutomationActions();
+
+    // --- recording hooks
+    /// Flushes the recording document's crash-recovery copy with the clip's recorded file (when
+    /// both are there and the clip has one).
+    void FlushDocForRecordingClip(const boost::intrusive_ptr<hbe::AudioClip>& clip,
+                                  const boost::intrusive_ptr<WaveDocument>& document);
+    /// Cuts and forgets the connections of the clips being recorded.
+    void ClearClipsRecordingStartedConnections();
 
     // --- busy state and closing
     BusyType GetBusyType() const override;

@@ -13,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "hbe/AudioFormat.h"
 #include "hbe/AudioHvComp.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
@@ -49,7 +50,20 @@ public:
     void SetAudioFilterHost(zvaudiofilterhost::IAudioFilterHost* host) { host_ = host; }
     zvaudiofilterhost::IAudioFilterHost* GetAudioFilterHost() const { return host_; }
 
+    /// The format of the audio the rack processes (its track's or clip's).
+    const AudioFormat& GetAudioFormat() const { return format_; }
+    void SetAudioFormat(const AudioFormat& format) { format_ = format; }
+
     // --- slots (0 to 15; another index is an empty slot that takes nothing)
+    static constexpr unsigned kNoSlot = 0xFFFFFFFFu;
+    /// The first slot from `start` on that holds no effect; kNoSlot when there is none.
+    unsigned GetNextFreeSlot(unsigned start = 0) const;
+    /// The slot holding the effect; kNoSlot when none does.
+    unsigned GetSlotOfEffect(const zvaudiofilterhost::AudioFilter* effect) const;
+    /// What a slot would hold of a new effect `id` for audio of `format`: a component over the
+    /// effect the filter factory makes; no component for an effect it does not make. `powered` is
+    /// the slot's, which the slot keeps itself.
+    static SlotInfo CreateSlotInfo(const zvcore::UTF16String& id, const AudioFormat& format, bool powered);
     SlotInfo GetSlotInfo(unsigned slot) const;
     /// Puts the slot info in the slot; its power stays. `sender` names who asks; nothing here
     /// reads it. False for an index outside the slots.
@@ -71,6 +85,8 @@ public:
     void ClearRack();
     /// No slot holds an effect.
     bool Empty() const;
+    /// As a new rack: no effect, every slot on, not bypassed.
+    bool HasDefaultSettings() const;
     bool HasSlotEffects() const { return !Empty(); }
 
     // --- switches
@@ -117,6 +133,7 @@ private:
     };
 
     zvcore::UTF16String name_;
+    AudioFormat format_;
     zvaudiofilterhost::IAudioFilterHost* host_ = nullptr;
     bool bypass_ = false;
     bool selectionOnly_ = true;

@@ -27,6 +27,9 @@
 
 namespace hbe {
 
+namespace afs {
+class VirtualAudioFile;
+}
 class AsyncOperation;
 class AudioComponent;
 class AudioGainComp;
@@ -227,6 +230,14 @@ public:
     /// Channels outside the source are dropped.
     void SetPartialSourceChannels(const std::vector<int64_t>& channels);
 
+    // --- recording
+    using RecordedVirtualAudioFileChangedSignal = ModelSignal<void()>;
+    /// The file a recording writes into while the clip records; null otherwise.
+    boost::intrusive_ptr<afs::VirtualAudioFile> GetRecordedVirtualAudioFile() const;
+    /// Fires the recorded-file signal (also when the same file has grown).
+    void SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file);
+    RecordedVirtualAudioFileChangedSignal& GetRecordedVirtualAudioFileChangedSignal() { return recordedFileChanged_; }
+
     // --- stretch
     virtual const StretchParameters& GetStretchParameters() const { return stretch_; }
     virtual void SetStretchParameters(const StretchParameters& params);
@@ -278,6 +289,8 @@ private:
     StretchParameters stretch_;
     double interactiveRatio_ = 1.0;
     double scaledRatio_ = 1.0;
+    boost::intrusive_ptr<afs::VirtualAudioFile> recordedFile_;
+    RecordedVirtualAudioFileChangedSignal recordedFileChanged_;
 };
 
 /// An audio clip that plays a range of an audio source sequence. Its true sequence is the audio as
