@@ -1,5 +1,8 @@
 #include "RackEdits.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "SessionEditSupport.h"
 
 #include "Asset/WaveAsset.h"
@@ -11,6 +14,9 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/Clip.h"
+#include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvundo/Action.h"
 
@@ -34,10 +40,10 @@ zvcore::UTF16String RackLabel(const RackPtr& rack)
     return rack ? u"rack \"" + rack->GetName() + u"\"" : zvcore::UTF16String(u"rack none");
 }
 
-/// `  rack "NAME" on|off: SLOT "EFFECT" [off], ...`
-void PrintRack(const RackPtr& rack, zvcore::UTF16OutputStream& out)
+/// `  [WHERE ]rack "NAME" on|off: SLOT "EFFECT" [off], ...`
+void PrintRack(const RackPtr& rack, zvcore::UTF16OutputStream& out, const std::string& where = {})
 {
-    out << u"  " << RackLabel(rack) << (rack->GetBypass() ? u" off:" : u" on:");
+    out << u"  " << zvcore::UTF8to16(where.empty() ? where : where + " ") << RackLabel(rack) << (rack->GetBypass() ? u" off:" : u" on:");
     bool any = false;
     for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot) {
         const auto effect = rack->GetSlotEffect(slot);
@@ -162,6 +168,74 @@ bool RackEditOfSession(SessionEdit& edit, const Words& words)
     if (!why.empty())
         return why.rfind("expected ", 0) == 0 ? edit.Usage() : edit.Fail(why);
     PrintRack(rack, edit.Out());
+    return true;
+}
+
+bool ListRacks(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const SessionEdit::SessionPtr& session = edit.Session();
+    int row = 0;
+    for (const SessionEdit::TrackPtr& track : edit.Rows()) {
+        ++row;
+        if (const auto audio = boost::dynamic_pointer_cast<hbe::AudioTrack>(track)) {
+            PrintRack(session->GetEffectsRackForTrack(audio), edit.Out(), std::to_string(row));
+        }
+        int index = 0;
+        for (const SessionEdit::ClipPtr& clip : SessionEdit::ClipsOf(track)) {
+            ++index;
+            const auto audio = boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(clip);
+            // Only the clips that have a rack: the others would get an empty one made.
+            if (!audio || !audio->GetAudioHvCompRack())
+                continue;
+            PrintRack(session->GetEffectsRackForClip(audio), edit.Out(), std::to_string(row) + ":" + std::to_string(index));
+        }
+    }
+    return true;
+}
+
+bool AddEffect(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 2)
+        return edit.Usage();
+    const zvcore::UTF16String id = zvcore::UTF8to16(words[1]);
+    if (!zvaudiofilterhost::AudioFilterDescriptorManager::GetInstance().FindDescriptor(id))
+        return edit.Fail("no effect \"" + words[1] + "\"");
+    const SessionEdit::SessionPtr& session = edit.Session();
+    const size_t racks = session->GetAllEffectsRacksForCurrentMode().size();
+    if (racks == 0)
+        return edit.Fail("no rack is addressed: select tracks, or clips in clip mode");
+    std::vector<boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>> added;
+    if (!edit.Posted("add-effect", [&] { session->AddEffectToNextFreeSlot(id, added); }))
+        return false;
+    edit.Out() << u"  added to " << static_cast<unsigned long long>(added.size()) << u" of "
+               << static_cast<unsigned long long>(racks) << u" racks" << zvcore::endl;
+    return true;
+}
+
+bool Automation(SessionEdit& edit, const Words& words)
+{
+    // The back end's own numbering of the modes.
+    static const std::pair<const char*, hbe::AutomationMode> kModes[] = {
+        {"off", hbe::kAutomationMode_Off},     {"read", hbe::kAutomationMode_Read},
+        {"write", hbe::kAutomationMode_Write}, {"latch", hbe::kAutomationMode_Latch},
+        {"touch", hbe::kAutomationMode_Touch},
+    };
+    if (words.size() != 3)
+        return edit.Usage();
+    const auto mode = std::find_if(std::begin(kModes), std::end(kModes),
+                                   [&](const auto& m) { return words[2] == m.first; });
+    if (mode == std::end(kModes))
+        return edit.Usage();
+    const SessionEdit::TrackPtr row = edit.TrackOfRow(words[1]);
+    if (!row)
+        return false;
+    const auto track = boost::dynamic_pointer_cast<hbe::AudioTrack>(row);
+    if (!track)
+        return edit.Fail("row " + words[1] + " has no automation");
+    track->SetAutomationMode(mode->second);
+    edit.Out() << u"  " << zvcore::UTF8to16(words[1]) << u" automation " << zvcore::UTF8to16(mode->first) << zvcore::endl;
     return true;
 }
 

@@ -26,6 +26,13 @@ bool RackMode(SessionEdit& edit, const Words& words);
 /// clip mode): one history entry each, then the rack is printed.
 bool RackEditOfSession(SessionEdit& edit, const Words& words);
 
+/// `racks`: each row's rack and each clip's that has one, with their effects.
+bool ListRacks(SessionEdit& edit, const Words& words);
+/// `add-effect ID`: the effect into the next free slot of each rack the mode addresses.
+bool AddEffect(SessionEdit& edit, const Words& words);
+/// `automation ROW off|read|write|latch|touch`: the track's automation mode.
+bool Automation(SessionEdit& edit, const Words& words);
+
 /// The same verbs on the document's own effects rack. Empty when the verb is none of them.
 std::optional<bool> RunRackEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
 

@@ -195,6 +195,9 @@ const SessionVerb kSessionVerbs[] = {
     {"rack-move", "rack-move FROM TO", true, RackEditOfSession},
     {"rack-power", "rack-power on|off", true, RackEditOfSession},
     {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
+    {"racks", "racks", true, ListRacks},
+    {"add-effect", "add-effect ID", true, AddEffect},
+    {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
     // tracks and buses

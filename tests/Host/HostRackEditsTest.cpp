@@ -17,6 +17,8 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
@@ -104,6 +106,44 @@ TEST_F(HostRackEdits, TheSelectedTracksRackIsEditedOneHistoryEntryAtATime)
     }
 }
 
+TEST_F(HostRackEdits, EffectsGoIntoTheAddressedRacksAndTheRacksAreListed)
+{
+    ASSERT_TRUE(Run("new /tmp/r.hvsx 48000 stereo tracks=none")) << failed;
+    const auto session = boost::intrusive_ptr<app::MultitrackDocument>(
+        dynamic_cast<app::MultitrackDocument*>(app::DocumentManager::Get().GetActiveDocument().get()));
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const auto track = hbe::AudioClipTrack::Create(format, u"Vox");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false));
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 1000, 0, format, nullptr);
+    clip->SetName(u"Take");
+    ASSERT_TRUE(session->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, true, true));
+
+    EXPECT_FALSE(Run("add-effect hv.Amplify"));
+    EXPECT_EQ(failed, "Session \"add-effect hv.Amplify\": no rack is addressed: select tracks, or clips in clip mode\r\n");
+    ASSERT_TRUE(Run("select-tracks 1 2") && Run("select-clips 1:1")) << failed;
+    EXPECT_FALSE(Run("add-effect no.Such"));
+    EXPECT_EQ(failed, "Session \"add-effect no.Such\": no effect \"no.Such\"\r\n");
+
+    ASSERT_TRUE(Run("add-effect hv.Amplify")) << failed;
+    EXPECT_EQ(Result(), "  added to 2 of 2 racks\r\n");
+    EXPECT_NE(printed.find("newest entry \"Add Amplify\""), std::string::npos) << printed;
+    ASSERT_TRUE(Run("rack-mode clip") && Run("add-effect hv.AnalogDelay")) << failed;
+    EXPECT_EQ(Result(), "  added to 1 of 1 racks\r\n");
+    ASSERT_TRUE(Run("racks")) << failed;
+    EXPECT_EQ(Result(), "  1 rack \"Track: Vox\" on: 0 \"Amplify\"\r\n"
+                        "  1:1 rack \"Clip: Take (Vox)\" on: 0 \"Analog Delay\"\r\n"
+                        "  2 rack \"Track: Master\" on: 0 \"Amplify\"\r\n");
+    ASSERT_TRUE(Run("undo") && Run("rack-mode track")) << failed;
+    EXPECT_FALSE(clip->GetAudioHvCompRack()->GetSlotEffect(0));
+
+    ASSERT_TRUE(Run("automation 1 latch")) << failed;
+    EXPECT_EQ(Result(), "  1 automation latch\r\n");
+    EXPECT_EQ(track->GetAutomationMode(), hbe::kAutomationMode_Latch);
+    EXPECT_FALSE(Run("automation 1 loud"));
+    EXPECT_EQ(failed, "Session \"automation 1 loud\": expected automation ROW off|read|write|latch|touch\r\n");
+    EXPECT_FALSE(Run("automation 9 write"));
+}
+
 class HostRackProgram : public hvtest::IsolatedFolders {};
 
 TEST_F(HostRackProgram, AWaveformDocumentsRackIsEditedAndUndone)
@@ -131,8 +171,18 @@ TEST_F(HostRackProgram, AWaveformDocumentsRackIsEditedAndUndone)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the last line failed";
 
+    // A session's track takes an effect and lists it, as a person runs it.
+    const std::string session = (files / "s.hvsx").string();
+    const std::string lines = hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + session +
+                                                    " 48000 stereo tracks=none' --session 'select-tracks 1'"
+                                                    " --session 'add-effect hv.Amplify' --session racks",
+                                                status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(lines.find("racks\r\n  1 rack \"Track: Master\" on: 0 \"Amplify\"\r\n"), std::string::npos) << lines;
+
     const std::string help = hosttest::RunHost("--help", status);
-    for (const char* form : {"rack-remove SLOT", "rack-move FROM TO", "rack-power on|off", "slot-power SLOT on|off"})
+    for (const char* form : {"rack-remove SLOT", "rack-move FROM TO", "rack-power on|off", "slot-power SLOT on|off",
+                             "racks", "add-effect ID", "automation ROW off|read|write|latch|touch"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
 }
 
