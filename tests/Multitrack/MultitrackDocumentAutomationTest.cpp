@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MultitrackDocumentTestAccess.h"
 #include "SessionTestSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioFaderComp.h"
@@ -70,6 +71,12 @@ TEST(MultitrackDocumentAutomation, AWritePassOnSeveralTracksIsOneEntryAndUndoPut
     EXPECT_NE(Listed(FaderVolume(tracks[3]).GetKeyframes()), Listed(old)) << "the reading track is not undone";
     ASSERT_TRUE(session->GetUndoer()->Redo());
     EXPECT_EQ(Listed(FaderVolume(tracks[0]).GetKeyframes()), after);
+
+    // The transport's stop makes the entry of the pass.
+    write(tracks[1], {{0.3f, 800}});
+    app::MultitrackDocumentTestAccess::TransportStopped(*session);
+    EXPECT_EQ(session->GetUndoer()->GetCurSerialNumber(), serial + 2);
+    EXPECT_EQ(session->GetUndoer()->CouldUndoAction()->GetActionString(), u"Record Keyframes");
 }
 
 TEST(MultitrackDocumentAutomation, SilenceKeyframesStayInsideTheClipAndInOrder)

@@ -30,6 +30,7 @@ struct MultitrackDocumentTestAccess {
         session.mAutoCrossfade = autoCrossfade;
         session.mDefaultFadeParams = defaults;
     }
+    static void TransportStopped(MultitrackDocument& session) { session.OnTransportStopped(); }
     /// As a punch-in does: each change of the clip's recorded file flushes the document.
     static void WatchRecordingClip(MultitrackDocument& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
                                    const boost::intrusive_ptr<WaveDocument>& document)

@@ -11,9 +11,13 @@ namespace app {
 
 void MultitrackDocument::OnRecordArmedStateChanged(bool, hbe::AudioClipTrack*) {}
 void MultitrackDocument::OnRecordPunchIn(int64_t, int64_t) {}
-void MultitrackDocument::OnRecordPunchOut(int64_t) {}
+void MultitrackDocument::OnRecordPunchOut(int64_t) { ClearClipsRecordingStartedConnections(); }
 void MultitrackDocument::OnTransportStarted() {}
-void MultitrackDocument::OnTransportStopped() {}
+void MultitrackDocument::OnTransportStopped()
+{
+    AddWriteAutomationActions();
+    ClearClipsRecordingStartedConnections();
+}
 
 void MultitrackDocument::FlushDocForRecordingClip(const boost::intrusive_ptr<hbe::AudioClip>& clip,
                                                   const boost::intrusive_ptr<WaveDocument>& document)
