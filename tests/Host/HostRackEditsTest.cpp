@@ -118,6 +118,7 @@ TEST_F(HostRackEdits, EffectsGoIntoTheAddressedRacksAndTheRacksAreListed)
     clip->SetName(u"Take");
     ASSERT_TRUE(session->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, true, true));
 
+    ASSERT_TRUE(Run("select-tracks")) << failed;
     EXPECT_FALSE(Run("add-effect hv.Amplify"));
     EXPECT_EQ(failed, "Session \"add-effect hv.Amplify\": no rack is addressed: select tracks, or clips in clip mode\r\n");
     ASSERT_TRUE(Run("select-tracks 1 2") && Run("select-clips 1:1")) << failed;

@@ -105,7 +105,9 @@ TEST_F(MultitrackDocumentEffects, AnUnknownEffectOrAFavoriteBeingEditedPostsNoth
     EXPECT_EQ(track->GetAudioHvCompRack()->GetSlotEffect(0), added[0]) << "applied at once";
     EXPECT_TRUE(track->GetAudioHvCompRack()->IsSlotPowered(0));
     EXPECT_EQ(Serial(session), serial) << "outside the history";
-    EXPECT_FALSE(NewSession(0, u"/s/Empty.hvsx")->CanAddEffectToNextFreeSlot(u"hv.Amplify")) << "no rack addressed";
+    const SessionPtr none = NewSession(0, u"/s/Empty.hvsx");
+    none->GetTrackSelectionManager()->ReplaceSelection({}, true);
+    EXPECT_FALSE(none->CanAddEffectToNextFreeSlot(u"hv.Amplify")) << "no rack addressed";
     session->SetDocumentReadyForClose();
 }
 
