@@ -17,6 +17,7 @@
 #include "hbe/ClipContainer.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PropertyList.h"
+#include "hbe/afs/VirtualAudioFile.h"
 
 namespace hbe {
 
@@ -344,6 +345,18 @@ void AudioClip::SetSourceAudioFormat(const AudioFormat& format)
 bool AudioClip::IsMuted() const { return mute_->IsMuted(); }
 
 void AudioClip::SetMuted(bool muted) { mute_->SetMuted(muted); } // its handler tells the listeners
+
+boost::intrusive_ptr<afs::VirtualAudioFile> AudioClip::GetRecordedVirtualAudioFile() const { return recordedFile_; }
+
+void AudioClip::SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
+{
+    if (recordedFile_ == file)
+        return;
+    recordedFile_ = file;
+    recordedFileChanged_(this);
+}
+
+void AudioClip::SetContentStart(int64_t start) { SetContentInPoint(start < 0 ? 0 : start); }
 
 void AudioClip::SetLooped(bool looped)
 {

@@ -125,6 +125,18 @@ AudioFormat VirtualAudioFile::GetFormat() const
     return impl_->format;
 }
 
+void VirtualAudioFile::Quiet()
+{
+    std::lock_guard lock(impl_->writeMutex);
+    impl_->quiet = true;
+}
+
+bool VirtualAudioFile::IsQuiet() const
+{
+    std::lock_guard lock(impl_->writeMutex);
+    return impl_->quiet;
+}
+
 bool VirtualAudioFile::WriteChannels(const float* const* channels, int64_t count)
 {
     const int n = GetFormat().GetChannelCount();
@@ -385,7 +397,7 @@ bool AppendInterleaved(afs::VirtualAudioFile& file, const float* interleaved, in
 {
     auto& impl = VirtualFileAccess::Of(file);
     std::lock_guard lock(impl.writeMutex);
-    if (impl.reader || !impl.formatSet)
+    if (impl.reader || !impl.formatSet || impl.quiet)
         return false;
     if (count <= 0)
         return count == 0;

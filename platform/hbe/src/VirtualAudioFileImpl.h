@@ -44,6 +44,7 @@ struct afs::VirtualAudioFile::Impl {
     AudioFormat format;
     bool formatSet = false;
     bool adopted = false;                      // rebuilt over a file written before: no new header
+    bool quiet = false;                        // takes no more frames
     int64_t headerBytes = 0;
     std::atomic<int64_t> frames{0};
     mutable std::mutex writeMutex;             // appends, the format and the error text

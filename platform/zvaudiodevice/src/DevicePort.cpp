@@ -25,7 +25,20 @@ DevicePort::DevicePort(int32_t portID, const zvcore::UTF16String& name, bool inp
 {
 }
 
+DevicePort::DevicePort(int32_t portID, const zvcore::UTF16String& name, bool input, int32_t channelCount,
+                       const ChannelMap& channelMap)
+    : portID_(portID), name_(name), input_(input), channelCount_(channelCount < 0 ? 0 : channelCount),
+      channelMap_(channelMap)
+{
+}
+
 DevicePort::~DevicePort() = default;
+
+int32_t DevicePort::GetSourceChannelIndexForChannelLabel(zvmediatypes::AudioChannelLabel label) const
+{
+    const auto found = channelMap_.find(label);
+    return found == channelMap_.end() ? -1 : found->second;
+}
 
 bool LessThanDevicePort::operator()(const DevicePortPtr& a, const DevicePortPtr& b) const
 {
@@ -39,6 +52,16 @@ PortList GetPortList(bool input, bool)
     Ports& ports = CurrentDevicePorts();
     std::lock_guard guard(ports.mutex);
     return input ? ports.input : ports.output;
+}
+
+DevicePortPtr GetPort(int32_t portID, bool input)
+{
+    Ports& ports = CurrentDevicePorts();
+    std::lock_guard guard(ports.mutex);
+    for (const DevicePortPtr& port : input ? ports.input : ports.output)
+        if (port->GetPortID() == portID)
+            return port;
+    return nullptr;
 }
 
 void SetDevicePorts(bool input, const PortList& given)

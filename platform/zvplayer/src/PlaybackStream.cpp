@@ -1,5 +1,8 @@
 #include "zvplayer/PlaybackStream.h"
 
+#include "zvplayer/AudioPlaybackStream.h"
+#include "zvplayer/PlayerSignals.h"
+
 namespace zvplayer {
 
 void PlaybackStream::SetPlayListData(const PlayListData& data)
@@ -31,5 +34,19 @@ void PlaybackStream::GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) c
     capacity = 0;
     used = 0;
 }
+
+} // namespace zvplayer
+
+// ---- AudioPlaybackStream
+
+namespace zvplayer {
+
+AudioPlaybackStream::AudioPlaybackStream() : loopedBack_(std::make_unique<StreamLoopedBackSignal>()) {}
+
+AudioPlaybackStream::~AudioPlaybackStream() = default;
+
+StreamLoopedBackSignal& AudioPlaybackStream::GetStreamLoopedBackSignal() { return *loopedBack_; }
+
+void AudioPlaybackStream::NotifyStreamLoopedBack() { (*loopedBack_)(boost::intrusive_ptr<PlaybackStream>(this)); }
 
 } // namespace zvplayer

@@ -87,6 +87,9 @@ public:
     ActionPtr CreateRemoveAudioSourceSequenceClipsAction(const ClipTrackMap& clips);
     /// Takes clips of any kind off their containers.
     ActionPtr CreateRemoveClipsAction(const ClipContainerMap& clips);
+    /// The "Record" step over recording clips still on their tracks; callers build it only for a
+    /// map that is not empty.
+    ActionPtr CreateRecordAction(const ClipTrackMap& recordedClips);
     /// Undo gives each clip its own earlier state; a clip listed twice counts once.
     ActionPtr CreateLockClipsAction(ClipList clips, bool lock);
     /// Audio clips only. Switching looping off also trims each clip to its source's length from

@@ -1,23 +1,51 @@
 #pragma once
 // Punch-in recording into a multitrack session: every session made new owns one, built on the
-// session's sequence. So far the sequence, the folder recordings go to and the sample type they
-// are written with.
+// session's sequence. At a punch-in it makes, per armed track with an input, a take-numbered WAV
+// file, a waveform document on it and a recording clip playing that document; on loop-back it
+// moves the clips of a punch region on to the newest pass; at a punch-out or stop it settles which
+// clips received audio and hands their documents to the document manager. It keeps no undo state:
+// the session commits or discards what it made. Main thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
 
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
+class AudioClipTrack;
+class AudioSourceSequenceClip;
 class MultitrackSequence;
-}
+} // namespace hbe
+
+namespace zvplayer {
+class PlaybackStream;
+class Player;
+} // namespace zvplayer
 
 namespace app {
 
+class Document;
+class WaveDocument;
+
 class RecordingHelper : public zvcore::utility::RefCountedObject {
 public:
-    /// Records 32-bit float until told otherwise.
+    using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+    using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
+    using DocumentPtr = boost::intrusive_ptr<Document>;
+    using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
+    using ClipToTrackMap = std::map<ClipPtr, TrackPtr>;
+    using ClipToDocumentMap = std::map<ClipPtr, WaveDocumentPtr>;
+    using DocumentToClipMap = std::map<WaveDocumentPtr, ClipPtr>;
+    using DocumentList = std::vector<DocumentPtr>;
+
+    /// Records 32-bit float until told otherwise; follows the transport's player from now on.
     explicit RecordingHelper(boost::intrusive_ptr<hbe::MultitrackSequence> sequence);
 
     boost::intrusive_ptr<hbe::MultitrackSequence> GetSequence() const;
@@ -29,12 +57,51 @@ public:
     /// Keeps 16-bit, 24-bit and 32-bit float; any other type is ignored.
     void SetBitDepth(pliox::AudioSampleType type);
 
+    /// The number the next punch-in's files carry.
+    int32_t GetTakeNumber() const { return takeNumber_; }
+
+    // --- what this transport run made
+    void GetRecordingDocs(DocumentList& documents) const;
+    void GetRecordedClipsToTrackMap(ClipToTrackMap& clips) const;
+    void GetTempClipToDocumentMap(ClipToDocumentMap& map) const;
+    void GetTempDocumentToClipMap(DocumentToClipMap& map) const;
+    /// Forgets the first occurrence of the document among the recording documents.
+    void RemoveRecordingDoc(const DocumentPtr& document);
+    /// Empties the recording documents and both maps; the recorded clips stay.
+    void Clear();
+
+    // --- the transport's moments
+    /// Empties the recording documents, the recorded clips and both maps (the take number stays).
+    void OnTransportStarted();
+    /// Files, documents and recording clips for the armed tracks with an input; a clip of
+    /// `length` samples with a punch region, of ten seconds without one (length 0).
+    void OnRecordPunchIn(int64_t position, int64_t length, int64_t timecodeStart);
+    /// The clips of a punch region show the newest pass. Main thread: the stream's signal reaches
+    /// it through the main-thread queue.
+    void OnStreamLoopedBack(boost::intrusive_ptr<zvplayer::PlaybackStream> stream);
+    /// A punch is kept whole or not at all: one clip without samples discards every clip of it.
+    void OnRecordPunchOut(int64_t position);
+    void OnTransportStopped();
+    /// Follows the player's master stream's loop-backs; a null player follows none.
+    void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
+
 private:
     ~RecordingHelper() override;
 
     boost::intrusive_ptr<hbe::MultitrackSequence> sequence_;
     zvcore::filesupport::Dir recordedFilesDir_;
+    int32_t takeNumber_ = 1;
+    ClipToTrackMap recordedClips_;
+    ClipToDocumentMap clipToDocument_;
+    DocumentToClipMap documentToClip_;
+    DocumentList recordingDocuments_;
+    DocumentList currentPunchDocuments_;
+    DocumentList documentsSavingMetadata_;
     pliox::AudioSampleType bitDepth_ = pliox::kAudioSampleType_32BitFloat;
+    boost::signals2::scoped_connection playerConnection_;
+    boost::signals2::scoped_connection loopBackConnection_;
+    // What loop-backs posted to the main thread find the helper through; empty once it is gone.
+    std::shared_ptr<RecordingHelper*> aliveToken_ = std::make_shared<RecordingHelper*>(this);
 };
 
 } // namespace app

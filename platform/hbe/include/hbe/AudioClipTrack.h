@@ -29,6 +29,13 @@ public:
     /// Fires the record-arm signal when the state changes.
     void ArmForRecord(bool armed);
     RecordArmedStateChangedSignal& GetRecordArmedStateChangedSignal() { return armedChanged_; }
+    /// The format the track's next recording is written in; the track's own until set.
+    AudioFormat GetRecordingFormat() const { return recordingFormatSet_ ? recordingFormat_ : GetAudioFormat(); }
+    void SetRecordingFormat(const AudioFormat& format)
+    {
+        recordingFormat_ = format;
+        recordingFormatSet_ = true;
+    }
 
     /// Full monitoring plays the input through the track; meters-only shows it on the meters.
     bool IsInputMonitoring() const { return monitoring_ && !metersOnly_; }
@@ -55,6 +62,8 @@ private:
     bool metersOnly_ = false;
     boost::intrusive_ptr<afs::VirtualAudioFile> preRendered_;
     RecordArmedStateChangedSignal armedChanged_;
+    AudioFormat recordingFormat_;
+    bool recordingFormatSet_ = false;
 };
 
 } // namespace hbe

@@ -38,6 +38,9 @@ class AudioMuteComp;
 class AudioOutputComp;
 class AudioSourceSequence;
 class Clip;
+namespace afs {
+class VirtualAudioFile;
+}
 class ClipContainer;
 class MediaReader;
 class PropertyList;
@@ -199,6 +202,29 @@ public:
     bool IsArmedForRecord() const { return armed_; }
     void ArmForRecord(bool armed) { armed_ = armed; }
 
+    // --- recording: what a clip armed for recording writes into, and where its newest pass lies
+    /// (clip), after the recorded file was attached or detached. Main thread.
+    using RecordedFileChangedSignal = ModelSignal<void(AudioClip*)>;
+    /// The temporary file the clip's recording writes; null when none.
+    boost::intrusive_ptr<afs::VirtualAudioFile> GetRecordedVirtualAudioFile() const;
+    void SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file);
+    RecordedFileChangedSignal& GetRecordedVirtualAudioFileChangedSignal() { return recordedFileChanged_; }
+    /// The file on disk the recording ends up in; empty when none.
+    const zvcore::UTF16String& GetRecordedFilePath() const { return recordedPath_; }
+    void SetRecordedFilePath(const zvcore::UTF16String& path) { recordedPath_ = path; }
+    /// The sample-type code new recordings are written with (0 until set).
+    int32_t GetRecordingBitDepth() const { return recordingBitDepth_; }
+    void SetRecordingBitDepth(int32_t type) { recordingBitDepth_ = type; }
+    /// A punch region: the clip's length is fixed and loop passes follow one another in the file.
+    bool HasPunchRegion() const { return punchRegion_; }
+    void SetHasPunchRegion(bool punchRegion) { punchRegion_ = punchRegion; }
+    /// Where in the recorded file the pass the clip shows begins.
+    int64_t GetRecordingOffset() const { return recordingOffset_; }
+    void SetRecordingOffset(int64_t offset) { recordingOffset_ = offset < 0 ? 0 : offset; }
+    /// Shows the material from `start` of the source on, keeping the clip's place and length:
+    /// after a recording, the clip covers the end of what was recorded.
+    void SetContentStart(int64_t start);
+
     /// The clip's own effects rack; null until made.
     boost::intrusive_ptr<AudioHvCompRack> GetAudioHvCompRack() const;
     void SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack);
@@ -282,6 +308,13 @@ private:
     boost::intrusive_ptr<AudioOutputComp> output_;
     bool looped_ = false;
     bool armed_ = false;
+    // recording
+    boost::intrusive_ptr<afs::VirtualAudioFile> recordedFile_;
+    RecordedFileChangedSignal recordedFileChanged_;
+    zvcore::UTF16String recordedPath_;
+    int32_t recordingBitDepth_ = 0;
+    bool punchRegion_ = false;
+    int64_t recordingOffset_ = 0;
     boost::intrusive_ptr<AudioHvCompRack> rack_;
     EditParameters editParameters_;
     AudioFormat sourceFormat_;

@@ -5,23 +5,39 @@
 // layer or a test does.
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 
 namespace zvaudiodevice {
 
 /// One port: its identifier on its side of the device and its name. Immutable; any thread.
 class DevicePort : public zvcore::utility::RefCountedObject {
 public:
+    /// Which device channel carries each channel label the port knows.
+    using ChannelMap = std::map<zvmediatypes::AudioChannelLabel, int32_t>;
+
     DevicePort(int32_t portID, const zvcore::UTF16String& name, bool input);
+    /// A port of `channelCount` device channels (negative counts as 0) whose map names them.
+    DevicePort(int32_t portID, const zvcore::UTF16String& name, bool input, int32_t channelCount,
+               const ChannelMap& channelMap);
 
     int32_t GetPortID() const { return portID_; }
+    /// Same as GetPortID: the identifier tracks store as their input or output.
+    int32_t GetID() const { return portID_; }
     const zvcore::UTF16String& GetName() const { return name_; }
     bool IsInput() const { return input_; }
+
+    // --- channels routed to the port
+    int32_t GetChannelCount() const { return channelCount_; }
+    const ChannelMap& GetChannelMap() const { return channelMap_; }
+    /// The device channel carrying `label`; -1 when the port's map does not know it.
+    int32_t GetSourceChannelIndexForChannelLabel(zvmediatypes::AudioChannelLabel label) const;
 
 private:
     ~DevicePort() override;
@@ -29,6 +45,8 @@ private:
     int32_t portID_;
     zvcore::UTF16String name_;
     bool input_;
+    int32_t channelCount_ = 0;
+    ChannelMap channelMap_;
 };
 
 using DevicePortPtr = boost::intrusive_ptr<DevicePort>;
@@ -43,6 +61,9 @@ using PortList = std::set<DevicePortPtr, LessThanDevicePort>;
 /// The current device's ports of one side. Every port of the stand-in is enabled, so
 /// `enabledOnly` changes nothing. Any thread.
 PortList GetPortList(bool input, bool enabledOnly);
+
+/// The current device's port of the side with that identifier; null when it has none.
+DevicePortPtr GetPort(int32_t portID, bool input);
 
 /// Gives the current device the ports of one side, replacing those it had; ports of the other
 /// side in `ports` are skipped.

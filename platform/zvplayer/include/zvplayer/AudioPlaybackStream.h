@@ -8,6 +8,8 @@
 
 namespace zvplayer {
 
+class StreamLoopedBackSignal;
+
 class AudioPlaybackStream : public PlaybackStream {
 public:
     /// Software input monitoring: the recorded input is heard while recording.
@@ -19,9 +21,18 @@ public:
     /// False when this stream's audio cannot be rendered here: a pass is then refused.
     virtual bool CanRender() const { return true; }
 
+    // --- loops
+    /// Raised by the pass each time it loops back; see StreamLoopedBackSignal.
+    StreamLoopedBackSignal& GetStreamLoopedBackSignal();
+    /// Raises it for this stream, on the calling thread.
+    void NotifyStreamLoopedBack();
+
 protected:
-    AudioPlaybackStream() = default;
-    ~AudioPlaybackStream() override = default;
+    AudioPlaybackStream();
+    ~AudioPlaybackStream() override;
+
+private:
+    std::unique_ptr<StreamLoopedBackSignal> loopedBack_;
 };
 
 } // namespace zvplayer

@@ -10,6 +10,7 @@
 namespace zvplayer {
 
 class Player;
+class PlaybackStream;
 
 /// (player): a pass of the player began, playing or recording. Fired on the main thread, after
 /// the player's state says so (IsPlaying, IsRecording and the recording's start position).
@@ -20,5 +21,10 @@ class PlayerStoppedSignal : public boost::signals2::signal<void(boost::intrusive
 class PlayerLoopingChangedSignal : public boost::signals2::signal<void()> {};
 /// (start, end): the player's play range changed. Main thread.
 class PlayerPlayRangeChangedSignal : public boost::signals2::signal<void(int64_t, int64_t)> {};
+
+/// (stream): a looping pass of the stream jumped back to the start of its loop. Fired on the thread
+/// that plays the pass (the device's clock, a test's); slots that touch the model post to the
+/// main thread.
+class StreamLoopedBackSignal : public boost::signals2::signal<void(boost::intrusive_ptr<PlaybackStream>)> {};
 
 } // namespace zvplayer

@@ -54,6 +54,32 @@ void RemoveAudioSourceSequenceClipsAction::RedoSelf() { RemoveClipsPass(*mSequen
 
 void RemoveAudioSourceSequenceClipsAction::UndoSelf() { AddClipsPass(*mSequence, mClips); }
 
+// ---- RecordAction
+
+RecordAction::RecordAction(const zvcore::UTF16String& name, boost::intrusive_ptr<hbe::MultitrackSequence> sequence,
+                           const ClipTrackMap& recordedClips)
+    : zvundo::Action(true, false, name), mSequence(std::move(sequence)), mRecordedClips(recordedClips)
+{
+    SetActionType(kHistoryActionType_Record);
+}
+
+RecordAction::~RecordAction() = default;
+
+void RecordAction::RedoSelf()
+{
+    if (!mRecordedClips.empty() && !mFirstRedoDone) {
+        // The recording left the clips on their tracks as recording clips.
+        RemoveClipsPass(*mSequence, mRecordedClips);
+        for (const auto& [clip, track] : mRecordedClips)
+            if (clip)
+                clip->ArmForRecord(false);
+        mFirstRedoDone = true;
+    }
+    AddClipsPass(*mSequence, mRecordedClips);
+}
+
+void RecordAction::UndoSelf() { RemoveClipsPass(*mSequence, mRecordedClips); }
+
 // ---- RemoveClipsAction
 
 RemoveClipsAction::RemoveClipsAction(const zvcore::UTF16String& name,

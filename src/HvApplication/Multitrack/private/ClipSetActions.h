@@ -55,6 +55,25 @@ private:
     ClipTrackMap mClips;
 };
 
+/// What a finished recording leaves in the history: the recording clips, already on their tracks,
+/// are taken over. The first redo takes them off and puts them back disarmed, as finished clips;
+/// undo takes them off, later redos put them back. Plain: playback holds still around it.
+class RecordAction : public zvundo::Action {
+public:
+    RecordAction(const zvcore::UTF16String& name, boost::intrusive_ptr<hbe::MultitrackSequence> sequence,
+                 const ClipTrackMap& recordedClips);
+    ~RecordAction() override;
+
+protected:
+    void RedoSelf() override;
+    void UndoSelf() override;
+
+private:
+    boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;
+    ClipTrackMap mRecordedClips;
+    bool mFirstRedoDone = false;
+};
+
 /// Clips of any kind off their containers; plain.
 class RemoveClipsAction : public zvundo::Action {
 public:

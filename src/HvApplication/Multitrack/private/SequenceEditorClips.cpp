@@ -21,6 +21,7 @@ const char* const kLockName = "$$$/app/MultitrackSequenceEditor/LockInTime=Lock 
 const char* const kLoopName = "$$$/app/MultitrackSequenceEditor/Loop=Loop Clips";
 const char* const kMuteName = "$$$/app/MultitrackSequenceEditor/MuteClips=Mute Clips";
 const char* const kMergeName = "$$$/app/MultitrackSequenceEditor/MergeClips=Merge Clips";
+const char* const kRecordName = "$$$/app/MultitrackSequenceEditor/Record=Record";
 
 } // namespace
 
@@ -28,6 +29,11 @@ MultitrackSequenceEditor::ActionPtr
 MultitrackSequenceEditor::CreateAddAudioSourceSequenceClipsAction(const ClipTrackMap& clips)
 {
     return new AddAudioSourceSequenceClipsAction(EditorActionName(kAddAudioClipsName), mSequence, clips, false);
+}
+
+MultitrackSequenceEditor::ActionPtr MultitrackSequenceEditor::CreateRecordAction(const ClipTrackMap& recordedClips)
+{
+    return new RecordAction(EditorActionName(kRecordName), mSequence, recordedClips);
 }
 
 MultitrackSequenceEditor::ActionPtr

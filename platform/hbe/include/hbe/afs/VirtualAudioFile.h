@@ -53,6 +53,9 @@ public:
     bool WriteChannels(const float* const* channels, int64_t count);
     /// Frames in the file.
     int64_t GetSampleCount() const;
+    /// From now on the file takes no frames (writes answer false); what it holds stays. Any thread.
+    void Quiet();
+    bool IsQuiet() const;
 
     /// The file's path on disk (the media file's own path for a file read in place).
     zvcore::UTF16String GetVirtualFilename() const;

@@ -1,0 +1,405 @@
+// The recording helper over a session's sequence with the transport's player bound, and the record
+// action the session commits a recording with.
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+#include "TempFolders.h"
+#include "Asset/WaveAsset.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Document/DocumentManager.h"
+#include "Document/DocumentManagerSignals.h"
+#include "Metadata/Metadata.h"
+#include "Multitrack/MultitrackSequenceEditor.h"
+#include "Multitrack/RecordingHelper.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Transport/Transport.h"
+#include "Undo/HistoryActionTypes.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
+#include "hbe/XmpMetadata.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvplayer/Player.h"
+#include "zvplayer/PlayerSignals.h"
+#include "zvundo/Action.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::RecordingHelper;
+using ClipPtr = RecordingHelper::ClipPtr;
+using TrackPtr = RecordingHelper::TrackPtr;
+
+constexpr int kRate = 48000;
+
+void SetIncludeMetadata(bool on)
+{
+    app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsData, app::kPref_Data_IncludeMetadataInMixdown,
+                                                   on, nullptr, app::ApplicationSettings::ApplicationSettingsFile);
+}
+
+/// A session of clip tracks named as given, armed on input port 1, a bound player playing the
+/// session, and a helper writing into a fresh folder. The documents the helper hands on are
+/// taken out of the manager again.
+class RecordingHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        sequence_ = hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), kRate);
+        player_->SetMasterPlaybackStream(new hbe::MultitrackSequencePlaybackStream(sequence_));
+        app::Transport::Get().SetPlayer(player_, nullptr);
+        SetPort(2, {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}});
+        added_ = app::DocumentManager::Get().GetDocumentsAddedSignal().connect(
+            [this](const app::DocumentManager::DocumentList& documents) {
+                added_docs_.insert(added_docs_.end(), documents.begin(), documents.end());
+            });
+        helper_ = new RecordingHelper(sequence_);
+        helper_->SetRecordedFilesDir(zvcore::filesupport::Dir(zvcore::UTF8to16((folder_ / "s_Recorded").string())));
+        SetIncludeMetadata(true);
+    }
+
+    void TearDown() override
+    {
+        added_.disconnect();
+        app::DocumentManager::Get().RemoveDocuments(added_docs_);
+        helper_.reset();
+        app::Transport::Get().SetPlayer(nullptr, nullptr);
+        zvaudiodevice::SetDevicePorts(true, {});
+        zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    }
+
+    static void SetPort(int32_t channels, const zvaudiodevice::DevicePort::ChannelMap& map)
+    {
+        zvaudiodevice::SetDevicePorts(true, {new zvaudiodevice::DevicePort(1, u"In", true, channels, map)});
+    }
+
+    TrackPtr AddTrack(const zvcore::UTF16String& name, bool armed = true, int32_t port = 1)
+    {
+        TrackPtr track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate), name);
+        sequence_->AppendAudioClipTrack(track);
+        track->SetInputPortID(port);
+        track->ArmForRecord(armed);
+        return track;
+    }
+
+    std::vector<ClipPtr> ClipsOf(const TrackPtr& track) const
+    {
+        std::vector<ClipPtr> clips;
+        for (auto it = track->ClipBegin(); it != track->ClipEnd(); ++it)
+            clips.push_back(boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(*it));
+        return clips;
+    }
+
+    std::string FileOf(const ClipPtr& clip) const
+    {
+        return fs::path(zvcore::UTF16to8(clip->GetRecordedFilePath())).filename().string();
+    }
+
+    /// What the player would leave in the clip: a temporary file of `frames` frames.
+    static void Feed(const ClipPtr& clip, int64_t frames)
+    {
+        auto file = hbe::afs::AudioFileSystem::AudioFileCreateNormal(kRate, zvmediatypes::CreateStereoChannelLayout());
+        ASSERT_TRUE(file);
+        std::vector<float> samples(size_t(frames), 0.25f);
+        const float* channels[] = {samples.data(), samples.data()};
+        ASSERT_TRUE(file->WriteChannels(channels, frames));
+        clip->SetRecordedVirtualAudioFile(file);
+    }
+
+    hvtest::TempDir root_;
+    fs::path folder_ = root_.Path();
+    boost::intrusive_ptr<hbe::MultitrackSequence> sequence_;
+    boost::intrusive_ptr<zvplayer::Player> player_ = zvplayer::Player::Create();
+    boost::intrusive_ptr<RecordingHelper> helper_;
+    boost::signals2::scoped_connection added_;
+    app::DocumentManager::DocumentList added_docs_;
+};
+
+TEST_F(RecordingHelperTest, NamesFilesByTrackAndTakeAndKeepsThemInsideTheFolder)
+{
+    const TrackPtr voice = AddTrack(u"Voice"), gtr = AddTrack(u"Gtr");
+    AddTrack(u"Off", false);
+    AddTrack(u"NoInput", true, -1);
+
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(0, 0, 0);
+    ASSERT_EQ(ClipsOf(voice).size(), 1u);
+    ASSERT_EQ(ClipsOf(gtr).size(), 1u);
+    EXPECT_EQ(FileOf(ClipsOf(voice)[0]), "Voice_001.wav");
+    EXPECT_EQ(FileOf(ClipsOf(gtr)[0]), "Gtr_001.wav");
+    EXPECT_TRUE(fs::exists(folder_ / "s_Recorded" / "Voice_001.wav"));
+    app::DocumentManager::DocumentList docs;
+    helper_->GetRecordingDocs(docs);
+    EXPECT_EQ(docs.size(), 2u) << "unarmed tracks and tracks without an input record nothing";
+
+    // Takes count per punch that made something, for the life of the helper.
+    helper_->OnRecordPunchIn(100000, 0, 0);
+    EXPECT_EQ(FileOf(ClipsOf(voice)[1]), "Voice_002.wav");
+    while (helper_->GetTakeNumber() < 100)
+        helper_->OnRecordPunchIn(0, 1, 0);
+    const TrackPtr only = AddTrack(u"Voice");
+    voice->ArmForRecord(false);
+    gtr->ArmForRecord(false);
+    helper_->OnRecordPunchIn(0, 1, 0);
+    EXPECT_EQ(FileOf(ClipsOf(only)[0]), "Voice_100.wav");
+
+    // A name taken already on disk gets the first free number; a slash cannot leave the folder.
+    helper_->OnTransportStarted();
+    only->SetName(u"Take");
+    hvtest::WriteFile(folder_ / "s_Recorded" / "Take_101.wav", "x");
+    helper_->OnRecordPunchIn(0, 1, 0);
+    EXPECT_EQ(FileOf(ClipsOf(only).back()), "Take_101_1.wav");
+    only->SetName(u"a/b");
+    helper_->OnRecordPunchIn(0, 1, 0);
+    const fs::path slashed(zvcore::UTF16to8(ClipsOf(only).back()->GetRecordedFilePath()));
+    EXPECT_EQ(slashed.parent_path(), folder_ / "s_Recorded");
+    EXPECT_TRUE(fs::exists(slashed));
+}
+
+TEST_F(RecordingHelperTest, PunchInMakesArmedClipsOfThePunchLengthOrTenSeconds)
+{
+    const TrackPtr track = AddTrack(u"Voice");
+    struct Row {
+        int64_t length;
+        int64_t expected;
+        bool punchRegion;
+    } rows[] = {
+        {0, 10 * kRate, false}, // no punch region: ten seconds at the track's rate
+        {44100, 44100, true},
+    };
+    for (const Row& row : rows) {
+        helper_->OnTransportStarted();
+        helper_->OnRecordPunchIn(1000, row.length, 0);
+        const ClipPtr clip = ClipsOf(track).back();
+        EXPECT_EQ(clip->GetStartTime(), 1000);
+        EXPECT_EQ(clip->GetDuration(), row.expected);
+        EXPECT_EQ(clip->HasPunchRegion(), row.punchRegion);
+        EXPECT_TRUE(clip->IsArmedForRecord());
+        EXPECT_EQ(clip->GetHue(), 0.0);
+        EXPECT_EQ(clip->GetRecordingBitDepth(), int32_t(pliox::kAudioSampleType_32BitFloat));
+        RecordingHelper::ClipToDocumentMap toDocument;
+        helper_->GetTempClipToDocumentMap(toDocument);
+        ASSERT_EQ(toDocument.count(clip), 1u);
+        RecordingHelper::DocumentToClipMap toClip;
+        helper_->GetTempDocumentToClipMap(toClip);
+        EXPECT_EQ(toClip[toDocument[clip]], clip);
+    }
+
+    // Without a player nothing is recorded.
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    const size_t before = ClipsOf(track).size();
+    helper_->OnRecordPunchIn(0, 0, 0);
+    EXPECT_EQ(ClipsOf(track).size(), before);
+}
+
+TEST_F(RecordingHelperTest, RecordingFormatFollowsThePortAndTheBitDepth)
+{
+    const TrackPtr track = AddTrack(u"Voice");
+    struct Row {
+        zvaudiodevice::DevicePort::ChannelMap map;
+        int expectedChannels;
+    } rows[] = {
+        {{{zvmediatypes::kAudioChannel_Left, 0}}, 1},   // the port knows the first label: mono
+        {{{zvmediatypes::kAudioChannel_Center, 0}}, 2}, // unknown label: the track's layout
+    };
+    for (const Row& row : rows) {
+        SetPort(1, row.map);
+        helper_->OnRecordPunchIn(0, 1, 0);
+        EXPECT_EQ(track->GetRecordingFormat().GetChannelCount(), row.expectedChannels);
+        EXPECT_EQ(ClipsOf(track).back()->GetSourceAudioFormat().GetChannelCount(), row.expectedChannels);
+    }
+
+    helper_->SetBitDepth(pliox::AudioSampleType(10));
+    EXPECT_EQ(helper_->GetBitDepth(), pliox::kAudioSampleType_32BitFloat);
+    helper_->SetBitDepth(pliox::kAudioSampleType_24Bit);
+    helper_->OnRecordPunchIn(0, 1, 0);
+    EXPECT_EQ(track->GetRecordingFormat().GetSampleType(), pliox::kAudioSampleType_24Bit);
+    EXPECT_EQ(ClipsOf(track).back()->GetRecordingBitDepth(), int32_t(pliox::kAudioSampleType_24Bit));
+}
+
+TEST_F(RecordingHelperTest, BroadcastWaveFieldsOnlyWhenMetadataIsIncluded)
+{
+    AddTrack(u"Voice");
+    for (bool include : {false, true}) {
+        SetIncludeMetadata(include);
+        helper_->OnTransportStarted();
+        helper_->OnRecordPunchIn(48000, 0, 1000);
+        app::DocumentManager::DocumentList docs;
+        helper_->GetRecordingDocs(docs);
+        ASSERT_EQ(docs.size(), 1u);
+        auto wave = boost::dynamic_pointer_cast<app::WaveDocument>(docs[0]);
+        ASSERT_TRUE(wave);
+        const auto xmp = wave->GetWaveAsset()->GetMetadata()->GetXmpMetadata();
+        ASSERT_TRUE(xmp);
+        int64_t offset = -1;
+        zvcore::UTF16String date, time;
+        EXPECT_EQ(xmp->GetBwfTimeOffset(offset), include);
+        EXPECT_EQ(xmp->GetBwfCreationDate(date, time), include);
+        if (include)
+            EXPECT_EQ(offset, 49000) << "punch-in plus the time-code start";
+    }
+}
+
+TEST_F(RecordingHelperTest, LoopBacksMovePunchRegionClipsToTheNewestPassOnTheMainThread)
+{
+    const TrackPtr punched = AddTrack(u"P"), free = AddTrack(u"F");
+    helper_->OnRecordPunchIn(0, 500, 0);
+    const ClipPtr clip = ClipsOf(punched)[0];
+    ASSERT_TRUE(clip->HasPunchRegion());
+    // The free track's clip has no punch region; give it one of its own without.
+    helper_->OnRecordPunchIn(0, 0, 0);
+    const ClipPtr plain = ClipsOf(free).back();
+    ASSERT_FALSE(plain->HasPunchRegion());
+
+    player_->SetLooping(true);
+    auto master = player_->GetMasterPlaybackStream();
+    // The pass raises it on its own thread; nothing changes until the main thread runs it.
+    std::thread pass([&] {
+        master->NotifyStreamLoopedBack();
+        master->NotifyStreamLoopedBack();
+    });
+    pass.join();
+    EXPECT_EQ(clip->GetContentInPoint(), 0);
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    EXPECT_EQ(clip->GetContentInPoint(), 1000);
+    EXPECT_EQ(clip->GetRecordingOffset(), 1000);
+    EXPECT_EQ(plain->GetContentInPoint(), 0);
+
+    // Not looping: a loop-back changes nothing; a helper gone takes its posted calls with it.
+    player_->SetLooping(false);
+    master->NotifyStreamLoopedBack();
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    EXPECT_EQ(clip->GetContentInPoint(), 1000);
+    player_->SetLooping(true);
+    master->NotifyStreamLoopedBack();
+    helper_.reset();
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    EXPECT_EQ(clip->GetContentInPoint(), 1000);
+}
+
+TEST_F(RecordingHelperTest, PunchOutKeepsAPunchWholeOrNotAtAll)
+{
+    const TrackPtr a = AddTrack(u"A"), b = AddTrack(u"B"), c = AddTrack(u"C");
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(0, 0, 0);
+    Feed(ClipsOf(a)[0], 100);
+    Feed(ClipsOf(b)[0], 0);
+    Feed(ClipsOf(c)[0], 100);
+    const ClipPtr silent = ClipsOf(b)[0];
+    const auto empty = silent->GetRecordedVirtualAudioFile();
+    helper_->OnRecordPunchOut(0);
+
+    RecordingHelper::ClipToTrackMap recorded;
+    helper_->GetRecordedClipsToTrackMap(recorded);
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(added_docs_.empty()) << "no document of the punch is opened";
+    EXPECT_TRUE(empty->IsQuiet());
+    EXPECT_FALSE(silent->GetRecordedVirtualAudioFile());
+    EXPECT_TRUE(silent->GetRecordedFilePath().empty());
+    EXPECT_TRUE(fs::exists(folder_ / "s_Recorded" / "B_001.wav")) << "its file stays on disk";
+    for (const TrackPtr& track : {a, b, c})
+        EXPECT_TRUE(ClipsOf(track).empty()) << "the clips of a discarded punch leave their tracks";
+
+    // A punch whose clips all received audio is reported, its documents opened.
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(0, 0, 0);
+    for (const TrackPtr& track : {a, b, c})
+        Feed(ClipsOf(track)[0], 100);
+    helper_->OnRecordPunchOut(0);
+    helper_->GetRecordedClipsToTrackMap(recorded);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(added_docs_.size(), 3u);
+    for (const auto& [clip, track] : recorded) {
+        EXPECT_FALSE(clip->IsArmedForRecord());
+        EXPECT_EQ(clip->GetHue(), -1.0);
+        EXPECT_EQ(sequence_->TrackForClip(clip), track);
+    }
+}
+
+TEST_F(RecordingHelperTest, StopReportsTheClipsArmedAndMovesThePositionToTheEnd)
+{
+    const TrackPtr track = AddTrack(u"A");
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(2000, 3000, 0);
+    player_->SetPosition(100);
+    helper_->OnTransportStopped();
+    RecordingHelper::ClipToTrackMap recorded;
+    helper_->GetRecordedClipsToTrackMap(recorded);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_TRUE(recorded.begin()->first->IsArmedForRecord()) << "the record action disarms them";
+    EXPECT_EQ(recorded.begin()->first->GetHue(), -1.0);
+    EXPECT_EQ(player_->GetPosition(), 5000);
+    EXPECT_EQ(added_docs_.size(), 1u);
+
+    // Clear keeps the recorded clips; the next start empties them.
+    helper_->Clear();
+    app::DocumentManager::DocumentList docs;
+    helper_->GetRecordingDocs(docs);
+    EXPECT_TRUE(docs.empty());
+    helper_->GetRecordedClipsToTrackMap(recorded);
+    EXPECT_EQ(recorded.size(), 1u);
+    helper_->OnTransportStarted();
+    helper_->GetRecordedClipsToTrackMap(recorded);
+    EXPECT_TRUE(recorded.empty());
+}
+
+TEST(RecordAction, TakesOverRecordedClipsAcrossUndoAndRedo)
+{
+    edtest::Session session;
+    auto editor = app::MultitrackSequenceEditor::Create(session.sequence);
+
+    auto empty = editor->CreateRecordAction({});
+    EXPECT_EQ(empty->GetActionString(), u"Record");
+    EXPECT_EQ(empty->GetActionType(), app::kHistoryActionType_Record);
+    empty->Redo();
+    empty->Undo();
+
+    // The recording left an armed clip alone on track 1, and one beside another clip on track 2.
+    auto only = session.Add(0, 1000, session.track1);
+    auto other = session.Add(5000, 6000, session.track2);
+    auto beside = session.Add(0, 1000, session.track2);
+    only->ArmForRecord(true);
+    beside->ArmForRecord(true);
+    auto file = hbe::afs::AudioFileSystem::AudioFileCreateNormal(48000, zvmediatypes::CreateStereoChannelLayout());
+    session.sequence->SetPreRenderedFile(session.track1, file);
+    session.sequence->SetPreRenderedFile(session.track2, file);
+    int removals = 0;
+    boost::signals2::scoped_connection removed =
+        session.sequence->GetClipRemovedSignal().connect([&](auto&&...) { ++removals; });
+
+    auto action = editor->CreateRecordAction({{only, session.track1}, {beside, session.track2}});
+    action->Redo();
+    EXPECT_EQ(removals, 2) << "the first redo takes the recording clips off first";
+    EXPECT_FALSE(only->IsArmedForRecord());
+    EXPECT_FALSE(beside->IsArmedForRecord());
+    EXPECT_EQ(session.sequence->TrackForClip(only), session.track1);
+    EXPECT_FALSE(session.track1->GetPreRenderedFile()) << "the track's only clip went, and its file with it";
+    EXPECT_EQ(session.track2->GetPreRenderedFile(), file);
+
+    session.sequence->SetPreRenderedFile(session.track1, file);
+    action->Undo();
+    EXPECT_FALSE(session.sequence->TrackForClip(only));
+    EXPECT_FALSE(session.sequence->TrackForClip(beside));
+    EXPECT_EQ(session.sequence->TrackForClip(other), session.track2);
+    EXPECT_FALSE(session.track1->GetPreRenderedFile());
+
+    removals = 0;
+    only->ArmForRecord(true);
+    action->Redo();
+    EXPECT_EQ(removals, 0) << "later redos only add";
+    EXPECT_TRUE(only->IsArmedForRecord()) << "nor disarm again";
+    EXPECT_EQ(session.sequence->TrackForClip(only), session.track1);
+}
+
+} // namespace
