@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "EditorTestSupport.h"
 #include "TempFolders.h"
@@ -24,6 +25,8 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/MultitrackSequencePlaybackStream.h"
+#include "hbe/InjectXmpOperation.h"
+#include "hbe/PlioxHost.h"
 #include "hbe/XmpMetadata.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -352,6 +355,86 @@ TEST_F(RecordingHelperTest, StopReportsTheClipsArmedAndMovesThePositionToTheEnd)
     helper_->OnTransportStarted();
     helper_->GetRecordedClipsToTrackMap(recorded);
     EXPECT_TRUE(recorded.empty());
+}
+
+/// A 24-bit stereo WAV of a ramp at the path, as the recording would have left it.
+void WriteRecording(const fs::path& path, std::vector<int>& ramp)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    ramp.resize(2000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int((int64_t(i) - 1000) * 4096) * 256;
+    ASSERT_EQ(sf_writef_int(file, ramp.data(), 1000), 1000);
+    sf_close(file);
+}
+
+TEST_F(RecordingHelperTest, SaveMetadataWritesXmpAndBroadcastWaveIntoEachFileKeepingItsAudio)
+{
+    AddTrack(u"Voice");
+    helper_->SetBitDepth(pliox::kAudioSampleType_24Bit);
+    helper_->OnRecordPunchIn(48000, 0, 1000);
+    const fs::path path = folder_ / "s_Recorded" / "Voice_001.wav";
+    std::vector<int> ramp;
+    WriteRecording(path, ramp);
+
+    helper_->SaveMetadata();
+    EXPECT_EQ(helper_->GetSavingMetadataCount(), 1u);
+    ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil([&] { return helper_->GetSavingMetadataCount() == 0; },
+                                                                 std::chrono::seconds(20)));
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
+    SF_BROADCAST_INFO bext{};
+    ASSERT_EQ(sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+    EXPECT_EQ(bext.time_reference_low, 49000u) << "punch-in plus the time-code start";
+    EXPECT_EQ(std::string(bext.origination_date, 4).size(), 4u);
+    EXPECT_NE(bext.origination_date[0], 0);
+    std::vector<int> back(ramp.size());
+    EXPECT_EQ(sf_readf_int(file, back.data(), 1000), 1000);
+    sf_close(file);
+    EXPECT_EQ(back, ramp) << "the audio is kept sample for sample";
+
+    hbe::XmpMetadata read;
+    bool unreadable = false;
+    ASSERT_TRUE(read.ReadFromFile(zvcore::UTF8to16(path.string()), unreadable));
+    EXPECT_FALSE(unreadable);
+    int64_t offset = 0;
+    EXPECT_TRUE(read.GetBwfTimeOffset(offset));
+    EXPECT_EQ(offset, 49000);
+}
+
+TEST(InjectXmpOperation, RefusesWhatItCannotWriteAndLeavesTheFileAlone)
+{
+    hvtest::TempDir root;
+    const fs::path text = hvtest::WriteFile(root / "notes.wav", "not audio");
+    auto xmp = boost::intrusive_ptr<hbe::XmpMetadata>(new hbe::XmpMetadata);
+    const auto wave = hbe::PlioxHost::GetXmpHandlerIdForPlugin(
+        hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave)));
+    EXPECT_TRUE(hbe::PlioxHost::GetXmpHandlerIdForPlugin(
+                    hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp3)))
+                    .IsNil());
+    struct Row {
+        fs::path path;
+        zvcore::utility::Guid handler;
+    } rows[] = {
+        {text, wave},                 // not audio
+        {root / "missing.wav", wave}, // no file
+        {text, {}},                   // a kind without an XMP writer
+    };
+    for (const Row& row : rows) {
+        boost::intrusive_ptr<hbe::InjectXmpOperation> op(
+            new hbe::InjectXmpOperation(u"p", u"d", zvcore::UTF8to16(row.path.string()), xmp, row.handler));
+        op->ProcessStart(true);
+        EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    }
+    EXPECT_EQ(hvtest::ReadFile(text), "not audio");
 }
 
 TEST(RecordAction, TakesOverRecordedClipsAcrossUndoAndRedo)

@@ -281,6 +281,12 @@ PlioxHost& PlioxHost::Instance()
     return host;
 }
 
+zvcore::utility::Guid PlioxHost::GetXmpHandlerIdForPlugin(const PlioxHandlerID& handler)
+{
+    const zvcore::utility::Guid wave = GetNativeHandlerID(kNativePlugin_Wave);
+    return handler.handlerID == wave ? wave : zvcore::utility::Guid();
+}
+
 zvcore::utility::Guid PlioxHost::GetNativeHandlerID(int nativePlugin)
 {
     if (nativePlugin < 0 || nativePlugin >= kNativeCount)

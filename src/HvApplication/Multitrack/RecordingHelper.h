@@ -82,6 +82,15 @@ public:
     /// A punch is kept whole or not at all: one clip without samples discards every clip of it.
     void OnRecordPunchOut(int64_t position);
     void OnTransportStopped();
+    // --- after recording
+    /// Writes each recording document's XMP and broadcast-wave fields into its file in the
+    /// background, then (with "SavePeakFiles") its peak file.
+    void SaveMetadata();
+    /// The end of one document's write; only documents the helper is saving count.
+    static void OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper);
+    /// Documents whose metadata write is under way.
+    size_t GetSavingMetadataCount() const { return documentsSavingMetadata_.size(); }
+
     /// Follows the player's master stream's loop-backs; a null player follows none.
     void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
 

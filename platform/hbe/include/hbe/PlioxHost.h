@@ -98,6 +98,9 @@ public:
     };
     /// "0ee3b7a0-5c4e-4c52-9f27-61a0c1a1e001" .. "...e009", in the order of the numbers.
     static zvcore::utility::Guid GetNativeHandlerID(int nativePlugin);
+    /// The handler that writes XMP into files of the media-import handler's kind: the WAV
+    /// writer for the native Wave handler; nil for kinds whose XMP cannot be written here.
+    static zvcore::utility::Guid GetXmpHandlerIdForPlugin(const PlioxHandlerID& handler);
 
     /// Receives the localised name of the step under way while handlers load.
     using ProgressCallback = boost::function<void(const zvcore::UTF16String&)>;

@@ -16,7 +16,10 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Transport/Transport.h"
 #include "Wave/WaveDocument.h"
+#include "Localization/LocString.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/InjectXmpOperation.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
@@ -331,6 +334,47 @@ void RecordingHelper::OnTransportStopped()
         }
     if (player)
         player->SetPosition(position);
+}
+
+void RecordingHelper::SaveMetadata()
+{
+    const DocumentList documents = recordingDocuments_;
+    for (const DocumentPtr& document : documents) {
+        const boost::intrusive_ptr<WaveDocument> wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
+        const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+        if (!specifier)
+            continue;
+        const boost::intrusive_ptr<Metadata> metadata = asset->GetMetadata();
+        const boost::intrusive_ptr<hbe::InjectXmpOperation> operation(new hbe::InjectXmpOperation(
+            GetLocString("$$$/app/export/SaveMetadataProgress=Saving Metadata..."),
+            GetLocString("$$$/app/export/SaveMetadataDescription=Save Metadata"), specifier->GetPath(),
+            metadata ? metadata->GetXmpMetadata() : nullptr,
+            hbe::PlioxHost::GetXmpHandlerIdForPlugin(specifier->GetPlioxHandlerID())));
+        documentsSavingMetadata_.push_back(document);
+        // The bound pointers keep the document and the helper until the write has ended.
+        const boost::intrusive_ptr<RecordingHelper> self(this);
+        operation->ConnectToProcessingFinishedSignal(
+            [document, self](boost::intrusive_ptr<hbe::AsyncOperation>) { OnMetadataSaveFinished(document, self); }, 50);
+        asset->StartNewJob(operation);
+        hbe::AsyncQueueManager::Queue(operation, 0);
+    }
+}
+
+void RecordingHelper::OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper)
+{
+    if (!helper)
+        return;
+    DocumentList& saving = helper->documentsSavingMetadata_;
+    const auto found = std::find(saving.begin(), saving.end(), document);
+    if (found == saving.end())
+        return;
+    if (const boost::intrusive_ptr<WaveDocument> wave = boost::dynamic_pointer_cast<WaveDocument>(document))
+        if (ReadFlag(kSection_RootPrefsMedia, kPref_Media_SavePeakFiles, true))
+            if (const boost::intrusive_ptr<WaveAsset> asset = wave->GetWaveAsset())
+                if (const auto sequence = asset->GetAudioSourceSequence(false))
+                    sequence->SavePeakFile({});
+    saving.erase(std::find(saving.begin(), saving.end(), document));
 }
 
 void RecordingHelper::OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player)

@@ -1,0 +1,36 @@
+#pragma once
+// Writes a packet into a WAV file that exists already: its XMP chunk and its broadcast-wave chunk
+// (origination date, time and time reference from the packet) are replaced, the audio is kept
+// sample for sample. The file is rewritten beside itself and renamed over the old one, so a
+// failure leaves it whole.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "hbe/AsyncOperation.h"
+#include "zvcore/utility/Guid.h"
+
+namespace hbe {
+
+class XmpMetadata;
+
+class InjectXmpOperation : public AsyncOperation {
+public:
+    /// `xmp` is copied now: later edits of the document's packet do not reach the file. A nil
+    /// `handler` (no XMP handler for the file's kind) fails when run.
+    InjectXmpOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
+                       const zvcore::UTF16String& path, const boost::intrusive_ptr<XmpMetadata>& xmp,
+                       const zvcore::utility::Guid& handler);
+    ~InjectXmpOperation() override;
+
+    zvcore::UTF16String GetPath() const { return path_; }
+
+protected:
+    void Process() override;
+
+private:
+    const zvcore::UTF16String path_;
+    const boost::intrusive_ptr<XmpMetadata> xmp_;
+    const zvcore::utility::Guid handler_;
+};
+
+} // namespace hbe

@@ -1,0 +1,146 @@
+#include "hbe/InjectXmpOperation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "hbe/AsyncOperationError.h"
+#include "hbe/AsyncOperationException.h"
+#include "hbe/XmpMetadata.h"
+
+namespace hbe {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    throw AsyncOperationException(AsyncOperationError(1, zvcore::UTF8to16(why)));
+}
+
+struct SoundFile {
+    SNDFILE* file = nullptr;
+    ~SoundFile()
+    {
+        if (file)
+            sf_close(file);
+    }
+};
+
+void CopyText(char* to, size_t size, const zvcore::UTF16String& text)
+{
+    const std::string utf8 = zvcore::UTF16to8(text);
+    std::memset(to, 0, size);
+    std::memcpy(to, utf8.data(), std::min(size, utf8.size()));
+}
+
+} // namespace
+
+InjectXmpOperation::InjectXmpOperation(const zvcore::UTF16String& progressDescription,
+                                       const zvcore::UTF16String& generalDescription, const zvcore::UTF16String& path,
+                                       const boost::intrusive_ptr<XmpMetadata>& xmp, const zvcore::utility::Guid& handler)
+    : AsyncOperation(progressDescription, generalDescription), path_(path), xmp_(xmp ? xmp->Clone() : nullptr),
+      handler_(handler)
+{
+}
+
+InjectXmpOperation::~InjectXmpOperation() = default;
+
+void InjectXmpOperation::Process()
+{
+    if (handler_.IsNil())
+        Fail("the file's kind takes no XMP");
+    if (!xmp_)
+        Fail("there is no metadata to write");
+    const std::string path = zvcore::UTF16to8(path_);
+
+    // Only a regular file is opened, through the descriptor that was checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        Fail(path + " cannot be opened");
+    SF_INFO info{};
+    SoundFile in;
+    in.file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (!in.file)
+        Fail(path + " is not an audio file that can be read");
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        Fail(path + " is not a WAV file");
+
+    const std::string temporary = path + ".xmp-tmp";
+    SF_INFO outInfo = info;
+    SoundFile out;
+    out.file = sf_open(temporary.c_str(), SFM_WRITE, &outInfo);
+    if (!out.file)
+        Fail(temporary + " cannot be written");
+    const auto discard = [&](const std::string& why) {
+        sf_close(out.file);
+        out.file = nullptr;
+        std::remove(temporary.c_str());
+        Fail(why);
+    };
+
+    // The broadcast-wave chunk carries what the packet says of it.
+    SF_BROADCAST_INFO bext{};
+    zvcore::UTF16String date, time;
+    if (xmp_->GetBwfCreationDate(date, time)) {
+        CopyText(bext.origination_date, sizeof bext.origination_date, date);
+        CopyText(bext.origination_time, sizeof bext.origination_time, time);
+    }
+    int64_t reference = 0;
+    if (xmp_->GetBwfTimeOffset(reference) && reference > 0) {
+        bext.time_reference_low = uint32_t(uint64_t(reference) & 0xffffffffu);
+        bext.time_reference_high = uint32_t(uint64_t(reference) >> 32);
+    }
+    bext.version = 1;
+    if (sf_command(out.file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE)
+        discard("the broadcast-wave chunk cannot be written");
+
+    std::string packet;
+    xmp_->GetPayload(packet);
+    SF_CHUNK_INFO chunk{};
+    std::memcpy(chunk.id, "_PMX", 4);
+    chunk.id_size = 4;
+    chunk.datalen = unsigned(packet.size());
+    chunk.data = packet.data();
+    if (!packet.empty() && sf_set_chunk(out.file, &chunk) != SF_ERR_NO_ERROR)
+        discard("the XMP chunk cannot be written");
+
+    // Integers carry 16 and 24-bit samples unchanged; floats carry float files unchanged.
+    const bool isFloat = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                         (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+    constexpr sf_count_t kFrames = 16384;
+    std::vector<int> ints;
+    std::vector<float> floats;
+    (isFloat ? floats.resize(size_t(kFrames * info.channels)) : ints.resize(size_t(kFrames * info.channels)));
+    for (sf_count_t done = 0; done < info.frames;) {
+        if (IsCancelRequested())
+            discard("cancelled");
+        const sf_count_t got = isFloat ? sf_readf_float(in.file, floats.data(), kFrames)
+                                       : sf_readf_int(in.file, ints.data(), kFrames);
+        if (got <= 0)
+            break;
+        const sf_count_t put = isFloat ? sf_writef_float(out.file, floats.data(), got)
+                                       : sf_writef_int(out.file, ints.data(), got);
+        if (put != got)
+            discard("the audio cannot be written again");
+        done += got;
+        SetProgress(float(100.0 * double(done) / double(info.frames)));
+    }
+    sf_write_sync(out.file);
+    if (sf_close(out.file) != 0) {
+        out.file = nullptr;
+        std::remove(temporary.c_str());
+        Fail("the rewritten file cannot be finished");
+    }
+    out.file = nullptr;
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        Fail(path + " cannot be replaced");
+    }
+}
+
+} // namespace hbe
