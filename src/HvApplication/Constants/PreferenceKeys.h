@@ -58,6 +58,7 @@ extern const zvcore::UTF16String kPref_Multitrack_BackupLocation;
 extern const zvcore::UTF16String kPref_Multitrack_BackupRevisions;
 extern const zvcore::UTF16String kPref_Multitrack_CreateNewTrackIfCauseOverlap;
 extern const zvcore::UTF16String kPref_Multitrack_DefaultClipStretchMode;
+extern const zvcore::UTF16String kPref_Multitrack_DefaultClipHue;
 extern const zvcore::UTF16String kPref_Multitrack_EnableDropMultiChannelsToOneClip;
 extern const zvcore::UTF16String kPref_Multitrack_EnableDropMultiFilesToOneTrack;
 extern const zvcore::UTF16String kPref_Multitrack_EnableInputMetering;

@@ -213,6 +213,35 @@ public:
     boost::intrusive_ptr<ClipSelectionManager> GetClipSelectionManager() const;
     boost::intrusive_ptr<ClipGroupManager> GetClipGroupManager() const;
 
+    // --- grouping commands (MultitrackDocumentGroups.cpp)
+    using GroupPtr = boost::intrusive_ptr<ClipGroup>;
+    /// Built, not posted: the clips leave their groups (a group left with fewer than two members
+    /// dissolves) and join one new group. Names and hues advance even when it is never posted.
+    ActionPtr GroupClips(const ClipList& clips);
+    /// Toggles: a selection that is exactly one group dissolves it, else two or more clips group.
+    void GroupSelectedClips();
+    /// The selected clips leave their groups; a group keeping two members stays.
+    void UngroupSelectedClips();
+    void RemoveFocusClipFromGroup();
+    /// What takes the clips out of their groups, for a command that takes them out of the session.
+    void GatherRemoveClipsFromGroupsActions(const ClipList& clips, std::vector<ActionPtr>& actions,
+                                            std::vector<GroupPtr>& dissolvedGroups) const;
+    /// The first group holding the clip; the output is left alone for none.
+    bool GetGroupFromClip(const ClipPtr& clip, GroupPtr& group) const;
+    /// The group whose members are exactly the selected clips (two or more).
+    bool GetGroupFromSelectedClips(GroupPtr& group) const;
+    bool AreSelectedClipsGrouped() const;
+    bool IsAnySelectedClipGrouped() const;
+    zvcore::UTF16String GetNewGroupName();
+    double GetNewGroupHue();
+    /// Numbering and hues continue after the highest numbered group of an opened session.
+    void InitClipGroupPostfix();
+    void OnGroupChanged(GroupPtr group, ClipPtr clip);
+    void NotifyAllGroups();
+    /// Posts even when the name is the same.
+    void ChangeGroupName(const GroupPtr& group, const zvcore::UTF16String& name);
+    void PostGroupColorAction(const GroupPtr& group, double oldHue, double newHue);
+
     // --- signals (MultitrackDocumentSignals.h), fired on the main thread
     MultitrackClipSignal& GetClipBusyStateChangedSignal();
     MultitrackMediaRelinkedSignal& GetMediaRelinkedSignal();

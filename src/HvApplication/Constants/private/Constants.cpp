@@ -162,6 +162,7 @@ const zvcore::UTF16String kPref_Multitrack_BackupLocation = u"MultitrackBackupLo
 const zvcore::UTF16String kPref_Multitrack_BackupRevisions = u"MultitrackBackupRevisions";
 const zvcore::UTF16String kPref_Multitrack_CreateNewTrackIfCauseOverlap = u"CreateNewTrackIfCauseOverlap";
 const zvcore::UTF16String kPref_Multitrack_DefaultClipStretchMode = u"DefaultClipStretchMode";
+const zvcore::UTF16String kPref_Multitrack_DefaultClipHue = u"DefaultClipHue";
 const zvcore::UTF16String kPref_Multitrack_EnableDropMultiChannelsToOneClip = u"EnableDropMultiChannelsToOneClip";
 const zvcore::UTF16String kPref_Multitrack_EnableDropMultiFilesToOneTrack = u"EnableDropMultiFilesToOneTrack";
 const zvcore::UTF16String kPref_Multitrack_EnableInputMetering = u"EnableInputMetering";

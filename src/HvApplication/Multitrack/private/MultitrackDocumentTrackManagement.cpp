@@ -3,11 +3,14 @@
 
 #include "Multitrack/MultitrackDocument.h"
 
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocumentStateRestorer.h"
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
 #include "Multitrack/private/MultitrackDocumentTrackSupport.h"
 #include "Undo/MultiUndoer.h"
+#include "Undo/PlaybackSafeMultiAction.h"
+#include "zvundo/MultiAction.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/ClipContainer.h"
@@ -67,6 +70,24 @@ void MultitrackDocument::ExecuteRemoveTrackAction(const TrackPtr& track, ActionP
         for (auto clip = container->ClipBegin(); clip != container->ClipEnd(); ++clip)
             if (mClipSelectionManager->IsSelected(*clip))
                 selectedClips.push_back(*clip);
+    // The track's clips leave their groups in the same entry.
+    if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get())) {
+        ClipList trackClips;
+        for (auto clip = container->ClipBegin(); clip != container->ClipEnd(); ++clip)
+            trackClips.push_back(*clip);
+        std::vector<ActionPtr> groupActions;
+        std::vector<GroupPtr> dissolved;
+        GatherRemoveClipsFromGroupsActions(trackClips, groupActions, dissolved);
+        if (!groupActions.empty()) {
+            const boost::intrusive_ptr<zvundo::MultiAction> multi(
+                new PlaybackSafeMultiAction(action->GetActionString()));
+            multi->SetActionType(action->GetActionType());
+            multi->AddAction(action);
+            for (const ActionPtr& groupAction : groupActions)
+                multi->AddAction(groupAction);
+            action = multi;
+        }
+    }
     const boost::intrusive_ptr<MultitrackDocument> self(this);
     action->SetBeforeRestorer(new MultitrackDocumentStateRestorer(self));
     if (const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer())

@@ -60,6 +60,12 @@ void MultitrackDocument::OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo
         return;
     const zvcore::UTF16String& type = action->GetActionType();
     const zvundo::Action* a = action.get();
+    // A track removal that also takes its clips out of their groups leads a multi-action.
+    if (const auto* multi = dynamic_cast<const zvundo::MultiAction*>(a); multi && !multi->empty()) {
+        const zvundo::Action* first = multi->GetAction(0).get();
+        if (dynamic_cast<const RemoveAudioClipTrackAction*>(first) || dynamic_cast<const RemoveBusTrackAction*>(first))
+            a = first;
+    }
     bool announce = dynamic_cast<const SetKeyframesAction*>(a) || dynamic_cast<const SetDefaultValueAction*>(a) ||
                     dynamic_cast<const SetAudioComponentAction*>(a) ||
                     dynamic_cast<const InsertAudioClipTrackAction*>(a) || dynamic_cast<const InsertBusTrackAction*>(a) ||
