@@ -7,12 +7,14 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "Document/OpenDocumentAction.h"
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
 #include "RackEdits.h"
 #include "SessionClipEdits.h"
 #include "SessionBounceEdits.h"
 #include "SessionMixdownEdits.h"
+#include "SessionGroupEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "TransportEdits.h"
@@ -93,7 +95,11 @@ bool ListClips(SessionEdit& edit, const Words& words)
             edit.Out() << u"  " << row << u":" << ++index << u" " << Quoted(clip->GetName()) << u" start "
                        << static_cast<long long>(clip->GetStartTime()) << u" end "
                        << static_cast<long long>(clip->GetEndTime())
-                       << (selection->IsSelected(clip) ? u" selected" : u"") << zvcore::endl;
+                       << (selection->IsSelected(clip) ? u" selected" : u"");
+            boost::intrusive_ptr<app::ClipGroup> group;
+            if (edit.Session()->GetGroupFromClip(clip, group))
+                edit.Out() << u" group " << Quoted(group->GetName());
+            edit.Out() << zvcore::endl;
         }
     }
     return true;
@@ -200,6 +206,10 @@ const SessionVerb kSessionVerbs[] = {
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
+    // clip groups
+    {"group", "group [T:C...]", true, GroupClips},
+    {"ungroup", "ungroup", true, UngroupClips},
+    {"ungroup-focus", "ungroup-focus", true, UngroupFocusClip},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

@@ -452,4 +452,36 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "voice.wav").string(), 1, 48000, 4800);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+            " track=1 at=0' --session 'add-clip " + voice + " track=2 at=0' --session 'group 1:1'"
+            " --session 'group 1:1 2:1' --session clips --session ungroup-focus --session clips"
+            " --session undo --session undo --session clips --session ungroup",
+        status, errors);
+    const std::string grouped = "  1:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\r\n"
+                                "  2:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\r\n";
+    const std::string plain = "  1:1 \"voice\" start 0 end 4800 selected\r\n"
+                              "  2:1 \"voice\" start 0 end 4800 selected\r\n";
+    const size_t first = printed.find(grouped);
+    ASSERT_NE(first, std::string::npos) << printed;
+    // Taking the focus clip out of a group of two dissolves it; undoing that and the grouping
+    // leaves no group either.
+    EXPECT_NE(printed.find("  1:1 \"voice\" start 0 end 4800 selected\r\n  2:1 \"voice\" start 0 end 4800\r\n", first),
+              std::string::npos) << printed;
+    EXPECT_NE(printed.find(plain, first), std::string::npos) << printed;
+    EXPECT_NE(printed.find("newest entry \"Group Clips\""), std::string::npos) << printed;
+    EXPECT_NE(errors.find("\"group 1:1\": grouping needs two or more selected clips"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"ungroup\": no selected clip is in a group"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 } // namespace
