@@ -37,7 +37,7 @@ struct MultitrackDocumentTestAccess {
     {
         MultitrackDocument* owner = &session;
         session.mClipRecordingStartedConnections.emplace_back(clip->GetRecordedVirtualAudioFileChangedSignal().connect(
-            [owner, clip = clip.get(), document] { owner->FlushDocForRecordingClip(clip, document); }));
+            [owner, document](hbe::AudioClip* clip) { owner->FlushDocForRecordingClip(clip, document); }));
     }
 };
 

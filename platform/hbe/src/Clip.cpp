@@ -350,8 +350,7 @@ boost::intrusive_ptr<afs::VirtualAudioFile> AudioClip::GetRecordedVirtualAudioFi
 
 void AudioClip::SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
 {
-    if (recordedFile_ == file)
-        return;
+    // Set again with the same file, it tells the listeners the file grew.
     recordedFile_ = file;
     recordedFileChanged_(this);
 }
@@ -606,17 +605,5 @@ int64_t VideoClip::GetSourceContentDuration() const
 }
 
 boost::intrusive_ptr<Clip> VideoClip::Clone(bool full) const { return new VideoClip(*this, full); }
-
-} // namespace hbe
-
-namespace hbe {
-
-boost::intrusive_ptr<afs::VirtualAudioFile> AudioClip::GetRecordedVirtualAudioFile() const { return recordedFile_; }
-
-void AudioClip::SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file)
-{
-    recordedFile_ = file;
-    recordedFileChanged_();
-}
 
 } // namespace hbe

@@ -203,7 +203,8 @@ public:
     void ArmForRecord(bool armed) { armed_ = armed; }
 
     // --- recording: what a clip armed for recording writes into, and where its newest pass lies
-    /// (clip), after the recorded file was attached or detached. Main thread.
+    /// (clip), after the recorded file was attached, replaced, detached or set again because it grew.
+    /// Main thread.
     using RecordedFileChangedSignal = ModelSignal<void(AudioClip*)>;
     /// The temporary file the clip's recording writes; null when none.
     boost::intrusive_ptr<afs::VirtualAudioFile> GetRecordedVirtualAudioFile() const;
@@ -255,14 +256,6 @@ public:
     const std::vector<int64_t>& GetPartialSourceChannels() const { return channels_; }
     /// Channels outside the source are dropped.
     void SetPartialSourceChannels(const std::vector<int64_t>& channels);
-
-    // --- recording
-    using RecordedVirtualAudioFileChangedSignal = ModelSignal<void()>;
-    /// The file a recording writes into while the clip records; null otherwise.
-    boost::intrusive_ptr<afs::VirtualAudioFile> GetRecordedVirtualAudioFile() const;
-    /// Fires the recorded-file signal (also when the same file has grown).
-    void SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file);
-    RecordedVirtualAudioFileChangedSignal& GetRecordedVirtualAudioFileChangedSignal() { return recordedFileChanged_; }
 
     // --- stretch
     virtual const StretchParameters& GetStretchParameters() const { return stretch_; }
@@ -322,8 +315,6 @@ private:
     StretchParameters stretch_;
     double interactiveRatio_ = 1.0;
     double scaledRatio_ = 1.0;
-    boost::intrusive_ptr<afs::VirtualAudioFile> recordedFile_;
-    RecordedVirtualAudioFileChangedSignal recordedFileChanged_;
 };
 
 /// An audio clip that plays a range of an audio source sequence. Its true sequence is the audio as
