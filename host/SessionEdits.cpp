@@ -17,6 +17,7 @@
 #include "SessionGroupEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
+#include "StretchEdits.h"
 #include "TransportEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
@@ -94,7 +95,7 @@ bool ListClips(SessionEdit& edit, const Words& words)
         for (const ClipPtr& clip : SessionEdit::ClipsOf(track)) {
             edit.Out() << u"  " << row << u":" << ++index << u" " << Quoted(clip->GetName()) << u" start "
                        << static_cast<long long>(clip->GetStartTime()) << u" end "
-                       << static_cast<long long>(clip->GetEndTime())
+                       << static_cast<long long>(clip->GetEndTime()) << StretchOfClip(*clip)
                        << (selection->IsSelected(clip) ? u" selected" : u"");
             boost::intrusive_ptr<app::ClipGroup> group;
             if (edit.Session()->GetGroupFromClip(clip, group))
@@ -218,6 +219,11 @@ const SessionVerb kSessionVerbs[] = {
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
     // mixdowns
     {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
+    // clip time-stretch and track pre-renders
+    {"stretch", "stretch T:C NEW_LENGTH", true, StretchClip},
+    {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,
+     StretchProperties},
+    {"clear-prerender", "clear-prerender ROW", true, ClearPreRender},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

@@ -152,7 +152,8 @@ TEST(MultitrackDocumentConnections, AChangedClipWhoseRenderNoLongerCoversItIsMar
 {
     const SessionPtr session = NewSession(480000);
     const TrackPtr track = AddTrack(session);
-    // 1000 samples from content 2000 at ratio 2: the render must cover source 1000 to 1500.
+    // 1000 samples from content 2000 at ratio 2: the render must cover source 1000 to 1500, kept
+    // on the clip's stretched time line as 2000 to 3000.
     const ClipPtr clip = AddClip(session, track, 0, 1000);
     clip->SetContentInPoint(2000);
     hbe::StretchParameters stretch;
@@ -165,10 +166,10 @@ TEST(MultitrackDocumentConnections, AChangedClipWhoseRenderNoLongerCoversItIsMar
         bool dirty;
     };
     const Case cases[] = {
-        {"covered", hbe::StretchParameters::MODE_RENDERED, 0, 3000, false},
-        {"covered exactly", hbe::StretchParameters::MODE_RENDERED, 1000, 1500, false},
-        {"starts too late", hbe::StretchParameters::MODE_RENDERED, 1001, 3000, true},
-        {"ends too early", hbe::StretchParameters::MODE_RENDERED, 0, 1499, true},
+        {"covered", hbe::StretchParameters::MODE_RENDERED, 0, 6000, false},
+        {"covered exactly", hbe::StretchParameters::MODE_RENDERED, 2000, 3000, false},
+        {"starts too late", hbe::StretchParameters::MODE_RENDERED, 2002, 6000, true},
+        {"ends too early", hbe::StretchParameters::MODE_RENDERED, 0, 2998, true},
         {"nothing rendered yet", hbe::StretchParameters::MODE_RENDERED, 0, 0, true},
         {"stretched in real time", hbe::StretchParameters::MODE_REALTIME, 0, 0, false},
     };

@@ -8,6 +8,7 @@
 
 #include "Multitrack/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncSequenceRenderOperation.h"
 #include "hbe/Clip.h"
 #include "hbe/FadeParams.h"
 #include "hbe/TrackMixdownOperation.h"
@@ -38,6 +39,19 @@ struct MultitrackDocumentTestAccess {
         MultitrackDocument* owner = &session;
         session.mClipRecordingStartedConnections.emplace_back(clip->GetRecordedVirtualAudioFileChangedSignal().connect(
             [owner, document](hbe::AudioClip* clip) { owner->FlushDocForRecordingClip(clip, document); }));
+    }
+    /// The stretch render waiting behind the clip's running one; null for none.
+    static boost::intrusive_ptr<hbe::AsyncOperation> PendingStretchRender(const MultitrackDocument& session,
+                                                                          const MultitrackDocument::ClipPtr& clip)
+    {
+        const auto found = session.mPendingStretchRenders.find(clip);
+        return found == session.mPendingStretchRenders.end() ? nullptr : found->second;
+    }
+    /// As if the clip's running jobs were of another kind than stretch renders.
+    static void ForgetClipOperations(MultitrackDocument& session) { session.mClipOperations.clear(); }
+    static const hbe::AsyncSequenceRenderOperation* AsRender(const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
+    {
+        return dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(operation.get());
     }
 };
 

@@ -23,7 +23,7 @@
 //   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
 //   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips, effects put into them
 //   MultitrackDocumentAutomation.cpp   automation write passes, silence keyframes on clips
-//   MultitrackDocumentStretch.cpp      stretch renders of clips
+//   MultitrackDocumentStretch.cpp      stretching clips, their renders and the pre-render queue
 //   MultitrackDocumentGroups.cpp       clip groups
 //   MultitrackDocumentTrackManagement.cpp  default tracks, the first clip track, a new track's
 //                                      height, removing a track, keeping one selected
@@ -56,6 +56,7 @@
 #include "hbe/ComponentSlot.h"
 #include "hbe/FadeParams.h"
 #include "hbe/MetronomeSoundType.h"
+#include "hbe/StretchParameters.h"
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvaudiodevice/DevicePort.h"
 #include "zvcore/UTF16String.h"
@@ -473,6 +474,48 @@ public:
     /// False, leaving `format` alone, without a master.
     bool GetMasterTrackAudioFormat(hbe::AudioFormat& format) const;
 
+    // --- stretching clips and stretch renders
+    using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+    using ClipStretchMap = std::map<AudioClipPtr, hbe::StretchParameters>;
+    /// The document the clip plays from; null for none.
+    boost::intrusive_ptr<Document> GetDocumentForClip(const ClipPtr& clip) const;
+    /// Commits a stretch drag: each audio clip's ratio scales by how much its length changed (a
+    /// clip not stretched yet takes the default mode), with the trim, the fades of moved partners
+    /// and the keyframes, as one entry. Records without a positive old and new length are skipped.
+    void StretchClips(const ClipMoveList& moves, const TrackClipMoves& trackMoves);
+    /// The settings on every selected audio clip; nothing with none selected.
+    void ChangeClipStretchProperties(const hbe::StretchParameters& parameters, const zvcore::UTF16String& name);
+    /// The settings on the clips, as one entry; nothing for an empty map.
+    void ChangeClipStretchProperties(const ClipStretchMap& parameters, const zvcore::UTF16String& name);
+    /// The clip's playback follows its settings: its renders are cancelled, and it plays its
+    /// source, or a new render is started. While the history changes, it waits for the change's end.
+    void NotifyClipStretchChanged(const ClipPtr& clip);
+    /// A render of the used source with handles of `handleSeconds` at both ends (cut at the source's
+    /// edges), or of all of it for a clip that needs that; not started. Null when none can be made.
+    AsyncOperationPtr CreateStretchRenderOperationForClip(const AudioClipPtr& clip, int handleSeconds);
+    /// The clip plays in real time until a new render (3-second handles) is in: started now, or
+    /// waiting behind the running one, which is cancelled.
+    void CreateAndInvokeStretchRenderOperationForClip(const AudioClipPtr& clip);
+    /// Drops the waiting render and cancels the running one.
+    void CancelRunningStretchOperations(const AudioClipPtr& clip);
+    /// False while the clip is busy with a job that is not its stretch render.
+    bool CanApplyTimeStretchOperationToClip(const AudioClipPtr& clip) const;
+    /// Cancels the clip's waiting jobs with the hash, and its running one when it has it.
+    void CancelQueuedOperationsWithHash(const AudioClipPtr& clip, const zvcore::utility::Guid& hash, bool flag);
+    /// Cancels the track's running pre-renders and drops its pre-rendered file (the player
+    /// restarting around it); nothing while recording.
+    void ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
+    /// Starts the render as the clip's job; its end installs the audio (or falls back to real time).
+    void InvokeStretchRenderOperationForClip(const AudioClipPtr& clip, AsyncOperationPtr operation);
+    /// A render of the clip ended: its audio is installed, padded with silence to the stretched
+    /// source; a failed one with unchanged settings switches the clip to real time (outside the
+    /// history); a waiting render starts.
+    static void OnClipStretchRenderOperationComplete(boost::intrusive_ptr<MultitrackDocument> document, AudioClipPtr clip,
+                                                     AsyncOperationPtr operation, hbe::StretchParameters parameters);
+    /// Renders every rendered clip whose stretched audio is out of date, unless the player runs.
+    void UpdateStretchClipRenders();
+    void InvokeClipStretchOperationsForNewlyOpenedSession();
+
     // --- crash recovery
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
@@ -565,8 +608,6 @@ private:
                                      boost::intrusive_ptr<hbe::VideoClipTrack> track);
     void OnRemoveVideoPlaybackStream(boost::intrusive_ptr<hbe::VideoClip> clip,
                                      boost::intrusive_ptr<hbe::VideoClipTrack> track);
-    /// The document the clip plays from; null for none.
-    DocumentPtr GetDocumentForClip(const ClipPtr& clip) const;
     /// The first clip of the first video track; null for none.
     boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
     void OnWaveDocumentExportFinished(WaveDocumentPtr document, bool success);
@@ -609,11 +650,6 @@ private:
     void InitEffectsRackMode();
     /// An active session follows the context's new mode; an inactive one keeps its own.
     void OnEffectsRackModeChanged();
-
-    // --- stretch renders
-    /// While the history changes, the clip waits in mStretchChangedClips for its end.
-    void NotifyClipStretchChanged(const ClipPtr& clip);
-    void UpdateStretchClipRenders();
 
     // --- clip groups
     void OnGroupsChanged(const std::vector<boost::intrusive_ptr<ClipGroup>>& groups);

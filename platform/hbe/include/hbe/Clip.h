@@ -348,6 +348,9 @@ public:
     void SetStretchedAudioSourceSequenceStartTime(int64_t time) { stretchedStart_ = time; }
     int64_t GetStretchedAudioSourceSequenceEndTime() const { return stretchedEnd_; }
     void SetStretchedAudioSourceSequenceEndTime(int64_t time) { stretchedEnd_ = time; }
+    /// Whether a stretch render must cover the whole source, not only the part the clip plays: a
+    /// looped clip plays all of it.
+    bool DoesStretchCoverWholeSource() const { return IsLooped(); }
     /// The remixed audio, while a remix is installed; null for none.
     boost::intrusive_ptr<AudioSourceSequence> GetProxyAudioSourceSequence() const;
     void SetProxyAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);

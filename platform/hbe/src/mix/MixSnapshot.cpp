@@ -277,9 +277,8 @@ bool SnapshotClip(const AudioClip& clip, MixClip& out)
     out.sourceLength = played->GetDuration();
     out.looped = clip.IsLooped();
     out.zOrder = clip.GetZOrder();
-    // A rendered stretch covers part of the stretched content: its own first sample is there.
-    if (played == sourceClip->GetActiveAudioSourceSequence() && played != sourceClip->GetProxyAudioSourceSequence())
-        out.inPoint -= sourceClip->GetStretchedAudioSourceSequenceStartTime();
+    // An installed stretch render is padded with silence from the stretched time line's start, so
+    // the clip's in-point reads it as it is.
 
     out.fadeIn = GetFadeCurve(clip.GetFadeInParams());
     out.fadeIn.fadeIn = true;
@@ -288,7 +287,9 @@ bool SnapshotClip(const AudioClip& clip, MixClip& out)
     out.gain = ClipGain(clip);
     out.effects = RackEffects(clip.GetAudioHvCompRack().get());
 
-    if (clip.IsRealtimeStretchEnabled() && played == sourceClip->GetTrueAudioSourceSequence()) {
+    // A rendered clip plays its source stretched in real time until its render is in.
+    if ((clip.IsRealtimeStretchEnabled() || clip.IsRenderedStretchEnabled()) &&
+        played == sourceClip->GetTrueAudioSourceSequence()) {
         const StretchParameters& p = clip.GetStretchParameters();
         out.stretchRatio = clip.GetStretchRatio() > 0.0 ? clip.GetStretchRatio() : 1.0;
         out.stretchType = p.stretchType;

@@ -219,8 +219,9 @@ bool MultitrackDocument::IsClipStretchRenderStale(const boost::intrusive_ptr<hbe
     const int64_t inPoint = clip->GetContentInPoint();
     const int64_t neededStart = hbe::UpdateValueFromStretchRatioChange(inPoint, ratio, 1.0);
     const int64_t neededEnd = hbe::UpdateValueFromStretchRatioChange(inPoint + clip->GetDuration(), ratio, 1.0);
-    int64_t coveredStart = clip->GetStretchedAudioSourceSequenceStartTime();
-    int64_t coveredEnd = clip->GetStretchedAudioSourceSequenceEndTime();
+    // The installed render's range is kept on the clip's stretched time line.
+    int64_t coveredStart = hbe::UpdateValueFromStretchRatioChange(clip->GetStretchedAudioSourceSequenceStartTime(), ratio, 1.0);
+    int64_t coveredEnd = hbe::UpdateValueFromStretchRatioChange(clip->GetStretchedAudioSourceSequenceEndTime(), ratio, 1.0);
     if (const auto running = operations.find(clip); running != operations.end()) {
         if (const auto* render = dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(running->second.get())) {
             coveredStart = render->GetStart();
