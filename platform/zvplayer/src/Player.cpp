@@ -264,6 +264,12 @@ void Player::SetStopAtEndTime(bool stop)
 
 void Player::SetInputMonitoring(bool on) { inputMonitoring_ = on; }
 
+void Player::SetSpeed(float speed)
+{
+    Playable::SetSpeed(speed);
+    engine_->SetSpeed(double(speed));
+}
+
 void Player::SetLooping(bool looping)
 {
     if (looping == IsLooping())

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
+#include "Varispeed.h"
 #include "zvaudiodevice/AudioInput.h"
 
 namespace zvplayer {
@@ -177,13 +179,25 @@ void PlayerEngine::Work(uint64_t)
         if (region < list.entries.size())
             position = list.entries[region].start;
     }
+    const int64_t passStart = position;
     int64_t repeats = 0;
     bool done = false;
+    double speed = speed_.load();
+    Varispeed varispeed;
 
     while (!stopRequested_.load()) {
         Relay();
+        const double wanted = speed_.load();
+        if (wanted != speed) {
+            // Frames rendered at the old speed are dropped; the new one goes on from what was heard.
+            speed = wanted;
+            varispeed.Deactivate();
+            int64_t none = kNoSeek;
+            seekTo_.compare_exchange_strong(none, startedPass_.load() == pass_.load() ? position_.load() : passStart);
+        }
         const int64_t seek = seekTo_.exchange(kNoSeek);
         if (seek != kNoSeek) {
+            varispeed.Deactivate();
             position = seek;
             generation = generation_.fetch_add(1) + 1;
             region = list.Empty() ? 0 : RegionFor(list, position);
@@ -206,6 +220,7 @@ void PlayerEngine::Work(uint64_t)
         frame->position = position;
         frame->last = false;
         frame->count = 0;
+        frame->speed = 1.0;
 
         const bool usingList = !list.Empty();
         const bool looping = timeline_.looping.load();
@@ -223,6 +238,45 @@ void PlayerEngine::Work(uint64_t)
         else if (recording_.load())
             end = INT64_MAX; // a recording runs on past the audio until it is stopped
 
+        // A recording always runs at the normal speed; a play list is followed at it only.
+        if (speed != 1.0 && !usingList && !recording_.load()) {
+            const int64_t low = (looping || timeline_.stopAtEnd.load()) && loopRange ? rangeStart : 0;
+            if (speed == 0.0 || !std::isfinite(speed)) {
+                // Held still: silence, the position stays.
+                for (int32_t c = 0; c < frame->GetChannelCount(); ++c)
+                    std::fill_n(frame->GetChannel(c), frame->GetCapacity(), 0.0f);
+                frame->count = frame->GetCapacity();
+                frame->speed = 0.0;
+                filled_.Push(frame);
+                continue;
+            }
+            if (!varispeed.IsActive() &&
+                !varispeed.Reset(frame->GetChannelCount(), speed, position, low, std::max(low, end))) {
+                frame->last = true;
+                filled_.Push(frame);
+                done = true;
+                continue;
+            }
+            bool finished = false;
+            frame->count = varispeed.Fill(source_.get(), frame->GetChannels(), frame->GetCapacity(), frame->position,
+                                          finished);
+            frame->speed = speed;
+            position = frame->position + std::llround(double(frame->count) * speed);
+            if (finished) {
+                varispeed.Deactivate();
+                if (looping && low < end)
+                    position = speed > 0 ? low : end;
+                else
+                    frame->last = true;
+            }
+            if (frame->count == 0 && !frame->last) {
+                free_.Push(frame);
+                continue;
+            }
+            filled_.Push(frame);
+            done = frame->last;
+            continue;
+        }
         const int32_t count = int32_t(std::clamp<int64_t>(end - position, 0, frame->GetCapacity()));
         if (count > 0) {
             if (source_)
@@ -322,7 +376,9 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
             Capture(take);
         produced += take;
         currentOffset_ += take;
-        position_.store(current_->position + currentOffset_);
+        position_.store(current_->speed == 1.0
+                            ? current_->position + currentOffset_
+                            : current_->position + std::llround(double(currentOffset_) * current_->speed));
         if (currentOffset_ >= current_->count) {
             const bool last = current_->last;
             free_.Push(current_);

@@ -98,6 +98,13 @@ public:
     /// Main thread: the running pass goes on from `position`.
     void Seek(int64_t position) { seekTo_.store(position); }
     void SetPlayList(const PlayListData& playList);
+    /// Any thread: the pass plays at `speed` from the position heard (1 normal, below 0 backwards).
+    void SetSpeed(double speed)
+    {
+        // What is rendered at the old speed is no longer heard from the next period on.
+        if (speed_.exchange(speed) != speed)
+            generation_.fetch_add(1);
+    }
 
     uint64_t GetUnderrunCount() const { return underruns_.load(); }
     /// The ring's capacity and fill, in frames.
@@ -145,6 +152,7 @@ private:
     uint64_t relayedStarted_ = 0;
     uint64_t relayedEnded_ = 0;
     std::atomic<uint64_t> underruns_{0};
+    std::atomic<double> speed_{1.0};
 
     // Recording: frames of the device's input, taken on the clock thread in step with the frames
     // played, handed on by the worker.

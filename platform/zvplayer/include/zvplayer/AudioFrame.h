@@ -24,6 +24,8 @@ public:
     int64_t position = 0;
     /// The frame belongs to this seek generation of its pass; older ones are dropped.
     uint32_t generation = 0;
+    /// Time-line frames each sample moves the position by (negative: backwards).
+    double speed = 1.0;
     /// The pass ends after this frame.
     bool last = false;
 

@@ -128,6 +128,8 @@ public:
     /// ignores this.
     void SetPosition(int64_t position) override;
     void SetStopAtEndTime(bool stop) override;
+    /// A running pass changes speed from the position heard.
+    void SetSpeed(float speed) override;
     /// Stops at once, recording included, and forgets a pending restart; the stopped signal has
     /// fired when it returns. The callers pass (true, true); the flags select nothing here.
     virtual void StopSynchronous(bool, bool);
