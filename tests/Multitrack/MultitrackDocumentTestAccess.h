@@ -3,12 +3,15 @@
 // gesture caches, the watch of a clip being recorded), for the tests of the multitrack document.
 
 #include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Multitrack/MultitrackDocument.h"
+#include "Wave/AudioChannelGroup.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncSequenceRenderOperation.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/FadeParams.h"
 #include "hbe/TrackMixdownOperation.h"
@@ -16,6 +19,8 @@
 namespace app {
 
 struct MultitrackDocumentTestAccess {
+    using ActionItems = std::vector<MultitrackDocument::ActionItem>;
+
     static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
     {
         session.mTrackPreRenderOperations.push_back(std::move(operation));
@@ -32,6 +37,25 @@ struct MultitrackDocumentTestAccess {
         session.mDefaultFadeParams = defaults;
     }
     static void TransportStopped(MultitrackDocument& session) { session.OnTransportStopped(); }
+    /// The track an insertion would append for the document, and the steps it added.
+    static boost::intrusive_ptr<hbe::AudioClipTrack>
+    AppendClipTrack(MultitrackDocument& session, const boost::intrusive_ptr<WaveDocument>& document,
+                    ActionItems& items)
+    {
+        return session.AppendClipTrackForWaveDoc(document, items);
+    }
+    static boost::intrusive_ptr<hbe::AudioClipTrack>
+    AppendClipTrack(MultitrackDocument& session, const boost::intrusive_ptr<const AudioChannelGroup>& group,
+                    ActionItems& items)
+    {
+        return session.AppendClipTrackForAudioChannelGroup(group, items);
+    }
+    static std::vector<MultitrackDocument::TrackPtr> ClipTracks(const MultitrackDocument& session, bool includeVideo)
+    {
+        std::vector<MultitrackDocument::TrackPtr> tracks{nullptr};
+        session.GetClipTracks(tracks, includeVideo);
+        return tracks;
+    }
     /// As a punch-in does: each change of the clip's recorded file flushes the document.
     static void WatchRecordingClip(MultitrackDocument& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
                                    const boost::intrusive_ptr<WaveDocument>& document)

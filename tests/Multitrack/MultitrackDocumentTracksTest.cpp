@@ -10,12 +10,14 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Multitrack/SelectionManager.h"
+#include "MultitrackDocumentTestAccess.h"
 #include "Multitrack/private/MultitrackDocumentTrackSupport.h"
 #include "Preferences/ApplicationSettings.h"
 #include "SessionTestSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
+#include "hbe/ClipMove.h"
 #include "hbe/VideoClipTrack.h"
 #include "hbe/VideoFormat.h"
 #include "zvaudiodsp/WhiteNoise.h"
@@ -305,6 +307,155 @@ TEST_F(MultitrackDocumentTracks, ANewTrackTakesTheHeightAndAutomationOfTheSelect
     Inserted();
     EXPECT_EQ(session->GetSelectedTrack()->GetHeight(), hbe::Track::GetDefaultTrackHeight());
     EXPECT_FALSE(session->GetSelectedTrack()->GetAutomationVisibilityState());
+}
+
+TEST_F(MultitrackDocumentTracks, DuplicatesTakeTheFirstFreeNumberedNameBelowTheOriginal)
+{
+    const auto one = Put<hbe::AudioClipTrack>(u"Track 1");
+    Put<hbe::AudioClipTrack>(u"Track 1 1");
+    AddClip(session, one, 0, 100);
+    const auto bus = Put<hbe::BusTrack>(u"Bus A");
+    Put<hbe::AudioClipTrack>(u"bus a 1");
+    struct Case {
+        boost::intrusive_ptr<hbe::Track> original;
+        std::u16string name;
+    };
+    for (const Case& c : {Case{one, u"Track 1 2"}, Case{one, u"Track 1 3"}, Case{bus, u"Bus A 1"}}) {
+        Select({c.original});
+        const int entries = Entries();
+        session->DuplicateSelectedTrack();
+        ASSERT_EQ(Entries(), entries + 1);
+        const auto copy = group->GetTrackAtIndex(c.original->GetIndex() + 1);
+        EXPECT_EQ(copy->GetName(), c.name) << "names compare with their case";
+        EXPECT_NE(copy->GetID(), c.original->GetID());
+    }
+    const auto copy = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(group->GetTrackAtIndex(one->GetIndex() + 1));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->Count(), 1u) << "the clips come along";
+    EXPECT_NE(*copy->ClipBegin(), *one->ClipBegin());
+    ASSERT_TRUE(session->GetUndoer()->Undo());
+    ASSERT_TRUE(session->GetUndoer()->Undo());
+    EXPECT_EQ(copy->GetIndex(), -1);
+
+    // Nothing to copy: the master, a video track, an empty selection.
+    const auto video = hbe::VideoClipTrack::Create(hbe::VideoFormat(30, 640, 480), 48000, u"Video");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertVideoClipTrack(video, 0));
+    const int tracks = group->GetNumTracks(), entries = Entries();
+    for (const TrackList& selection : {TrackList{group->GetMasterTrack()}, TrackList{video}, TrackList{}}) {
+        Select(selection);
+        session->DuplicateSelectedTrack();
+    }
+    EXPECT_EQ(group->GetNumTracks(), tracks);
+    EXPECT_EQ(Entries(), entries);
+}
+
+TEST_F(MultitrackDocumentTracks, EveryNumberedNameTakenEndsAtTheLastNumber)
+{
+    const auto base = Put<hbe::BusTrack>(u"B");
+    for (int n = 1; n <= 1001; ++n)
+        Put<hbe::AudioClipTrack>(u"B " + zvcore::UTF8to16(std::to_string(n)));
+    Select({base});
+    session->DuplicateSelectedTrack();
+    EXPECT_EQ(group->GetTrackAtIndex(base->GetIndex() + 1)->GetName(), u"B 1001");
+}
+
+TEST_F(MultitrackDocumentTracks, AHueChangeIsOneUndoEntry)
+{
+    const auto track = Put<hbe::AudioClipTrack>(u"A");
+    const double before = track->GetHue();
+    session->ChangeTrackHue(track, 123.5);
+    EXPECT_EQ(track->GetHue(), 123.5);
+    ASSERT_TRUE(session->GetUndoer()->Undo());
+    EXPECT_EQ(track->GetHue(), before);
+    const int entries = Entries();
+    session->ChangeTrackHue(nullptr, 10.0);
+    EXPECT_EQ(Entries(), entries);
+}
+
+TEST_F(MultitrackDocumentTracks, TargetAndClipTracksSkipBusesAndTheMaster)
+{
+    const auto a = Put<hbe::AudioClipTrack>(u"A");
+    const auto bus = Put<hbe::BusTrack>(u"Bus");
+    const auto b = Put<hbe::AudioClipTrack>(u"B");
+    const auto last = Put<hbe::BusTrack>(u"Last");
+    EXPECT_EQ(session->FindTargetAudioClipTrack(a), a);
+    EXPECT_EQ(session->FindTargetAudioClipTrack(bus), b);
+    EXPECT_FALSE(session->FindTargetAudioClipTrack(last)) << "after the last clip track";
+    EXPECT_FALSE(session->FindTargetAudioClipTrack(group->GetMasterTrack()));
+    EXPECT_FALSE(session->FindTargetAudioClipTrack(nullptr));
+
+    using Access = app::MultitrackDocumentTestAccess;
+    EXPECT_EQ(Access::ClipTracks(*session, true), (TrackList{a, b})) << "no video track yet; cleared first";
+    const auto video = hbe::VideoClipTrack::Create(hbe::VideoFormat(30, 640, 480), 48000, u"Video");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertVideoClipTrack(video, 0));
+    EXPECT_EQ(Access::ClipTracks(*session, true), (TrackList{video, a, b}));
+    EXPECT_EQ(Access::ClipTracks(*session, false), (TrackList{a, b}));
+}
+
+TEST_F(MultitrackDocumentTracks, TheSessionGrowsWithHeadroomOnlyWhenClipsPassItsEnd)
+{
+    const auto sequence = session->GetMultitrackSequence();
+    const auto track = Put<hbe::AudioClipTrack>(u"A");
+    const auto clip = AddClip(session, track, 0, 48000);
+    const auto Moved = [&](int64_t end) {
+        boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip, track));
+        move->newEndTime = end;
+        return move;
+    };
+    sequence->SetDuration(5 * 48000);
+    EXPECT_FALSE(session->CheckSessionDuration(sequence, {Moved(5 * 48000), Moved(48000)}));
+    EXPECT_EQ(sequence->GetDuration(), 5 * 48000);
+    EXPECT_TRUE(session->CheckSessionDuration(sequence, {Moved(48000), Moved(10 * 48000)}));
+    EXPECT_EQ(sequence->GetDuration(), 40 * 48000);
+    EXPECT_FALSE(session->CheckSessionDuration(nullptr, {Moved(100 * 48000)}));
+}
+
+TEST_F(MultitrackDocumentTracks, TracksAppendedForMediaFitTheSession)
+{
+    using Access = app::MultitrackDocumentTestAccess;
+    struct Case {
+        const char* what;
+        int channels;
+        int trackChannels;
+    };
+    const Case cases[] = {{"5.1 into stereo", 6, 2}, {"mono", 1, 1}, {"stereo", 2, 2}};
+    dsp::WhiteNoise::Seed(3);
+    bool first = true;
+    for (const Case& c : cases) {
+        const boost::intrusive_ptr<app::WaveDocument> document = dynamic_cast<app::WaveDocument*>(
+            app::WaveDocument::CreateNew(u"Source", hbe::AudioFormat::CreateDefaultAudioFormat(c.channels, 44100), false)
+                .get());
+        Access::ActionItems items;
+        const auto track = Access::AppendClipTrack(*session, document, items);
+        ASSERT_TRUE(track) << c.what;
+        EXPECT_EQ(track->GetAudioFormat().GetChannelCount(), c.trackChannels) << c.what;
+        EXPECT_EQ(track->GetAudioFormat().GetChannelLayout(),
+                  app::GetAudioFormatWithDefaultLayout(track->GetAudioFormat()).GetChannelLayout());
+        EXPECT_EQ(track->GetAudioFormat().GetSampleRate(), 48000) << "the session's rate";
+        EXPECT_EQ(track->GetIndex(), -1) << "appended by the step only";
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].document, document);
+        // The session's first clip track keeps the default colour.
+        EXPECT_EQ(track->GetHue() == hbe::Track::kDefaultHue, first) << c.what;
+        items[0].action->Redo();
+        EXPECT_EQ(session->GetLastAudioClipTrack(), track);
+        first = false;
+        document->SetDocumentReadyForClose();
+    }
+    Access::ActionItems items;
+    EXPECT_FALSE(Access::AppendClipTrack(*session, boost::intrusive_ptr<app::WaveDocument>(), items));
+    EXPECT_FALSE(Access::AppendClipTrack(*session, boost::intrusive_ptr<const app::AudioChannelGroup>(), items));
+    EXPECT_TRUE(items.empty());
+
+    const boost::intrusive_ptr<app::WaveDocument> document = dynamic_cast<app::WaveDocument*>(
+        app::WaveDocument::CreateNew(u"Source", hbe::AudioFormat::CreateDefaultAudioFormat(6, 48000), false).get());
+    const boost::intrusive_ptr<const app::AudioChannelGroup> centre(new app::AudioChannelGroup(document, app::AudioChannelGroup::ChannelList{2}));
+    const auto track = Access::AppendClipTrack(*session, centre, items);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->GetAudioFormat().GetChannelLayout(), zvmediatypes::CreateMonoChannelLayout());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].document, document);
+    document->SetDocumentReadyForClose();
 }
 
 TEST(MultitrackTrackFormats, TheDefaultLayoutFollowsTheChannelCount)

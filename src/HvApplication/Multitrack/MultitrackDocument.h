@@ -25,8 +25,12 @@
 //   MultitrackDocumentAutomation.cpp   automation write passes, silence keyframes on clips
 //   MultitrackDocumentStretch.cpp      stretching clips, their renders and the pre-render queue
 //   MultitrackDocumentGroups.cpp       clip groups
-//   MultitrackDocumentTrackManagement.cpp  default tracks, the first clip track, a new track's
-//                                      height, removing a track, keeping one selected
+//   MultitrackDocumentTrackManagement.cpp  default tracks, the first and target clip tracks, a
+//                                      new track's height, tracks appended for media,
+//                                      duplicating, colouring and removing a track, keeping one
+//                                      selected, the session growing past its end
+//   MultitrackDocumentRouting.cpp      inputs, outputs, sends, the absent device, channel groups
+//                                      cut to fit tracks
 //   MultitrackDocumentTracks.cpp       inserting, removing, naming and placing tracks and buses
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
@@ -94,6 +98,7 @@ class MultiAction;
 namespace app {
 
 class AssetSpecifier;
+class AudioChannelGroup;
 class ClipGroup;
 class WaveDocument;
 class MultitrackClipSignal;
@@ -337,6 +342,40 @@ public:
     boost::intrusive_ptr<hbe::AudioClipTrack> GetFirstAudioClipTrack() const;
     /// With no track selected, selects the first visible track (when there is one).
     void EnsureTrackSelected();
+    /// The track itself when it is a clip track, else the next clip track below it; null for none.
+    boost::intrusive_ptr<hbe::AudioClipTrack> FindTargetAudioClipTrack(const TrackPtr& track) const;
+    /// Posts a copy of the selected clip track or bus, clips and all, below it, named after it
+    /// with the first free " N". The master and video tracks are not copied.
+    void DuplicateSelectedTrack();
+    /// Posts the track's new hue (degrees) as one undo entry.
+    void ChangeTrackHue(const TrackPtr& track, double hue);
+    /// When the records' new ends pass the sequence's end, the sequence grows to the last of them
+    /// and 30 seconds more; true when it grew.
+    bool CheckSessionDuration(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence,
+                              const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves);
+
+    // --- track routing (MultitrackDocumentRouting.cpp). Applied at once, outside the history;
+    // each marks the session changed, since closing would otherwise lose it unasked.
+    /// The track records from the input; the remembered absent device is forgotten.
+    void AssignAudioTrackInput(const boost::intrusive_ptr<hbe::AudioTrack>& track, int input);
+    /// Routes the track to the track with that id (-1 none); the remembered device stays.
+    void AssignAudioTrackOutput(const boost::intrusive_ptr<hbe::AudioTrack>& track, int output);
+    /// Routes the track to a hardware output port; the remembered absent device is forgotten.
+    void AssignAudioTrackOutputPort(const boost::intrusive_ptr<hbe::AudioTrack>& track, int port);
+    /// The send slot `sendIndex` feeds the track with id `destinationID`, side-chain slot
+    /// `sideChainSlot` (-1 the destination's input); passed to the back end unchanged.
+    void AssignAudioSend(const boost::intrusive_ptr<hbe::AudioTrack>& track, int sendIndex, int destinationID,
+                         int sideChainSlot);
+    /// Forgets the absent device: the session lists the live device's ports again.
+    void ClearNullDevice();
+    /// Cuts the groups into pieces that fit consecutive clip tracks from `startTrack` on (each
+    /// track's channel count, or stereo pairs and monos); `restart` begins every group at the
+    /// start track again, `keepWhole` leaves the groups as they are, `dropLeftover` drops what
+    /// finds no track instead of cutting it into pairs and monos for new tracks. With no start
+    /// track and `dropLeftover` the groups stay as they are.
+    void CreateAudioChannelGroupsForTracks(std::vector<boost::intrusive_ptr<AudioChannelGroup>>& groups,
+                                           const boost::intrusive_ptr<hbe::AudioClipTrack>& startTrack, bool restart,
+                                           bool keepWhole, bool useTrackChannelCount, bool dropLeftover) const;
 
     // --- tracks and buses. Indexes are real indexes of the audio track group.
     /// Makes a clip track in the session's format with the layout, named "Track N" and coloured,
@@ -663,6 +702,25 @@ private:
     /// Posts the removal (with the track's clips taken out of their groups) between restorers
     /// and keeps a track selected.
     void ExecuteRemoveTrackAction(const TrackPtr& track, ActionPtr action);
+    /// One step of an insertion: its action and the document it brings into the session.
+    struct ActionItem {
+        ActionPtr action;
+        DocumentPtr document;
+    };
+    /// A clip track for the document's audio at the session's rate (never more channels than the
+    /// session), its append step added to `items`; null for a null document.
+    boost::intrusive_ptr<hbe::AudioClipTrack> AppendClipTrackForWaveDoc(const WaveDocumentPtr& document,
+                                                                        std::vector<ActionItem>& items);
+    /// The track in the format (see above), coloured unless it is the session's first, sized as
+    /// the selected track, its append step (with `document`) added to `items`.
+    boost::intrusive_ptr<hbe::AudioClipTrack> AppendClipTrack(const hbe::AudioFormat& format, const DocumentPtr& document,
+                                                              std::vector<ActionItem>& items);
+    /// The same for the channels of a group.
+    boost::intrusive_ptr<hbe::AudioClipTrack>
+    AppendClipTrackForAudioChannelGroup(const boost::intrusive_ptr<const AudioChannelGroup>& group,
+                                        std::vector<ActionItem>& items);
+    /// The video reference track when asked for and present, then every clip track in order.
+    void GetClipTracks(std::vector<TrackPtr>& tracks, bool includeVideo) const;
 
     // --- tracks and buses
     /// "Track N" for the next N no track of the audio track group is named.
