@@ -1,5 +1,7 @@
 #include "SessionEditSupport.h"
 
+#include <sstream>
+
 #include "CommandRunner.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
@@ -97,6 +99,27 @@ void SessionEdit::PrintTracks()
     for (const TrackPtr& track : Rows()) {
         out_ << u"  " << ++row << u" " << KindOf(track.get()) << u" \"" << track->GetName() << u"\" clips "
              << static_cast<unsigned long long>(ClipsOf(track).size())
+             << (selection->IsSelected(track) ? u" selected" : u"") << zvcore::endl;
+    }
+}
+
+void SessionEdit::PrintTrackDetails()
+{
+    const auto selection = session_->GetTrackSelectionManager();
+    int row = 0;
+    for (const TrackPtr& track : Rows()) {
+        std::ostringstream details;
+        details << " id " << track->GetID() << " hue " << track->GetHue() << " output ";
+        const auto* audio = dynamic_cast<const hbe::AudioTrack*>(track.get());
+        const bool toTrack = audio && audio->GetOutputTrackID() >= 0, toPort = audio && audio->GetOutputPortID() >= 0;
+        if (toTrack)
+            details << "track " << audio->GetOutputTrackID() << (toPort ? " " : "");
+        if (toPort)
+            details << "port " << audio->GetOutputPortID();
+        if (!toTrack && !toPort)
+            details << "none";
+        out_ << u"  " << ++row << u" " << KindOf(track.get()) << u" \"" << track->GetName() << u"\""
+             << zvcore::UTF8to16(details.str()) << u" clips " << static_cast<unsigned long long>(ClipsOf(track).size())
              << (selection->IsSelected(track) ? u" selected" : u"") << zvcore::endl;
     }
 }

@@ -61,6 +61,8 @@ public:
     static std::vector<ClipPtr> ClipsOf(const TrackPtr& track);
     /// One line per row: its number, kind, name, clip count and whether it is selected.
     void PrintTracks();
+    /// The same with each track's id, hue and output: "track ID", "port N", both or "none".
+    void PrintTrackDetails();
     /// The clip a "T:C" word names; null (having failed) for anything else.
     ClipPtr ClipNamed(const std::string& word);
 

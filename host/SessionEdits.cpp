@@ -79,7 +79,7 @@ bool ListTracks(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 1)
         return edit.Usage();
-    edit.PrintTracks();
+    edit.PrintTrackDetails();
     return true;
 }
 
@@ -215,6 +215,10 @@ const SessionVerb kSessionVerbs[] = {
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"remove-track", "remove-track [ROW]", true, RemoveTrack},
+    {"duplicate-track", "duplicate-track [ROW]", true, DuplicateTrack},
+    {"track-hue", "track-hue ROW HUE", true, TrackHue},
+    {"route", "route ROW output TRACK_ID|port PORT|input INPUT (-1: none)", true, RouteTrack},
+    {"send", "send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT", true, AssignSend},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
     // mixdowns

@@ -5,6 +5,7 @@
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MultitrackSequence.h"
@@ -85,6 +86,119 @@ bool RemoveTrack(SessionEdit& edit, const Words& words)
     if (posted)
         edit.PrintTracks();
     return posted;
+}
+
+bool DuplicateTrack(SessionEdit& edit, const Words& words)
+{
+    if (words.size() > 2)
+        return edit.Usage();
+    if (words.size() == 2) {
+        const SessionEdit::TrackPtr track = edit.TrackOfRow(words[1]);
+        if (!track)
+            return false;
+        edit.Session()->GetTrackSelectionManager()->ReplaceSelection({track}, true);
+    }
+    const auto selection = edit.Session()->GetTrackSelectionManager()->GetSelection();
+    if (selection.empty())
+        return edit.Fail("no track is selected");
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = edit.Session()->GetMultitrackSequence()->GetAudioTrackGroup();
+    if (selection.back() == group->GetMasterTrack() ||
+        (!dynamic_cast<hbe::AudioClipTrack*>(selection.back().get()) && !dynamic_cast<hbe::BusTrack*>(selection.back().get())))
+        return edit.Fail("only clip tracks and buses can be duplicated");
+    const bool posted = edit.Posted("duplicate-track", [&] { edit.Session()->DuplicateSelectedTrack(); });
+    if (posted)
+        edit.PrintTracks();
+    return posted;
+}
+
+bool TrackHue(SessionEdit& edit, const Words& words)
+{
+    double hue = 0;
+    if (words.size() != 3 || !ParseNumber(words[2], hue))
+        return edit.Usage();
+    if (!(hue >= 0.0 && hue <= 360.0))
+        return edit.Fail("the hue must be 0 to 360 degrees");
+    const SessionEdit::TrackPtr track = edit.TrackOfRow(words[1]);
+    if (!track)
+        return false;
+    return edit.Posted("track-hue", [&] { edit.Session()->ChangeTrackHue(track, hue); });
+}
+
+namespace {
+
+/// The row's audio track; null (having failed) for another row or kind.
+boost::intrusive_ptr<hbe::AudioTrack> AudioTrackOfRow(SessionEdit& edit, const std::string& word)
+{
+    const SessionEdit::TrackPtr track = edit.TrackOfRow(word);
+    if (!track)
+        return nullptr;
+    auto* audio = dynamic_cast<hbe::AudioTrack*>(track.get());
+    if (!audio)
+        edit.Fail("row " + word + " is no audio track");
+    return audio;
+}
+
+/// A routing number: -1 (none) up to the largest 32-bit value.
+bool ParseRoute(const std::string& word, int& value)
+{
+    int64_t parsed = 0;
+    if (!ParseInteger(word, parsed) || parsed < -1 || parsed > INT32_MAX)
+        return false;
+    value = int(parsed);
+    return true;
+}
+
+} // namespace
+
+bool RouteTrack(SessionEdit& edit, const Words& words)
+{
+    int value = 0;
+    if (words.size() != 4 || !ParseRoute(words[3], value))
+        return edit.Usage();
+    const std::string& what = words[2];
+    if (what != "output" && what != "port" && what != "input")
+        return edit.Usage();
+    const boost::intrusive_ptr<hbe::AudioTrack> track = AudioTrackOfRow(edit, words[1]);
+    if (!track)
+        return false;
+    app::MultitrackDocument& session = *edit.Session();
+    bool taken = false;
+    if (what == "output") {
+        session.AssignAudioTrackOutput(track, value);
+        taken = track->GetOutputTrackID() == value;
+    } else if (what == "port") {
+        session.AssignAudioTrackOutputPort(track, value);
+        taken = track->GetOutputPortID() == value;
+    } else {
+        session.AssignAudioTrackInput(track, value);
+        taken = track->GetInputPortID() == value;
+    }
+    if (!taken)
+        return edit.Fail("the session refused to route row " + words[1] + " " + what + " " + words[3]);
+    edit.PrintTrackDetails();
+    return true;
+}
+
+bool AssignSend(SessionEdit& edit, const Words& words)
+{
+    int index = 0, destination = 0, sideChain = 0;
+    if (words.size() != 5 || !ParseRoute(words[2], index) || !ParseRoute(words[3], destination) ||
+        !ParseRoute(words[4], sideChain))
+        return edit.Usage();
+    const boost::intrusive_ptr<hbe::AudioTrack> track = AudioTrackOfRow(edit, words[1]);
+    if (!track)
+        return false;
+    if (index < 0 || index >= hbe::AudioTrack::GetMaxSends())
+        return edit.Fail("the send index must be 0 to " + std::to_string(hbe::AudioTrack::GetMaxSends() - 1));
+    edit.Session()->AssignAudioSend(track, index, destination, sideChain);
+    const boost::intrusive_ptr<hbe::AudioSendComp> send = track->GetAudioSendComp(index);
+    const bool taken = destination < 0 ? !send : send && send->GetDestinationTrackID() == destination &&
+                                                     send->GetSideChainSlot() == sideChain;
+    if (!taken)
+        return edit.Fail("the session refused send " + words[2] + " of row " + words[1] + " to track " + words[3]);
+    edit.Out() << u"  send " << index << u" of row " << zvcore::UTF8to16(words[1]) << u" to track " << destination
+               << u" side chain " << sideChain << zvcore::endl;
+    return true;
 }
 
 } // namespace hvhost

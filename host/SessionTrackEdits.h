@@ -1,5 +1,5 @@
 #pragma once
-// The session verbs that add and remove tracks and buses.
+// The session verbs that add, remove, copy and colour tracks and buses, and route them.
 
 #include "SessionEditSupport.h"
 
@@ -11,5 +11,20 @@ bool AddTrackOrBus(SessionEdit& edit, const Words& words);
 
 /// `remove-track [ROW]`: the track of the row, or the last selected one; prints the rows.
 bool RemoveTrack(SessionEdit& edit, const Words& words);
+
+/// `duplicate-track [ROW]`: a copy of the selected track (or of the row's, selecting it first)
+/// below it; prints the rows.
+bool DuplicateTrack(SessionEdit& edit, const Words& words);
+
+/// `track-hue ROW HUE`: the track's hue, 0 to 360 degrees, as one undo entry.
+bool TrackHue(SessionEdit& edit, const Words& words);
+
+/// `route ROW output TRACK_ID|port PORT|input INPUT`: where the track's audio goes or comes from
+/// (-1 none), outside the history; fails when the session refused it. Prints the rows in detail.
+bool RouteTrack(SessionEdit& edit, const Words& words);
+
+/// `send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT`: the send slot feeds the track with that
+/// id (-1 none), into the side-chain slot (-1: its input); fails when the session refused it.
+bool AssignSend(SessionEdit& edit, const Words& words);
 
 } // namespace hvhost

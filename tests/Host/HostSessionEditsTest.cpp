@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ protected:
 
 std::string State(const std::string& rest) { return "  duration " + rest + "\r\n"; }
 
+/// The track list of `tracks` without the ids, hues and outputs: what add-track prints.
+std::string WithoutDetails(const std::string& listing)
+{
+    static const std::regex details(" id [0-9]+ hue [^ ]+ output (none|track [0-9]+( port [0-9]+)?|port [0-9]+)");
+    return std::regex_replace(listing, details, "");
+}
+
 TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
 {
     ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
@@ -99,7 +107,8 @@ TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
         std::string printed;
     };
     const Step steps[] = {
-        {"tracks", "  1 clip \"Voice\" clips 2\r\n  2 master \"Master\" clips 0 selected\r\n" +
+        {"tracks", "  1 clip \"Voice\" id 3 hue 200 output track 2 clips 2\r\n"
+                   "  2 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\r\n" +
                        State("25000, tracks 2 (1 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-tracks 2 1",
          State("25000, tracks 2 (2 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
@@ -230,11 +239,11 @@ TEST_F(HostSessionEdits, TracksAndBusesAreAddedWhereTheyBelongAndRemoved)
               "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
     ASSERT_TRUE(Run("undo")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
-    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+    EXPECT_EQ(WithoutDetails(printed.substr(0, printed.find("  duration"))),
               "  1 clip \"Track 2\" clips 0 selected\r\n  2 clip \"Track 1\" clips 0\r\n  3 master \"Master\" clips 0\r\n");
     ASSERT_TRUE(Run("redo")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
-    EXPECT_EQ(printed.substr(0, printed.find("  duration")),
+    EXPECT_EQ(WithoutDetails(printed.substr(0, printed.find("  duration"))),
               "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
 
     const std::pair<std::string, std::string> refusals[] = {
@@ -353,7 +362,7 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
         hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session tracks", status, errors);
     EXPECT_EQ(printed, "new " + session + " 48000 stereo tracks=none\r\n" +
                            State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\"") +
-                           "tracks\r\n  1 master \"Master\" clips 0 selected\r\n" +
+                           "tracks\r\n  1 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\r\n" +
                            State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
     EXPECT_EQ(status, 0) << errors;
 
