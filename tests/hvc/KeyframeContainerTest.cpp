@@ -94,6 +94,24 @@ TEST(KeyframeContainer, RunsOfValuesMatchSingleLookups)
     EXPECT_EQ(run, std::vector<float>(3, 0.0f));
 }
 
+TEST(KeyframeContainer, ARangeTakesTheKeyframesAtBothEnds)
+{
+    KeyframeContainer container;
+    container.SetKeyframes({{0.1f, -5}, {0.2f, 0}, {0.3f, 40}, {0.4f, 100}, {0.5f, 101}});
+    const auto times = [](const KeyframeSet& keys) {
+        std::vector<int64_t> out;
+        for (const Key& key : keys)
+            out.push_back(key.GetTime());
+        return out;
+    };
+    EXPECT_EQ(times(container.GetKeyframesInRange(0, 100)), (std::vector<int64_t>{0, 40, 100}));
+    EXPECT_EQ(times(container.GetKeyframesInRange(41, 99)), std::vector<int64_t>{});
+    EXPECT_EQ(times(container.GetKeyframesInRange(100, 0)), std::vector<int64_t>{});
+    // What comes back is the keyframes themselves, values and all.
+    EXPECT_EQ(container.GetKeyframesInRange(40, 40), (KeyframeSet{{0.3f, 40}}));
+    EXPECT_FLOAT_EQ(container.GetKeyframesInRange(40, 40).begin()->GetValue(), 0.3f);
+}
+
 TEST(KeyframeContainer, CurvesAndCopiesKeepWhatTheyWereGiven)
 {
     KeyframeContainer c(0.5f);

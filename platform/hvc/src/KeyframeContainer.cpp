@@ -116,6 +116,14 @@ KeyframeContainer::~KeyframeContainer() = default;
 
 KeyframeSet KeyframeContainer::GetKeyframes() const { return curve_->GetKeyframes(); }
 
+KeyframeSet KeyframeContainer::GetKeyframesInRange(int64_t start, int64_t end) const
+{
+    if (end < start)
+        return {};
+    const KeyframeSet& all = curve_->GetKeyframes();
+    return KeyframeSet(all.lower_bound(KeyframeBase<float>(0.0f, start)), all.upper_bound(KeyframeBase<float>(0.0f, end)));
+}
+
 void KeyframeContainer::SetKeyframes(const KeyframeSet& keyframes, bool notify)
 {
     Replace(std::make_shared<const KeyframeCurve>(keyframes, curve_->GetDefaultValue(), curve_->AreSplinesEnabled()),

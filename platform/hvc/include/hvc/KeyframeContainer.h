@@ -65,6 +65,8 @@ public:
 
     /// A copy of the keyframes.
     KeyframeSet GetKeyframes() const;
+    /// The keyframes from `start` to `end`, both included; none when `end` is before `start`.
+    KeyframeSet GetKeyframesInRange(int64_t start, int64_t end) const;
     /// Replaces the keyframes. `notify`: tell the listeners when they changed (false: a silent
     /// change, as when the caller tells them itself).
     void SetKeyframes(const KeyframeSet& keyframes, bool notify = true);
