@@ -79,6 +79,7 @@ class AudioSourceSequenceClip;
 class AudioTrack;
 class BusTrack;
 class Clip;
+class ClipContainer;
 class ClipMove;
 class MultitrackSequence;
 class PreRenderState;
@@ -407,6 +408,44 @@ public:
     /// The metronome's bar offset follows the start.
     void SetSMPTEStart(int64_t start) override;
 
+    // --- clip selection commands (MultitrackDocumentClipSelection.cpp); never undoable
+    /// Adds every selectable clip; the first becomes the focus.
+    void SelectAll();
+    void DeselectAll();
+    bool AreAnyClipsSelected() const;
+    /// The clips of the first video track, then of every clip track, each in container order.
+    ClipList GetSelectableClips() const;
+    /// Selects only the clips of the last selected track (a clip container), all of them or those
+    /// ending after the play position, with their groups while grouping is on.
+    void SelectClipsInSelectedTrack(bool allClips);
+    /// Selects only the clips of every clip track ending after the play position, or starting
+    /// before it, with their groups while grouping is on.
+    void SelectClipsInSession(bool beforePlayPosition);
+    /// Steps through the clips and groups of the last selected track in container order; past
+    /// the last one the selection is cleared. The chosen clip is raised to the top of its track.
+    void SelectNextClipInSelectedTrack();
+    /// Deselects the track's clips (with their groups) when all are selected, else adds them.
+    void SelectOrDeselectClipsInTrack(const TrackPtr& track, bool exclusive);
+    /// Adds the other members of every group a selected clip belongs to, whatever the switch.
+    void FullySelectAnyPartiallySelectedGroups();
+    bool DocumentHasAudioClipSelection() const;
+    /// Only the focus clip counts: an audio clip longer than 0.
+    bool DocumentHasNonZeroDurationAudioClipSelection() const;
+    bool AudioClipTrackHasAudioClipSelection(const boost::intrusive_ptr<hbe::AudioClipTrack>& track) const;
+
+    // --- clip properties (MultitrackDocumentClipProperties.cpp); one undo entry each
+    /// The selected clips; nothing without a selection.
+    void LockClipsInTime(bool lock);
+    /// The selected clips; their components' keyframes past each clip's end go in the same entry.
+    void LoopClips(bool loop);
+    void MuteClips(bool mute);
+    /// Nothing when the name is exactly the clip's own.
+    void ChangeClipName(const ClipPtr& clip, const zvcore::UTF16String& name);
+    /// Posts even when the hue is the clips' own; nothing for no clips.
+    void ChangeClipsHue(const ClipList& clips, double hue);
+    /// Clears every audio clip's alert; not undoable.
+    void DismissAllClipWarnings();
+
     // --- session jobs and per-clip jobs
     using Document::StartAsyncOperation;
     /// A session job: a non-empty completion goes on the operation's finished signal in `group`
@@ -732,6 +771,13 @@ private:
     MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style);
     /// The recording helper's sample type, else the session's when a file takes it, else float.
     pliox::AudioSampleType GetMixdownSampleType() const;
+
+    // --- clip selection
+    /// Each grouped clip stands for its whole group while grouping is on: the ungrouped clips in
+    /// order, then each group's members, a group once.
+    ClipList ExpandGroups(const ClipList& clips) const;
+    /// The container's clips, in its order, that are selected.
+    ClipList GetSelectedClips(const hbe::ClipContainer& container) const;
 
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
