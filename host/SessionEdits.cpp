@@ -15,6 +15,7 @@
 #include "SessionBounceEdits.h"
 #include "SessionMixdownEdits.h"
 #include "SessionGroupEdits.h"
+#include "SessionSelectEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -211,6 +212,19 @@ const SessionVerb kSessionVerbs[] = {
     {"group", "group [T:C...]", true, GroupClips},
     {"ungroup", "ungroup", true, UngroupClips},
     {"ungroup-focus", "ungroup-focus", true, UngroupFocusClip},
+    // clip selection and clip properties
+    {"select-all", "select-all", true, SelectAllClips},
+    {"select-track-clips", "select-track-clips [all|from]", true, SelectTrackClips},
+    {"select-session", "select-session [from|before]", true, SelectSessionClips},
+    {"select-next", "select-next", true, SelectNextClip},
+    {"toggle-track-clips", "toggle-track-clips ROW", true, ToggleTrackClips},
+    {"lock", "lock on|off", true, SwitchClips},
+    // "loop" is the transport's looped playback
+    {"loop-clips", "loop-clips on|off", true, SwitchClips},
+    {"mute", "mute on|off", true, SwitchClips},
+    {"rename", "rename T:C NAME", true, RenameClip},
+    {"clip-hue", "clip-hue HUE", true, SetClipsHue},
+    {"dismiss-warnings", "dismiss-warnings", true, DismissClipWarnings},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

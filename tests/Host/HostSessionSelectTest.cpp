@@ -1,0 +1,105 @@
+// hvhost's clip selection and clip property verbs, run as a person runs them.
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostSessionSelect : public hvtest::IsolatedFolders {
+protected:
+    /// Runs hvhost on a new session with a 4800-frame clip on rows 1 (at 0) and 2 (at 1000),
+    /// then the given --session lines.
+    std::string Run(const std::string& lines)
+    {
+        const std::string voice = (files / "voice.wav").string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
+        return hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                                     (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + voice +
+                                     " track=1 at=0' --session 'add-clip " + voice + " track=2 at=1000' " + lines,
+                                 status, errors);
+    }
+    /// What the line printed before the state line that follows it.
+    std::string After(const std::string& printed, const std::string& line) const
+    {
+        const size_t at = printed.find(line + "\r\n");
+        if (at == std::string::npos)
+            return "(not run)";
+        const size_t start = at + line.size() + 2;
+        return printed.substr(start, printed.find("  duration", start) - start);
+    }
+
+    hvtest::TempDir files;
+    int status = 0;
+    std::string errors;
+};
+
+TEST_F(HostSessionSelect, SelectAllLockAndUndo)
+{
+    const std::string printed =
+        Run("--session select-all --session 'lock on' --session history --session undo --session history");
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(After(printed, "select-all"), "  selected 1:1 2:1\r\n");
+    EXPECT_NE(printed.find("newest entry \"Lock Clips in Time\""), std::string::npos) << printed;
+    const size_t undo = printed.find("undo\r\n");
+    ASSERT_NE(undo, std::string::npos) << printed;
+    EXPECT_NE(printed.find("done \"Lock Clips in Time\""), std::string::npos) << printed;
+    EXPECT_NE(printed.find("undone \"Lock Clips in Time\"", undo), std::string::npos) << printed;
+
+    int helpStatus = 0;
+    const std::string help = hosttest::RunHost("--help", helpStatus);
+    for (const char* form : {"select-all", "select-track-clips [all|from]", "select-session [from|before]",
+                             "select-next", "toggle-track-clips ROW", "lock on|off", "loop-clips on|off",
+                             "mute on|off", "rename T:C NAME", "clip-hue HUE", "dismiss-warnings"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+TEST_F(HostSessionSelect, SelectionVerbsFollowThePlayPositionAndTheTracks)
+{
+    const std::string printed = Run(
+        "--session 'play-position 4900' --session 'select-session' --session 'select-session before'"
+        " --session 'select-tracks 2' --session 'select-track-clips from' --session 'play-position 5900'"
+        " --session 'select-track-clips from' --session 'select-track-clips' --session select-next"
+        " --session select-next --session 'toggle-track-clips 1' --session 'toggle-track-clips 1'");
+    EXPECT_EQ(status, 0) << errors;
+    // 1:1 ends at 4800, 2:1 at 5800.
+    EXPECT_EQ(After(printed, "select-session"), "  selected 2:1\r\n");
+    EXPECT_EQ(After(printed, "select-session before"), "  selected 2:1 1:1\r\n");
+    const size_t later = printed.find("play-position 5900");
+    ASSERT_NE(later, std::string::npos);
+    EXPECT_EQ(After(printed.substr(0, later), "select-track-clips from"), "  selected 2:1\r\n");
+    EXPECT_EQ(After(printed.substr(later), "select-track-clips from"), "  selected\r\n");
+    EXPECT_EQ(After(printed, "select-track-clips"), "  selected 2:1\r\n");
+    // One clip on the track: every step takes it.
+    EXPECT_EQ(After(printed, "select-next"), "  selected 2:1\r\n");
+    EXPECT_NE(printed.find("select-next\r\n  selected 2:1\r\n", printed.find("select-next") + 1), std::string::npos);
+    EXPECT_EQ(After(printed, "toggle-track-clips 1"), "  selected 1:1 2:1\r\n");
+    EXPECT_NE(printed.find("toggle-track-clips 1\r\n  selected 2:1\r\n"), std::string::npos) << printed;
+}
+
+TEST_F(HostSessionSelect, PropertyVerbsPostOneEntryOrSayWhyNot)
+{
+    const std::string printed = Run(
+        "--session select-clips --session 'lock on' --session 'select-clips 1:1 2:1' --session 'mute on' --session 'loop-clips on'"
+        " --session 'clip-hue 30' --session 'rename 1:1 Lead  Vox' --session clips --session 'rename 1:1 Lead Vox'"
+        " --session 'clip-hue 400' --session 'mute maybe' --session dismiss-warnings --session history");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("\"lock on\": no clip is selected"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"rename 1:1 Lead Vox\": the clip is named so already"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"clip-hue 400\": a hue is 0 to 360 degrees"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"mute maybe\": expected mute on|off"), std::string::npos) << errors;
+    EXPECT_NE(printed.find("  1:1 \"Lead Vox\" start 0 end 4800 selected\r\n"), std::string::npos) << printed;
+    for (const char* entry : {"Mute Clips", "Loop Clips", "Set Clip(s) Color", "Rename Clip to \"Lead Vox\""})
+        EXPECT_NE(printed.find(std::string("done \"") + entry), std::string::npos) << entry << "\n" << printed;
+    EXPECT_EQ(printed.find("done \"Lock"), std::string::npos) << printed;
+}
+
+} // namespace
