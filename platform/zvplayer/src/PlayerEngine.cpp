@@ -41,14 +41,19 @@ uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int6
     free_.Reset(count);
     for (const std::unique_ptr<AudioFrame>& frame : pool_)
         free_.Push(frame.get());
-    if (recordPool_.size() != count || recordPool_.front()->GetChannelCount() != channels) {
+    // The clock fills recorded frames whole, at most one for each frame played, and one more
+    // being filled; the worker drains them before it renders the next one.
+    const size_t recordCount = count + 2;
+    if (recordPool_.size() != recordCount || recordPool_.front()->GetChannelCount() != channels) {
         recordPool_.clear();
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < recordCount; ++i)
             recordPool_.push_back(std::make_unique<AudioFrame>(channels, kFrameCapacity));
         recordScratch_ = std::make_unique<AudioFrame>(channels, kFrameCapacity);
     }
-    recordFilled_.Reset(count);
-    recordFree_.Reset(count);
+    recordFilled_.Reset(recordCount);
+    recordFree_.Reset(recordCount);
+    capturing_ = nullptr;
+    capturePlanes_.assign(size_t(channels), nullptr);
     for (const std::unique_ptr<AudioFrame>& frame : recordPool_)
         recordFree_.Push(frame.get());
     recording_ = recording;
@@ -79,7 +84,8 @@ void PlayerEngine::EndPass()
         std::this_thread::yield();
     if (worker_.joinable())
         worker_.join();
-    // The worker is gone: what the clock recorded last is handed on from here.
+    // The worker is gone and the clock out: what the clock recorded last is handed on from here.
+    FlushCapture();
     DrainRecording();
     recording_ = false;
     state_ = kIdle;
@@ -128,20 +134,38 @@ void PlayerEngine::DrainRecording()
 void PlayerEngine::Capture(int32_t frames)
 {
     while (frames > 0) {
-        AudioFrame* frame = nullptr;
-        const bool kept = recordFree_.Pop(frame);
-        // Were the ring full, the input is still read, to stay in step with the time line.
-        if (!kept)
-            frame = recordScratch_.get();
-        const int32_t take = std::min(frames, frame->GetCapacity());
-        zvaudiodevice::ReadInputFrames(frame->GetChannels(), frame->GetChannelCount(), take);
-        frame->count = take;
-        if (kept)
-            recordFilled_.Push(frame);
-        else
-            lostRecording_.fetch_add(uint64_t(take));
+        if (!capturing_) {
+            if (!recordFree_.Pop(capturing_)) {
+                // The ring is full: the input is still read, to stay in step with the time line.
+                AudioFrame* scratch = recordScratch_.get();
+                const int32_t take = std::min(frames, scratch->GetCapacity());
+                zvaudiodevice::ReadInputFrames(scratch->GetChannels(), scratch->GetChannelCount(), take);
+                lostRecording_.fetch_add(uint64_t(take));
+                frames -= take;
+                continue;
+            }
+            capturing_->count = 0;
+        }
+        const int32_t take = std::min(frames, capturing_->GetCapacity() - capturing_->count);
+        for (int32_t c = 0; c < capturing_->GetChannelCount(); ++c)
+            capturePlanes_[size_t(c)] = capturing_->GetChannel(c) + capturing_->count;
+        zvaudiodevice::ReadInputFrames(capturePlanes_.data(), capturing_->GetChannelCount(), take);
+        capturing_->count += take;
         frames -= take;
+        if (capturing_->count == capturing_->GetCapacity())
+            FlushCapture();
     }
+}
+
+void PlayerEngine::FlushCapture()
+{
+    if (!capturing_)
+        return;
+    if (capturing_->count > 0)
+        recordFilled_.Push(capturing_);
+    else
+        recordFree_.Push(capturing_);
+    capturing_ = nullptr;
 }
 
 void PlayerEngine::Relay()
@@ -374,6 +398,8 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
         }
         if (recording_.load(std::memory_order_relaxed))
             Capture(take);
+        else
+            FlushCapture(); // a punch-out: what was taken goes on
         produced += take;
         currentOffset_ += take;
         position_.store(current_->speed == 1.0
@@ -384,6 +410,8 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
             free_.Push(current_);
             current_ = nullptr;
             if (last) {
+                // Handed over before the end is marked: the worker reads the end, then drains.
+                FlushCapture();
                 state_.store(kEnded);
                 endedPass_.store(pass_.load());
                 break;

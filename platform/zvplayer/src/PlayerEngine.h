@@ -118,8 +118,11 @@ private:
 
     void Work(uint64_t pass);
     void Relay();
-    /// Clock thread: `frames` frames of the device's input into the recording's ring.
+    /// Clock thread: `frames` frames of the device's input into the recording's ring. Pieces of
+    /// callbacks fill one frame after the other, so the ring holds no more frames than were played.
     void Capture(int32_t frames);
+    /// Hands the frame being filled on to the ring (by the clock, or once the clock is out).
+    void FlushCapture();
     /// Hands the recorded frames to the recorder (the ring's one reader).
     void DrainRecording();
     /// The region of the play list at or after `position`; its index, or the count when none.
@@ -165,7 +168,9 @@ private:
     Recorder recorder_;
     std::atomic<uint64_t> lostRecording_{0};
 
-    // Clock thread only.
+    // Clock thread only (and the main thread once the clock is out of the pass).
+    AudioFrame* capturing_ = nullptr; // the recorded frame being filled
+    std::vector<float*> capturePlanes_;
     AudioFrame* current_ = nullptr;
     int32_t currentOffset_ = 0;
 };
