@@ -1,10 +1,12 @@
 // The statistics scan of a waveform range beside libebur128, on the same samples in memory:
 // - ours: dsp::ScanStatistics (sample peak, RMS windows, DC, clipping, bit depth, histogram,
-//   BS.1770 loudness per channel and of both channels, 4x true peak), its pieces on a pool of
-//   one thread per core, the way the back end runs it;
+//   BS.1770 loudness per channel and of both channels, 4x true peak) on the calling thread alone,
+//   as the reference runs;
 // - the reference: the plain libebur128 loop a user would write for integrated loudness and true
 //   peak, interleaving the planar samples chunk by chunk.
-// The sides alternate (A B A B ...); the ratio is the median of the pairs' time ratios.
+// The sides alternate (A B A B ...); the ratio is the median of the pairs' time ratios. Apart
+// from it, the speed-up of the scan with its pieces on a pool of one thread per core (the way the
+// back end runs it) over the scan on one thread, alternated the same way.
 // Arguments: --seconds=N (default 3600), --tiny (20 seconds, a smoke run), then Google
 // Benchmark's own. Ends with one RESULT line per goal and fails when one is missed.
 
@@ -151,15 +153,32 @@ int main(int argc, char** argv)
     std::printf("%lld s of %d kHz stereo (%.0f MB of float samples), %u threads\n", (long long)seconds, kRate / 1000,
                 double(gSamples[0].size()) * kChannels * 4 / (1 << 20), threads);
 
+    // Each pair: ours on one thread, the reference, ours on the pool; the order turns from pair to
+    // pair so that drift falls on every side alike.
     const int pairs = seconds >= 600 ? 3 : 5;
     for (int p = 0; p < pairs; ++p) {
-        benchmark::RegisterBenchmark(("Ours/pair:" + std::to_string(p)).c_str(), Ours)
-            ->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Libebur128/pair:" + std::to_string(p)).c_str(), Libebur128)
-            ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        const auto one = [&] {
+            benchmark::RegisterBenchmark(("OursOnOneThread/pair:" + std::to_string(p)).c_str(), Ours)
+                ->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        };
+        const auto reference = [&] {
+            benchmark::RegisterBenchmark(("Libebur128/pair:" + std::to_string(p)).c_str(), Libebur128)
+                ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        };
+        const auto pool = [&] {
+            benchmark::RegisterBenchmark(("OursOnThePool/pair:" + std::to_string(p)).c_str(), Ours)
+                ->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        };
+        if (p % 2 == 0) {
+            one();
+            reference();
+            pool();
+        } else {
+            pool();
+            reference();
+            one();
+        }
     }
-    // For the record: the same scan on the calling thread alone.
-    benchmark::RegisterBenchmark("OursOnOneThread", Ours)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&restCount, rest.data());
     TimeReporter reporter;
@@ -173,22 +192,26 @@ int main(int argc, char** argv)
                 return entry.second;
         return 0.0;
     };
-    std::vector<double> ratios, references;
+    std::vector<double> ratios, speedUps, ones, references, pools;
     for (int p = 0; p < pairs; ++p) {
-        const double a = secondsOf("Ours/pair:" + std::to_string(p));
-        const double b = secondsOf("Libebur128/pair:" + std::to_string(p));
-        if (a > 0 && b > 0) {
-            ratios.push_back(b / a);
-            references.push_back(b);
+        const double one = secondsOf("OursOnOneThread/pair:" + std::to_string(p));
+        const double reference = secondsOf("Libebur128/pair:" + std::to_string(p));
+        const double pool = secondsOf("OursOnThePool/pair:" + std::to_string(p));
+        if (one > 0 && reference > 0) {
+            ratios.push_back(reference / one);
+            ones.push_back(one);
+            references.push_back(reference);
+        }
+        if (one > 0 && pool > 0) {
+            speedUps.push_back(one / pool);
+            pools.push_back(pool);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(references.begin(), references.end());
-    const double ratio = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    const double one = secondsOf("OursOnOneThread");
-    if (one > 0 && !references.empty())
-        std::printf("on one thread the scan takes %.0f ms, %.2f times as fast as the reference (median %.0f ms)\n",
-                    one * 1000, references[references.size() / 2] / one, references[references.size() / 2] * 1000);
+    const double ratio = ratios.empty() ? 0.0 : hvbench::Median(ratios);
+    const double speedUp = speedUps.empty() ? 0.0 : hvbench::Median(speedUps);
+    std::printf("median times: ours on one thread %.0f ms, the reference %.0f ms, ours on %u threads %.0f ms\n",
+                hvbench::Median(ones) * 1000, hvbench::Median(references) * 1000, threads,
+                hvbench::Median(pools) * 1000);
     double peakDifference = 0.0;
     for (int c = 0; c < kChannels; ++c)
         peakDifference = std::max(peakDifference, std::abs(gOurs.truePeakDb[c] - gReference.truePeakDb[c]));
@@ -200,7 +223,8 @@ int main(int argc, char** argv)
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MB (the samples themselves included)\n", usage.ru_maxrss / 1024.0);
 
-    Result("analysis_stats_scan_speed_vs_libebur128", ratio, ">=", 3.0);
+    Result("analysis_stats_scan_one_thread_vs_libebur128", ratio, ">=", 3.0);
+    Result("analysis_stats_scan_pool_vs_one_thread", speedUp, ">=", 2.0);
     Result("analysis_integrated_loudness_difference_lu", std::abs(gOurs.integrated - gReference.integrated), "<=",
            0.01);
     Result("analysis_true_peak_difference_db", peakDifference, "<=", 0.05);

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 
+#include <sched.h>
+
 namespace hvbench {
 
 namespace {
@@ -73,6 +75,60 @@ void Init(int* argc, char** argv)
 }
 
 bool Tiny() { return gTiny; }
+
+std::string PinToCpus(int* argc, char** argv)
+{
+    std::string list;
+    int out = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
+            list = argv[i] + 7;
+        else
+            argv[out++] = argv[i];
+    }
+    *argc = out;
+    argv[out] = nullptr;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) {
+        std::fprintf(stderr, "cannot read the CPUs this process may use\n");
+        return {};
+    }
+    if (list.empty()) {
+        int last = -1;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                last = c;
+        if (last < 0)
+            return {};
+        list = std::to_string(last);
+    }
+    cpu_set_t wanted;
+    CPU_ZERO(&wanted);
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string item = list.substr(at, end - at);
+        int first = -1, last = -1;
+        char dash = 0;
+        const int read = std::sscanf(item.c_str(), "%d%c%d", &first, &dash, &last);
+        if (read == 1)
+            last = first;
+        if ((read != 1 && (read != 3 || dash != '-')) || first < 0 || last < first || last >= CPU_SETSIZE) {
+            std::fprintf(stderr, "bad CPU list: %s\n", list.c_str());
+            return {};
+        }
+        for (int c = first; c <= last; ++c)
+            CPU_SET(c, &wanted);
+        at = end + 1;
+    }
+    if (::sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
+        std::fprintf(stderr, "cannot keep this process to CPUs %s\n", list.c_str());
+        return {};
+    }
+    return list;
+}
 
 int64_t Pairs(int64_t pairs) { return gTiny ? 1 : pairs; }
 

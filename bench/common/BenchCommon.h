@@ -40,6 +40,14 @@ namespace hvbench {
 void Init(int* argc, char** argv);
 /// True in the smoke run.
 bool Tiny();
+
+/// Keeps this process, and every process and thread it starts later (the tool runner and the
+/// tools it runs, the back end's pools), to the CPUs of `--cpus=LIST` (taken off the command line;
+/// "0-5,9"), by default to the last CPU it may use: a side that spreads its work over threads and
+/// a single-threaded reference then get the same processor time. Call first thing in main, before
+/// anything starts a thread. Returns the CPUs as a list for the report; empty, with a message on
+/// stderr, when the list is bad or the system refuses it.
+std::string PinToCpus(int* argc, char** argv);
 /// The median of the values (0 without values).
 double Median(std::vector<double> values);
 /// `full`, or `tiny` in the smoke run.

@@ -1,34 +1,42 @@
-// Effects on a generated one-hour 48 kHz stereo float source, beside sox on the same audio written
-// to a WAV file, the two sides alternated (ours, sox, sox, ours, ...), at two levels:
-// - the filters: Amplify at +6 dB, offline form, beside "sox in.wav out.wav gain 6", and the
-//   stretch at 200 % (twice as long, varispeed) beside "sox in.wav out.wav speed 0.5", run as an
-//   offline process reading the range through its source from plain float buffers in memory and
-//   rendering a block of 2^20 samples per channel at a time into the output; one thread;
-// - the back end's operations over a sequence read in place from the WAV file, writing their
-//   output into a temporary file of the run's folder: Amplify +6 dB through
+// Effects on a generated one-hour 48 kHz stereo float source, each level beside the reference
+// that does the same work, the two sides alternated (ours, reference, reference, ours, ...):
+// - the filters, on plain float buffers in memory: Amplify at +6 dB, offline form, beside the
+//   plain loop multiplying the samples by the gain, and the stretch at 200 % (twice as long,
+//   varispeed) beside the plain libsoxr loop resampling each channel by 2 at sox's default recipe
+//   (high quality); ours runs as an offline process reading the range through its source and
+//   rendering a block of 2^20 samples per channel at a time into the output; one thread; goal
+//   plain / ours at least 0.8;
+// - the back end's operations over a sequence read in place from the WAV file, their output then
+//   written to a float WAV file (hbe::WriteAudioFile): Amplify +6 dB through
 //   hbe::AudioFilterRenderOperation and the x2 stretch through
-//   hbe::AudioOfflineProcessRenderOperation beside the same two sox commands, and a rack of one
-//   slot holding Amplify +6 dB through hbe::AudioEffectsRackRenderOperation beside
-//   "sox in.wav out.wav gain 6";
+//   hbe::AudioOfflineProcessRenderOperation beside "sox -D in.wav out.wav gain 6" and
+//   "sox -D in.wav out.wav speed 0.5", and a rack of one slot holding Amplify +6 dB through
+//   hbe::AudioEffectsRackRenderOperation beside the same gain;
 // - a waveform document over the same WAV file: Amplify +6 dB and the x2 stretch applied to the
 //   whole file through WaveDocument::ApplyAudioComponent, from the call until the completion has
 //   posted the undo entry (the rendering of the operation and the action that puts the rendered
-//   blocks into the document), beside the same two sox commands. What the entry's end-of-change
-//   hook sets going (the peaks of the new blocks), and the undo that restores the file between
-//   turns, are waited for outside the timed turn.
-// sox reads the WAV file and writes the output WAV. Goal per case: the median of the pair ratios
-// sox time / ours at or above 0.8 (wall time; CPU time of both printed beside it). Peak memory:
-// the extra resident memory of our run (the filters' source and output buffers, held throughout,
-// are reported apart; an operation's figure includes the back end's block cache, bounded to
-// 512 MiB, which its reads of the file fill) and sox's peak resident memory.
+//   blocks into the document), and the document's audio then written to a float WAV file, beside
+//   the same two sox commands. What the entry's end-of-change hook sets going (the peaks of the
+//   new blocks), and the undo that restores the file between turns, are waited for outside the
+//   timed turn.
+// sox reads the WAV file and writes the output WAV. Goal of the operations and the document: the
+// median of the pair ratios sox time / ours at or above 0.8 (wall time; CPU time of both printed
+// beside it). The whole program, sox included, is kept to one CPU (--cpus=LIST for others): the
+// back end's pools take as many threads as the process has CPUs, and the references are
+// single-threaded. Peak memory: the extra resident memory of our run (the filters' source and
+// output buffers, held throughout, are reported apart; an operation's figure includes the back
+// end's block cache, bounded to 512 MiB, which its reads of the file fill) and sox's peak
+// resident memory.
 //
-// Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
+// Options: --seconds=N (length of the source), --pairs=N, --cpus=LIST; --tiny: two seconds, one
+// pair, a smoke run.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): amplify_6db, stretch_x2,
-// amplify_6db_operation, stretch_x2_operation, rack_amplify_6db_operation, amplify_6db_document,
-// stretch_x2_document.
+// Ends with one RESULT line per goal (hvbench::Finish): amplify_6db_vs_plain_loop,
+// stretch_x2_vs_libsoxr, amplify_6db_operation, stretch_x2_operation, rack_amplify_6db_operation,
+// amplify_6db_document, stretch_x2_document.
 
 #include <benchmark/benchmark.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +64,7 @@
 #include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioEffectsRackRenderOperation.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioFilterRenderOperation.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioOfflineProcessRenderOperation.h"
@@ -78,7 +87,7 @@ constexpr size_t kChunk = 65536;
 double gSeconds = 3600;
 int gPairs = 3;
 std::filesystem::path gFolder;
-std::string gWav, gOutWav;
+std::string gWav, gOutWav, gOurWav;
 int64_t gFrames = 0;
 std::vector<std::vector<float>> gSource;
 std::vector<std::vector<float>> gOutput;
@@ -129,19 +138,97 @@ double ToneAmplitude(const std::vector<float>& x, double frequency, int64_t coun
     return hvbench::ToneAmplitude(x.data(), frequency, count, kRate);
 }
 
+// ---- the plain loops beside the filters ----------------------------------------------------
+
+bool PlainAmplify(float gain)
+{
+    for (size_t c = 0; c < gSource.size(); ++c)
+        for (int64_t i = 0; i < gFrames; ++i)
+            gOutput[c][size_t(i)] = gSource[c][size_t(i)] * gain;
+    gOutputLength = gFrames;
+    return true;
+}
+
+// Varispeed to twice the length: each channel resampled by 2, played at the old rate.
+bool PlainStretch()
+{
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    for (size_t c = 0; c < gSource.size(); ++c) {
+        soxr_error_t error = nullptr;
+        soxr_t soxr = soxr_create(kRate, 2 * kRate, 1, &error, &io, &quality, &runtime);
+        if (error || !soxr)
+            return false;
+        float* out = gOutput[c].data();
+        const size_t room = size_t(2 * gFrames);
+        size_t made = 0;
+        for (int64_t at = 0; at < gFrames && !error; at += int64_t(kChunk)) {
+            size_t used = 0, done = 0;
+            error = soxr_process(soxr, gSource[c].data() + at, size_t(std::min<int64_t>(int64_t(kChunk), gFrames - at)),
+                                 &used, out + made, room - made, &done);
+            made += done;
+        }
+        for (size_t done = 1; done > 0 && !error && made < room;) {
+            error = soxr_process(soxr, nullptr, 0, nullptr, out + made, room - made, &done);
+            made += done;
+        }
+        soxr_delete(soxr);
+        if (error)
+            return false;
+        gOutputLength = int64_t(made);
+    }
+    return true;
+}
+
+struct FilterCase {
+    const char* name;
+    std::function<bool()> ours, plain, check;
+};
+
+void FilterVsPlain(benchmark::State& state, const FilterCase& c)
+{
+    hvbench::Alternation pairs;
+    bool correct = true;
+    for (auto _ : state) {
+        bool plainOk = true, oursOk = true;
+        pairs.Run([&] { plainOk = c.plain(); }, [&] { oursOk = c.ours(); });
+        // Both sides write the same buffers, so the check sees the side that ran last: ours in the
+        // first pair and every other one after it.
+        correct = correct && plainOk && oursOk && c.check();
+    }
+    if (!correct) {
+        state.SkipWithError("an output is wrong");
+        return;
+    }
+    hvbench::Judge(state, pairs, c.name, hvbench::AtLeast(0.8));
+}
+
+// Writes the audio to a float WAV file, as sox writes its own.
+bool WriteOurs(const hbe::AudioSourceSequence& audio)
+{
+    hbe::AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+    const bool written = hbe::WriteAudioFile(gOurWav, audio, 0, -1, settings);
+    if (!written)
+        std::fprintf(stderr, "cannot write %s\n", gOurWav.c_str());
+    return written;
+}
+
 // ---- the operations --------------------------------------------------------------------------
 
 boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, read in place
 hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
 
-// Runs the operation from the queue to its end and keeps its output.
+// Runs the operation from the queue to its end, keeps its output and writes it to a file.
 bool RunOperation(const boost::intrusive_ptr<hbe::AsyncSequenceRenderOperation>& op)
 {
     gRendered.clear();
     if (!hvbench::RunQueued(op))
         return false;
     op->GetAudioData(gRendered);
-    return true;
+    const auto sequence = hbe::AudioSourceSequence::Create(u"rendered", gRendered, pliox::kAudioSampleType_32BitFloat);
+    return sequence && WriteOurs(*sequence);
 }
 
 hbe::AudioSourceChannelGroup AllChannels()
@@ -214,7 +301,7 @@ bool ApplyToDocument(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>&
     const bool posted = PumpUntil([&] {
         return undoer->GetCurSerialNumber() != serial || (hbe::AsyncQueueManager::IsIdle() && !gDocument->IsBusy());
     });
-    return posted && undoer->GetCurSerialNumber() != serial;
+    return posted && undoer->GetCurSerialNumber() != serial && WriteOurs(DocumentAudio());
 }
 
 // Every 997th sample of each channel of the document's audio is the source's times the gain. The
@@ -268,11 +355,16 @@ void RunPair(hvbench::SoxCase& c, bool oursFirst)
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
     gFolder = hvbench::StartBesideSox(argc, argv, "hv-effects-bench", gSeconds, gPairs);
     if (gFolder.empty())
         return 2;
+    std::printf("on CPUs %s\n", cpus.c_str());
     gWav = (gFolder / "in.wav").string();
     gOutWav = (gFolder / "out.wav").string();
+    gOurWav = (gFolder / "ours.wav").string();
     zvcore::threads::RegisterMainThread();
     Generate();
     if (!hvbench::WriteFloatWav(gWav, gSource, kRate, gFrames)) {
@@ -290,22 +382,30 @@ int main(int argc, char** argv)
         return 2;
     }
     const float gain = float(std::pow(10.0, 6.0 / 20.0));
-    gCases.push_back({"amplify_6db", [amplify] { return RenderOffline(*amplify); }, {"-V1", gWav, gOutWav, "gain", "6"}, [gain] {
-                          if (gOutputLength != gFrames)
-                              return false;
-                          for (int c = 0; c < kChannels; ++c)
-                              for (int64_t i = 0; i < gFrames; i += 997)
-                                  if (gOutput[size_t(c)][size_t(i)] != gSource[size_t(c)][size_t(i)] * gain)
-                                      return false;
-                          return true;
-                      }});
-    gCases.push_back({"stretch_x2", [stretch] { return RenderOffline(*stretch); }, {"-V1", gWav, gOutWav, "speed", "0.5"}, [] {
-                          // Twice as long, and the 220 Hz tone of 0.2 on the left is at 110 Hz.
-                          if (gOutputLength != 2 * gFrames)
-                              return false;
-                          const int64_t n = std::min<int64_t>(kRate, gOutputLength / 2);
-                          return std::abs(ToneAmplitude(gOutput[0], 110.0, n) - 0.2) < 0.01;
-                      }});
+    static const FilterCase filters[] = {
+        {"amplify_6db_vs_plain_loop", [amplify] { return RenderOffline(*amplify); }, [gain] { return PlainAmplify(gain); },
+         [gain] {
+             if (gOutputLength != gFrames)
+                 return false;
+             for (int c = 0; c < kChannels; ++c)
+                 for (int64_t i = 0; i < gFrames; i += 997)
+                     if (gOutput[size_t(c)][size_t(i)] != gSource[size_t(c)][size_t(i)] * gain)
+                         return false;
+             return true;
+         }},
+        {"stretch_x2_vs_libsoxr", [stretch] { return RenderOffline(*stretch); }, PlainStretch, [] {
+             // Twice as long, and the 220 Hz tone of 0.2 on the left is at 110 Hz.
+             if (std::llabs(gOutputLength - 2 * gFrames) > 1)
+                 return false;
+             const int64_t n = std::min<int64_t>(kRate, gOutputLength / 2);
+             return std::abs(ToneAmplitude(gOutput[0], 110.0, n) - 0.2) < 0.01;
+         }},
+    };
+    for (const FilterCase& c : filters)
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { FilterVsPlain(state, c); })
+            ->Iterations(gPairs)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
 
     // The operations, over the WAV file read in place.
     gSequence = hvbench::OpenFileSequence(gWav);
@@ -319,20 +419,20 @@ int main(int argc, char** argv)
                           return RunOperation(new hbe::AudioFilterRenderOperation(
                               amplify, u"Applying Amplify...", u"Apply Amplify", gSequence, AllChannels(), 0, gFrames));
                       },
-                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
+                      {"-D", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
     gCases.push_back({"stretch_x2_operation",
                       [stretch] {
                           return RunOperation(new hbe::AudioOfflineProcessRenderOperation(
                               stretch, u"Applying Stretch...", u"Apply Stretch", gSequence, AllChannels(), 0, gFrames,
                               false, boost::function<bool()>()));
                       },
-                      {"-V1", gWav, gOutWav, "speed", "0.5"}, RenderedIsStretched});
+                      {"-D", "-V1", gWav, gOutWav, "speed", "0.5"}, RenderedIsStretched});
     gCases.push_back({"rack_amplify_6db_operation",
                       [] {
                           return RunOperation(new hbe::AudioEffectsRackRenderOperation(
                               u"Applying Effects Rack...", u"Apply Effects Rack", gSequence, AllChannels(), 0, gFrames));
                       },
-                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
+                      {"-D", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return RenderedIsAmplified(gain); }});
 
     // The document, over the same file.
     constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
@@ -343,9 +443,9 @@ int main(int argc, char** argv)
         return 2;
     }
     gCases.push_back({"amplify_6db_document", [amplify] { return ApplyToDocument(amplify); },
-                      {"-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }});
+                      {"-D", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }});
     gCases.push_back({"stretch_x2_document", [stretch] { return ApplyToDocument(stretch); },
-                      {"-V1", gWav, gOutWav, "speed", "0.5"}, DocumentIsStretched});
+                      {"-D", "-V1", gWav, gOutWav, "speed", "0.5"}, DocumentIsStretched});
 
     // One benchmark per case; each iteration is one pair, the order alternating from pair to pair.
     for (hvbench::SoxCase& c : gCases)

@@ -9,14 +9,16 @@
 // median time over the minute's.
 //
 // Rack over the hour: the hour's effects rack holds one slot, Amplify +6 dB, and the rack preview
-// covers the whole file ("IsProcessSelectionOnly" off). A turn builds the rack preview and pumps
-// until its completion; it alternates with "sox in.wav out.wav gain 6" on the same file (sox runs
-// from a helper process forked before the documents are opened). Goal: sox time / ours at or above
-// 0.8. After each of our turns the preview is checked, untimed, against the main audio times the
-// gain at every 997th sample.
+// covers the whole file ("IsProcessSelectionOnly" off). A turn builds the rack preview, pumps
+// until its completion and writes the preview's audio to a float WAV file; it alternates with
+// "sox -D in.wav out.wav gain 6" on the same file (sox runs from a helper process forked before
+// the documents are opened). Goal: sox time / ours at or above 0.8. After each of our turns the
+// preview is checked, untimed, against the main audio times the gain at every 997th sample.
+// The whole program, sox included, is kept to one CPU (--cpus=LIST for others): the back end's
+// pools take as many threads as the process has CPUs, and sox is single-threaded.
 //
-// Arguments: --tiny (a smoke run over 6- and 1-second files, one pair), then Google Benchmark's own.
-// Prints the peak memory.
+// Arguments: --tiny (a smoke run over 6- and 1-second files, one pair), --cpus=LIST, then Google
+// Benchmark's own. Prints the peak memory.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): preview_build_60min_vs_1min,
 // preview_rack_amplify_6db_60min_vs_sox.
@@ -49,6 +51,7 @@
 #include "common/OpenWaveDocument.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/PreRenderState.h"
@@ -64,7 +67,7 @@ constexpr int64_t kChunk = 65536;
 constexpr std::chrono::seconds kLimit = std::chrono::hours(2);
 
 hvbench::DocumentBenchRun gRun;
-std::string gOutWav;
+std::string gOutWav, gOurWav;
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> gAmplify;
 float gGain = 0;
 
@@ -140,9 +143,19 @@ void BuildAndCompletion(benchmark::State& state)
 
 // --- a one-slot rack over the hour, beside sox
 
+// The preview's audio written to a float WAV file, as sox writes its own: the rack preview may
+// leave the samples to be made as they are read, so ours reads them all, as sox does.
+bool WritePreview(const Side& side)
+{
+    const auto preview = side.document->GetWaveAsset()->GetAudioSourceSequence(true);
+    hbe::AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+    return preview && hbe::WriteAudioFile(gOurWav, *preview, 0, -1, settings);
+}
+
 void RackOverTheHour(benchmark::State& state)
 {
-    const std::vector<std::string> sox = {"-V1", gHour.path, gOutWav, "gain", "6"};
+    const std::vector<std::string> sox = {"-D", "-V1", gHour.path, gOutWav, "gain", "6"};
     gHour.document->GetWaveAsset()->GetEffectsRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(gAmplify->Clone())});
     gHour.document->SetTimeSelection(gSelectionLeft, gSelectionLength, app::kCTISync_Always, true);
     bool ok = true;
@@ -150,9 +163,10 @@ void RackOverTheHour(benchmark::State& state)
     for (auto _ : state) {
         pairs.Run(
             [&] { hvbench::RunSox(sox); },
-            [&] { ok = Build(gHour, nullptr) && ok; });
+            [&] { ok = Build(gHour, nullptr) && WritePreview(gHour) && ok; });
         ok = ok && PreviewIsAmplified(gHour, 0, gHour.frames);
         std::filesystem::remove(gOutWav);
+        std::filesystem::remove(gOurWav);
     }
     if (!ok) {
         state.SkipWithError("the rack preview was not built, or is not the rack's over the whole file");
@@ -165,7 +179,11 @@ void RackOverTheHour(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
     hvbench::Init(&argc, argv);
+    std::printf("on CPUs %s\n", cpus.c_str());
     hvbench::Expect("preview_build_60min_vs_1min", hvbench::AtMost(2.0));
     hvbench::Expect("preview_rack_amplify_6db_60min_vs_sox", hvbench::AtLeast(0.8));
     if (!hvbench::StartToolRunner()) {
@@ -183,6 +201,7 @@ int main(int argc, char** argv)
         return 2;
     }
     gOutWav = gRun.File("out.wav");
+    gOurWav = gRun.File("ours.wav");
     constexpr auto kSettings = app::ApplicationSettings::ApplicationSettingsFile;
     app::ApplicationSettings::Get().SetValue<bool>(app::kSection_RootPrefsPanelsEffectsRack, u"IsProcessSelectionOnly",
                                                    false, nullptr, kSettings);

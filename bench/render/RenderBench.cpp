@@ -1,25 +1,30 @@
-// Rendering a generated one-hour 48 kHz stereo float source, beside sox on the same audio written
-// to a WAV file, the two sides alternated (ours, sox, ours, sox ...), at two levels:
-// - the kernels: normalize (peak pass, then scale, channels linked, to full scale) beside
-//   "sox --norm", and 48 kHz to 44.1 kHz at quality 100 beside "sox ... rate -v 44100": pieces of
-//   (channel, range) on a pool of one thread per core, reading and writing plain float buffers in
-//   memory, while sox reads the WAV file and writes nothing (null output);
+// Rendering a generated one-hour 48 kHz stereo float source, at two levels, each beside the
+// reference that does the same work, the two sides alternated:
+// - the kernels, on plain float buffers in memory: normalize (peak pass, then scale, channels
+//   linked, to full scale) beside the plain two-pass loop a user would write, and 48 kHz to
+//   44.1 kHz at quality 100 beside the plain libsoxr loop at the same recipe (very high quality),
+//   channel after channel; goal plain / ours at least 0.9;
 // - the back end's operations: hbe::NormalizeRenderOperation and
 //   hbe::ConvertSampleTypeRenderOperation run from the queue over a sequence read in place from the
-//   WAV file, writing their output into a temporary file of the run's folder, beside sox reading
-//   the same WAV file and writing its output WAV file next to it.
-// Goal per case: the median of the pair ratios sox time / ours at or above 1.0 (time on the wall;
-// the CPU time of both is printed beside it, ours on every core). Peak memory: the extra resident
-// memory of our run (the source and output buffers of the kernels, held throughout, are reported
-// apart; an operation's figure includes the back end's block cache, bounded to 512 MiB, which its
-// reads of the file fill) and sox's peak resident memory.
+//   WAV file, their output then written to a float WAV file (hbe::WriteAudioFile), beside sox
+//   reading the same WAV file and writing its float output WAV file next to it ("sox -D --norm"
+//   and "sox -D ... rate -v 44100"); goal sox / ours at least 1.0.
+// The whole program, sox included, is kept to one CPU (--cpus=LIST for others): our pieces run on
+// as many threads as the process has CPUs, and the references are single-threaded. Time on the
+// wall; the CPU time of both is printed beside it. Peak memory: the extra resident memory of our
+// run (the source and output buffers of the kernels, held throughout, are reported apart; an
+// operation's figure includes the back end's block cache, bounded to 512 MiB, which its reads of
+// the file fill) and sox's peak resident memory.
 //
-// Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
+// Options: --seconds=N (length of the source), --pairs=N, --cpus=LIST; --tiny: two seconds, one
+// pair, a smoke run.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): normalize, resample_48k_to_44k1_q100,
-// normalize_operation, resample_operation_48k_to_44k1_q100.
+// Ends with one RESULT line per goal (hvbench::Finish): normalize_vs_plain_loop,
+// resample_48k_to_44k1_q100_vs_libsoxr, normalize_operation, resample_operation_48k_to_44k1_q100.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +44,7 @@
 #include "common/RunFolder.h"
 #include "common/SourceAudio.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
 #include "hbe/NormalizeRenderOperation.h"
@@ -82,10 +88,13 @@ void Generate()
 
 // ---- running work ---------------------------------------------------------------------------
 
-// Runs piece(0 .. count - 1) on one thread per core, the way the back end's compute pool does.
+// Runs piece(0 .. count - 1) on one thread per CPU the process may use, the way the back end's
+// compute pool does.
 void RunPieces(size_t count, const std::function<void(size_t)>& piece)
 {
-    const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const size_t threads = ::sched_getaffinity(0, sizeof set, &set) == 0 ? size_t(std::max(1, CPU_COUNT(&set))) : 1;
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (size_t t = 0; t < std::min(threads, count); ++t)
@@ -158,11 +167,96 @@ void OurResample()
     });
 }
 
+// ---- the plain loops ------------------------------------------------------------------------
+
+void PlainNormalize()
+{
+    float peak = 0;
+    for (const std::vector<float>& channel : gSource)
+        for (int64_t i = 0; i < gFrames; ++i)
+            peak = std::max(peak, std::abs(channel[size_t(i)]));
+    const float gain = peak > 0 ? 1.0f / peak : 1.0f;
+    for (size_t c = 0; c < gSource.size(); ++c)
+        for (int64_t i = 0; i < gFrames; ++i)
+            gOutput[c][size_t(i)] = gSource[c][size_t(i)] * gain;
+}
+
+bool PlainResample()
+{
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    for (size_t c = 0; c < gSource.size(); ++c) {
+        soxr_error_t error = nullptr;
+        soxr_t soxr = soxr_create(kRate, kTargetRate, 1, &error, &io, &quality, &runtime);
+        if (error || !soxr)
+            return false;
+        float* out = gOutput[c].data();
+        const size_t room = gOutput[c].size();
+        size_t made = 0;
+        for (int64_t at = 0; at < gFrames && !error; at += int64_t(kChunk)) {
+            size_t used = 0, done = 0;
+            error = soxr_process(soxr, gSource[c].data() + at, size_t(std::min<int64_t>(int64_t(kChunk), gFrames - at)),
+                                 &used, out + made, room - made, &done);
+            made += done;
+        }
+        for (size_t done = 1; done > 0 && !error && made < room;) {
+            error = soxr_process(soxr, nullptr, 0, nullptr, out + made, room - made, &done);
+            made += done;
+        }
+        soxr_delete(soxr);
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+bool CheckNormalized()
+{
+    float peak = 0;
+    for (int c = 0; c < kChannels; ++c)
+        for (int64_t i = 0; i < gFrames; ++i)
+            peak = std::max(peak, std::abs(gOutput[size_t(c)][size_t(i)]));
+    return std::abs(peak - 1.0f) < 1e-6f;
+}
+
+bool CheckResampled()
+{
+    // A 220 Hz tone of 0.3 is in the left channel: look for it at the new rate.
+    const int64_t n = std::min<int64_t>(kTargetRate, dsp::GetResampledLength(gFrames, kRate, kTargetRate) / 2);
+    return std::abs(hvbench::ToneAmplitude(gOutput[0].data(), 220.0, n, kTargetRate) - 0.3) < 0.01;
+}
+
+struct KernelCase {
+    const char* name;
+    void (*ours)();
+    std::function<bool()> plain;
+    bool (*check)();
+};
+
+void KernelVsPlain(benchmark::State& state, const KernelCase& c)
+{
+    hvbench::Alternation pairs;
+    bool correct = true;
+    for (auto _ : state) {
+        bool plainOk = true;
+        pairs.Run([&] { plainOk = c.plain(); }, [&] { c.ours(); });
+        // Both sides write the same buffers, so the check sees the side that ran last: ours in the
+        // first pair and every other one after it.
+        correct = correct && plainOk && c.check();
+    }
+    if (!correct) {
+        state.SkipWithError("an output is wrong");
+        return;
+    }
+    hvbench::Judge(state, pairs, c.name, hvbench::AtLeast(0.9));
+}
+
 // ---- the operations -------------------------------------------------------------------------
 
 boost::intrusive_ptr<hbe::AudioSourceSequence> gSequence; // over the WAV file, read in place
 hbe::AudioSelection gRendered;                            // the last operation's output, checked then dropped
-std::string gSoxOutput;
+std::string gSoxOutput, gOurOutput;
 
 // Runs the operation from the queue to its end; an operation that does not complete ends the
 // benchmark.
@@ -170,6 +264,19 @@ void RunOperation(const hbe::AsyncOperationPtr& op)
 {
     if (!hvbench::RunQueued(op))
         std::exit(2);
+}
+
+// Writes the operation's output to a float WAV file, as sox writes its own; a failed write ends
+// the benchmark.
+void WriteRendered()
+{
+    const auto sequence = hbe::AudioSourceSequence::Create(u"rendered", gRendered, pliox::kAudioSampleType_32BitFloat);
+    hbe::AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+    if (!sequence || !hbe::WriteAudioFile(gOurOutput, *sequence, 0, -1, settings)) {
+        std::fprintf(stderr, "cannot write the rendered audio to %s\n", gOurOutput.c_str());
+        std::exit(2);
+    }
 }
 
 void OperationNormalize()
@@ -180,6 +287,7 @@ void OperationNormalize()
         0, gSequence->GetDuration(), true, 100.0, false, 0.0, true, false));
     RunOperation(op);
     op->GetAudioData(gRendered);
+    WriteRendered();
 }
 
 void OperationResample()
@@ -193,6 +301,7 @@ void OperationResample()
         u"Convert Sample Type", u"Converting Sample Type...", u"Convert Sample Type", gSequence, p, false, nullptr));
     RunOperation(op);
     op->GetAudioData(gRendered);
+    WriteRendered();
 }
 
 // Reads a rendered channel in chunks.
@@ -222,6 +331,7 @@ bool CheckOperationNormalize()
         });
     }
     gRendered.clear(); // the temporary file goes with its last block
+    std::filesystem::remove(gOurOutput);
     return std::abs(peak - 1.0f) < 1e-6f;
 }
 
@@ -235,6 +345,7 @@ bool CheckOperationResample()
     std::vector<float> x(static_cast<size_t>(n));
     gRendered.at(0).ReadSamples(0, n, x.data());
     gRendered.clear();
+    std::filesystem::remove(gOurOutput);
     return std::abs(hvbench::ToneAmplitude(x.data(), 220.0, n, kTargetRate) - 0.3) < 0.01;
 }
 
@@ -244,11 +355,16 @@ std::vector<hvbench::SoxCase> gCases;
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
     gFolder = hvbench::StartBesideSox(argc, argv, "hv-render-bench", gSeconds, gPairs);
     if (gFolder.empty())
         return 2;
+    std::printf("on CPUs %s\n", cpus.c_str());
     gWav = (gFolder / "source.wav").string();
     gSoxOutput = (gFolder / "sox-output.wav").string();
+    gOurOutput = (gFolder / "our-output.wav").string();
     zvcore::threads::RegisterMainThread();
     Generate();
     if (!hvbench::WriteFloatWav(gWav, gSource, kRate, gFrames)) {
@@ -257,28 +373,25 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    gCases.push_back({"normalize", Done(OurNormalize), {"-V1", "--norm", gWav, "-n"}, [] {
-                          float peak = 0;
-                          for (int c = 0; c < kChannels; ++c)
-                              for (int64_t i = 0; i < gFrames; ++i)
-                                  peak = std::max(peak, std::abs(gOutput[size_t(c)][size_t(i)]));
-                          return std::abs(peak - 1.0f) < 1e-6f;
-                      }});
-    gCases.push_back({"resample_48k_to_44k1_q100", Done(OurResample), {"-V1", gWav, "-n", "rate", "-v", "44100"}, [] {
-                          // A 220 Hz tone of 0.3 is in the left channel: look for it at the new rate.
-                          const int64_t n = std::min<int64_t>(kTargetRate, dsp::GetResampledLength(gFrames, kRate, kTargetRate) / 2);
-                          return std::abs(hvbench::ToneAmplitude(gOutput[0].data(), 220.0, n, kTargetRate) - 0.3) < 0.01;
-                      }});
+    static const KernelCase kernels[] = {
+        {"normalize_vs_plain_loop", OurNormalize, [] { PlainNormalize(); return true; }, CheckNormalized},
+        {"resample_48k_to_44k1_q100_vs_libsoxr", OurResample, PlainResample, CheckResampled},
+    };
+    for (const KernelCase& c : kernels)
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { KernelVsPlain(state, c); })
+            ->Iterations(gPairs)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
 
     gSequence = hvbench::OpenFileSequence(gWav);
     if (!gSequence) {
         std::filesystem::remove_all(gFolder);
         return 2;
     }
-    gCases.push_back({"normalize_operation", Done(OperationNormalize), {"-V1", "--norm", gWav, gSoxOutput},
+    gCases.push_back({"normalize_operation", Done(OperationNormalize), {"-D", "-V1", "--norm", gWav, gSoxOutput},
                       CheckOperationNormalize});
     gCases.push_back({"resample_operation_48k_to_44k1_q100", Done(OperationResample),
-                      {"-V1", gWav, gSoxOutput, "rate", "-v", "44100"}, CheckOperationResample});
+                      {"-D", "-V1", gWav, gSoxOutput, "rate", "-v", "44100"}, CheckOperationResample});
 
     // Registered in the order they run: for every pair, ours then sox.
     for (hvbench::SoxCase& c : gCases)

@@ -5,7 +5,9 @@
 // reference is the loop a user would write, sf_readf_float over the file computing the same
 // minima and maxima. Each turn opens the file afresh (no peaks kept from the last turn, no peak
 // file), the sides alternate, and the first turn checks both found the same peaks. Goal: plain /
-// ours at least 0.9.
+// ours at least 0.9. The plain loop works a block at a time in a loop the compiler makes vector code
+// of; both sides are kept to the same one CPU (--cpus=LIST to choose others), so the scan's
+// workers get what the single-threaded loop gets.
 //
 // Recovery flush: a sequence over an hour and one over a minute get the same 1,000 edits (moves of
 // pieces, removals, and new audio written over it), then each turn clears the recovery list, has
@@ -63,42 +65,50 @@ PeakValues PlainPeaks(const std::string& path, int64_t blockSize)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
+    if (!file || info.channels != kChannels) {
+        if (file)
+            sf_close(file);
         return {};
-    const int channels = info.channels;
+    }
     PeakValues peaks;
-    peaks.reserve(size_t((info.frames + blockSize - 1) / blockSize * channels * 2));
-    std::vector<float> buffer(static_cast<size_t>(blockSize * 256 * channels));
-    int64_t inBlock = 0;
-    std::vector<float> lo(static_cast<size_t>(channels)), hi(static_cast<size_t>(channels));
+    peaks.reserve(size_t((info.frames + blockSize - 1) / blockSize * kChannels * 2));
+    // Whole blocks at a time, so that the loop over a block's samples is a tight one the compiler
+    // makes vector code of: lanes of frames, each lane's minimum and maximum, folded per channel.
+    constexpr int kLanes = 8 * kChannels;
+    std::vector<float> buffer(static_cast<size_t>(blockSize * 256 * kChannels));
     for (;;) {
         const sf_count_t n = sf_readf_float(file, buffer.data(), blockSize * 256);
         if (n <= 0)
             break;
-        for (sf_count_t i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) {
-                const float v = buffer[size_t(i * channels + c)];
-                if (inBlock == 0) {
-                    lo[size_t(c)] = hi[size_t(c)] = v;
-                } else {
-                    lo[size_t(c)] = std::min(lo[size_t(c)], v);
-                    hi[size_t(c)] = std::max(hi[size_t(c)], v);
+        for (sf_count_t first = 0; first < n; first += blockSize) {
+            const int64_t frames = std::min<int64_t>(blockSize, n - first);
+            const float* p = buffer.data() + size_t(first * kChannels);
+            float lo[kLanes], hi[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+                lo[l] = hi[l] = p[l % kChannels];
+            const int64_t samples = frames * kChannels, whole = samples / kLanes * kLanes;
+            for (int64_t i = 0; i < whole; i += kLanes)
+                for (int l = 0; l < kLanes; ++l) {
+                    const float v = p[i + l];
+                    lo[l] = v < lo[l] ? v : lo[l];
+                    hi[l] = v > hi[l] ? v : hi[l];
                 }
+            for (int64_t i = whole; i < samples; ++i) {
+                const int l = int(i % kChannels);
+                lo[l] = std::min(lo[l], p[i]);
+                hi[l] = std::max(hi[l], p[i]);
             }
-            if (++inBlock == blockSize) {
-                for (int c = 0; c < channels; ++c) {
-                    peaks.push_back(lo[size_t(c)]);
-                    peaks.push_back(hi[size_t(c)]);
+            for (int c = 0; c < kChannels; ++c) {
+                float a = lo[c], b = hi[c];
+                for (int l = c; l < kLanes; l += kChannels) {
+                    a = std::min(a, lo[l]);
+                    b = std::max(b, hi[l]);
                 }
-                inBlock = 0;
+                peaks.push_back(a);
+                peaks.push_back(b);
             }
         }
     }
-    if (inBlock > 0)
-        for (int c = 0; c < channels; ++c) {
-            peaks.push_back(lo[size_t(c)]);
-            peaks.push_back(hi[size_t(c)]);
-        }
     sf_close(file);
     return peaks;
 }
@@ -218,7 +228,13 @@ void RecoveryFlush(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // The plain loop runs on one thread: the scan gets the same one CPU (its workers are as many as
+    // the CPUs the process may use).
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
     hvbench::Init(&argc, argv);
+    std::printf("on CPUs %s\n", cpus.c_str());
     hvbench::Expect("peaks_hour_plain_vs_ours", hvbench::AtLeast(0.9));
     hvbench::Expect("recovery_flush_hour_vs_minute", hvbench::AtMost(1.5));
     gHourFrames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);

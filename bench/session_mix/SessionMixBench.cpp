@@ -2,16 +2,18 @@
 // 48 kHz stereo float WAV files at -24 dBFS:
 // - speed: eight tracks, one clip each at unity and centre, mixed to a float WAV file by
 //   hbe::BounceToTrackOperation (the master's output, from clips read in place from the files),
-//   beside "sox -m -v 1 a.wav ... -v 1 h.wav -e floating-point -b 32 out.wav", the two sides
+//   beside "sox -D -m -v 1 a.wav ... -v 1 h.wav -e floating-point -b 32 out.wav", the two sides
 //   alternated (ours, sox, sox, ours, ...). Our file is compared with sox's after each turn,
 //   untimed: every sample within 1e-6. Goal: the median of the pair ratios sox time / ours at or
 //   above 2.0 (wall time; CPU time of both printed beside it).
 // - memory: 32 tracks (four over each of the eight files) mixed over one minute and over ten;
 //   the peak resident memory of a process that does only that (this program again), ten minutes
 //   over one. Goal: at most 1.25, the mix streaming whatever its length.
+// The whole program, sox and the memory runs included, is kept to one CPU (--cpus=LIST for
+// others): the back end's pools take as many threads as the process has CPUs, and sox mixes on one.
 //
-// Options: --seconds=N (length of the files and of the long memory case), --pairs=N; --tiny: two
-// seconds, one pair, a smoke run.
+// Options: --seconds=N (length of the files and of the long memory case), --pairs=N, --cpus=LIST;
+// --tiny: two seconds, one pair, a smoke run.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): session_mix, session_mix_memory.
 
@@ -125,6 +127,10 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--memory-child")
         return MemoryChild(argv[2], std::atoll(argv[3]));
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
+    std::printf("on CPUs %s\n", cpus.c_str());
     const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-session-mix-bench", gSeconds, gPairs);
     if (folder.empty())
         return 2;
@@ -151,7 +157,7 @@ int main(int argc, char** argv)
         }
     }
     const std::string ours = (folder / "ours.wav").string(), theirs = (folder / "sox.wav").string();
-    std::vector<std::string> soxArguments = {"-V1", "-m"};
+    std::vector<std::string> soxArguments = {"-D", "-V1", "-m"};
     for (const std::string& file : files) {
         soxArguments.insert(soxArguments.end(), {"-v", "1", file});
     }

@@ -12,7 +12,10 @@
 // block cache, bounded to 512 MiB, which the reads of the file fill; the vocoder's own buffers are
 // a few chunks) and sox's peak resident memory.
 //
-// Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke run.
+// The whole program, sox included, is kept to one CPU (--cpus=LIST for others): the back end's
+// pools take as many threads as the process has CPUs, and sox is single-threaded.
+//
+// Options: --seconds=N (length of the source), --pairs=N, --cpus=LIST; --tiny: two seconds, one pair, a smoke run.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): stretch.
 
@@ -84,6 +87,10 @@ bool IsStretched()
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
+    std::printf("on CPUs %s\n", cpus.c_str());
     const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-stretch-bench", gSeconds, gPairs);
     if (folder.empty())
         return 2;
@@ -115,7 +122,7 @@ int main(int argc, char** argv)
         return 2;
     }
     hvbench::SoxCase stretchCase{"stretch", [stretch] { return Stretch(stretch); },
-                                 {"-V1", wav, outWav, "tempo", "0.8"}, IsStretched};
+                                 {"-D", "-V1", wav, outWav, "tempo", "0.8"}, IsStretched};
 
     benchmark::RegisterBenchmark("stretch", [&stretchCase](benchmark::State& state) {
         for (auto _ : state) {

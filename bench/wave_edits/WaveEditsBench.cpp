@@ -2,17 +2,20 @@
 //
 // Invert: a 60-minute 48 kHz stereo float WAV is open as a document, read in place. A turn of ours
 // selects the whole file and runs Invert through the command until its history entry is posted
-// (the render reads the file and writes the inverted audio to the run's temporary files); the
-// peaks of the new audio are scanned and the entry is undone between turns. The reference turn is "sox in.wav out.wav vol -1" over the same file, run
-// from a helper process forked before the documents were opened. Goal: sox's time over ours at
-// least 1.0.
+// (the inverted audio is made from the file as it is read), then writes the document's audio to a
+// float WAV file, as sox writes its own; the peaks of the new audio are scanned and the entry is
+// undone between turns, untimed. The reference turn is "sox -D in.wav out.wav vol -1" over the
+// same file, run from a helper process forked before the documents were opened. Goal: sox's time
+// over ours at least 1.0. The whole program, sox included, is kept to one CPU (--cpus=LIST for
+// others): the back end's pools take as many threads as the process has CPUs, and sox is
+// single-threaded.
 //
 // Cut, undo, redo: 10 seconds in the middle of the hour and of a 1-minute document are cut to the
 // audio clipboard, undone and done again; the cut is undone between turns. Cutting costs block
 // references, not samples, so the hour's median time is at most twice the minute's.
 //
-// Arguments: --tiny (a smoke run over 6- and 1-second files), then Google Benchmark's own. Prints
-// the peak memory.
+// Arguments: --tiny (a smoke run over 6- and 1-second files), --cpus=LIST, then Google
+// Benchmark's own. Prints the peak memory.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): wave_edits_invert_60min_sox_vs_ours,
 // wave_edits_cut_undo_redo_60min_vs_1min.
@@ -37,6 +40,7 @@
 #include "common/OpenWaveDocument.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/PreRenderState.h"
@@ -77,28 +81,39 @@ float FirstSample(const Side& side)
     return value;
 }
 
+// The document's audio written to a float WAV file, as sox writes its own: the inversion may leave
+// the samples to be made as they are read.
+bool WriteAudio(const Side& side, const std::string& path)
+{
+    hbe::AudioFileWriteSettings settings;
+    settings.sampleType = pliox::kAudioSampleType_32BitFloat;
+    return hbe::WriteAudioFile(path, *side.sequence, 0, -1, settings);
+}
+
 void InvertBesideSox(benchmark::State& state)
 {
-    const std::string output = gRun.File("sox-inverted.wav");
+    const std::string output = gRun.File("sox-inverted.wav"), ours = gRun.File("inverted.wav");
     const float before = FirstSample(gHour);
-    bool inverted = true, soxRan = true;
+    bool inverted = true, soxRan = true, written = true;
     hvbench::Alternation pairs;
     for (auto _ : state) {
         pairs.Run(
-            [&] { soxRan = hvbench::RunTool({"sox", gHour.path, output, "vol", "-1"}).ok && soxRan; },
+            [&] { soxRan = hvbench::RunTool({"sox", "-D", gHour.path, output, "vol", "-1"}).ok && soxRan; },
             [&] {
                 gHour.document->RemoveTimeSelection(false);
                 gHour.document->Invert();
                 Posted(gHour);
+                written = WriteAudio(gHour, ours) && written;
             });
         Settled(gHour);
         inverted = inverted && FirstSample(gHour) == -before;
         gHour.document->GetUndoer()->Undo();
         Settled(gHour);
         std::filesystem::remove(output);
+        std::filesystem::remove(ours);
     }
-    if (!soxRan) {
-        state.SkipWithError("sox failed or is not installed");
+    if (!soxRan || !written) {
+        state.SkipWithError(written ? "sox failed or is not installed" : "the inverted audio was not written");
         return;
     }
     if (!inverted || before == 0.0f || FirstSample(gHour) != before) {
@@ -146,6 +161,10 @@ void CutHourBesideMinute(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 1;
+    std::printf("on CPUs %s\n", cpus.c_str());
     // The helper that runs sox starts before the documents hold any memory.
     if (!hvbench::StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");

@@ -3,9 +3,11 @@
 // Converting paste: the clipboard holds ten minutes of 44.1 kHz 16-bit stereo read in place from
 // clip.wav; a turn pastes it into the middle of an hour of 48 kHz audio: the conversion to the
 // document's rate runs as the paste's job, then the history entry is built and executed. The
-// reference is sox converting the same file, "sox clip.wav -r 48000 out.wav". The two alternate
-// (ours, sox, sox, ours, ...); the judged figure is the median of sox's time over ours per pair,
-// at least 0.8. The paste is undone between turns.
+// reference is sox converting the same file into float, as the document holds it, without
+// dither: "sox -D clip.wav -r 48000 -e floating-point -b 32 out.wav". The two alternate (ours,
+// sox, sox, ours, ...); the judged figure is the median of sox's time over ours per pair, at least
+// 0.8. The paste is undone between turns. The whole program is kept to one CPU (--cpus=LIST for
+// others), so that the conversion's workers get what single-threaded sox gets.
 //
 // Plain paste: ten seconds at the document's rate pasted into the middle of an hour and of a
 // minute, alternated; no conversion, so the paste completes within the call. The hour's median
@@ -113,7 +115,7 @@ void ConvertingPaste(benchmark::State& state)
             gCorrect = gCorrect && pasted && std::llabs(grown - converted) <= 1;
             gCorrect = Undo(gHour) && gCorrect;
         };
-        const auto sox = [] { gSox.push_back(hvbench::RunSox({"-V1", gClipFile.path, "-r", "48000", gOutPath})); };
+        const auto sox = [] { gSox.push_back(hvbench::RunSox({"-D", "-V1", gClipFile.path, "-r", "48000", "-e", "floating-point", "-b", "32", gOutPath})); };
         if (gOurs.size() % 2 == 0) {
             ours();
             sox();
@@ -149,7 +151,11 @@ void PlainPaste(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    const std::string cpus = hvbench::PinToCpus(&argc, argv);
+    if (cpus.empty())
+        return 2;
     hvbench::Init(&argc, argv);
+    std::printf("on CPUs %s\n", cpus.c_str());
     if (!hvbench::StartToolRunner()) {
         std::fprintf(stderr, "cannot start the helper that runs sox\n");
         return 2;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include <sndfile.h>
@@ -323,4 +324,56 @@ TEST_F(Peaks, ThePitchWalkReportsAndStopsLikeAScan)
     Finish(seq);
     EXPECT_EQ(std::make_pair(started, finished), std::make_pair(2, 2));
     EXPECT_FALSE(AudioSourceSequence::CreateEmpty(u"e", seq->GetAudioFormat())->StartPitchProfileScanForTesting());
+}
+
+// Load reads the header and then the values straight into place; it must take and refuse exactly
+// what Read does, and Save, which writes a piece at a time, must write the bytes of Write.
+TEST_F(Peaks, APeakFileLoadsAndIsRefusedAsItsBytesAreReadAndSavesAsItIsWritten)
+{
+    pk::PeakFile file;
+    file.sourcePath = std::string(300, 'p');
+    file.identity = {1, 2, 3, 4};
+    file.channels = 2;
+    file.sampleRate = 48000;
+    file.blockSize = 256;
+    file.frames = 256 * 40000 + 17; // more blocks than Save writes at once
+    file.values.resize(size_t(file.GetBlockCount()) * 4);
+    for (size_t i = 0; i < file.values.size(); i += 2) {
+        file.values[i] = -float(i % 1000) / 1000;
+        file.values[i + 1] = float(i % 777) / 777;
+    }
+    const std::string path = (dir_ / "p.hvpk").string();
+    ASSERT_TRUE(file.Save(path));
+    const std::string bytes = file.Write();
+    ASSERT_EQ(hvtest::ReadFile(path), bytes);
+
+    const size_t header = bytes.size() - file.values.size() * 4;
+    std::string badPair = bytes;
+    const float above = 2.0f;
+    std::memcpy(badPair.data() + header + 8, &above, 4); // the second block's minimum
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"whole", bytes},
+        {"cut in the header", bytes.substr(0, header - 3)},
+        {"cut in the values", bytes.substr(0, bytes.size() - 4)},
+        {"a value too many", bytes + std::string(4, '\0')},
+        {"a minimum above its maximum", badPair},
+        {"only the magic", bytes.substr(0, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hvtest::WriteFile(path, c.bytes);
+        pk::PeakFile read, loaded;
+        std::string whyRead, whyLoaded;
+        const bool readOk = pk::PeakFile::Read(c.bytes, read, &whyRead);
+        EXPECT_EQ(pk::PeakFile::Load(path, loaded, &whyLoaded), readOk);
+        EXPECT_EQ(whyLoaded, whyRead);
+        if (readOk) {
+            EXPECT_EQ(loaded.values, file.values);
+            EXPECT_EQ(loaded.sourcePath, file.sourcePath);
+            EXPECT_EQ(loaded.frames, file.frames);
+        }
+    }
 }

@@ -95,17 +95,7 @@ void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, const
         TraceLine("The peak file of \"" + path + "\" is of another state of the file; it is not used.");
         return;
     }
-    const int64_t cells = saved.GetBlockCount();
-    for (int c = 0; c < saved.channels; ++c) {
-        std::vector<pk::Peak> peaks(static_cast<size_t>(cells));
-        std::vector<uint32_t> covered(static_cast<size_t>(cells));
-        for (int64_t k = 0; k < cells; ++k) {
-            const size_t at = size_t((k * saved.channels + c) * 2);
-            peaks[size_t(k)] = {saved.values[at], saved.values[at + 1]};
-            covered[size_t(k)] = uint32_t(std::min(saved.blockSize, saved.frames - k * saved.blockSize));
-        }
-        impl.peaks->Adopt(c, 0, peaks, covered);
-    }
+    impl.peaks->AdoptValues(saved.frames, saved.values);
 }
 
 void ScanChunk(const Chunk& chunk, detail::SequenceScan& scan)
@@ -452,25 +442,26 @@ bool AudioSourceSequence::SavePeakFile(const zvcore::UTF16String& path) const
         return false;
     auto& impl = detail::VirtualFileAccess::Of(*source);
     const int64_t frames = source->GetSampleCount();
-    std::vector<std::vector<pk::Peak>> all;
-    if (!impl.peaks->GetAll(frames, all))
+    const auto peaks = impl.peaks;
+    // Every cell must have its peaks before anything is written.
+    std::vector<std::pair<int64_t, int64_t>> missing;
+    if (frames > 0)
+        peaks->FindMissing(0, (frames - 1) / peaks->GetBlockSize(), frames, missing);
+    if (!missing.empty())
         return false;
     pk::PeakFile file;
     file.sourcePath = impl.reader->GetPath();
     file.identity = impl.reader->GetFileIdentity();
-    file.channels = impl.peaks->GetChannelCount();
+    file.channels = peaks->GetChannelCount();
     file.sampleRate = source->GetFormat().GetSampleRate();
     file.frames = frames;
-    file.blockSize = impl.peaks->GetBlockSize();
-    const int64_t cells = file.GetBlockCount();
-    file.values.reserve(size_t(cells * file.channels * 2));
-    for (int64_t k = 0; k < cells; ++k)
-        for (int c = 0; c < file.channels; ++c) {
-            file.values.push_back(all[size_t(c)][size_t(k)].min);
-            file.values.push_back(all[size_t(c)][size_t(k)].max);
-        }
+    file.blockSize = peaks->GetBlockSize();
+    const auto piece = [&peaks, frames](int64_t first, int64_t count, std::vector<float>& out) {
+        return peaks->GetValues(frames, first, count, out);
+    };
     std::string why;
-    if (!file.Save(path.empty() ? pk::PeakFile::GetDefaultPath(file.sourcePath) : zvcore::UTF16to8(path), &why)) {
+    if (!file.Save(path.empty() ? pk::PeakFile::GetDefaultPath(file.sourcePath) : zvcore::UTF16to8(path), piece,
+                   &why)) {
         TraceLine(why);
         return false;
     }

@@ -369,6 +369,7 @@ boost::intrusive_ptr<afs::VirtualAudioFile> VirtualFileAccess::MakeInPlace(const
     impl->frames = reader->GetDuration();
     impl->peaks = std::make_shared<pk::FilePeaks>(std::max(impl->format.GetChannelCount(), 1),
                                                   pk::GetBestBlockSize(impl->format.GetSampleRate()));
+    impl->peaks->Reserve(impl->frames);
     impl->reader = std::move(reader);
     return new afs::VirtualAudioFile(std::move(impl));
 }

@@ -171,6 +171,27 @@ void FilePeaks::Adopt(int channel, int64_t first, const std::vector<Peak>& peaks
     NoteComplete(first, first + int64_t(peaks.size()));
 }
 
+void FilePeaks::AdoptValues(int64_t frames, const std::vector<float>& values)
+{
+    const int64_t cells = frames > 0 ? (frames + blockSize_ - 1) / blockSize_ : 0;
+    if (cells == 0 || values.size() != size_t(cells * channels_ * 2))
+        return;
+    std::lock_guard lock(mutex_);
+    Ensure(cells);
+    for (int64_t k = 0; k < cells; ++k) {
+        const uint32_t covered = uint32_t(std::min(blockSize_, frames - k * blockSize_));
+        for (int c = 0; c < channels_; ++c) {
+            Cell& cell = cells_[size_t(k * channels_ + c)];
+            if (covered > cell.covered) {
+                const size_t at = size_t((k * channels_ + c) * 2);
+                cell.peak = {values[at], values[at + 1]};
+                cell.covered = covered;
+            }
+        }
+    }
+    NoteComplete(0, cells);
+}
+
 bool FilePeaks::Get(int channel, int64_t cell, int64_t end, Peak& peak) const
 {
     std::lock_guard lock(mutex_);
@@ -260,21 +281,34 @@ void FilePeaks::FindMissing(int64_t first, int64_t last, int64_t frames,
     }
 }
 
-bool FilePeaks::GetAll(int64_t frames, std::vector<std::vector<Peak>>& out) const
+bool FilePeaks::GetValues(int64_t frames, int64_t first, int64_t count, std::vector<float>& out) const
 {
-    const int64_t count = (frames + blockSize_ - 1) / blockSize_;
-    std::lock_guard lock(mutex_);
-    if (count * channels_ > int64_t(cells_.size()))
+    const int64_t cells = (frames + blockSize_ - 1) / blockSize_;
+    out.clear();
+    if (first < 0 || count < 0 || first > cells || count > cells - first)
         return false;
-    out.assign(size_t(channels_), std::vector<Peak>(size_t(count)));
-    for (int64_t k = 0; k < count; ++k)
+    std::lock_guard lock(mutex_);
+    if (cells * channels_ > int64_t(cells_.size()))
+        return false;
+    out.reserve(size_t(count * channels_ * 2));
+    for (int64_t k = first; k < first + count; ++k)
         for (int c = 0; c < channels_; ++c) {
             const Cell& cell = cells_[size_t(k * channels_ + c)];
             if (int64_t(cell.covered) != std::min(blockSize_, frames - k * blockSize_))
                 return false;
-            out[size_t(c)][size_t(k)] = cell.peak;
+            out.push_back(cell.peak.min);
+            out.push_back(cell.peak.max);
         }
     return true;
+}
+
+void FilePeaks::Reserve(int64_t frames)
+{
+    if (frames <= 0)
+        return;
+    const int64_t count = (frames + blockSize_ - 1) / blockSize_;
+    std::lock_guard lock(mutex_);
+    cells_.reserve(size_t(count * channels_));
 }
 
 } // namespace hbe::pk

@@ -34,6 +34,10 @@ public:
     /// Takes the peaks of one channel's cells from `first` on, each covering `covered` frames, where
     /// the cell has none (or fewer frames).
     void Adopt(int channel, int64_t first, const std::vector<Peak>& peaks, const std::vector<uint32_t>& covered);
+    /// Takes the peaks of every cell of a file of `frames` frames as a peak file holds them (for
+    /// each cell, for each channel, minimum and maximum), where a cell has none (or fewer frames).
+    /// Nothing when `values` are not those of every cell.
+    void AdoptValues(int64_t frames, const std::vector<float>& values);
 
     /// The peaks of the cell when they cover exactly the frames from its start to `end` (its own
     /// end or an earlier one); false otherwise.
@@ -47,8 +51,13 @@ public:
     /// full peaks for, appended to `runs` as (first cell, cell count). Costs per run of cells
     /// found or skipped, not per cell: a rescan after an edit asks this of every block of a file.
     void FindMissing(int64_t first, int64_t last, int64_t frames, std::vector<std::pair<int64_t, int64_t>>& runs) const;
-    /// Every cell of a file of `frames` frames, when all have their peaks; one vector per channel.
-    bool GetAll(int64_t frames, std::vector<std::vector<Peak>>& out) const;
+    /// The cells [first, first + count) of a file of `frames` frames, when all have their peaks,
+    /// as a peak file holds them: for each cell, for each channel, its minimum and maximum.
+    bool GetValues(int64_t frames, int64_t first, int64_t count, std::vector<float>& out) const;
+    /// Makes room for the cells of a file of `frames` frames at once: a file read in place has
+    /// its length from the start, and a table grown as the scan goes would hold the old table
+    /// and the new one together at each step.
+    void Reserve(int64_t frames);
 
 private:
     struct Cell {

@@ -1,5 +1,6 @@
 #include "hbe/pk/PeakFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -68,12 +69,13 @@ bool Fail(std::string* why, const std::string& text)
 
 } // namespace
 
-bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
+namespace {
+
+/// The fields before the values into `f`, checked.
+bool ReadHeader(Cursor& in, PeakFile& f, std::string* why)
 {
-    Cursor in(bytes);
     char magic[4];
     uint32_t version = 0, pathBytes = 0, channels = 0, rate = 0, blockSize = 0;
-    PeakFile f;
     uint64_t blocks = 0;
     if (!in.Take(magic, 4) || std::memcmp(magic, kMagic, 4) != 0)
         return Fail(why, "it is not a peak file.");
@@ -95,43 +97,91 @@ bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
     f.blockSize = blockSize;
     if (blocks != uint64_t(f.GetBlockCount()))
         return Fail(why, "its block count does not match its length.");
-    // Exactly the values announced, no more: checked against the bytes before anything is made.
-    const uint64_t floats = 2 * uint64_t(channels);
-    if (blocks > in.Left() / (floats * 4) || blocks * floats * 4 != in.Left())
+    return true;
+}
+
+/// Exactly the values announced, no more: checked against the bytes before anything is made.
+bool HoldsItsValues(const PeakFile& f, uint64_t valueBytes, std::string* why)
+{
+    const uint64_t blocks = uint64_t(f.GetBlockCount()), floats = 2 * uint64_t(f.channels);
+    if (blocks > valueBytes / (floats * 4) || blocks * floats * 4 != valueBytes)
         return Fail(why, "it does not hold the peaks it announces.");
-    f.values.resize(size_t(blocks * floats));
-    for (float& v : f.values) {
-        uint32_t bits = 0;
-        in.Number(bits);
+    return true;
+}
+
+// At most this many bytes come before the values.
+constexpr size_t kMaxHeaderBytes = 128 + kMaxPathBytes;
+
+/// The values, which hold the file's bytes, in the host's order; then each pair checked.
+bool DecodeValues(std::vector<float>& values, std::string* why)
+{
+    for (float& v : values) {
+        unsigned char b[4];
+        std::memcpy(b, &v, 4);
+        const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         std::memcpy(&v, &bits, 4);
     }
-    for (size_t i = 0; i + 1 < f.values.size(); i += 2)
-        if (!(f.values[i] <= f.values[i + 1]))
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+        if (!(values[i] <= values[i + 1]))
             return Fail(why, "a minimum lies above its maximum.");
+    return true;
+}
+
+} // namespace
+
+bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
+{
+    Cursor in(bytes);
+    PeakFile f;
+    if (!ReadHeader(in, f, why) || !HoldsItsValues(f, in.Left(), why))
+        return false;
+    const size_t at = bytes.size() - in.Left();
+    f.values.resize((bytes.size() - at) / 4);
+    std::memcpy(f.values.data(), bytes.data() + at, f.values.size() * 4);
+    if (!DecodeValues(f.values, why))
+        return false;
     out = std::move(f);
     return true;
 }
 
-std::string PeakFile::Write() const
+namespace {
+
+// Everything before the values.
+std::string Header(const PeakFile& f)
 {
     std::string out(kMagic, 4);
     Put(out, kVersion);
-    Put(out, uint32_t(sourcePath.size()));
-    out += sourcePath;
-    Put(out, identity.device);
-    Put(out, identity.inode);
-    Put(out, identity.size);
-    Put(out, identity.modifiedNanoseconds);
-    Put(out, uint32_t(channels));
-    Put(out, uint32_t(sampleRate));
-    Put(out, frames);
-    Put(out, uint32_t(blockSize));
-    Put(out, uint64_t(GetBlockCount()));
-    for (float v : values) {
+    Put(out, uint32_t(f.sourcePath.size()));
+    out += f.sourcePath;
+    Put(out, f.identity.device);
+    Put(out, f.identity.inode);
+    Put(out, f.identity.size);
+    Put(out, f.identity.modifiedNanoseconds);
+    Put(out, uint32_t(f.channels));
+    Put(out, uint32_t(f.sampleRate));
+    Put(out, f.frames);
+    Put(out, uint32_t(f.blockSize));
+    Put(out, uint64_t(f.GetBlockCount()));
+    return out;
+}
+
+// The values [from, to) appended in the file's byte order.
+void PutValues(std::string& out, const std::vector<float>& values, size_t from, size_t to)
+{
+    out.reserve(out.size() + (to - from) * 4);
+    for (size_t i = from; i < to; ++i) {
         uint32_t bits;
-        std::memcpy(&bits, &v, 4);
+        std::memcpy(&bits, &values[i], 4);
         Put(out, bits);
     }
+}
+
+} // namespace
+
+std::string PeakFile::Write() const
+{
+    std::string out = Header(*this);
+    PutValues(out, values, 0, values.size());
     return out;
 }
 
@@ -139,24 +189,86 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
 {
     // Whatever sits at the name: a FIFO or a device is refused without waiting on it.
     zvcore::filesupport::RegularFileReader in(path);
-    std::string bytes;
-    if (!in.IsOpen() || in.Size() > kMaxBytes || !in.ReadAll(bytes, kMaxBytes)) {
+    const auto unreadable = [&] {
         if (why)
             *why = "The peak file \"" + path + "\" cannot be read.";
         return false;
-    }
-    return Read(bytes, out, why);
+    };
+    const auto readFully = [&in](char* to, size_t count) {
+        for (size_t got = 0; got < count;) {
+            const long long n = in.Read(to + got, count - got);
+            if (n <= 0)
+                return false;
+            got += size_t(n);
+        }
+        return true;
+    };
+    if (!in.IsOpen() || in.Size() > kMaxBytes)
+        return unreadable();
+    // The header, then the values read straight into their place: the peaks of a long file are
+    // tens of megabytes, which a copy of the whole file would double.
+    const size_t size = size_t(in.Size());
+    std::string head(std::min(size, kMaxHeaderBytes), '\0');
+    if (!readFully(head.data(), head.size()))
+        return unreadable();
+    Cursor header(head);
+    PeakFile f;
+    if (!ReadHeader(header, f, why))
+        return false;
+    const size_t headerBytes = head.size() - header.Left();
+    if (!HoldsItsValues(f, size - headerBytes, why))
+        return false;
+    f.values.resize((size - headerBytes) / 4);
+    char* values = reinterpret_cast<char*>(f.values.data());
+    const size_t inHead = head.size() - headerBytes;
+    std::memcpy(values, head.data() + headerBytes, inHead);
+    if (!readFully(values + inHead, f.values.size() * 4 - inHead))
+        return unreadable();
+    if (!DecodeValues(f.values, why))
+        return false;
+    out = std::move(f);
+    return true;
 }
 
 bool PeakFile::Save(const std::string& path, std::string* why) const
+{
+    const size_t perBlock = size_t(std::max(channels, 0)) * 2;
+    return Save(
+        path,
+        [this, perBlock](int64_t first, int64_t count, std::vector<float>& out) {
+            if (size_t(first + count) * perBlock > values.size())
+                return false;
+            out.assign(values.begin() + std::ptrdiff_t(size_t(first) * perBlock),
+                       values.begin() + std::ptrdiff_t(size_t(first + count) * perBlock));
+            return true;
+        },
+        why);
+}
+
+bool PeakFile::Save(const std::string& path, const ValuePieces& piece, std::string* why) const
 {
     try {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         zvcore::filesupport::SafeSave save{zvcore::filesupport::File(zvcore::UTF8to16(path))};
         {
             std::ofstream out(save.GetTempFile().NativePath(), std::ios::binary | std::ios::trunc);
-            const std::string bytes = Write();
-            if (!out.write(bytes.data(), std::streamsize(bytes.size())) || !out.flush())
+            // A piece at a time: the peaks of a long file are tens of megabytes, which a copy of
+            // them, or of the whole file, in memory would add to the peaks themselves.
+            constexpr int64_t kPieceBlocks = int64_t(1) << 14;
+            const int64_t blocks = GetBlockCount();
+            std::string bytes = Header(*this);
+            std::vector<float> part;
+            for (int64_t at = 0; out && at < blocks; at += kPieceBlocks) {
+                const int64_t count = std::min(kPieceBlocks, blocks - at);
+                if (!piece(at, count, part) || part.size() != size_t(count) * size_t(channels) * 2)
+                    throw std::runtime_error("its peaks are not all made.");
+                PutValues(bytes, part, 0, part.size());
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+                bytes.clear();
+            }
+            if (!bytes.empty())
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+            if (!out || !out.flush())
                 throw std::runtime_error("the write failed.");
         }
         save.Commit();

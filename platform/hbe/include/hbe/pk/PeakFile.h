@@ -11,6 +11,7 @@
 // (f32). The reader checks every field and length against the bytes it is given.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ struct PeakFile {
     static bool Load(const std::string& path, PeakFile& out, std::string* why = nullptr);
     /// Writes the file by safe save, making its folder; false, with the reason, when it cannot.
     bool Save(const std::string& path, std::string* why = nullptr) const;
+    /// The same with the values handed over a piece at a time instead of held in `values`:
+    /// `piece(first, count, out)` fills `out` with those of blocks [first, first + count), false
+    /// when it cannot (the old file then stays).
+    using ValuePieces = std::function<bool(int64_t first, int64_t count, std::vector<float>& out)>;
+    bool Save(const std::string& path, const ValuePieces& piece, std::string* why = nullptr) const;
 
     /// Where a media file's peak file is kept unless told otherwise: the "Peaks" folder of the
     /// application's temporary folder, named by a hash of the media file's path.
