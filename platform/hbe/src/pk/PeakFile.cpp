@@ -137,7 +137,8 @@ bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
         return false;
     const size_t at = bytes.size() - in.Left();
     f.values.resize((bytes.size() - at) / 4);
-    std::memcpy(f.values.data(), bytes.data() + at, f.values.size() * 4);
+    if (!f.values.empty())
+        std::memcpy(f.values.data(), bytes.data() + at, f.values.size() * 4);
     if (!DecodeValues(f.values, why))
         return false;
     out = std::move(f);
@@ -221,8 +222,9 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
     f.values.resize((size - headerBytes) / 4);
     char* values = reinterpret_cast<char*>(f.values.data());
     const size_t inHead = head.size() - headerBytes;
-    std::memcpy(values, head.data() + headerBytes, inHead);
-    if (!readFully(values + inHead, f.values.size() * 4 - inHead))
+    if (inHead > 0)
+        std::memcpy(values, head.data() + headerBytes, inHead);
+    if (f.values.size() * 4 > inHead && !readFully(values + inHead, f.values.size() * 4 - inHead))
         return unreadable();
     if (!DecodeValues(f.values, why))
         return false;
