@@ -27,6 +27,9 @@
 #include "hbe/Clip.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/PreRenderState.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/filesupport/FileExceptions.h"
 #include "zvundo/Action.h"
 
 namespace hvhost {
@@ -154,6 +157,59 @@ bool PlayPosition(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// Reports lacking disk space for pre-renders; a folder that cannot be made fails the line.
+bool UpdatePreRenders(SessionEdit& edit)
+{
+    const SessionPtr& session = edit.Session();
+    if (!session)
+        return true;
+    int64_t missing = 0;
+    try {
+        session->UpdateTrackPreRenders(missing);
+    } catch (const zvcore::filesupport::dir_exception& error) {
+        return edit.Fail(std::string("the rendered files folder cannot be made: ") + error.what());
+    }
+    if (missing > 0)
+        return edit.Fail("pre-render: " + std::to_string(missing) + " bytes are missing on the disk");
+    return true;
+}
+
+bool PreRender(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 3 || (words[2] != "on" && words[2] != "off"))
+        return edit.Usage();
+    const TrackPtr row = edit.TrackOfRow(words[1]);
+    if (!row)
+        return false;
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track(dynamic_cast<hbe::AudioClipTrack*>(row.get()));
+    if (!track)
+        return edit.Fail("row " + words[1] + " is not a clip track");
+    const SessionPtr& session = edit.Session();
+    int64_t missing = 0;
+    if (words[2] == "on") {
+        track->GetPreRenderState()->RequestSetMode(true);
+        // Asked for now: no waiting for the track to be quiet.
+        try {
+            session->PreRenderTrack(track, missing);
+        } catch (const zvcore::filesupport::dir_exception& error) {
+            return edit.Fail(std::string("the rendered files folder cannot be made: ") + error.what());
+        }
+        if (missing > 0)
+            return edit.Fail("pre-render: " + std::to_string(missing) + " bytes are missing on the disk");
+        Settle();
+    } else {
+        track->GetPreRenderState()->RequestSetMode(false);
+        session->ClearPreRenderedTrack(track);
+    }
+    const auto file = track->GetPreRenderedFile();
+    edit.Out() << u"  pre-render " << zvcore::UTF8to16(words[1]) << u" "
+               << (track->GetPreRenderState()->GetMode() ? u"on" : u"off");
+    if (file)
+        edit.Out() << u" " << Quoted(file->GetVirtualFilename());
+    edit.Out() << zvcore::endl;
+    return true;
+}
+
 bool UndoOrRedo(SessionEdit& edit, const Words& words)
 {
     const std::string& verb = words[0];
@@ -242,6 +298,8 @@ const SessionVerb kSessionVerbs[] = {
     {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,
      StretchProperties},
     {"clear-prerender", "clear-prerender ROW", true, ClearPreRender},
+    // track pre-renders
+    {"prerender", "prerender ROW on|off", true, PreRender},
 };
 
 /// The active document when it is a session, else the first open session; null for none.
@@ -308,6 +366,10 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
         edit.SetForm(verb->form);
         ok = verb->run(edit, words);
     }
+    Settle();
+    // The host's turn to render the tracks that have been quiet long enough.
+    if (!UpdatePreRenders(edit))
+        ok = false;
     Settle();
     PrintState(edit, out);
     out.Flush();

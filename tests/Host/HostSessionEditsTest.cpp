@@ -23,6 +23,7 @@
 #include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/MultitrackSequence.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/afs/VirtualAudioFile.h"
 
 namespace {
 
@@ -348,6 +349,30 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
     }
 }
 
+TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
+{
+    hvtest::TempDir files;
+    ASSERT_TRUE(Run("new " + (files / "s.hvsx").string() + " 48000 stereo tracks=none"));
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const auto track = hbe::AudioClipTrack::Create(format, u"Drums");
+    Session()->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false);
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 4800, 0, format, nullptr);
+    ASSERT_TRUE(Session()->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, false, true));
+
+    ASSERT_TRUE(Run("prerender 1 on")) << failed;
+    const std::string file = (files / "Rendered Files" / "Drums.wav").string();
+    EXPECT_EQ(printed.rfind("  pre-render 1 on \"" + file + "\"\r\n", 0), 0u) << "[" << printed << "]";
+    EXPECT_TRUE(track->GetPreRenderedFile());
+    ASSERT_TRUE(Run("prerender 1 off"));
+    EXPECT_EQ(printed.rfind("  pre-render 1 off\r\n", 0), 0u) << "[" << printed << "]";
+    EXPECT_FALSE(track->GetPreRenderedFile());
+
+    EXPECT_FALSE(Run("prerender 2 on"));
+    EXPECT_EQ(failed, "Session \"prerender 2 on\": row 2 is not a clip track\r\n");
+    EXPECT_FALSE(Run("prerender 1 soon"));
+    EXPECT_EQ(failed, "Session \"prerender 1 soon\": expected prerender ROW on|off\r\n");
+}
+
 // The fixture's folders are inherited by hvhost.
 class HostSessionProgram : public hvtest::IsolatedFolders {};
 
@@ -397,6 +422,13 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
         EXPECT_NE(help.find(form), std::string::npos) << form;
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
     EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
+    EXPECT_NE(help.find("prerender ROW on|off"), std::string::npos);
+
+    // Only clip tracks are rendered ahead.
+    hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'prerender 1 on'",
+                      status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("Session \"prerender 1 on\": row 1 is not a clip track"), std::string::npos) << errors;
 }
 
 TEST_F(HostSessionProgram, ABouncedClipIsANewFileOfItsExtent)

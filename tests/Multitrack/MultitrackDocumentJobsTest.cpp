@@ -116,8 +116,13 @@ TEST_F(MultitrackDocumentJobs, ClipJobsRunOneAfterAnotherEachSlotBeforeTheNext)
 {
     const WavePtr wave = NewWave();
     const ClipPtr clip = AddClipOf(session, AddTrack(session), wave, 0);
-    int busySignals = 0;
-    session->GetClipBusyStateChangedSignal().connect([&](boost::intrusive_ptr<hbe::Clip>) { ++busySignals; });
+    // The source's busy changes announce the clip too; it turns busy once.
+    int turnedBusy = 0;
+    bool wasBusy = false;
+    session->GetClipBusyStateChangedSignal().connect([&](boost::intrusive_ptr<hbe::Clip> changed) {
+        turnedBusy += changed->IsBusy() && !wasBusy;
+        wasBusy = changed->IsBusy();
+    });
 
     Journal journal;
     const boost::intrusive_ptr<TestOperation> first = new TestOperation("first", &journal);
@@ -144,7 +149,7 @@ TEST_F(MultitrackDocumentJobs, ClipJobsRunOneAfterAnotherEachSlotBeforeTheNext)
     EXPECT_EQ(journal.Lines(),
               (std::vector<std::string>{"run first", "slot first", "run second", "run third", "slot third"}));
     EXPECT_EQ(second->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
-    EXPECT_EQ(busySignals, 1);
+    EXPECT_EQ(turnedBusy, 1);
     EXPECT_FALSE(clip->HasQueuedJobs());
     EXPECT_EQ(clip->GetActiveProcessingJob(), third);
     wave->SetDocumentReadyForClose();

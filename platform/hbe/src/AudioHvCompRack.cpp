@@ -186,6 +186,14 @@ bool AudioHvCompRack::Empty() const
     return true;
 }
 
+bool AudioHvCompRack::HasEffectsWithSideChain() const
+{
+    for (unsigned slot = 0; slot < kSlotCount; ++slot)
+        if (const auto effect = GetSlotEffect(slot); effect && effect->HasSideChain())
+            return true;
+    return false;
+}
+
 void AudioHvCompRack::SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty)
 {
     presetName_ = name;

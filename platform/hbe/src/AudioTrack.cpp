@@ -10,6 +10,7 @@
 #include "hbe/AudioMuteComp.h"
 #include "hbe/AudioOutputComp.h"
 #include "hbe/AudioTrackGroup.h"
+#include "zvcore/utility/HighPrecisionTime.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/PreRenderState.h"
@@ -296,5 +297,12 @@ MetronomeTrack::MetronomeTrack(const MetronomeTrack& other) : AudioTrack(other),
 MetronomeTrack::~MetronomeTrack() = default;
 
 boost::intrusive_ptr<MetronomeTrack> MetronomeTrack::Clone() const { return new MetronomeTrack(*this); }
+
+void AudioTrack::SetPreRenderDirtyState(bool dirty)
+{
+    preRenderDirty_ = dirty;
+    if (dirty)
+        dirtyTimeStamp_ = zvcore::utility::HighPrecisionTime::GetTickCount();
+}
 
 } // namespace hbe

@@ -1,5 +1,9 @@
 #include "hbe/PathUtils.h"
 
+#include <atomic>
+
+#include <sys/statvfs.h>
+
 namespace hbe::pathutils {
 
 zvcore::UTF16String AddTrailingSlashIfNeeded(const zvcore::UTF16String& path)
@@ -26,6 +30,35 @@ bool IsHidden(const zvcore::UTF16String& path)
     const size_t slash = path.rfind(u'/', end - 1);
     const size_t start = slash == zvcore::UTF16String::npos ? 0 : slash + 1;
     return path[start] == u'.';
+}
+
+namespace {
+
+std::atomic<bool> gFreeSpaceOverridden{false};
+std::atomic<uint64_t> gFreeSpace{0};
+
+} // namespace
+
+uint64_t GetFreeSpaceFromPath(const zvcore::UTF16String& path)
+{
+    if (gFreeSpaceOverridden)
+        return gFreeSpace;
+    struct statvfs info {};
+    if (path.empty() || statvfs(zvcore::UTF16to8(path).c_str(), &info) != 0)
+        return 0;
+    return uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+}
+
+ScopedFreeSpace::ScopedFreeSpace(uint64_t bytes) : previousActive_(gFreeSpaceOverridden), previousBytes_(gFreeSpace)
+{
+    gFreeSpace = bytes;
+    gFreeSpaceOverridden = true;
+}
+
+ScopedFreeSpace::~ScopedFreeSpace()
+{
+    gFreeSpace = previousBytes_;
+    gFreeSpaceOverridden = previousActive_;
 }
 
 } // namespace hbe::pathutils

@@ -14,6 +14,7 @@
 //   MultitrackDocumentBusy.cpp         busy state and closing
 //   MultitrackDocumentUndo.cpp         PostEdit, the undo hooks, the start time
 //   MultitrackDocumentFolders.cpp      the session folders and their per-user fallback
+//   MultitrackDocumentPreRender.cpp    track pre-renders
 //   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences
 //   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
 //   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
@@ -210,10 +211,35 @@ public:
     // --- linked source documents
     /// The documents the session's clips play (cleared first).
     void GetAllReferencedDocuments(std::set<boost::intrusive_ptr<Document>>& documents) const;
+    /// Replaces `map` by a copy of the offline clips' files.
+    void GetClipToOfflineSpecifierMap(std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>>& map) const;
 
     // --- referenced documents
     /// Forgets the document; its clips go offline, remembering its file.
     void RemoveReferencedDocument(boost::intrusive_ptr<Document> document) override;
+    /// True while a stretch render runs or a document the clips play is busy by itself.
+    bool IsAnyReferencedAssetBusy() const;
+    /// True when a clip of the track runs a job or plays a document busy by itself.
+    bool IsAnyReferencedAssetBusyForTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track) const;
+
+    // --- session folders and track pre-renders
+    zvcore::filesupport::Dir GetRenderedFilesDir() const { return mRenderedFilesDir; }
+    zvcore::filesupport::Dir GetMergedFilesDir() const { return mMergedFilesDir; }
+    /// Renders the tracks that want a pre-render and have been quiet for over a second; drops the
+    /// file of one changed since. `missing`: the bytes lacking on disk for the tracks that could
+    /// not be rendered (0 when none). Called by the host. A rendered-files folder that cannot be
+    /// made throws the folder exception.
+    void UpdateTrackPreRenders(int64_t& missing);
+    /// Starts the track's pre-render when the disk has room (`missing` 0); otherwise switches its
+    /// pre-render off, leaves it dirty and says how many bytes are lacking. While recording it
+    /// only marks the track dirty.
+    void PreRenderTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track, int64_t& missing);
+    /// The track's running pre-render; null for none.
+    boost::intrusive_ptr<hbe::TrackMixdownOperation>
+    GetTrackMixdownOperationForTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track) const;
+    /// Unless recording: cancels the track's pre-render under way and takes its file away,
+    /// playback pausing around the swap.
+    void ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
 
     // --- selections
     boost::intrusive_ptr<TrackSelectionManager> GetTrackSelectionManager() const;
@@ -580,9 +606,6 @@ public:
     bool CanApplyTimeStretchOperationToClip(const AudioClipPtr& clip) const;
     /// Cancels the clip's waiting jobs with the hash, and its running one when it has it.
     void CancelQueuedOperationsWithHash(const AudioClipPtr& clip, const zvcore::utility::Guid& hash, bool flag);
-    /// Cancels the track's running pre-renders and drops its pre-rendered file (the player
-    /// restarting around it); nothing while recording.
-    void ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
     /// Starts the render as the clip's job; its end installs the audio (or falls back to real time).
     void InvokeStretchRenderOperationForClip(const AudioClipPtr& clip, AsyncOperationPtr operation);
     /// A render of the clip ended: its audio is installed, padded with silence to the stretched
@@ -630,6 +653,10 @@ protected:
     /// Posts the edit on the history as one entry (performing it). False, posting nothing, without
     /// a history or a main action.
     bool PostEdit(const EditPost& edit);
+
+    // --- unique clips
+    /// The clips whose new documents are being exported; the session follows those exports.
+    void SetUniqueClipsInProcess(const ClipList& clips);
 
     // --- offline renders
     /// What an offline render does first: the player stops, and its software input monitoring
@@ -690,7 +717,15 @@ private:
     boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
     void OnWaveDocumentExportFinished(WaveDocumentPtr document, bool success);
 
+    // --- session folders and track pre-renders
+    void OnTrackPreRenderComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    /// A free file for the name in the rendered-files folder, also among the renders under way.
+    bool MakeRenderFile(const zvcore::UTF16String& name, zvcore::filesupport::File& file) const;
+
     // --- linked source documents
+    /// Follows the document's busy and dirty state (replacing earlier connections); nothing for null.
+    void ConnectToDocument(const DocumentPtr& document);
+    void DisconnectFromDocument(const DocumentPtr& document);
     /// Points the clips waiting for the document (decompressed or conformed) at its audio.
     void AssignClipsToWaveDocument(const WaveDocumentPtr& document);
 

@@ -59,6 +59,8 @@ public:
     virtual void RegisterAssetFactory(const zvcore::UTF16String& extension, AssetFactoryFunction function);
     /// Hands the document manager what the document kinds do when it reopens recovery files.
     virtual void RegisterCrashRecoveryFunctions();
+    /// The functions through which sessions open and make waveform documents.
+    virtual void RegisterSessionServices();
     virtual void InitializeSessionPlugInInfoCache(bool readCache);
     virtual const std::vector<SessionPlugInInfo>& GetSessionPlugInInfoList();
     virtual bool InitializeSessionHost(const std::vector<SessionPlugInInfo>* plugins, ProgressCallback progress);

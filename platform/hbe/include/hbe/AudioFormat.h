@@ -33,6 +33,8 @@ public:
     void SetSampleType(pliox::AudioSampleType type) { sampleType_ = type; }
     /// Bits per sample of the sample type: 8, 16, 24, 32; 0 for an unknown type.
     int GetBitDepth() const;
+    /// Bytes of one frame: every channel's sample in the sample type.
+    int GetSampleAlignment() const { return GetChannelCount() * (GetBitDepth() / 8); }
 
     bool operator==(const AudioFormat& other) const;
     bool operator!=(const AudioFormat& other) const { return !(*this == other); }

@@ -88,6 +88,9 @@ public:
     /// As a new rack: no effect, every slot on, not bypassed.
     bool HasDefaultSettings() const;
     bool HasSlotEffects() const { return !Empty(); }
+    /// Whether an effect in a slot takes a side-chain input (such a rack cannot be rendered ahead
+    /// on its own).
+    bool HasEffectsWithSideChain() const;
 
     // --- switches
     bool GetBypass() const { return bypass_; }

@@ -159,7 +159,10 @@ public:
 
     /// Set when the pre-rendered audio no longer matches the track.
     bool GetPreRenderDirtyState() const { return preRenderDirty_; }
-    virtual void SetPreRenderDirtyState(bool dirty) { preRenderDirty_ = dirty; }
+    /// Marking it dirty also stamps the time of the change.
+    virtual void SetPreRenderDirtyState(bool dirty);
+    /// When the track was last marked dirty, in ticks of the performance counter.
+    uint64_t GetDirtyTimeStamp() const { return dirtyTimeStamp_; }
 
     /// The group holding the track, null when in none.
     AudioTrackGroup* GetAudioTrackGroup() const;
@@ -196,6 +199,7 @@ private:
     AutomationMode automationMode_ = kAutomationMode_Read;
     bool phaseInvert_ = false;
     bool preRenderDirty_ = true;
+    uint64_t dirtyTimeStamp_ = 0;
     // False until a group first took the track: a new track's output then goes to the master.
     bool placed_ = false;
     EditParameters editParameters_;

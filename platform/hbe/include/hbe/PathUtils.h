@@ -2,6 +2,8 @@
 // Folder paths: trailing separators and hidden entries. The separator is "/"; an empty path
 // stays empty.
 
+#include <cstdint>
+
 #include "zvcore/UTF16String.h"
 
 namespace hbe::pathutils {
@@ -14,5 +16,23 @@ zvcore::UTF16String RemoveTrailingSlash(const zvcore::UTF16String& path);
 /// True when the last name of `path` (trailing separators aside) begins with a dot, this
 /// platform's mark of a hidden file or folder. The root and the empty path are not hidden.
 bool IsHidden(const zvcore::UTF16String& path);
+
+/// The bytes an unprivileged writer may still put on the file system holding `path` (available
+/// blocks times the fragment size); 0 when it cannot be asked.
+uint64_t GetFreeSpaceFromPath(const zvcore::UTF16String& path);
+
+/// For a test: while one lives, GetFreeSpaceFromPath answers `bytes` for every path. A nested
+/// scope puts the outer figure back on destruction.
+class ScopedFreeSpace {
+public:
+    explicit ScopedFreeSpace(uint64_t bytes);
+    ~ScopedFreeSpace();
+    ScopedFreeSpace(const ScopedFreeSpace&) = delete;
+    ScopedFreeSpace& operator=(const ScopedFreeSpace&) = delete;
+
+private:
+    bool previousActive_;
+    uint64_t previousBytes_;
+};
 
 } // namespace hbe::pathutils

@@ -43,6 +43,8 @@ public:
     /// The bytes the file's samples take when complete.
     int64_t GetExpectedResultSize() const;
     boost::intrusive_ptr<AudioClipTrack> GetAudioClipTrack() const;
+    /// The file it writes.
+    zvcore::filesupport::File GetFile() const;
     /// The completed file, read in place; null before the operation completed.
     boost::intrusive_ptr<afs::VirtualAudioFile> GetRenderedFile() const;
     /// Deletes what the operation wrote, unless it completed and its file is held elsewhere

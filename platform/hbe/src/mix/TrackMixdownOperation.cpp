@@ -80,6 +80,8 @@ int64_t TrackMixdownOperation::GetExpectedResultSize() const
 
 boost::intrusive_ptr<AudioClipTrack> TrackMixdownOperation::GetAudioClipTrack() const { return impl_->track; }
 
+zvcore::filesupport::File TrackMixdownOperation::GetFile() const { return zvcore::filesupport::File(zvcore::UTF8to16(impl_->path)); }
+
 boost::intrusive_ptr<afs::VirtualAudioFile> TrackMixdownOperation::GetRenderedFile() const
 {
     std::lock_guard lock(impl_->mutex);

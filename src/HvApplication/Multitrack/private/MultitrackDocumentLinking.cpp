@@ -48,6 +48,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
     if (const DocumentPtr source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments())) {
         AddReferencedDocument(source);
         mClipDocuments[clip] = source;
+        ConnectToDocument(source);
     }
     mClipChangedConnections.Connect(clip, clip->GetClipChangedSignal());
 }
@@ -85,6 +86,5 @@ boost::intrusive_ptr<hbe::VideoClip> MultitrackDocument::GetReferenceVideoClip()
     return boost::dynamic_pointer_cast<hbe::VideoClip>(*track->ClipBegin());
 }
 
-void MultitrackDocument::OnWaveDocumentExportFinished(WaveDocumentPtr, bool) {}
 
 } // namespace app

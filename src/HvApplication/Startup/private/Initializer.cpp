@@ -173,6 +173,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     // The factories of files whose extension has no registration of its own.
     s.RegisterDocumentFactory(zvcore::UTF16String(), &DocumentUtils::CreateMediaDocuments);
     s.RegisterAssetFactory(zvcore::UTF16String(), &PlioxAssetFactory::Create);
+    s.RegisterSessionServices();
     s.InitializeSessionPlugInInfoCache(readStoredState);
     s.InitializeSessionHost(&s.GetSessionPlugInInfoList(), progress);
     // The first registration of an extension wins, so session plug-ins take precedence over the

@@ -6,6 +6,10 @@
 #include "Asset/ClipboardManager.h"
 #include "Batch/FavoriteManager.h"
 #include "IO/Audio/AudioDeviceState.h"
+#include "DocumentUtils/DocumentUtils.h"
+#include "Multitrack/SessionServices.h"
+#include "Wave/WaveDocument.h"
+#include "Asset/AssetSpecifier.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/PrefsConsoleMgr.h"
 #include "Preferences/PresetManager.h"
@@ -117,6 +121,12 @@ void InitializerServices::RegisterAssetFactory(const zvcore::UTF16String& extens
 }
 
 void InitializerServices::RegisterCrashRecoveryFunctions() { session::RegisterCrashRecoveryFunctions(); }
+
+void InitializerServices::RegisterSessionServices()
+{
+    SessionServices::SetOpenWaveDocument(&DocumentUtils::OpenWaveDocument);
+    SessionServices::SetNewWaveDocumentFromWaveDocument(&DocumentUtils::CreateNewWaveDocumentFromWaveDocument);
+}
 
 void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)
 {

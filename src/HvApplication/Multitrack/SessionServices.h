@@ -1,0 +1,43 @@
+#pragma once
+// What a session needs of areas built on it (opening and making waveform documents), reached
+// through functions those areas register at start-up, as the document factories are. An
+// unregistered function answers null.
+
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+class AudioFormat;
+}
+
+namespace app {
+
+class AssetSpecifier;
+class Document;
+class WaveDocument;
+
+namespace SessionServices {
+
+/// (specifier, add to the document manager): the file as a waveform document; null on failure.
+using OpenWaveDocumentFunction =
+    boost::function<boost::intrusive_ptr<WaveDocument>(boost::intrusive_ptr<AssetSpecifier>, bool)>;
+/// (folder, source, format, explicit path, add to the manager, disable crash recovery): a new
+/// document of the source's audio in the format; null on failure.
+using NewWaveDocumentFromWaveDocumentFunction = boost::function<boost::intrusive_ptr<Document>(
+    const zvcore::UTF16String&, boost::intrusive_ptr<Document>, const hbe::AudioFormat&, const zvcore::UTF16String&,
+    bool, bool)>;
+
+void SetOpenWaveDocument(OpenWaveDocumentFunction function);
+void SetNewWaveDocumentFromWaveDocument(NewWaveDocumentFromWaveDocumentFunction function);
+
+boost::intrusive_ptr<WaveDocument> OpenWaveDocument(boost::intrusive_ptr<AssetSpecifier> specifier, bool addToManager);
+boost::intrusive_ptr<Document> CreateNewWaveDocumentFromWaveDocument(const zvcore::UTF16String& folder,
+                                                                    boost::intrusive_ptr<Document> source,
+                                                                    const hbe::AudioFormat& format,
+                                                                    const zvcore::UTF16String& explicitPath,
+                                                                    bool addToManager, bool disableCrashRecovery);
+
+} // namespace SessionServices
+} // namespace app
