@@ -418,10 +418,14 @@ TEST_F(ClipStretch, UpdateRendersOnlyIdleOnlineDirtyClips)
         clip->SetStretchParameters(Stretch(StretchParameters::MODE_RENDERED, 1.5));
         clip->SetActiveAudioSourceSequenceDirty(true);
     }
+    // Busy with a job of its own: the source taking the other clip's render leaves it busy.
+    const boost::intrusive_ptr<hbe::AsyncOperation> own(new asynctest::TestOperation("own"));
+    busy->SetActiveProcessingJob(own);
     busy->SetBusy(true);
     session->UpdateStretchClipRenders();
     EXPECT_TRUE(dirty->GetActiveProcessingJob());
-    EXPECT_FALSE(busy->GetActiveProcessingJob());
+    EXPECT_EQ(busy->GetActiveProcessingJob(), own);
+    busy->SetActiveProcessingJob(nullptr);
     busy->SetBusy(false);
     Settle();
     EXPECT_TRUE(dirty->GetActiveAudioSourceSequence());

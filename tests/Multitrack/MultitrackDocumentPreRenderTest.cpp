@@ -252,6 +252,9 @@ TEST_F(TrackPreRender, AStaleRenderIsCancelledAndLeavesNoFile)
     Update();
     const auto operation = session->GetTrackMixdownOperationForTrack(track);
     ASSERT_TRUE(operation);
+    // Only a running render is cancelled.
+    ASSERT_TRUE(asynctest::PumpUntil(
+        [&] { return operation->GetOperationStatus() != hbe::kAsyncOperationStatus_NotStarted; }));
     session->ClearPreRenderedTrack(track);
     ASSERT_TRUE(Finished());
     EXPECT_NE(operation->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);

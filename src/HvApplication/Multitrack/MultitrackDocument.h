@@ -237,9 +237,6 @@ public:
     /// The track's running pre-render; null for none.
     boost::intrusive_ptr<hbe::TrackMixdownOperation>
     GetTrackMixdownOperationForTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track) const;
-    /// Unless recording: cancels the track's pre-render under way and takes its file away,
-    /// playback pausing around the swap.
-    void ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
 
     // --- selections
     boost::intrusive_ptr<TrackSelectionManager> GetTrackSelectionManager() const;
@@ -606,6 +603,9 @@ public:
     bool CanApplyTimeStretchOperationToClip(const AudioClipPtr& clip) const;
     /// Cancels the clip's waiting jobs with the hash, and its running one when it has it.
     void CancelQueuedOperationsWithHash(const AudioClipPtr& clip, const zvcore::utility::Guid& hash, bool flag);
+    /// Cancels the track's running pre-renders and drops its pre-rendered file (the player
+    /// restarting around it); nothing while recording.
+    void ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track);
     /// Starts the render as the clip's job; its end installs the audio (or falls back to real time).
     void InvokeStretchRenderOperationForClip(const AudioClipPtr& clip, AsyncOperationPtr operation);
     /// A render of the clip ended: its audio is installed, padded with silence to the stretched

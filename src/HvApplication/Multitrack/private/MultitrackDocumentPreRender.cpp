@@ -230,27 +230,4 @@ MultitrackDocument::GetTrackMixdownOperationForTrack(const ClipTrackPtr& track) 
     return nullptr;
 }
 
-void MultitrackDocument::ClearPreRenderedTrack(const ClipTrackPtr& track)
-{
-    const PlayerPtr player = GetPlayer();
-    if (!track || PlayerRecords(player))
-        return;
-    // A render waiting in the queue is as stale as a running one. Copied: a cancelled render that
-    // had not started ends at once and leaves the list.
-    const std::vector<boost::intrusive_ptr<hbe::TrackMixdownOperation>> operations = mTrackPreRenderOperations;
-    for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : operations) {
-        if (!operation || operation->GetAudioClipTrack() != track)
-            continue;
-        const int status = operation->GetOperationStatus();
-        if (status == hbe::kAsyncOperationStatus_NotStarted || status == hbe::kAsyncOperationStatus_Running)
-            hbe::AsyncQueueManager::Cancel(operation);
-    }
-    if (!track->GetPreRenderedFile())
-        return;
-    RestartAfterSwap swap(player);
-    swap.Stop();
-    if (const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence())
-        sequence->SetPreRenderedFile(track, nullptr);
-}
-
 } // namespace app

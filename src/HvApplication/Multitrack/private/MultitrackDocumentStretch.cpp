@@ -233,6 +233,26 @@ void MultitrackDocument::CancelQueuedOperationsWithHash(const AudioClipPtr& clip
         job->Cancel();
 }
 
+void MultitrackDocument::ClearPreRenderedTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
+{
+    if (!track)
+        return;
+    const boost::intrusive_ptr<zvplayer::Player> player = GetPlayer();
+    if (player && (player->IsRecording() || player->IsRecordPending()))
+        return;
+    for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : mTrackPreRenderOperations)
+        if (operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Running &&
+            operation->GetAudioClipTrack() == track)
+            hbe::AsyncQueueManager::Cancel(operation);
+    if (!track->GetPreRenderedFile())
+        return;
+    const bool restart = player && player->IsPlaying() && player->StopForRestart(true);
+    if (const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence())
+        sequence->SetPreRenderedFile(track, nullptr);
+    if (restart)
+        player->Restart();
+}
+
 void MultitrackDocument::InvokeStretchRenderOperationForClip(const AudioClipPtr& clip, AsyncOperationPtr operation)
 {
     if (!clip || !operation)
