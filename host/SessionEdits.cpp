@@ -16,6 +16,7 @@
 #include "SessionMixdownEdits.h"
 #include "SessionGroupEdits.h"
 #include "SessionSelectEdits.h"
+#include "SessionInsertEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -264,6 +265,10 @@ const SessionVerb kSessionVerbs[] = {
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
+    // inserting media and the insertion checks
+    {"insert-check", "insert-check FILE...", true, InsertCheck},
+    {"add-track-check", "add-track-check mono|stereo|5.1|quad", true, AddTrackCheck},
+    {"move-clip", "move-clip T:C TIME [track=ROW]", true, MoveClip},
     // clip groups
     {"group", "group [T:C...]", true, GroupClips},
     {"ungroup", "ungroup", true, UngroupClips},

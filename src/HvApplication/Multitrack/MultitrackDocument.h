@@ -37,6 +37,8 @@
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
 //   MultitrackDocumentBounce.cpp       bounces to new tracks and the mixdown operations
 //   MultitrackDocumentMixdown.cpp      mixdowns to new waveform documents
+//   MultitrackDocumentFades.cpp        the default fade, fades of a gesture's records
+//   MultitrackDocumentInsert.cpp       where inserted media lands, the video reference clip
 
 #include <cstdint>
 #include <map>
@@ -47,6 +49,7 @@
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/rational.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/slot.hpp>
 
@@ -102,6 +105,7 @@ namespace app {
 class AssetSpecifier;
 class AudioChannelGroup;
 class ClipGroup;
+class WaveAsset;
 class WaveDocument;
 class MultitrackClipSignal;
 class MultitrackMediaRelinkedSignal;
@@ -207,6 +211,8 @@ public:
     // --- clips and their documents
     /// The clips playing the document, in map order; none for a null document.
     ClipList GetClipsForDocument(const boost::intrusive_ptr<Document>& document) const;
+    /// The first clip of the first video track; null for none.
+    boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
 
     // --- linked source documents
     /// The documents the session's clips play (cleared first).
@@ -364,6 +370,9 @@ public:
     // --- track management
     /// The first track of the clip-track range; null for none.
     boost::intrusive_ptr<hbe::AudioClipTrack> GetFirstAudioClipTrack() const;
+    /// Fills `tracks` (cleared first): the video reference track first when asked and present,
+    /// then every clip track in order.
+    void GetClipTracks(std::vector<TrackPtr>& tracks, bool includeVideo) const;
     /// With no track selected, selects the first visible track (when there is one).
     void EnsureTrackSelected();
     /// The track itself when it is a clip track, else the next clip track below it; null for none.
@@ -621,6 +630,50 @@ public:
     /// Applies the state a recovery record holds to a session opened from its auto-save copy.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
 
+    // --- fades and crossfades of the clip context (MultitrackDocumentFades.cpp)
+    /// The fade a new fade starts from: empty, with the curve and link type the preferences give.
+    hbe::FadeParams GetDefaultFadeParams() const;
+    /// Recomputes the new fades and crossfade partners of the records, per touched track, among the
+    /// staying records of that track (the gesture's cached crossfade setting and curve).
+    void UpdateFades(ClipMoveList& moving, TrackClipMoves& staying) const;
+
+    // --- inserting media (MultitrackDocumentInsert.cpp)
+    using DocumentList = std::vector<boost::intrusive_ptr<Document>>;
+    /// One prepared step of an insertion, in the order the steps go into its action: the action and
+    /// the document it brings in (for a new track, the document it is made for).
+    struct ActionItem {
+        ActionPtr action;
+        boost::intrusive_ptr<Document> document;
+    };
+    using ActionItemList = std::vector<ActionItem>;
+    /// The offered documents that can become clips (cleared first): at most one video (the first,
+    /// while the session has no reference video), its linked audio when offered too, then the
+    /// others in order; never sessions or CD layouts.
+    void GetInsertableDocuments(const DocumentList& offered, DocumentList& insertable) const;
+    /// Where a waveform document lands: the length clamped to the file, the source start restarted
+    /// at 0 past its end, both scaled to the session's rate through the conformed copy (made here
+    /// when none is passed and the file needs one); then the broadcast-wave time or the time
+    /// selection may move the time.
+    void GetInfoForInsertedDoc(const boost::intrusive_ptr<WaveDocument>& document,
+                               boost::intrusive_ptr<WaveDocument>& conformed, int64_t& time, int64_t& start,
+                               int64_t& length, bool useSelection, bool useTimeReference);
+    /// The time the asset's broadcast-wave reference puts a range at: the reference scaled by
+    /// `ratio`, less the session's timecode start (at least 0), plus `start`. False without a
+    /// reference of at least 0, or when the time or its end would not fit in 64 bits.
+    bool GetWaveAssetBwfInsertTime(const boost::intrusive_ptr<WaveAsset>& asset, int64_t& time, int64_t start,
+                                   int64_t length, const boost::rational<int64_t>& ratio) const;
+    /// Built, not posted: a new video reference track holding the document's clip at `time`; null
+    /// for no document, no editor or an asset that is no video.
+    ActionPtr CreateInsertVideoAction(const boost::intrusive_ptr<Document>& document, int64_t time);
+    /// A record of every clip of every clip track (armed clips left out) keyed by its track, for
+    /// the crossfades of new clips; refreshes the gesture's crossfade setting and curve. One more
+    /// than the highest z-order.
+    int BeginClipAdd(TrackClipMoves& existing);
+    /// Posts the prepared action between restorers; the document's clips it added become the clip
+    /// selection. Its name and type are the caller's.
+    void ExecuteActionForInsertDocument(const boost::intrusive_ptr<Document>& document,
+                                        const boost::intrusive_ptr<zvundo::MultiAction>& action);
+
 protected:
     /// The document of an existing session file.
     explicit MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
@@ -713,8 +766,6 @@ private:
                                      boost::intrusive_ptr<hbe::VideoClipTrack> track);
     void OnRemoveVideoPlaybackStream(boost::intrusive_ptr<hbe::VideoClip> clip,
                                      boost::intrusive_ptr<hbe::VideoClipTrack> track);
-    /// The first clip of the first video track; null for none.
-    boost::intrusive_ptr<hbe::VideoClip> GetReferenceVideoClip() const;
     void OnWaveDocumentExportFinished(WaveDocumentPtr document, bool success);
 
     // --- session folders and track pre-renders
@@ -776,11 +827,6 @@ private:
     /// Posts the removal (with the track's clips taken out of their groups) between restorers
     /// and keeps a track selected.
     void ExecuteRemoveTrackAction(const TrackPtr& track, ActionPtr action);
-    /// One step of an insertion: its action and the document it brings into the session.
-    struct ActionItem {
-        ActionPtr action;
-        DocumentPtr document;
-    };
     /// A clip track for the document's audio at the session's rate (never more channels than the
     /// session), its append step added to `items`; null for a null document.
     boost::intrusive_ptr<hbe::AudioClipTrack> AppendClipTrackForWaveDoc(const WaveDocumentPtr& document,
@@ -793,8 +839,6 @@ private:
     boost::intrusive_ptr<hbe::AudioClipTrack>
     AppendClipTrackForAudioChannelGroup(const boost::intrusive_ptr<const AudioChannelGroup>& group,
                                         std::vector<ActionItem>& items);
-    /// The video reference track when asked for and present, then every clip track in order.
-    void GetClipTracks(std::vector<TrackPtr>& tracks, bool includeVideo) const;
 
     // --- tracks and buses
     /// "Track N" for the next N no track of the audio track group is named.

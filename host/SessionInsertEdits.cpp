@@ -1,0 +1,126 @@
+#include "SessionInsertEdits.h"
+
+#include <filesystem>
+#include <map>
+
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetSpecifier.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/MultitrackInsertionUtilities.h"
+#include "hbe/Clip.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "hbe/MultitrackSequence.h"
+#include "zvcore/filesupport/File.h"
+
+namespace hvhost {
+
+namespace {
+
+using DocumentPtr = boost::intrusive_ptr<app::Document>;
+
+std::string PathOf(const DocumentPtr& document)
+{
+    const boost::intrusive_ptr<app::Asset> asset = document->GetAsset();
+    const boost::intrusive_ptr<app::AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    return specifier && specifier->HasPath() ? zvcore::UTF16to8(specifier->GetPath()) : std::string();
+}
+
+/// The documents of the files, opened as the editor opens them (the session stays active); false,
+/// having failed, when one of them gives none.
+bool OpenDocuments(SessionEdit& edit, const Words& paths, std::vector<DocumentPtr>& documents)
+{
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    std::vector<boost::intrusive_ptr<app::AssetSpecifier>> specifiers;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (error)
+            return edit.Fail("the path " + path + " cannot be used: " + error.message());
+        specifiers.emplace_back(
+            new app::AssetSpecifier(zvcore::filesupport::File(zvcore::UTF8to16(absolute.string())).FullPath()));
+    }
+    const DocumentPtr active = manager.GetActiveDocument();
+    app::DocumentManager::FileErrors errors;
+    app::DocumentManager::DocumentList opened;
+    manager.OpenFiles(specifiers, true, errors, app::AssetCreationParams(), &opened);
+    Settle();
+    if (active && manager.GetActiveDocument() != active)
+        manager.SetActiveDocument(active);
+    for (const auto& [file, fileError] : errors)
+        if (fileError.HasError())
+            return edit.Fail("could not open " + zvcore::UTF16to8(file.FullPath()) + ": " +
+                             zvcore::UTF16to8(fileError.GetErrorText()));
+    for (size_t i = 0; i < specifiers.size(); ++i) {
+        const DocumentPtr found = manager.FindDocument(specifiers[i]);
+        if (!found)
+            return edit.Fail("could not open " + paths[i]);
+        if (found->GetAlertType() == app::Document::kAlertType_Error)
+            return edit.Fail("could not open " + paths[i] + ": " + zvcore::UTF16to8(found->GetAlertMessage()));
+        documents.push_back(found);
+    }
+    return true;
+}
+
+} // namespace
+
+bool InsertCheck(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 2)
+        return edit.Usage();
+    std::vector<DocumentPtr> documents;
+    if (!OpenDocuments(edit, Words(words.begin() + 1, words.end()), documents))
+        return false;
+    std::vector<DocumentPtr> mismatched;
+    const app::utility::InsertionFlags flags = app::utility::CheckInsertDocuments(edit.Session(), documents, mismatched);
+    edit.Out() << u"  flags " << flags.Get() << zvcore::endl;
+    for (const DocumentPtr& document : mismatched)
+        edit.Out() << u"  rate " << document->GetAudioSampleRate() << u" " << zvcore::UTF8to16(PathOf(document))
+                   << zvcore::endl;
+    return true;
+}
+
+bool AddTrackCheck(SessionEdit& edit, const Words& words)
+{
+    const std::map<std::string, zvmediatypes::AudioChannelLayout> layouts = {
+        {"mono", zvmediatypes::CreateMonoChannelLayout()},
+        {"stereo", zvmediatypes::CreateStereoChannelLayout()},
+        {"5.1", zvmediatypes::CreateBroadcast51ChannelLayout()},
+        {"quad",
+         {zvmediatypes::kAudioChannel_Left, zvmediatypes::kAudioChannel_Right, zvmediatypes::kAudioChannel_LeftSurround,
+          zvmediatypes::kAudioChannel_RightSurround}},
+    };
+    const auto layout = words.size() == 2 ? layouts.find(words[1]) : layouts.end();
+    if (layout == layouts.end())
+        return edit.Usage();
+    edit.Out() << u"  " << (app::utility::CheckAddTrack(layout->second) ? u"true" : u"false") << zvcore::endl;
+    return true;
+}
+
+bool MoveClip(SessionEdit& edit, const Words& words)
+{
+    std::map<std::string, std::string> options;
+    int64_t time = 0;
+    if (words.size() < 3 || !ParseInteger(words[2], time) || !edit.Options(words, 3, {"track"}, options))
+        return edit.Usage();
+    const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
+    if (!clip)
+        return false;
+    const boost::intrusive_ptr<hbe::AudioClip> audio(dynamic_cast<hbe::AudioClip*>(clip.get()));
+    if (!audio)
+        return edit.Fail(words[1] + " is no audio clip");
+    SessionEdit::TrackPtr track;
+    if (options.count("track") && !(track = edit.TrackOfRow(options["track"])))
+        return false;
+    const app::utility::InsertionFlags flags = app::utility::CheckMoveAudioClip(
+        edit.Session(), audio, track ? track : edit.Session()->GetMultitrackSequence()->TrackForClip(clip), time);
+    if (flags.HasAny(app::utility::kMoveAudioClip_Missing))
+        return edit.Fail("the clip cannot move there (flags " + std::to_string(flags.Get()) + ")");
+    if (!app::utility::MoveAudioClip(edit.Session(), audio, track, time))
+        return edit.Fail("track " + options["track"] + " holds no clips");
+    Settle();
+    return true;
+}
+
+} // namespace hvhost

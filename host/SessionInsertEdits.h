@@ -1,0 +1,16 @@
+#pragma once
+// The session verbs that insert media and ask the insertion checks.
+
+#include "SessionEditSupport.h"
+
+namespace hvhost {
+
+/// `insert-check FILE...`: opens the files as the editor does and prints the insertion flags and
+/// each file whose sample rate differs from the session's.
+bool InsertCheck(SessionEdit& edit, const Words& words);
+/// `add-track-check mono|stereo|5.1|quad`: whether a track of that layout can be added.
+bool AddTrackCheck(SessionEdit& edit, const Words& words);
+/// `move-clip T:C TIME [track=ROW]`: moves one audio clip, its fades worked out at the new place.
+bool MoveClip(SessionEdit& edit, const Words& words);
+
+} // namespace hvhost

@@ -1,0 +1,201 @@
+// The insertion front door: track additions, document insertions, single-clip moves and relinks,
+// each with the predicate that tells why it would not do what is asked.
+
+#include "Multitrack/MultitrackInsertionUtilities.h"
+
+#include <array>
+
+#include "Asset/Asset.h"
+#include "Constants/TypeIdentifiers.h"
+#include "Document/DocumentManager.h"
+#include "Document/VideoDocument.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/MultitrackDocumentStateRestorer.h"
+#include "Multitrack/MultitrackSequenceEditor.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/Clip.h"
+#include "hbe/ClipContainer.h"
+#include "hbe/ClipMove.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/VideoFormat.h"
+#include "zvundo/Action.h"
+
+namespace app::utility {
+
+namespace {
+
+/// Whether the document may become a clip at all.
+bool IsInsertableKind(const Document& document)
+{
+    const zvcore::utility::Guid& type = document.GetType();
+    return type != kMultitrackDocumentID && type != kCDDocumentID;
+}
+
+hbe::AudioFormat AudioFormatOf(Document& document)
+{
+    hbe::AudioFormat format;
+    if (const boost::intrusive_ptr<Asset> asset = document.GetAsset())
+        asset->GetAudioFormat(format);
+    return format;
+}
+
+hbe::VideoFormat VideoFormatOf(Document& document)
+{
+    hbe::VideoFormat format;
+    if (const boost::intrusive_ptr<Asset> asset = document.GetAsset())
+        asset->GetVideoFormat(format);
+    return format;
+}
+
+boost::intrusive_ptr<Document> LinkedAudioOf(Document& document)
+{
+    const auto* video = dynamic_cast<const VideoDocument*>(&document);
+    if (!video)
+        return nullptr;
+    const boost::intrusive_ptr<Document> found = DocumentManager::Get().FindDocumentFromUniqueID(video->GetLinkedWaveDocID());
+    return dynamic_cast<WaveDocument*>(found.get()) ? found : nullptr;
+}
+
+} // namespace
+
+bool CheckAddTrack(const zvmediatypes::AudioChannelLayout& layout)
+{
+    // Built once: the layouts a track may be added with.
+    static const std::array<zvmediatypes::AudioChannelLayout, 3> kAddable = {
+        zvmediatypes::CreateMonoChannelLayout(), zvmediatypes::CreateStereoChannelLayout(),
+        zvmediatypes::Create51ChannelLayout()};
+    for (const zvmediatypes::AudioChannelLayout& addable : kAddable)
+        if (zvmediatypes::ContainsSameChannelsIgnoreOrder(layout, addable))
+            return true;
+    return false;
+}
+
+InsertionFlags CheckInsertDocuments(const SessionPtr& session, const DocumentList& documents, DocumentList& mismatched)
+{
+    InsertionFlags flags(kInsertDocuments_Nothing);
+    mismatched.clear();
+    if (!session)
+        return flags;
+    const bool hasReferenceVideo = session->GetReferenceVideoClip() != nullptr;
+    for (const boost::intrusive_ptr<Document>& document : documents) {
+        if (!document || !IsInsertableKind(*document))
+            continue;
+        if (document->HasAudio()) {
+            const hbe::AudioFormat format = AudioFormatOf(*document);
+            if (format.GetChannelCount() > 0 && format.GetSampleRate() != session->GetAudioSampleRate())
+                mismatched.push_back(document);
+        }
+        if (VideoFormatOf(*document).HasVideo() && hasReferenceVideo)
+            flags.Add(kInsertDocuments_VideoWithReference);
+    }
+    if (!mismatched.empty())
+        flags.Add(kInsertDocuments_RateMismatch);
+    if (!documents.empty())
+        flags.Remove(kInsertDocuments_Nothing);
+    return flags;
+}
+
+InsertionFlags CheckMoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
+                                  const boost::intrusive_ptr<hbe::Track>& track, int64_t time)
+{
+    InsertionFlags flags;
+    if (!session || !clip || !track) {
+        flags.Add(kMoveAudioClip_Missing);
+    } else {
+        if (!dynamic_cast<const hbe::AudioTrack*>(track.get()))
+            flags.Add(kMoveAudioClip_NotAudioTrack);
+        if (clip->IsArmedForRecord())
+            flags.Add(kMoveAudioClip_Armed);
+        if (clip->IsLockedInTime())
+            flags.Add(kMoveAudioClip_Locked);
+    }
+    if (time < 0)
+        flags.Add(kMoveAudioClip_NegativeTime);
+    return flags;
+}
+
+bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
+                   const boost::intrusive_ptr<hbe::Track>& track, int64_t time)
+{
+    // Looked up only once session and clip are known to be there.
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session ? session->GetMultitrackSequence() : nullptr;
+    if (!sequence || !clip)
+        return false;
+    const boost::intrusive_ptr<hbe::Track> current = sequence->TrackForClip(clip);
+    const boost::intrusive_ptr<hbe::Track> target = track ? track : current;
+    if (CheckMoveAudioClip(session, clip, target, time).HasAny(kMoveAudioClip_Missing) || !current)
+        return false;
+    if (!dynamic_cast<const hbe::AudioClipTrack*>(target.get()))
+        return false;
+    const int64_t offset = time - clip->GetStartTime();
+    if (offset > 0 && clip->GetEndTime() > INT64_MAX - offset)
+        return false;
+
+    const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip, current));
+    MultitrackDocument::TrackClipMoves staying;
+    std::vector<boost::intrusive_ptr<hbe::Track>> tracks;
+    session->GetClipTracks(tracks, true);
+    for (const boost::intrusive_ptr<hbe::Track>& other : tracks)
+        if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(other.get()))
+            for (auto it = container->ClipBegin(); it != container->ClipEnd(); ++it)
+                if (*it != clip)
+                    staying.emplace(other, new hbe::ClipMove(*it, other));
+    move->newStartTime = clip->GetStartTime() + offset;
+    move->newEndTime = clip->GetEndTime() + offset;
+    move->oldTrack = current;
+    move->newTrack = target;
+    MultitrackDocument::ClipMoveList moving{move};
+    session->UpdateFades(moving, staying);
+    move->ResetSourceParams();
+    if (!move->IsChanged())
+        return true;
+    const boost::intrusive_ptr<MultiUndoer> undoer = session->GetUndoer();
+    const boost::intrusive_ptr<zvundo::Action> action =
+        MultitrackSequenceEditor::Create(sequence)->CreateMoveClipsAction(moving);
+    if (!undoer || !action)
+        return true;
+    action->SetBeforeRestorer(new MultitrackDocumentStateRestorer(session));
+    undoer->PostAction(action);
+    action->SetAfterRestorer(new MultitrackDocumentStateRestorer(session));
+    return true;
+}
+
+bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::AudioClip>& clip, int64_t time)
+{
+    return MoveAudioClip(session, clip, nullptr, time);
+}
+
+InsertionFlags CheckRelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
+                                   const boost::intrusive_ptr<Document>& document)
+{
+    InsertionFlags flags;
+    if (!session || !clip || !document) {
+        flags.Add(kRelinkDocument_Unusable);
+        return flags;
+    }
+    const auto* audioClip = dynamic_cast<const hbe::AudioClip*>(clip.get());
+    boost::intrusive_ptr<Document> source = document;
+    if (audioClip && document->GetType() == kVideoDocumentID) {
+        source = LinkedAudioOf(*document);
+        if (!source) {
+            flags.Add(kRelinkDocument_Unusable);
+            return flags;
+        }
+    }
+    if (dynamic_cast<const hbe::VideoClip*>(clip.get())) {
+        if (!source->HasVideo())
+            flags.Add(kRelinkDocument_NoVideo);
+    } else if (audioClip) {
+        if (source->HasAudio() && source->GetAudioSampleRate() != session->GetAudioSampleRate())
+            flags.Add(kRelinkDocument_RateMismatch);
+        if (audioClip->GetAudioFormat().GetChannelCount() != AudioFormatOf(*source).GetChannelCount())
+            flags.Add(kRelinkDocument_ChannelMismatch);
+    }
+    return flags;
+}
+
+} // namespace app::utility

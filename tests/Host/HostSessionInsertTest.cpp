@@ -1,0 +1,97 @@
+// hvhost's verbs that insert media into a session and ask the insertion checks, run as a person
+// runs them.
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace {
+
+/// A float WAV of `frames` frames of a quiet ramp.
+std::string WriteWav(const std::string& path, int channels, int rate, int64_t frames)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_TRUE(file) << path;
+    std::vector<float> frame(size_t(channels), 0.0f);
+    for (int64_t i = 0; i < frames; ++i) {
+        for (float& sample : frame)
+            sample = float(i % 100) / 1000.0f;
+        sf_writef_float(file, frame.data(), 1);
+    }
+    sf_close(file);
+    return path;
+}
+
+/// What the run printed after the line (its own records, then the state line), empty without it.
+std::string After(const std::string& printed, const std::string& line)
+{
+    const size_t at = printed.find(line + "\r\n");
+    return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+}
+
+class HostSessionInsert : public hvtest::IsolatedFolders {};
+
+TEST_F(HostSessionInsert, TheChecksSayWhatCouldBeAddedAndInserted)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
+    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 48000, 100);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-track-check quad'"
+                " --session 'add-track-check stereo' --session 'insert-check " + slow + " " + voice + "'"
+                " --session 'insert-check " + voice + "' --session 'add-track-check 7.1'",
+        status, errors);
+    EXPECT_EQ(After(printed, "add-track-check quad").find("  false\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "add-track-check stereo").find("  true\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "insert-check " + slow + " " + voice).find("  flags 4\r\n  rate 44100 " + slow + "\r\n"), 0u)
+        << printed;
+    EXPECT_EQ(After(printed, "insert-check " + voice).find("  flags 0\r\n  duration"), 0u) << printed;
+    EXPECT_NE(errors.find("expected add-track-check mono|stereo|5.1|quad"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const std::string help = hosttest::RunHost("--help", status);
+    for (const char* form : {"insert-check FILE...", "add-track-check mono|stereo|5.1|quad", "move-clip T:C TIME [track=ROW]"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+TEST_F(HostSessionInsert, MoveClipMovesOneClipAsOneEntry)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 48000, 4800);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice + " track=1 at=1000'"
+                " --session 'move-clip 1:1 1000' --session 'move-clip 1:1 9000 track=2' --session clips"
+                " --session undo --session clips --session 'move-clip 1:1 -5' --session 'move-clip 1:1 10 track=7'",
+        status, errors);
+    EXPECT_NE(After(printed, "move-clip 1:1 1000").find("newest entry \"Add Audio Clips\""), std::string::npos)
+        << "a move to its own place posts nothing\n" << printed;
+    EXPECT_EQ(After(printed, "clips").find("  2:1 \"voice\" start 9000 end 13800 selected\r\n"), 0u) << printed;
+    const std::string afterUndo = After(After(printed, "undo"), "clips");
+    EXPECT_EQ(afterUndo.find("  1:1 \"voice\" start 1000 end 5800 selected\r\n"), 0u) << printed;
+    EXPECT_NE(errors.find("move-clip 1:1 -5\": the clip cannot move there (flags 9)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("move-clip 1:1 10 track=7\": track 7 holds no clips"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+} // namespace
