@@ -1,13 +1,44 @@
 #include "SessionBounceEdits.h"
 
+#include <algorithm>
 #include <map>
 
 #include "CommandRunner.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SelectionManager.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/BounceToTrackOperation.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
 #include "hbe/afs/VirtualAudioFile.h"
 
 namespace hvhost {
+
+namespace {
+
+/// The "T:C" of the clip among the session's rows; empty when no row holds it.
+std::string AddressOf(const SessionEdit& edit, const SessionEdit::ClipPtr& clip)
+{
+    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<SessionEdit::ClipPtr> clips = SessionEdit::ClipsOf(rows[row]);
+        for (size_t i = 0; i < clips.size(); ++i)
+            if (clips[i] == clip)
+                return std::to_string(row + 1) + ":" + std::to_string(i + 1);
+    }
+    return {};
+}
+
+/// Fails, saying why, unless the render completed.
+bool Completed(SessionEdit& edit, const app::MultitrackDocument::BouncePtr& operation, const std::string& what)
+{
+    if (operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed)
+        return true;
+    const zvcore::UTF16String why = operation->GetOperationError().GetErrorText();
+    return edit.Fail("the " + what + " did not complete" + (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
+}
+
+} // namespace
 
 bool Bounce(SessionEdit& edit, const Words& words)
 {
@@ -28,14 +59,52 @@ bool Bounce(SessionEdit& edit, const Words& words)
         return edit.Fail(words[1] == "track" ? "nothing to bounce: select one bus, the master or a track with clips"
                                              : "nothing to bounce, or the bounced-files folder cannot be written");
     }
+    const std::vector<SessionEdit::TrackPtr> before = edit.Rows();
     Settle();
-    if (bounce->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
-        const zvcore::UTF16String why = bounce->GetOperationError().GetErrorText();
-        return edit.Fail("the bounce did not complete" + (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
-    }
+    if (!Completed(edit, bounce, "bounce"))
+        return false;
     edit.Out() << u"  bounced " << bounce->GetRenderedFile()->GetVirtualFilename() << u" start "
                << static_cast<long long>(bounce->GetClipStartTime()) << u" end "
                << static_cast<long long>(bounce->GetClipEndTime()) << zvcore::endl;
+    // The new track is the row that was not there before the render.
+    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (std::find(before.begin(), before.end(), rows[row]) != before.end())
+            continue;
+        const std::vector<SessionEdit::ClipPtr> clips = SessionEdit::ClipsOf(rows[row]);
+        edit.Out() << u"  new track " << static_cast<long long>(row + 1) << u" \"" << rows[row]->GetName() << u"\"";
+        if (!clips.empty())
+            edit.Out() << u" clip " << AddressOf(edit, clips.front());
+        edit.Out() << zvcore::endl;
+        return true;
+    }
+    return edit.Fail("the bounced file did not become a track");
+}
+
+bool Merge(SessionEdit& edit, const Words& words)
+{
+    const auto selection = edit.Session()->GetClipSelectionManager();
+    if (words.size() > 1) {
+        std::vector<SessionEdit::ClipPtr> clips;
+        for (size_t i = 1; i < words.size(); ++i) {
+            const SessionEdit::ClipPtr clip = edit.ClipNamed(words[i]);
+            if (!clip)
+                return false;
+            clips.push_back(clip);
+        }
+        selection->ReplaceSelection(clips, true);
+    }
+    const app::MultitrackDocument::BouncePtr merge = edit.Session()->MergeClips();
+    if (!merge)
+        return edit.Fail("nothing to merge: select audio clips, and the merged-files folder must be writable");
+    Settle();
+    if (!Completed(edit, merge, "merge"))
+        return false;
+    const std::vector<SessionEdit::ClipPtr> merged = selection->GetSelection();
+    if (merged.size() != 1)
+        return edit.Fail("the merged file did not replace the clips");
+    edit.Out() << u"  merged " << AddressOf(edit, merged.front()) << u" \"" << merged.front()->GetName() << u"\" file "
+               << merge->GetRenderedFile()->GetVirtualFilename() << zvcore::endl;
     return true;
 }
 

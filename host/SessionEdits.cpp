@@ -296,6 +296,8 @@ const SessionVerb kSessionVerbs[] = {
     {"send", "send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT", true, AssignSend},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
+    // merging clips
+    {"merge", "merge [T:C...]", true, Merge},
     // mixdowns
     {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
     // clip time-stretch and track pre-renders

@@ -13,7 +13,12 @@
 
 #include "HostProgram.h"
 #include "RenderTestSupport.h"
+#include "Asset/AssetFactory.h"
+#include "Asset/PlioxAssetFactory.h"
+#include "Document/DocumentFactory.h"
+#include "DocumentUtils/DocumentUtils.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SessionServices.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
@@ -22,6 +27,7 @@
 #include "hbe/Clip.h"
 #include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/PlioxHost.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/afs/VirtualAudioFile.h"
 
@@ -275,8 +281,25 @@ long long BouncedFrames(const std::string& printed)
     return info.frames;
 }
 
+/// The bounced file comes back as a document opened through the media-import host, as at start-up.
+struct BouncedFilesOpen {
+    BouncedFilesOpen()
+    {
+        EXPECT_TRUE(hbe::PlioxHost::Instance().Initialize(nullptr, {}, {}));
+        app::DocumentFactory::Get().RegisterFactoryFunction(u"", &app::DocumentUtils::CreateMediaDocuments);
+        app::AssetFactory::Get().RegisterFactoryFunction(u"", &app::PlioxAssetFactory::Create);
+        app::SessionServices::SetOpenWaveDocument(&app::DocumentUtils::OpenWaveDocument);
+    }
+    ~BouncedFilesOpen()
+    {
+        app::SessionServices::SetOpenWaveDocument({});
+        hbe::PlioxHost::Instance().Terminate();
+    }
+};
+
 TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
 {
+    const BouncedFilesOpen open;
     hvtest::TempDir files;
     const std::string session = (files / "Song.hvsx").string();
     ASSERT_TRUE(Run("new " + session + " 48000 stereo tracks=none")) << failed;
@@ -290,7 +313,8 @@ TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
     ASSERT_TRUE(Run("select-clips 1:1")) << failed;
     ASSERT_TRUE(Run("bounce clips")) << failed;
     const std::string folder = (files / "Bounced Files").string();
-    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_1.wav start 24000 end 25000\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_1.wav start 24000 end 25000\r\n"
+                            "  new track 2 \"Bounce_1\" clip 2:1\r\n", 0), 0u) << printed;
     EXPECT_EQ(BouncedFrames(printed), 1000);
     ASSERT_TRUE(Run("bounce clips")) << failed;
     EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_2.wav ", 0), 0u) << printed;

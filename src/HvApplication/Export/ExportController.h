@@ -60,6 +60,8 @@ public:
         bool exportingSelection = false;
         /// The document changes that follow a successful save make no undo entries.
         bool executeWithoutUndo = false;
+        /// Only the metadata is written, into the file as it is.
+        bool forceMetadataOnly = false;
     };
 
     /// Makes the (not started) operation that writes `target` with the settings; empty, with the
@@ -89,15 +91,25 @@ public:
     bool GetMetadataInclusion() const;
     void SetExecuteWithoutUndo(bool withoutUndo);
     bool GetExecuteWithoutUndo() const;
+    void SetForceMetadataOnly(bool metadataOnly);
+    bool GetForceMetadataOnly() const;
 
     /// The settings as they stand; null without an asset.
     const Settings* GetSettings() const;
 
     /// The operation that writes `target`, not started; empty with the reason in `message`.
     OperationPtr CreateExportOperation(const zvcore::filesupport::File& target, zvcore::UTF16String& message);
+    /// Starts the write of `target` as a new job of the asset (queue type 0): the export
+    /// operation, or with metadata only the rewrite of the file's XMP and broadcast-wave chunk in
+    /// place (the audio kept). True when a job was started; else the reason is in `message`.
+    bool PerformExport(const zvcore::filesupport::File& target, zvcore::UTF16String& message);
 
 private:
     std::unique_ptr<Settings> settings_;
 };
+
+/// Writes the document's metadata into its own file, as a bounce stamps its file: metadata only,
+/// with the handler its file was read with, without undo. True when the write was started.
+bool ExportMetadataOnly(boost::intrusive_ptr<Document> document);
 
 } // namespace app

@@ -562,7 +562,9 @@ public:
     /// without clips; a null sequence leaves both alone.
     static void GetSequenceClipExtent(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence, int64_t& start,
                                       int64_t& end);
-    /// The end of a bounce: the file is kept when it completed, and the renderer is reset.
+    /// The end of a bounce: a completed file becomes a new track holding one clip (one entry),
+    /// stamped with its broadcast-wave time when "IncludeMetadataInMixdown" asks; a failed or
+    /// cancelled one leaves no file. The renderer is reset either way.
     void OnBounceToTrackOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
     /// The end of a mixdown: a new waveform document "<session> Mixdown <n>" in `format` holding
     /// the mix, with the session's metadata (cropped to the range for styles 1 and 2) and a link
@@ -583,6 +585,16 @@ public:
     MixdownPtr MixdownSelectedClipsToNewFile();
     /// False, leaving `format` alone, without a master.
     bool GetMasterTrackAudioFormat(hbe::AudioFormat& format) const;
+
+    // --- merging clips (MultitrackDocumentMerge.cpp)
+    /// Mixes the selected clips (muted ones heard) into a new "<first clip>_merged" file of the
+    /// merged-files folder as a session job; its end replaces them by one clip of that file. The
+    /// operation started, null when none was (an empty selection changes nothing).
+    BouncePtr MergeClips();
+    /// Replaces the clips captured when the merge started that are still in the session (on the
+    /// track of the first of them) as one entry, or deletes the file of a merge that did not
+    /// complete; then mutes, pan mode, widened formats and the renderer go back.
+    void OnMergeClipsOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // --- stretching clips and stretch renders
     using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
@@ -846,6 +858,15 @@ private:
     /// "Bus A".."Bus Z", then "Bus AA", "Bus BB"..., the next one not taken.
     zvcore::UTF16String GetNewBusTrackName();
 
+    // --- merging clips
+    void ReplaceMergedClips(hbe::BounceToTrackOperation& operation);
+    /// What a merge changed outside the history for its render goes back; the renderer is reset.
+    void RestoreAfterMerge();
+
+    // --- bounces to new tracks
+    /// The bounced file's document on a new track after the first selected one, as one entry.
+    void AddBouncedTrack(hbe::BounceToTrackOperation& operation);
+
     // --- mixdown to a new file
     MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style);
     /// The recording helper's sample type, else the session's when a file takes it, else float.
@@ -976,8 +997,13 @@ private:
     bool mInUndoChange = false;
     bool mTrackMutingInProgress = false;
     bool mNotifyChangedOnClipChange = false;
-    /// Which clips of a merge in progress were muted, in merge order.
-    std::vector<bool> mMergeInfo;
+    /// The clips of the last merge, in merge order, each with whether it was muted, and the
+    /// first one's track as it was when the merge started.
+    struct MergeInfo {
+        std::vector<std::pair<ClipPtr, bool>> clips;
+        boost::intrusive_ptr<hbe::AudioTrack> track;
+    };
+    MergeInfo mMergeInfo;
     // saved: session properties
     std::map<std::string, std::string> mProperties;
     std::unique_ptr<SessionPropertyChangedSignal> mSessionPropertyChangedSignal;

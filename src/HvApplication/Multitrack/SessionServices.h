@@ -29,10 +29,17 @@ using NewWaveDocumentFromWaveDocumentFunction = boost::function<boost::intrusive
     const zvcore::UTF16String&, boost::intrusive_ptr<Document>, const hbe::AudioFormat&, const zvcore::UTF16String&,
     bool, bool)>;
 
+/// (document): writes the document's metadata (XMP and broadcast-wave chunk) into its own file,
+/// as a job of its asset; false when no write was started.
+using ExportMetadataOnlyFunction = boost::function<bool(boost::intrusive_ptr<WaveDocument>)>;
+
 void SetOpenWaveDocument(OpenWaveDocumentFunction function);
 void SetNewWaveDocumentFromWaveDocument(NewWaveDocumentFromWaveDocumentFunction function);
 
+void SetExportMetadataOnly(ExportMetadataOnlyFunction function);
+
 boost::intrusive_ptr<WaveDocument> OpenWaveDocument(boost::intrusive_ptr<AssetSpecifier> specifier, bool addToManager);
+bool ExportMetadataOnly(boost::intrusive_ptr<WaveDocument> document);
 boost::intrusive_ptr<Document> CreateNewWaveDocumentFromWaveDocument(const zvcore::UTF16String& folder,
                                                                     boost::intrusive_ptr<Document> source,
                                                                     const hbe::AudioFormat& format,

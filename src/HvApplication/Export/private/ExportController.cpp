@@ -3,10 +3,15 @@
 #include <utility>
 
 #include "Asset/Asset.h"
+#include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Asset/WaveAssetOriginalInfo.h"
 #include "Document/Document.h"
 #include "Localization/LocString.h"
+#include "Metadata/Metadata.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/InjectXmpOperation.h"
+#include "hbe/XmpMetadata.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceSequence.h"
@@ -119,6 +124,14 @@ void ExportController::SetExecuteWithoutUndo(bool withoutUndo)
 
 bool ExportController::GetExecuteWithoutUndo() const { return settings_ && settings_->executeWithoutUndo; }
 
+void ExportController::SetForceMetadataOnly(bool metadataOnly)
+{
+    if (settings_)
+        settings_->forceMetadataOnly = metadataOnly;
+}
+
+bool ExportController::GetForceMetadataOnly() const { return settings_ && settings_->forceMetadataOnly; }
+
 const ExportController::Settings* ExportController::GetSettings() const { return settings_.get(); }
 
 ExportController::OperationPtr ExportController::CreateExportOperation(const zvcore::filesupport::File& target,
@@ -132,6 +145,46 @@ ExportController::OperationPtr ExportController::CreateExportOperation(const zvc
         return nullptr;
     }
     return maker(*settings_, target, message);
+}
+
+bool ExportController::PerformExport(const zvcore::filesupport::File& target, zvcore::UTF16String& message)
+{
+    if (!settings_)
+        return false;
+    OperationPtr operation;
+    if (settings_->forceMetadataOnly) {
+        const boost::intrusive_ptr<Metadata> metadata = settings_->asset->GetMetadata();
+        if (!metadata || !metadata->GetXmpMetadata()) {
+            message = GetLocString("$$$/app/ExportController/NoMetadata=The document has no metadata to write.");
+            return false;
+        }
+        operation = new hbe::InjectXmpOperation(
+            GetLocString("$$$/app/export/SaveMetadataProgress=Saving Metadata..."),
+            GetLocString("$$$/app/export/SaveMetadataDescription=Save Metadata"), target.FullPath(),
+            metadata->GetXmpMetadata(), hbe::PlioxHost::GetXmpHandlerIdForPlugin(settings_->filterID));
+    } else {
+        operation = CreateExportOperation(target, message);
+    }
+    if (!operation)
+        return false;
+    settings_->asset->StartNewJob(operation);
+    hbe::AsyncQueueManager::Queue(operation, 0);
+    return true;
+}
+
+bool ExportMetadataOnly(boost::intrusive_ptr<Document> document)
+{
+    const boost::intrusive_ptr<Asset> asset = document ? document->GetAsset() : nullptr;
+    const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    if (!specifier || specifier->GetPath().empty())
+        return false;
+    const boost::intrusive_ptr<ExportController> controller(new ExportController(document, asset, false));
+    controller->SetMetadataInclusion(true);
+    controller->SetFilterID(specifier->GetPlioxHandlerID());
+    controller->SetExecuteWithoutUndo(true);
+    controller->SetForceMetadataOnly(true);
+    zvcore::UTF16String ignored;
+    return controller->PerformExport(zvcore::filesupport::File(specifier->GetPath()), ignored);
 }
 
 } // namespace app

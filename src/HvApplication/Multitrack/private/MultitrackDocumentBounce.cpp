@@ -5,11 +5,24 @@
 
 #include "Multitrack/MultitrackDocument.h"
 
+#include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Document/FileNameUtils.h"
 #include "Localization/LocString.h"
+#include "Metadata/Metadata.h"
 #include "Multitrack/BounceToTrackHelper.h"
+#include "Multitrack/MultitrackDocumentStateRestorer.h"
+#include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
+#include "Multitrack/SessionServices.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/XmpMetadata.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BounceToTrackOperation.h"
@@ -175,8 +188,62 @@ void MultitrackDocument::OnBounceToTrackOperationComplete(boost::intrusive_ptr<h
     const auto bounce = boost::dynamic_pointer_cast<hbe::BounceToTrackOperation>(operation);
     // Anything short of completion leaves the file with the operation, which deletes it.
     if (bounce && bounce->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed)
-        bounce->ReleaseFile();
+        AddBouncedTrack(*bounce);
     ResetMultitrackRenderer();
+}
+
+void MultitrackDocument::AddBouncedTrack(hbe::BounceToTrackOperation& operation)
+{
+    const auto file = operation.GetRenderedFile();
+    operation.ReleaseFile();
+    const SequencePtr sequence = GetMultitrackSequence();
+    if (!file || !sequence)
+        return;
+    const boost::intrusive_ptr<WaveDocument> document =
+        SessionServices::OpenWaveDocument(new AssetSpecifier(file->GetVirtualFilename()), true);
+    const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+    const auto audio = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    if (!audio)
+        return;
+    bool includeMetadata = true;
+    ApplicationSettings::Get().GetValue<bool>(kSection_RootPrefsData, kPref_Data_IncludeMetadataInMixdown,
+                                              includeMetadata, ApplicationSettings::ApplicationSettingsFile);
+    const boost::intrusive_ptr<Metadata> metadata = asset->GetMetadata();
+    const auto xmp = metadata ? metadata->GetXmpMetadata() : nullptr;
+    if (includeMetadata && xmp) {
+        xmp->SetBwfCreationDate();
+        xmp->SetBwfTimeOffset(operation.GetClipStartTime() + GetSMPTEStart());
+    }
+
+    const zvcore::UTF16String name = asset->GetDisplayName(false);
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip = hbe::AudioSourceSequenceClip::CreateClip(
+        operation.GetClipStartTime(), operation.GetClipEndTime(), 0, audio->GetAudioFormat(), audio);
+    clip->SetName(name);
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track = hbe::AudioClipTrack::Create(audio->GetAudioFormat(), name);
+    track->AddClip(clip);
+
+    // Right after the first selected track, never past the master; after the first track without one.
+    int index = 0;
+    const auto master = sequence->GetAudioTrackGroup()->GetMasterTrack();
+    if (mTrackSelectionManager->GetSelectionCount() > 0) {
+        index = mTrackSelectionManager->GetSelection().front()->GetIndex();
+        if (master && index >= master->GetIndex())
+            index = master->GetIndex() - 1;
+    }
+    const boost::intrusive_ptr<MultitrackSequenceEditor> editor(new MultitrackSequenceEditor(sequence));
+    const ActionPtr action = editor->CreateBounceToTrackAction(track, index + 1);
+    const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
+    if (action && undoer) {
+        const boost::intrusive_ptr<MultitrackDocument> self(this);
+        action->SetBeforeRestorer(new MultitrackDocumentStateRestorer(self));
+        if (undoer->PostAction(action)) {
+            action->SetAfterRestorer(new MultitrackDocumentStateRestorer(self));
+            mNotifyChangedOnClipChange = true;
+        }
+    }
+    // A failed write leaves the file without its stamp; the track stays.
+    if (includeMetadata)
+        SessionServices::ExportMetadataOnly(document);
 }
 
 MultitrackDocument::MixdownPtr MultitrackDocument::CreateMixdownMasterOperation(const MixdownCallback& callback,

@@ -12,6 +12,7 @@ namespace {
 struct Registry {
     OpenWaveDocumentFunction openWaveDocument;
     NewWaveDocumentFromWaveDocumentFunction newWaveDocumentFromWaveDocument;
+    ExportMetadataOnlyFunction exportMetadataOnly;
 };
 
 Registry& GetRegistry()
@@ -27,6 +28,14 @@ void SetOpenWaveDocument(OpenWaveDocumentFunction function) { GetRegistry().open
 void SetNewWaveDocumentFromWaveDocument(NewWaveDocumentFromWaveDocumentFunction function)
 {
     GetRegistry().newWaveDocumentFromWaveDocument = std::move(function);
+}
+
+void SetExportMetadataOnly(ExportMetadataOnlyFunction function) { GetRegistry().exportMetadataOnly = std::move(function); }
+
+bool ExportMetadataOnly(boost::intrusive_ptr<WaveDocument> document)
+{
+    const ExportMetadataOnlyFunction& write = GetRegistry().exportMetadataOnly;
+    return write && write(std::move(document));
 }
 
 boost::intrusive_ptr<WaveDocument> OpenWaveDocument(boost::intrusive_ptr<AssetSpecifier> specifier, bool addToManager)

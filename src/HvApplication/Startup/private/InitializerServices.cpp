@@ -7,6 +7,7 @@
 #include "Batch/FavoriteManager.h"
 #include "IO/Audio/AudioDeviceState.h"
 #include "DocumentUtils/DocumentUtils.h"
+#include "Export/ExportController.h"
 #include "Multitrack/SessionServices.h"
 #include "Wave/WaveDocument.h"
 #include "Asset/AssetSpecifier.h"
@@ -126,6 +127,8 @@ void InitializerServices::RegisterSessionServices()
 {
     SessionServices::SetOpenWaveDocument(&DocumentUtils::OpenWaveDocument);
     SessionServices::SetNewWaveDocumentFromWaveDocument(&DocumentUtils::CreateNewWaveDocumentFromWaveDocument);
+    SessionServices::SetExportMetadataOnly(
+        [](boost::intrusive_ptr<WaveDocument> document) { return ExportMetadataOnly(document); });
 }
 
 void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)

@@ -1,0 +1,80 @@
+// hvhost's merge and bounce verbs as a person runs them: merged clips become one clip of a file
+// in "Merged Files", a bounce becomes a new track, and undo takes each back.
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace {
+
+/// A float WAV of `frames` frames of a constant level.
+std::string WriteWav(const std::string& path, int channels, int64_t frames, float level)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_TRUE(file) << path;
+    const std::vector<float> samples(size_t(frames) * size_t(channels), level);
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+class HostSessionMerge : public hvtest::IsolatedFolders {};
+
+TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 4800, 0.25f);
+    const std::string drums = WriteWav((files / "drums.wav").string(), 2, 4800, 0.125f);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track' --session 'add-track'"
+                " --session 'add-clip " + drums + " track=1 at=9600' --session 'add-clip " + voice +
+            " track=2 at=4800' --session 'merge 1:1 2:1' --session clips --session undo --session clips"
+            " --session 'select-clips 2:1' --session 'bounce clips' --session tracks --session undo --session tracks"
+            " --session 'merge'",
+        status, errors);
+    const std::string merged = (files / "Merged Files" / "voice_merged.wav").string();
+    // Named after the earlier clip, on its track, over both clips' extent.
+    EXPECT_NE(printed.find("merge 1:1 2:1\r\n  merged 2:1 \"voice\" file " + merged + "\r\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("  2:1 \"voice\" start 4800 end 14400 selected\r\n"), std::string::npos) << printed;
+    EXPECT_TRUE(std::filesystem::exists(merged));
+    SF_INFO info{};
+    SNDFILE* file = sf_open(merged.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 9600);
+    // Undone: both clips again.
+    EXPECT_NE(printed.find("  1:1 \"drums\" start 9600 end 14400"), std::string::npos) << printed;
+
+    const std::string bounced = (files / "Bounced Files" / "Bounce_1.wav").string();
+    EXPECT_NE(printed.find("  bounced " + bounced + " start 4800 end 9600\r\n  new track 3 \"Bounce_1\" clip 3:1\r\n"),
+              std::string::npos)
+        << printed;
+    // Right after the selected track; undone, the rows are as before and the file stays.
+    EXPECT_NE(printed.find("undo\r\n  duration 14400, tracks 3 "), std::string::npos) << printed;
+    EXPECT_TRUE(std::filesystem::exists(bounced));
+    // A merge of the one clip selected finds the merged name taken.
+    EXPECT_NE(printed.find("merge\r\n  merged 2:1 \"voice\" file " + merged.substr(0, merged.size() - 4) + "_1.wav\r\n"),
+              std::string::npos)
+        << printed;
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+}
+
+} // namespace
