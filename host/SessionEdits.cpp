@@ -286,6 +286,8 @@ const SessionVerb kSessionVerbs[] = {
     {"rename", "rename T:C NAME", true, RenameClip},
     {"clip-hue", "clip-hue HUE", true, SetClipsHue},
     {"dismiss-warnings", "dismiss-warnings", true, DismissClipWarnings},
+    // unique clips
+    {"make-unique", "make-unique T:C...", true, MakeUnique},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

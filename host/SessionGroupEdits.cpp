@@ -1,9 +1,18 @@
 #include "SessionGroupEdits.h"
 
+#include <algorithm>
+
+#include "Asset/Asset.h"
+#include "Asset/AssetSpecifier.h"
+#include "CommandRunner.h"
+#include "Document/Document.h"
+#include "DocumentUtils/UniqueClipHelper.h"
 #include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Track.h"
 #include "hbe/Clip.h"
 
 namespace hvhost {
@@ -52,6 +61,51 @@ bool UngroupFocusClip(SessionEdit& edit, const Words& words)
         return edit.Usage();
     return PostedEntry(edit, [&] { edit.Session()->RemoveFocusClipFromGroup(); },
                        "the first selected clip is in no group");
+}
+
+bool MakeUnique(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 2)
+        return edit.Usage();
+    std::vector<app::UniqueClipHelper::AudioClipPtr> clips;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const SessionEdit::ClipPtr clip = edit.ClipNamed(words[i]);
+        if (!clip)
+            return false;
+        const auto audio = boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(clip);
+        if (!audio)
+            return edit.Fail(words[i] + " is not an audio clip");
+        clips.push_back(audio);
+    }
+    const boost::intrusive_ptr<app::UniqueClipHelper> helper(new app::UniqueClipHelper(edit.Session()));
+    const bool converted = helper->ConvertToUnique(clips);
+    Settle();
+    // The unique clips are those now playing a file of the bounced-files folder that none played.
+    const zvcore::UTF16String folder = edit.Session()->GetBouncedFilesDir().FullPath() + u"/";
+    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    size_t made = 0;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<SessionEdit::ClipPtr> onRow = SessionEdit::ClipsOf(rows[row]);
+        for (size_t i = 0; i < onRow.size(); ++i) {
+            const auto document = edit.Session()->GetDocumentForClip(onRow[i]);
+            const auto asset = document ? document->GetAsset() : nullptr;
+            const auto specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+            const zvcore::UTF16String path = specifier ? specifier->GetPath() : zvcore::UTF16String();
+            if (path.compare(0, folder.size(), folder) != 0)
+                continue;
+            if (std::find(clips.begin(), clips.end(), onRow[i]) != clips.end())
+                continue;
+            ++made;
+            edit.Out() << u"  unique " << std::to_string(row + 1) << u":" << std::to_string(i + 1) << u" \""
+                       << onRow[i]->GetName() << u"\" file " << path << zvcore::endl;
+        }
+    }
+    if (converted)
+        return true;
+    // Every clip swapped, so the write of a new file is what failed.
+    return edit.Fail(made >= clips.size() ? "the new file of a unique clip could not be written"
+                                          : "a clip could not be made unique: its source is not open as a waveform "
+                                            "document, or the bounced-files folder cannot be written");
 }
 
 } // namespace hvhost

@@ -77,4 +77,32 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }
 
+TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 4800, 0.25f);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track' --session 'add-clip " +
+            voice + " at=0' --session 'make-unique 1:1' --session clips --session undo --session clips"
+                    " --session 'make-unique 1:2'",
+        status, errors);
+    const std::string file = (files / "Bounced Files" / "voice_1.wav").string();
+    EXPECT_NE(printed.find("make-unique 1:1\r\n  unique 1:1 \"voice_1\" file " + file + "\r\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("  1:1 \"voice_1\" start 0 end 4800 selected\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("undo\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.rfind("  1:1 \"voice\" start 0 end 4800 selected\r\n"), std::string::npos) << printed;
+    EXPECT_TRUE(std::filesystem::exists(file));
+    // No exporter writes the new file's audio yet: the verb says so; the swap itself is kept.
+    EXPECT_NE(errors.find("\"make-unique 1:1\": the new file of a unique clip could not be written"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("\"make-unique 1:2\""), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 } // namespace

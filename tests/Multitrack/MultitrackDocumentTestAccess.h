@@ -73,6 +73,13 @@ struct MultitrackDocumentTestAccess {
     }
     /// As if the clip's running jobs were of another kind than stretch renders.
     static void ForgetClipOperations(MultitrackDocument& session) { session.mClipOperations.clear(); }
+    static void RegroupClonedClips(MultitrackDocument& session,
+                                   const std::map<MultitrackDocument::ClipPtr, MultitrackDocument::ClipPtr>& clones,
+                                   std::map<MultitrackDocument::GroupPtr, MultitrackDocument::GroupPtr>& groups,
+                                   bool selectClones, bool nameGroups)
+    {
+        session.RegroupClonedClips(clones, groups, selectClones, nameGroups);
+    }
     static const hbe::AsyncSequenceRenderOperation* AsRender(const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
     {
         return dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(operation.get());

@@ -596,6 +596,15 @@ public:
     /// complete; then mutes, pan mode, widened formats and the renderer go back.
     void OnMergeClipsOperationComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
+    // --- clones and unique clips (MultitrackDocumentUniqueClips.cpp)
+    /// (source, clone): a clone takes the crossfade and fade of its source towards a partner that
+    /// was cloned too; other links stay as the clone was made.
+    void CopyCrossfadesToClones(const std::map<ClipPtr, ClipPtr>& clones);
+    /// Swaps the clip for its unique copy as one entry (its group kept), selects the copy and
+    /// watches the export of the copy's document. Nothing for a null clip.
+    void ConvertToUniqueClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                             const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& uniqueClip);
+
     // --- stretching clips and stretch renders
     using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
     using ClipStretchMap = std::map<AudioClipPtr, hbe::StretchParameters>;
@@ -857,6 +866,12 @@ private:
     zvcore::UTF16String GetNewClipTrackName();
     /// "Bus A".."Bus Z", then "Bus AA", "Bus BB"..., the next one not taken.
     zvcore::UTF16String GetNewBusTrackName();
+
+    // --- clones
+    /// (clone, source): a new group, not yet managed, for the clones of each source group with two
+    /// or more of its members cloned; `groups` gets (new group, source group).
+    void RegroupClonedClips(const std::map<ClipPtr, ClipPtr>& clones, std::map<GroupPtr, GroupPtr>& groups,
+                            bool selectClones, bool nameGroups);
 
     // --- merging clips
     void ReplaceMergedClips(hbe::BounceToTrackOperation& operation);
