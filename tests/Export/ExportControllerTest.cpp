@@ -1,3 +1,4 @@
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceChannel.h"
+#include "hbe/InjectXmpOperation.h"
 #include "hbe/PlioxHost.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
 namespace {
@@ -113,6 +116,41 @@ TEST_F(ExportControllerTest, WithoutAMakerOrAnAssetThereIsNoOperation)
     EXPECT_FALSE(none.GetMetadataInclusion());
     EXPECT_FALSE(none.CreateExportOperation(zvcore::filesupport::File(u"/out/a.wav"), message));
     EXPECT_FALSE(asked);
+}
+
+TEST_F(ExportControllerTest, PerformExportStartsTheOperationAsAJobOfTheAsset)
+{
+    const boost::intrusive_ptr<app::Asset> asset = MakeAsset();
+    app::ExportController controller(nullptr, asset, false);
+    zvcore::UTF16String message;
+    EXPECT_FALSE(controller.PerformExport(zvcore::filesupport::File(u"/out/a.wav"), message)) << "no maker";
+    EXPECT_EQ(message, u"No exporter is available for this document.");
+    EXPECT_FALSE(asset->GetCurrentProcessingJob(false));
+
+    boost::intrusive_ptr<hbe::AsyncOperation> operation(new Done);
+    app::ExportController::SetOperationMaker(
+        [&](const app::ExportController::Settings&, const zvcore::filesupport::File&, zvcore::UTF16String&) {
+            return operation;
+        });
+    ASSERT_TRUE(controller.PerformExport(zvcore::filesupport::File(u"/out/a.wav"), message));
+    EXPECT_EQ(asset->GetCurrentProcessingJob(false), operation);
+    ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil(
+        [&] { return operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed; },
+        std::chrono::seconds(20)));
+
+    // Metadata only: the asset's packet is written into the file in place, whatever the maker.
+    const boost::intrusive_ptr<app::Asset> stamped = MakeAsset();
+    app::ExportController metadataOnly(nullptr, stamped, false);
+    metadataOnly.SetForceMetadataOnly(true);
+    EXPECT_TRUE(metadataOnly.GetForceMetadataOnly());
+    app::ExportController::SetOperationMaker({});
+    ASSERT_TRUE(metadataOnly.PerformExport(zvcore::filesupport::File(u"/out/missing.wav"), message));
+    const auto* inject = dynamic_cast<const hbe::InjectXmpOperation*>(stamped->GetCurrentProcessingJob(false).get());
+    ASSERT_TRUE(inject);
+    EXPECT_EQ(inject->GetPath(), u"/out/missing.wav");
+    // The file is not there: the job fails, the asset's books close.
+    ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil(
+        [&] { return !stamped->GetCurrentProcessingJob(false); }, std::chrono::seconds(20)));
 }
 
 } // namespace
