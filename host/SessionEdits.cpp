@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
@@ -211,6 +212,45 @@ bool PreRender(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// Each clip's source: the document it plays, the file an offline clip remembers, or none.
+bool Links(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const SessionPtr& session = edit.Session();
+    std::map<app::MultitrackDocument::ClipPtr, boost::intrusive_ptr<app::AssetSpecifier>> offline;
+    session->GetClipToOfflineSpecifierMap(offline);
+    int row = 0;
+    for (const TrackPtr& track : edit.Rows()) {
+        ++row;
+        int index = 0;
+        for (const ClipPtr& clip : SessionEdit::ClipsOf(track)) {
+            edit.Out() << u"  " << row << u":" << ++index;
+            const boost::intrusive_ptr<app::Document> document = session->GetDocumentForClip(clip);
+            const boost::intrusive_ptr<app::Asset> asset = document ? document->GetAsset() : nullptr;
+            const auto remembered = offline.find(clip);
+            if (asset && asset->GetAssetSpecifier() && asset->GetAssetSpecifier()->HasPath())
+                edit.Out() << u" document " << Quoted(asset->GetAssetSpecifier()->GetPath());
+            else if (asset)
+                edit.Out() << u" document " << Quoted(asset->GetDisplayName(true));
+            else if (remembered != offline.end() && remembered->second)
+                edit.Out() << u" offline " << Quoted(remembered->second->GetPath());
+            else
+                edit.Out() << u" none";
+            edit.Out() << zvcore::endl;
+        }
+    }
+    return true;
+}
+
+bool CanMerge(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    edit.Out() << u"  can-merge " << static_cast<int>(edit.Session()->CanMergeClips()) << zvcore::endl;
+    return true;
+}
+
 bool UndoOrRedo(SessionEdit& edit, const Words& words)
 {
     const std::string& verb = words[0];
@@ -309,6 +349,9 @@ const SessionVerb kSessionVerbs[] = {
     {"clear-prerender", "clear-prerender ROW", true, ClearPreRender},
     // track pre-renders
     {"prerender", "prerender ROW on|off", true, PreRender},
+    // clips' sources and merging
+    {"links", "links", true, Links},
+    {"can-merge", "can-merge", true, CanMerge},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

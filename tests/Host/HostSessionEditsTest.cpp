@@ -447,6 +447,15 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
     EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
     EXPECT_NE(help.find("prerender ROW on|off"), std::string::npos);
+    EXPECT_NE(help.find("can-merge"), std::string::npos);
+
+    // Nothing to merge and no clips to link in a new session.
+    const std::string merge = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session can-merge --session links",
+        status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(merge.find("can-merge\r\n  can-merge 1\r\n  duration"), std::string::npos) << merge;
+    EXPECT_NE(merge.find("links\r\n  duration"), std::string::npos) << merge;
 
     // Only clip tracks are rendered ahead.
     hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'prerender 1 on'",

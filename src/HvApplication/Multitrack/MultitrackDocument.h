@@ -19,6 +19,7 @@
 //   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
 //   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
 //   MultitrackDocumentLinks.cpp        the links from clips to their source documents
+//   MultitrackDocumentConform.cpp      conformed copies and the merge check
 //   MultitrackDocumentReferences.cpp   following the referenced documents' state
 //   MultitrackDocumentRecording.cpp    the transport's recording signals
 //   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
@@ -117,8 +118,10 @@ class MultitrackTrackMixdownSignal;
 class MultitrackDocumentChangedSignal;
 class SessionPropertyChangedSignal;
 
+class VideoAsset;
 namespace session {
 class SessionUIState;
+struct WaveFileInfo;
 }
 namespace utility {
 template <typename T>
@@ -219,6 +222,43 @@ public:
     void GetAllReferencedDocuments(std::set<boost::intrusive_ptr<Document>>& documents) const;
     /// Replaces `map` by a copy of the offline clips' files.
     void GetClipToOfflineSpecifierMap(std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>>& map) const;
+    /// The clips that play a document (cleared first); with `includeOffline` those remembering a
+    /// file too.
+    void GetAllClipsInDocument(bool includeOffline, std::set<ClipPtr>& clips) const;
+    /// The file an offline clip refers to (replacing an earlier one).
+    void AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier);
+    /// Exactly one clip selected, offline, and its document (if any) not busy by itself.
+    bool CanLinkMedia() const;
+    /// The document the clip plays; for null, that of the first selected clip; null for none.
+    boost::intrusive_ptr<Document> GetDocumentForClip(const ClipPtr& clip) const;
+
+    // --- conformed copies and merging
+    /// Why the selected clips can or cannot be merged into one.
+    enum MergeClipReturnCode {
+        kMergeClip_Mergeable = 0,
+        kMergeClip_TooFewClips = 1,
+        kMergeClip_NotSameTrack = 2,
+        kMergeClip_ClipBetween = 3,   ///< an unselected clip lies between the selected ones
+        kMergeClip_Overlapping = 4,   ///< an unselected clip overlaps a selected one
+        kMergeClip_DifferentAudio = 5 ///< not all audio clips, or of different channel counts
+    };
+    /// A new waveform document in `folder` (made when missing) of the source's audio in `format`,
+    /// its conversion started when asked; null when the source already has that rate and channel
+    /// count (unless forced), or when no copy can be made.
+    boost::intrusive_ptr<WaveDocument> CreateConformedDocument(const boost::intrusive_ptr<WaveDocument>& source, const zvcore::UTF16String& folder,
+                                            const hbe::AudioFormat& format, const zvcore::UTF16String& name,
+                                            bool addToManager, bool startConversion, bool force,
+                                            bool disableCrashRecovery);
+    /// The copy at the session's rate in "Conformed Files", followed until its conversion ends (the
+    /// waiting clips then play it); null when none is needed or none can be made.
+    boost::intrusive_ptr<WaveDocument> CreateConformedDocument(const boost::intrusive_ptr<WaveDocument>& source, int64_t time);
+    /// A copy in the format, without a comparison or a conversion.
+    boost::intrusive_ptr<WaveDocument> CreateConformedDocumentForSelection(const boost::intrusive_ptr<WaveDocument>& source, const zvcore::UTF16String& folder,
+                                                        const hbe::AudioFormat& format, const zvcore::UTF16String& name,
+                                                        bool addToManager, bool disableCrashRecovery);
+    /// The clip is registered again, against the conformed copy.
+    void AssociateConformingDocumentToClip(const boost::intrusive_ptr<WaveDocument>& conformed, const ClipPtr& clip);
+    MergeClipReturnCode CanMergeClips() const;
 
     // --- referenced documents
     /// Forgets the document; its clips go offline, remembering its file.
@@ -520,6 +560,10 @@ public:
     void AddFadeInActionsForMovedPartners(const TrackClipMoves& moves,
                                           const boost::intrusive_ptr<zvundo::MultiAction>& compound);
 
+    // --- session records
+    /// The clip's file among the records: by path, else by document; 0xFFFFFFFF for none.
+    uint32_t FindFileID(const ClipPtr& clip, const std::vector<boost::intrusive_ptr<session::WaveFileInfo>>& files) const;
+
     // --- session folders
     /// The folders beside the session file: "Conformed Files", "Rendered Files", "Bounced Files"
     /// and "Merged Files" of `folder` (made when missing), recordings in "<name>_Recorded"; one
@@ -608,8 +652,6 @@ public:
     // --- stretching clips and stretch renders
     using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
     using ClipStretchMap = std::map<AudioClipPtr, hbe::StretchParameters>;
-    /// The document the clip plays from; null for none.
-    boost::intrusive_ptr<Document> GetDocumentForClip(const ClipPtr& clip) const;
     /// Commits a stretch drag: each audio clip's ratio scales by how much its length changed (a
     /// clip not stretched yet takes the default mode), with the trim, the fades of moved partners
     /// and the keyframes, as one entry. Records without a positive old and new length are skipped.
@@ -798,6 +840,14 @@ private:
     /// Follows the document's busy and dirty state (replacing earlier connections); nothing for null.
     void ConnectToDocument(const DocumentPtr& document);
     void DisconnectFromDocument(const DocumentPtr& document);
+    /// Waits for the document's decompression when it is being decompressed.
+    void ConnectToDecompressingDoc(const WaveDocumentPtr& document, int64_t time);
+    void OnAssetDecompressFinished(const WaveDocumentPtr& document);
+    /// A new offline clip takes the file of an earlier one with the same offline content.
+    void InheritOfflineSpecifier(const ClipPtr& clip);
+    /// Adds the clip again as a new video reference of the asset; null when none can be made.
+    ActionPtr CreateRelinkVideoAction(const boost::intrusive_ptr<hbe::VideoClip>& clip,
+                                      const boost::intrusive_ptr<VideoAsset>& asset);
     /// Points the clips waiting for the document (decompressed or conformed) at its audio.
     void AssignClipsToWaveDocument(const WaveDocumentPtr& document);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/MultitrackSequence.h"
@@ -103,6 +104,9 @@ void MultitrackDocument::SetDocumentReadyForClose()
 {
     // First: a job cancelled below may end at once, and must not reach a closing session.
     SilenceCompletions();
+    // Conversions and decompressions of sources end without the session.
+    mConformConnections.clear();
+    mDecompressConnections.clear();
     // Nothing is waited for: a pre-render's partial file is of no use once the session goes.
     for (const boost::intrusive_ptr<hbe::TrackMixdownOperation>& operation : mTrackPreRenderOperations) {
         if (!operation)

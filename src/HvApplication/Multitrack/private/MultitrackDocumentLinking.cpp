@@ -4,6 +4,7 @@
 
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
+#include "Multitrack/SelectionManager.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioSourceSequence.h"
@@ -38,6 +39,21 @@ boost::intrusive_ptr<Document> FindDocumentPlaying(const boost::intrusive_ptr<hb
     return nullptr;
 }
 
+/// The copy being conformed whose audio has the identifier; null for none or a nil identifier.
+boost::intrusive_ptr<Document> FindConformingDocument(const zvcore::utility::Guid& id,
+                                                      const std::map<boost::intrusive_ptr<WaveDocument>, int64_t>& conforming)
+{
+    if (id == zvcore::utility::Guid())
+        return nullptr;
+    for (const auto& [document, time] : conforming) {
+        const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+        if (sequence && sequence->GetID() == id)
+            return document;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip,
@@ -45,10 +61,24 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
 {
     if (!clip)
         return;
-    if (const DocumentPtr source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments())) {
+    // A clip handed to a conformed copy names it by its offline content until the copy is ready.
+    DocumentPtr source = FindConformingDocument(clip->GetOfflineContentID(), mPendingConformClips);
+    if (!source)
+        source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments());
+    if (source) {
         AddReferencedDocument(source);
+        const WaveDocumentPtr wave(dynamic_cast<WaveDocument*>(source.get()));
+        ConnectToDecompressingDoc(wave, clip->GetStartTime());
+        if (wave && (mPendingConformClips.count(wave) || mPendingDecompressClips.count(wave))) {
+            // Silent until the audio it will play is ready.
+            if (const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = wave->GetWaveAsset()->GetAudioSourceSequence(false))
+                clip->SetOfflineContentID(sequence->GetID());
+            clip->SetOffline(true, true);
+        }
         mClipDocuments[clip] = source;
         ConnectToDocument(source);
+    } else {
+        InheritOfflineSpecifier(clip);
     }
     mClipChangedConnections.Connect(clip, clip->GetClipChangedSignal());
 }
@@ -72,7 +102,10 @@ void MultitrackDocument::OnRemoveVideoPlaybackStream(boost::intrusive_ptr<hbe::V
 
 MultitrackDocument::DocumentPtr MultitrackDocument::GetDocumentForClip(const ClipPtr& clip) const
 {
-    const auto found = mClipDocuments.find(clip);
+    ClipPtr asked = clip;
+    if (!asked && !mClipSelectionManager->GetFirstSelected(asked))
+        return nullptr;
+    const auto found = mClipDocuments.find(asked);
     return found != mClipDocuments.end() ? found->second : nullptr;
 }
 

@@ -30,7 +30,7 @@ void MultitrackDocument::RemoveReferencedDocument(boost::intrusive_ptr<Document>
     const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
     for (const ClipPtr& clip : clips) {
         if (specifier)
-            mOfflineClipSpecifiers[clip] = specifier;
+            AddSpecifierForOfflineClip(clip, specifier);
         clip->SetOffline(true, true);
     }
     DocumentReferrer::RemoveReferencedDocument(document);
