@@ -336,6 +336,8 @@ const SessionVerb kSessionVerbs[] = {
     {"track-hue", "track-hue ROW HUE", true, TrackHue},
     {"route", "route ROW output TRACK_ID|port PORT|input INPUT (-1: none)", true, RouteTrack},
     {"send", "send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT", true, AssignSend},
+    {"rename-track", "rename-track ROW NAME", true, RenameTrack},
+    {"metronome", "metronome on|off", true, Metronome},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
     // merging clips

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/MultitrackSequenceEditor.h"
+#include "Undo/MultiUndoer.h"
 #include "Multitrack/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrack.h"
@@ -198,6 +200,41 @@ bool AssignSend(SessionEdit& edit, const Words& words)
         return edit.Fail("the session refused send " + words[2] + " of row " + words[1] + " to track " + words[3]);
     edit.Out() << u"  send " << index << u" of row " << zvcore::UTF8to16(words[1]) << u" to track " << destination
                << u" side chain " << sideChain << zvcore::endl;
+    return true;
+}
+
+bool RenameTrack(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 3)
+        return edit.Usage();
+    const SessionEdit::TrackPtr track = edit.TrackOfRow(words[1]);
+    if (!track)
+        return false;
+    std::string name = words[2];
+    for (size_t i = 3; i < words.size(); ++i)
+        name += " " + words[i];
+    const boost::intrusive_ptr<app::MultitrackDocument>& session = edit.Session();
+    const bool posted = edit.Posted("rename-track", [&] {
+        const auto action = app::MultitrackSequenceEditor::Create(session->GetMultitrackSequence())
+                                ->CreateSetTrackNameAction(track, zvcore::UTF8to16(name));
+        if (action && session->GetUndoer())
+            session->GetUndoer()->PostAction(action);
+    });
+    if (posted)
+        edit.PrintTracks();
+    return posted;
+}
+
+bool Metronome(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 2 || (words[1] != "on" && words[1] != "off"))
+        return edit.Usage();
+    const bool on = words[1] == "on";
+    edit.Session()->SetMetronomeEnabled(on, true);
+    if (edit.Session()->GetMetronomeEnabled() != on)
+        return edit.Fail("the session has no metronome");
+    edit.Out() << u"  metronome " << zvcore::UTF8to16(words[1]) << zvcore::endl;
+    edit.PrintTracks();
     return true;
 }
 

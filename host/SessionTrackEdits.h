@@ -27,4 +27,11 @@ bool RouteTrack(SessionEdit& edit, const Words& words);
 /// id (-1 none), into the side-chain slot (-1: its input); fails when the session refused it.
 bool AssignSend(SessionEdit& edit, const Words& words);
 
+/// `rename-track ROW NAME...`: the track's new name (the words joined by spaces) as one undo
+/// entry; prints the rows.
+bool RenameTrack(SessionEdit& edit, const Words& words);
+
+/// `metronome on|off`: switches the metronome (its row shows while it is on); prints the rows.
+bool Metronome(SessionEdit& edit, const Words& words);
+
 } // namespace hvhost

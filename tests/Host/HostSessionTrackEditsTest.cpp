@@ -125,6 +125,35 @@ TEST_F(HostSessionTrackEdits, HuesAreUndoEntriesAndDuplicatesNeedATrackToCopy)
     }
 }
 
+TEST_F(HostSessionTrackEdits, RenamesAreUndoEntriesAndTheMetronomeRowShowsWhileItClicks)
+{
+    ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
+    ASSERT_TRUE(Run("add-track")) << failed;
+    ASSERT_TRUE(Run("rename-track 1 Lead  Vocal")) << failed;
+    EXPECT_EQ(Listing(), "  1 clip \"Lead Vocal\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+    EXPECT_NE(printed.find("newest entry \"Rename Track to \"Lead Vocal\"\""), std::string::npos) << printed;
+    ASSERT_TRUE(Run("undo")) << failed;
+    ASSERT_TRUE(Run("tracks")) << failed;
+    EXPECT_NE(Listing().find("\"Track 1\""), std::string::npos) << Listing();
+
+    ASSERT_TRUE(Run("metronome on")) << failed;
+    EXPECT_EQ(Listing(), "  metronome on\r\n  1 metronome \"Metronome\" clips 0\r\n"
+                         "  2 clip \"Track 1\" clips 0 selected\r\n  3 master \"Master\" clips 0\r\n");
+    EXPECT_TRUE(Session()->GetMetronomeEnabled());
+    ASSERT_TRUE(Run("metronome off")) << failed;
+    EXPECT_EQ(Listing(), "  metronome off\r\n  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+    const std::pair<const char*, const char*> refusals[] = {
+        {"metronome", "expected metronome on|off"},
+        {"metronome loud", "expected metronome on|off"},
+        {"rename-track 1", "expected rename-track ROW NAME"},
+        {"rename-track 7 Name", "no track row 7 (the session has 2)"},
+    };
+    for (const auto& [line, why] : refusals) {
+        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\r\n");
+    }
+}
+
 class HostSessionTrackProgram : public hvtest::IsolatedFolders {};
 
 TEST_F(HostSessionTrackProgram, ADuplicateFollowsItsTrackAndUndoLeavesTheDefaultTracks)
@@ -152,6 +181,14 @@ TEST_F(HostSessionTrackProgram, ADuplicateFollowsItsTrackAndUndoLeavesTheDefault
             << after;
     EXPECT_NE(after.find("  7 master \"Master\""), std::string::npos) << after;
     EXPECT_NE(after.find("tracks 7 (1 selected)"), std::string::npos) << after;
+
+    const std::string renamed =
+        hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + session +
+                              " 48000 mono tracks=none' --session 'metronome on' --session 'rename-track 1 Click'",
+                          status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(renamed.find("rename-track 1 Click\r\n  1 metronome \"Click\" clips 0\r\n"), std::string::npos)
+        << renamed;
 }
 
 } // namespace

@@ -38,6 +38,39 @@ std::vector<std::u16string> Identifiers(const std::vector<ComponentPtr>& compone
     return ids;
 }
 
+TEST(TrackComponents, ASendFindsTheEffectItsSideChainFeedsWhileItsTrackIsInTheGroup)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto bus = hbe::BusTrack::Create(Stereo(), u"Bus");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    ASSERT_TRUE(session->InsertBusTrack(bus, 99, true));
+    ASSERT_TRUE(bus->GetAudioHvCompRack()->SetSlotInfo(1, hbe::AudioHvCompRack::CreateSlotInfo(u"hv.Amplify", {}, true)));
+    const auto effect = bus->GetAudioHvCompRack()->GetSlotInfo(1).component;
+
+    ASSERT_TRUE(session->AssignAudioSend(track, 0, bus->GetID(), 1));
+    EXPECT_EQ(track->GetAudioSendComp(0)->GetSideChainComponent(), effect);
+    ASSERT_TRUE(session->AssignAudioSend(track, 0, bus->GetID(), 2));
+    EXPECT_FALSE(track->GetAudioSendComp(0)->GetSideChainComponent()) << "an empty slot";
+    ASSERT_TRUE(session->AssignAudioSend(track, 0, bus->GetID(), -1));
+    EXPECT_FALSE(track->GetAudioSendComp(0)->GetSideChainComponent()) << "no side chain";
+
+    ASSERT_TRUE(session->AssignAudioSend(track, 0, bus->GetID(), 1));
+    const auto copy = track->Clone();
+    EXPECT_FALSE(copy->GetAudioSendComp(0)->GetSideChainComponent()) << "the copy is in no group";
+    const auto send = track->GetAudioSendComp(0);
+    ASSERT_TRUE(session->RemoveAudioClipTrack(track->GetIndex()));
+    EXPECT_FALSE(send->GetSideChainComponent());
+    track.reset();
+    EXPECT_FALSE(send->GetSideChainComponent()) << "outliving its track";
+
+    // The effect shows the bus its side chain comes from; a copy keeps it.
+    zvaudiofilterhost::BusDescription from(u"T");
+    const auto filter = bus->GetAudioHvCompRack()->GetSlotEffect(1);
+    filter->SetSideChainTargetBus(from);
+    EXPECT_EQ(filter->Clone()->GetSideChainTargetBus(), from);
+}
+
 TEST(TrackComponents, ANewTrackHasItsFourComponentsInIdentifierOrderAndEachBypasses)
 {
     auto session = MakeSession();

@@ -29,6 +29,16 @@ AudioSendComp::AudioSendComp(const AudioFormat& format) : output_(AudioOutputCom
 
 boost::intrusive_ptr<AudioSendComp> AudioSendComp::Create(const AudioFormat& format) { return new AudioSendComp(format); }
 
+boost::intrusive_ptr<AudioComponent> AudioSendComp::GetSideChainComponent() const
+{
+    const AudioTrackGroup* group = owner_ ? owner_->GetAudioTrackGroup() : nullptr;
+    const boost::intrusive_ptr<AudioTrack> destination =
+        group && sideChainSlot_ >= 0 ? group->GetAudioTrackFromID(destination_) : nullptr;
+    if (!destination)
+        return nullptr;
+    return destination->GetAudioHvCompRack()->GetSlotInfo(unsigned(sideChainSlot_)).component;
+}
+
 boost::intrusive_ptr<AudioSendComp> AudioSendComp::Clone() const
 {
     boost::intrusive_ptr<AudioSendComp> copy = Create(output_->GetAudioFormat());
@@ -92,13 +102,18 @@ AudioTrack::AudioTrack(const AudioTrack& other)
 {
     preRender_->RequestSetMode(other.preRender_->GetMode());
     for (size_t i = 0; i < sends_.size(); ++i)
-        if (other.sends_[i])
+        if (other.sends_[i]) {
             sends_[i] = other.sends_[i]->Clone();
+            sends_[i]->owner_ = this;
+        }
 }
 
 AudioTrack::~AudioTrack()
 {
     mute_->SetChangeHandler({}); // the component may outlive the track
+    for (const auto& send : sends_)
+        if (send)
+            send->owner_ = nullptr;
 }
 
 void AudioTrack::ConnectComponents()

@@ -216,6 +216,7 @@ bool AudioTrackGroup::AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& tr
         return false;
     }
     send = old ? old : AudioSendComp::Create(track->GetAudioFormat());
+    send->owner_ = track.get();
     send->destination_ = destinationID;
     send->sideChainSlot_ = sideChainSlot < 0 ? -1 : sideChainSlot;
     return true;

@@ -18,7 +18,8 @@ AudioFilter::AudioFilter(const AudioFilterDescriptor& descriptor) : descriptor_(
 AudioFilter::AudioFilter(const AudioFilter& other)
     : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
       currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_), presetName_(other.presetName_),
-      dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]}
+      dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]},
+      sideChainBus_(other.sideChainBus_)
 {
 }
 

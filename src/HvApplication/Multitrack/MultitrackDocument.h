@@ -15,7 +15,9 @@
 //   MultitrackDocumentUndo.cpp         PostEdit, the undo hooks, the start time
 //   MultitrackDocumentFolders.cpp      the session folders and their per-user fallback
 //   MultitrackDocumentPreRender.cpp    track pre-renders
-//   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences
+//   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences, the
+//                                      mixer's notifications, resetting ports
+//   MultitrackDocumentMetronome.cpp    the metronome's switch, pattern and sound
 //   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
 //   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
 //   MultitrackDocumentLinks.cpp        the links from clips to their source documents
@@ -64,6 +66,7 @@
 #include "hbe/AudioFormat.h"
 #include "hbe/ComponentSlot.h"
 #include "hbe/FadeParams.h"
+#include "hbe/MetronomeBeatType.h"
 #include "hbe/MetronomeSoundType.h"
 #include "hbe/StretchParameters.h"
 #include "hbe/pliox/AudioSampleType.h"
@@ -473,6 +476,32 @@ public:
     boost::intrusive_ptr<hbe::AudioTrack> GetSelectedTrack() const;
     /// The largest z-order of the track's clips, at least 0.
     int GetTrackMaxZOrder(const TrackPtr& track) const;
+
+    // --- track events and the mixer (MultitrackDocumentTrackEvents.cpp)
+    /// The user interface changed a track's pan, volume or sum-to-mono: the mix changed.
+    void OnTrackPanStateChanged();
+    void OnTrackVolumeStateChanged();
+    void OnTrackSumToMonoStateChanged();
+    /// While set, solo changes of tracks other than the master raise no document-changed signal:
+    /// whoever solos many tracks at once announces it.
+    void SetTrackSoloing(bool soloing);
+    void SetTrackMuting(bool muting);
+    /// Every track's input and output ports other than port 1 become none; the master goes to
+    /// output port 1.
+    void ResetInputsAndOutputs();
+
+    // --- metronome (MultitrackDocumentMetronome.cpp). Without a metronome track: off, no
+    // pattern, sound 0, and the setters do nothing.
+    bool GetMetronomeEnabled() const;
+    std::vector<hbe::MetronomeBeatType> GetMetronomePattern() const;
+    hbe::MetronomeSoundType GetMetronomeSoundType() const;
+    /// Shows or hides the metronome track with its clicks (the selection leaves it for a
+    /// neighbour, a solo is taken away when it goes off); signals only a change.
+    void SetMetronomeEnabled(bool enabled, bool markDirty);
+    /// The beats of one bar; no signal.
+    void SetMetronomePattern(const std::vector<hbe::MetronomeBeatType>& pattern, bool markDirty);
+    /// A playing player restarts to take the new sound.
+    void SetMetronomeSoundType(hbe::MetronomeSoundType type, bool markDirty);
 
     // --- start time
     /// Posts the change of the SMPTE start as one undo entry.
@@ -1049,8 +1078,8 @@ private:
     bool mMergeMasterWidened = false;
     bool mMergeTrackWidened = false;
     bool mMergePanModeToRestore = false;
-    /// Not owned.
-    hbe::Track* mLastSelectedTrack = nullptr;
+    /// The first track the latest selection change deselected.
+    TrackPtr mPreviouslySelectedTrack;
     hbe::AudioFormat mMergeFormat;
     hbe::AudioFormat mMergeSourceFormat;
     std::unique_ptr<MultitrackDocumentChangedSignal> mMultitrackDocumentChangedSignal;

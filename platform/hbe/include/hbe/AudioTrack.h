@@ -24,6 +24,7 @@ class AudioHvComp;
 class AudioHvCompRack;
 class AudioMuteComp;
 class AudioOutputComp;
+class AudioTrack;
 class AudioTrackGroup;
 class PreRenderState;
 
@@ -62,6 +63,9 @@ public:
     int32_t GetDestinationTrackID() const { return destination_; }
     /// The rack slot of the destination whose side chain the send feeds; -1 for none.
     int32_t GetSideChainSlot() const { return sideChainSlot_; }
+    /// What sits in that slot of the destination's rack; null without a side chain, a
+    /// destination, an effect there or while the send belongs to no track of a group.
+    boost::intrusive_ptr<AudioComponent> GetSideChainComponent() const;
 
     /// A bypassed send (the component's bypass) feeds nothing.
     /// True when the send taps the track before its fader.
@@ -70,10 +74,13 @@ public:
     bool IsPreFader() const { return preFader_; }
 
 private:
+    friend class AudioTrack;
     friend class AudioTrackGroup;
     explicit AudioSendComp(const AudioFormat& format);
 
     boost::intrusive_ptr<AudioOutputComp> output_;
+    // The track the send belongs to, which clears it when it goes; not owned.
+    AudioTrack* owner_ = nullptr;
     int32_t destination_ = -1;
     int32_t sideChainSlot_ = -1;
     bool preFader_ = false;

@@ -22,6 +22,7 @@
 
 #include "zvaudiofilterhost/AudioFilterDescriptor.h"
 #include "zvaudiofilterhost/AudioFilterParameterInfo.h"
+#include "zvaudiofilterhost/BusDescription.h"
 #include "zvaudiofilterhost/PresetList.h"
 #include "zvmediatypes/ChannelMap.h"
 
@@ -168,6 +169,9 @@ public:
     /// The side chain of the next ProcessRealTime block: `count` samples of `channelCount`
     /// channels, valid for that call only; null channels when nothing feeds it. Ignored here.
     virtual void SetSideChainInput(const float* const* channels, int channelCount, int64_t count);
+    /// The bus the side chain is shown as coming from (kept as given; empty at first).
+    const BusDescription& GetSideChainTargetBus() const { return sideChainBus_; }
+    void SetSideChainTargetBus(const BusDescription& bus) { sideChainBus_ = bus; }
 
     // ---- offline form ------------------------------------------------------------------------
 
@@ -192,6 +196,7 @@ private:
     zvcore::UTF16String presetName_;
     bool dirty_ = false;
     zvmediatypes::ChannelMap channelMaps_[2];
+    BusDescription sideChainBus_;
 };
 
 namespace utility {
