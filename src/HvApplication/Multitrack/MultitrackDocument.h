@@ -42,6 +42,8 @@
 //   MultitrackDocumentMixdown.cpp      mixdowns to new waveform documents
 //   MultitrackDocumentFades.cpp        the default fade, fades of a gesture's records
 //   MultitrackDocumentInsert.cpp       where inserted media lands, the video reference clip
+//   MultitrackDocumentRipple.cpp       ripple edits
+//   MultitrackDocumentTimeEdits.cpp    inserting, lifting and silencing time
 
 #include <cstdint>
 #include <map>
@@ -766,6 +768,42 @@ public:
     void ExecuteActionForInsertDocument(const boost::intrusive_ptr<Document>& document,
                                         const boost::intrusive_ptr<zvundo::MultiAction>& action);
 
+    // --- ripple edits (MultitrackDocumentRipple.cpp); each command posts one entry
+    /// Region start -> length, ascending; the regions never overlap.
+    using RippleRegions = std::map<int64_t, int64_t>;
+    /// Moves the clip by `amount` (earlier or later), never before 0; null for a locked clip.
+    ActionPtr DoRipple(const ClipPtr& clip, int64_t amount, bool earlier);
+    /// Takes [start, start + length) out of the selected tracks, every clip track, or only out
+    /// of the selected clips, and closes the hole. False only for a zero length.
+    bool RippleDeleteTime(int64_t start, int64_t length, bool allTracks, bool inSelectedClips);
+    bool RippleDeleteTimeSelection(bool allTracks, bool inSelectedClips);
+    /// The empty stretch around the play position on the one selected track.
+    bool RippleDeleteGap();
+    bool CanRippleDeleteGap() const;
+    /// Removes the selected clips and closes, track by track, the time they took.
+    bool RippleDeleteSelectedClips();
+    /// The keyframes of the track's automation with the regions cut out (`deleteTime`) or
+    /// opened; null when no parameter has keyframes.
+    ActionPtr DoTrackAutomationRipple(const TrackPtr& track, const RippleRegions& regions, bool deleteTime);
+    /// The same for one region, appended; nothing while keyframes are not to follow edits.
+    void DoTrackAutomationRipple(std::vector<ActionPtr>& actions, const TrackPtr& track, int64_t start,
+                                 int64_t length, bool deleteTime);
+
+    // --- inserting, lifting and silencing time (MultitrackDocumentTimeEdits.cpp)
+    /// Opens `length` of empty time at the position on every clip track. False only for a zero
+    /// length or no editor.
+    bool InsertTime(int64_t position, int64_t length);
+    /// Built, not posted: takes [start, start + length) out of the clip, leaving a hole or, with
+    /// `ripple`, joining the rest up. `pieces` gets what stays of it, `removed` the clip when the
+    /// range covered it. Null for a zero length, a clip armed for recording or no overlap.
+    ActionPtr LiftRegion(const ClipPtr& clip, ClipList& pieces, ClipList& removed, int64_t start, int64_t length,
+                         bool ripple);
+    /// LiftRegion over the time selection, leaving a hole.
+    ActionPtr LiftSelection(const ClipPtr& clip, ClipList& pieces, ClipList& removed);
+    /// Silences the clips under the time selection (only the selected ones with `selectedOnly`)
+    /// through their gain's keyframes, one entry "Silence Clips".
+    void SilenceTimeSelection(bool selectedOnly);
+
 protected:
     /// The document of an existing session file.
     explicit MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
@@ -975,6 +1013,19 @@ private:
 
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
+
+    // --- ripple edits
+    /// Always true.
+    bool RippleDeleteSelectedClipsInTrack(const TrackPtr& track, std::vector<ActionPtr>& actions);
+    /// Appends the action raising, where a moved clip now overlaps one that stayed, one of the
+    /// two above the track's clips (nothing when no pair overlaps).
+    void AdjustZOrderForRippleDelete(const ClipList& stay, const ClipList& moved,
+                                     const std::map<ClipPtr, int64_t>& shifts, const hbe::ClipContainer& container,
+                                     const TrackPtr& track, std::vector<ActionPtr>& actions);
+    /// Posts the actions as one entry between restorers, the clip selection emptied; nothing for
+    /// none.
+    void PostRippleAction(const std::vector<ActionPtr>& actions, const zvcore::UTF16String& name,
+                          const zvcore::UTF16String& type);
 
     // --- fields, in the order they are made (and destroyed in reverse)
     // saved: the session and its selections
