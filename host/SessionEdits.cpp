@@ -18,6 +18,7 @@
 #include "SessionGroupEdits.h"
 #include "SessionSelectEdits.h"
 #include "SessionInsertEdits.h"
+#include "SessionRippleEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -354,6 +355,14 @@ const SessionVerb kSessionVerbs[] = {
     // clips' sources and merging
     {"links", "links", true, Links},
     {"can-merge", "can-merge", true, CanMerge},
+    // ripple edits and edits of time
+    {"ripple-time", "ripple-time START LENGTH [all|clips]", true, RippleTime},
+    {"ripple-selection", "ripple-selection [all|clips]", true, RippleSelection},
+    {"ripple-gap", "ripple-gap", true, RippleGap},
+    {"ripple-clips", "ripple-clips", true, RippleClips},
+    {"insert-time", "insert-time POS LENGTH", true, InsertTime},
+    {"lift", "lift", true, Lift},
+    {"silence", "silence [selected]", true, Silence},
 };
 
 /// The active document when it is a session, else the first open session; null for none.
