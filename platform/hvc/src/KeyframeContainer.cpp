@@ -11,12 +11,12 @@ namespace hvc {
 
 KeyframeCurve::KeyframeCurve() = default;
 
-KeyframeCurve::KeyframeCurve(const KeyframeSet& keyframes, float defaultValue, bool splines)
-    : keyframes_(keyframes), default_(defaultValue), splines_(splines)
+KeyframeCurve::KeyframeCurve(KeyframeSet keyframes, float defaultValue, bool splines)
+    : keyframes_(std::move(keyframes)), default_(defaultValue), splines_(splines)
 {
-    times_.reserve(keyframes.size());
-    values_.reserve(keyframes.size());
-    for (const auto& k : keyframes) {
+    times_.reserve(keyframes_.size());
+    values_.reserve(keyframes_.size());
+    for (const auto& k : keyframes_) {
         times_.push_back(k.GetTime());
         values_.push_back(double(k.GetValue()));
     }
@@ -128,6 +128,16 @@ void KeyframeContainer::SetKeyframes(const KeyframeSet& keyframes, bool notify)
 {
     Replace(std::make_shared<const KeyframeCurve>(keyframes, curve_->GetDefaultValue(), curve_->AreSplinesEnabled()),
             notify);
+}
+
+void KeyframeContainer::SetKeyframes(const std::shared_ptr<const KeyframeCurve>& curve, bool notify)
+{
+    if (!curve)
+        return;
+    if (curve->GetDefaultValue() == curve_->GetDefaultValue() && curve->AreSplinesEnabled() == curve_->AreSplinesEnabled())
+        Replace(curve, notify);
+    else
+        SetKeyframes(curve->GetKeyframes(), notify);
 }
 
 float KeyframeContainer::GetDefaultValue() const { return curve_->GetDefaultValue(); }

@@ -39,6 +39,11 @@ public:
                                                                   int paramIndex,
                                                                   const hvc::KeyframeSet& oldKeyframes,
                                                                   const hvc::KeyframeSet& newKeyframes);
+    /// The same with the old keyframes as the curve of the parameter they were taken from and the
+    /// new ones moved in: a large set is neither copied here nor when the action runs.
+    boost::intrusive_ptr<zvundo::Action>
+    CreateSetKeyframesFromCurveAction(const char* const& nameKey, bool mergeable, int paramIndex,
+                                      std::shared_ptr<const hvc::KeyframeCurve> oldCurve, hvc::KeyframeSet newKeyframes);
     boost::intrusive_ptr<zvundo::Action> CreateSetDefaultValueAction(int paramIndex, float oldDefault,
                                                                      float newDefault);
     /// Each redo switches the splines from the state it finds; `flag` does not choose the state.

@@ -29,7 +29,8 @@ class KeyframeCurve {
 public:
     /// No keyframes, the default value 0, straight lines.
     KeyframeCurve();
-    KeyframeCurve(const KeyframeSet& keyframes, float defaultValue, bool splines);
+    /// Takes the set over (copy or move it in).
+    KeyframeCurve(KeyframeSet keyframes, float defaultValue, bool splines);
 
     /// The default value without keyframes; the first keyframe's value at and before it, the
     /// last one's at and after it; between two keyframes a straight line, or with splines a
@@ -70,6 +71,10 @@ public:
     /// Replaces the keyframes. `notify`: tell the listeners when they changed (false: a silent
     /// change, as when the caller tells them itself).
     void SetKeyframes(const KeyframeSet& keyframes, bool notify = true);
+    /// Replaces the keyframes by those of a curve taken earlier: the curve itself is kept when its
+    /// default and splines switch are the container's (no copy), else its keyframes are. Null
+    /// changes nothing.
+    void SetKeyframes(const std::shared_ptr<const KeyframeCurve>& curve, bool notify = true);
     float GetDefaultValue() const;
     void SetDefaultValue(float value);
     bool AreSplinesEnabled() const;

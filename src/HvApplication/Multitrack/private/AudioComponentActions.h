@@ -17,6 +17,10 @@ public:
     SetKeyframesAction(const zvcore::UTF16String& name, bool mergeable,
                        boost::intrusive_ptr<hbe::AudioComponent> component, int paramIndex,
                        const hvc::KeyframeSet& oldKeyframes, const hvc::KeyframeSet& newKeyframes);
+    /// The old keyframes as the curve they were taken from; the new ones moved in.
+    SetKeyframesAction(const zvcore::UTF16String& name, bool mergeable,
+                       boost::intrusive_ptr<hbe::AudioComponent> component, int paramIndex,
+                       std::shared_ptr<const hvc::KeyframeCurve> oldCurve, hvc::KeyframeSet newKeyframes);
     ~SetKeyframesAction() override;
 
 protected:
@@ -26,8 +30,9 @@ protected:
 private:
     boost::intrusive_ptr<hbe::AudioComponent> mComponent;
     boost::intrusive_ptr<hbe::AudioParam> mParam;
-    hvc::KeyframeSet mOldKeyframes;
-    hvc::KeyframeSet mNewKeyframes;
+    // Kept as curves, so that redo and undo swap them in without copying the sets.
+    std::shared_ptr<const hvc::KeyframeCurve> mOldKeyframes;
+    std::shared_ptr<const hvc::KeyframeCurve> mNewKeyframes;
 };
 
 class SetDefaultValueAction : public PlaybackSafeAction {

@@ -32,10 +32,26 @@ SetKeyframesAction::SetKeyframesAction(const zvcore::UTF16String& name, bool mer
                                        const hvc::KeyframeSet& oldKeyframes, const hvc::KeyframeSet& newKeyframes)
     : PlaybackSafeAction(true, mergeable, name),
       mComponent(std::move(component)),
-      mParam(FindParam(mComponent, paramIndex)),
-      mOldKeyframes(oldKeyframes),
-      mNewKeyframes(newKeyframes)
+      mParam(FindParam(mComponent, paramIndex))
 {
+    const float defaultValue = mParam ? mParam->GetKeyframeContainer().GetDefaultValue() : 0.0f;
+    const bool splines = mParam && mParam->GetKeyframeContainer().AreSplinesEnabled();
+    mOldKeyframes = std::make_shared<const hvc::KeyframeCurve>(oldKeyframes, defaultValue, splines);
+    mNewKeyframes = std::make_shared<const hvc::KeyframeCurve>(newKeyframes, defaultValue, splines);
+    SetActionType(kHistoryActionType_ModifyKeyframes);
+}
+
+SetKeyframesAction::SetKeyframesAction(const zvcore::UTF16String& name, bool mergeable,
+                                       boost::intrusive_ptr<hbe::AudioComponent> component, int paramIndex,
+                                       std::shared_ptr<const hvc::KeyframeCurve> oldCurve,
+                                       hvc::KeyframeSet newKeyframes)
+    : PlaybackSafeAction(true, mergeable, name),
+      mComponent(std::move(component)),
+      mParam(FindParam(mComponent, paramIndex)),
+      mOldKeyframes(oldCurve ? std::move(oldCurve) : std::make_shared<const hvc::KeyframeCurve>())
+{
+    mNewKeyframes = std::make_shared<const hvc::KeyframeCurve>(std::move(newKeyframes), mOldKeyframes->GetDefaultValue(),
+                                                               mOldKeyframes->AreSplinesEnabled());
     SetActionType(kHistoryActionType_ModifyKeyframes);
 }
 
@@ -160,6 +176,15 @@ AudioComponentEditor::CreateSetKeyframesAction(const char* const& nameKey, bool 
 {
     return new SetKeyframesAction(GetLocString(nameKey), mergeable, mComponent, paramIndex, oldKeyframes,
                                   newKeyframes);
+}
+
+boost::intrusive_ptr<zvundo::Action>
+AudioComponentEditor::CreateSetKeyframesFromCurveAction(const char* const& nameKey, bool mergeable, int paramIndex,
+                                                        std::shared_ptr<const hvc::KeyframeCurve> oldCurve,
+                                                        hvc::KeyframeSet newKeyframes)
+{
+    return new SetKeyframesAction(GetLocString(nameKey), mergeable, mComponent, paramIndex, std::move(oldCurve),
+                                  std::move(newKeyframes));
 }
 
 boost::intrusive_ptr<zvundo::Action> AudioComponentEditor::CreateSetDefaultValueAction(int paramIndex,

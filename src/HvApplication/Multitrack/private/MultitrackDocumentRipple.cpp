@@ -266,10 +266,12 @@ MultitrackDocument::ActionPtr MultitrackDocument::DoTrackAutomationRipple(const 
         if (!editor)
             continue;
         for (const auto& [index, container] : component->GetAllNonEmptyKeyframes()) {
-            const std::shared_ptr<const hvc::KeyframeCurve> curve = container.GetCurve();
-            const hvc::KeyframeSet& old = curve->GetKeyframes();
-            multi->AddAction(editor->CreateSetKeyframesAction(kName, false, int(index), old,
-                                                              RippleKeyframes(old, regions, deleteTime)));
+            // The old set stays in its curve and the new one moves into the action: one pass
+            // over each parameter, no copies.
+            std::shared_ptr<const hvc::KeyframeCurve> curve = container.GetCurve();
+            hvc::KeyframeSet rippled = RippleKeyframes(curve->GetKeyframes(), regions, deleteTime);
+            multi->AddAction(editor->CreateSetKeyframesFromCurveAction(kName, false, int(index), std::move(curve),
+                                                                       std::move(rippled)));
         }
     }
     if (multi->empty())
