@@ -130,7 +130,7 @@ void KeyframeContainer::SetKeyframes(const KeyframeSet& keyframes, bool notify)
             notify);
 }
 
-void KeyframeContainer::SetKeyframes(const std::shared_ptr<const KeyframeCurve>& curve, bool notify)
+void KeyframeContainer::SetKeyframesOf(const std::shared_ptr<const KeyframeCurve>& curve, bool notify)
 {
     if (!curve)
         return;

@@ -74,7 +74,7 @@ public:
     /// Replaces the keyframes by those of a curve taken earlier: the curve itself is kept when its
     /// default and splines switch are the container's (no copy), else its keyframes are. Null
     /// changes nothing.
-    void SetKeyframes(const std::shared_ptr<const KeyframeCurve>& curve, bool notify = true);
+    void SetKeyframesOf(const std::shared_ptr<const KeyframeCurve>& curve, bool notify = true);
     float GetDefaultValue() const;
     void SetDefaultValue(float value);
     bool AreSplinesEnabled() const;

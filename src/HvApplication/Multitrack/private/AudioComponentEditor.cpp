@@ -60,13 +60,13 @@ SetKeyframesAction::~SetKeyframesAction() = default;
 void SetKeyframesAction::RedoSelf()
 {
     if (mParam)
-        mParam->GetKeyframeContainer().SetKeyframes(mNewKeyframes, true);
+        mParam->GetKeyframeContainer().SetKeyframesOf(mNewKeyframes, true);
 }
 
 void SetKeyframesAction::UndoSelf()
 {
     if (mParam)
-        mParam->GetKeyframeContainer().SetKeyframes(mOldKeyframes, true);
+        mParam->GetKeyframeContainer().SetKeyframesOf(mOldKeyframes, true);
 }
 
 // ---- SetDefaultValueAction
