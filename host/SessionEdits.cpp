@@ -307,6 +307,7 @@ const SessionVerb kSessionVerbs[] = {
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
     // inserting media and the insertion checks
+    {"insert", "insert FILE... [at=SAMPLES] [track=ROW] [sequential] [from-selection] [bwf]", true, Insert},
     {"insert-check", "insert-check FILE...", true, InsertCheck},
     {"add-track-check", "add-track-check mono|stereo|5.1|quad", true, AddTrackCheck},
     {"move-clip", "move-clip T:C TIME [track=ROW]", true, MoveClip},

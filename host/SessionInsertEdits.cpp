@@ -1,5 +1,7 @@
 #include "SessionInsertEdits.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 
@@ -64,6 +66,61 @@ bool OpenDocuments(SessionEdit& edit, const Words& paths, std::vector<DocumentPt
 }
 
 } // namespace
+
+bool Insert(SessionEdit& edit, const Words& words)
+{
+    Words files;
+    std::map<std::string, std::string> options;
+    bool sequential = false, fromSelection = false, atTimeReference = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const size_t equals = word.find('=');
+        if (word == "sequential")
+            sequential = true;
+        else if (word == "from-selection")
+            fromSelection = true;
+        else if (word == "bwf")
+            atTimeReference = true;
+        else if (equals != std::string::npos && (word.compare(0, equals, "at") == 0 || word.compare(0, equals, "track") == 0))
+            options[word.substr(0, equals)] = word.substr(equals + 1);
+        else
+            files.push_back(word);
+    }
+    int64_t at = 0;
+    if (files.empty() || (options.count("at") && (!ParseInteger(options["at"], at) || at < 0)))
+        return edit.Usage();
+    const SessionEdit::TrackPtr track = edit.TrackOfRow(options.count("track") ? options["track"] : "1");
+    if (!track)
+        return false;
+    std::vector<DocumentPtr> documents;
+    if (!OpenDocuments(edit, files, documents))
+        return false;
+    std::vector<DocumentPtr> mismatched;
+    app::utility::CheckInsertDocuments(edit.Session(), documents, mismatched);
+    // Such a file would need a converted copy at the session's rate first.
+    if (!mismatched.empty())
+        return edit.Fail(PathOf(mismatched.front()) + " is at " + std::to_string(mismatched.front()->GetAudioSampleRate()) +
+                         " Hz, the session at " + std::to_string(edit.Session()->GetAudioSampleRate()) + " Hz");
+    app::MultitrackDocument::ClipList clips;
+    const SessionEdit::SessionPtr session = edit.Session();
+    const bool posted = edit.Posted("insert", [&] {
+        session->InsertDocuments(documents, clips, at, track, sequential, 0, INT64_MAX, fromSelection, atTimeReference);
+    });
+    if (!posted)
+        return false;
+    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    for (const app::MultitrackDocument::ClipPtr& clip : clips) {
+        const SessionEdit::TrackPtr owner = session->GetMultitrackSequence()->TrackForClip(clip);
+        const auto row = std::find(rows.begin(), rows.end(), owner);
+        const std::vector<SessionEdit::ClipPtr> onTrack = SessionEdit::ClipsOf(owner);
+        const auto index = std::find(onTrack.begin(), onTrack.end(), clip);
+        edit.Out() << u"  inserted " << static_cast<long long>(row - rows.begin() + 1) << u":"
+                   << static_cast<long long>(index - onTrack.begin() + 1) << u" start "
+                   << static_cast<long long>(clip->GetStartTime()) << u" end " << static_cast<long long>(clip->GetEndTime())
+                   << u" \"" << clip->GetName() << u"\"" << zvcore::endl;
+    }
+    return true;
+}
 
 bool InsertCheck(SessionEdit& edit, const Words& words)
 {

@@ -5,6 +5,10 @@
 
 namespace hvhost {
 
+/// `insert FILE... [at=SAMPLES] [track=ROW] [sequential] [from-selection] [bwf]`: opens the files
+/// as the editor does and inserts them from the time (0) on the track (row 1) as one entry,
+/// printing each clip made. Files at another rate than the session's are refused.
+bool Insert(SessionEdit& edit, const Words& words);
 /// `insert-check FILE...`: opens the files as the editor does and prints the insertion flags and
 /// each file whose sample rate differs from the session's.
 bool InsertCheck(SessionEdit& edit, const Words& words);

@@ -94,4 +94,34 @@ TEST_F(HostSessionInsert, MoveClipMovesOneClipAsOneEntry)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST_F(HostSessionInsert, InsertPutsFilesOnSuccessiveTracksOrOneAfterAnother)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string a = WriteWav((files / "a.wav").string(), 2, 48000, 48000);
+    const std::string b = WriteWav((files / "b.wav").string(), 2, 48000, 96000);
+    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'insert " + a + " " + b + "'"
+                " --session clips --session undo --session 'clips' --session 'insert " + a + " " + b +
+                " sequential at=48000' --session 'insert " + slow + "'",
+        status, errors);
+    const std::string first = After(printed, "insert " + a + " " + b);
+    EXPECT_EQ(first.find("  inserted 1:1 start 0 end 48000 \"a\"\r\n  inserted 2:1 start 0 end 96000 \"b\"\r\n"), 0u)
+        << printed;
+    EXPECT_NE(first.find("newest entry \"Add Clips\""), std::string::npos) << printed;
+    EXPECT_EQ(After(printed, "clips").find("  1:1 \"a\" start 0 end 48000 selected\r\n  2:1 \"b\" start 0 end 96000 selected\r\n"),
+              0u) << printed;
+    EXPECT_NE(After(After(printed, "undo"), "clips").find("clips 0 (0 selected)"), std::string::npos) << printed;
+    EXPECT_EQ(After(printed, "insert " + a + " " + b + " sequential at=48000")
+                  .find("  inserted 1:1 start 48000 end 96000 \"a\"\r\n  inserted 1:2 start 96000 end 192000 \"b\"\r\n"),
+              0u) << printed;
+    EXPECT_NE(errors.find(slow + " is at 44100 Hz, the session at 48000 Hz"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 } // namespace

@@ -44,6 +44,7 @@
 //   MultitrackDocumentInsert.cpp       where inserted media lands, the video reference clip
 //   MultitrackDocumentRipple.cpp       ripple edits
 //   MultitrackDocumentTimeEdits.cpp    inserting, lifting and silencing time
+//   MultitrackDocumentInsertClips.cpp  inserting documents, marked ranges and channel groups
 
 #include <cstdint>
 #include <map>
@@ -91,6 +92,7 @@ class BusTrack;
 class Clip;
 class ClipContainer;
 class ClipMove;
+class Marker;
 class MultitrackSequence;
 class PreRenderState;
 class Track;
@@ -804,6 +806,42 @@ public:
     /// through their gain's keyframes, one entry "Silence Clips".
     void SilenceTimeSelection(bool selectedOnly);
 
+    // --- inserting documents, marked ranges and channel groups (MultitrackDocumentInsertClips.cpp)
+    /// One thing to insert: the source (a waveform or video document), the session time its clip
+    /// starts at (set by the insertion), the source range (to the end of the file by default), a
+    /// range name for the clip's and the channel group the clip plays, if any.
+    struct DocumentAndRange {
+        boost::intrusive_ptr<Document> document;
+        int64_t insertTime = 0;
+        int64_t rangeStart = 0;
+        int64_t rangeLength = INT64_MAX;
+        zvcore::UTF16String name;
+        boost::intrusive_ptr<AudioChannelGroup> channelGroup;
+    };
+    using ChannelGroupList = std::vector<boost::intrusive_ptr<AudioChannelGroup>>;
+    using MarkedRanges = std::multimap<boost::intrusive_ptr<Document>, boost::intrusive_ptr<hbe::Marker>>;
+    /// The insertable documents become clips from `time`: one after another on one track when
+    /// `sequential`, else each on the next track down (tracks appended as needed); at the time
+    /// selection (and the last selected track) with `fromSelection`, at the file's broadcast-wave
+    /// time with `atTimeReference`. One entry "Add Clip" or "Add Clips"; the new clips are selected.
+    void InsertDocuments(const DocumentList& documents, int64_t time, const TrackPtr& track, bool sequential,
+                         int64_t start, int64_t length, bool fromSelection, bool atTimeReference);
+    /// The same, appending every clip made to `clips`.
+    void InsertDocuments(const DocumentList& documents, ClipList& clips, int64_t time, const TrackPtr& track,
+                         bool sequential, int64_t start, int64_t length, bool fromSelection, bool atTimeReference);
+    /// One clip per marker, in the map's order, over the marker's range, named after the file and
+    /// the marker.
+    void InsertMarkeredRanges(const MarkedRanges& ranges, int64_t time, const TrackPtr& track, bool sequential,
+                              bool fromSelection);
+    /// The groups laid over the tracks from `track` (cut to the tracks' channel counts unless kept
+    /// whole), then inserted: the groups of one file go to successive tracks, others follow.
+    void InsertAudioChannelGroups(const ChannelGroupList& groups, ClipList& clips, int64_t time, const TrackPtr& track,
+                                  bool sequential, bool keepWhole, int64_t start, int64_t length, bool fromSelection,
+                                  bool atTimeReference, bool followTrackChannelCounts);
+    void InsertAudioChannelGroups(const ChannelGroupList& groups, int64_t time, const TrackPtr& track, bool sequential,
+                                  bool keepWhole, int64_t start, int64_t length, bool fromSelection,
+                                  bool atTimeReference, bool followTrackChannelCounts);
+
 protected:
     /// The document of an existing session file.
     explicit MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
@@ -998,6 +1036,24 @@ private:
     // --- bounces to new tracks
     /// The bounced file's document on a new track after the first selected one, as one entry.
     void AddBouncedTrack(hbe::BounceToTrackOperation& operation);
+
+    // --- inserting documents and channel groups
+    /// What one insertion gathers before it posts.
+    struct InsertionPass;
+    /// The history, the editor, the overlap setting and the target track; false without an editor.
+    bool BeginInsertionPass(InsertionPass& pass, TrackPtr track, bool fromSelection);
+    /// Places a waveform entry at `requested` through its (shared) conformed copy; false when it
+    /// makes no clip.
+    bool PlaceInsertedEntry(InsertionPass& pass, DocumentAndRange& entry, int64_t requested, bool fromSelection,
+                            bool atTimeReference);
+    /// The entry's clip on the pass's target track, its step and move record kept; null without audio.
+    ClipPtr MakeInsertedClip(InsertionPass& pass, const DocumentAndRange& entry, const zvcore::UTF16String& name);
+    /// Fades of the new clips, then everything as one entry.
+    void PostInsertionPass(InsertionPass& pass);
+    void InsertClips(std::vector<DocumentAndRange>& entries, ClipList& clips, int64_t time, const TrackPtr& track,
+                     bool sequential, bool fromSelection, bool atTimeReference);
+    void InsertClips(const ChannelGroupList& groups, ClipList& clips, int64_t start, int64_t length, int64_t time,
+                     const TrackPtr& track, bool sequential, bool keepWhole, bool fromSelection, bool atTimeReference);
 
     // --- mixdown to a new file
     MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style);

@@ -5,6 +5,7 @@
 // done as asked. Main thread.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -20,6 +21,7 @@ class Track;
 
 namespace app {
 
+class AudioChannelGroup;
 class Document;
 class MultitrackDocument;
 
@@ -59,6 +61,24 @@ bool CheckAddTrack(const zvmediatypes::AudioChannelLayout& layout);
 /// those, cleared first). Sessions, CD layouts and null entries are left out.
 InsertionFlags CheckInsertDocuments(const SessionPtr& session, const DocumentList& documents,
                                     DocumentList& mismatched);
+
+/// The new clips, one per document (its first clip), keyed by the document each plays from.
+using InsertedClips = std::map<boost::intrusive_ptr<Document>, boost::intrusive_ptr<hbe::Clip>>;
+
+/// Inserts the documents (sessions, CD layouts and null entries left out; of the videos only the
+/// first) through the session's insertion; documents at another rate than the session's only with
+/// `allowRateMismatch`. Empty without a session or a track.
+InsertedClips InsertDocuments(const SessionPtr& session, const DocumentList& documents,
+                              const boost::intrusive_ptr<hbe::Track>& track, int64_t time, bool sequential,
+                              int64_t start, int64_t length, bool useSelection, bool useTimeReference,
+                              bool allowRateMismatch);
+/// The same for channel groups, each kept whole; a group of a document at another rate only with
+/// `allowRateMismatch`.
+InsertedClips InsertAudioChannelGroups(const SessionPtr& session,
+                                       const std::vector<boost::intrusive_ptr<AudioChannelGroup>>& groups,
+                                       const boost::intrusive_ptr<hbe::Track>& track, int64_t time, bool sequential,
+                                       int64_t start, int64_t length, bool useSelection, bool useTimeReference,
+                                       bool allowRateMismatch);
 
 /// 1 for no session, clip or track; then 0x11 for a track that is no audio track, 3 for a clip
 /// armed for recording, 5 for one locked in time; 9 for a negative time in every case.

@@ -3,6 +3,7 @@
 
 #include "Multitrack/MultitrackInsertionUtilities.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Asset/Asset.h"
@@ -13,6 +14,7 @@
 #include "Multitrack/MultitrackDocumentStateRestorer.h"
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/AudioChannelGroup.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
@@ -97,6 +99,87 @@ InsertionFlags CheckInsertDocuments(const SessionPtr& session, const DocumentLis
     if (!documents.empty())
         flags.Remove(kInsertDocuments_Nothing);
     return flags;
+}
+
+namespace {
+
+InsertedClips ByDocument(const SessionPtr& session, const MultitrackDocument::ClipList& clips)
+{
+    InsertedClips result;
+    for (const MultitrackDocument::ClipPtr& clip : clips)
+        if (const boost::intrusive_ptr<Document> document = session->GetDocumentForClip(clip))
+            result.emplace(document, clip);
+    return result;
+}
+
+bool IsAtOtherRate(const hbe::AudioFormat& format, const MultitrackDocument& session)
+{
+    return format.GetChannelCount() > 0 && format.GetSampleRate() != session.GetAudioSampleRate();
+}
+
+} // namespace
+
+InsertedClips InsertDocuments(const SessionPtr& session, const DocumentList& documents,
+                              const boost::intrusive_ptr<hbe::Track>& track, int64_t time, bool sequential,
+                              int64_t start, int64_t length, bool useSelection, bool useTimeReference,
+                              bool allowRateMismatch)
+{
+    if (!session || !track)
+        return {};
+    DocumentList kept;
+    DocumentList mismatched;
+    bool videoKept = false;
+    for (const boost::intrusive_ptr<Document>& document : documents) {
+        if (!document || !IsInsertableKind(*document))
+            continue;
+        if (document->HasAudio() && IsAtOtherRate(AudioFormatOf(*document), *session))
+            mismatched.push_back(document);
+        if (!VideoFormatOf(*document).HasVideo()) {
+            kept.push_back(document);
+        } else if (!videoKept) {
+            kept.push_back(document);
+            videoKept = true;
+        }
+    }
+    if (!allowRateMismatch)
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&mismatched](const boost::intrusive_ptr<Document>& document) {
+                                      return std::find(mismatched.begin(), mismatched.end(), document) !=
+                                             mismatched.end();
+                                  }),
+                   kept.end());
+    if (kept.empty())
+        return {};
+    MultitrackDocument::ClipList clips;
+    session->InsertDocuments(kept, clips, time, track, sequential, start, length, useSelection, useTimeReference);
+    return ByDocument(session, clips);
+}
+
+InsertedClips InsertAudioChannelGroups(const SessionPtr& session,
+                                       const std::vector<boost::intrusive_ptr<AudioChannelGroup>>& groups,
+                                       const boost::intrusive_ptr<hbe::Track>& track, int64_t time, bool sequential,
+                                       int64_t start, int64_t length, bool useSelection, bool useTimeReference,
+                                       bool allowRateMismatch)
+{
+    if (!session || !track)
+        return {};
+    std::vector<boost::intrusive_ptr<WaveDocument>> mismatched;
+    for (const boost::intrusive_ptr<AudioChannelGroup>& group : groups)
+        if (group && IsAtOtherRate(group->GetAudioFormatOriginal(), *session))
+            if (const boost::intrusive_ptr<WaveDocument> document = group->GetDocument();
+                document && std::find(mismatched.begin(), mismatched.end(), document) == mismatched.end())
+                mismatched.push_back(document);
+    MultitrackDocument::ChannelGroupList kept;
+    for (const boost::intrusive_ptr<AudioChannelGroup>& group : groups)
+        if (group && (allowRateMismatch || std::find(mismatched.begin(), mismatched.end(), group->GetDocument()) ==
+                                               mismatched.end()))
+            kept.push_back(group);
+    if (kept.empty())
+        return {};
+    MultitrackDocument::ClipList clips;
+    session->InsertAudioChannelGroups(kept, clips, time, track, sequential, true, start, length, useSelection,
+                                      useTimeReference, false);
+    return ByDocument(session, clips);
 }
 
 InsertionFlags CheckMoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
