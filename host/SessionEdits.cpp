@@ -19,6 +19,7 @@
 #include "SessionSelectEdits.h"
 #include "SessionInsertEdits.h"
 #include "SessionRippleEdits.h"
+#include "SessionSplitEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -330,6 +331,10 @@ const SessionVerb kSessionVerbs[] = {
     {"dismiss-warnings", "dismiss-warnings", true, DismissClipWarnings},
     // unique clips
     {"make-unique", "make-unique T:C...", true, MakeUnique},
+    // splitting, razoring and removing clips
+    {"split", "split [all]", true, SplitClips},
+    {"razor", "razor TIME [T:C...] [select]", true, RazorClips},
+    {"remove", "remove [T:C...]", true, RemoveClips},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

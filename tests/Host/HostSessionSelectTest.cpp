@@ -103,3 +103,35 @@ TEST_F(HostSessionSelect, PropertyVerbsPostOneEntryOrSayWhyNot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostSessionSelect, SplitRemoveAndUndoBackToTheClip)
+{
+    const std::string printed = Run(
+        "--session 'select-time 100 100' --session 'select-clips 1:1' --session split --session clips"
+        " --session 'remove 1:1' --session clips --session undo --session undo --session clips"
+        " --session 'razor 2000 2:1 select' --session 'razor 9000' --session select-clips --session remove"
+        " --session 'split everything'");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(After(printed, "clips"), "  1:1 \"voice\" start 0 end 100\r\n"
+                                       "  1:2 \"voice\" start 100 end 200 selected\r\n"
+                                       "  1:3 \"voice\" start 200 end 4800\r\n"
+                                       "  2:1 \"voice\" start 1000 end 5800\r\n");
+    EXPECT_NE(printed.find("split\r\n  duration 5800, tracks 7 (1 selected), clips 4 (1 selected), selection (100, 100), "
+                           "newest entry \"Split Clips\""),
+              std::string::npos) << printed;
+    EXPECT_NE(printed.find("remove 1:1\r\n  duration 5800, tracks 7 (1 selected), clips 3 (1 selected), selection (100, "
+                           "100), newest entry \"Remove Audio Clip\""),
+              std::string::npos) << printed;
+    EXPECT_NE(printed.find("clips\r\n  1:1 \"voice\" start 0 end 4800 selected\r\n  2:1 \"voice\" start 1000 end 5800\r\n"),
+              std::string::npos) << "two undos give the clip back whole\n" << printed;
+    EXPECT_NE(printed.find("razor 2000 2:1 select\r\n  duration 5800, tracks 7 (1 selected), clips 3 (3 selected)"),
+              std::string::npos) << printed;
+    EXPECT_NE(errors.find("\"razor 9000\": razor changed nothing"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"remove\": no clip is named or selected"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"split everything\": expected split [all]"), std::string::npos) << errors;
+}
+
+} // namespace

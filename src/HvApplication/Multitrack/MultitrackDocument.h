@@ -551,6 +551,25 @@ public:
     /// Clears every audio clip's alert; not undoable.
     void DismissAllClipWarnings();
 
+    // --- splitting and razoring clips (MultitrackDocumentSplit.cpp); one undo entry each
+    /// Per region between cut times, each piece with the clip it came from.
+    using SplitRegions = std::vector<std::map<ClipPtr, ClipPtr>>;
+    /// Cuts at both edges of the time selection, or at the play position while playing or
+    /// without one: the selected clips, or every selectable clip with `allClips` or no selection.
+    void SplitClips(bool allClips);
+    /// Whether SplitClips would cut one of its clips; false while playing, and without `allClips`
+    /// for an empty selection.
+    bool CanSplitClips(bool allClips) const;
+    /// Cuts the clips (every selectable clip for none) at `time`; with `selectResult` the pieces
+    /// join the selection, else it is cleared.
+    void RazorClips(ClipList clips, int64_t time, bool selectResult);
+
+    // --- removing clips (MultitrackDocumentRemove.cpp); one undo entry
+    /// Takes the clips out of the session and of their groups, leaving gaps; clips armed for
+    /// recording stay, with their groups. With `cut` the entry is a cut's.
+    void RemoveClips(const ClipList& clips, bool cut);
+    void RemoveSelectedClips();
+
     // --- session jobs and per-clip jobs
     using Document::StartAsyncOperation;
     /// A session job: a non-empty completion goes on the operation's finished signal in `group`
@@ -1066,6 +1085,14 @@ private:
     ClipList ExpandGroups(const ClipList& clips) const;
     /// The container's clips, in its order, that are selected.
     ClipList GetSelectedClips(const hbe::ClipContainer& container) const;
+
+    // --- splitting clips
+    /// The pieces join their source clips' groups.
+    void GroupSplitClipsWithOriginalGroups(const boost::intrusive_ptr<zvundo::MultiAction>& multi,
+                                           SplitRegions regions, bool withTimeSelection, ClipList& newClips);
+    /// Each region's pieces group anew; the source groups dissolve.
+    void RegroupSplitRegions(const boost::intrusive_ptr<zvundo::MultiAction>& multi, SplitRegions regions,
+                             bool withTimeSelection, ClipList& newClips);
 
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
