@@ -13,6 +13,7 @@
 #include "Multitrack/SelectionManager.h"
 #include "RackEdits.h"
 #include "SessionClipEdits.h"
+#include "SessionDragEdits.h"
 #include "SessionBounceEdits.h"
 #include "SessionMixdownEdits.h"
 #include "SessionGroupEdits.h"
@@ -335,6 +336,11 @@ const SessionVerb kSessionVerbs[] = {
     {"split", "split [all]", true, SplitClips},
     {"razor", "razor TIME [T:C...] [select]", true, RazorClips},
     {"remove", "remove [T:C...]", true, RemoveClips},
+    // clip drags
+    {"drag", "drag T:C... DT [rows=N] [copy=1|2]", true, DragClips},
+    {"trim-head", "trim-head T:C DT", true, TrimClip},
+    {"trim-tail", "trim-tail T:C DT", true, TrimClip},
+    {"fade-handle", "fade-handle T:C in|out DT [shape=N]", true, DragFadeHandle},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

@@ -33,6 +33,8 @@ extern const zvcore::UTF16String kPref_Data_ResampleQuality;
 extern const zvcore::UTF16String kPref_Data_UsePartialDataWhenEffectCanceled;
 extern const zvcore::UTF16String kPref_Device_UseDocumentSampleRate;
 extern const zvcore::UTF16String kPref_Device_UseMachineSpecificPrefsFromCommonDir;
+extern const zvcore::UTF16String kPref_Editor_DefaultCrossFadeLinkTypeSymmetrical;
+extern const zvcore::UTF16String kPref_Editor_DefaultFadeTypeLog;
 extern const zvcore::UTF16String kPref_Effects_MenuSort;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_AverageVolume;
 extern const zvcore::UTF16String kPref_MatchVolumePanel_DoExport;
@@ -49,6 +51,7 @@ extern const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting;
 extern const zvcore::UTF16String kPref_Media_SavePeakFiles;
 /// MiB of audio read from files the back end keeps in memory (512 by default).
 extern const zvcore::UTF16String kPref_Media_AudioBlockCacheMB;
+extern const zvcore::UTF16String kPref_Multitrack_AutoCrossfade;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval;
 extern const zvcore::UTF16String kPref_Multitrack_AutomatchTime;

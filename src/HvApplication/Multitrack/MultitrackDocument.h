@@ -38,6 +38,9 @@
 //   MultitrackDocumentTracks.cpp       inserting, removing, naming and placing tracks and buses
 //   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
 //   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
+//   MultitrackDocumentDrag.cpp         interactive move, trim and fade of clips
+//   MultitrackDocumentCommit.cpp       committing drags: move, trim, fade and slip commands
+//   MultitrackDocumentFades.cpp        fades and crossfades, the fade update of a drag
 //   MultitrackDocumentBounce.cpp       bounces to new tracks and the mixdown operations
 //   MultitrackDocumentMixdown.cpp      mixdowns to new waveform documents
 //   MultitrackDocumentFades.cpp        the default fade, fades of a gesture's records
@@ -616,6 +619,77 @@ public:
     /// The clip's file among the records: by path, else by document; 0xFFFFFFFF for none.
     uint32_t FindFileID(const ClipPtr& clip, const std::vector<boost::intrusive_ptr<session::WaveFileInfo>>& files) const;
 
+    // --- interactive clip move, trim and fade (MultitrackDocumentDrag.cpp). The records live in
+    // the caller's containers between the calls; a commit command of the next block ends a drag.
+    /// How a fade drag takes the curve of the given parameters.
+    enum ForceFadeShape : int32_t {
+        /// Each clip keeps its own curve.
+        kForceFadeShape_None = 0,
+        /// The curve type (logarithmic or cosine) comes from the given parameters.
+        kForceFadeShape_CurveType = 1,
+        /// The curve type and the shape come from them.
+        kForceFadeShape_CurveTypeAndShape = 2,
+    };
+    using GroupMap = std::map<GroupPtr, GroupPtr>;
+    using ClipMap = std::map<ClipPtr, ClipPtr>;
+    /// Sorts every clip (but those armed for recording) into `moving` (the selected ones, or their
+    /// clones for a copying drag) and `staying`; the moving clips draw above every other clip at
+    /// once. `newGroups` gets the groups made for clones (new group -> source group).
+    void BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, int32_t copyType, bool timeSelectionOnly,
+                       GroupMap& newGroups);
+    /// One pointer step: every unlocked clip shifts by `timeDelta` from where it stands (never
+    /// before 0), every non-video clip by `trackDelta` visible rows from its original track (kept
+    /// inside the rows). Returns the shifts made since the previous step; false when a target row
+    /// has no track.
+    bool ContinueClipMove(int64_t& timeDelta, int& trackDelta, ClipMoveList& moving);
+    /// Tells the observers of the interactive-move signal; the numbers are the caller's.
+    void ReportInteractiveClipMoveOrTrim(ClipPtr clip, int64_t first, int64_t second);
+    /// The selected clips that can be edited by region move; the flag has no effect.
+    void BeginClipTrim(ClipMoveList& moving, TrackClipMoves& staying, bool flag);
+    /// The selected audio clips; a side without a fade takes the default curve at once.
+    void BeginClipFade(ClipMoveList& moving, TrackClipMoves& staying, bool fadeIn);
+    /// Steps of a trim drag: the pointer went down at `anchor` and is `delta` away now. A clip
+    /// is trimmed once the pointer reached its edge, never below `minLength`, never past its
+    /// source unless looped, never before 0.
+    void ContinueTrimHead(int64_t anchor, int64_t delta, int64_t minLength, ClipMoveList& moving);
+    void ContinueTrimTail(int64_t anchor, int64_t delta, int64_t minLength, ClipMoveList& moving);
+    /// Fits every moving clip to the time selection as far as its source allows.
+    void ContinueAdjustBoundaries(ClipMoveList& moving);
+    /// Steps of a fade handle drag; the shape moves by `shapeDelta` (kept to -100..100).
+    void ContinueFadeIn(int64_t anchor, int64_t delta, int shapeDelta, ClipMoveList& moving, ForceFadeShape force,
+                        hbe::FadeParams forced);
+    void ContinueFadeOut(int64_t anchor, int64_t delta, int shapeDelta, ClipMoveList& moving, ForceFadeShape force,
+                         hbe::FadeParams forced);
+    /// Clamp a trim's delta in place; `clamped` (may be null) says whether a bound applied.
+    static void CheckTrimHead(int64_t& delta, int64_t start, int64_t contentInPoint, int64_t limit, bool looped,
+                              bool* clamped);
+    static void CheckTrimTail(int64_t& delta, int64_t end, int64_t minEnd, int64_t maxEnd, bool looped, bool* clamped);
+    /// Whether a..b stays clear of c..d.
+    bool ValidateHead(int64_t a, int64_t b, int64_t c, int64_t d) const;
+    bool ValidateTail(int64_t a, int64_t b, int64_t c, int64_t d) const;
+
+    // --- committing drags, fades and crossfades (MultitrackDocumentCommit.cpp,
+    // MultitrackDocumentFades.cpp). Each posts at most one undo entry.
+    /// A move or copying drag; clips dropped on a bus go to a new clip track in its place.
+    void MoveClips(const ClipMoveList& moves, const TrackClipMoves& staying, std::vector<GroupPtr>& groups,
+                   int32_t copyType);
+    void TrimClips(const ClipMoveList& moves, const TrackClipMoves& staying, bool flag);
+    /// A crossfade partner's head or tail follows the handle in the same entry. An empty list
+    /// still posts its (empty) entry.
+    void FadeClips(const ClipMoveList& moves, const TrackClipMoves& staying, bool fadeIn);
+    /// Slides the clip's content by `offset` under its fixed edges.
+    void SlipClip(ClipPtr clip, int64_t offset);
+    /// The clip on the same track that overlaps the side so that a crossfade can form (no third
+    /// clip touching the overlap); its present partner with overlap 0 when it has one.
+    boost::intrusive_ptr<hbe::AudioClip> GetPotentialCrossfadeClip(const boost::intrusive_ptr<hbe::AudioClip>& clip,
+                                                                   bool atHead, int64_t& overlap) const;
+    void CreateCrossfade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
+    void CreateNormalFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
+    void RemoveFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
+    void ChangeCrossFadeLinkType(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead, bool symmetric);
+    void ChangeFadeStyle(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead, bool logarithmic);
+    void SetClipAutoCrossfade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool allowed);
+
     // --- session folders
     /// The folders beside the session file: "Conformed Files", "Rendered Files", "Bounced Files"
     /// and "Merged Files" of `folder` (made when missing), recordings in "<name>_Recorded"; one
@@ -1094,6 +1168,11 @@ private:
     void RegroupSplitRegions(const boost::intrusive_ptr<zvundo::MultiAction>& multi, SplitRegions regions,
                              bool withTimeSelection, ClipList& newClips);
 
+    // --- interactive clip move, trim and fade
+    /// The "AutoCrossfade" preference and the default fade, read at the start of every drag.
+    void RefreshGestureFadeValues();
+    struct StayingRecordIndex;
+
     // --- crash recovery
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
@@ -1197,6 +1276,9 @@ private:
     // interactive edits
     bool mAutoCrossfade = true;
     hbe::FadeParams mDefaultFadeParams{0, 0, false, false, 0, 0.0f, false};
+    /// The staying records of the latest fade update by clip, so that a step finds the records
+    /// around a moving clip without a walk over the track.
+    mutable std::shared_ptr<StayingRecordIndex> mStayingRecordIndex;
     // clip groups
     int32_t mNextGroupNumber = 1;
     double mNextGroupHue = 74.0;

@@ -1,0 +1,151 @@
+#include "SessionDragEdits.h"
+
+#include <map>
+#include <string>
+
+#include "Multitrack/ClipCopyType.h"
+#include "Multitrack/ClipGroup.h"
+#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SelectionManager.h"
+#include "hbe/Clip.h"
+#include "hbe/ClipMove.h"
+
+namespace hvhost {
+
+namespace {
+
+using app::MultitrackDocument;
+using ClipMoveList = MultitrackDocument::ClipMoveList;
+
+/// The drag's records, one line each: where the clip goes and with which fades.
+void PrintRecords(SessionEdit& edit, const ClipMoveList& moving)
+{
+    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    for (const auto& move : moving) {
+        std::string row = "video";
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == move->newTrack)
+                row = std::to_string(i + 1);
+        edit.Out() << u"  record row " << zvcore::UTF8to16(row) << u" start "
+                   << static_cast<long long>(move->newStartTime) << u" end " << static_cast<long long>(move->newEndTime)
+                   << u" in " << static_cast<long long>(move->newContentInPoint) << u" fade-in "
+                   << static_cast<long long>(move->newFadeIn.beginOffset) << u".."
+                   << static_cast<long long>(move->newFadeIn.endOffset) << u" fade-out "
+                   << static_cast<long long>(move->newFadeOut.beginOffset) << u".."
+                   << static_cast<long long>(move->newFadeOut.endOffset) << zvcore::endl;
+    }
+}
+
+bool SelectNamed(SessionEdit& edit, const std::vector<std::string>& names, std::vector<SessionEdit::ClipPtr>& clips)
+{
+    for (const std::string& name : names) {
+        const SessionEdit::ClipPtr clip = edit.ClipNamed(name);
+        if (!clip)
+            return false;
+        clips.push_back(clip);
+    }
+    edit.Session()->GetClipSelectionManager()->ReplaceSelection(clips, true);
+    return true;
+}
+
+bool IntegerOption(const std::map<std::string, std::string>& options, const std::string& key, int64_t& value)
+{
+    const auto found = options.find(key);
+    return found == options.end() || ParseInteger(found->second, value);
+}
+
+} // namespace
+
+bool DragClips(SessionEdit& edit, const Words& words)
+{
+    // The clips, then the shift, then the options.
+    size_t shiftAt = 1;
+    while (shiftAt < words.size() && words[shiftAt].find(':') != std::string::npos)
+        ++shiftAt;
+    int64_t shift = 0;
+    std::map<std::string, std::string> options;
+    if (shiftAt == 1 || shiftAt >= words.size() || !ParseInteger(words[shiftAt], shift))
+        return edit.Usage();
+    if (!edit.Options(words, shiftAt + 1, {"rows", "copy"}, options))
+        return false;
+    int64_t rows = 0, copy = 0;
+    if (!IntegerOption(options, "rows", rows) || !IntegerOption(options, "copy", copy) ||
+        (options.count("copy") && !app::IsCopyingClipCopyType(int32_t(copy))) || rows < -100000 || rows > 100000)
+        return edit.Usage();
+    std::vector<SessionEdit::ClipPtr> clips;
+    if (!SelectNamed(edit, {words.begin() + 1, words.begin() + long(shiftAt)}, clips))
+        return false;
+
+    const auto& session = edit.Session();
+    ClipMoveList moving;
+    MultitrackDocument::TrackClipMoves staying;
+    MultitrackDocument::GroupMap groups;
+    session->BeginClipMove(moving, staying, int32_t(copy), false, groups);
+    int64_t timeDelta = shift;
+    int trackDelta = int(rows);
+    if (!session->ContinueClipMove(timeDelta, trackDelta, moving))
+        return edit.Fail(moving.empty() ? "no clip can move" : "no track at the target row");
+    PrintRecords(edit, moving);
+    return true;
+}
+
+bool TrimClip(SessionEdit& edit, const Words& words)
+{
+    int64_t delta = 0;
+    if (words.size() != 3 || !ParseInteger(words[2], delta))
+        return edit.Usage();
+    std::vector<SessionEdit::ClipPtr> clips;
+    if (!SelectNamed(edit, {words[1]}, clips))
+        return false;
+    const auto& session = edit.Session();
+    ClipMoveList moving;
+    MultitrackDocument::TrackClipMoves staying;
+    session->BeginClipTrim(moving, staying, false);
+    if (moving.empty())
+        return edit.Fail("the clip cannot be trimmed");
+    // The pointer goes down on the edge; a clip keeps at least one sample.
+    const bool head = words[0] == "trim-head";
+    const int64_t anchor = head ? clips[0]->GetStartTime() : clips[0]->GetEndTime();
+    if (head)
+        session->ContinueTrimHead(anchor, delta, 1, moving);
+    else
+        session->ContinueTrimTail(anchor, delta, 1, moving);
+    PrintRecords(edit, moving);
+    return true;
+}
+
+bool DragFadeHandle(SessionEdit& edit, const Words& words)
+{
+    int64_t delta = 0, shape = 0;
+    std::map<std::string, std::string> options;
+    if (words.size() < 4 || (words[2] != "in" && words[2] != "out") || !ParseInteger(words[3], delta))
+        return edit.Usage();
+    if (!edit.Options(words, 4, {"shape"}, options))
+        return false;
+    if (!IntegerOption(options, "shape", shape) || shape < -200 || shape > 200)
+        return edit.Usage();
+    std::vector<SessionEdit::ClipPtr> clips;
+    if (!SelectNamed(edit, {words[1]}, clips))
+        return false;
+    const auto* clip = dynamic_cast<const hbe::AudioClip*>(clips[0].get());
+    if (!clip)
+        return edit.Fail("only audio clips have fades");
+    const auto& session = edit.Session();
+    const bool fadeIn = words[2] == "in";
+    ClipMoveList moving;
+    MultitrackDocument::TrackClipMoves staying;
+    session->BeginClipFade(moving, staying, fadeIn);
+    if (moving.empty())
+        return edit.Fail("the clip's fades cannot be dragged");
+    // The pointer goes down on the handle.
+    const int64_t anchor = clip->GetStartTime() +
+                           (fadeIn ? clip->GetFadeInParams().endOffset : clip->GetFadeOutParams().beginOffset);
+    if (fadeIn)
+        session->ContinueFadeIn(anchor, delta, int(shape), moving, MultitrackDocument::kForceFadeShape_None, {});
+    else
+        session->ContinueFadeOut(anchor, delta, int(shape), moving, MultitrackDocument::kForceFadeShape_None, {});
+    PrintRecords(edit, moving);
+    return true;
+}
+
+} // namespace hvhost

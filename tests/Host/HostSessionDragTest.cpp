@@ -1,0 +1,80 @@
+// hvhost's clip drags on a session, as a person runs them: moves across rows, trims and fade
+// handles, each printing the records of the drag.
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace {
+
+/// A silent mono float WAV of `frames` frames.
+std::string WriteSilence(const std::string& path, int64_t frames)
+{
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = 48000;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_TRUE(file) << path;
+    const std::vector<float> zeros(size_t(frames), 0.0f);
+    sf_writef_float(file, zeros.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+class HostSessionDrag : public hvtest::IsolatedFolders {
+protected:
+    /// Runs a new session with the file on rows 1 (at 1000) and 2 (at 0), then the lines.
+    std::string Run(const std::vector<std::string>& lines, int& status, std::string& errors)
+    {
+        std::string arguments = "--prefs '" + (files_ / "prefs").string() + "' --session 'new " +
+                                (files_ / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + voice_ +
+                                " track=1 at=1000' --session 'add-clip " + voice_ + " track=2 at=0'";
+        for (const std::string& line : lines)
+            arguments += " --session '" + line + "'";
+        return hosttest::RunHost(arguments, status, errors);
+    }
+
+    hvtest::TempDir files_;
+    std::string voice_ = WriteSilence((files_ / "voice.wav").string(), 4800);
+};
+
+TEST_F(HostSessionDrag, DragsPrintTheRecordsOfOneStep)
+{
+    int status = 0;
+    std::string errors;
+    const std::string printed = Run({"drag 1:1 2:1 -3000 rows=1", "drag 1:1 700 rows=-4", "trim-head 1:1 -500",
+                                     "trim-tail 2:1 -800", "fade-handle 1:1 in 700 shape=30", "drag 1:1 5 copy=3",
+                                     "fade-handle 1:1 sideways 5"},
+                                    status, errors);
+    // The clip at 0 holds the other back; both go one row down.
+    EXPECT_NE(printed.find("drag 1:1 2:1 -3000 rows=1\r\n"
+                           "  record row 2 start 1000 end 5800 in 0 fade-in 0..0 fade-out 0..0\r\n"
+                           "  record row 3 start 0 end 4800 in 0 fade-in 0..0 fade-out 0..0\r\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("drag 1:1 700 rows=-4\r\n  record row 1 start 1700 end 6500"), std::string::npos) << printed;
+    // The head cannot reach before its source; the tail comes in.
+    EXPECT_NE(printed.find("trim-head 1:1 -500\r\n  record row 1 start 1000 end 5800 in 0"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("trim-tail 2:1 -800\r\n  record row 2 start 0 end 4000 in 0"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("fade-handle 1:1 in 700 shape=30\r\n  record row 1 start 1000 end 5800 in 0 fade-in 0..700"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(errors.find("\"drag 1:1 5 copy=3\": expected drag T:C... DT [rows=N] [copy=1|2]"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("\"fade-handle 1:1 sideways 5\": expected fade-handle T:C in|out DT [shape=N]"),
+              std::string::npos)
+        << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+} // namespace
