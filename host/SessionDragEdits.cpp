@@ -1,5 +1,6 @@
 #include "SessionDragEdits.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/SelectionManager.h"
+#include "Undo/MultiUndoer.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"
 
@@ -48,6 +50,17 @@ bool SelectNamed(SessionEdit& edit, const std::vector<std::string>& names, std::
     return true;
 }
 
+/// Runs the command and fails when it left no new entry, saying why.
+bool PostedEntry(SessionEdit& edit, const std::function<void()>& command, const std::string& why)
+{
+    const auto undoer = edit.Session()->GetUndoer();
+    const auto before = undoer ? undoer->CouldUndoAction() : nullptr;
+    command();
+    if (!undoer || undoer->CouldUndoAction() == before)
+        return edit.Fail(why);
+    return true;
+}
+
 bool IntegerOption(const std::map<std::string, std::string>& options, const std::string& key, int64_t& value)
 {
     const auto found = options.find(key);
@@ -85,8 +98,13 @@ bool DragClips(SessionEdit& edit, const Words& words)
     int trackDelta = int(rows);
     if (!session->ContinueClipMove(timeDelta, trackDelta, moving))
         return edit.Fail(moving.empty() ? "no clip can move" : "no track at the target row");
+    session->UpdateFades(moving, staying);
     PrintRecords(edit, moving);
-    return true;
+    std::vector<MultitrackDocument::GroupPtr> newGroups;
+    for (const auto& [group, source] : groups)
+        newGroups.push_back(group);
+    return PostedEntry(edit, [&] { session->MoveClips(moving, staying, newGroups, int32_t(copy)); },
+                       "the clips could not be placed there");
 }
 
 bool TrimClip(SessionEdit& edit, const Words& words)
@@ -110,8 +128,9 @@ bool TrimClip(SessionEdit& edit, const Words& words)
         session->ContinueTrimHead(anchor, delta, 1, moving);
     else
         session->ContinueTrimTail(anchor, delta, 1, moving);
+    session->UpdateFades(moving, staying);
     PrintRecords(edit, moving);
-    return true;
+    return PostedEntry(edit, [&] { session->TrimClips(moving, staying, head); }, "the trim could not be made");
 }
 
 bool DragFadeHandle(SessionEdit& edit, const Words& words)
@@ -145,6 +164,72 @@ bool DragFadeHandle(SessionEdit& edit, const Words& words)
     else
         session->ContinueFadeOut(anchor, delta, int(shape), moving, MultitrackDocument::kForceFadeShape_None, {});
     PrintRecords(edit, moving);
+    return PostedEntry(edit, [&] { session->FadeClips(moving, staying, fadeIn); }, "the fade could not be set");
+}
+
+namespace {
+
+/// The audio clip a word names and the side a word names; null (having failed) otherwise.
+boost::intrusive_ptr<hbe::AudioClip> AudioClipNamed(SessionEdit& edit, const std::string& word)
+{
+    const SessionEdit::ClipPtr clip = edit.ClipNamed(word);
+    if (!clip)
+        return nullptr;
+    boost::intrusive_ptr<hbe::AudioClip> audio = dynamic_cast<hbe::AudioClip*>(clip.get());
+    if (!audio)
+        edit.Fail("only audio clips have fades");
+    return audio;
+}
+
+} // namespace
+
+bool FadeCommand(SessionEdit& edit, const Words& words)
+{
+    const std::string& verb = words[0];
+    const bool sided = verb != "fade-link" && verb != "auto-crossfade";
+    if (words.size() != (verb == "fade-style" ? 4u : 3u) || (sided && words[2] != "in" && words[2] != "out"))
+        return edit.Usage();
+    const std::string& value = words.back();
+    if ((verb == "fade-style" && value != "log" && value != "cos") ||
+        (verb == "fade-link" && value != "sym" && value != "asym") ||
+        (verb == "auto-crossfade" && value != "on" && value != "off"))
+        return edit.Usage();
+    const boost::intrusive_ptr<hbe::AudioClip> clip = AudioClipNamed(edit, words[1]);
+    if (!clip)
+        return false;
+    const auto& session = edit.Session();
+    const bool atHead = sided && words[2] == "in";
+    if (verb == "crossfade")
+        return PostedEntry(edit, [&] { session->CreateCrossfade(clip, atHead); },
+                           "no clip overlaps that side so that a crossfade can form");
+    if (verb == "fade")
+        return PostedEntry(edit, [&] { session->CreateNormalFade(clip, atHead); }, "that side has a plain fade already");
+    if (verb == "remove-fade")
+        return PostedEntry(edit, [&] { session->RemoveFade(clip, atHead); }, "that side has no fade");
+    if (verb == "fade-style")
+        return PostedEntry(edit, [&] { session->ChangeFadeStyle(clip, atHead, value == "log"); },
+                           "that side has no fade or has that curve already");
+    if (verb == "fade-link") {
+        // The tail's crossfade, else the head's.
+        const bool head = !clip->GetTailCrossfadeClip();
+        return PostedEntry(edit, [&] { session->ChangeCrossFadeLinkType(clip, head, value == "sym"); },
+                           "the clip has no crossfade of another link type");
+    }
+    return PostedEntry(edit, [&] { session->SetClipAutoCrossfade(clip, value == "on"); },
+                       "automatic crossfades could not be set");
+}
+
+bool SlipClip(SessionEdit& edit, const Words& words)
+{
+    int64_t offset = 0;
+    if (words.size() != 3 || !ParseInteger(words[2], offset))
+        return edit.Usage();
+    const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
+    if (!clip)
+        return false;
+    if (!PostedEntry(edit, [&] { edit.Session()->SlipClip(clip, offset); }, "the clip cannot be slipped"))
+        return false;
+    edit.Out() << u"  in " << static_cast<long long>(clip->GetContentInPoint()) << zvcore::endl;
     return true;
 }
 

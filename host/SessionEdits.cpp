@@ -92,11 +92,39 @@ bool ListTracks(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// The clip's fades that are there, and its crossfade partners.
+void PrintFades(SessionEdit& edit, const hbe::AudioClip& clip, const std::map<const hbe::Clip*, std::u16string>& names)
+{
+    auto partner = [&](const char16_t* side, const boost::intrusive_ptr<hbe::AudioClip>& other) {
+        if (!other)
+            return;
+        const auto found = names.find(other.get());
+        edit.Out() << side << (found == names.end() ? std::u16string(u"elsewhere") : found->second);
+    };
+    if (clip.HasFadeIn())
+        edit.Out() << u" fade-in " << static_cast<long long>(clip.GetFadeInParams().beginOffset) << u".."
+                   << static_cast<long long>(clip.GetFadeInParams().endOffset);
+    if (clip.HasFadeOut())
+        edit.Out() << u" fade-out " << static_cast<long long>(clip.GetFadeOutParams().beginOffset) << u".."
+                   << static_cast<long long>(clip.GetFadeOutParams().endOffset);
+    partner(u" head ", clip.GetHeadCrossfadeClip());
+    partner(u" tail ", clip.GetTailCrossfadeClip());
+}
+
 bool ListClips(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 1)
         return edit.Usage();
     const auto selection = edit.Session()->GetClipSelectionManager();
+    // Crossfade partners are named as the clips are.
+    std::map<const hbe::Clip*, std::u16string> names;
+    int named = 0;
+    for (const TrackPtr& track : edit.Rows()) {
+        ++named;
+        int index = 0;
+        for (const ClipPtr& clip : SessionEdit::ClipsOf(track))
+            names[clip.get()] = zvcore::UTF8to16(std::to_string(named) + ":" + std::to_string(++index));
+    }
     int row = 0;
     for (const TrackPtr& track : edit.Rows()) {
         ++row;
@@ -109,6 +137,8 @@ bool ListClips(SessionEdit& edit, const Words& words)
             boost::intrusive_ptr<app::ClipGroup> group;
             if (edit.Session()->GetGroupFromClip(clip, group))
                 edit.Out() << u" group " << Quoted(group->GetName());
+            if (const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip.get()))
+                PrintFades(edit, *audio, names);
             edit.Out() << zvcore::endl;
         }
     }
@@ -341,6 +371,14 @@ const SessionVerb kSessionVerbs[] = {
     {"trim-head", "trim-head T:C DT", true, TrimClip},
     {"trim-tail", "trim-tail T:C DT", true, TrimClip},
     {"fade-handle", "fade-handle T:C in|out DT [shape=N]", true, DragFadeHandle},
+    {"slip", "slip T:C OFFSET", true, SlipClip},
+    // fades and crossfades
+    {"crossfade", "crossfade T:C in|out", true, FadeCommand},
+    {"fade", "fade T:C in|out", true, FadeCommand},
+    {"remove-fade", "remove-fade T:C in|out", true, FadeCommand},
+    {"fade-style", "fade-style T:C in|out log|cos", true, FadeCommand},
+    {"fade-link", "fade-link T:C sym|asym", true, FadeCommand},
+    {"auto-crossfade", "auto-crossfade T:C on|off", true, FadeCommand},
     // tracks and buses
     {"add-track", "add-track [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},
     {"add-bus", "add-bus [mono|stereo|5.1] [at=ROW]", true, AddTrackOrBus},

@@ -1,5 +1,5 @@
 // hvhost's clip drags on a session, as a person runs them: moves across rows, trims and fade
-// handles, each printing the records of the drag.
+// handles, each printing the records of the drag and posting it; the fade commands of clips.
 
 #include <sys/wait.h>
 
@@ -46,31 +46,59 @@ protected:
     std::string voice_ = WriteSilence((files_ / "voice.wav").string(), 4800);
 };
 
-TEST_F(HostSessionDrag, DragsPrintTheRecordsOfOneStep)
+TEST_F(HostSessionDrag, DragsPrintTheirRecordsAndPostThem)
 {
     int status = 0;
     std::string errors;
-    const std::string printed = Run({"drag 1:1 2:1 -3000 rows=1", "drag 1:1 700 rows=-4", "trim-head 1:1 -500",
-                                     "trim-tail 2:1 -800", "fade-handle 1:1 in 700 shape=30", "drag 1:1 5 copy=3",
-                                     "fade-handle 1:1 sideways 5"},
-                                    status, errors);
+    const std::string printed =
+        Run({"drag 1:1 2:1 -3000 rows=1", "drag 2:1 700 rows=-4", "trim-head 1:1 -500", "trim-tail 3:1 -800",
+             "fade-handle 1:1 in 700 shape=30", "history", "drag 1:1 5 copy=3", "fade-handle 1:1 sideways 5"},
+            status, errors);
     // The clip at 0 holds the other back; both go one row down.
     EXPECT_NE(printed.find("drag 1:1 2:1 -3000 rows=1\r\n"
                            "  record row 2 start 1000 end 5800 in 0 fade-in 0..0 fade-out 0..0\r\n"
                            "  record row 3 start 0 end 4800 in 0 fade-in 0..0 fade-out 0..0\r\n"),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("drag 1:1 700 rows=-4\r\n  record row 1 start 1700 end 6500"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("drag 2:1 700 rows=-4\r\n  record row 1 start 1700 end 6500"), std::string::npos) << printed;
     // The head cannot reach before its source; the tail comes in.
-    EXPECT_NE(printed.find("trim-head 1:1 -500\r\n  record row 1 start 1000 end 5800 in 0"), std::string::npos)
+    EXPECT_NE(printed.find("trim-head 1:1 -500\r\n  record row 1 start 1700 end 6500 in 0"), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("trim-tail 2:1 -800\r\n  record row 2 start 0 end 4000 in 0"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("fade-handle 1:1 in 700 shape=30\r\n  record row 1 start 1000 end 5800 in 0 fade-in 0..700"),
+    EXPECT_NE(printed.find("trim-tail 3:1 -800\r\n  record row 3 start 0 end 4000 in 0"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("fade-handle 1:1 in 700 shape=30\r\n  record row 1 start 1700 end 6500 in 0 fade-in 0..700"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("\"Move Clips\"\r\n  5 done \"Move Clips\"\r\n  6 done \"Trim Clips\"\r\n"
+                           "  7 done \"Trim Clips\"\r\n  8 done \"Adjust Fade In\"\r\n"),
               std::string::npos)
         << printed;
     EXPECT_NE(errors.find("\"drag 1:1 5 copy=3\": expected drag T:C... DT [rows=N] [copy=1|2]"), std::string::npos)
         << errors;
     EXPECT_NE(errors.find("\"fade-handle 1:1 sideways 5\": expected fade-handle T:C in|out DT [shape=N]"),
+              std::string::npos)
+        << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(HostSessionDrag, ACrossfadeShowsItsPartnersUntilUndone)
+{
+    int status = 0;
+    std::string errors;
+    // The second clip goes to row 1 over the end of the first, crossfading with it at once.
+    const std::string printed = Run({"drag 2:1 4000 rows=-1", "remove-fade 1:1 out", "clips", "crossfade 1:1 out",
+                                     "clips", "fade-style 1:1 out cos", "undo", "undo", "clips", "crossfade 1:1 in",
+                                     "trim-head 1:1 1000", "slip 1:1 -300"},
+                                    status, errors);
+    const std::string linked = "  1:1 \"voice\" start 1000 end 5800 fade-out 3000..4800 tail 1:2\r\n"
+                               "  1:2 \"voice\" start 4000 end 8800 selected fade-in 0..1800 head 1:1\r\n";
+    const std::string plain = "  1:1 \"voice\" start 1000 end 5800\r\n  1:2 \"voice\" start 4000 end 8800 selected\r\n";
+    EXPECT_NE(printed.find("remove-fade 1:1 out\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(plain, printed.find("remove-fade 1:1 out\r\n")), std::string::npos) << printed;
+    EXPECT_NE(printed.find(linked, printed.find("crossfade 1:1 out\r\n")), std::string::npos) << printed;
+    EXPECT_NE(printed.find(plain, printed.find("undo\r\n")), std::string::npos) << printed;
+    EXPECT_NE(printed.find("slip 1:1 -300\r\n  in 700\r\n"), std::string::npos) << printed;
+    EXPECT_NE(errors.find("\"crossfade 1:1 in\": no clip overlaps that side so that a crossfade can form"),
               std::string::npos)
         << errors;
     ASSERT_TRUE(WIFEXITED(status));

@@ -34,6 +34,9 @@ inline void ProcessTrackFades(bool autoCrossfade, const hbe::FadeParams& default
             continue;
         const int64_t ns = move->newStartTime, ne = move->newEndTime, length = ne - ns;
         hbe::FadeParams fi = clip->GetFadeInParams(), fo = clip->GetFadeOutParams();
+        // An empty fade-out stands at the clip's end.
+        if (fo.beginOffset == fo.endOffset)
+            fo.beginOffset = fo.endOffset = clip->GetDuration();
         int64_t head = 0, tail = 0;
         if (length != clip->GetDuration()) {
             head = ns - clip->GetStartTime();
@@ -67,7 +70,11 @@ inline void ProcessTrackFades(bool autoCrossfade, const hbe::FadeParams& default
             fi.endOffset = std::min(fi.endOffset, fo.beginOffset);
         }
         move->newFadeIn = fi;
-        move->newFadeOut = fo;
+        const hbe::FadeParams& stored = clip->GetFadeOutParams();
+        hbe::FadeParams atEnd = stored;
+        if (atEnd.beginOffset == atEnd.endOffset)
+            atEnd.beginOffset = atEnd.endOffset = clip->GetDuration();
+        move->newFadeOut = fo == atEnd ? stored : fo;
         if (!clip->IsAutoCrossfadeAllowed())
             continue;
         for (const auto& candidate : moves) {
@@ -106,7 +113,8 @@ inline void ProcessTrackFades(bool autoCrossfade, const hbe::FadeParams& default
                     move->newFadeIn.shape = defaults.shape;
                     move->newFadeIn.verticalModifier = defaults.verticalModifier;
                 }
-                if (!move->newTailCrossfadeClip && move->newFadeOut.beginOffset < e2 - ns)
+                if (!move->newTailCrossfadeClip && move->newFadeOut.beginOffset != move->newFadeOut.endOffset &&
+                    move->newFadeOut.beginOffset < e2 - ns)
                     move->newFadeOut.beginOffset = e2 - ns;
             } else {
                 move->newTailCrossfadeClip = partner;

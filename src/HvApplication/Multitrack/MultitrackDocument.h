@@ -823,7 +823,8 @@ public:
     /// The fade a new fade starts from: empty, with the curve and link type the preferences give.
     hbe::FadeParams GetDefaultFadeParams() const;
     /// Recomputes the new fades and crossfade partners of the records, per touched track, among the
-    /// staying records of that track (the gesture's cached crossfade setting and curve).
+    /// staying records around them (the gesture's cached crossfade setting and curve); the result
+    /// is the whole track's.
     void UpdateFades(ClipMoveList& moving, TrackClipMoves& staying) const;
 
     // --- inserting media (MultitrackDocumentInsert.cpp)

@@ -14,6 +14,7 @@
 
 #include "Multitrack/AudioClipEditor.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/private/ClipFadeSides.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"
@@ -32,7 +33,8 @@ void ApplyPlainFades(hbe::ClipMove& move, const hbe::AudioClip& clip)
 {
     const int64_t newLength = move.newEndTime - move.newStartTime;
     hbe::FadeParams fi = clip.GetFadeInParams();
-    hbe::FadeParams fo = clip.GetFadeOutParams();
+    // An empty fade-out stands at the clip's end, whatever offset it was stored at.
+    hbe::FadeParams fo = FadeOutAtEnd(clip);
     int64_t headShift = 0;
     int64_t tailShift = 0;
     if (newLength != clip.GetDuration()) {
@@ -74,7 +76,9 @@ void ApplyPlainFades(hbe::ClipMove& move, const hbe::AudioClip& clip)
         fi.endOffset = std::min(fi.endOffset, fo.beginOffset);
     }
     move.newFadeIn = fi;
-    move.newFadeOut = fo;
+    // Still none: the clip's own empty fade-out, so that a record that changes nothing says so.
+    const hbe::FadeParams& stored = clip.GetFadeOutParams();
+    move.newFadeOut = fo == FadeOutAtEnd(clip) ? stored : fo;
 }
 
 /// The moves of one call, ordered by new start and by new end.
@@ -280,7 +284,8 @@ void MultitrackDocument::ProcessTrackFades(const TrackPtr& track, ClipMoveList& 
                 fade.shape = mDefaultFadeParams.shape;
                 fade.verticalModifier = mDefaultFadeParams.verticalModifier;
             }
-            if (crossfade.head && !move.newTailCrossfadeClip)
+            if (crossfade.head && !move.newTailCrossfadeClip &&
+                move.newFadeOut.beginOffset != move.newFadeOut.endOffset)
                 move.newFadeOut.beginOffset = std::max(move.newFadeOut.beginOffset, move.newFadeIn.endOffset);
             if (!crossfade.head && !move.newHeadCrossfadeClip)
                 move.newFadeIn.endOffset = std::min(move.newFadeIn.endOffset, move.newFadeOut.beginOffset);

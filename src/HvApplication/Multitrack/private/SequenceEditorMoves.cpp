@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Multitrack/MultitrackSequenceEditor.h"
+#include "Multitrack/private/ClipFadeSides.h"
 #include "Multitrack/private/ClipMoveActions.h"
 #include "Multitrack/private/SequenceEditorFrame.h"
 #include "Undo/HistoryActionTypes.h"
@@ -75,7 +76,8 @@ void MultitrackSequenceEditor::UpdateTrimmedFades(const ClipMovePtr& move, bool 
         move->newFadeIn = fadeIn;
         move->oldHeadCrossfadeClip = move->newHeadCrossfadeClip = clip->GetHeadCrossfadeClip();
 
-        hbe::FadeParams fadeOut = clip->GetFadeOutParams();
+        // An empty fade-out stands at the clip's end, whatever offset it was stored at.
+        hbe::FadeParams fadeOut = FadeOutAtEnd(*clip);
         // A head trim that also pulls the end in (a lift or split closing a gap) moves the content
         // by the end's shift as well: the fade-out keeps its length and ends at the new end.
         const int64_t contentShift = move->newEndTime < move->oldEndTime ? move->oldEndTime - move->newEndTime : 0;
