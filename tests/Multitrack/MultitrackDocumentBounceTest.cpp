@@ -299,13 +299,16 @@ TEST_F(MultitrackDocumentBounce, ClosingTheSessionDuringABounceCancelsItAndKeeps
     SelectTrack(sequence->GetAudioTrackGroup()->GetMasterTrack());
     const BouncePtr bounce = session->BounceSelectedTrackToNewTrack();
     ASSERT_TRUE(bounce);
-    ASSERT_TRUE(PumpUntil([&] { return bounce->GetOperationStatus() == hbe::kAsyncOperationStatus_Running; }));
+    // Its file is made once it runs; under load that can be after the status says so.
+    ASSERT_TRUE(PumpUntil([&] {
+        return bounce->GetOperationStatus() == hbe::kAsyncOperationStatus_Running && bounce->GetRenderedFile();
+    }));
+    const std::string path = PathOf(bounce);
     const fs::path folder = zvcore::UTF16to8(session->GetBouncedFilesDir().FullPath());
     session->SetDocumentReadyForClose();
     ASSERT_TRUE(PumpUntil([&] { return bounce->GetOperationStatus() >= hbe::kAsyncOperationStatus_Completed; }));
     EXPECT_EQ(bounce->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
     EXPECT_TRUE(PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-    const std::string path = PathOf(bounce);
     EXPECT_EQ(fs::path(path).parent_path(), folder);
     EXPECT_TRUE(PumpUntil([&] { return !fs::exists(path); })) << "the file goes with the operation";
 }
