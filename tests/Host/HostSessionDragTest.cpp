@@ -10,22 +10,15 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
 
-/// A silent mono float WAV of `frames` frames.
+/// A mono float WAV of `frames` frames; what it holds does not matter here.
 std::string WriteSilence(const std::string& path, int64_t frames)
 {
-    SF_INFO info{};
-    info.channels = 1;
-    info.samplerate = 48000;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    const std::vector<float> zeros(size_t(frames), 0.0f);
-    sf_writef_float(file, zeros.data(), frames);
-    sf_close(file);
+    EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, frames)) << path;
     return path;
 }
 
