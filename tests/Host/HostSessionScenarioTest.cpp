@@ -1,0 +1,371 @@
+// A whole session edit driven through hvhost, as a person types it: a new session, two files
+// inserted, one dragged over the other into a crossfade, a split and a ripple, then undo all the way
+// back and redo. Every step is followed by the clip listing; the offline mix of the session is set
+// beside a mix computed here from the two files, their places and their fades.
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+#include "hbe/FadeParams.h"
+#include "zvaudiodsp/Fade.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int64_t kFrames = 5 * kRate;
+
+/// Sample i of channel c of file a or b: a sine of its own per file and channel.
+float Tone(int file, int c, int64_t i)
+{
+    const double hz = file == 0 ? 440.0 + 110.0 * c : 660.0 + 55.0 * c;
+    return float(0.25 * std::sin(2.0 * M_PI * hz * double(i) / kRate + 0.3 * c));
+}
+
+std::string WriteTone(const std::filesystem::path& path, int file)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(sound, nullptr) << path;
+    if (!sound)
+        return path.string();
+    std::vector<float> frames(size_t(kFrames) * 2);
+    for (int64_t i = 0; i < kFrames; ++i)
+        for (int c = 0; c < 2; ++c)
+            frames[size_t(i) * 2 + size_t(c)] = Tone(file, c, i);
+    EXPECT_EQ(sf_writef_float(sound, frames.data(), kFrames), kFrames);
+    sf_close(sound);
+    return path.string();
+}
+
+/// The interleaved frames of a float sound file; empty when it cannot be read.
+std::vector<float> ReadFrames(const std::filesystem::path& path, int& channels)
+{
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+    if (!sound)
+        return {};
+    channels = info.channels;
+    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(sound, frames.data(), info.frames);
+    sf_close(sound);
+    return frames;
+}
+
+/// What one edit line printed: its own lines (two spaces in) without the closing state line,
+/// and that state line.
+struct Printed {
+    std::string line;
+    std::vector<std::string> listing;
+    std::string state;
+};
+
+/// Cuts hvhost's output at the echoed edit lines, which come in the order given.
+std::vector<Printed> SplitPrinted(const std::string& output, const std::vector<std::string>& lines)
+{
+    std::vector<Printed> printed;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find("\r\n", at);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string text = output.substr(at, end - at);
+        at = end + 2;
+        if (text.rfind("  ", 0) != 0) {
+            printed.push_back({text, {}, {}});
+        } else if (!printed.empty()) {
+            printed.back().listing.push_back(text);
+        }
+    }
+    for (Printed& p : printed)
+        if (!p.listing.empty() && p.listing.back().rfind("  duration ", 0) == 0) {
+            p.state = p.listing.back();
+            p.listing.pop_back();
+        }
+    EXPECT_EQ(printed.size(), lines.size()) << output;
+    for (size_t i = 0; i < printed.size() && i < lines.size(); ++i)
+        EXPECT_EQ(printed[i].line, lines[i]);
+    return printed;
+}
+
+using Listing = std::vector<std::string>;
+
+class HostSessionScenario : public hvtest::IsolatedFolders {
+protected:
+    /// Runs the session lines with the preferences of `prefs`; `status` gets the exit status.
+    std::vector<Printed> Run(const std::filesystem::path& prefs, const std::vector<std::string>& lines, int& status,
+                             std::string& errors)
+    {
+        std::string arguments = "--quiet --prefs '" + prefs.string() + "'";
+        for (const std::string& line : lines)
+            arguments += " --session '" + line + "'";
+        const std::string output = hosttest::RunHost(arguments, status, errors);
+        return SplitPrinted(output, lines);
+    }
+
+    /// The block of the n-th line that is `line` (from 0).
+    static const Printed& Of(const std::vector<Printed>& printed, const std::string& line, int n = 0)
+    {
+        static const Printed none;
+        for (const Printed& p : printed)
+            if (p.line == line && n-- == 0)
+                return p;
+        ADD_FAILURE() << "no line " << line;
+        return none;
+    }
+
+    hvtest::TempDir files_;
+    std::string a_ = WriteTone(files_ / "a.wav", 0);
+    std::string b_ = WriteTone(files_ / "b.wav", 1);
+    std::string session_ = (files_ / "s.hvsx").string();
+    std::string mix_ = (files_ / "mix.wav").string();
+};
+
+/// The listing without its selection marks.
+Listing Unselected(Listing listing)
+{
+    for (std::string& line : listing)
+        if (const size_t at = line.find(" selected"); at != std::string::npos)
+            line.erase(at, 9);
+    return listing;
+}
+
+// The listings after each step.
+const Listing kInserted = {
+    "  1:1 \"a\" start 0 end 240000 selected",
+    "  2:1 \"b\" start 0 end 240000 selected",
+};
+// b dragged 4 s later onto track 1: the last second of a crossfades into b.
+const Listing kDragged = {
+    "  1:1 \"a\" start 0 end 240000 fade-out 192000..240000 tail 1:2",
+    "  1:2 \"b\" start 192000 end 432000 selected fade-in 0..48000 head 1:1",
+};
+// a cut at both edges of the time selection (2 s to 3 s); b does not reach into it.
+const Listing kSplit = {
+    "  1:1 \"a\" start 0 end 96000",
+    "  1:2 \"a\" start 96000 end 144000 selected",
+    "  1:3 \"a\" start 144000 end 240000 fade-out 48000..96000 tail 1:4",
+    "  1:4 \"b\" start 192000 end 432000 fade-in 0..48000 head 1:3",
+};
+// The second taken out: the middle piece goes, what lies later comes a second earlier, still
+// crossfaded.
+const Listing kRippled = {
+    "  1:1 \"a\" start 0 end 96000",
+    "  1:2 \"a\" start 96000 end 192000 fade-out 48000..96000 tail 1:3",
+    "  1:3 \"b\" start 144000 end 384000 fade-in 0..48000 head 1:2",
+};
+
+TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsComputed)
+{
+    const std::vector<std::string> lines = {
+        "new " + session_ + " 48000 stereo",
+        "tracks",
+        "clips",
+        "insert " + a_ + " " + b_,
+        "clips",
+        "history",
+        "drag 2:1 192000 rows=-1",
+        "clips",
+        "select-time 96000 48000",
+        "split all",
+        "clips",
+        "ripple-time 96000 48000 all",
+        "clips",
+        "mixdown-new all " + mix_,
+        "history",
+        // Back to the empty session, one entry at a time.
+        "undo",
+        "clips",
+        "undo",
+        "clips",
+        "undo",
+        "clips",
+        "undo",
+        "clips",
+        "history",
+        // And forward again.
+        "redo",
+        "redo",
+        "redo",
+        "redo",
+        "clips",
+        "history",
+    };
+    int status = 0;
+    std::string errors;
+    const std::vector<Printed> printed = Run(PrefsDir(), lines, status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_EQ(errors, "");
+
+    // Six empty clip tracks and the master.
+    const Listing& tracks = Of(printed, "tracks").listing;
+    ASSERT_EQ(tracks.size(), 7u);
+    for (size_t row = 0; row < 6; ++row)
+        EXPECT_EQ(tracks[row].rfind("  " + std::to_string(row + 1) + " clip ", 0), 0u) << tracks[row];
+    EXPECT_EQ(tracks[6].rfind("  7 master ", 0), 0u) << tracks[6];
+    EXPECT_EQ(Of(printed, "clips", 0).listing, Listing{});
+
+    EXPECT_EQ(Of(printed, "clips", 1).listing, kInserted);
+    EXPECT_EQ(Of(printed, "history", 0).listing, (Listing{"  1 done \"Open\"", "  2 done \"Add Clips\""}));
+    EXPECT_EQ(Of(printed, "clips", 2).listing, kDragged);
+    EXPECT_EQ(Of(printed, "clips", 3).listing, kSplit);
+    EXPECT_EQ(Of(printed, "clips", 4).listing, kRippled);
+    const Listing done = {"  1 done \"Open\"", "  2 done \"Add Clips\"", "  3 done \"Move Clips\"",
+                          "  4 done \"Split Clips\"", "  5 done \"Ripple Delete Time\""};
+    EXPECT_EQ(Of(printed, "history", 1).listing, done);
+
+    // Each undo gives back the clips before its step, with the selection they had then (the
+    // ripple deselected the piece it took out before it posted); the last leaves no clip.
+    EXPECT_EQ(Of(printed, "clips", 5).listing, Unselected(kSplit));
+    EXPECT_EQ(Of(printed, "clips", 6).listing, kDragged);
+    EXPECT_EQ(Of(printed, "clips", 7).listing, (Listing{"  1:1 \"a\" start 0 end 240000",
+                                                        "  2:1 \"b\" start 0 end 240000 selected"}));
+    EXPECT_EQ(Of(printed, "clips", 8).listing, Listing{});
+    EXPECT_EQ(Of(printed, "history", 2).listing,
+              (Listing{"  1 done \"Open\"", "  2 undone \"Add Clips\"", "  3 undone \"Move Clips\"",
+                       "  4 undone \"Split Clips\"", "  5 undone \"Ripple Delete Time\""}));
+    EXPECT_NE(Of(printed, "undo", 3).state.find("clips 0 (0 selected)"), std::string::npos);
+    EXPECT_EQ(Of(printed, "clips", 9).listing, kRippled);
+    EXPECT_EQ(Of(printed, "history", 3).listing, done);
+    EXPECT_NE(Of(printed, "redo", 3).state.find("newest entry \"Ripple Delete Time\""), std::string::npos);
+
+    // The mix: each clip's part of its file at its place, through its fades (a stereo clip at the
+    // centre passes both channels at unity), summed.
+    struct Placed {
+        int file;
+        int64_t start, end, inPoint;
+        hbe::FadeParams fadeIn, fadeOut;
+    };
+    const float modifier = dsp::GetLogVerticalModifier(dsp::kDefaultFadeShapeValue);
+    const std::vector<Placed> placed = {
+        {0, 0, 96000, 0, {}, {}},
+        {0, 96000, 192000, 144000, {}, {48000, 96000, false, true, 0, modifier, true}},
+        {1, 144000, 384000, 0, {0, 48000, true, true, 0, modifier, true}, {}},
+    };
+    int channels = 0;
+    const std::vector<float> mix = ReadFrames(mix_, channels);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(mix.size(), size_t(384000) * 2);
+    std::vector<double> expected(mix.size(), 0.0);
+    for (const Placed& clip : placed)
+        for (int64_t t = clip.start; t < clip.end; ++t) {
+            const int64_t local = t - clip.start;
+            const double gain = double(dsp::GetFadeGain(hbe::GetFadeCurve(clip.fadeIn), local)) *
+                                double(dsp::GetFadeGain(hbe::GetFadeCurve(clip.fadeOut), local));
+            for (int c = 0; c < 2; ++c)
+                expected[size_t(t) * 2 + size_t(c)] += gain * Tone(clip.file, c, clip.inPoint + local);
+        }
+    size_t off = 0;
+    double worst = 0.0;
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const double error = std::abs(double(mix[i]) - expected[i]);
+        worst = std::max(worst, error);
+        off += error > 1e-5 ? 1 : 0;
+    }
+    EXPECT_EQ(off, 0u) << "worst difference " << worst;
+}
+
+TEST_F(HostSessionScenario, WithoutAutomaticCrossfadesTheCrossfadeCommandLinksTheDraggedClips)
+{
+    hvtest::TempDir prefs;
+    hvtest::WriteFile(prefs / "ApplicationSettings.xml",
+                      "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\"><Section label=\"Multitrack\">"
+                      "<KeyVal Key=\"AutoCrossfade\" Type=\"bool\">false</KeyVal></Section></Section></Section>");
+    const std::vector<std::string> lines = {
+        "new " + session_ + " 48000 stereo", "insert " + a_ + " " + b_, "drag 2:1 192000 rows=-1", "clips",
+        "crossfade 1:1 out", "clips",
+    };
+    int status = 0;
+    std::string errors;
+    const std::vector<Printed> printed = Run(prefs.Path(), lines, status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    // The drag alone overlaps them without fades; the command makes the crossfade the drag makes
+    // with the setting on.
+    EXPECT_EQ(Of(printed, "clips", 0).listing, (Listing{"  1:1 \"a\" start 0 end 240000",
+                                                        "  1:2 \"b\" start 192000 end 432000 selected"}));
+    EXPECT_EQ(Of(printed, "clips", 1).listing, kDragged);
+}
+
+TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy)
+{
+    int status = 0;
+    std::string errors;
+    const std::string help = hosttest::RunHost("--help", status, errors);
+    for (const char* verb : {"new", "insert", "tracks", "clips", "select-clips", "select-time", "play-position", "drag",
+                             "trim-head", "trim-tail", "fade-handle", "crossfade", "split", "razor", "remove",
+                             "ripple-time", "ripple-clips", "ripple-gap", "insert-time", "group", "ungroup",
+                             "mixdown-new", "undo", "redo", "history"})
+        EXPECT_TRUE(help.find("\n                        " + std::string(verb) + " ") != std::string::npos ||
+                    help.find("\n                        " + std::string(verb) + "\n") != std::string::npos)
+            << verb << " is not in the help";
+
+    // On a session holding one clip of a: each line fails alone, the later ones still run.
+    struct Refusal {
+        std::string line;
+        std::string why;
+    };
+    const std::string missing = (files_ / "missing.wav").string();
+    const Refusal refusals[] = {
+        {"insert", "expected insert FILE... [at=SAMPLES] [track=ROW] [sequential] [from-selection] [bwf]"},
+        {"insert " + missing, "could not open " + missing + ": Could not find the file."},
+        {"tracks 1", "expected tracks"},
+        {"clips x", "expected clips"},
+        {"select-clips 1:2", "no clip 1:2 (track 1 has 1)"},
+        {"select-time 5", "expected select-time START LENGTH"},
+        {"play-position -4", "expected play-position [SAMPLES]"},
+        {"drag 1:1 x", "expected drag T:C... DT [rows=N] [copy=1|2]"},
+        {"drag 2:1 100", "no clip 2:1 (track 2 has 0)"},
+        {"trim-head 1:1", "expected trim-head T:C DT"},
+        {"trim-tail 9:1 5", "no track row 9 (the session has 7)"},
+        {"fade-handle 1:1 up 5", "expected fade-handle T:C in|out DT [shape=N]"},
+        {"crossfade 1:1 out", "no clip overlaps that side so that a crossfade can form"},
+        {"razor 300000", "razor changed nothing"},
+        {"remove 1:2", "no clip 1:2 (track 1 has 1)"},
+        {"ripple-time 0 -5 all", "expected ripple-time START LENGTH [all|clips]"},
+        {"ripple-clips", "no clip is selected"},
+        {"ripple-gap", "there is no gap at the play position on one selected track"},
+        {"insert-time -1 100", "expected insert-time POS LENGTH"},
+        {"group", "grouping needs two or more selected clips"},
+        {"ungroup", "no selected clip is in a group"},
+        {"mixdown-new everything", "expected mixdown-new all|selection|clips [PATH]"},
+        {"history x", "expected history"},
+        {"redo", "nothing to redo"},
+        {"frobnicate", "unknown verb"},
+        {"new " + session_, "expected new PATH RATE mono|stereo|5.1 [tracks=default|none]"},
+    };
+    std::vector<std::string> lines = {"new " + session_ + " 48000 stereo", "insert " + a_, "select-clips"};
+    std::string expected;
+    for (const Refusal& refusal : refusals) {
+        lines.push_back(refusal.line);
+        expected += "Session \"" + refusal.line + "\": " + refusal.why + "\r\n";
+    }
+    lines.push_back("undo");
+    lines.push_back("clips");
+    const std::vector<Printed> printed = Run(PrefsDir(), lines, status, errors);
+    EXPECT_EQ(errors, expected);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // Every line, refused or not, ends with the session's state; none of them changed it.
+    for (const Printed& p : printed)
+        EXPECT_EQ(p.state.rfind("  duration ", 0), 0u) << p.line;
+    for (size_t i = 3; i + 2 < printed.size(); ++i)
+        EXPECT_EQ(printed[i].state, printed[2].state) << printed[i].line;
+    // The one edit is still the newest, and undoes.
+    EXPECT_NE(printed[2].state.find("newest entry \"Add Clip\""), std::string::npos) << printed[2].state;
+    EXPECT_EQ(Of(printed, "clips").listing, Listing{});
+}
+
+} // namespace
