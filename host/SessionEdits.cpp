@@ -21,6 +21,7 @@
 #include "SessionInsertEdits.h"
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
+#include "SessionSpotEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -413,6 +414,12 @@ const SessionVerb kSessionVerbs[] = {
     {"insert-time", "insert-time POS LENGTH", true, InsertTime},
     {"lift", "lift", true, Lift},
     {"silence", "silence [selected]", true, Silence},
+    // channel names, markers, navigation spots and session properties
+    {"channels", "channels", true, ListChannels},
+    {"markers", "markers", true, ListMarkers},
+    {"add-marker", "add-marker START [LENGTH] [NAME...]", true, AddMarker},
+    {"spot", "spot next|prev (moves the play position there)", true, GoToSpot},
+    {"property", "property KEY [VALUE...]", true, SessionProperty},
 };
 
 /// The active document when it is a session, else the first open session; null for none.

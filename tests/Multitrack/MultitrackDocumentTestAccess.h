@@ -21,6 +21,14 @@ namespace app {
 struct MultitrackDocumentTestAccess {
     using ActionItems = std::vector<MultitrackDocument::ActionItem>;
 
+    /// Takes the asset away (and gives it back), for what a session answers without one.
+    static boost::intrusive_ptr<MultitrackAsset> SwapAsset(MultitrackDocument& session,
+                                                           boost::intrusive_ptr<MultitrackAsset> asset)
+    {
+        std::swap(session.mAsset, asset);
+        return asset;
+    }
+
     static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
     {
         session.mTrackPreRenderOperations.push_back(std::move(operation));

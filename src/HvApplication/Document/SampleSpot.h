@@ -15,7 +15,9 @@ enum SampleSpotKind : int {
     kSpot_PlayStart = 2,     ///< where playback started
     kSpot_SelectionStart = 3,
     kSpot_SelectionEnd = 4,  ///< start plus length
-    kSpot_Marker = 5         ///< a marker of the document's marker container
+    kSpot_Marker = 5,        ///< a marker of the document's marker container
+    kSpot_ClipStart = 6,     ///< a clip's start (sessions)
+    kSpot_ClipEnd = 7        ///< a clip's end (sessions)
 };
 
 struct SampleSpot {

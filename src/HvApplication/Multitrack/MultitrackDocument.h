@@ -48,6 +48,8 @@
 //   MultitrackDocumentRipple.cpp       ripple edits
 //   MultitrackDocumentTimeEdits.cpp    inserting, lifting and silencing time
 //   MultitrackDocumentInsertClips.cpp  inserting documents, marked ranges and channel groups
+//   MultitrackDocumentSpots.cpp        channel names, the marker container, navigation spots
+//   MultitrackDocumentRecovery.cpp     the crash-recovery record, saving, session properties
 
 #include <cstdint>
 #include <map>
@@ -96,6 +98,7 @@ class Clip;
 class ClipContainer;
 class ClipMove;
 class Marker;
+class MarkerContainer;
 class MultitrackSequence;
 class PreRenderState;
 class Track;
@@ -206,12 +209,26 @@ public:
     void SetControlSurfaceChannelOffset(int32_t offset) { mControlSurfaceChannelOffset = offset; }
     /// True, copying the value, when the key is present.
     bool GetProperty(const std::string& key, std::string& value) const;
-    /// Session properties change through SetProperty; slots hear (key, value).
+    /// Inserts or overwrites the entry, then notifies, also when the value was already stored.
+    void SetProperty(const std::string& key, const std::string& value);
+    /// Session properties change through SetProperty; slots hear (key, value) on the main thread.
     boost::signals2::connection RegisterSessionPropertyChangedCallback(const SessionPropertySlot& slot);
     boost::intrusive_ptr<session::SessionUIState> GetSessionUIState() const;
     zvcore::filesupport::File GetAutoSaveFile() const override { return mAutoSaveFile; }
     /// True.
     bool SetAutoSaveFile(const zvcore::filesupport::File& file);
+
+    // --- channel names, markers and navigation spots (MultitrackDocumentSpots.cpp)
+    /// One name per channel of the mix: the label's description, else "Channel N". Empty without
+    /// an asset.
+    void GetChannelNames(std::vector<zvcore::UTF16String>& names) override;
+    /// The asset's markers; null without an asset.
+    boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer() override;
+    /// The base's spot, unless a selectable clip's start or end after the play position is
+    /// strictly closer (kSpot_ClipStart, kSpot_ClipEnd).
+    SampleSpot GetNextSpot() override;
+    /// The mirror image of GetNextSpot, before the play position.
+    SampleSpot GetPrevSpot() override;
 
     // --- device ports
     /// The device's ports of one side, or those remembered of the absent device the session was

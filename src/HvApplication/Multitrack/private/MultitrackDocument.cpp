@@ -186,28 +186,6 @@ void MultitrackDocument::LoadMixingOptionsFromPreferences()
         mPanPower = -3.0;
 }
 
-bool MultitrackDocument::GetProperty(const std::string& key, std::string& value) const
-{
-    const auto found = mProperties.find(key);
-    if (found == mProperties.end())
-        return false;
-    value = found->second;
-    return true;
-}
-
-boost::signals2::connection MultitrackDocument::RegisterSessionPropertyChangedCallback(const SessionPropertySlot& slot)
-{
-    return mSessionPropertyChangedSignal->connect(slot);
-}
-
-boost::intrusive_ptr<session::SessionUIState> MultitrackDocument::GetSessionUIState() const { return mSessionUIState; }
-
-bool MultitrackDocument::SetAutoSaveFile(const zvcore::filesupport::File& file)
-{
-    mAutoSaveFile = file;
-    return true;
-}
-
 // --- device ports
 
 zvaudiodevice::PortList MultitrackDocument::GetPortList(bool input) const
@@ -284,12 +262,5 @@ MultitrackDocumentChangedSignal& MultitrackDocument::GetMultitrackDocumentChange
 }
 
 void MultitrackDocument::SendOutMultitrackDocumentChangedSignal() { (*mMultitrackDocumentChangedSignal)(); }
-
-// --- crash recovery
-
-void MultitrackDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&) const {}
-// The record holds no state of the session's own yet (see SerializeOutForCrashRecovery): the
-// auto-save copy it was opened from is all there is to recover.
-void MultitrackDocument::SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList&) {}
 
 } // namespace app

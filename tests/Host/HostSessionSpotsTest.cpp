@@ -1,0 +1,91 @@
+// hvhost's verbs for a session's channel names, markers, navigation spots and session properties,
+// run as a person runs them.
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostSessionSpots : public hvtest::IsolatedFolders {
+protected:
+    /// hvhost on a new session (the layout given) with a 4800-frame clip at 1000 on row 1 and one
+    /// at 8000 on row 2, then the given --session lines.
+    std::string Run(const std::string& lines, const std::string& layout = "stereo")
+    {
+        const std::string voice = (files / "voice.wav").string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
+        return hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                                     (files / "s.hvsx").string() + " 48000 " + layout + "' --session 'add-clip " +
+                                     voice + " track=1 at=1000' --session 'add-clip " + voice + " track=2 at=8000' " + lines,
+                                 status, errors);
+    }
+    /// What the line printed before the state line that follows it, from `from` on.
+    static std::string After(const std::string& printed, const std::string& line, size_t from = 0)
+    {
+        const size_t at = printed.find(line + "\r\n", from);
+        if (at == std::string::npos)
+            return "(not run)";
+        const size_t start = at + line.size() + 2;
+        return printed.substr(start, printed.find("  duration", start) - start);
+    }
+
+    hvtest::TempDir files;
+    int status = 0;
+    std::string errors;
+};
+
+TEST_F(HostSessionSpots, SpotsWalkThroughClipEdgesAndMarkers)
+{
+    const std::string printed =
+        Run("--session 'add-marker 3000 Verse one' --session markers --session 'spot next' --session 'spot next'"
+            " --session 'spot next' --session 'spot next' --session 'spot next' --session 'spot prev'"
+            " --session undo --session markers");
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(printed.find("newest entry \"Add Cue Marker"), std::string::npos) << printed;
+    EXPECT_EQ(After(printed, "markers"), "  marker 3000 length 0 type 1 \"Verse one\"\r\n");
+    // From 0: the first clip's start, the marker inside it, its end, the second clip's start, then
+    // the session's end, which its end does not beat (it is no closer).
+    size_t at = printed.find("spot next");
+    EXPECT_EQ(After(printed, "spot next", at), "  spot 1000 kind 6 clip-start\r\n");
+    at = printed.find("spot next", at + 1);
+    EXPECT_EQ(After(printed, "spot next", at), "  spot 3000 kind 5 marker \"Verse one\"\r\n");
+    at = printed.find("spot next", at + 1);
+    EXPECT_EQ(After(printed, "spot next", at), "  spot 5800 kind 7 clip-end\r\n");
+    at = printed.find("spot next", at + 1);
+    EXPECT_EQ(After(printed, "spot next", at), "  spot 8000 kind 6 clip-start\r\n");
+    at = printed.find("spot next", at + 1);
+    EXPECT_EQ(After(printed, "spot next", at), "  spot 12800 kind 1 end\r\n");
+    EXPECT_EQ(After(printed, "spot prev"), "  spot 8000 kind 6 clip-start\r\n");
+    EXPECT_EQ(After(printed, "markers", printed.find("undo\r\n")), "");
+}
+
+TEST_F(HostSessionSpots, ChannelsAndPropertiesAndTheirFailures)
+{
+    const std::string printed = Run("--session channels --session 'property Mood calm and slow' --session "
+                                    "'property Mood' --session 'property Missing' --session 'spot sideways'",
+                                    "5.1");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_EQ(After(printed, "channels"), "  channel 1 \"Left\"\r\n  channel 2 \"Right\"\r\n  channel 3 \"Center\"\r\n"
+                                          "  channel 4 \"LFE\"\r\n  channel 5 \"Left Surround\"\r\n"
+                                          "  channel 6 \"Right Surround\"\r\n");
+    EXPECT_EQ(After(printed, "property Mood calm and slow"), "  property Mood \"calm and slow\"\r\n");
+    EXPECT_EQ(After(printed, "property Mood"), "  property Mood \"calm and slow\"\r\n");
+    EXPECT_NE(errors.find("the session has no property Missing"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("spot next|prev"), std::string::npos) << errors;
+
+    int helpStatus = 0;
+    const std::string help = hosttest::RunHost("--help", helpStatus);
+    for (const char* form : {"channels", "markers", "add-marker START [LENGTH] [NAME...]", "spot next|prev",
+                             "property KEY [VALUE...]"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+} // namespace
