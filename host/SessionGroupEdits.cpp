@@ -1,6 +1,8 @@
 #include "SessionGroupEdits.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
@@ -84,6 +86,7 @@ bool MakeUnique(SessionEdit& edit, const Words& words)
     const zvcore::UTF16String folder = edit.Session()->GetBouncedFilesDir().FullPath() + u"/";
     const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
     size_t made = 0;
+    bool written = true;
     for (size_t row = 0; row < rows.size(); ++row) {
         const std::vector<SessionEdit::ClipPtr> onRow = SessionEdit::ClipsOf(rows[row]);
         for (size_t i = 0; i < onRow.size(); ++i) {
@@ -96,14 +99,17 @@ bool MakeUnique(SessionEdit& edit, const Words& words)
             if (std::find(clips.begin(), clips.end(), onRow[i]) != clips.end())
                 continue;
             ++made;
+            // Written beside it and renamed over it: an empty file is one whose write failed.
+            std::error_code error;
+            written = written && std::filesystem::file_size(zvcore::UTF16to8(path), error) > 0 && !error;
             edit.Out() << u"  unique " << std::to_string(row + 1) << u":" << std::to_string(i + 1) << u" \""
                        << onRow[i]->GetName() << u"\" file " << path << zvcore::endl;
         }
     }
-    if (converted)
+    if (converted && written)
         return true;
     // Every clip swapped, so the write of a new file is what failed.
-    return edit.Fail(made >= clips.size() ? "the new file of a unique clip could not be written"
+    return edit.Fail(!written || made >= clips.size() ? "the new file of a unique clip could not be written"
                                           : "a clip could not be made unique: its source is not open as a waveform "
                                             "document, or the bounced-files folder cannot be written");
 }

@@ -7,6 +7,7 @@
 #include "AsyncTestOperations.h"
 #include "OpenTestSupport.h"
 #include "DocumentUtils/UniqueClipHelper.h"
+#include "Asset/AssetSpecifier.h"
 #include "Export/ExportController.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
@@ -199,6 +200,54 @@ TEST_F(UniqueClipHelperTest, TheNewAudioIsWhatTheClipPlayed)
         ASSERT_TRUE(unique);
         EXPECT_FALSE(unique->IsLooped());
         EXPECT_EQ(unique->GetContentInPoint(), 0);
+    }
+}
+
+TEST_F(UniqueClipHelperTest, TheNewFileHoldsWhatTheClipPlayed)
+{
+    app::ExportController::SetOperationMaker({}); // the controller's own writer
+    const auto loop = Source("Loop.wav", 2, 2 * kSecond);
+    const auto four = Source("Four.wav", 4, 2 * kSecond);
+    const Planes loopAudio = Read(*SequenceOf(loop));
+    const Planes fourAudio = Read(*SequenceOf(four));
+    const ClipPtr looped = Clip(loop, 0, 5 * kSecond, kSecond / 2, true);
+    const ClipPtr twoOfFour = Clip(four, 6 * kSecond, kSecond, kSecond / 4, false, {1, 3});
+    ASSERT_TRUE(helper->ConvertToUnique({looped, twoOfFour}));
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+
+    struct Case {
+        const char* file;
+        int64_t start;
+        int64_t frames;
+        std::function<float(int c, int64_t i)> expected;
+    };
+    const Case cases[] = {
+        {"Loop_1.wav", 0, 5 * kSecond,
+         [&](int c, int64_t i) { return loopAudio[size_t(c)][size_t((i + kSecond / 2) % (2 * kSecond))]; }},
+        {"Four_1.wav", 6 * kSecond, kSecond,
+         [&](int c, int64_t i) { return fourAudio[c == 0 ? 1 : 3][size_t(i + kSecond / 4)]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = PathOf("Bounced Files") + "/" + c.file;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(file);
+        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+        sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        ASSERT_EQ(info.channels, 2);
+        ASSERT_EQ(info.frames, c.frames);
+        for (int64_t i = 0; i < c.frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(samples[size_t(i * 2 + ch)], c.expected(ch, i)) << "channel " << ch << " frame " << i;
+        // Written, the file is the new document's saved state.
+        const ClipPtr unique = Replacement(c.start);
+        ASSERT_TRUE(unique);
+        const auto made = boost::dynamic_pointer_cast<app::WaveDocument>(session->GetDocumentForClip(unique));
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(made->IsDirty(app::Document::kDirtyState_Any));
+        EXPECT_EQ(zvcore::UTF16to8(made->GetAsset()->GetAssetSpecifier()->GetPath()), path);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
@@ -82,27 +83,35 @@ TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 4800, 0.25f);
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800));
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
         prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track' --session 'add-clip " +
-            voice + " at=0' --session 'make-unique 1:1' --session clips --session undo --session clips"
-                    " --session 'make-unique 1:2'",
+            voice + " at=0' --session 'trim-head 1:1 1200' --session 'make-unique 1:1' --session clips"
+                    " --session undo --session clips",
         status, errors);
     const std::string file = (files / "Bounced Files" / "voice_1.wav").string();
     EXPECT_NE(printed.find("make-unique 1:1\r\n  unique 1:1 \"voice_1\" file " + file + "\r\n"), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("  1:1 \"voice_1\" start 0 end 4800 selected\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  1:1 \"voice_1\" start 1200 end 4800 selected"), std::string::npos) << printed;
     EXPECT_NE(printed.find("undo\r\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.rfind("  1:1 \"voice\" start 0 end 4800 selected\r\n"), std::string::npos) << printed;
-    EXPECT_TRUE(std::filesystem::exists(file));
-    // No exporter writes the new file's audio yet: the verb says so; the swap itself is kept.
-    EXPECT_NE(errors.find("\"make-unique 1:1\": the new file of a unique clip could not be written"), std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("\"make-unique 1:2\""), std::string::npos) << errors;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(printed.rfind("  1:1 \"voice\" start 1200 end 4800 selected"), std::string::npos) << printed;
+    // The new file holds what the clip played: the 3600 frames after its trimmed head.
+    SF_INFO info{};
+    SNDFILE* written = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(written) << errors;
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(written, samples.data(), info.frames);
+    sf_close(written);
+    ASSERT_EQ(info.frames, 3600);
+    ASSERT_EQ(info.channels, 2);
+    for (int64_t i = 0; i < info.frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(samples[size_t(i * 2 + c)], mediatest::Signal(c, i + 1200)) << "frame " << i << " channel " << c;
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }
 
 } // namespace

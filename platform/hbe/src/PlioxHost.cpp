@@ -399,6 +399,11 @@ bool PlioxHost::CanExport(const PlioxHandlerID& handler) const
     return ExportTypeOf(handler, type);
 }
 
+bool PlioxHost::GetExportFileType(const PlioxHandlerID& handler, AudioFileType& type) const
+{
+    return ExportTypeOf(handler, type);
+}
+
 bool PlioxHost::CanExportWithoutChangingFormat(const PlioxHandlerID& handler, const AudioFormat& format) const
 {
     AudioFileType type;

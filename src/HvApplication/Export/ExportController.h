@@ -3,8 +3,9 @@
 // handler that writes the file, a conversion, the channels and range, metadata, undo behaviour)
 // and then asks for the asynchronous operation that writes it.
 //
-// So far the controller stores the settings and hands them to the operation maker installed with
-// SetOperationMaker; without one it makes no operation and says why. Main thread only.
+// So far the controller writes a waveform document's audio (its channels and range, with the
+// metadata packet for a WAV file) in the file type of the chosen handler; a conversion before the
+// write is refused. A test can install its own operation maker instead. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -70,7 +71,7 @@ public:
         boost::function<OperationPtr(const Settings& settings, const zvcore::filesupport::File& target,
                                      zvcore::UTF16String& message)>;
 
-    /// Replaces the maker every controller uses; an empty one removes it.
+    /// Replaces the maker every controller uses; an empty one restores the controller's own writer.
     static void SetOperationMaker(OperationMaker maker);
 
     /// Without an asset the controller does nothing: setters return false, no operation is made.
@@ -97,7 +98,8 @@ public:
     /// The settings as they stand; null without an asset.
     const Settings* GetSettings() const;
 
-    /// The operation that writes `target`, not started; empty with the reason in `message`.
+    /// The operation that writes `target`, not started; empty with the reason in `message`. Once
+    /// finished, a complete write makes the file the asset's and the document's saved state.
     OperationPtr CreateExportOperation(const zvcore::filesupport::File& target, zvcore::UTF16String& message);
     /// Starts the write of `target` as a new job of the asset (queue type 0): the export
     /// operation, or with metadata only the rewrite of the file's XMP and broadcast-wave chunk in

@@ -23,6 +23,7 @@
 
 namespace hbe {
 
+enum class AudioFileType;
 class PlioxFileWrapper;
 class PlioxImportHandler;
 
@@ -138,6 +139,9 @@ public:
     /// Whether the handler's file type holds audio of the format unchanged (rate, channels, sample
     /// type); a lossy type never does.
     bool CanExportWithoutChangingFormat(const PlioxHandlerID& handler, const AudioFormat& format) const;
+    /// The file type WriteAudioFile writes for files of the handler; false for a handler that
+    /// cannot export.
+    bool GetExportFileType(const PlioxHandlerID& handler, AudioFileType& type) const;
 
     // --- test hooks
     /// Opens files under `id` with `handler` (over a native of that identifier too) until removed.
