@@ -6,9 +6,11 @@
 // lookup, so that a pointer step costs the clips around the moving ones, not the whole track.
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
@@ -50,14 +52,17 @@ bool IsCandidateClip(const hbe::Clip& clip, const hbe::Clip& self)
 template <typename Visit>
 void VisitClipsAround(const hbe::ClipContainer& container, int64_t r0, int64_t r1, Visit&& visit)
 {
-    std::set<const hbe::Clip*> seen;
+    // Few clips touch one region: a short list finds the ones seen faster than a tree.
+    hbe::ClipContainer::ClipList seen;
     if (r1 > r0)
-        for (const auto& clip : container.GetClipsInRange(r0, r1 - r0))
-            if (seen.insert(clip.get()).second)
-                visit(clip);
+        seen = container.GetClipsInRange(r0, r1 - r0);
+    const size_t overlapping = seen.size();
+    for (const auto& clip : seen)
+        visit(clip);
     for (auto it = container.FirstClipStartingAtOrAfter(r0); it != container.ClipEnd() && (*it)->GetStartTime() <= r1;
          ++it)
-        if (seen.insert(it->get()).second)
+        if (std::find(seen.begin(), seen.begin() + std::ptrdiff_t(overlapping), *it) ==
+            seen.begin() + std::ptrdiff_t(overlapping))
             visit(*it);
 }
 
@@ -342,6 +347,8 @@ struct MultitrackDocument::StayingRecordIndex {
     size_t size = 0;
     ClipMovePtr first, last;
     std::unordered_map<const hbe::Clip*, std::pair<size_t, ClipMovePtr>> records;
+    /// The records in the staying container's order.
+    std::vector<const hbe::ClipMove*> byPosition;
     /// Per track, the staying records the last update gave values their clips do not have yet:
     /// the next update of that track looks at them again, wherever the moving clips are by then.
     std::map<TrackPtr, std::map<size_t, ClipMovePtr>> changed;
@@ -359,10 +366,14 @@ struct MultitrackDocument::StayingRecordIndex {
         last = staying.empty() ? nullptr : staying.rbegin()->second;
         records.clear();
         changed.clear();
+        byPosition.clear();
         records.reserve(staying.size());
+        byPosition.reserve(staying.size());
         size_t position = 0;
-        for (const auto& [track, move] : staying)
+        for (const auto& [track, move] : staying) {
             records.emplace(move->clip.get(), std::make_pair(position++, move));
+            byPosition.push_back(move.get());
+        }
     }
 };
 
@@ -377,6 +388,20 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
     if (!index.Fits(staying))
         index.Build(staying);
 
+    // Per track, the spans a moving clip covers there: where it goes, where the last step put it
+    // and where it stands. Gathered once, so that a track does not walk every moving record.
+    std::unordered_map<const hbe::Track*, std::vector<std::pair<int64_t, int64_t>>> spans;
+    for (const ClipMovePtr& move : moving) {
+        if (!move)
+            continue;
+        spans[move->newTrack.get()].emplace_back(move->newStartTime, move->newEndTime);
+        spans[move->previousDestinationTrack.get()].emplace_back(move->previousStartTime, move->previousEndTime);
+        spans[move->oldTrack.get()].emplace_back(move->oldStartTime, move->oldEndTime);
+    }
+
+    using Near = std::vector<std::pair<size_t, ClipMovePtr>>;
+    const auto byPosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first < b.first; };
+    const auto samePosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first == b.first; };
     for (const TrackPtr& track : tracks) {
         ClipMoveList list;
         if (const auto run = ranges.find(track); run != ranges.end())
@@ -387,11 +412,11 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
             continue;
         }
         // The staying clips next to where a moving clip is, was at the last step, and stands.
-        std::map<size_t, ClipMovePtr> near;
+        Near near;
         auto take = [&](const boost::intrusive_ptr<hbe::Clip>& clip) {
             const auto found = index.records.find(clip.get());
             if (found != index.records.end() && found->second.second->oldTrack == track)
-                near.emplace(found->second);
+                near.push_back(found->second);
         };
         auto around = [&](int64_t start, int64_t end) {
             VisitClipsAround(*container, start, end, take);
@@ -404,19 +429,16 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
             if (next != container->ClipEnd())
                 take(*next);
         };
-        for (const ClipMovePtr& move : moving) {
-            if (move->newTrack == track)
-                around(move->newStartTime, move->newEndTime);
-            if (move->previousDestinationTrack == track)
-                around(move->previousStartTime, move->previousEndTime);
-            if (move->oldTrack == track)
-                around(move->oldStartTime, move->oldEndTime);
-        }
+        if (const auto found = spans.find(track.get()); found != spans.end())
+            for (const auto& [start, end] : found->second)
+                around(start, end);
         std::map<size_t, ClipMovePtr>& changed = index.changed[track];
-        near.insert(changed.begin(), changed.end());
+        near.insert(near.end(), changed.begin(), changed.end());
+        std::sort(near.begin(), near.end(), byPosition);
+        near.erase(std::unique(near.begin(), near.end(), samePosition), near.end());
         // Their crossfade partners come along as copies, so that the links between them are
         // judged as the whole track would judge them; what the copies get is dropped.
-        std::map<size_t, ClipMovePtr> partners;
+        Near partners;
         for (const auto& [position, move] : near) {
             const auto* clip = dynamic_cast<const hbe::AudioClip*>(move->clip.get());
             if (!clip)
@@ -424,19 +446,27 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
             for (const PartnerPtr& partner : {clip->GetHeadCrossfadeClip(), clip->GetTailCrossfadeClip()}) {
                 const auto found = partner ? index.records.find(partner.get()) : index.records.end();
                 if (found != index.records.end() && found->second.second->oldTrack == track &&
-                    !near.count(found->second.first))
-                    partners.emplace(found->second.first, new hbe::ClipMove(*found->second.second));
+                    !std::binary_search(near.begin(), near.end(), Near::value_type(found->second.first, nullptr),
+                                        byPosition))
+                    partners.emplace_back(found->second.first, nullptr);
             }
         }
-        std::map<size_t, ClipMovePtr> all = near;
-        all.insert(partners.begin(), partners.end());
+        std::sort(partners.begin(), partners.end(), byPosition);
+        partners.erase(std::unique(partners.begin(), partners.end(), samePosition), partners.end());
+        for (auto& [position, copy] : partners)
+            copy = new hbe::ClipMove(*index.byPosition[position]);
+        // In the staying container's order, as the whole track's pass sees them.
+        Near all;
+        all.reserve(near.size() + partners.size());
+        std::merge(near.begin(), near.end(), partners.begin(), partners.end(), std::back_inserter(all), byPosition);
+        list.reserve(list.size() + all.size());
         for (const auto& [position, move] : all)
             list.push_back(move);
         ProcessTrackFades(track, list);
         changed.clear();
         for (const auto& [position, move] : near)
             if (HasNewFades(*move))
-                changed.emplace(position, move);
+                changed.emplace_hint(changed.end(), position, move);
     }
 }
 
