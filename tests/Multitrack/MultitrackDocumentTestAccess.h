@@ -15,6 +15,7 @@
 #include "hbe/Clip.h"
 #include "hbe/FadeParams.h"
 #include "hbe/TrackMixdownOperation.h"
+#include "zvcore/proplist/PropList.h"
 
 namespace app {
 
@@ -28,6 +29,16 @@ struct MultitrackDocumentTestAccess {
         std::swap(session.mAsset, asset);
         return asset;
     }
+    static void SerializeOut(const MultitrackDocument& session, zvcore::proplist::PropList& list)
+    {
+        session.SerializeOutForCrashRecovery(list);
+    }
+    /// As a finished conform does.
+    static void AddConformedDocument(MultitrackDocument& session, boost::intrusive_ptr<WaveDocument> copy)
+    {
+        session.mConformedDocuments.insert(std::move(copy));
+    }
+    static size_t ConformedDocumentCount(const MultitrackDocument& session) { return session.mConformedDocuments.size(); }
 
     static void AddPreRender(MultitrackDocument& session, boost::intrusive_ptr<hbe::TrackMixdownOperation> operation)
     {

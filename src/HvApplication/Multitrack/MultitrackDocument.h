@@ -214,9 +214,6 @@ public:
     /// Session properties change through SetProperty; slots hear (key, value) on the main thread.
     boost::signals2::connection RegisterSessionPropertyChangedCallback(const SessionPropertySlot& slot);
     boost::intrusive_ptr<session::SessionUIState> GetSessionUIState() const;
-    zvcore::filesupport::File GetAutoSaveFile() const override { return mAutoSaveFile; }
-    /// True.
-    bool SetAutoSaveFile(const zvcore::filesupport::File& file);
 
     // --- channel names, markers and navigation spots (MultitrackDocumentSpots.cpp)
     /// One name per channel of the mix: the label's description, else "Channel N". Empty without
@@ -832,9 +829,24 @@ public:
     void UpdateStretchClipRenders();
     void InvokeClipStretchOperationsForNewlyOpenedSession();
 
-    // --- crash recovery
-    /// Applies the state a recovery record holds to a session opened from its auto-save copy.
+    // --- crash recovery and saving (MultitrackDocumentRecovery.cpp)
+    /// Applies a recovery record to a session opened from its auto-save copy: with "UniqueID",
+    /// "AutoSaveFile", "DirtyState", a specifier and "OriginalFilePath" all there, the identifier
+    /// (unless empty), the auto-save file (only one inside the recovery folder that no other open
+    /// document uses), the dirty mark, the specifier and the original path, then a new record.
+    /// Any specifier moves the session's folders beside its file when that file's folder exists.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
+    zvcore::filesupport::File GetAutoSaveFile() const override;
+    /// True.
+    bool SetAutoSaveFile(const zvcore::filesupport::File& file);
+    /// Ends the base's recovery, then deletes the auto-save file, but only one inside the recovery
+    /// folder: the path may come from a record, which could name any file.
+    void DisableCrashRecovery() override;
+    /// The format description goes back to the new session's, the base completes, and the
+    /// session's folders move beside the file. The base's result.
+    bool SaveAsCompletion(const zvcore::filesupport::File& file) override;
+    /// The session refers to the document (nothing for null).
+    void InsertWaveFromSession(boost::intrusive_ptr<WaveDocument> document);
 
     // --- fades and crossfades of the clip context (MultitrackDocumentFades.cpp)
     /// The fade a new fade starts from: empty, with the curve and link type the preferences give.
@@ -960,6 +972,10 @@ protected:
     MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier, int sampleRate,
                        const std::vector<zvmediatypes::AudioChannelDescription>& channels);
     ~MultitrackDocument() override;
+
+    // --- saving
+    /// Forgets the conformed copies made since the last save, then the base save.
+    void DoSave() override;
 
     // --- undo hooks
     void OnUndoStackBeforeEachAction(boost::intrusive_ptr<zvundo::Action> action) override;
@@ -1192,7 +1208,11 @@ private:
     struct StayingRecordIndex;
 
     // --- crash recovery
+    /// "UniqueID", "AutoSaveFile", "DirtyState" (1 or 0), the asset's specifier,
+    /// "OriginalFilePath", in this order.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
+    /// SetDirectories beside a recovered file, only when the path is absolute and its folder exists.
+    void SetDirectoriesForRecoveredFile(const zvcore::UTF16String& path);
 
     // --- ripple edits
     /// Always true.
