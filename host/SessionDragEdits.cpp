@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "DocumentUtils/UniqueClipHelper.h"
 #include "Multitrack/ClipCopyType.h"
 #include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
@@ -103,6 +104,16 @@ bool DragClips(SessionEdit& edit, const Words& words)
     std::vector<MultitrackDocument::GroupPtr> newGroups;
     for (const auto& [group, source] : groups)
         newGroups.push_back(group);
+    // Unique copies play copies of the audio they were copied from, written to new files.
+    if (copy == app::kClipCopyType_CopyUnique)
+        return PostedEntry(
+            edit,
+            [&] {
+                const boost::intrusive_ptr<app::UniqueClipHelper> helper(new app::UniqueClipHelper(session));
+                helper->CopyUnique(moving, staying, newGroups);
+            },
+            "the copies could not be made unique (a source not open as a waveform document, or the bounced-files "
+            "folder cannot be written) or placed there");
     return PostedEntry(edit, [&] { session->MoveClips(moving, staying, newGroups, int32_t(copy)); },
                        "the clips could not be placed there");
 }

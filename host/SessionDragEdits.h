@@ -7,7 +7,8 @@
 
 namespace hvhost {
 
-/// `drag T:C... DT [rows=N] [copy=1|2]`: selects the clips and drags them DT samples and N rows.
+/// `drag T:C... DT [rows=N] [copy=1|2]`: selects the clips and drags them DT samples and N rows;
+/// copy=2 makes the copies unique (each plays a new file of the bounced-files folder).
 bool DragClips(SessionEdit& edit, const Words& words);
 /// `trim-head T:C DT` and `trim-tail T:C DT`: drags the clip's edge DT samples.
 bool TrimClip(SessionEdit& edit, const Words& words);

@@ -1,6 +1,7 @@
 // Unique clips: what a session's clip plays (its loop unrolled, its channels chosen, its crop)
 // becomes a new waveform document of a new file in the bounced-files folder, the clip is swapped
-// for a copy playing it, and the write of the file is queued on the new document's asset.
+// for a copy playing it (or, in a copying drag, the copies play such documents), and the write of
+// the file is queued on the new document's asset.
 
 #include <cmath>
 
@@ -9,11 +10,15 @@
 #include "DocumentUtils/UniqueClipHelper.h"
 #include "Asset/AssetSpecifier.h"
 #include "Export/ExportController.h"
+#include "Multitrack/ClipCopyType.h"
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SelectionManager.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
+#include "hbe/ClipMove.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
@@ -266,6 +271,96 @@ TEST_F(UniqueClipHelperTest, AFailingClipStopsTheWalkAndTheClipsBeforeItStayConv
     EXPECT_EQ(Replacement(3 * kSecond), offline);
     EXPECT_EQ(Replacement(6 * kSecond), after);
     EXPECT_EQ(exported.size(), 1u);
+}
+
+TEST_F(UniqueClipHelperTest, UniqueCopiesAreMovedAsOneEntryAndTheirFilesWritten)
+{
+    app::ExportController::SetOperationMaker({}); // the controller's own writer
+    const auto drums = Source("Drums.wav", 2, 2 * kSecond);
+    const Planes drumsAudio = Read(*SequenceOf(drums));
+    const ClipPtr first = Clip(drums, 0, kSecond, kSecond / 2);
+    const ClipPtr second = Clip(drums, 2 * kSecond, kSecond, 0);
+    session->GetClipSelectionManager()->ReplaceSelection({first, second}, true);
+    app::MultitrackDocument::ClipMoveList moving;
+    app::MultitrackDocument::TrackClipMoves staying;
+    app::MultitrackDocument::GroupMap groups;
+    session->BeginClipMove(moving, staying, app::kClipCopyType_CopyUnique, false, groups);
+    int64_t shift = 10 * kSecond;
+    int rows = 0;
+    ASSERT_TRUE(session->ContinueClipMove(shift, rows, moving));
+    std::vector<app::MultitrackDocument::GroupPtr> newGroups;
+    const auto before = session->GetUndoer()->CouldUndoAction();
+    helper->CopyUnique(moving, staying, newGroups);
+    ASSERT_NE(session->GetUndoer()->CouldUndoAction(), before) << "one entry";
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+
+    // The sources stay; the copies play files of their own, holding what the sources played.
+    EXPECT_EQ(Replacement(0), first);
+    EXPECT_EQ(Replacement(2 * kSecond), second);
+    const struct {
+        int64_t start;
+        const char* file;
+        int64_t inPoint;
+    } copies[] = {{10 * kSecond, "Drums_1.wav", kSecond / 2}, {12 * kSecond, "Drums_2.wav", 0}};
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.file);
+        const ClipPtr copy = Replacement(c.start);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->GetContentInPoint(), 0);
+        EXPECT_TRUE(session->GetClipSelectionManager()->IsSelected(copy));
+        const std::string path = PathOf("Bounced Files") + "/" + c.file;
+        EXPECT_EQ(zvcore::UTF16to8(session->GetDocumentForClip(copy)->GetAsset()->GetAssetSpecifier()->GetPath()), path);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(file);
+        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+        sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        ASSERT_EQ(info.frames, kSecond);
+        for (int64_t i = 0; i < kSecond; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(samples[size_t(i * 2 + ch)], drumsAudio[size_t(ch)][size_t(i + c.inPoint)]) << i;
+    }
+    EXPECT_FALSE(session->GetClipSelectionManager()->IsSelected(first));
+
+    // One undo takes both copies out.
+    ASSERT_TRUE(session->GetUndoer()->Undo());
+    EXPECT_FALSE(Replacement(10 * kSecond));
+    EXPECT_FALSE(Replacement(12 * kSecond));
+}
+
+TEST_F(UniqueClipHelperTest, ACopyThatCannotBeMadeUniqueMovesNothing)
+{
+    const auto drums = Source("Drums.wav", 2, 2 * kSecond);
+    const ClipPtr clip = Clip(drums, 0, kSecond, 0);
+    const ClipPtr offline = hbe::AudioSourceSequenceClip::CreateClip(
+        3 * kSecond, 4 * kSecond, 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), nullptr);
+    const boost::intrusive_ptr<hbe::Clip> video = hbe::VideoClip::Create(nullptr);
+    const auto record = [&](const boost::intrusive_ptr<hbe::Clip>& c) {
+        const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(c, track));
+        move->newStartTime += 20 * kSecond;
+        move->newEndTime += 20 * kSecond;
+        return move;
+    };
+    const struct {
+        const char* what;
+        app::MultitrackDocument::ClipMoveList moves;
+    } cases[] = {
+        {"the second clip fails", {record(clip), record(offline)}},
+        {"an empty list", {}},
+        {"video clips only", {record(video)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = session->GetUndoer()->CouldUndoAction();
+        std::vector<app::MultitrackDocument::GroupPtr> groups;
+        helper->CopyUnique(c.moves, {}, groups);
+        EXPECT_EQ(session->GetUndoer()->CouldUndoAction(), before) << "nothing moved";
+        EXPECT_TRUE(exported.empty()) << "no write started";
+        EXPECT_EQ(std::distance(track->ClipBegin(), track->ClipEnd()), 1);
+    }
+    // The first clip's document was made and stays open.
+    EXPECT_TRUE(std::filesystem::exists(PathOf("Bounced Files") + "/Drums_1.wav"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // written to the session's bounced-files folder, and the clip is swapped for a copy playing that
 // document, as an undo entry of the session. Main thread only.
 
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -13,13 +14,16 @@
 
 namespace hbe {
 class AudioSourceSequenceClip;
-}
+class ClipMove;
+class Track;
+} // namespace hbe
 namespace zvcore::filesupport {
 class File;
 }
 
 namespace app {
 
+class ClipGroup;
 class MultitrackDocument;
 class WaveDocument;
 
@@ -35,6 +39,13 @@ public:
     /// Converts each clip in order and starts the write of its new document; stops at the first
     /// failure (the clips before it stay converted). True for an empty list.
     bool ConvertToUnique(const std::vector<AudioClipPtr>& clips);
+    /// A copying drag whose copies play audio of their own: each audio clip of the moves is made
+    /// unique in turn (the others are left out), then the unique copies are moved as one entry and
+    /// the writes of their files start. A clip that cannot be made unique stops it all before
+    /// anything moves (the documents already made stay open).
+    void CopyUnique(const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves,
+                    const std::multimap<boost::intrusive_ptr<hbe::Track>, boost::intrusive_ptr<hbe::ClipMove>>& staying,
+                    std::vector<boost::intrusive_ptr<ClipGroup>>& groups);
 
 private:
     /// The new document (not yet written, its file made empty) and the unique clip playing it.

@@ -8,6 +8,8 @@
 #include "Export/ExportController.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
+#include "Multitrack/ClipCopyType.h"
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/MusicRetargetUtils.h"
 #include "Wave/AudioSourceSequenceEditor.h"
@@ -19,6 +21,7 @@
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Clip.h"
+#include "hbe/ClipMove.h"
 #include "hbe/StretchParameters.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
@@ -108,6 +111,54 @@ bool UniqueClipHelper::ConvertToUnique(const std::vector<AudioClipPtr>& clips)
             return false;
     }
     return true;
+}
+
+void UniqueClipHelper::CopyUnique(const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves,
+                                  const MultitrackDocument::TrackClipMoves& staying,
+                                  std::vector<boost::intrusive_ptr<ClipGroup>>& groups)
+{
+    if (!mDocument)
+        return;
+    std::map<MultitrackDocument::ClipPtr, MultitrackDocument::ClipPtr> clones;
+    std::map<boost::intrusive_ptr<ExportController>, zvcore::filesupport::File> exports;
+    MultitrackDocument::ClipMoveList newMoves;
+    for (const boost::intrusive_ptr<hbe::ClipMove>& move : moves) {
+        const AudioClipPtr clip = move ? boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(move->clip) : nullptr;
+        if (!clip)
+            continue;
+        boost::intrusive_ptr<WaveDocument> document;
+        AudioClipPtr uniqueClip;
+        zvcore::filesupport::File file;
+        if (!MakeUniqueClip(clip, document, uniqueClip, file))
+            return;
+        clones.emplace(clip, uniqueClip);
+        exports.emplace(new ExportController(document, document->GetWaveAsset(), false), file);
+        const boost::intrusive_ptr<hbe::ClipMove> newMove(new hbe::ClipMove(*move));
+        newMove->oldContentInPoint = newMove->previousContentInPoint = newMove->newContentInPoint =
+            uniqueClip->GetContentInPoint();
+        newMove->clip = uniqueClip;
+        newMoves.push_back(newMove);
+        for (const boost::intrusive_ptr<ClipGroup>& group : groups) {
+            if (group && group->HasClip(clip)) {
+                group->RemoveClip(clip);
+                group->AddClip(uniqueClip);
+                break;
+            }
+        }
+    }
+    if (newMoves.empty())
+        return;
+    mDocument->CopyCrossfadesToClones(clones);
+    for (const boost::intrusive_ptr<hbe::ClipMove>& move : newMoves) {
+        const auto* clip = static_cast<const hbe::AudioSourceSequenceClip*>(move->clip.get());
+        move->oldHeadCrossfadeClip = move->newHeadCrossfadeClip = clip->GetHeadCrossfadeClip();
+        move->oldTailCrossfadeClip = move->newTailCrossfadeClip = clip->GetTailCrossfadeClip();
+    }
+    mDocument->MoveClips(newMoves, staying, groups, kClipCopyType_CopyUnique);
+    for (const auto& [controller, file] : exports) {
+        zvcore::UTF16String ignored;
+        controller->PerformExport(file, ignored);
+    }
 }
 
 bool UniqueClipHelper::MakeUniqueClip(AudioClipPtr clip, boost::intrusive_ptr<WaveDocument>& document,
