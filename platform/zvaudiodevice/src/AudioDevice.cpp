@@ -62,6 +62,7 @@ DeviceDescription DefaultDeviceDescription()
     description.supportedSampleRates = {44100.0f, 48000.0f, 88200.0f, 96000.0f};
     description.sampleRate = 44100.0f;
     description.driverClassID = kDriverClass_Default;
+    description.outputID = u"hv.default.output";
     return description;
 }
 

@@ -50,6 +50,7 @@
 //   MultitrackDocumentInsertClips.cpp  inserting documents, marked ranges and channel groups
 //   MultitrackDocumentSpots.cpp        channel names, the marker container, navigation spots
 //   MultitrackDocumentRecovery.cpp     the crash-recovery record, saving, session properties
+//   MultitrackDocumentSnapshot.cpp     the session describing itself into the session records
 
 #include <cstdint>
 #include <map>
@@ -109,6 +110,16 @@ class VideoClipTrack;
 namespace zvaudiofilterhost {
 class AudioFilter;
 }
+namespace hsdk {
+template <class T>
+class InterfacePtr;
+}
+namespace hses {
+class IEditAudioClip;
+class IEditAudioTrack;
+class IEditEffectsRack;
+class IEditSession;
+} // namespace hses
 namespace zvundo {
 class Action;
 class MultiAction;
@@ -134,6 +145,7 @@ class SessionPropertyChangedSignal;
 class VideoAsset;
 namespace session {
 class SessionUIState;
+struct SessionInfo;
 struct WaveFileInfo;
 }
 namespace utility {
@@ -632,6 +644,22 @@ public:
     // --- session records
     /// The clip's file among the records: by path, else by document; 0xFFFFFFFF for none.
     uint32_t FindFileID(const ClipPtr& clip, const std::vector<boost::intrusive_ptr<session::WaveFileInfo>>& files) const;
+
+    // --- session snapshot (MultitrackDocumentSnapshot.cpp)
+    /// Describes the whole session through `edit`, which writes into `info`: files, devices, video
+    /// tracks, clip tracks, buses and the master, clip groups, the metronome, the mixing options
+    /// and the properties, with markers and the XMP packet when asked. `fileIds` gets each listed
+    /// document's identifier with its file number. Without document identifiers kept the file
+    /// records carry the nil one. Changes nothing of the session but duplicate track identifiers;
+    /// without a sequence it writes nothing.
+    void GetSessionInfo(boost::intrusive_ptr<session::SessionInfo> info, hsdk::InterfacePtr<hses::IEditSession> edit,
+                        std::map<zvcore::utility::Guid, unsigned>& fileIds, bool keepDocumentIds,
+                        bool includeMarkersAndXmp, bool includePreRenderedFiles);
+    void GetSessionInfo(boost::intrusive_ptr<session::SessionInfo> info, hsdk::InterfacePtr<hses::IEditSession> edit,
+                        bool keepDocumentIds, bool includeMarkersAndXmp, bool includePreRenderedFiles);
+    /// The identifier of the device's input or output side: the absent device's the session was
+    /// saved with while one is remembered, else the current device's.
+    zvcore::UTF16String GetDeviceUID(bool input) const;
 
     // --- interactive clip move, trim and fade (MultitrackDocumentDrag.cpp). The records live in
     // the caller's containers between the calls; a commit command of the next block ends a drag.
@@ -1213,6 +1241,32 @@ private:
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
     /// SetDirectories beside a recovered file, only when the path is absolute and its folder exists.
     void SetDirectoriesForRecoveredFile(const zvcore::UTF16String& path);
+
+    // --- session snapshot: the steps of GetSessionInfo, sharing the lookups one call builds
+    struct SnapshotContext;
+    void GetFileInfos(hses::IEditSession& edit, bool writeDocumentIds, std::map<zvcore::utility::Guid, unsigned>& fileIds,
+                      SnapshotContext& context) const;
+    void GetDeviceInfo(hses::IEditSession& edit) const;
+    void GetTrackInfos(hses::IEditSession& edit, const std::vector<boost::intrusive_ptr<session::WaveFileInfo>>& files,
+                       bool includePreRenderedFiles, SnapshotContext& context) const;
+    void GetXMPMetaData(hses::IEditSession& edit) const;
+    void GetMarkerInfo(hses::IEditSession& edit);
+    void GetClipGroupInfos(hses::IEditSession& edit, const SnapshotContext& context) const;
+    void GetMetronomeInfo(hses::IEditSession& edit, SnapshotContext& context) const;
+    /// The common, audio-track and routing fields, rack, sends (not the master's) and edit
+    /// parameters of an audio track of the type.
+    void WriteAudioTrackFields(const boost::intrusive_ptr<hbe::AudioTrack>& track, uint32_t trackType,
+                               bool includePreRenderedFiles, hses::IEditAudioTrack& edit) const;
+    void GetAudioTrackEffectsRackInfo(const boost::intrusive_ptr<hbe::AudioTrack>& track,
+                                      hses::IEditAudioTrack& editTrack) const;
+    void GetTrackSendInfos(const boost::intrusive_ptr<hbe::AudioTrack>& track, hses::IEditAudioTrack& editTrack) const;
+    void GetAudioClipEffectsRackInfo(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                                     hses::IEditAudioClip& editClip, int64_t timeOffset) const;
+    void GetAudioClipChannelMapInfo(const hbe::AudioClip& clip, hses::IEditAudioClip& editClip) const;
+    void GetEffectsRackInfo(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack, hses::IEditEffectsRack& editRack,
+                            int64_t timeOffset) const;
+    /// FindFileID through the lookups of the call.
+    uint32_t SnapshotFileID(const ClipPtr& clip, const SnapshotContext& context) const;
 
     // --- ripple edits
     /// Always true.

@@ -21,10 +21,13 @@ struct DeviceDescription {
     std::vector<float> supportedSampleRates;
     float sampleRate = 44100.0f;
     uint32_t driverClassID = 0;
+    /// What names each side of the device across runs (a session remembers it); empty for none.
+    zvcore::UTF16String inputID;
+    zvcore::UTF16String outputID;
 };
 
 /// The stand-in's default: "Default Output", stereo ("Left", "Right"), 44100/48000/88200/96000 Hz
-/// at 44100, no input, the default driver class.
+/// at 44100, no input, the default driver class, output identifier "hv.default.output".
 DeviceDescription DefaultDeviceDescription();
 
 /// A view of the current device, taken when asked for: it does not follow later changes.
@@ -38,6 +41,8 @@ public:
     const std::vector<float>& GetSupportedSampleRates() const { return description_.supportedSampleRates; }
     uint32_t GetDriverClassID() const { return description_.driverClassID; }
     const zvcore::UTF16String& GetName() const { return description_.name; }
+    /// The identifier of the input or output side; empty when the side has none.
+    const zvcore::UTF16String& GetUID(bool input) const { return input ? description_.inputID : description_.outputID; }
     const DeviceDescription& GetDescription() const { return description_; }
 
 private:
