@@ -10,6 +10,7 @@
 
 #include "Multitrack/MultitrackDocument.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -281,11 +282,17 @@ void MultitrackDocument::GetSessionInfo(boost::intrusive_ptr<session::SessionInf
     GetMetronomeInfo(*edit, context);
     edit->SetMixingOptions(mStereoPanModeLogarithmic, mPanPower);
 
-    // Properties are bytes: what is not UTF-8 becomes replacement characters.
+    // Properties are bytes: what is not UTF-8, and a NUL that would end the text, become
+    // replacement characters.
+    const auto text = [](const std::string& bytes) {
+        zvcore::UTF16String converted = zvcore::UTF8to16(bytes);
+        std::replace(converted.begin(), converted.end(), u'\0', u'\xFFFD');
+        return converted;
+    };
     const Edit<hses::IEditProperties> properties(edit->GetProperties());
     if (properties)
         for (const auto& [key, value] : mProperties)
-            properties->SetProperty(zvcore::UTF8to16(key).c_str(), zvcore::UTF8to16(value).c_str());
+            properties->SetProperty(text(key).c_str(), text(value).c_str());
 }
 
 void MultitrackDocument::GetSessionInfo(boost::intrusive_ptr<session::SessionInfo> info,
