@@ -22,6 +22,7 @@
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
+#include "SessionSnapshotEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -420,6 +421,8 @@ const SessionVerb kSessionVerbs[] = {
     {"add-marker", "add-marker START [LENGTH] [NAME...]", true, AddMarker},
     {"spot", "spot next|prev (moves the play position there)", true, GoToSpot},
     {"property", "property KEY [VALUE...]", true, SessionProperty},
+    // the session's records
+    {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]", true, Snapshot},
 };
 
 /// The active document when it is a session, else the first open session; null for none.
