@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "InsertTestSupport.h"
-#include "MultitrackDocumentTestAccess.h"
 #include "Metadata/Metadata.h"
 #include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
@@ -36,20 +35,6 @@ using SessionInfoPtr = boost::intrusive_ptr<app::session::SessionInfo>;
 using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
 using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 
-/// A session whose markers are those of its asset's metadata.
-class MarkedSession : public app::MultitrackDocument {
-public:
-    MarkedSession()
-        : MultitrackDocument(new app::AssetSpecifier(sessiontest::SessionPath(u"Snapshot.hvsx")), 48000,
-                             zvmediatypes::CreateStereoChannelLayout())
-    {
-    }
-    boost::intrusive_ptr<hbe::MarkerContainer> GetMarkerContainer() override
-    {
-        return GetAsset()->GetMetadata()->GetMarkerContainer();
-    }
-};
-
 SessionInfoPtr Snapshot(app::MultitrackDocument& session, std::map<zvcore::utility::Guid, unsigned>& fileIds,
                         bool keepDocumentIds = false)
 {
@@ -71,7 +56,7 @@ protected:
     void SetUp() override
     {
         InsertTest::SetUp();
-        session = new MarkedSession;
+        session = sessiontest::NewSession(0, u"Snapshot.hvsx");
         sequence = session->GetMultitrackSequence();
     }
     void TearDown() override
@@ -91,7 +76,7 @@ protected:
         return clip;
     }
 
-    boost::intrusive_ptr<MarkedSession> session;
+    sessiontest::SessionPtr session;
     boost::intrusive_ptr<hbe::MultitrackSequence> sequence;
 };
 
@@ -344,8 +329,8 @@ TEST_F(SessionSnapshot, DeviceIdentifiersComeFromTheAbsentDeviceWhileOneIsRememb
 // Properties are bytes: a NUL would end the text early.
 TEST_F(SessionSnapshot, PropertiesThatAreNotUTF8GetReplacementCharacters)
 {
-    app::MultitrackDocumentTestAccess::SetRawProperty(*session, "key\xff", std::string("va\0l\xc3", 5));
-    app::MultitrackDocumentTestAccess::SetRawProperty(*session, "plain", "text");
+    session->SetProperty("key\xff", std::string("va\0l\xc3", 5));
+    session->SetProperty("plain", "text");
     const SessionInfoPtr info = Snapshot(*session);
     const app::session::SessionInfo::PropertyMap want{{"key\xEF\xBF\xBD", "va\xEF\xBF\xBDl\xEF\xBF\xBD"},
                                                                 {"plain", "text"}};

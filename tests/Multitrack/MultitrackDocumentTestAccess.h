@@ -103,11 +103,6 @@ struct MultitrackDocumentTestAccess {
     {
         return dynamic_cast<const hbe::AsyncSequenceRenderOperation*>(operation.get());
     }
-    /// A session property as raw bytes, whatever they are.
-    static void SetRawProperty(MultitrackDocument& session, const std::string& key, const std::string& value)
-    {
-        session.mProperties[key] = value;
-    }
 };
 
 } // namespace app
