@@ -10,10 +10,9 @@
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
 #include "Document/VideoDocument.h"
+#include "Multitrack/ClipCopyType.h"
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/MultitrackDocumentStateRestorer.h"
-#include "Multitrack/MultitrackSequenceEditor.h"
-#include "Undo/MultiUndoer.h"
 #include "Wave/AudioChannelGroup.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
@@ -24,7 +23,6 @@
 #include "hbe/ClipMove.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/VideoFormat.h"
-#include "zvundo/Action.h"
 
 namespace app::utility {
 
@@ -236,14 +234,8 @@ bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::Au
     move->ResetSourceParams();
     if (!move->IsChanged())
         return true;
-    const boost::intrusive_ptr<MultiUndoer> undoer = session->GetUndoer();
-    const boost::intrusive_ptr<zvundo::Action> action =
-        MultitrackSequenceEditor::Create(sequence)->CreateMoveClipsAction(moving);
-    if (!undoer || !action)
-        return true;
-    action->SetBeforeRestorer(new MultitrackDocumentStateRestorer(session));
-    undoer->PostAction(action);
-    action->SetAfterRestorer(new MultitrackDocumentStateRestorer(session));
+    std::vector<MultitrackDocument::GroupPtr> groups;
+    session->MoveClips(moving, staying, groups, kClipCopyType_Move);
     return true;
 }
 
