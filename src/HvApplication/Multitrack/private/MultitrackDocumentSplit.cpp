@@ -47,46 +47,6 @@ MultitrackDocument::SplitRegions PiecesBySource(const MultitrackSequenceEditor::
 using GroupPtr = MultitrackDocument::GroupPtr;
 using GroupMap = std::map<GroupPtr, GroupPtr>;
 
-/// New groups (new -> source group) for the pieces of each source group of which two or more
-/// members have pieces in the region, hued as new groups are and unnamed; not yet in the session.
-/// With `selectPieces` the region's pieces become the selection.
-void RegroupPieces(MultitrackDocument& session, const MultitrackDocument::SplitRegions::value_type& region,
-                   GroupMap& newGroups, bool selectPieces)
-{
-    if (region.empty())
-        return;
-    MultitrackDocument::ClipList pieces;
-    std::set<GroupPtr> groups;
-    std::multimap<GroupPtr, MultitrackDocument::ClipPtr> piecesOfGroup;
-    for (const auto& [piece, source] : region) {
-        pieces.push_back(piece);
-        GroupPtr group;
-        if (session.GetGroupFromClip(source, group)) {
-            groups.insert(group);
-            piecesOfGroup.emplace(group, piece);
-        }
-    }
-    for (const GroupPtr& source : groups) {
-        MultitrackDocument::ClipList members;
-        const auto range = piecesOfGroup.equal_range(source);
-        for (auto it = range.first; it != range.second; ++it)
-            members.push_back(it->second);
-        // One piece of a group makes no group: it stays on its own.
-        if (members.size() < 2)
-            continue;
-        const GroupPtr group(new ClipGroup());
-        group->AddClips(members);
-        group->SetHue(session.GetNewGroupHue());
-        group->SetName(zvcore::UTF16String());
-        MultitrackDocument* owner = &session;
-        group->SetGroupChangedFxn(
-            [owner](GroupPtr changed, MultitrackDocument::ClipPtr clip) { owner->OnGroupChanged(changed, clip); });
-        newGroups[group] = source;
-    }
-    if (selectPieces)
-        session.GetClipSelectionManager()->ReplaceSelection(pieces, true);
-}
-
 } // namespace
 
 void MultitrackDocument::SplitClips(bool allClips)
@@ -207,7 +167,8 @@ void MultitrackDocument::RegroupSplitRegions(const boost::intrusive_ptr<zvundo::
     std::set<GroupPtr> handled;
     for (size_t i = 0; i < regions.size(); ++i) {
         GroupMap newGroups;
-        RegroupPieces(*this, regions[i], newGroups, withTimeSelection && i == 1);
+        // The pieces regroup as clones do: two or more pieces of a group make a new, unnamed one.
+        RegroupClonedClips(regions[i], newGroups, withTimeSelection && i == 1, false);
         for (const auto& entry : regions[i])
             newClips.push_back(entry.first);
         // The first region in which a group's pieces regroup carries on its name and hue.
