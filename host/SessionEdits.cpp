@@ -19,6 +19,7 @@
 #include "SessionGroupEdits.h"
 #include "SessionSelectEdits.h"
 #include "SessionInsertEdits.h"
+#include "SessionRecordEdits.h"
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
@@ -423,6 +424,9 @@ const SessionVerb kSessionVerbs[] = {
     {"property", "property KEY [VALUE...]", true, SessionProperty},
     // the session's records
     {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]", true, Snapshot},
+    // punch-in recording ("record" alone is the transport's)
+    {"arm", "arm ROW on|off", true, ArmTrack},
+    {"record", "record START LENGTH", true, RecordRange},
 };
 
 /// The active document when it is a session, else the first open session; null for none.
@@ -479,7 +483,9 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
         ok = edit.Fail("no verb");
     else if (IsTransportVerb(words[0]) && !edit.Session())
         ok = edit.Fail("no multitrack session is open (make one with new)");
-    else if (const std::optional<bool> played = IsTransportVerb(words[0]) ? transport(words) : std::nullopt)
+    else if (const std::optional<bool> played =
+                 IsTransportVerb(words[0]) && !(words[0] == "record" && words.size() > 1) ? transport(words)
+                                                                                          : std::nullopt)
         ok = *played;
     else if (!verb)
         ok = edit.Fail("unknown verb");

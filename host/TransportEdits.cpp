@@ -13,6 +13,7 @@
 #include "Wave/WaveDocument.h"
 #include "zvaudiodevice/AudioInput.h"
 #include "zvaudiodevice/AudioOutput.h"
+#include "zvaudiodevice/DevicePort.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
 
@@ -181,8 +182,23 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
 bool FeedInput(const std::string& path)
 {
     std::string error;
-    if (zvaudiodevice::SetInputFile(path, &error))
+    if (zvaudiodevice::SetInputFile(path, &error)) {
+        // A device without input ports gets one over the file's channels, for sessions' tracks.
+        if (zvaudiodevice::GetPortList(true, true).empty()) {
+            const int32_t channels = zvaudiodevice::GetInputChannelCount();
+            zvaudiodevice::DevicePort::ChannelMap map;
+            if (channels == 1) {
+                map = {{zvmediatypes::kAudioChannel_Mono, 0}, {zvmediatypes::kAudioChannel_Left, 0}};
+            } else if (channels == 2) {
+                map = {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}};
+            } else {
+                for (int32_t c = 0; c < channels && c < 16; ++c)
+                    map[zvmediatypes::AudioChannelLabel(zvmediatypes::kAudioChannel_Discrete0 + c)] = c;
+            }
+            zvaudiodevice::SetDevicePorts(true, {new zvaudiodevice::DevicePort(1, u"Input", true, channels, map)});
+        }
         return true;
+    }
     std::fprintf(stderr, "hvhost: --record-from \"%s\": %s\n", path.c_str(), error.c_str());
     return false;
 }

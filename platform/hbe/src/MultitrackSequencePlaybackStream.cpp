@@ -1,11 +1,24 @@
 #include "hbe/MultitrackSequencePlaybackStream.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/debug/Trace.h"
 #include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe {
 
@@ -98,6 +111,142 @@ void MultitrackSequencePlaybackStream::OnSessionChanged()
         if (renewal->passes > 0)
             renderer->Refresh();
     });
+}
+
+// --- recording
+
+/// One recording clip of a pass: its file, the part of the time line it takes, and the input
+/// channel each of its channels comes from. Written on the pass's worker only.
+struct MultitrackSequencePlaybackStream::RecordingTake {
+    boost::intrusive_ptr<AudioSourceSequenceClip> clip;
+    boost::intrusive_ptr<afs::VirtualAudioFile> file;
+    int64_t start = 0;
+    int64_t end = 0;
+    std::vector<int> inputs; // per channel of the file; -1: silence
+    bool fed = false;        // the track's port is one of the device's
+    int64_t written = 0;
+};
+
+namespace {
+
+void RecordingTrace(const std::string& message)
+{
+    static zvcore::debug::TraceChannel channel("HvLog.Recording", 2);
+    channel(message);
+}
+
+/// The input channel carrying `label` on the port, else the port's channel at the same place.
+int InputChannelFor(const zvaudiodevice::DevicePort& port, zvmediatypes::AudioChannelLabel label, int index)
+{
+    const int32_t mapped = port.GetSourceChannelIndexForChannelLabel(label);
+    if (mapped >= 0)
+        return mapped;
+    return index < port.GetChannelCount() ? index : -1;
+}
+
+} // namespace
+
+std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStream::BeginRecording(int64_t position,
+                                                                                                  int32_t inputChannels)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return {};
+    EndRecording();
+    const boost::intrusive_ptr<AudioTrackGroup> group = sequence_->GetAudioTrackGroup();
+    for (auto it = group->AudioClipTrackBegin(); it != group->AudioClipTrackEnd(); ++it) {
+        const boost::intrusive_ptr<AudioClipTrack> track = *it;
+        if (!track || !track->IsArmedForRecord() || track->GetInputPortID() == -1)
+            continue;
+        const zvaudiodevice::DevicePortPtr port = zvaudiodevice::GetPort(track->GetInputPortID(), true);
+        for (auto c = track->ClipBegin(); c != track->ClipEnd(); ++c) {
+            auto* clip = dynamic_cast<AudioSourceSequenceClip*>(c->get());
+            const boost::intrusive_ptr<AudioSourceSequence> source = clip ? clip->GetTrueAudioSourceSequence() : nullptr;
+            if (!clip || !clip->IsArmedForRecord() || !source)
+                continue;
+            const AudioFormat format = source->GetAudioFormat();
+            zvcore::UTF16String why;
+            const boost::intrusive_ptr<afs::VirtualAudioFile> file =
+                afs::AudioFileSystem::AudioFileCreateNormal(format.GetSampleRate(), format.GetChannelLayout(), &why);
+            if (!file) {
+                RecordingTrace("A clip is not recorded: " + zvcore::UTF16to8(why));
+                continue;
+            }
+            auto take = std::make_shared<RecordingTake>();
+            take->clip = clip;
+            take->file = file;
+            take->start = clip->GetStartTime();
+            take->end = clip->HasPunchRegion() ? clip->GetEndTime() : std::numeric_limits<int64_t>::max();
+            take->fed = port != nullptr;
+            for (int ch = 0; ch < format.GetChannelCount(); ++ch) {
+                const int input = port ? InputChannelFor(*port, format.GetChannelLayout()[size_t(ch)], ch) : -1;
+                take->inputs.push_back(input < inputChannels ? input : -1);
+            }
+            takes_.push_back(take);
+            // Announced at once: the session keeps a crash-recovery copy from the file.
+            clip->SetRecordedVirtualAudioFile(file);
+        }
+    }
+    if (takes_.empty())
+        return {};
+    auto now = std::make_shared<int64_t>(position);
+    std::vector<std::shared_ptr<RecordingTake>> takes = takes_;
+    auto silence = std::make_shared<std::vector<float>>();
+    return [takes, now, silence](const float* const* planes, int32_t count) {
+        const int64_t from = *now;
+        const int64_t to = from + count;
+        *now = to;
+        for (const std::shared_ptr<RecordingTake>& take : takes) {
+            const int64_t first = std::max(from, take->start);
+            const int64_t last = std::min(to, take->end);
+            if (!take->fed || first >= last)
+                continue;
+            // The file's frame 0 is the clip's start: a recording that began inside the clip
+            // leaves silence before it.
+            const int64_t gap = first - take->start - take->written;
+            const int64_t frames = last - first;
+            if (silence->size() < size_t(std::max(frames, gap)))
+                silence->assign(size_t(std::max(frames, gap)), 0.0f);
+            std::vector<const float*> channels(take->inputs.size(), silence->data());
+            if (gap > 0 && take->file->WriteChannels(channels.data(), gap))
+                take->written += gap;
+            for (size_t ch = 0; ch < take->inputs.size(); ++ch)
+                if (take->inputs[ch] >= 0)
+                    channels[ch] = planes[take->inputs[ch]] + (first - from);
+            if (take->file->WriteChannels(channels.data(), frames))
+                take->written += frames;
+        }
+    };
+}
+
+void MultitrackSequencePlaybackStream::EndRecording()
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return;
+    const std::vector<std::shared_ptr<RecordingTake>> takes = std::move(takes_);
+    takes_.clear();
+    for (const std::shared_ptr<RecordingTake>& take : takes) {
+        const int64_t frames = take->file->GetSampleCount();
+        const boost::intrusive_ptr<AudioSourceSequence> source = take->clip->GetTrueAudioSourceSequence();
+        if (frames > 0 && source) {
+            const std::vector<AudioBlockReferences> refs =
+                AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, frames, 0, take->file);
+            const AudioFormat format = take->file->GetFormat();
+            AudioSelection recorded;
+            for (size_t ch = 0; ch < refs.size() && int(ch) < source->GetChannelCount(); ++ch)
+                recorded[unsigned(ch)] = AudioSourceChannelSelectionInfo(0, format.GetSampleRate(), refs[ch],
+                                                                         format.GetChannelDescription(int(ch)));
+            source->AddAudio(recorded, true);
+            const zvcore::UTF16String& path = take->clip->GetRecordedFilePath();
+            AudioFileWriteSettings settings;
+            settings.sampleType = pliox::AudioSampleType(take->clip->GetRecordingBitDepth());
+            zvcore::UTF16String why;
+            if (!path.empty() && !WriteAudioFile(zvcore::UTF16to8(path), *source, 0, -1, settings, &why))
+                RecordingTrace("A recording could not be written: " + zvcore::UTF16to8(why));
+        }
+        // Set again because it grew: the last crash-recovery copy holds all of it.
+        if (take->clip->GetRecordedVirtualAudioFile() == take->file)
+            take->clip->SetRecordedVirtualAudioFile(take->file);
+    }
 }
 
 } // namespace hbe

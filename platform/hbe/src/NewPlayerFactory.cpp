@@ -1,5 +1,7 @@
 #include "hbe/NewPlayerFactory.h"
 
+#include <algorithm>
+
 #include "hbe/AudioInputSource.h"
 #include "hbe/AudioSequence.h"
 #include "hbe/AudioSourceSequence.h"
@@ -16,8 +18,8 @@ namespace {
 
 // The player library's transport state, holding the audio it plays so that the sequence outlives
 // its document while a player of it is still around. A player of an audio source sequence sends
-// that sequence's stream, which records while the player's pass records; a session's mix has no
-// stream of one sequence.
+// that sequence's stream, which records while the player's pass records; a session's stream
+// records into the clips armed for it.
 class SequencePlayer final : public zvplayer::Player {
 public:
     explicit SequencePlayer(boost::intrusive_ptr<AudioSequence> sequence) : sequence_(std::move(sequence))
@@ -30,8 +32,8 @@ public:
                 stream_ = new AudioSourceSequencePlaybackStream(source);
             SetMasterPlaybackStream(stream_);
         } else if (auto* session = dynamic_cast<MultitrackSequence*>(sequence_.get())) {
-            SetMasterPlaybackStream(new MultitrackSequencePlaybackStream(session));
-            multitrackRecordCapable_ = true;
+            session_ = new MultitrackSequencePlaybackStream(session);
+            SetMasterPlaybackStream(session_);
         }
     }
 
@@ -39,15 +41,26 @@ public:
     {
         if (stream_)
             stream_->EndRecording();
+        if (session_)
+            session_->EndRecording();
     }
 
-    bool IsRecordCapable() const override { return stream_ != nullptr || multitrackRecordCapable_; }
+    bool IsRecordCapable() const override { return stream_ != nullptr || session_ != nullptr; }
 
 protected:
     // Record: the device's input, as the pass takes it, goes to the stream's input (one in the
     // sequence's format unless one was given), which writes it into the sequence from `position`.
     void OnRecordingStarting(int64_t position) override
     {
+        if (session_) {
+            // A session records into the clips armed on its armed tracks, each from its track's input.
+            // The pass's frames have the mix's channels, known once the renderer has a snapshot.
+            const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer = session_->GetMultitrackSequenceRenderer();
+            if (renderer->GetChannelCount() == 0)
+                renderer->Refresh();
+            SetRecorder(session_->BeginRecording(position, std::max(renderer->GetChannelCount(), 1)));
+            return;
+        }
         if (!stream_)
             return;
         if (!stream_->GetAudioInputSource())
@@ -70,12 +83,14 @@ protected:
         SetRecorder(nullptr);
         if (stream_)
             stream_->EndRecording();
+        if (session_)
+            session_->EndRecording();
     }
 
 private:
     boost::intrusive_ptr<AudioSequence> sequence_;
     boost::intrusive_ptr<AudioSourceSequencePlaybackStream> stream_;
-    bool multitrackRecordCapable_ = false;
+    boost::intrusive_ptr<MultitrackSequencePlaybackStream> session_;
     bool begun_ = false;
 };
 

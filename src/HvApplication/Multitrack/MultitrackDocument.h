@@ -1139,6 +1139,9 @@ private:
     void OnRecordPunchOut(int64_t position);
     void OnTransportStarted();
     void OnTransportStopped();
+    /// The stop's settling of the helper's clips: failed ones and empty documents go, the rest
+    /// become one "Record" step (with the razor switches' edits around them).
+    void CommitRecordedClips();
 
     // --- effects-rack context
     /// The session takes the context's mode.

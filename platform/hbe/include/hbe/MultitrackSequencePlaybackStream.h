@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,23 @@ public:
     void SetLoopOnContentDuration(bool loop) { loopOnContentDuration_ = loop; }
     bool GetLoopOnContentDuration() const { return loopOnContentDuration_; }
 
+    // --- recording (main thread)
+    /// Begins recording the pass's input from `position`: every armed clip of an armed clip track
+    /// with an input gets a new recorded file (its track's input port picks, by channel label,
+    /// the input channels it takes; a port the device lacks feeds nothing). Frames reach a clip
+    /// while the time line is inside it (a clip without a punch region takes everything after its
+    /// start). Returns where the pass hands its input frames (one plane per channel of
+    /// `inputChannels`, on the pass's worker); empty when no clip records.
+    std::function<void(const float* const*, int32_t)> BeginRecording(int64_t position, int32_t inputChannels);
+    /// Ends it, once nothing hands frames any more: each clip's file holds what it received; the
+    /// audio goes into the clip's source sequence (the recording document's) and is written as a
+    /// WAV file to the clip's recorded file path, in its recording sample type.
+    void EndRecording();
+
 private:
+    struct RecordingTake;
+    std::vector<std::shared_ptr<RecordingTake>> takes_;
+
     const boost::intrusive_ptr<MultitrackSequence> sequence_;
     const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer_;
     std::atomic<bool> inputMonitoring_{false};

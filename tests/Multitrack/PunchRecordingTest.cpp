@@ -1,0 +1,341 @@
+// Recording into a session through the real transport, its player and the device's clock: the
+// input fed from a WAV file reaches the armed tracks' clips, and the stop commits or discards them.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "SessionTestSupport.h"
+#include "TempFolders.h"
+#include "Document/DocumentManager.h"
+#include "Multitrack/RecordingHelper.h"
+#include "Transport/Transport.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioInput.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/debug/DebugDatabase.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvplayer/Player.h"
+#include "zvundo/Action.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sessiontest;
+using app::DocumentManager;
+using app::Transport;
+
+constexpr int64_t kStart = 4800;
+constexpr int64_t kLength = 9600;
+constexpr int32_t kMissingPort = 7;
+
+float Fed(int64_t frame, int channel) { return float((frame * 3 + channel * 7) % 1000) / 1000.0f - 0.5f; }
+
+std::vector<float> ClipAudio(const ClipPtr& clip, int channel)
+{
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> source = clip->GetTrueAudioSourceSequence();
+    std::vector<float> samples(size_t(source ? source->GetDuration() : 0));
+    if (samples.empty())
+        return samples;
+    hbe::AudioSelection audio;
+    source->CopyAllBlocksInTimeRange(audio, 0, source->GetDuration());
+    audio[unsigned(channel)].ReadSamples(0, int64_t(samples.size()), samples.data());
+    return samples;
+}
+
+std::vector<ClipPtr> ClipsOf(const TrackPtr& track)
+{
+    std::vector<ClipPtr> clips;
+    for (auto it = track->ClipBegin(); it != track->ClipEnd(); ++it)
+        clips.push_back(boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(*it));
+    return clips;
+}
+
+/// An active session of three armed tracks (the third on a port the device lacks), the device at
+/// the session's rate with a stereo input port 1 fed from a WAV file.
+class PunchRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+        device.sampleRate = 48000;
+        zvaudiodevice::InstallDevice(&device);
+        zvaudiodevice::SetFramesPerCallback(500);
+        zvaudiodevice::SetDevicePorts(
+            true, {new zvaudiodevice::DevicePort(1, u"In", true, 2,
+                                                 {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}})});
+        WriteInput(48000);
+        ASSERT_TRUE(zvaudiodevice::SetInputFile(input_.string()));
+
+        session_ = NewSession(96000, u"Punch.hvsx");
+        for (int32_t port : {1, 1, kMissingPort}) {
+            const TrackPtr track = AddTrack(session_);
+            track->SetInputPortID(port);
+            track->ArmForRecord(true);
+            tracks_.push_back(track);
+        }
+        DocumentManager::Get().AddDocuments({session_});
+        DocumentManager::Get().SetActiveDocument(session_);
+        ASSERT_TRUE(Transport::Get().GetPlayer());
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"app.RazorAtEditBoundariesAndKeep", "app.RazorAtEditBoundariesAndDelete"})
+            zvcore::debug::DebugDatabase::Instance().RemoveValue(name);
+        Transport::Get().Stop();
+        DocumentManager& manager = DocumentManager::Get();
+        manager.SetActiveDocument(nullptr);
+        manager.RemoveDocuments(DocumentManager::DocumentList(manager.DocumentBegin(), manager.DocumentEnd()));
+        Transport::Get().SetPlayer(nullptr, nullptr);
+        hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
+        zvaudiodevice::ClearInputFile();
+        zvaudiodevice::SetDevicePorts(true, {});
+        zvaudiodevice::SetFramesPerCallback(512);
+        session_->SetDocumentReadyForClose();
+        zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    }
+
+    void WriteInput(int64_t frames)
+    {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(input_.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        std::vector<float> samples;
+        for (int64_t i = 0; i < frames; ++i)
+            samples.insert(samples.end(), {Fed(i, 0), Fed(i, 1)});
+        sf_writef_float(file, samples.data(), frames);
+        sf_close(file);
+    }
+
+    /// Runs device periods one at a time, pumping the main thread, until `done` or a bound.
+    template <typename Done>
+    bool RunPeriodsUntil(Done done, int maxPeriods = 2000)
+    {
+        auto& queue = zvcore::threads::MainThreadQueue::Get();
+        const boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
+        for (int i = 0; i < maxPeriods && !done(); ++i) {
+            int64_t capacity = 0, used = 0;
+            // The worker gets the time it needs to keep ahead; the wait is bounded, not a sleep.
+            queue.RunUntil([&] { return player->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
+                           std::chrono::milliseconds(200));
+            zvaudiodevice::RunClockPeriods(1);
+            queue.RunUntilIdle();
+        }
+        return done();
+    }
+    bool RunToStop()
+    {
+        const boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
+        return RunPeriodsUntil([&] { return player->IsStopped(); });
+    }
+
+    /// Records [kStart, kStart + kLength) of the selection; the player stops at its end.
+    void RecordSelection()
+    {
+        Transport& transport = Transport::Get();
+        transport.GetPlayer()->SetPosition(kStart);
+        transport.SetSelectionRange(kStart, kLength, true);
+        ASSERT_TRUE(transport.Record());
+    }
+
+    zvcore::UTF16String NewestEntry() const
+    {
+        const boost::intrusive_ptr<zvundo::Action> entry = session_->GetUndoer()->CouldUndoAction();
+        return entry ? entry->GetActionString() : zvcore::UTF16String();
+    }
+
+    hvtest::TempDir root_;
+    fs::path input_ = root_.Path() / "input.wav";
+    SessionPtr session_;
+    std::vector<TrackPtr> tracks_;
+};
+
+TEST_F(PunchRecording, StopCommitsTheGoodClipsAsOneStepAndDropsTheEmptyOne)
+{
+    const size_t entries = session_->GetUndoer()->size();
+    RecordSelection();
+    ASSERT_EQ(ClipsOf(tracks_[2]).size(), 1u);
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> emptyFile = ClipsOf(tracks_[2])[0]->GetRecordedVirtualAudioFile();
+    ASSERT_TRUE(emptyFile) << "every recording clip gets its file at once";
+    const fs::path emptyPath = zvcore::UTF16to8(emptyFile->GetVirtualFilename());
+    EXPECT_TRUE(fs::exists(emptyPath));
+    app::RecordingHelper::DocumentList documents;
+    session_->GetRecordingHelper()->GetRecordingDocs(documents);
+    ASSERT_EQ(documents.size(), 3u);
+    for (const auto& document : documents)
+        EXPECT_TRUE(document->IsRecording()) << "marked from the punch-in";
+
+    ASSERT_TRUE(RunToStop());
+    for (const auto& document : documents)
+        EXPECT_FALSE(document->IsRecording());
+    EXPECT_EQ(session_->GetUndoer()->size(), entries + 1);
+    EXPECT_EQ(NewestEntry(), u"Record");
+    EXPECT_EQ(session_->GetUndoer()->CouldUndoAction()->GetActionType(), u"A;Record");
+    EXPECT_TRUE(ClipsOf(tracks_[2]).empty()) << "the clip that received nothing is gone";
+    EXPECT_FALSE(fs::exists(emptyPath)) << "and its file";
+
+    std::vector<ClipPtr> recorded;
+    for (int t = 0; t < 2; ++t) {
+        const std::vector<ClipPtr> clips = ClipsOf(tracks_[size_t(t)]);
+        ASSERT_EQ(clips.size(), 1u);
+        const ClipPtr& clip = clips[0];
+        EXPECT_FALSE(clip->IsArmedForRecord());
+        EXPECT_FALSE(clip->GetRecordedVirtualAudioFile());
+        EXPECT_EQ(clip->GetStartTime(), kStart);
+        EXPECT_EQ(clip->GetDuration(), kLength);
+        // The input's frames from the first one on, channel by channel.
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float> audio = ClipAudio(clip, c);
+            ASSERT_EQ(audio.size(), size_t(kLength));
+            for (int64_t i = 0; i < kLength; i += 97)
+                ASSERT_EQ(audio[size_t(i)], Fed(i, c)) << "track " << t << " channel " << c << " frame " << i;
+        }
+        // The take is a WAV file of its own in the session's recorded folder.
+        SF_INFO info{};
+        const std::string path = zvcore::UTF16to8(documents[size_t(t)]->GetAsset()->GetAssetSpecifier()->GetPath());
+        EXPECT_TRUE(fs::path(path).parent_path().filename().string().ends_with("_Recorded")) << path;
+        SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(wav);
+        EXPECT_EQ(info.frames, kLength);
+        sf_close(wav);
+        recorded.push_back(clip);
+    }
+
+    session_->GetUndoer()->Undo();
+    EXPECT_TRUE(ClipsOf(tracks_[0]).empty());
+    EXPECT_TRUE(ClipsOf(tracks_[1]).empty());
+    session_->GetUndoer()->Redo();
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_EQ(ClipsOf(tracks_[size_t(t)]), std::vector<ClipPtr>{recorded[size_t(t)]});
+        EXPECT_FALSE(recorded[size_t(t)]->IsArmedForRecord());
+    }
+}
+
+TEST_F(PunchRecording, APunchOutWithAnEmptyClipDiscardsTheWholePunch)
+{
+    const size_t entries = session_->GetUndoer()->size();
+    Transport& transport = Transport::Get();
+    ASSERT_TRUE(transport.Play());
+    const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+    ASSERT_TRUE(RunPeriodsUntil([&] { return player->GetPosition() >= 2000; }));
+    ASSERT_TRUE(transport.Record()) << "punch in";
+    ASSERT_EQ(ClipsOf(tracks_[0]).size(), 1u);
+    ASSERT_TRUE(RunPeriodsUntil([&] { return ClipsOf(tracks_[0])[0]->GetRecordedVirtualAudioFile()->GetSampleCount() > 4000; }));
+    ASSERT_TRUE(transport.Record()) << "punch out";
+    for (const TrackPtr& track : tracks_)
+        EXPECT_TRUE(ClipsOf(track).empty());
+    ASSERT_TRUE(transport.Stop());
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(session_->GetUndoer()->size(), entries) << "history unchanged";
+    for (const TrackPtr& track : tracks_)
+        EXPECT_TRUE(ClipsOf(track).empty());
+}
+
+TEST_F(PunchRecording, AnInactiveSessionRecordsNothing)
+{
+    const SessionPtr other = NewSession(96000, u"Other.hvsx");
+    const TrackPtr track = AddTrack(other);
+    track->SetInputPortID(1);
+    track->ArmForRecord(true);
+    const size_t entries = other->GetUndoer()->size();
+    RecordSelection();
+    ASSERT_TRUE(RunToStop());
+    EXPECT_TRUE(ClipsOf(track).empty());
+    EXPECT_EQ(other->GetUndoer()->size(), entries);
+    EXPECT_EQ(ClipsOf(tracks_[0]).size(), 1u) << "the active one did record";
+    other->SetDocumentReadyForClose();
+}
+
+// The debug switches: only the exact text "true" counts; the delete rule wins over the keep rule.
+TEST_F(PunchRecording, RazorSwitchesSplitOrLiftTheClipsUnderTheRecording)
+{
+    struct Case {
+        const char* keep;
+        const char* remove;
+        std::vector<std::pair<int64_t, int64_t>> pieces; // of the clip under the recording
+    };
+    const std::vector<Case> cases = {
+        {"true", nullptr, {{0, kStart}, {kStart, kStart + kLength}, {kStart + kLength, 48000}}},
+        {"true", "true", {{0, kStart}, {kStart + kLength, 48000}}},
+        {nullptr, "true", {{0, kStart}, {kStart + kLength, 48000}}},
+        {"TRUE", "1", {{0, 48000}}},
+        {"1", nullptr, {{0, 48000}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.keep ? row.keep : "-") + " / " + (row.remove ? row.remove : "-"));
+        auto& debug = zvcore::debug::DebugDatabase::Instance();
+        debug.RemoveValue("app.RazorAtEditBoundariesAndKeep");
+        debug.RemoveValue("app.RazorAtEditBoundariesAndDelete");
+        if (row.keep)
+            debug.SetValue("app.RazorAtEditBoundariesAndKeep", row.keep);
+        if (row.remove)
+            debug.SetValue("app.RazorAtEditBoundariesAndDelete", row.remove);
+        const auto source = hbe::AudioSourceSequence::CreateEmpty(u"under", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000));
+        const ClipPtr under = AddClip(session_, tracks_[0], 0, 48000, source);
+        const boost::intrusive_ptr<zvundo::Action> previous = session_->GetUndoer()->CouldUndoAction();
+
+        RecordSelection();
+        ASSERT_TRUE(RunToStop());
+        ASSERT_NE(session_->GetUndoer()->CouldUndoAction(), previous);
+        EXPECT_EQ(NewestEntry(), u"Record");
+        std::vector<std::pair<int64_t, int64_t>> pieces;
+        bool recordedSeen = false;
+        for (const ClipPtr& clip : ClipsOf(tracks_[0])) {
+            if (clip->GetTrueAudioSourceSequence() != source) {
+                recordedSeen = true;
+                continue;
+            }
+            pieces.emplace_back(clip->GetStartTime(), clip->GetEndTime());
+        }
+        EXPECT_TRUE(recordedSeen);
+        std::sort(pieces.begin(), pieces.end());
+        EXPECT_EQ(pieces, row.pieces);
+
+        session_->GetUndoer()->Undo();
+        EXPECT_EQ(session_->GetUndoer()->CouldUndoAction(), previous) << "one step";
+        ASSERT_EQ(ClipsOf(tracks_[0]), std::vector<ClipPtr>{under}) << "undo takes back the recording and the edits";
+        EXPECT_EQ(under->GetEndTime(), 48000);
+        session_->GetMultitrackSequence()->RemoveAudioSourceSequenceClip(under, tracks_[0]);
+    }
+}
+
+TEST_F(PunchRecording, WriteAutomationTurnsToTouchAtTheStop)
+{
+    tracks_[0]->SetAutomationMode(hbe::kAutomationMode_Write);
+    tracks_[1]->SetAutomationMode(hbe::kAutomationMode_Write);
+    tracks_[2]->SetAutomationMode(hbe::kAutomationMode_Read);
+    RecordSelection();
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(tracks_[0]->GetAutomationMode(), hbe::kAutomationMode_Touch);
+    EXPECT_EQ(tracks_[1]->GetAutomationMode(), hbe::kAutomationMode_Touch);
+    EXPECT_EQ(tracks_[2]->GetAutomationMode(), hbe::kAutomationMode_Read);
+}
+
+TEST(PunchRecordingSession, KeepsTheSelectTakeRange)
+{
+    const SessionPtr session = NewSession();
+    EXPECT_EQ(session->GetSelectTakeCommandRange(), (std::pair<unsigned, unsigned>(0, 0)));
+    session->SetSelectTakeCommandRange({2, 5});
+    EXPECT_EQ(session->GetSelectTakeCommandRange(), (std::pair<unsigned, unsigned>(2, 5)));
+    session->SetDocumentReadyForClose();
+}
+
+} // namespace
