@@ -15,6 +15,7 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
 #include "zvaudiodevice/DevicePort.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
@@ -68,18 +69,26 @@ bool RecordRange(SessionEdit& edit, const Words& words)
     for (const SessionEdit::TrackPtr& row : edit.Rows())
         for (const SessionEdit::ClipPtr& clip : SessionEdit::ClipsOf(row))
             before.insert(clip.get());
+    // The time line reaches past the range, as the session grows while one records.
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session->GetMultitrackSequence();
+    if (sequence && sequence->GetDuration() < start + length)
+        sequence->SetDuration(start + length);
+    session->SetTimeSelection(start, length, app::kCTISync_Always, true);
     player->SetPosition(start);
     transport.SetStartTime(start);
     transport.SetSelectionRange(start, length, true);
     if (!transport.Record())
         return edit.Fail("refused by the transport (it cannot record now)");
-    // The recording stops at the end of the range; the bound only guards against a stuck device.
-    const bool stopped = zvcore::threads::MainThreadQueue::Get().RunUntil(
-        [&player] { return player->IsStopped(); }, std::chrono::minutes(10));
-    if (!stopped) {
+    // A session's recording runs on to the session's end (or past it): the range's end stops it
+    // here. The bound only guards against a stuck device.
+    auto& queue = zvcore::threads::MainThreadQueue::Get();
+    const int64_t end = start + length;
+    const bool reached = queue.RunUntil([&player, end] { return player->IsStopped() || player->GetPosition() >= end; },
+                                        std::chrono::minutes(10));
+    if (!player->IsStopped())
         transport.Stop();
-        return edit.Fail("the recording did not stop");
-    }
+    if (!reached || !queue.RunUntil([&player] { return player->IsStopped(); }, std::chrono::seconds(30)))
+        return edit.Fail("the recording did not reach the end of the range");
     Settle();
 
     int made = 0;

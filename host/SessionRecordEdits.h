@@ -10,7 +10,7 @@ namespace hvhost {
 /// device's first input port.
 bool ArmTrack(SessionEdit& edit, const Words& words);
 /// `record START LENGTH`: the transport records [START, START + LENGTH) into the armed tracks
-/// and stops at its end; prints the clips and files made.
+/// and is stopped once the play head passed its end; prints the clips and files made.
 bool RecordRange(SessionEdit& edit, const Words& words);
 
 } // namespace hvhost

@@ -4,13 +4,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "AsyncTestOperations.h"
+#include "MultitrackDocumentTestAccess.h"
+#include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
+#include "Constants/PropertyListKeys.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/RecordingHelper.h"
 #include "Transport/Transport.h"
@@ -21,12 +27,17 @@
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/TrackMixdownOperation.h"
+#include "hbe/afs/RecoveryFileReader.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiodevice/AudioInput.h"
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvaudiodevice/DevicePort.h"
 #include "zvcore/debug/DebugDatabase.h"
+#include "zvcore/proplist/PropList.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
 #include "zvundo/Action.h"
@@ -227,6 +238,94 @@ TEST_F(PunchRecording, StopCommitsTheGoodClipsAsOneStepAndDropsTheEmptyOne)
         ASSERT_EQ(ClipsOf(tracks_[size_t(t)]), std::vector<ClipPtr>{recorded[size_t(t)]});
         EXPECT_FALSE(recorded[size_t(t)]->IsArmedForRecord());
     }
+}
+
+TEST_F(PunchRecording, RecordingDocumentsAreFlushedForCrashRecoveryWhenTheirClipGetsItsFile)
+{
+    hvtest::TempDir recovery;
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.Path().string())));
+    const auto holdsRecording = [&](const app::RecordingHelper::DocumentPtr& document) {
+        for (const auto& entry : fs::recursive_directory_iterator(recovery.Path())) {
+            if (!entry.is_regular_file())
+                continue;
+            const hbe::afs::RecoveryFileReader reader(zvcore::filesupport::File(zvcore::UTF8to16(entry.path().string())));
+            const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+            zvcore::UTF16String id;
+            bool recording = false;
+            if (list && list->GetValue(app::kRecoveryKey_UniqueID, id) && id == document->GetUniqueDocID().AsString())
+                return list->GetValue(app::kRecoveryKey_IsRecording, recording) && recording;
+        }
+        return false;
+    };
+    RecordSelection();
+    app::RecordingHelper::DocumentList documents;
+    session_->GetRecordingHelper()->GetRecordingDocs(documents);
+    ASSERT_EQ(documents.size(), 3u);
+    for (const auto& document : documents)
+        EXPECT_TRUE(holdsRecording(document));
+    ASSERT_TRUE(RunToStop());
+    // The take that stayed empty is closed, the others are open documents now.
+    const DocumentManager::DocumentList open(DocumentManager::Get().DocumentBegin(), DocumentManager::Get().DocumentEnd());
+    EXPECT_NE(std::find(open.begin(), open.end(), documents[0]), open.end());
+    EXPECT_EQ(std::find(open.begin(), open.end(), documents[2]), open.end());
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
+}
+
+TEST_F(PunchRecording, APunchInCancelsRunningPreRendersAndLeavesQueuedOnes)
+{
+    // The renders belong to the session's list; their tracks lie in a sequence nobody plays.
+    const auto elsewhere = hbe::MultitrackSequence::Create(u"elsewhere", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    const int64_t unit = hbe::AudioSourceBlock::kDefaultBlockLength;
+    const boost::intrusive_ptr<rendertest::GatedReader> reader(new rendertest::GatedReader(3 * unit, unit + 5));
+    const auto gated = hbe::AudioSourceSequence::Create(
+        u"gated", hbe::CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader), u"gated");
+    std::vector<TrackPtr> renderTracks;
+    for (int i = 0; i < 2; ++i) {
+        renderTracks.push_back(hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"R"));
+        elsewhere->AppendAudioClipTrack(renderTracks.back());
+    }
+    elsewhere->AddAudioSourceSequenceClip(hbe::AudioSourceSequenceClip::CreateClip(
+                                              0, 3 * unit, 0, hbe::AudioFormat::CreateDefaultAudioFormat(1, 48000), gated),
+                                          renderTracks[0], true, false);
+    elsewhere->AddAudioSourceSequenceClip(
+        hbe::AudioSourceSequenceClip::CreateClip(0, 1000, 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), nullptr),
+        renderTracks[1], true, false);
+    const auto preRender = [&](const TrackPtr& track, const std::string& name) {
+        return boost::intrusive_ptr<hbe::TrackMixdownOperation>(new hbe::TrackMixdownOperation(
+            u"Pre-rendering...", u"Pre-render", track,
+            zvcore::filesupport::File(zvcore::UTF8to16((root_.Path() / name).string())), true, true));
+    };
+    const auto running = preRender(renderTracks[0], "running.wav");
+    const auto queued = preRender(renderTracks[1], "queued.wav");
+    app::MultitrackDocumentTestAccess::AddPreRender(*session_, running);
+    app::MultitrackDocumentTestAccess::AddPreRender(*session_, queued);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(running, hbe::AsyncQueueManager::kQueue_Normal));
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+    // The other workers are held, so the second render waits in the queue.
+    std::vector<asynctest::BlockerPtr> blockers;
+    for (unsigned i = 1; i < hbe::AsyncQueueManager::GetCurrentThreadCount(); ++i) {
+        blockers.emplace_back(new asynctest::BlockingOperation);
+        ASSERT_TRUE(hbe::AsyncQueueManager::Queue(blockers.back(), hbe::AsyncQueueManager::kQueue_Normal));
+    }
+    ASSERT_TRUE(asynctest::PumpUntil([&] {
+        return std::all_of(blockers.begin(), blockers.end(), [](const auto& b) { return b->inside.load(); });
+    }));
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(queued, hbe::AsyncQueueManager::kQueue_Normal));
+
+    RecordSelection();
+    EXPECT_TRUE(running->IsCancelRequested());
+    EXPECT_FALSE(queued->IsCancelRequested());
+    EXPECT_EQ(queued->GetOperationStatus(), hbe::kAsyncOperationStatus_NotStarted);
+
+    reader->gate.Open();
+    for (const auto& blocker : blockers)
+        blocker->Release();
+    ASSERT_TRUE(RunToStop());
+    EXPECT_TRUE(asynctest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_EQ(running->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(queued->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    running->DeleteFileW();
+    queued->DeleteFileW();
 }
 
 TEST_F(PunchRecording, APunchOutWithAnEmptyClipDiscardsTheWholePunch)

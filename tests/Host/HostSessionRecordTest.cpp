@@ -1,0 +1,96 @@
+// hvhost --session records a range into the armed tracks from the input fed with --record-from.
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace {
+
+float Fed(int64_t frame, int channel) { return float((frame * 3 + channel * 7) % 1000) / 1000.0f - 0.5f; }
+
+void WriteFed(const std::string& path, int64_t frames)
+{
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    std::vector<float> samples;
+    for (int64_t i = 0; i < frames; ++i)
+        samples.insert(samples.end(), {Fed(i, 0), Fed(i, 1)});
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+}
+
+TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
+{
+    hvtest::TempDir files;
+    const std::string fed = (files / "fed.wav").string();
+    WriteFed(fed, 48000);
+    const std::string session = (files / "take" / "Take.hvsx").string();
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --record-from '" + fed + "' --device-clock 50" +
+            " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track stereo'" +
+            " --session 'add-track stereo' --session 'add-track stereo' --session 'record 100 200'" +
+            " --session 'arm 1 on' --session 'arm 3 on' --session 'arm 2 on' --session 'arm 2 off'" +
+            " --session 'record 4800 9600' --session undo --session clips --session redo --session clips" +
+            " --session 'record 10' --session 'arm 9 on'",
+        status, errors);
+    const auto after = [&](const std::string& line) {
+        const size_t at = printed.find("\r\n" + line + "\r\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 4);
+    };
+    EXPECT_EQ(after("arm 1 on").find("  1 armed, input 1\r\n"), 0u) << printed;
+    EXPECT_EQ(after("arm 2 off").find("  2 disarmed, input 1\r\n"), 0u) << printed;
+    const std::string recorded = after("record 4800 9600");
+    const std::filesystem::path folder = files / "take" / "take_Recorded";
+    const std::string first = (folder / "Track 1_001.wav").string();
+    const std::string third = (folder / "Track 3_001.wav").string();
+    EXPECT_EQ(recorded.find("  made 1:1 start 4800 end 14400 file \"" + first + "\"\r\n  made 3:1 start 4800 end 14400 file \"" +
+                            third + "\"\r\n  recorded 2 clips\r\n"),
+              0u)
+        << printed;
+    EXPECT_NE(recorded.find("newest entry \"Record\""), std::string::npos) << printed;
+    // Undo takes both clips back in one step; redo brings them again.
+    EXPECT_NE(after("undo").find("clips 0 "), std::string::npos) << printed;
+    EXPECT_EQ(after("redo").find("  duration 14400, tracks 4 (1 selected), clips 2 "), 0u) << printed;
+
+    // Each take is a WAV file of the input's first frames.
+    for (const std::string& path : {first, third}) {
+        SF_INFO info{};
+        SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(wav) << path;
+        EXPECT_EQ(info.frames, 9600);
+        EXPECT_EQ(info.channels, 2);
+        std::vector<float> samples(size_t(info.frames) * 2);
+        sf_readf_float(wav, samples.data(), info.frames);
+        sf_close(wav);
+        for (int64_t i = 0; i < info.frames; ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ(samples[size_t(i * 2 + c)], Fed(i, c)) << path << " frame " << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "Track 2_001.wav")) << "a disarmed track records nothing";
+
+    EXPECT_NE(errors.find("\"record 100 200\": no track is armed with an input (arm ROW on)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"arm 9 on\""), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const std::string help = hosttest::RunHost("--help", status);
+    for (const char* form : {"arm ROW on|off", "record START LENGTH"})
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+} // namespace
