@@ -1,0 +1,174 @@
+// A session's player records the device's input, on the running clock, into the clips armed on
+// its armed tracks: each clip's file, its source sequence and the WAV file at its recorded path.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+#include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/NewPlayerFactory.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioInput.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+#include "zvplayer/Player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(20));
+}
+
+class MultitrackRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+        device.sampleRate = 48000;
+        zvaudiodevice::InstallDevice(&device);
+        zvaudiodevice::SetFramesPerCallback(256);
+        zvaudiodevice::SetClockSpeed(20.0);
+        zvaudiodevice::SetDevicePorts(
+            true, {new zvaudiodevice::DevicePort(1, u"In", true, 2,
+                                                 {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}})});
+        ASSERT_TRUE(mediatest::WriteSoundFile(input_.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000));
+        ASSERT_TRUE(zvaudiodevice::SetInputFile(input_.string()));
+        session_->SetDuration(96000);
+        player_ = hbe::NewPlayerFactory::Create(session_);
+        hbe::ActivePlayerManager::Get().SetActivePlayer(player_);
+        zvaudiodevice::StartClock();
+    }
+    void TearDown() override
+    {
+        player_->StopSynchronous(true, true);
+        zvaudiodevice::StopClock();
+        hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
+        zvaudiodevice::ClearInputFile();
+        zvaudiodevice::SetDevicePorts(true, {});
+        zvaudiodevice::SetClockSpeed(1.0);
+        zvaudiodevice::SetFramesPerCallback(512);
+        zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    }
+
+    /// An armed track on the port with a recording clip over [start, end) (a punch region) or
+    /// from start on, writing to `name` in the test's folder.
+    ClipPtr AddRecordingClip(int32_t port, int64_t start, int64_t end, bool punchRegion, const std::string& name,
+                             bool armed = true)
+    {
+        const TrackPtr track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"T");
+        session_->AppendAudioClipTrack(track);
+        track->SetInputPortID(port);
+        track->ArmForRecord(armed);
+        const auto document =
+            hbe::AudioSourceSequence::CreateEmpty(u"take", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000));
+        const ClipPtr clip = hbe::AudioSourceSequenceClip::CreateClip(
+            start, end, 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), document);
+        clip->ArmForRecord(true);
+        clip->SetHasPunchRegion(punchRegion);
+        clip->SetRecordedFilePath(zvcore::UTF8to16((root_.Path() / name).string()));
+        clip->SetRecordingBitDepth(20);
+        EXPECT_TRUE(session_->AddAudioSourceSequenceClip(clip, track, true, true));
+        return clip;
+    }
+
+    static std::vector<float> SequenceChannel(const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence, int channel)
+    {
+        std::vector<float> samples(size_t(sequence->GetDuration()));
+        if (samples.empty())
+            return samples;
+        hbe::AudioSelection audio;
+        sequence->CopyAllBlocksInTimeRange(audio, 0, sequence->GetDuration());
+        audio[unsigned(channel)].ReadSamples(0, int64_t(samples.size()), samples.data());
+        return samples;
+    }
+
+    hvtest::TempDir root_;
+    fs::path input_ = root_.Path() / "input.wav";
+    boost::intrusive_ptr<hbe::MultitrackSequence> session_ =
+        hbe::MultitrackSequence::Create(u"s", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    boost::intrusive_ptr<zvplayer::Player> player_;
+};
+
+TEST_F(MultitrackRecording, EachArmedClipTakesTheInputWhileTheTimeLineIsInsideIt)
+{
+    const ClipPtr punched = AddRecordingClip(1, 2000, 6000, true, "punched.wav");
+    const ClipPtr open = AddRecordingClip(1, 3000, 4000, false, "open.wav");
+    const ClipPtr unfed = AddRecordingClip(7, 2000, 6000, true, "unfed.wav");
+    const ClipPtr unarmed = AddRecordingClip(1, 2000, 6000, true, "unarmed.wav", false);
+    std::vector<const hbe::AudioClip*> announced;
+    boost::signals2::scoped_connection watch = punched->GetRecordedVirtualAudioFileChangedSignal().connect(
+        [&](hbe::AudioClip* clip) { announced.push_back(clip); });
+
+    player_->SetPosition(1000);
+    ASSERT_TRUE(player_->Record());
+    ASSERT_TRUE(punched->GetRecordedVirtualAudioFile()) << "each recording clip gets its file at once";
+    ASSERT_TRUE(unfed->GetRecordedVirtualAudioFile());
+    EXPECT_FALSE(unarmed->GetRecordedVirtualAudioFile()) << "a track that is not armed records nothing";
+    EXPECT_EQ(announced.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() > 9000; }));
+    player_->StopSynchronous(true, true);
+    EXPECT_GE(announced.size(), 2u) << "announced again once it holds the recording";
+
+    EXPECT_EQ(punched->GetRecordedVirtualAudioFile()->GetSampleCount(), 4000) << "exactly the punch region";
+    EXPECT_GE(open->GetRecordedVirtualAudioFile()->GetSampleCount(), 6000) << "everything after its start";
+    EXPECT_EQ(unfed->GetRecordedVirtualAudioFile()->GetSampleCount(), 0) << "its port is not the device's";
+    // The input's frames from the start of the pass: the clip at 2000 holds input frames 1000 on.
+    const auto source = punched->GetTrueAudioSourceSequence();
+    ASSERT_EQ(source->GetDuration(), 4000);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(source, c);
+        for (int64_t i = 0; i < 4000; i += 37)
+            ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, 1000 + i)) << "channel " << c << " frame " << i;
+    }
+    EXPECT_EQ(SequenceChannel(open->GetTrueAudioSourceSequence(), 1)[0], mediatest::Signal(1, 2000));
+    EXPECT_EQ(unfed->GetTrueAudioSourceSequence()->GetDuration(), 0);
+
+    // The recorded path holds a WAV file in the clip's sample type.
+    SF_INFO info{};
+    SNDFILE* wav = sf_open((root_.Path() / "punched.wav").c_str(), SFM_READ, &info);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(info.frames, 4000);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    sf_close(wav);
+    EXPECT_FALSE(fs::exists(root_.Path() / "unfed.wav"));
+}
+
+TEST_F(MultitrackRecording, APunchInOfARunningPassRecordsFromThere)
+{
+    const ClipPtr clip = AddRecordingClip(1, 0, 96000, false, "late.wav");
+    clip->ArmForRecord(false);
+    ASSERT_TRUE(player_->Start());
+    ASSERT_TRUE(PumpUntil([&] { return player_->IsPlaying() && player_->GetPosition() > 3000; }));
+    clip->ArmForRecord(true);
+    ASSERT_TRUE(player_->Record());
+    const int64_t from = player_->GetRecordingStartPosition();
+    ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() > from + 5000; }));
+    player_->StopRecord();
+    const int64_t frames = clip->GetRecordedVirtualAudioFile()->GetSampleCount();
+    EXPECT_GE(frames, from + 4000) << "silence before the punch-in, the input after it";
+    const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), 0);
+    ASSERT_EQ(int64_t(samples.size()), frames);
+    EXPECT_EQ(samples[0], 0.0f);
+}
+
+} // namespace
