@@ -12,6 +12,7 @@
 #include "Undo/MultiUndoer.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"
+#include "hbe/MultitrackSequence.h"
 
 namespace hvhost {
 
@@ -105,17 +106,23 @@ bool DragClips(SessionEdit& edit, const Words& words)
     for (const auto& [group, source] : groups)
         newGroups.push_back(group);
     // Unique copies play copies of the audio they were copied from, written to new files.
-    if (copy == app::kClipCopyType_CopyUnique)
-        return PostedEntry(
-            edit,
-            [&] {
-                const boost::intrusive_ptr<app::UniqueClipHelper> helper(new app::UniqueClipHelper(session));
-                helper->CopyUnique(moving, staying, newGroups);
-            },
-            "the copies could not be made unique (a source not open as a waveform document, or the bounced-files "
-            "folder cannot be written) or placed there");
-    return PostedEntry(edit, [&] { session->MoveClips(moving, staying, newGroups, int32_t(copy)); },
-                       "the clips could not be placed there");
+    const bool posted =
+        copy == app::kClipCopyType_CopyUnique
+            ? PostedEntry(
+                  edit,
+                  [&] {
+                      const boost::intrusive_ptr<app::UniqueClipHelper> helper(new app::UniqueClipHelper(session));
+                      helper->CopyUnique(moving, staying, newGroups);
+                  },
+                  "the copies could not be made unique (a source not open as a waveform document, or the "
+                  "bounced-files folder cannot be written) or placed there")
+            : PostedEntry(edit, [&] { session->MoveClips(moving, staying, newGroups, int32_t(copy)); },
+                          "the clips could not be placed there");
+    if (!posted)
+        return false;
+    // As the view does on a drop: a clip dragged past the end lengthens the session.
+    session->CheckSessionDuration(session->GetMultitrackSequence(), moving);
+    return true;
 }
 
 bool TrimClip(SessionEdit& edit, const Words& words)
@@ -141,7 +148,10 @@ bool TrimClip(SessionEdit& edit, const Words& words)
         session->ContinueTrimTail(anchor, delta, 1, moving);
     session->UpdateFades(moving, staying);
     PrintRecords(edit, moving);
-    return PostedEntry(edit, [&] { session->TrimClips(moving, staying, head); }, "the trim could not be made");
+    if (!PostedEntry(edit, [&] { session->TrimClips(moving, staying, head); }, "the trim could not be made"))
+        return false;
+    session->CheckSessionDuration(session->GetMultitrackSequence(), moving);
+    return true;
 }
 
 bool DragFadeHandle(SessionEdit& edit, const Words& words)
