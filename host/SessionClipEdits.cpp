@@ -97,22 +97,37 @@ bool AddClip(SessionEdit& edit, const Words& words)
         return edit.Fail("the session has no clip track");
     }
 
-    const boost::intrusive_ptr<app::WaveDocument> document = OpenWaveDocument(edit, words[1]);
+    boost::intrusive_ptr<app::WaveDocument> document = OpenWaveDocument(edit, words[1]);
     if (!document)
         return false;
-    const boost::intrusive_ptr<hbe::AudioSourceSequence> source = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    boost::intrusive_ptr<hbe::AudioSourceSequence> source = document->GetWaveAsset()->GetAudioSourceSequence(false);
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = edit.Session()->GetMultitrackSequence();
     if (!source || source->GetDuration() < 1)
         return edit.Fail(words[1] + " holds no audio");
-    // A source at another rate would play at the wrong speed: it needs a converted copy first.
-    if (source->GetSampleRate() != sequence->GetSampleRate())
-        return edit.Fail(words[1] + " is at " + std::to_string(source->GetSampleRate()) + " Hz, the session at " +
-                         std::to_string(sequence->GetSampleRate()) + " Hz");
-    if (at > INT64_MAX - source->GetDuration())
+    int64_t length = source->GetDuration();
+    // A source at another rate plays from a copy converted to the session's rate; the clip waits
+    // for it, offline.
+    if (source->GetSampleRate() != sequence->GetSampleRate()) {
+        const boost::intrusive_ptr<app::WaveDocument> conformed = edit.Session()->CreateConformedDocument(document, at);
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> copy =
+            conformed ? conformed->GetWaveAsset()->GetAudioSourceSequence(false) : nullptr;
+        if (!copy)
+            return edit.Fail("no copy of " + words[1] + " at " + std::to_string(sequence->GetSampleRate()) +
+                             " Hz could be made");
+        const __int128 scaled = __int128(length) * sequence->GetSampleRate() / source->GetSampleRate();
+        if (scaled > INT64_MAX)
+            return edit.Usage();
+        document = conformed;
+        source = copy;
+        length = int64_t(scaled);
+    }
+    if (at > INT64_MAX - length)
         return edit.Usage();
 
-    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip = hbe::AudioSourceSequenceClip::CreateClip(
-        at, at + source->GetDuration(), 0, source->GetAudioFormat(), source);
+    hbe::AudioFormat format = source->GetAudioFormat();
+    format.SetSampleRate(sequence->GetSampleRate());
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip =
+        hbe::AudioSourceSequenceClip::CreateClip(at, at + length, 0, format, source);
     clip->SetName(zvcore::UTF8to16(std::filesystem::path(words[1]).stem().string()));
     const boost::intrusive_ptr<zvundo::Action> action =
         app::MultitrackSequenceEditor::Create(sequence)->CreateAddAudioSourceSequenceClipsAction({{clip, track}});

@@ -407,6 +407,8 @@ const SessionVerb kSessionVerbs[] = {
     {"prerender", "prerender ROW on|off", true, PreRender},
     // clips' sources and merging
     {"links", "links", true, Links},
+    {"relink", "relink T:C FILE", true, Relink},
+    {"video-ref", "video-ref", true, VideoReference},
     {"can-merge", "can-merge", true, CanMerge},
     // ripple edits and edits of time
     {"ripple-time", "ripple-time START LENGTH [all|clips]", true, RippleTime},

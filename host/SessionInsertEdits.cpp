@@ -95,12 +95,6 @@ bool Insert(SessionEdit& edit, const Words& words)
     std::vector<DocumentPtr> documents;
     if (!OpenDocuments(edit, files, documents))
         return false;
-    std::vector<DocumentPtr> mismatched;
-    app::utility::CheckInsertDocuments(edit.Session(), documents, mismatched);
-    // Such a file would need a converted copy at the session's rate first.
-    if (!mismatched.empty())
-        return edit.Fail(PathOf(mismatched.front()) + " is at " + std::to_string(mismatched.front()->GetAudioSampleRate()) +
-                         " Hz, the session at " + std::to_string(edit.Session()->GetAudioSampleRate()) + " Hz");
     app::MultitrackDocument::ClipList clips;
     const SessionEdit::SessionPtr session = edit.Session();
     const bool posted = edit.Posted("insert", [&] {
@@ -178,6 +172,57 @@ bool MoveClip(SessionEdit& edit, const Words& words)
         return edit.Fail("track " + options["track"] + " holds no clips");
     Settle();
     return true;
+}
+
+bool Relink(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 3)
+        return edit.Usage();
+    const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
+    if (!clip)
+        return false;
+    std::vector<DocumentPtr> documents;
+    if (!OpenDocuments(edit, Words{words[2]}, documents))
+        return false;
+    const SessionEdit::SessionPtr session = edit.Session();
+    // The clips that may come along: the offline ones, and the clip itself.
+    std::map<app::MultitrackDocument::ClipPtr, boost::intrusive_ptr<app::AssetSpecifier>> offline;
+    session->GetClipToOfflineSpecifierMap(offline);
+    std::vector<SessionEdit::ClipPtr> candidates{clip};
+    for (const auto& [other, specifier] : offline)
+        if (other != clip)
+            candidates.push_back(other);
+    const std::vector<SessionEdit::ClipPtr> waiting = [&] {
+        std::vector<SessionEdit::ClipPtr> list;
+        for (const SessionEdit::ClipPtr& each : candidates)
+            if (each->IsOffline() || each == clip)
+                list.push_back(each);
+        return list;
+    }();
+    // A video's audio, a video for an audio clip, and a file without audio are told apart first.
+    const app::utility::InsertionFlags flags = app::utility::CheckRelinkDocument(session, clip, documents.front());
+    if (flags.Get() == app::utility::kRelinkDocument_NoVideo)
+        return edit.Fail(words[2] + " holds no video for " + words[1]);
+    if (flags.HasAny(app::utility::kRelinkDocument_Unusable))
+        return edit.Fail(words[2] + " cannot be linked to " + words[1]);
+    // Not an entry of the history: the clips play other files from now on.
+    const boost::intrusive_ptr<app::Document> linked = app::utility::RelinkDocument(session, clip, documents.front());
+    if (!linked)
+        return edit.Fail(words[2] + " could not be linked to " + words[1]);
+    Settle();
+    size_t online = 0;
+    for (const SessionEdit::ClipPtr& each : waiting)
+        online += each->IsOffline() ? 0 : 1;
+    edit.Out() << u"  relinked " << static_cast<unsigned long long>(online) << zvcore::endl;
+    return true;
+}
+
+bool VideoReference(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const SessionEdit::SessionPtr session = edit.Session();
+    return edit.Posted("video-ref", [&] { session->InsertVideoReferenceTrack(); });
 }
 
 } // namespace hvhost

@@ -519,7 +519,9 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
               0u) << printed;
     EXPECT_NE(errors.find("add-clip " + voice + " track=7\": track 7 holds no clips (it is a bus or the master)"),
               std::string::npos) << errors;
-    EXPECT_NE(errors.find(slow + " is at 44100 Hz, the session at 48000 Hz"), std::string::npos) << errors;
+    // Another rate: the clip plays a copy at the session's rate, 100 frames becoming 108.
+    EXPECT_EQ(errors.find(slow), std::string::npos) << errors;
+    EXPECT_NE(after("add-clip " + slow).find("clips 3 (1 selected)"), std::string::npos) << printed;
     EXPECT_NE(errors.find("add-clip " + missing + "\": could not open"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=SAMPLES]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));

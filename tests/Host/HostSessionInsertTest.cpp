@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,34 @@ TEST_F(HostSessionInsert, InsertPutsFilesOnSuccessiveTracksOrOneAfterAnother)
     EXPECT_EQ(After(printed, "insert " + a + " " + b + " sequential at=48000")
                   .find("  inserted 1:1 start 48000 end 96000 \"a\"\r\n  inserted 1:2 start 96000 end 192000 \"b\"\r\n"),
               0u) << printed;
-    EXPECT_NE(errors.find(slow + " is at 44100 Hz, the session at 48000 Hz"), std::string::npos) << errors;
+    // A 44.1 kHz file plays from a copy at 48 kHz: 100 frames become 108.
+    EXPECT_EQ(After(printed, "insert " + slow).find("  inserted 1:1 start 0 end 108 "), 0u) << printed;
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyReferenceTrack)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string a = WriteWav((files / "a.wav").string(), 2, 48000, 4800);
+    const std::string b = WriteWav((files / "b.wav").string(), 2, 48000, 4800);
+    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 4410);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + session + " 48000 stereo' --session 'insert " + a + "'"
+                " --session 'relink 1:1 " + b + "' --session links --session 'relink 1:1 " + slow + "'"
+                " --session 'relink 1:9 " + b + "' --session 'relink 1:1' --session video-ref",
+        status, errors);
+    EXPECT_EQ(After(printed, "relink 1:1 " + b).find("  relinked 1\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "links").find("  1:1 document \"" + b + "\""), 0u) << printed;
+    // Another rate: the clip plays a copy at the session's rate once it has been made.
+    EXPECT_EQ(After(printed, "relink 1:1 " + slow).find("  relinked 1\r\n"), 0u) << printed;
+    EXPECT_TRUE(std::filesystem::exists(files / "Conformed Files")) << printed;
+    EXPECT_NE(errors.find("relink 1:9"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"relink 1:1\": expected relink T:C FILE"), std::string::npos) << errors;
+    EXPECT_NE(After(printed, "video-ref").find("newest entry \"Add Video Track\""), std::string::npos) << printed;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -16,6 +16,7 @@
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/MultitrackInsertionUtilities.h"
 #include "Multitrack/SelectionManager.h"
+#include "Multitrack/SessionServices.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
@@ -206,6 +207,27 @@ TEST_F(InsertClips, AtTheBroadcastWaveTimeFilesStartAtTheirReference)
     EXPECT_EQ(Layout(session, clips), (std::vector<std::string>{"1:48010-49000", "2:10-1000", "3:500-48490"}));
 }
 
+TEST_F(InsertClips, AFileAtAnotherRatePlaysOneConformedCopyFromItsScaledReference)
+{
+    app::SessionServices::SetNewWaveDocumentFromWaveDocument(&app::DocumentUtils::CreateNewWaveDocumentFromWaveDocument);
+    // Two seconds in at 44.1 kHz: 96000 at 48 kHz.
+    const WavePtr slow = OpenWave(Wav("slow.wav", 2, 44100, 44100, 88200));
+    const SessionPtr session = SessionWithTracks(2);
+    ClipList clips;
+    session->InsertDocuments({slow, slow}, clips, 500, ClipTracks(session)[0], false, 0, INT64_MAX, false, true);
+    EXPECT_EQ(Layout(session, clips), (std::vector<std::string>{"1:96000-144000", "2:96000-144000"}));
+    ASSERT_EQ(clips.size(), 2u);
+    const auto copy = session->GetDocumentForClip(clips[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, slow);
+    EXPECT_EQ(session->GetDocumentForClip(clips[1]), copy) << "one copy for the file listed twice";
+    ASSERT_TRUE(assettest::PumpUntil([&] { return session->CanClose(); }));
+    EXPECT_EQ(copy->GetAudioSampleRate(), 48000);
+    for (const auto& clip : clips)
+        EXPECT_FALSE(clip->IsOffline());
+    app::SessionServices::SetNewWaveDocumentFromWaveDocument({});
+}
+
 TEST_F(InsertClips, MarkedRangesAreNamedAfterTheFileAndTheMarker)
 {
     const WavePtr song = OpenWave(Wav("Song.wav", 2, 48000, 48000));
@@ -284,9 +306,12 @@ TEST_F(InsertClips, TheUtilitiesInsertOneVideoAndDropMismatchedFiles)
     const Track track = ClipTracks(session)[0];
     EXPECT_TRUE(app::utility::InsertDocuments(nullptr, {a}, track, 0, true, 0, INT64_MAX, false, false, false).empty());
     EXPECT_TRUE(app::utility::InsertDocuments(session, {a}, nullptr, 0, true, 0, INT64_MAX, false, false, false).empty());
+    app::SessionServices::SetDocumentForVideoClip(&app::DocumentUtils::GetDocumentForVideoClip);
     const auto inserted =
         app::utility::InsertDocuments(session, {v[0], w[0], a, slow}, track, 0, true, 0, INT64_MAX, false, false, false);
-    EXPECT_EQ(inserted.size(), 1u) << "the audio file; videos have no document for their clip";
+    app::SessionServices::SetDocumentForVideoClip({});
+    EXPECT_EQ(inserted.size(), 2u) << "the first video and the audio file";
+    EXPECT_EQ(inserted.count(v[0]), 1u);
     EXPECT_EQ(inserted.count(a), 1u);
     EXPECT_EQ(inserted.count(slow), 0u);
     EXPECT_TRUE(session->GetReferenceVideoClip());

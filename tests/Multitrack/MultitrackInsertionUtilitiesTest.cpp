@@ -8,6 +8,9 @@
 #include "Constants/TypeIdentifiers.h"
 #include "InsertTestSupport.h"
 #include "Multitrack/MultitrackInsertionUtilities.h"
+#include "DocumentUtils/DocumentListUtils.h"
+#include "Document/VideoDocument.h"
+#include "Multitrack/SessionServices.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MediaReader.h"
@@ -183,6 +186,32 @@ TEST_F(InsertionUtilities, CheckRelinkDocumentSaysWhyADocumentCannotTakeAClip)
     for (const auto& c : cases)
         EXPECT_EQ(utility::CheckRelinkDocument(session, c.clip, c.document).Get(), c.flags) << c.name;
     EXPECT_EQ(utility::CheckRelinkDocument(nullptr, audioClip, stereo).Get(), 1u);
+}
+
+TEST_F(InsertionUtilities, RelinkDocumentLinksOnlyAUsableDocument)
+{
+    InstallVideoPlugIn();
+    app::SessionServices::SetLinkedAudioForVideo(&app::DocumentUtils::GetLinkedAudioForVideoDoc);
+    const SessionPtr session = Session(48000);
+    const TrackPtr track = AddTrack(session);
+    const ClipPtr audioClip = AddClip(session, track, 0, 100);
+    const boost::intrusive_ptr<hbe::Clip> videoClip = hbe::VideoClip::Create(nullptr);
+    const DocumentPtr stereo = OpenWave(Wav("stereo.wav", 2, 48000, 100));
+    const DocumentPtr mono = OpenWave(Wav("mono.wav", 1, 48000, 100));
+    const DocumentList video = Open({Touch("v.fmov")});
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_FALSE(utility::RelinkDocument(nullptr, audioClip, stereo));
+    EXPECT_FALSE(utility::RelinkDocument(session, nullptr, stereo));
+    EXPECT_FALSE(utility::RelinkDocument(session, audioClip, nullptr));
+    EXPECT_FALSE(utility::RelinkDocument(session, videoClip, stereo)) << "no video in it";
+    EXPECT_FALSE(session->GetDocumentForClip(audioClip));
+    // The channel count is only reported by the check.
+    EXPECT_EQ(utility::RelinkDocument(session, audioClip, mono), mono);
+    EXPECT_EQ(session->GetDocumentForClip(audioClip), mono);
+    // A video stands for its linked audio.
+    EXPECT_EQ(utility::RelinkDocument(session, audioClip, video[0]), video[0]);
+    EXPECT_EQ(session->GetDocumentForClip(audioClip), video[1]);
+    app::SessionServices::SetLinkedAudioForVideo({});
 }
 
 } // namespace

@@ -75,4 +75,37 @@ TEST(Player, StopsLoopingAndRangesAreAnnouncedOnlyWhenTheyChange)
     EXPECT_EQ(heard, (std::vector<std::string>{"looping", "range 10-20", "stopped"}));
 }
 
+/// A stream that counts itself out.
+class CountedVideo : public zvplayer::VideoPlaybackStream {
+public:
+    explicit CountedVideo(int* alive) : alive_(alive) { ++*alive_; }
+
+protected:
+    ~CountedVideo() override { --*alive_; }
+
+private:
+    int* alive_;
+};
+
+TEST(Player, AVideoStreamReplacedWhilePlayingLivesUntilThePassEnds)
+{
+    const boost::intrusive_ptr<Player> player = Player::Create();
+    int alive = 0;
+    boost::intrusive_ptr<zvplayer::VideoPlaybackStream> first(new CountedVideo(&alive));
+    player->SetVideoPlaybackStream(first);
+    EXPECT_EQ(player->PeekVideoPlaybackStream(), first.get());
+    EXPECT_FALSE(player->RemovePlaybackStream(new CountedVideo(&alive))) << "not the player's";
+    player->SetState(Player::kState_Playing);
+    const zvplayer::VideoPlaybackStream* seen = first.get();
+    player->SetVideoPlaybackStream(new CountedVideo(&alive));
+    first.reset();
+    EXPECT_EQ(alive, 2) << "a pass may still read the replaced one";
+    EXPECT_NE(player->PeekVideoPlaybackStream(), seen);
+    player->StopSynchronous(true, true);
+    EXPECT_EQ(alive, 1);
+    EXPECT_TRUE(player->RemovePlaybackStream(player->GetVideoPlaybackStream()));
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(player->PeekVideoPlaybackStream(), nullptr);
+}
+
 } // namespace

@@ -588,6 +588,14 @@ boost::intrusive_ptr<VideoClip> VideoClip::CreateClip(int64_t start, int64_t end
 
 boost::intrusive_ptr<MediaReader> VideoClip::GetReader() const { return reader_; }
 
+void VideoClip::SetMediaReader(boost::intrusive_ptr<MediaReader> reader)
+{
+    if (reader == reader_)
+        return;
+    reader_ = std::move(reader);
+    NotifyChanged();
+}
+
 bool VideoClip::IsOffline() const { return !reader_ || Clip::IsOffline(); }
 
 int64_t VideoClip::GetSourceContentDuration() const

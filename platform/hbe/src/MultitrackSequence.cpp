@@ -286,6 +286,18 @@ bool MultitrackSequence::RemoveVideoClip(const boost::intrusive_ptr<VideoClip>& 
     return true;
 }
 
+bool MultitrackSequence::SetVideoClipUpdated(const boost::intrusive_ptr<VideoClip>& clip,
+                                             const boost::intrusive_ptr<VideoClipTrack>& track)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
+    if (!clip || !Owns(track.get()) || !track->FindClip(clip))
+        return false;
+    removeVideoStream_(clip, track);
+    createVideoStream_(clip, track);
+    return true;
+}
+
 bool MultitrackSequence::AddClips(const std::map<boost::intrusive_ptr<Clip>, ClipContainer*>& clips)
 {
     bool all = true;

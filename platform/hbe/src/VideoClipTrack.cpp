@@ -14,7 +14,12 @@ VideoClipTrack::VideoClipTrack(const VideoFormat& format, int timeScale, const z
 }
 
 VideoClipTrack::VideoClipTrack(const VideoClipTrack& other)
-    : Track(other), ClipContainer(), format_(other.format_), timeScale_(other.timeScale_)
+    : Track(other),
+      ClipContainer(),
+      format_(other.format_),
+      timeScale_(other.timeScale_),
+      requested_(other.requested_),
+      requestedFlags_(other.requestedFlags_)
 {
     for (auto it = other.ClipBegin(); it != other.ClipEnd(); ++it)
         AddClip((*it)->Clone(true));

@@ -48,6 +48,24 @@ Player::~Player()
     engine_->EndPass();
 }
 
+void Player::SetVideoPlaybackStream(boost::intrusive_ptr<VideoPlaybackStream> stream)
+{
+    if (stream == video_)
+        return;
+    videoSeen_.store(stream.get(), std::memory_order_release);
+    if (video_ && !IsStopped())
+        retiredVideo_.push_back(video_);
+    video_ = std::move(stream);
+}
+
+bool Player::RemovePlaybackStream(const boost::intrusive_ptr<VideoPlaybackStream>& stream)
+{
+    if (!stream || stream != video_)
+        return false;
+    SetVideoPlaybackStream(nullptr);
+    return true;
+}
+
 zvaudiodevice::AudioOutputCallback* Player::GetOutputCallback() { return engine_.get(); }
 
 uint64_t Player::GetUnderrunCount() const { return engine_->GetUnderrunCount(); }
@@ -145,6 +163,7 @@ void Player::ChangeState(State state, bool recording)
     if (state_ == kState_Stopped) {
         engine_->EndPass();
         scrubbing_ = false;
+        retiredVideo_.clear();
     }
     if (wasRecording && !recording_) {
         recordingPrepared_ = false;

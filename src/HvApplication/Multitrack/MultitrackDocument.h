@@ -18,7 +18,10 @@
 //   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences, the
 //                                      mixer's notifications, resetting ports
 //   MultitrackDocumentMetronome.cpp    the metronome's switch, pattern and sound
-//   MultitrackDocumentLinking.cpp      the clips' source documents, video playback streams
+//   MultitrackDocumentLinking.cpp      the clips' source documents, the video reference track and
+//                                      its playback streams
+//   MultitrackDocumentRelink.cpp       relinking clips, decompressed sources, sources at another
+//                                      rate
 //   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
 //   MultitrackDocumentLinks.cpp        the links from clips to their source documents
 //   MultitrackDocumentConform.cpp      conformed copies and the merge check
@@ -295,6 +298,28 @@ public:
     /// The clip is registered again, against the conformed copy.
     void AssociateConformingDocumentToClip(const boost::intrusive_ptr<WaveDocument>& conformed, const ClipPtr& clip);
     MergeClipReturnCode CanMergeClips() const;
+
+    // --- linking and relinking media, offline clips
+    using SpecifierList = std::vector<boost::intrusive_ptr<AssetSpecifier>>;
+    /// Links the clip, and every offline clip remembering the same file, to the document (the
+    /// later ones to the conformed copy the first link made, if any); true when all were linked.
+    /// Clips linked before a failure stay linked.
+    bool LinkMedia(const ClipPtr& clip, const boost::intrusive_ptr<Document>& document,
+                   bool suppressAudioDataNotification);
+    /// Offline clips whose source has another rate play from conformed copies; sources busy with
+    /// anything but building peak files are left.
+    void TryToFixOfflineClipsFromSampleRateMismatch();
+    /// The files of the files panel no clip used when the session was saved.
+    void SetUnreferencedFiles(const SpecifierList& files);
+    uint32_t GetUnreferencedFilesCount() const;
+    /// Those of them that could not be found when the session was opened.
+    void SetMissingUnreferencedFiles(const SpecifierList& files);
+    /// Replaces `files` by a copy of the missing ones.
+    void GetMissingUnreferencedFiles(SpecifierList& files) const;
+
+    // --- the video reference track
+    /// A new, empty video reference track takes the place of the present one, as one undo entry.
+    void InsertVideoReferenceTrack();
 
     // --- referenced documents
     /// Forgets the document; its clips go offline, remembering its file.
@@ -1102,7 +1127,16 @@ private:
     void DisconnectFromDocument(const DocumentPtr& document);
     /// Waits for the document's decompression when it is being decompressed.
     void ConnectToDecompressingDoc(const WaveDocumentPtr& document, int64_t time);
-    void OnAssetDecompressFinished(const WaveDocumentPtr& document);
+    /// The asset's document has its audio: clips waiting with the estimated length take the real
+    /// one, and play it (through a conformed copy at another rate).
+    void OnAssetDecompressFinished(boost::intrusive_ptr<WaveAsset> asset, bool succeeded, int64_t estimatedDuration,
+                                   int64_t duration);
+    /// The document the clip plays after the link (a conformed copy, or the document), or null,
+    /// the clip left as it was.
+    DocumentPtr LinkMediaPrivate(const ClipPtr& clip, const DocumentPtr& document, bool alreadyConformed,
+                                 bool suppressAudioDataNotification);
+    /// Undoably, through the track removal.
+    void RemoveVideoReferenceTrack(const boost::intrusive_ptr<hbe::VideoClipTrack>& track);
     /// A new offline clip takes the file of an earlier one with the same offline content.
     void InheritOfflineSpecifier(const ClipPtr& clip);
     /// Adds the clip again as a new video reference of the asset; null when none can be made.

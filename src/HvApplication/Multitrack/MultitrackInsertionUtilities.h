@@ -97,6 +97,12 @@ bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::Au
 /// is at another rate than the session; 4 when its channel count differs from the clip's.
 InsertionFlags CheckRelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
                                    const boost::intrusive_ptr<Document>& document);
+/// Links the clip (and the offline clips remembering its file) to a usable document as the check
+/// above sees it, rate and channel count aside: the document, or null when it is unusable or the
+/// session refuses the link (the clip then stays as it was). An audio clip and a video document:
+/// the video's linked audio is checked, the video document is linked.
+boost::intrusive_ptr<Document> RelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
+                                              const boost::intrusive_ptr<Document>& document);
 
 } // namespace utility
 } // namespace app

@@ -10,12 +10,18 @@
 
 namespace hbe {
 class AudioFormat;
+class VideoClip;
+}
+
+namespace zvcore::utility {
+class Guid;
 }
 
 namespace app {
 
 class AssetSpecifier;
 class Document;
+class VideoDocument;
 class WaveDocument;
 
 namespace SessionServices {
@@ -32,6 +38,22 @@ using NewWaveDocumentFromWaveDocumentFunction = boost::function<boost::intrusive
 /// (document): writes the document's metadata (XMP and broadcast-wave chunk) into its own file,
 /// as a job of its asset; false when no write was started.
 using ExportMetadataOnlyFunction = boost::function<bool(boost::intrusive_ptr<WaveDocument>)>;
+
+// The document lookups of the document utilities.
+/// (clip): the open video document whose picture the clip shows; null for none.
+using DocumentForVideoClipFunction = boost::function<boost::intrusive_ptr<Document>(boost::intrusive_ptr<hbe::VideoClip>)>;
+/// (video, open when missing): the waveform document of the video file's audio; null for none.
+using LinkedAudioForVideoFunction =
+    boost::function<boost::intrusive_ptr<WaveDocument>(boost::intrusive_ptr<VideoDocument>, bool)>;
+/// (identifier): the open waveform document whose audio has the identifier; null for none.
+using WaveDocumentForSequenceIDFunction = boost::function<boost::intrusive_ptr<WaveDocument>(const zvcore::utility::Guid&)>;
+
+void SetDocumentForVideoClip(DocumentForVideoClipFunction function);
+void SetLinkedAudioForVideo(LinkedAudioForVideoFunction function);
+void SetWaveDocumentForSequenceID(WaveDocumentForSequenceIDFunction function);
+boost::intrusive_ptr<Document> GetDocumentForVideoClip(boost::intrusive_ptr<hbe::VideoClip> clip);
+boost::intrusive_ptr<WaveDocument> GetLinkedAudioForVideoDoc(boost::intrusive_ptr<VideoDocument> video, bool openIfMissing);
+boost::intrusive_ptr<WaveDocument> GetWaveDocumentForAudioSourceSequenceID(const zvcore::utility::Guid& id);
 
 void SetOpenWaveDocument(OpenWaveDocumentFunction function);
 void SetNewWaveDocumentFromWaveDocument(NewWaveDocumentFromWaveDocumentFunction function);

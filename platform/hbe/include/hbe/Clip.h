@@ -394,7 +394,11 @@ public:
                                                       boost::intrusive_ptr<MediaReader> reader);
 
     boost::intrusive_ptr<MediaReader> GetReader() const;
+    /// The clip shows another file's picture (null puts it offline); its times stay. Fires the
+    /// changed signal.
+    void SetMediaReader(boost::intrusive_ptr<MediaReader> reader);
     const VideoFormat& GetVideoFormat() const { return format_; }
+    void SetVideoFormat(const VideoFormat& format) { format_ = format; }
     int64_t GetTimeScale() const { return timeScale_; }
 
     bool IsOffline() const override;

@@ -119,6 +119,9 @@ public:
     bool RemoveAudioClip(const boost::intrusive_ptr<Clip>& clip, const boost::intrusive_ptr<AudioClipTrack>& track);
     bool AddVideoClip(const boost::intrusive_ptr<VideoClip>& clip, const boost::intrusive_ptr<VideoClipTrack>& track);
     bool RemoveVideoClip(const boost::intrusive_ptr<VideoClip>& clip, const boost::intrusive_ptr<VideoClipTrack>& track);
+    /// The clip on the track shows other media now: its playback stream is dropped and made anew.
+    /// False when the clip is not on that track of this sequence.
+    bool SetVideoClipUpdated(const boost::intrusive_ptr<VideoClip>& clip, const boost::intrusive_ptr<VideoClipTrack>& track);
     /// Each clip on its container (a track of this sequence), by kind as above. False when one
     /// could not be placed; the others are.
     bool AddClips(const std::map<boost::intrusive_ptr<Clip>, ClipContainer*>& clips);

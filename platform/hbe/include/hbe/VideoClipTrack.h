@@ -21,6 +21,16 @@ public:
 
     const VideoFormat& GetVideoFormat() const { return format_; }
     int GetTimeScale() const { return timeScale_; }
+    /// Units per second of clip positions on the track (its time scale).
+    int GetPositionTimeScale() const { return timeScale_; }
+    /// The picture format the track is asked to show (that of the video it holds); `flags` are
+    /// kept beside it. The track's own format stays.
+    void SetRequestedVideoFormat(const VideoFormat& format, int flags)
+    {
+        requested_ = format;
+        requestedFlags_ = flags;
+    }
+    const VideoFormat& GetRequestedVideoFormat() const { return requested_; }
 
     Track* GetContainerTrack() override { return this; }
 
@@ -31,6 +41,8 @@ private:
 
     VideoFormat format_;
     int timeScale_;
+    VideoFormat requested_;
+    int requestedFlags_ = 0;
 };
 
 } // namespace hbe

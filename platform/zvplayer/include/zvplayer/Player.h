@@ -8,6 +8,7 @@
 // of it first (OnPassStarting), then the started signal fires. A pass ends when the state becomes
 // stopped from any other state: then the stopped signal fires, and the streams' play lists end.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "zvplayer/AudioPlaybackStream.h"
 #include "zvplayer/PlayListData.h"
 #include "zvplayer/Playable.h"
+#include "zvplayer/VideoPlaybackStream.h"
 
 namespace zvaudiodevice {
 class AudioOutputCallback;
@@ -72,6 +74,18 @@ public:
     /// Every stream the player plays, the master first.
     virtual int32_t GetNumPlaybackStreams() const;
     virtual boost::intrusive_ptr<PlaybackStream> GetPlaybackStream(int32_t index) const;
+
+    // --- the video shown beside the audio
+    /// Null for none. Main thread.
+    boost::intrusive_ptr<VideoPlaybackStream> GetVideoPlaybackStream() const { return video_; }
+    /// Replaces the video stream, also while a pass runs: a pass reads it through an atomic
+    /// pointer, and a replaced stream is kept alive until the player is stopped, so a reader never
+    /// sees it freed and never waits. Main thread.
+    void SetVideoPlaybackStream(boost::intrusive_ptr<VideoPlaybackStream> stream);
+    /// Takes the stream away when it is the video stream; false (nothing changed) otherwise.
+    bool RemovePlaybackStream(const boost::intrusive_ptr<VideoPlaybackStream>& stream);
+    /// The video stream as a pass sees it: any thread, no lock; valid while the player lives.
+    const VideoPlaybackStream* PeekVideoPlaybackStream() const { return videoSeen_.load(std::memory_order_acquire); }
 
     State GetState() const { return state_; }
     /// Where the device is; `recording` says whether the pass records. Stopping clears recording;
@@ -215,6 +229,10 @@ private:
     bool multitrack_ = false;
     bool syncToMasterClock_ = false;
     std::unique_ptr<PlayerEngine> engine_;
+    boost::intrusive_ptr<VideoPlaybackStream> video_;
+    std::atomic<const VideoPlaybackStream*> videoSeen_{nullptr};
+    /// Streams replaced while a pass ran; freed once it has ended.
+    std::vector<boost::intrusive_ptr<VideoPlaybackStream>> retiredVideo_;
     uint64_t pass_ = 0;
     /// Points at the player while it lives; notifications on their way to the main thread hold it.
     std::shared_ptr<Player*> self_;

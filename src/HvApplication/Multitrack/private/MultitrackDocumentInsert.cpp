@@ -95,6 +95,9 @@ void MultitrackDocument::GetInfoForInsertedDoc(const boost::intrusive_ptr<WaveDo
         length = std::min(length, total);
         const boost::intrusive_ptr<hbe::AudioSourceSequence> source = asset->GetAudioSourceSequence(false);
         if (source && !asset->IsDecompressing()) {
+            // A copy at the session's rate; none when the rates agree.
+            if (!conformed)
+                conformed = CreateConformedDocument(document, time);
             const boost::intrusive_ptr<WaveAsset> conformedAsset = conformed ? conformed->GetWaveAsset() : nullptr;
             if (conformedAsset) {
                 asset = conformedAsset;

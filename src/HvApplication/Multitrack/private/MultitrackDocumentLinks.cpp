@@ -81,22 +81,13 @@ void MultitrackDocument::AssignClipsToWaveDocument(const WaveDocumentPtr& docume
 void MultitrackDocument::ConnectToDecompressingDoc(const WaveDocumentPtr& document, int64_t time)
 {
     const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
-    if (!asset || !asset->IsDecompressing())
+    if (!asset || !asset->IsDecompressing() || mDecompressConnections.count(document))
         return;
     mDecompressConnections[document] = asset->GetDecompressFinishedSignal().connect(
-        [this, watched = document.get()](boost::intrusive_ptr<WaveAsset>, bool, int64_t, int64_t) {
-            OnAssetDecompressFinished(WaveDocumentPtr(watched));
+        [this](boost::intrusive_ptr<WaveAsset> finished, bool succeeded, int64_t estimated, int64_t duration) {
+            OnAssetDecompressFinished(std::move(finished), succeeded, estimated, duration);
         });
     mPendingDecompressClips[document] = time;
-}
-
-void MultitrackDocument::OnAssetDecompressFinished(const WaveDocumentPtr& document)
-{
-    // Held: erasing the connection may drop the last other reference.
-    const WaveDocumentPtr held = document;
-    mDecompressConnections.erase(held);
-    mPendingDecompressClips.erase(held);
-    AssignClipsToWaveDocument(held);
 }
 
 void MultitrackDocument::GetAllClipsInDocument(bool includeOffline, std::set<ClipPtr>& clips) const

@@ -196,14 +196,16 @@ void MultitrackDocument::RemoveSelectedTracks()
     const bool notifying = mTrackSelectionManager->AreNotificationsEnabled();
     mTrackSelectionManager->SetNotificationsEnabled(false);
     int remembered = 0;
-    if (auto* clipTrack = dynamic_cast<hbe::AudioClipTrack*>(last.get())) {
+    if (auto* video = dynamic_cast<hbe::VideoClipTrack*>(last.get())) {
+        RemoveVideoReferenceTrack(video);
+    } else if (auto* clipTrack = dynamic_cast<hbe::AudioClipTrack*>(last.get())) {
         remembered = clipTrack->GetIndex();
         RemoveAudioClipTrack(clipTrack);
     } else if (auto* bus = dynamic_cast<hbe::BusTrack*>(last.get()); bus && bus != group->GetMasterTrack().get()) {
         remembered = bus->GetIndex();
         RemoveBusTrack(bus);
     }
-    // The master, the metronome and the video reference track stay.
+    // The master and the metronome stay.
     mTrackSelectionManager->DeselectAll();
     mTrackSelectionManager->SetNotificationsEnabled(notifying);
     TrackPtr next = group->GetTrackAtIndex(remembered);
@@ -220,6 +222,8 @@ void MultitrackDocument::RemoveAllTracks()
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     if (!sequence)
         return;
+    if (const boost::intrusive_ptr<hbe::VideoClipTrack> video = sequence->GetVideoTrackGroup()->GetVideoClipTrack(0))
+        RemoveVideoReferenceTrack(video);
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence->GetAudioTrackGroup();
     // Collected first: each removal changes the indexes.
     std::vector<boost::intrusive_ptr<hbe::AudioClipTrack>> clipTracks;

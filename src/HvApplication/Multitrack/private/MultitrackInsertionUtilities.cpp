@@ -150,6 +150,11 @@ InsertedClips InsertDocuments(const SessionPtr& session, const DocumentList& doc
         return {};
     MultitrackDocument::ClipList clips;
     session->InsertDocuments(kept, clips, time, track, sequential, start, length, useSelection, useTimeReference);
+    // The video's clip is the reference clip, not among the new audio clips.
+    if (videoKept)
+        if (const MultitrackDocument::ClipPtr reference = session->GetReferenceVideoClip())
+            if (std::find(kept.begin(), kept.end(), session->GetDocumentForClip(reference)) != kept.end())
+                clips.push_back(reference);
     return ByDocument(session, clips);
 }
 
@@ -244,8 +249,11 @@ bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::Au
     return MoveAudioClip(session, clip, nullptr, time);
 }
 
-InsertionFlags CheckRelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
-                                   const boost::intrusive_ptr<Document>& document)
+namespace {
+
+/// Check mode (no `linked`) sets the flags; link mode links a usable document and gives it back.
+InsertionFlags RelinkBody(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
+                          const boost::intrusive_ptr<Document>& document, boost::intrusive_ptr<Document>* linked)
 {
     InsertionFlags flags;
     if (!session || !clip || !document) {
@@ -261,16 +269,40 @@ InsertionFlags CheckRelinkDocument(const SessionPtr& session, const boost::intru
             return flags;
         }
     }
+    bool usable = false;
     if (dynamic_cast<const hbe::VideoClip*>(clip.get())) {
-        if (!source->HasVideo())
+        usable = source->HasVideo();
+        if (!usable)
             flags.Add(kRelinkDocument_NoVideo);
     } else if (audioClip) {
-        if (source->HasAudio() && source->GetAudioSampleRate() != session->GetAudioSampleRate())
-            flags.Add(kRelinkDocument_RateMismatch);
-        if (audioClip->GetAudioFormat().GetChannelCount() != AudioFormatOf(*source).GetChannelCount())
-            flags.Add(kRelinkDocument_ChannelMismatch);
+        usable = source->HasAudio();
+        if (!linked) {
+            if (usable && source->GetAudioSampleRate() != session->GetAudioSampleRate())
+                flags.Add(kRelinkDocument_RateMismatch);
+            if (audioClip->GetAudioFormat().GetChannelCount() != AudioFormatOf(*source).GetChannelCount())
+                flags.Add(kRelinkDocument_ChannelMismatch);
+        }
     }
+    // An audio clip relinked to a video goes through the video document itself.
+    if (linked && usable && session->LinkMedia(clip, document, false))
+        *linked = document;
     return flags;
+}
+
+} // namespace
+
+InsertionFlags CheckRelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
+                                   const boost::intrusive_ptr<Document>& document)
+{
+    return RelinkBody(session, clip, document, nullptr);
+}
+
+boost::intrusive_ptr<Document> RelinkDocument(const SessionPtr& session, const boost::intrusive_ptr<hbe::Clip>& clip,
+                                              const boost::intrusive_ptr<Document>& document)
+{
+    boost::intrusive_ptr<Document> linked;
+    RelinkBody(session, clip, document, &linked);
+    return linked;
 }
 
 } // namespace app::utility

@@ -2,6 +2,8 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Document/Document.h"
+#include "Document/VideoDocument.h"
+#include "hbe/Clip.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFormat.h"
 
@@ -13,6 +15,9 @@ struct Registry {
     OpenWaveDocumentFunction openWaveDocument;
     NewWaveDocumentFromWaveDocumentFunction newWaveDocumentFromWaveDocument;
     ExportMetadataOnlyFunction exportMetadataOnly;
+    DocumentForVideoClipFunction documentForVideoClip;
+    LinkedAudioForVideoFunction linkedAudioForVideo;
+    WaveDocumentForSequenceIDFunction waveDocumentForSequenceID;
 };
 
 Registry& GetRegistry()
@@ -22,6 +27,36 @@ Registry& GetRegistry()
 }
 
 } // namespace
+
+void SetDocumentForVideoClip(DocumentForVideoClipFunction function)
+{
+    GetRegistry().documentForVideoClip = std::move(function);
+}
+
+void SetLinkedAudioForVideo(LinkedAudioForVideoFunction function) { GetRegistry().linkedAudioForVideo = std::move(function); }
+
+void SetWaveDocumentForSequenceID(WaveDocumentForSequenceIDFunction function)
+{
+    GetRegistry().waveDocumentForSequenceID = std::move(function);
+}
+
+boost::intrusive_ptr<Document> GetDocumentForVideoClip(boost::intrusive_ptr<hbe::VideoClip> clip)
+{
+    const DocumentForVideoClipFunction& find = GetRegistry().documentForVideoClip;
+    return find && clip ? find(std::move(clip)) : nullptr;
+}
+
+boost::intrusive_ptr<WaveDocument> GetLinkedAudioForVideoDoc(boost::intrusive_ptr<VideoDocument> video, bool openIfMissing)
+{
+    const LinkedAudioForVideoFunction& find = GetRegistry().linkedAudioForVideo;
+    return find && video ? find(std::move(video), openIfMissing) : nullptr;
+}
+
+boost::intrusive_ptr<WaveDocument> GetWaveDocumentForAudioSourceSequenceID(const zvcore::utility::Guid& id)
+{
+    const WaveDocumentForSequenceIDFunction& find = GetRegistry().waveDocumentForSequenceID;
+    return find ? find(id) : nullptr;
+}
 
 void SetOpenWaveDocument(OpenWaveDocumentFunction function) { GetRegistry().openWaveDocument = std::move(function); }
 

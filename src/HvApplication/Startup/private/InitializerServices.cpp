@@ -6,6 +6,9 @@
 #include "Asset/ClipboardManager.h"
 #include "Batch/FavoriteManager.h"
 #include "IO/Audio/AudioDeviceState.h"
+#include "Document/VideoDocument.h"
+#include "DocumentUtils/DocumentListUtils.h"
+#include "hbe/Clip.h"
 #include "DocumentUtils/DocumentUtils.h"
 #include "Export/ExportController.h"
 #include "Multitrack/SessionServices.h"
@@ -129,6 +132,9 @@ void InitializerServices::RegisterSessionServices()
     SessionServices::SetNewWaveDocumentFromWaveDocument(&DocumentUtils::CreateNewWaveDocumentFromWaveDocument);
     SessionServices::SetExportMetadataOnly(
         [](boost::intrusive_ptr<WaveDocument> document) { return ExportMetadataOnly(document); });
+    SessionServices::SetDocumentForVideoClip(&DocumentUtils::GetDocumentForVideoClip);
+    SessionServices::SetLinkedAudioForVideo(&DocumentUtils::GetLinkedAudioForVideoDoc);
+    SessionServices::SetWaveDocumentForSequenceID(&DocumentUtils::GetWaveDocumentForAudioSourceSequenceID);
 }
 
 void InitializerServices::InitializeSessionPlugInInfoCache(bool readCache)
