@@ -5,6 +5,42 @@
 
 namespace dsp {
 
+namespace {
+
+// Wider vectors where the processor has them: a multiply (and an add) per sample either way, so
+// the results are the same. Chosen by a test at the first call rather than by the loader, whose
+// early resolution a sanitizer's run-time cannot take.
+bool HasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+template <bool kShift>
+inline void ScaleLoop(float gain, float offset, const float* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = kShift ? in[i] * gain + offset : in[i] * gain;
+}
+
+template <bool kShift>
+__attribute__((target("avx2"))) void ScaleWide(float gain, float offset, const float* in, float* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = kShift ? in[i] * gain + offset : in[i] * gain;
+}
+
+template <bool kShift>
+void Scale(float gain, float offset, const float* in, float* out, size_t count)
+{
+    if (HasWideVectors())
+        ScaleWide<kShift>(gain, offset, in, out, count);
+    else
+        ScaleLoop<kShift>(gain, offset, in, out, count);
+}
+
+} // namespace
+
 double DecibelsToGain(double decibels) { return std::pow(10.0, decibels / 20.0); }
 
 void ApplyGain(float gain, const float* in, float* out, size_t count)
@@ -14,8 +50,7 @@ void ApplyGain(float gain, const float* in, float* out, size_t count)
             std::copy(in, in + count, out);
         return;
     }
-    for (size_t i = 0; i < count; ++i)
-        out[i] = in[i] * gain;
+    Scale<false>(gain, 0.0f, in, out, count);
 }
 
 void ApplyGainInDecibels(double decibels, const float* in, float* out, size_t count)
@@ -29,8 +64,7 @@ void ApplyGainAndOffset(float gain, float offset, const float* in, float* out, s
         ApplyGain(gain, in, out, count);
         return;
     }
-    for (size_t i = 0; i < count; ++i)
-        out[i] = in[i] * gain + offset;
+    Scale<true>(gain, offset, in, out, count);
 }
 
 } // namespace dsp

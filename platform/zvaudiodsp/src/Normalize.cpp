@@ -4,19 +4,52 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zvaudiodsp/Gain.h"
 
 namespace dsp {
 
 void ChannelLevel::Add(const float* samples, size_t n)
 {
-    // Independent lanes let the compiler keep the reductions in vector registers.
+    // Eight independent lanes (sample i goes to lane i % 8), reduced in lane order at the end, so
+    // the result does not depend on how the loop is vectorised.
     constexpr size_t kLanes = 8;
     double sums[kLanes] = {};
     float mins[kLanes], maxs[kLanes];
     std::fill(mins, mins + kLanes, minimum);
     std::fill(maxs, maxs + kLanes, maximum);
     size_t i = 0;
+#if defined(__SSE2__)
+    // The compiler keeps `x < m ? x : m` scalar (it may not assume the minps rules), yet they are
+    // exactly that expression, NaN and signed zeros included.
+    {
+        __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        __m128 lo = _mm_set1_ps(minimum), lo2 = lo, hi = _mm_set1_ps(maximum), hi2 = hi;
+        for (; i + kLanes <= n; i += kLanes) {
+            const __m128 a = _mm_loadu_ps(samples + i);
+            const __m128 b = _mm_loadu_ps(samples + i + 4);
+            s0 = _mm_add_pd(s0, _mm_cvtps_pd(a));
+            s1 = _mm_add_pd(s1, _mm_cvtps_pd(_mm_movehl_ps(a, a)));
+            s2 = _mm_add_pd(s2, _mm_cvtps_pd(b));
+            s3 = _mm_add_pd(s3, _mm_cvtps_pd(_mm_movehl_ps(b, b)));
+            lo = _mm_min_ps(a, lo);
+            lo2 = _mm_min_ps(b, lo2);
+            hi = _mm_max_ps(a, hi);
+            hi2 = _mm_max_ps(b, hi2);
+        }
+        _mm_storeu_pd(sums, s0);
+        _mm_storeu_pd(sums + 2, s1);
+        _mm_storeu_pd(sums + 4, s2);
+        _mm_storeu_pd(sums + 6, s3);
+        _mm_storeu_ps(mins, lo);
+        _mm_storeu_ps(mins + 4, lo2);
+        _mm_storeu_ps(maxs, hi);
+        _mm_storeu_ps(maxs + 4, hi2);
+    }
+#else
     for (; i + kLanes <= n; i += kLanes)
         for (size_t l = 0; l < kLanes; ++l) {
             const float x = samples[i + l];
@@ -24,6 +57,7 @@ void ChannelLevel::Add(const float* samples, size_t n)
             mins[l] = x < mins[l] ? x : mins[l];
             maxs[l] = x > maxs[l] ? x : maxs[l];
         }
+#endif
     for (; i < n; ++i) {
         const float x = samples[i];
         sums[0] += double(x);
