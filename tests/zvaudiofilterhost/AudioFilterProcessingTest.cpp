@@ -135,17 +135,22 @@ TEST(AnalogDelay, MatchesTheReferenceAndKeepsTheLength)
     ASSERT_TRUE(delay->SetParameter("WetMix", 60.0));
     ASSERT_TRUE(delay->SetParameter("DelayMs", 5.0)); // 240 samples
     ASSERT_TRUE(delay->SetParameter("Feedback", 45.0));
-    const Channels x = Signal(5000);
+    const Channels x = Signal(30000);
     const Channels expected = ReferenceDelay(x, 0.8, 0.6, 5.0, 0.45);
 
     const Channels realTime = RunRealTime(*delay, x, {1000});
-    const Channels offline = RunOffline(*delay, x, 777);
-    ASSERT_EQ(offline.size(), x.size());
-    for (size_t c = 0; c < x.size(); ++c) {
-        ASSERT_EQ(offline[c].size(), x[c].size());
-        for (size_t i = 0; i < x[c].size(); ++i) {
+    for (size_t c = 0; c < x.size(); ++c)
+        for (size_t i = 0; i < x[c].size(); ++i)
             ASSERT_NEAR(realTime[c][i], expected[c][i], 1e-5) << c << " " << i;
-            ASSERT_NEAR(offline[c][i], expected[c][i], 1e-5) << c << " " << i;
+    // Small pieces, and one call for the whole range, which the offline form reads and processes
+    // in slices of its own: the line carries over between them.
+    for (int64_t capacity : {int64_t(777), int64_t(30000)}) {
+        const Channels offline = RunOffline(*delay, x, capacity);
+        ASSERT_EQ(offline.size(), x.size());
+        for (size_t c = 0; c < x.size(); ++c) {
+            ASSERT_EQ(offline[c].size(), x[c].size());
+            for (size_t i = 0; i < x[c].size(); ++i)
+                ASSERT_NEAR(offline[c][i], expected[c][i], 1e-5) << capacity << " " << c << " " << i;
         }
     }
 }

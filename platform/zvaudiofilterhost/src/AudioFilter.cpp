@@ -227,8 +227,9 @@ namespace {
 // processed there, in place.
 class RealTimeOfflineProcess : public OfflineProcess {
 public:
-    RealTimeOfflineProcess(boost::intrusive_ptr<AudioFilter> filter, int64_t length, OfflineSource source)
-        : filter_(std::move(filter)), length_(length), source_(std::move(source))
+    RealTimeOfflineProcess(boost::intrusive_ptr<AudioFilter> filter, const OfflineFormat& format, OfflineSource source)
+        : filter_(std::move(filter)), channelCount_(size_t(format.channelCount)), length_(format.inputLength),
+          source_(std::move(source)), cancelled_(format.cancelled)
     {
     }
 
@@ -241,19 +242,35 @@ public:
         const int64_t n = std::min(capacity, length_ - done_);
         if (n <= 0)
             return 0;
-        // A source that gives less than the range it was made for has lost audio: fail, never pad.
-        if (source_(done_, channels, n) != n || !filter_->ProcessRealTime(channels, n)) {
-            failed_ = true;
-            return -1;
+        // Read and processed a cache-sized slice at a time, so the processing finds the samples
+        // the read has just put there instead of a second trip through memory.
+        slice_.resize(channelCount_);
+        for (int64_t at = 0; at < n; at += kSlice) {
+            // A cancel ends the call between slices (at once: 0); the caller sees its own cancel.
+            if (cancelled_ && cancelled_())
+                return at;
+            const int64_t m = std::min(kSlice, n - at);
+            for (size_t c = 0; c < channelCount_; ++c)
+                slice_[c] = channels[c] + at;
+            // A source that gives less than the range it was made for has lost audio: fail, never pad.
+            if (source_(done_, slice_.data(), m) != m || !filter_->ProcessRealTime(slice_.data(), m)) {
+                failed_ = true;
+                return -1;
+            }
+            done_ += m;
         }
-        done_ += n;
         return n;
     }
 
 private:
+    static constexpr int64_t kSlice = 8192; // samples per channel: 32 KiB each
+
     boost::intrusive_ptr<AudioFilter> filter_;
+    size_t channelCount_;
+    std::vector<float*> slice_;
     int64_t length_;
     OfflineSource source_;
+    std::function<bool()> cancelled_;
     int64_t done_ = 0;
     bool failed_ = false;
 };
@@ -268,7 +285,7 @@ std::unique_ptr<OfflineProcess> AudioFilter::CreateOfflineProcess(const OfflineF
     boost::intrusive_ptr<AudioFilter> own = Clone();
     if (!own || !own->PrepareRealTime(format.sampleRate, format.channelCount))
         return nullptr;
-    return std::make_unique<RealTimeOfflineProcess>(std::move(own), format.inputLength, std::move(source));
+    return std::make_unique<RealTimeOfflineProcess>(std::move(own), format, std::move(source));
 }
 
 namespace utility {

@@ -45,7 +45,8 @@ struct OfflineFormat {
     /// Samples per channel of the input range (0 for a generator inserting at a point).
     int64_t inputLength = 0;
     /// Asked during long work a process does before its first output (a pass over the whole
-    /// input); when it answers true, Render gives 0 at once and the caller sees its own cancel.
+    /// input), and between the slices a render reads; when it answers true, Render gives what it
+    /// has made in that call (0 at once) and the caller sees its own cancel.
     std::function<bool()> cancelled;
 };
 
