@@ -174,7 +174,9 @@ TEST(Stretch, LengthsFollowTheRatioWhateverThePieces)
         int64_t input, output;
     };
     for (const Row& row : {Row{200, 1001, 2002}, Row{50, 1001, 501}, Row{150, 1000, 1500}, Row{100, 777, 777},
-                           Row{33.333f, 3000, 1000}, Row{200, 0, 0}}) {
+                           Row{33.333f, 3000, 1000}, Row{200, 0, 0},
+                           // longer than a read of the source: output from several reads in one call
+                           Row{200, 40000, 80000}, Row{50, 40001, 20001}}) {
         auto stretch = Make(kStretchComponentID);
         ASSERT_TRUE(stretch->SetParameter(0, row.percent));
         const Channels x = {WhiteNoise(size_t(row.input), 0.1, 3u)};

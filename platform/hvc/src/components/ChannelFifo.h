@@ -32,6 +32,15 @@ public:
         return held;
     }
 
+    /// True when no channel holds a sample.
+    bool Empty() const
+    {
+        for (size_t c = 0; c < data_.size(); ++c)
+            if (data_[c].size() != head_[c])
+                return false;
+        return true;
+    }
+
     /// Copies `count` (at most Held()) samples of each channel to out[c] and drops them.
     void Take(float* const* out, size_t count)
     {

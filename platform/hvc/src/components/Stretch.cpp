@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -57,7 +58,8 @@ class StretchProcess : public OfflineProcess {
 public:
     StretchProcess(const dsp::ResamplerSettings& settings, const OfflineFormat& format, OfflineSource source)
         : length_(format.inputLength), source_(std::move(source)), fifo_(size_t(format.channelCount)),
-          input_(size_t(format.channelCount), std::vector<float>(kReadChunk)), pointers_(input_.size())
+          input_(size_t(format.channelCount), std::vector<float>(kStretchChunk)), pointers_(input_.size()),
+          made_(input_.size()), out_(input_.size())
     {
         output_ = dsp::GetResampledLength(length_, settings.inputRate, settings.outputRate);
         for (size_t c = 0; c < input_.size(); ++c) {
@@ -73,17 +75,19 @@ public:
         if (failed_ || !channels || capacity < 0)
             return -1;
         const size_t wanted = size_t(std::min(capacity, output_ - emitted_));
+        // What waits from before first, then the resamplers' output straight into the caller's
+        // channels; only what does not fit waits for the next call.
+        size_t done = std::min(wanted, fifo_.Held());
+        fifo_.Take(channels, done);
         try {
-            while (fifo_.Held() < wanted && !finished_)
-                if (!Feed())
+            while (done < wanted && !finished_)
+                if (!Feed(channels, done, wanted))
                     return Fail();
         } catch (const std::exception&) {
             return Fail();
         }
-        const size_t n = std::min(wanted, fifo_.Held());
-        fifo_.Take(channels, n);
-        emitted_ += int64_t(n);
-        return int64_t(n);
+        emitted_ += int64_t(done);
+        return int64_t(done);
     }
 
 private:
@@ -93,27 +97,44 @@ private:
         return -1;
     }
 
-    // Resamples the next chunk of input, or ends the stream once all is read.
-    bool Feed()
+    // Resamples the next chunk of input, or ends the stream once all is read; the output goes to
+    // channels[c] from `done` up to `wanted`, the rest to the fifo.
+    bool Feed(float* const* channels, size_t& done, size_t wanted)
     {
         if (read_ == length_) {
-            for (size_t c = 0; c < resamplers_.size(); ++c) {
-                const auto tail = resamplers_[c].Finish();
-                fifo_.Append(c, tail.data(), tail.size());
-            }
+            for (size_t c = 0; c < resamplers_.size(); ++c)
+                made_[c] = resamplers_[c].Finish();
             finished_ = true;
-            return true;
+        } else {
+            const int64_t n = std::min<int64_t>(int64_t(kStretchChunk), length_ - read_);
+            if (source_(read_, pointers_.data(), n) != n)
+                return false;
+            read_ += n;
+            for (size_t c = 0; c < resamplers_.size(); ++c)
+                made_[c] = resamplers_[c].Process({input_[c].data(), size_t(n)});
         }
-        const int64_t n = std::min<int64_t>(int64_t(kReadChunk), length_ - read_);
-        if (source_(read_, pointers_.data(), n) != n)
-            return false;
-        read_ += n;
-        for (size_t c = 0; c < resamplers_.size(); ++c) {
-            const auto made = resamplers_[c].Process({input_[c].data(), size_t(n)});
-            fifo_.Append(c, made.data(), made.size());
+        // The channels' resamplers are fed alike, so they make alike; should they not, the fifo
+        // lines them up.
+        size_t direct = 0;
+        if (fifo_.Empty() && std::all_of(made_.begin(), made_.end(),
+                                         [&](std::span<const float> m) { return m.size() == made_[0].size(); }))
+            direct = std::min(wanted - done, made_.empty() ? 0 : made_[0].size());
+        for (size_t c = 0; c < made_.size(); ++c) {
+            std::copy(made_[c].begin(), made_[c].begin() + std::ptrdiff_t(direct), channels[c] + done);
+            fifo_.Append(c, made_[c].data() + direct, made_[c].size() - direct);
+        }
+        done += direct;
+        if (const size_t n = std::min(wanted - done, fifo_.Held()); n > 0) {
+            for (size_t c = 0; c < out_.size(); ++c)
+                out_[c] = channels[c] + done;
+            fifo_.Take(out_.data(), n);
+            done += n;
         }
         return true;
     }
+
+    // Input per source read: the resamplers' output of it stays in the cache until it is copied.
+    static constexpr size_t kStretchChunk = 16384;
 
     int64_t length_;
     int64_t output_ = 0;
@@ -122,6 +143,8 @@ private:
     ChannelFifo fifo_;
     std::vector<std::vector<float>> input_;
     std::vector<float*> pointers_;
+    std::vector<std::span<const float>> made_;
+    std::vector<float*> out_;
     int64_t read_ = 0;
     int64_t emitted_ = 0;
     bool finished_ = false;
