@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -218,6 +219,56 @@ TEST(Stft, FailuresCancelAndProgress)
     received = 0;
     EXPECT_TRUE(dsp::spectral::RenderStft(bad, {}, reader, sink));
     EXPECT_EQ(received, 0);
+}
+
+// Long enough for the workers to reuse the pieces' room several times over.
+TEST(Stft, WorkersHandOnInOrderAndEveryFailureEndsTheRender)
+{
+    zvcore::threads::ThreadPool pool(4, "stft-test");
+    dsp::ScanControl workers;
+    workers.parallelFor = dsp::MakeParallelFor(pool);
+    const int64_t n = 25 * kRate + 333;
+    const Channels in = {dsptest::Noise(n, 0.3, 3), dsptest::Sine(n, 440.0, kRate, 0.5)};
+    const Channels serial = Render(in, kRate, 0, n, TransformOnly());
+    std::vector<double> progress;
+    dsp::ScanControl reported = workers;
+    reported.progress = [&](double p) { progress.push_back(p); };
+    EXPECT_EQ(Render(in, kRate, 0, n, TransformOnly(), reported), serial);
+    EXPECT_LT(ErrorDb(serial[1], in[1], 0, n), -120.0);
+    ASSERT_GT(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // Each failure somewhere in the middle: false (or the edit's exception), never a hang.
+    dsp::spectral::StftSettings settings;
+    settings.channelCount = 2;
+    settings.length = n;
+    settings.sourceLength = n;
+    auto reader = [&](int c, int64_t position, int64_t count, float* to) {
+        std::copy_n(in[size_t(c)].data() + position, count, to);
+        return true;
+    };
+    auto sink = [](int, int64_t, int64_t, const float*) { return true; };
+    const int64_t middle = n / 2;
+    EXPECT_FALSE(dsp::spectral::RenderStft(
+        settings, TransformOnly(),
+        [&](int c, int64_t position, int64_t count, float* to) { return position < middle && reader(c, position, count, to); },
+        sink, workers));
+    EXPECT_FALSE(dsp::spectral::RenderStft(
+        settings, TransformOnly(), reader, [&](int, int64_t position, int64_t, const float*) { return position < middle; },
+        workers));
+    EXPECT_THROW(dsp::spectral::RenderStft(
+                     settings,
+                     [&](dsp::spectral::Frame& frame) {
+                         if (frame.Centre() > middle)
+                             throw std::runtime_error("x");
+                     },
+                     reader, sink, workers),
+                 std::runtime_error);
+    std::atomic<int> polls{0};
+    dsp::ScanControl cancelled = workers;
+    cancelled.isCancelled = [&] { return ++polls > 40; };
+    EXPECT_FALSE(dsp::spectral::RenderStft(settings, TransformOnly(), reader, sink, cancelled));
 }
 
 TEST_F(TwoTones, SilenceOfABandRemovesItAndKeepsTheRest)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -193,39 +194,47 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
 
     const Windows windows(size);
     WorkspacePool workspaces(size);
-    // While one round is computed the one before it is handed on, so there are two.
-    struct Round {
-        std::vector<Piece> pieces;
-        size_t used = 0;
-        int64_t endFrame = 0;
-    } rounds[2];
-    for (Round& round : rounds)
-        round.pieces.resize(size_t(piecesPerChannel) * channels);
+    // Pieces are numbered in the order they are handed on: round by round (framesPerRound frames
+    // of every channel), channel by channel, front to back. Workers take them in that order and
+    // never wait for a round to end; the pieces of two rounds are in flight at most, a piece
+    // reusing the slot of the one two rounds before it once that one has been handed on.
+    const size_t perRound = size_t(piecesPerChannel) * channels;
+    const int64_t roundCount = (frameCount + framesPerRound - 1) / framesPerRound;
+    const int64_t taskCount = roundCount * int64_t(perRound);
+    const int64_t slotCount = 2 * int64_t(perRound);
+    std::vector<Piece> slots(static_cast<size_t>(slotCount));
     std::vector<std::vector<float>> carry(channels, std::vector<float>(size_t(overlap), 0.0f));
-    std::atomic<bool> stop{false};
 
-    auto prepare = [&](Round& round, int64_t roundFirst) {
-        round.used = 0;
-        round.endFrame = std::min(roundFirst + framesPerRound, frameCount);
-        for (size_t c = 0; c < channels; ++c)
-            for (int64_t p = 0; p < piecesPerChannel; ++p) {
-                const int64_t first = roundFirst + p * framesPerPiece;
-                if (first >= frameCount)
-                    break;
-                Piece& piece = round.pieces[round.used++];
-                piece.channel = int(c);
-                piece.firstFrame = first;
-                piece.frames = std::min(framesPerPiece, frameCount - first);
-                piece.input.resize(size_t((piece.frames - 1) * hop + size));
-                piece.output.resize(size_t(piece.frames * hop + overlap));
-                piece.failed = false;
-            }
+    std::mutex mutex;
+    std::condition_variable handedOn;
+    std::vector<int64_t> ready(size_t(slotCount), -1); // the piece computed in each slot
+    int64_t emitNext = 0;                              // pieces before it are handed on
+    bool emitting = false;
+    bool failed = false;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> next{0};
+
+    // Sets a slot up for piece t; false for a piece past the last frame (nothing to do).
+    auto prepare = [&](Piece& piece, int64_t t) {
+        const int64_t round = t / int64_t(perRound);
+        const int64_t i = t % int64_t(perRound);
+        const int64_t first = round * framesPerRound + (i % piecesPerChannel) * framesPerPiece;
+        piece.channel = int(i / piecesPerChannel);
+        piece.firstFrame = first;
+        piece.failed = false;
+        if (first >= frameCount) {
+            piece.frames = 0;
+            return false;
+        }
+        piece.frames = std::min(framesPerPiece, frameCount - first);
+        piece.input.resize(size_t((piece.frames - 1) * hop + size));
+        piece.output.resize(size_t(piece.frames * hop + overlap));
+        return true;
     };
 
     auto compute = [&](Piece& piece) {
         if (stop.load(std::memory_order_relaxed) || (control.isCancelled && control.isCancelled())) {
             piece.failed = true;
-            stop = true;
             return;
         }
         // The piece's input, silence outside the source.
@@ -240,7 +249,6 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
             std::fill(in, in + (readFrom - from), 0.0f);
             if (!reader(piece.channel, readFrom, readTo - readFrom, in + (readFrom - from))) {
                 piece.failed = true;
-                stop = true;
                 return;
             }
             std::fill(in + (readTo - from), in + (to - from), 0.0f);
@@ -251,67 +259,114 @@ bool RenderStft(const StftSettings& settings, const FrameEdit& edit, const Sourc
             runner.Run(piece, gridStart, hop, settings.sampleRate, edit, workspace->scratch.data());
         } catch (...) {
             workspaces.Give(std::move(workspace));
-            stop = true;
             throw;
         }
         workspaces.Give(std::move(workspace));
     };
 
-    // Sums the overlapping ends of a computed round and hands its finished samples on, channel
-    // by channel in order.
-    auto emit = [&](Round& round) {
-        for (size_t i = 0; i < round.used; ++i) {
-            Piece& piece = round.pieces[i];
-            std::vector<float>& tail = carry[size_t(piece.channel)];
-            float* out = piece.output.data();
-            for (int k = 0; k < overlap; ++k)
-                out[k] += tail[size_t(k)];
-            const int64_t from = gridStart + piece.firstFrame * hop;
-            const bool last = piece.firstFrame + piece.frames == frameCount;
-            const int64_t finished = last ? int64_t(piece.output.size()) : piece.frames * hop;
-            const int64_t emitFrom = std::max(from, start);
-            const int64_t emitTo = std::min(from + finished, end);
-            if (emitTo > emitFrom && !sink(piece.channel, emitFrom, emitTo - emitFrom, out + (emitFrom - from)))
-                return false;
-            if (!last)
-                std::copy(out + piece.frames * hop, out + piece.frames * hop + overlap, tail.begin());
-        }
+    // Sums the overlapping start of a computed piece with what the piece before it in its
+    // channel left, and hands its finished samples on.
+    auto emit = [&](Piece& piece) {
+        if (piece.frames == 0)
+            return true;
+        std::vector<float>& tail = carry[size_t(piece.channel)];
+        float* out = piece.output.data();
+        for (int k = 0; k < overlap; ++k)
+            out[k] += tail[size_t(k)];
+        const int64_t from = gridStart + piece.firstFrame * hop;
+        const bool last = piece.firstFrame + piece.frames == frameCount;
+        const int64_t finished = last ? int64_t(piece.output.size()) : piece.frames * hop;
+        const int64_t emitFrom = std::max(from, start);
+        const int64_t emitTo = std::min(from + finished, end);
+        if (emitTo > emitFrom && !sink(piece.channel, emitFrom, emitTo - emitFrom, out + (emitFrom - from)))
+            return false;
+        if (!last)
+            std::copy(out + piece.frames * hop, out + piece.frames * hop + overlap, tail.begin());
         return true;
     };
 
-    Round* pending = nullptr; // computed, not yet handed on
-    for (int64_t roundFirst = 0, r = 0;; roundFirst += framesPerRound, ++r) {
-        if (control.isCancelled && control.isCancelled())
-            return false;
-        Round* current = roundFirst < frameCount ? &rounds[r % 2] : nullptr;
-        if (!current && !pending)
-            break;
-        if (current)
-            prepare(*current, roundFirst);
-        // Task 0 hands the previous round on while the others compute this one.
-        const size_t offset = pending ? 1 : 0;
-        bool sinkFailed = false;
-        RunPieces(control.parallelFor, (current ? current->used : 0) + offset, [&](size_t i) {
-            if (i < offset) {
-                if (!emit(*pending)) {
-                    sinkFailed = true;
-                    stop = true;
+    auto fail = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+            stop = true;
+        }
+        handedOn.notify_all();
+    };
+
+    // Whoever finishes a piece hands on, in order, every computed piece no one hands on yet: a
+    // run of them at a time, so the lock is taken and the waiting workers woken once per run.
+    auto handOn = [&] {
+        for (;;) {
+            int64_t from = 0, to = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                from = to = emitNext;
+                while (!stop && to < taskCount && ready[size_t(to % slotCount)] == to)
+                    ++to;
+                if (to == from) {
+                    emitting = false;
+                    return;
                 }
-                return;
             }
-            compute(current->pieces[i - offset]);
-        });
-        if (sinkFailed)
-            return false;
-        if (current)
-            for (size_t i = 0; i < current->used; ++i)
-                if (current->pieces[i].failed)
-                    return false;
-        if (pending && control.progress)
-            control.progress(double(pending->endFrame) / double(frameCount));
-        pending = current;
-    }
-    return true;
+            for (int64_t e = from; e < to; ++e) {
+                if (!emit(slots[size_t(e % slotCount)])) {
+                    fail();
+                    return;
+                }
+                if (control.progress && (e + 1) % int64_t(perRound) == 0)
+                    control.progress(double(std::min(frameCount, (e + 1) / int64_t(perRound) * framesPerRound)) /
+                                     double(frameCount));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                emitNext = to;
+            }
+            handedOn.notify_all();
+        }
+    };
+
+    auto work = [&](size_t) {
+        try {
+            for (;;) {
+                const int64_t t = next.fetch_add(1);
+                if (t >= taskCount || stop)
+                    return;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    handedOn.wait(lock, [&] { return stop || emitNext > t - slotCount; });
+                    if (stop)
+                        return;
+                }
+                Piece& piece = slots[size_t(t % slotCount)];
+                if (prepare(piece, t))
+                    compute(piece);
+                if (piece.failed) {
+                    fail();
+                    return;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ready[size_t(t % slotCount)] = t;
+                    if (emitting)
+                        continue;
+                    emitting = true;
+                }
+                handOn();
+            }
+        } catch (...) {
+            fail();
+            throw;
+        }
+    };
+
+    if (control.isCancelled && control.isCancelled())
+        return false;
+    // As many workers as could have pieces in flight; those the pool cannot run at once start
+    // later and find the work taken.
+    RunPieces(control.parallelFor, size_t(std::min(taskCount, slotCount)), work);
+    std::lock_guard<std::mutex> lock(mutex);
+    return !failed && emitNext == taskCount;
 }
 
 } // namespace dsp::spectral
