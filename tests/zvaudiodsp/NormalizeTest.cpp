@@ -67,6 +67,34 @@ TEST(Gain, DecibelsWithZeroAsUnity)
         ASSERT_FLOAT_EQ(out[i], in[i] * 0.5f);
 }
 
+TEST(ChannelLevel, FindsTheExtremesInEveryLaneAndTheTailAndPassesOverNaN)
+{
+    // Whole numbers, so every order of summing gives the same sum.
+    for (size_t n : {1u, 7u, 8u, 9u, 33u})
+        for (size_t high = 0; high < n; ++high) {
+            std::vector<float> x(n);
+            for (size_t i = 0; i < n; ++i)
+                x[i] = float(int(i % 5) - 2);
+            const size_t low = (high + 3) % n;
+            x[high] = 7.0f;
+            if (low != high)
+                x[low] = -9.0f;
+            ChannelLevel level;
+            level.Add(x.data(), n);
+            EXPECT_EQ(level.maximum, 7.0f) << n << " " << high;
+            EXPECT_EQ(level.minimum, low != high ? -9.0f : *std::min_element(x.begin(), x.end())) << n << " " << high;
+            EXPECT_EQ(level.sum, std::accumulate(x.begin(), x.end(), 0.0)) << n << " " << high;
+            EXPECT_EQ(level.count, int64_t(n));
+        }
+    std::vector<float> x(19, 0.25f);
+    x[3] = x[12] = std::numeric_limits<float>::quiet_NaN();
+    x[17] = -0.5f;
+    ChannelLevel level;
+    level.Add(x.data(), x.size());
+    EXPECT_EQ(level.maximum, 0.25f);
+    EXPECT_EQ(level.minimum, -0.5f);
+}
+
 TEST(Normalize, MeetsTheTargetPeakAndOffset)
 {
     // Channel 0: peak 0.25 around a mean of 0.1; channel 1: peak 0.5, no DC. Whole periods, so
