@@ -202,13 +202,18 @@ std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStre
                 continue;
             // The file's frame 0 is the clip's start: a recording that began inside the clip
             // leaves silence before it.
-            const int64_t gap = first - take->start - take->written;
             const int64_t frames = last - first;
-            if (silence->size() < size_t(std::max(frames, gap)))
-                silence->assign(size_t(std::max(frames, gap)), 0.0f);
+            // The silence is written in pieces: a gap can be long, the buffer stays small.
+            constexpr int64_t kSilencePiece = 65536;
+            if (silence->size() < size_t(std::max(frames, kSilencePiece)))
+                silence->assign(size_t(std::max(frames, kSilencePiece)), 0.0f);
             std::vector<const float*> channels(take->inputs.size(), silence->data());
-            if (gap > 0 && take->file->WriteChannels(channels.data(), gap))
-                take->written += gap;
+            for (int64_t gap = first - take->start - take->written; gap > 0; gap -= kSilencePiece) {
+                const int64_t piece = std::min(gap, kSilencePiece);
+                if (!take->file->WriteChannels(channels.data(), piece))
+                    break;
+                take->written += piece;
+            }
             for (size_t ch = 0; ch < take->inputs.size(); ++ch)
                 if (take->inputs[ch] >= 0)
                     channels[ch] = planes[take->inputs[ch]] + (first - from);
