@@ -162,7 +162,8 @@ TEST_F(MultitrackRecording, APunchInOfARunningPassRecordsFromThere)
     clip->ArmForRecord(true);
     ASSERT_TRUE(player_->Record());
     const int64_t from = player_->GetRecordingStartPosition();
-    ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() > from + 5000; }));
+    // A punch-out drops what the pass's worker has not handed on yet: wait until it has.
+    ASSERT_TRUE(PumpUntil([&] { return clip->GetRecordedVirtualAudioFile()->GetSampleCount() >= from + 4000; }));
     player_->StopRecord();
     const int64_t frames = clip->GetRecordedVirtualAudioFile()->GetSampleCount();
     EXPECT_GE(frames, from + 4000) << "silence before the punch-in, the input after it";
