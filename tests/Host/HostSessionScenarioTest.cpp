@@ -1,12 +1,15 @@
 // A whole session edit driven through hvhost, as a person types it: a new session, two files
-// inserted, one dragged over the other into a crossfade, a split and a ripple, then undo all the way
-// back and redo. Every step is followed by the clip listing; the offline mix of the session is set
-// beside a mix computed here from the two files, their places and their fades.
+// inserted, one dragged over the other into a crossfade, a split and a ripple, then undo all the
+// way back to the empty session and redo. Every step is followed by the clip
+// listing, the session's records are compared before and after, and the offline mix of the session
+// is set beside a mix computed here from the two files, their places and their fades.
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,138 @@ Listing Unselected(Listing listing)
     return listing;
 }
 
+/// A snapshot's records as a tree: each line a field ("name value") or the heading of the deeper
+/// lines after it.
+struct Record {
+    std::string heading;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<Record> children;
+
+    std::string Field(const std::string& name) const
+    {
+        for (const auto& [key, value] : fields)
+            if (key == name)
+                return value;
+        return "(none)";
+    }
+    const Record* Child(const std::string& heading) const
+    {
+        for (const Record& child : children)
+            if (child.heading == heading)
+                return &child;
+        return nullptr;
+    }
+};
+
+Record ParseRecords(const Listing& listing)
+{
+    // The host indents every line by two more spaces.
+    std::vector<std::pair<size_t, std::string>> lines;
+    for (const std::string& line : listing) {
+        const size_t text = line.find_first_not_of(' ');
+        if (text != std::string::npos && text >= 2)
+            lines.emplace_back((text - 2) / 2, line.substr(text));
+    }
+    Record root;
+    std::vector<Record*> open = {&root};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [depth, text] = lines[i];
+        open.resize(std::min(open.size(), depth + 1));
+        Record& parent = *open.back();
+        if (i + 1 < lines.size() && lines[i + 1].first > depth) {
+            parent.children.push_back({text, {}, {}});
+            open.push_back(&parent.children.back());
+        } else {
+            const size_t space = text.find(' ');
+            parent.fields.emplace_back(text.substr(0, space), space == std::string::npos ? "" : text.substr(space + 1));
+        }
+    }
+    return root;
+}
+
+/// The clip tracks' records in row order, each with its clips.
+std::vector<const Record*> ClipTrackRecords(const Record& root)
+{
+    std::vector<const Record*> tracks;
+    if (const Record* session = root.Child("session"))
+        for (const Record& child : session->children)
+            if (child.heading.rfind("audioTrack ", 0) == 0 && child.Field("trackType") == "1")
+                tracks.push_back(&child);
+    std::sort(tracks.begin(), tracks.end(),
+              [](const Record* a, const Record* b) { return std::stoi(a->Field("index")) < std::stoi(b->Field("index")); });
+    return tracks;
+}
+
+/// What `clips` would print of the records: names, extents, selection, fades and partners.
+Listing ListingOfRecords(const Listing& snapshot)
+{
+    const Record root = ParseRecords(snapshot);
+    const std::vector<const Record*> tracks = ClipTrackRecords(root);
+    std::map<std::string, std::string> names; // clip index -> ROW:CLIP
+    for (const Record* track : tracks) {
+        int n = 0;
+        for (const Record& clip : track->children)
+            if (clip.heading.rfind("clip ", 0) == 0)
+                names[clip.heading.substr(5)] = track->Field("index") + ":" + std::to_string(++n);
+    }
+    Listing listing;
+    for (const Record* track : tracks)
+        for (const Record& clip : track->children) {
+            if (clip.heading.rfind("clip ", 0) != 0)
+                continue;
+            const long long start = std::stoll(clip.Field("startTime"));
+            std::string line = "  " + names[clip.heading.substr(5)] + " " + clip.Field("name") + " start " +
+                               std::to_string(start) + " end " +
+                               std::to_string(start + std::stoll(clip.Field("duration")));
+            if (clip.Field("selected") == "true")
+                line += " selected";
+            for (const char* side : {"fadeIn", "fadeOut"})
+                if (const Record* fade = clip.Child(side))
+                    if (fade->Field("beginOffset") != fade->Field("endOffset"))
+                        line += std::string(side == std::string("fadeIn") ? " fade-in " : " fade-out ") +
+                                fade->Field("beginOffset") + ".." + fade->Field("endOffset");
+            for (const auto& [field, word] : {std::pair("headCrossfadeClip", " head "), std::pair("tailCrossfadeClip", " tail ")})
+                if (const auto found = names.find(clip.Field(field)); found != names.end())
+                    line += word + found->second;
+            listing.push_back(line);
+        }
+    return listing;
+}
+
+/// Each clip's file (by name) and where in it the clip starts playing, in listing order.
+Listing SourcesOfRecords(const Listing& snapshot)
+{
+    const Record root = ParseRecords(snapshot);
+    std::map<std::string, std::string> files;
+    if (const Record* session = root.Child("session"))
+        for (const Record& child : session->children)
+            if (child.heading.rfind("file ", 0) == 0) {
+                const std::string path = child.Field("path");
+                files[child.heading.substr(5)] = path.substr(path.find_last_of('/') + 1, path.size() - path.find_last_of('/') - 2);
+            }
+    Listing sources;
+    for (const Record* track : ClipTrackRecords(root))
+        for (const Record& clip : track->children)
+            if (clip.heading.rfind("clip ", 0) == 0)
+                sources.push_back(files[clip.Field("fileId")] + " " + clip.Field("sourceStart"));
+    return sources;
+}
+
+/// The session's own length field, and the records without it.
+std::string SessionDuration(const Listing& snapshot)
+{
+    const Record root = ParseRecords(snapshot);
+    const Record* session = root.Child("session");
+    return session ? session->Field("duration") : "(no session)";
+}
+Listing WithoutSessionDuration(Listing snapshot)
+{
+    snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
+                                  [](const std::string& line) { return line.rfind("    duration ", 0) == 0; }),
+                   snapshot.end());
+    return snapshot;
+}
+
 // The listings after each step.
 const Listing kInserted = {
     "  1:1 \"a\" start 0 end 240000 selected",
@@ -172,6 +307,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "new " + session_ + " 48000 stereo",
         "tracks",
         "clips",
+        "snapshot",
         "insert " + a_ + " " + b_,
         "clips",
         "history",
@@ -182,6 +318,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "clips",
         "ripple-time 96000 48000 all",
         "clips",
+        "snapshot",
         "mixdown-new all " + mix_,
         "history",
         // Back to the empty session, one entry at a time.
@@ -194,6 +331,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "undo",
         "clips",
         "history",
+        "snapshot",
         // And forward again.
         "redo",
         "redo",
@@ -201,6 +339,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "redo",
         "clips",
         "history",
+        "snapshot",
     };
     int status = 0;
     std::string errors;
@@ -220,11 +359,18 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_EQ(Of(printed, "clips", 1).listing, kInserted);
     EXPECT_EQ(Of(printed, "history", 0).listing, (Listing{"  1 done \"Open\"", "  2 done \"Add Clips\""}));
     EXPECT_EQ(Of(printed, "clips", 2).listing, kDragged);
+    // The drop past the end lengthened the session, outside the history.
+    EXPECT_NE(Of(printed, "drag 2:1 192000 rows=-1").state.find("duration 1872000,"), std::string::npos);
     EXPECT_EQ(Of(printed, "clips", 3).listing, kSplit);
     EXPECT_EQ(Of(printed, "clips", 4).listing, kRippled);
     const Listing done = {"  1 done \"Open\"", "  2 done \"Add Clips\"", "  3 done \"Move Clips\"",
                           "  4 done \"Split Clips\"", "  5 done \"Ripple Delete Time\""};
     EXPECT_EQ(Of(printed, "history", 1).listing, done);
+
+    // The records say what the listing says, and where each clip plays from in its file.
+    const Listing& s1 = Of(printed, "snapshot", 1).listing;
+    EXPECT_EQ(ListingOfRecords(s1), kRippled);
+    EXPECT_EQ(SourcesOfRecords(s1), (Listing{"a.wav 0", "a.wav 144000", "b.wav 0"}));
 
     // Each undo gives back the clips before its step, with the selection they had then (the
     // ripple deselected the piece it took out before it posted); the last leaves no clip.
@@ -236,10 +382,16 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_EQ(Of(printed, "history", 2).listing,
               (Listing{"  1 done \"Open\"", "  2 undone \"Add Clips\"", "  3 undone \"Move Clips\"",
                        "  4 undone \"Split Clips\"", "  5 undone \"Ripple Delete Time\""}));
-    EXPECT_NE(Of(printed, "undo", 3).state.find("clips 0 (0 selected)"), std::string::npos);
+    // The empty session's records again, but for the length the drop gave it.
+    const Listing& s0 = Of(printed, "snapshot", 0).listing;
+    const Listing& undone = Of(printed, "snapshot", 2).listing;
+    EXPECT_EQ(SessionDuration(s0), "0");
+    EXPECT_EQ(SessionDuration(undone), "1872000");
+    EXPECT_EQ(WithoutSessionDuration(undone), WithoutSessionDuration(s0));
+
     EXPECT_EQ(Of(printed, "clips", 9).listing, kRippled);
     EXPECT_EQ(Of(printed, "history", 3).listing, done);
-    EXPECT_NE(Of(printed, "redo", 3).state.find("newest entry \"Ripple Delete Time\""), std::string::npos);
+    EXPECT_EQ(Of(printed, "snapshot", 3).listing, s1);
 
     // The mix: each clip's part of its file at its place, through its fades (a stereo clip at the
     // centre passes both channels at unity), summed.
@@ -306,8 +458,7 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
     const std::string help = hosttest::RunHost("--help", status, errors);
     for (const char* verb : {"new", "insert", "tracks", "clips", "select-clips", "select-time", "play-position", "drag",
                              "trim-head", "trim-tail", "fade-handle", "crossfade", "split", "razor", "remove",
-                             "ripple-time", "ripple-clips", "ripple-gap", "insert-time", "group", "ungroup",
-                             "mixdown-new", "undo", "redo", "history"})
+                             "ripple-time", "ripple-clips", "ripple-gap", "insert-time", "group", "ungroup", "snapshot", "mixdown-new", "undo", "redo", "history"})
         EXPECT_TRUE(help.find("\n                        " + std::string(verb) + " ") != std::string::npos ||
                     help.find("\n                        " + std::string(verb) + "\n") != std::string::npos)
             << verb << " is not in the help";
@@ -340,6 +491,7 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
         {"insert-time -1 100", "expected insert-time POS LENGTH"},
         {"group", "grouping needs two or more selected clips"},
         {"ungroup", "no selected clip is in a group"},
+        {"snapshot ids=maybe", "expected snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]"},
         {"mixdown-new everything", "expected mixdown-new all|selection|clips [PATH]"},
         {"history x", "expected history"},
         {"redo", "nothing to redo"},
