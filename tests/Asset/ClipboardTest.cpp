@@ -18,15 +18,15 @@ namespace {
 app::ClipSelectionClipboardInfo Item(int64_t start, int64_t length, int clips)
 {
     app::ClipSelectionClipboardInfo item;
-    item.selectionStart = start;
-    item.selectionLength = length;
+    item.mSelectionStart = start;
+    item.mSelectionLength = length;
     std::vector<boost::intrusive_ptr<hbe::Clip>> list;
     for (int i = 0; i < clips; ++i) {
         boost::intrusive_ptr<hbe::Clip> clip = hbe::VideoClip::Create(nullptr);
-        item.clipsByTrack.emplace(i % 2, clip);
+        item.mTrackClips.emplace(i % 2, clip);
         list.push_back(clip);
     }
-    item.clipLists.push_back(list);
+    item.mClipGroups.push_back(list);
     return item;
 }
 
@@ -81,26 +81,26 @@ TEST_F(Clipboards, SetItemKeepsOnlyTheLastAndAnEmptyOneGivesTheDefault)
     auto* clipboard = dynamic_cast<MultitrackClipboard*>(manager.GetMultitrackClipboard().get());
     ASSERT_TRUE(clipboard);
     const app::ClipSelectionClipboardInfo empty = clipboard->GetItem();
-    EXPECT_EQ(empty.selectionStart, 0);
-    EXPECT_EQ(empty.selectionLength, 0);
-    EXPECT_TRUE(empty.clipsByTrack.empty());
-    EXPECT_TRUE(empty.clipLists.empty());
+    EXPECT_EQ(empty.mSelectionStart, 0);
+    EXPECT_EQ(empty.mSelectionLength, 0);
+    EXPECT_TRUE(empty.mTrackClips.empty());
+    EXPECT_TRUE(empty.mClipGroups.empty());
 
     clipboard->SetItem(Item(100, 50, 3));
     clipboard->SetItem(Item(7, 9, 1));
     EXPECT_FALSE(clipboard->Empty());
     const app::ClipSelectionClipboardInfo item = clipboard->GetItem();
-    EXPECT_EQ(item.selectionStart, 7);
-    EXPECT_EQ(item.selectionLength, 9);
-    EXPECT_EQ(item.clipsByTrack.size(), 1u);
-    ASSERT_EQ(item.clipLists.size(), 1u);
-    EXPECT_EQ(item.clipLists[0].size(), 1u);
+    EXPECT_EQ(item.mSelectionStart, 7);
+    EXPECT_EQ(item.mSelectionLength, 9);
+    EXPECT_EQ(item.mTrackClips.size(), 1u);
+    ASSERT_EQ(item.mClipGroups.size(), 1u);
+    EXPECT_EQ(item.mClipGroups[0].size(), 1u);
     // The clipboard, the item copy above and the copy's two containers hold the clip.
-    EXPECT_EQ(item.clipLists[0][0]->RefCount(), 4);
+    EXPECT_EQ(item.mClipGroups[0][0]->RefCount(), 4);
 
     clipboard->Clear();
     EXPECT_TRUE(clipboard->Empty());
-    EXPECT_EQ(item.clipLists[0][0]->RefCount(), 2) << "cleared: the clipboard let go of its clip";
+    EXPECT_EQ(item.mClipGroups[0][0]->RefCount(), 2) << "cleared: the clipboard let go of its clip";
 }
 
 TEST_F(Clipboards, AnAudioItemIsCopiedWithItsReferencesShared)
@@ -141,12 +141,12 @@ TEST_F(Clipboards, CopiesAndMovesOfAClipboard)
     original.SetItem(Item(1, 2, 2));
     MultitrackClipboard copy(original);
     EXPECT_FALSE(original.Empty());
-    EXPECT_EQ(copy.GetItem().clipLists[0], original.GetItem().clipLists[0]) << "the same clip objects";
+    EXPECT_EQ(copy.GetItem().mClipGroups[0], original.GetItem().mClipGroups[0]) << "the same clip objects";
     EXPECT_EQ(copy.RefCount(), 0) << "a copy counts its own references";
 
     MultitrackClipboard moved(std::move(original));
     EXPECT_TRUE(original.Empty());
-    EXPECT_EQ(moved.GetItem().selectionLength, 2);
+    EXPECT_EQ(moved.GetItem().mSelectionLength, 2);
 }
 
 TEST_F(Clipboards, PurgeEmptiesAllAndKeepsThem)

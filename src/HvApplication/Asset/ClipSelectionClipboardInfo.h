@@ -17,12 +17,16 @@ namespace app {
 struct ClipSelectionClipboardInfo {
     using ClipPtr = boost::intrusive_ptr<hbe::Clip>;
 
-    /// The copying document's time selection, in samples.
-    int64_t selectionStart = 0;
-    int64_t selectionLength = 0;
-    /// The copied clips by the visible index of their track, in ascending index order.
-    std::multimap<int32_t, ClipPtr> clipsByTrack;
-    std::vector<std::vector<ClipPtr>> clipLists;
+    /// The copying document's time selection when the copy was made, in samples; a length of 0
+    /// for none.
+    int64_t mSelectionStart = 0;
+    int64_t mSelectionLength = 0;
+    /// The copies (clips on no track), keyed by the visible index of the source clip's track;
+    /// equal keys in the order the copies were added.
+    std::multimap<int32_t, ClipPtr> mTrackClips;
+    /// One list per clip group of which more than one member was copied: those members' copies,
+    /// in the order copied. Every clip here is also in mTrackClips.
+    std::vector<std::vector<ClipPtr>> mClipGroups;
 };
 
 extern template class ClipboardTemplate<ClipSelectionClipboardInfo>;

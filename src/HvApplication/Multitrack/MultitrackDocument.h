@@ -54,6 +54,8 @@
 //   MultitrackDocumentSpots.cpp        channel names, the marker container, navigation spots
 //   MultitrackDocumentRecovery.cpp     the crash-recovery record, saving, session properties
 //   MultitrackDocumentSnapshot.cpp     the session describing itself into the session records
+//   MultitrackDocumentClipboard.cpp    copy and cut to the multitrack clipboard
+//   MultitrackDocumentPaste.cpp        pasting it
 
 #include <cstdint>
 #include <map>
@@ -133,6 +135,7 @@ namespace app {
 class AssetSpecifier;
 class AudioChannelGroup;
 class ClipGroup;
+class MultitrackSequenceEditor;
 class WaveAsset;
 class WaveDocument;
 class MultitrackClipSignal;
@@ -1018,6 +1021,21 @@ public:
                                   bool keepWhole, int64_t start, int64_t length, bool fromSelection,
                                   bool atTimeReference, bool followTrackChannelCounts);
 
+    // --- the multitrack clipboard (MultitrackDocumentClipboard.cpp, MultitrackDocumentPaste.cpp)
+    /// The selected clips to the clipboard, as clones cut down to the time selection.
+    void Copy();
+    /// Copies, then takes the clips out (no time selection) or lifts the time selection out of
+    /// them, in one entry. Nothing without a clipboard.
+    void Cut();
+    bool CanCopy() const;
+    /// The clipboard holds clips and a track is selected.
+    bool CanPaste() const;
+    /// No clipboard clip has another sample rate than the session's.
+    bool ClipboardClipsMatchSampleRate() const;
+    /// New clones of the clipboard's clips at the time selection or the play position, onto the
+    /// selected track and those below it or new clip tracks, as one entry "Paste Clips".
+    void Paste();
+
 protected:
     /// The document of an existing session file.
     explicit MultitrackDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
@@ -1317,6 +1335,15 @@ private:
     /// none.
     void PostRippleAction(const std::vector<ActionPtr>& actions, const zvcore::UTF16String& name,
                           const zvcore::UTF16String& type);
+
+    // --- the multitrack clipboard
+    void CopyClipsToClipboard(ClipList clips);
+    /// A clip track for a paste, in the clip's format (`useClipFormat`) or the session's, whose
+    /// insertion at the real index is added to `multi`; null when none could be made.
+    boost::intrusive_ptr<hbe::AudioClipTrack>
+    AddNewClipTrackForPaste(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, int index,
+                            const boost::intrusive_ptr<zvundo::MultiAction>& multi,
+                            const boost::intrusive_ptr<MultitrackSequenceEditor>& editor, bool useClipFormat);
 
     // --- fields, in the order they are made (and destroyed in reverse)
     // saved: the session and its selections
