@@ -20,6 +20,7 @@
 #include "SessionSelectEdits.h"
 #include "SessionInsertEdits.h"
 #include "SessionRecordEdits.h"
+#include "SessionClipboardEdits.h"
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
@@ -369,6 +370,11 @@ const SessionVerb kSessionVerbs[] = {
     {"split", "split [all]", true, SplitClips},
     {"razor", "razor TIME [T:C...] [select]", true, RazorClips},
     {"remove", "remove [T:C...]", true, RemoveClips},
+    // the clip clipboard
+    {"copy", "copy", true, CopyClips},
+    {"cut", "cut", true, CutClips},
+    {"paste", "paste", true, PasteClips},
+    {"clipboard", "clipboard", true, ListClipboard},
     // clip drags
     {"drag", "drag T:C... DT [rows=N] [copy=1|2]", true, DragClips},
     {"trim-head", "trim-head T:C DT", true, TrimClip},

@@ -1,0 +1,92 @@
+// hvhost's copy, cut and paste of clips, run as a person runs them.
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostSessionClipboard : public hvtest::IsolatedFolders {
+protected:
+    /// Runs hvhost on a new session with a 4800-frame clip on rows 1 (at 0) and 2 (at 1000),
+    /// then the given --session lines.
+    std::string Run(const std::string& lines)
+    {
+        const std::string voice = (files / "voice.wav").string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
+        return hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                                     (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + voice +
+                                     " track=1 at=0' --session 'add-clip " + voice + " track=2 at=1000' " + lines,
+                                 status, errors);
+    }
+    /// What the line printed before the state line that follows it, from `from` on.
+    std::string After(const std::string& printed, const std::string& line, size_t from = 0) const
+    {
+        const size_t at = printed.find(line + "\r\n", from);
+        if (at == std::string::npos)
+            return "(not run)";
+        const size_t start = at + line.size() + 2;
+        return printed.substr(start, printed.find("  duration", start) - start);
+    }
+
+    hvtest::TempDir files;
+    int status = 0;
+    std::string errors;
+};
+
+TEST_F(HostSessionClipboard, CopyPasteAtThePlayPositionAndUndo)
+{
+    const std::string printed =
+        Run("--session paste --session 'select-tracks 1' --session 'select-clips 1:1' --session copy"
+            " --session 'play-position 4800' --session paste --session clips --session undo --session clips");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the first paste has nothing to paste";
+    EXPECT_NE(errors.find("\"paste\": the clipboard holds no clips"), std::string::npos) << errors;
+    EXPECT_EQ(After(printed, "copy"), "  clipboard selection (0, 0), clips 1, groups 0\r\n"
+                                      "  #1 key 0 \"voice\" start 0 end 4800 rate 48000\r\n");
+    const size_t pasted = printed.find("play-position 4800");
+    ASSERT_NE(pasted, std::string::npos) << printed;
+    EXPECT_NE(printed.find("paste\r\n  duration", pasted), std::string::npos) << printed;
+    EXPECT_NE(printed.find("newest entry \"Paste Clips\""), std::string::npos) << printed;
+    EXPECT_EQ(After(printed, "clips", pasted), "  1:1 \"voice\" start 0 end 4800\r\n"
+                                               "  1:2 \"voice\" start 4800 end 9600 selected\r\n"
+                                               "  2:1 \"voice\" start 1000 end 5800\r\n");
+    EXPECT_EQ(After(printed, "clips", printed.find("undo\r\n", pasted)),
+              "  1:1 \"voice\" start 0 end 4800 selected\r\n"
+              "  2:1 \"voice\" start 1000 end 5800\r\n");
+}
+
+TEST_F(HostSessionClipboard, CutLiftsTheTimeSelectionAndPasteFillsTheGap)
+{
+    const std::string printed =
+        Run("--session select-clips --session cut --session 'select-clips 2:1' --session 'select-time 1000 1000' --session cut"
+            " --session clips --session clipboard --session 'select-tracks 2' --session paste --session clips"
+            " --session 'copy now'");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("\"cut\": cut changed nothing"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"copy now\": expected copy"), std::string::npos) << errors;
+    EXPECT_NE(printed.find("newest entry \"Cut\""), std::string::npos) << printed;
+    const size_t cut = printed.find("select-time 1000 1000");
+    EXPECT_EQ(After(printed, "clips", cut), "  1:1 \"voice\" start 0 end 4800\r\n"
+                                            "  2:1 \"voice\" start 2000 end 5800 selected\r\n");
+    EXPECT_EQ(After(printed, "clipboard"), "  clipboard selection (1000, 1000), clips 1, groups 0\r\n"
+                                           "  #1 key 1 \"voice\" start 1000 end 2000 rate 48000\r\n");
+    EXPECT_EQ(After(printed, "clips", printed.find("paste\r\n")), "  1:1 \"voice\" start 0 end 4800\r\n"
+                                                                  "  2:1 \"voice\" start 1000 end 2000 selected\r\n"
+                                                                  "  2:2 \"voice\" start 2000 end 5800\r\n");
+
+    int helpStatus = 0;
+    const std::string help = hosttest::RunHost("--help", helpStatus);
+    for (const char* verb : {"copy", "cut", "paste", "clipboard"})
+        EXPECT_NE(help.find(" " + std::string(verb) + "\n"), std::string::npos) << verb;
+}
+
+} // namespace
