@@ -418,6 +418,44 @@ TEST_F(Paste, ClipsOfAnotherRateAndAllLockedClipboards)
                             false, nullptr, kFile);
 }
 
+TEST_F(Paste, ARecreatedGroupHoldsOnlyPlacedClonesAndNeedsTwo)
+{
+    const TrackPtr track = AddTrack(document_);
+    SelectTrack(track);
+    const auto clipAt = [](int64_t start, int rate) {
+        return hbe::AudioSourceSequenceClip::CreateClip(start, start + 100, 0,
+                                                        hbe::AudioFormat::CreateDefaultAudioFormat(2, rate), nullptr);
+    };
+    struct Row {
+        const char* what;
+        std::vector<int> rates;
+        size_t members;
+    };
+    for (const Row& row : {Row{"three placed", {48000, 48000, 48000}, 3}, Row{"two of three placed", {48000, 44100, 48000}, 2},
+                           Row{"one placed", {48000, 44100, 44100}, 0}}) {
+        SCOPED_TRACE(row.what);
+        app::ClipSelectionClipboardInfo item;
+        std::vector<AnyClip> list;
+        for (size_t i = 0; i < row.rates.size(); ++i) {
+            const AnyClip clip = clipAt(int64_t(i) * 1000, row.rates[i]);
+            item.mTrackClips.emplace(0, clip);
+            list.push_back(clip);
+        }
+        item.mClipGroups.push_back(list);
+        Clipboard().SetItem(item);
+        const size_t groups = document_->GetClipGroupManager()->GetSelectionCount();
+        document_->Paste();
+        boost::intrusive_ptr<app::ClipGroup> group;
+        const bool grouped = !Selected().empty() && document_->GetGroupFromClip(Selected().front(), group);
+        EXPECT_EQ(document_->GetClipGroupManager()->GetSelectionCount(), groups + (row.members ? 1 : 0));
+        EXPECT_EQ(grouped, row.members != 0);
+        if (grouped)
+            EXPECT_EQ(group->GetClipCount(), row.members);
+        Undo();
+        EXPECT_EQ(document_->GetClipGroupManager()->GetSelectionCount(), groups);
+    }
+}
+
 TEST_F(Paste, NothingPlacedStillPostsAnEmptyEntry)
 {
     const TrackPtr track = AddTrack(document_);
