@@ -1,6 +1,6 @@
 // A whole session edit driven through hvhost, as a person types it: a new session, two files
-// inserted, one dragged over the other into a crossfade, a split and a ripple, then undo all the
-// way back to the empty session and redo. Every step is followed by the clip
+// inserted, one dragged over the other into a crossfade, a split, a ripple, a copy pasted further
+// on, then undo all the way back to the empty session and redo. Every step is followed by the clip
 // listing, the session's records are compared before and after, and the offline mix of the session
 // is set beside a mix computed here from the two files, their places and their fades.
 
@@ -300,6 +300,13 @@ const Listing kRippled = {
     "  1:2 \"a\" start 96000 end 192000 fade-out 48000..96000 tail 1:3",
     "  1:3 \"b\" start 144000 end 384000 fade-in 0..48000 head 1:2",
 };
+// A copy of the first piece pasted at the play position (10 s) on track 1.
+const Listing kPasted = {
+    "  1:1 \"a\" start 0 end 96000",
+    "  1:2 \"a\" start 96000 end 192000 fade-out 48000..96000 tail 1:3",
+    "  1:3 \"b\" start 144000 end 384000 fade-in 0..48000 head 1:2",
+    "  1:4 \"a\" start 480000 end 576000 selected",
+};
 
 TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsComputed)
 {
@@ -318,6 +325,13 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "clips",
         "ripple-time 96000 48000 all",
         "clips",
+        // A copy takes only what lies inside a time selection: the whole clip without one.
+        "select-time 0 0",
+        "select-clips 1:1",
+        "copy",
+        "play-position 480000",
+        "paste",
+        "clips",
         "snapshot",
         "mixdown-new all " + mix_,
         "history",
@@ -330,9 +344,12 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         "clips",
         "undo",
         "clips",
+        "undo",
+        "clips",
         "history",
         "snapshot",
         // And forward again.
+        "redo",
         "redo",
         "redo",
         "redo",
@@ -363,25 +380,28 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_NE(Of(printed, "drag 2:1 192000 rows=-1").state.find("duration 1872000,"), std::string::npos);
     EXPECT_EQ(Of(printed, "clips", 3).listing, kSplit);
     EXPECT_EQ(Of(printed, "clips", 4).listing, kRippled);
-    const Listing done = {"  1 done \"Open\"", "  2 done \"Add Clips\"", "  3 done \"Move Clips\"",
-                          "  4 done \"Split Clips\"", "  5 done \"Ripple Delete Time\""};
+    EXPECT_EQ(Of(printed, "clips", 5).listing, kPasted);
+    const Listing done = {"  1 done \"Open\"",         "  2 done \"Add Clips\"",
+                          "  3 done \"Move Clips\"",   "  4 done \"Split Clips\"",
+                          "  5 done \"Ripple Delete Time\"", "  6 done \"Paste Clips\""};
     EXPECT_EQ(Of(printed, "history", 1).listing, done);
 
     // The records say what the listing says, and where each clip plays from in its file.
     const Listing& s1 = Of(printed, "snapshot", 1).listing;
-    EXPECT_EQ(ListingOfRecords(s1), kRippled);
-    EXPECT_EQ(SourcesOfRecords(s1), (Listing{"a.wav 0", "a.wav 144000", "b.wav 0"}));
+    EXPECT_EQ(ListingOfRecords(s1), kPasted);
+    EXPECT_EQ(SourcesOfRecords(s1), (Listing{"a.wav 0", "a.wav 144000", "b.wav 0", "a.wav 0"}));
 
     // Each undo gives back the clips before its step, with the selection they had then (the
     // ripple deselected the piece it took out before it posted); the last leaves no clip.
-    EXPECT_EQ(Of(printed, "clips", 5).listing, Unselected(kSplit));
-    EXPECT_EQ(Of(printed, "clips", 6).listing, kDragged);
-    EXPECT_EQ(Of(printed, "clips", 7).listing, (Listing{"  1:1 \"a\" start 0 end 240000",
+    EXPECT_EQ(Unselected(Of(printed, "clips", 6).listing), kRippled);
+    EXPECT_EQ(Of(printed, "clips", 7).listing, Unselected(kSplit));
+    EXPECT_EQ(Of(printed, "clips", 8).listing, kDragged);
+    EXPECT_EQ(Of(printed, "clips", 9).listing, (Listing{"  1:1 \"a\" start 0 end 240000",
                                                         "  2:1 \"b\" start 0 end 240000 selected"}));
-    EXPECT_EQ(Of(printed, "clips", 8).listing, Listing{});
+    EXPECT_EQ(Of(printed, "clips", 10).listing, Listing{});
     EXPECT_EQ(Of(printed, "history", 2).listing,
               (Listing{"  1 done \"Open\"", "  2 undone \"Add Clips\"", "  3 undone \"Move Clips\"",
-                       "  4 undone \"Split Clips\"", "  5 undone \"Ripple Delete Time\""}));
+                       "  4 undone \"Split Clips\"", "  5 undone \"Ripple Delete Time\"", "  6 undone \"Paste Clips\""}));
     // The empty session's records again, but for the length the drop gave it.
     const Listing& s0 = Of(printed, "snapshot", 0).listing;
     const Listing& undone = Of(printed, "snapshot", 2).listing;
@@ -389,7 +409,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_EQ(SessionDuration(undone), "1872000");
     EXPECT_EQ(WithoutSessionDuration(undone), WithoutSessionDuration(s0));
 
-    EXPECT_EQ(Of(printed, "clips", 9).listing, kRippled);
+    EXPECT_EQ(Of(printed, "clips", 11).listing, kPasted);
     EXPECT_EQ(Of(printed, "history", 3).listing, done);
     EXPECT_EQ(Of(printed, "snapshot", 3).listing, s1);
 
@@ -405,11 +425,12 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         {0, 0, 96000, 0, {}, {}},
         {0, 96000, 192000, 144000, {}, {48000, 96000, false, true, 0, modifier, true}},
         {1, 144000, 384000, 0, {0, 48000, true, true, 0, modifier, true}, {}},
+        {0, 480000, 576000, 0, {}, {}},
     };
     int channels = 0;
     const std::vector<float> mix = ReadFrames(mix_, channels);
     ASSERT_EQ(channels, 2);
-    ASSERT_EQ(mix.size(), size_t(384000) * 2);
+    ASSERT_EQ(mix.size(), size_t(576000) * 2);
     std::vector<double> expected(mix.size(), 0.0);
     for (const Placed& clip : placed)
         for (int64_t t = clip.start; t < clip.end; ++t) {
@@ -458,7 +479,8 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
     const std::string help = hosttest::RunHost("--help", status, errors);
     for (const char* verb : {"new", "insert", "tracks", "clips", "select-clips", "select-time", "play-position", "drag",
                              "trim-head", "trim-tail", "fade-handle", "crossfade", "split", "razor", "remove",
-                             "ripple-time", "ripple-clips", "ripple-gap", "insert-time", "group", "ungroup", "snapshot", "mixdown-new", "undo", "redo", "history"})
+                             "ripple-time", "ripple-clips", "ripple-gap", "insert-time", "copy", "cut", "paste",
+                             "group", "ungroup", "snapshot", "mixdown-new", "undo", "redo", "history"})
         EXPECT_TRUE(help.find("\n                        " + std::string(verb) + " ") != std::string::npos ||
                     help.find("\n                        " + std::string(verb) + "\n") != std::string::npos)
             << verb << " is not in the help";
@@ -489,6 +511,10 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
         {"ripple-clips", "no clip is selected"},
         {"ripple-gap", "there is no gap at the play position on one selected track"},
         {"insert-time -1 100", "expected insert-time POS LENGTH"},
+        {"copy", "no selected clip has audio to copy (inside the time selection, if there is one)"},
+        {"copy now", "expected copy"},
+        {"cut", "cut changed nothing"},
+        {"paste", "the clipboard holds no clips"},
         {"group", "grouping needs two or more selected clips"},
         {"ungroup", "no selected clip is in a group"},
         {"snapshot ids=maybe", "expected snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]"},
