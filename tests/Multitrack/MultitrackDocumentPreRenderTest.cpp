@@ -2,6 +2,7 @@
 // the space check, file names and what a finished or failed render leaves.
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/MultitrackDocumentSignals.h"
+#include "Multitrack/MultitrackInsertionUtilities.h"
+#include "Undo/MultiUndoer.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/PathUtils.h"
@@ -261,6 +264,51 @@ TEST_F(TrackPreRender, AStaleRenderIsCancelledAndLeavesNoFile)
     EXPECT_FALSE(session->GetTrackMixdownOperationForTrack(track));
     EXPECT_FALSE(track->GetPreRenderedFile());
     EXPECT_TRUE(asynctest::PumpUntil([&] { return fs::is_empty(PathOf(session->GetRenderedFilesDir())); }));
+}
+
+TEST_F(TrackPreRender, EditsAndTheirUndoMarkARenderedTrackDirty)
+{
+    const TrackPtr track = AddTrack(u"Keys"), other = AddTrack(u"Bass", 0);
+    const auto clip = boost::dynamic_pointer_cast<hbe::AudioClip>(*track->ClipBegin());
+    ASSERT_TRUE(clip);
+    const auto render = [&] {
+        clock.AdvanceSeconds(2.0);
+        Update();
+        // A track left without clips is clean without a file.
+        return Finished() && !track->GetPreRenderDirtyState() &&
+               (track->ClipBegin() == track->ClipEnd() || track->GetPreRenderedFile());
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+        bool undoable;
+    };
+    hbe::FadeParams fade = clip->GetFadeInParams();
+    fade.endOffset = 480;
+    const std::vector<Edit> edits = {
+        {"move", [&] { ASSERT_TRUE(app::utility::MoveAudioClip(session, clip, track, 960)); }, true},
+        {"trim", [&] { clip->SetEndTime(clip->GetEndTime() - 480); }, false},
+        {"fade", [&] { clip->SetFadeInParams(fade); }, false},
+        {"mute", [&] { clip->SetMuted(true); }, false},
+        {"remove", [&] { session->RemoveClips({clip}, false); }, true},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_TRUE(render());
+        edit.apply();
+        EXPECT_TRUE(track->GetPreRenderDirtyState());
+        if (!edit.undoable)
+            continue;
+        ASSERT_TRUE(render());
+        session->GetUndoer()->Undo();
+        EXPECT_TRUE(track->GetPreRenderDirtyState()) << "undone";
+    }
+    // A clip moved away leaves both tracks changed.
+    ASSERT_TRUE(render());
+    other->SetPreRenderDirtyState(false);
+    ASSERT_TRUE(app::utility::MoveAudioClip(session, clip, other, 0));
+    EXPECT_TRUE(track->GetPreRenderDirtyState());
+    EXPECT_TRUE(other->GetPreRenderDirtyState());
 }
 
 } // namespace

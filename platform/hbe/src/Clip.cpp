@@ -167,6 +167,9 @@ void Clip::Refresh()
 
 void Clip::NotifyChanged()
 {
+    // Even while the signal is held back: the track's pre-render no longer matches the clip.
+    if (container_)
+        container_->ClipsChanged();
     if (suspended_ == 0 && !changed_.empty())
         changed_(boost::intrusive_ptr<Clip>(this));
 }

@@ -21,6 +21,7 @@ bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
     clip->position_ = clips_.emplace(clip->start_, clip);
     clip->container_ = this;
     CountDuration(clip->GetDuration(), 1);
+    ClipsChanged();
     return true;
 }
 
@@ -33,6 +34,7 @@ bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
     clips_.erase(clip->position_);
     clip->container_ = nullptr;
     clip->position_ = {};
+    ClipsChanged();
     return true;
 }
 

@@ -48,6 +48,10 @@ public:
     bool AcceptsClip(const Clip& clip) const override;
     Track* GetContainerTrack() override { return this; }
 
+protected:
+    /// Marks the pre-render dirty: a file rendered before plays the old clips.
+    void ClipsChanged() override { SetPreRenderDirtyState(true); }
+
 private:
     friend class MultitrackSequence;
 

@@ -85,6 +85,10 @@ public:
     /// The track this container is; null for a bare container.
     virtual Track* GetContainerTrack() { return nullptr; }
 
+protected:
+    /// A clip came, went or changed what it plays (times, fades, gain, rack, source).
+    virtual void ClipsChanged() {}
+
 private:
     friend class Clip;
 
