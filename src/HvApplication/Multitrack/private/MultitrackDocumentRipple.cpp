@@ -176,18 +176,6 @@ bool MarkersLockedToTimeLine()
     return locked;
 }
 
-std::vector<TrackPtr> ClipTracks(const hbe::MultitrackSequence& sequence, bool withVideo)
-{
-    std::vector<TrackPtr> tracks;
-    if (withVideo)
-        if (const auto video = sequence.GetVideoTrackGroup()->GetVideoClipTrack(0))
-            tracks.emplace_back(video);
-    const auto group = sequence.GetAudioTrackGroup();
-    for (auto it = group->AudioClipTrackBegin(); it != group->AudioClipTrackEnd(); ++it)
-        tracks.emplace_back(*it);
-    return tracks;
-}
-
 MultitrackDocument::ActionPtr MarkerTimeAction(const boost::intrusive_ptr<MultitrackAsset>& asset, int64_t start,
                                                int64_t oldLength, int64_t newLength, int32_t rate)
 {
@@ -315,7 +303,8 @@ bool MultitrackDocument::RippleDeleteTime(int64_t start, int64_t length, bool al
     if (!sequence)
         return true;
     const int64_t end = start + length;
-    std::vector<TrackPtr> tracks = ripple::ClipTracks(*sequence, false);
+    std::vector<TrackPtr> tracks;
+    GetClipTracks(tracks, false);
     const ClipList selected = mClipSelectionManager->GetSelection();
     const auto holdsSelected = [&](const TrackPtr& track) {
         const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get());
@@ -442,8 +431,10 @@ bool MultitrackDocument::RippleDeleteSelectedClips()
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     if (!sequence)
         return true;
+    std::vector<TrackPtr> tracks;
+    GetClipTracks(tracks, true);
     std::vector<ActionPtr> actions;
-    for (const TrackPtr& track : ripple::ClipTracks(*sequence, true))
+    for (const TrackPtr& track : tracks)
         RippleDeleteSelectedClipsInTrack(track, actions);
     // The clips the lift removes leave their groups too: a group would keep clips the session no
     // longer holds.

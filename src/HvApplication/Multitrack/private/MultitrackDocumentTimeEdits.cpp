@@ -32,7 +32,9 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
         return false;
     std::vector<ActionPtr> actions;
     ClipList newlySelected;
-    for (const TrackPtr& track : ripple::ClipTracks(*sequence, true)) {
+    std::vector<TrackPtr> tracks;
+    GetClipTracks(tracks, true);
+    for (const TrackPtr& track : tracks) {
         if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get()))
             for (const ClipPtr& clip : container->GetClips()) {
                 const int64_t start = clip->GetStartTime(), end = clip->GetEndTime();

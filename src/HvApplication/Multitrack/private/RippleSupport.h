@@ -1,16 +1,11 @@
 #pragma once
 // What the ripple edits and the time edits of a session share: the preferences they read at each
-// use, the clip tracks they walk and the markers' part of an edit of time.
+// use and the markers' part of an edit of time.
 
 #include <cstdint>
-#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
-namespace hbe {
-class MultitrackSequence;
-class Track;
-} // namespace hbe
 namespace zvundo {
 class Action;
 }
@@ -25,8 +20,6 @@ namespace ripple {
 bool KeyframesFollowEdits();
 /// "LockMarkersToTimeLine" (false when unset).
 bool MarkersLockedToTimeLine();
-/// The audio clip tracks in group order; with `withVideo`, the video reference track first.
-std::vector<boost::intrusive_ptr<hbe::Track>> ClipTracks(const hbe::MultitrackSequence& sequence, bool withVideo);
 /// The session markers' action for [start, start + oldLength) becoming `newLength` long; null
 /// without metadata or when no marker changes.
 boost::intrusive_ptr<zvundo::Action> MarkerTimeAction(const boost::intrusive_ptr<MultitrackAsset>& asset,
