@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
 #include "MediaTestFiles.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Racks/EffectsRackContext.h"
@@ -24,31 +25,10 @@
 
 namespace {
 
-class HostRackEdits : public wavedoctest::WaveDocumentTest {
+class HostRackEdits : public hosttest::SessionEditTest {
 protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-            (*it)->SetDocumentReadyForClose();
-        WaveDocumentTest::TearDown();
-    }
-
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        failed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
-        return hvhost::RunSessionEdit(line, out, err);
-    }
-
     /// What the line printed before the session's state line.
     std::string Result() const { return printed.substr(0, printed.find("  duration ")); }
-
-    std::string printed;
-    std::string failed;
 };
 
 TEST_F(HostRackEdits, TheSelectedTracksRackIsEditedOneHistoryEntryAtATime)

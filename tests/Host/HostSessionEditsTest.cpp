@@ -12,6 +12,7 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
 #include "RenderTestSupport.h"
 #include "Asset/AssetFactory.h"
 #include "Asset/PlioxAssetFactory.h"
@@ -33,55 +34,7 @@
 
 namespace {
 
-/// A float WAV of `frames` frames of a quiet ramp.
-std::string WriteWav(const std::string& path, int channels, int rate, int64_t frames)
-{
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    std::vector<float> frame(size_t(channels), 0.0f);
-    for (int64_t i = 0; i < frames; ++i) {
-        for (float& sample : frame)
-            sample = float(i % 100) / 1000.0f;
-        sf_writef_float(file, frame.data(), 1);
-    }
-    sf_close(file);
-    return path;
-}
-
-class HostSessionEdits : public wavedoctest::WaveDocumentTest {
-protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-            (*it)->SetDocumentReadyForClose();
-        WaveDocumentTest::TearDown();
-    }
-
-    /// Runs the line; what it printed lands in `printed`, its failure in `failed`.
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        failed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
-        return hvhost::RunSessionEdit(line, out, err);
-    }
-
-    /// The session `new` made.
-    static boost::intrusive_ptr<app::MultitrackDocument> Session()
-    {
-        return dynamic_cast<app::MultitrackDocument*>(app::DocumentManager::Get().GetActiveDocument().get());
-    }
-
-    std::string printed;
-    std::string failed;
-};
+class HostSessionEdits : public hosttest::SessionEditTest {};
 
 std::string State(const std::string& rest) { return "  duration " + rest + "\r\n"; }
 
@@ -469,7 +422,7 @@ TEST_F(HostSessionProgram, ABouncedClipIsANewFileOfItsExtent)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "a.wav").string(), 2, 48000, 4800);
+    const std::string voice = hosttest::WriteRampWav((files / "a.wav").string(), 2, 48000, 4800);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none'"
@@ -489,8 +442,8 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 1, 48000, 4800);
-    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
+    const std::string voice = hosttest::WriteRampWav((files / "voice.wav").string(), 1, 48000, 4800);
+    const std::string slow = hosttest::WriteRampWav((files / "slow.wav").string(), 2, 44100, 100);
     const std::string missing = (files / "missing.wav").string();
     int status = 0;
     std::string errors;
@@ -533,7 +486,7 @@ TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 1, 48000, 4800);
+    const std::string voice = hosttest::WriteRampWav((files / "voice.wav").string(), 1, 48000, 4800);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(

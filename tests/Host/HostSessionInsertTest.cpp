@@ -11,28 +11,10 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
 #include "TempFolders.h"
 
 namespace {
-
-/// A float WAV of `frames` frames of a quiet ramp.
-std::string WriteWav(const std::string& path, int channels, int rate, int64_t frames)
-{
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    std::vector<float> frame(size_t(channels), 0.0f);
-    for (int64_t i = 0; i < frames; ++i) {
-        for (float& sample : frame)
-            sample = float(i % 100) / 1000.0f;
-        sf_writef_float(file, frame.data(), 1);
-    }
-    sf_close(file);
-    return path;
-}
 
 /// What the run printed after the line (its own records, then the state line), empty without it.
 std::string After(const std::string& printed, const std::string& line)
@@ -48,8 +30,8 @@ TEST_F(HostSessionInsert, TheChecksSayWhatCouldBeAddedAndInserted)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
-    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 48000, 100);
+    const std::string slow = hosttest::WriteRampWav((files / "slow.wav").string(), 2, 44100, 100);
+    const std::string voice = hosttest::WriteRampWav((files / "voice.wav").string(), 2, 48000, 100);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
@@ -76,7 +58,7 @@ TEST_F(HostSessionInsert, MoveClipMovesOneClipAsOneEntry)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 48000, 4800);
+    const std::string voice = hosttest::WriteRampWav((files / "voice.wav").string(), 2, 48000, 4800);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
@@ -100,9 +82,9 @@ TEST_F(HostSessionInsert, InsertPutsFilesOnSuccessiveTracksOrOneAfterAnother)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string a = WriteWav((files / "a.wav").string(), 2, 48000, 48000);
-    const std::string b = WriteWav((files / "b.wav").string(), 2, 48000, 96000);
-    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 100);
+    const std::string a = hosttest::WriteRampWav((files / "a.wav").string(), 2, 48000, 48000);
+    const std::string b = hosttest::WriteRampWav((files / "b.wav").string(), 2, 48000, 96000);
+    const std::string slow = hosttest::WriteRampWav((files / "slow.wav").string(), 2, 44100, 100);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
@@ -130,9 +112,9 @@ TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyRe
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string a = WriteWav((files / "a.wav").string(), 2, 48000, 4800);
-    const std::string b = WriteWav((files / "b.wav").string(), 2, 48000, 4800);
-    const std::string slow = WriteWav((files / "slow.wav").string(), 2, 44100, 4410);
+    const std::string a = hosttest::WriteRampWav((files / "a.wav").string(), 2, 48000, 4800);
+    const std::string b = hosttest::WriteRampWav((files / "b.wav").string(), 2, 48000, 4800);
+    const std::string slow = hosttest::WriteRampWav((files / "slow.wav").string(), 2, 44100, 4410);
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
@@ -19,35 +20,10 @@
 
 namespace {
 
-class HostSessionTrackEdits : public wavedoctest::WaveDocumentTest {
+class HostSessionTrackEdits : public hosttest::SessionEditTest {
 protected:
-    void TearDown() override
-    {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-            (*it)->SetDocumentReadyForClose();
-        WaveDocumentTest::TearDown();
-    }
-
-    /// Runs the line; what it printed lands in `printed`, its failure in `failed`.
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        failed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
-        return hvhost::RunSessionEdit(line, out, err);
-    }
-    static boost::intrusive_ptr<app::MultitrackDocument> Session()
-    {
-        return dynamic_cast<app::MultitrackDocument*>(app::DocumentManager::Get().GetActiveDocument().get());
-    }
     /// The printed lines before the session's state.
     std::string Listing() const { return printed.substr(0, printed.find("  duration")); }
-
-    std::string printed;
-    std::string failed;
 };
 
 TEST_F(HostSessionTrackEdits, TracksAreRoutedOutsideTheHistoryAndRefusalsSaySo)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
 #include "Asset/WaveAsset.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "SessionEdits.h"
@@ -24,26 +25,14 @@
 
 namespace {
 
-class HostStretchEdits : public wavedoctest::WaveDocumentTest {
+class HostStretchEdits : public hosttest::SessionEditTest {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-            (*it)->SetDocumentReadyForClose();
+        FinishJobsAndDocuments();
         if (wave)
             wave->SetDocumentReadyForClose();
         WaveDocumentTest::TearDown();
-    }
-
-    bool Run(const std::string& line)
-    {
-        printed.clear();
-        failed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
-        return hvhost::RunSessionEdit(line, out, err);
     }
 
     /// A new session with one clip of a second of 1 kHz sine, played from a waveform document.
@@ -69,8 +58,6 @@ protected:
     }
 
     boost::intrusive_ptr<app::WaveDocument> wave;
-    std::string printed;
-    std::string failed;
 };
 
 TEST_F(HostStretchEdits, ADragStretchShowsInTheClipListAndIsUndone)
