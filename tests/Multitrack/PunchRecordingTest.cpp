@@ -337,7 +337,8 @@ TEST_F(PunchRecording, APunchOutWithAnEmptyClipDiscardsTheWholePunch)
     ASSERT_TRUE(RunPeriodsUntil([&] { return player->GetPosition() >= 2000; }));
     ASSERT_TRUE(transport.Record()) << "punch in";
     ASSERT_EQ(ClipsOf(tracks_[0]).size(), 1u);
-    ASSERT_TRUE(RunPeriodsUntil([&] { return ClipsOf(tracks_[0])[0]->GetRecordedVirtualAudioFile()->GetSampleCount() > 4000; }));
+    const int64_t in = player->GetPosition();
+    ASSERT_TRUE(RunPeriodsUntil([&] { return player->GetPosition() > in + 4000; }));
     ASSERT_TRUE(transport.Record()) << "punch out";
     for (const TrackPtr& track : tracks_)
         EXPECT_TRUE(ClipsOf(track).empty());

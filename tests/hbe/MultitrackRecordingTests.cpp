@@ -162,14 +162,43 @@ TEST_F(MultitrackRecording, APunchInOfARunningPassRecordsFromThere)
     clip->ArmForRecord(true);
     ASSERT_TRUE(player_->Record());
     const int64_t from = player_->GetRecordingStartPosition();
-    // A punch-out drops what the pass's worker has not handed on yet: wait until it has.
-    ASSERT_TRUE(PumpUntil([&] { return clip->GetRecordedVirtualAudioFile()->GetSampleCount() >= from + 4000; }));
+    ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() >= from + 4000; }));
     player_->StopRecord();
     const int64_t frames = clip->GetRecordedVirtualAudioFile()->GetSampleCount();
     EXPECT_GE(frames, from + 4000) << "silence before the punch-in, the input after it";
     const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), 0);
     ASSERT_EQ(int64_t(samples.size()), frames);
     EXPECT_EQ(samples[0], 0.0f);
+}
+
+// The clock driven period by period: at the punch-out the last frames are still in the ring (a
+// period is a quarter of the frames the ring hands on at once), yet the take holds every one.
+TEST_F(MultitrackRecording, APunchOutKeepsEveryFrameRecordedUpToIt)
+{
+    zvaudiodevice::StopClock();
+    const ClipPtr clip = AddRecordingClip(1, 0, 96000, false, "out.wav");
+    player_->SetPosition(0);
+    ASSERT_TRUE(player_->Record());
+    auto& queue = zvcore::threads::MainThreadQueue::Get();
+    for (int period = 0; period < 9; ++period) {
+        int64_t capacity = 0, used = 0;
+        // The worker gets the time it needs to keep ahead; the wait is bounded, not a sleep.
+        queue.RunUntil([&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1; },
+                       std::chrono::milliseconds(200));
+        zvaudiodevice::RunClockPeriods(1);
+    }
+    const int64_t out = player_->GetPosition();
+    ASSERT_GT(out % 1024, 0) << "a frame of the ring is still being filled";
+    player_->StopRecord();
+    ASSERT_EQ(clip->GetRecordedVirtualAudioFile()->GetSampleCount(), out);
+    const auto source = clip->GetTrueAudioSourceSequence();
+    ASSERT_EQ(source->GetDuration(), out);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(source, c);
+        for (int64_t i = 0; i < out; i += 13)
+            ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i)) << "channel " << c << " frame " << i;
+        EXPECT_EQ(samples.back(), mediatest::Signal(c, out - 1));
+    }
 }
 
 } // namespace

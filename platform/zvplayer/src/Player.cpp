@@ -167,7 +167,7 @@ void Player::ChangeState(State state, bool recording)
     }
     if (wasRecording && !recording_) {
         recordingPrepared_ = false;
-        engine_->SetRecording(false);
+        engine_->PunchOut();
         OnRecordingEnded();
     }
     // The slots may drop the last other reference to the player.
@@ -239,7 +239,7 @@ void Player::StopRecord()
         return;
     recording_ = false;
     recordingPrepared_ = false;
-    engine_->SetRecording(false);
+    engine_->PunchOut();
     engine_->Timeline().rangeStart = playRangeStart_;
     engine_->Timeline().rangeEnd = playRangeEnd_;
     OnRecordingEnded();

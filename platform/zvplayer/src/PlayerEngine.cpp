@@ -93,6 +93,17 @@ void PlayerEngine::EndPass()
     source_.reset();
 }
 
+void PlayerEngine::PunchOut()
+{
+    recording_.store(false);
+    // Once the clock is out of its period it sees the recording ended and takes no more input,
+    // so the frame it was filling and the ring are ours to hand on.
+    while (inside_.load())
+        std::this_thread::yield();
+    FlushCapture();
+    DrainRecording();
+}
+
 void PlayerEngine::SetPlayList(const PlayListData& playList)
 {
     std::lock_guard guard(playListMutex_);
@@ -120,6 +131,7 @@ size_t PlayerEngine::RegionFor(const PlayListData& list, int64_t& position) cons
 
 void PlayerEngine::DrainRecording()
 {
+    std::lock_guard drainGuard(drainMutex_);
     AudioFrame* frame = nullptr;
     while (recordFilled_.Pop(frame)) {
         {
@@ -134,8 +146,9 @@ void PlayerEngine::DrainRecording()
 void PlayerEngine::Capture(int32_t frames)
 {
     while (frames > 0) {
-        if (!capturing_) {
-            if (!recordFree_.Pop(capturing_)) {
+        AudioFrame* capturing = capturing_.load();
+        if (!capturing) {
+            if (!recordFree_.Pop(capturing)) {
                 // The ring is full: the input is still read, to stay in step with the time line.
                 AudioFrame* scratch = recordScratch_.get();
                 const int32_t take = std::min(frames, scratch->GetCapacity());
@@ -144,28 +157,29 @@ void PlayerEngine::Capture(int32_t frames)
                 frames -= take;
                 continue;
             }
-            capturing_->count = 0;
+            capturing->count = 0;
+            capturing_.store(capturing);
         }
-        const int32_t take = std::min(frames, capturing_->GetCapacity() - capturing_->count);
-        for (int32_t c = 0; c < capturing_->GetChannelCount(); ++c)
-            capturePlanes_[size_t(c)] = capturing_->GetChannel(c) + capturing_->count;
-        zvaudiodevice::ReadInputFrames(capturePlanes_.data(), capturing_->GetChannelCount(), take);
-        capturing_->count += take;
+        const int32_t take = std::min(frames, capturing->GetCapacity() - capturing->count);
+        for (int32_t c = 0; c < capturing->GetChannelCount(); ++c)
+            capturePlanes_[size_t(c)] = capturing->GetChannel(c) + capturing->count;
+        zvaudiodevice::ReadInputFrames(capturePlanes_.data(), capturing->GetChannelCount(), take);
+        capturing->count += take;
         frames -= take;
-        if (capturing_->count == capturing_->GetCapacity())
+        if (capturing->count == capturing->GetCapacity())
             FlushCapture();
     }
 }
 
 void PlayerEngine::FlushCapture()
 {
-    if (!capturing_)
+    AudioFrame* capturing = capturing_.exchange(nullptr);
+    if (!capturing)
         return;
-    if (capturing_->count > 0)
-        recordFilled_.Push(capturing_);
+    if (capturing->count > 0)
+        recordFilled_.Push(capturing);
     else
-        recordFree_.Push(capturing_);
-    capturing_ = nullptr;
+        recordFree_.Push(capturing);
 }
 
 void PlayerEngine::Relay()
@@ -396,10 +410,9 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
             const float* from = current_->GetChannel(std::min(c, sourceChannels - 1)) + currentOffset_;
             std::copy_n(from, take, channels[c] + produced);
         }
-        if (recording_.load(std::memory_order_relaxed))
+        // A punch-out hands on the frame being filled itself.
+        if (recording_.load())
             Capture(take);
-        else
-            FlushCapture(); // a punch-out: what was taken goes on
         produced += take;
         currentOffset_ += take;
         position_.store(current_->speed == 1.0

@@ -83,6 +83,9 @@ public:
     /// Main thread: from the next period each frame played takes a frame of the device's input
     /// (or no longer does).
     void SetRecording(bool recording) { recording_.store(recording); }
+    /// Main thread: ends the recording at once; every frame taken up to here goes to the recorder
+    /// before this returns.
+    void PunchOut();
     using Recorder = std::function<void(const float* const*, int32_t)>;
     /// Where the recorded frames go, on the worker (or on the main thread when a pass ends).
     void SetRecorder(Recorder recorder)
@@ -165,11 +168,13 @@ private:
     FrameRing recordFilled_;
     FrameRing recordFree_;
     std::mutex recorderMutex_;
+    std::mutex drainMutex_; // the worker and a punch-out both drain the ring
     Recorder recorder_;
     std::atomic<uint64_t> lostRecording_{0};
 
     // Clock thread only (and the main thread once the clock is out of the pass).
-    AudioFrame* capturing_ = nullptr; // the recorded frame being filled
+    // The recorded frame being filled; a punch-out takes it over once the clock is out.
+    std::atomic<AudioFrame*> capturing_{nullptr};
     std::vector<float*> capturePlanes_;
     AudioFrame* current_ = nullptr;
     int32_t currentOffset_ = 0;
