@@ -5,40 +5,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostSessionTestSupport.h"
 
 namespace {
 
-class HostSessionClipboard : public hvtest::IsolatedFolders {
+class HostSessionClipboard : public hosttest::TwoClipSessionRun {
 protected:
-    /// Runs hvhost on a new session with a 4800-frame clip on rows 1 (at 0) and 2 (at 1000),
-    /// then the given --session lines.
-    std::string Run(const std::string& lines)
-    {
-        const std::string voice = (files / "voice.wav").string();
-        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
-        return hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
-                                     (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + voice +
-                                     " track=1 at=0' --session 'add-clip " + voice + " track=2 at=1000' " + lines,
-                                 status, errors);
-    }
-    /// What the line printed before the state line that follows it, from `from` on.
-    std::string After(const std::string& printed, const std::string& line, size_t from = 0) const
-    {
-        const size_t at = printed.find(line + "\r\n", from);
-        if (at == std::string::npos)
-            return "(not run)";
-        const size_t start = at + line.size() + 2;
-        return printed.substr(start, printed.find("  duration", start) - start);
-    }
-
-    hvtest::TempDir files;
-    int status = 0;
-    std::string errors;
+    HostSessionClipboard() : TwoClipSessionRun(0, 1000) {}
 };
 
 TEST_F(HostSessionClipboard, CopyPasteAtThePlayPositionAndUndo)

@@ -6,40 +6,14 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostSessionTestSupport.h"
 
 namespace {
 
-class HostSessionSpots : public hvtest::IsolatedFolders {
+class HostSessionSpots : public hosttest::TwoClipSessionRun {
 protected:
-    /// hvhost on a new session (the layout given) with a 4800-frame clip at 1000 on row 1 and one
-    /// at 8000 on row 2, then the given --session lines.
-    std::string Run(const std::string& lines, const std::string& layout = "stereo")
-    {
-        const std::string voice = (files / "voice.wav").string();
-        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
-        return hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " +
-                                     (files / "s.hvsx").string() + " 48000 " + layout + "' --session 'add-clip " +
-                                     voice + " track=1 at=1000' --session 'add-clip " + voice + " track=2 at=8000' " + lines,
-                                 status, errors);
-    }
-    /// What the line printed before the state line that follows it, from `from` on.
-    static std::string After(const std::string& printed, const std::string& line, size_t from = 0)
-    {
-        const size_t at = printed.find(line + "\r\n", from);
-        if (at == std::string::npos)
-            return "(not run)";
-        const size_t start = at + line.size() + 2;
-        return printed.substr(start, printed.find("  duration", start) - start);
-    }
-
-    hvtest::TempDir files;
-    int status = 0;
-    std::string errors;
+    HostSessionSpots() : TwoClipSessionRun(1000, 8000) {}
 };
 
 TEST_F(HostSessionSpots, SpotsWalkThroughClipEdgesAndMarkers)

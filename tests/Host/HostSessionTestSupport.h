@@ -10,8 +10,11 @@
 #include <sndfile.h>
 
 #include "Document/DocumentManager.h"
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "SessionEdits.h"
+#include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "zvcore/UTF16Streams.h"
@@ -73,6 +76,42 @@ protected:
 
     std::string printed;
     std::string failed;
+};
+
+/// hvhost run as a program on a new session with a 4800-frame clip on rows 1 and 2 at the
+/// positions the suite gives, then the suite's --session lines.
+class TwoClipSessionRun : public hvtest::IsolatedFolders {
+protected:
+    TwoClipSessionRun(int64_t firstAt, int64_t secondAt) : firstAt_(firstAt), secondAt_(secondAt) {}
+
+    std::string Run(const std::string& lines, const std::string& layout = "stereo")
+    {
+        const std::string voice = (files / "voice.wav").string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
+        return RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+                           " 48000 " + layout + "' --session 'add-clip " + voice + " track=1 at=" +
+                           std::to_string(firstAt_) + "' --session 'add-clip " + voice +
+                           " track=2 at=" + std::to_string(secondAt_) + "' " + lines,
+                       status, errors);
+    }
+
+    /// What the line printed before the state line that follows it, from `from` on.
+    static std::string After(const std::string& printed, const std::string& line, size_t from = 0)
+    {
+        const size_t at = printed.find(line + "\r\n", from);
+        if (at == std::string::npos)
+            return "(not run)";
+        const size_t start = at + line.size() + 2;
+        return printed.substr(start, printed.find("  duration", start) - start);
+    }
+
+    hvtest::TempDir files;
+    int status = 0;
+    std::string errors;
+
+private:
+    int64_t firstAt_;
+    int64_t secondAt_;
 };
 
 } // namespace hosttest
