@@ -352,6 +352,10 @@ struct MultitrackDocument::StayingRecordIndex {
     /// Per track, the staying records the last update gave values their clips do not have yet:
     /// the next update of that track looks at them again, wherever the moving clips are by then.
     std::map<TrackPtr, std::map<size_t, ClipMovePtr>> changed;
+    /// Buffers of one update, kept so that the steps of a gesture do not allocate them anew.
+    std::unordered_map<const hbe::Track*, std::vector<std::pair<int64_t, int64_t>>> spans;
+    std::vector<std::pair<size_t, ClipMovePtr>> near, partners;
+    ClipMoveList list;
 
     bool Fits(const TrackClipMoves& staying) const
     {
@@ -390,7 +394,9 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
 
     // Per track, the spans a moving clip covers there: where it goes, where the last step put it
     // and where it stands. Gathered once, so that a track does not walk every moving record.
-    std::unordered_map<const hbe::Track*, std::vector<std::pair<int64_t, int64_t>>> spans;
+    auto& spans = index.spans;
+    for (auto& [track, trackSpans] : spans)
+        trackSpans.clear();
     for (const ClipMovePtr& move : moving) {
         if (!move)
             continue;
@@ -403,16 +409,19 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
     const auto byPosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first < b.first; };
     const auto samePosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first == b.first; };
     for (const TrackPtr& track : tracks) {
-        ClipMoveList list;
+        ClipMoveList& list = index.list;
+        list.clear();
         if (const auto run = ranges.find(track); run != ranges.end())
             list.assign(run->second.first, run->second.second);
         const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get());
         if (!container) {
             ProcessTrackFades(track, list);
+            list.clear();
             continue;
         }
         // The staying clips next to where a moving clip is, was at the last step, and stands.
-        Near near;
+        Near& near = index.near;
+        near.clear();
         auto take = [&](const boost::intrusive_ptr<hbe::Clip>& clip) {
             const auto found = index.records.find(clip.get());
             if (found != index.records.end() && found->second.second->oldTrack == track)
@@ -438,7 +447,8 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
         near.erase(std::unique(near.begin(), near.end(), samePosition), near.end());
         // Their crossfade partners come along as copies, so that the links between them are
         // judged as the whole track would judge them; what the copies get is dropped.
-        Near partners;
+        Near& partners = index.partners;
+        partners.clear();
         for (const auto& [position, move] : near) {
             const auto* clip = dynamic_cast<const hbe::AudioClip*>(move->clip.get());
             if (!clip)
@@ -456,17 +466,25 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
         for (auto& [position, copy] : partners)
             copy = new hbe::ClipMove(*index.byPosition[position]);
         // In the staying container's order, as the whole track's pass sees them.
-        Near all;
-        all.reserve(near.size() + partners.size());
-        std::merge(near.begin(), near.end(), partners.begin(), partners.end(), std::back_inserter(all), byPosition);
-        list.reserve(list.size() + all.size());
-        for (const auto& [position, move] : all)
-            list.push_back(move);
+        list.reserve(list.size() + near.size() + partners.size());
+        auto n = near.begin();
+        auto c = partners.begin();
+        while (n != near.end() || c != partners.end()) {
+            // Ties go to the nearby record first, as a merge would put them.
+            if (c == partners.end() || (n != near.end() && !(c->first < n->first)))
+                list.push_back((n++)->second);
+            else
+                list.push_back((c++)->second);
+        }
         ProcessTrackFades(track, list);
         changed.clear();
         for (const auto& [position, move] : near)
             if (HasNewFades(*move))
                 changed.emplace_hint(changed.end(), position, move);
+        // The buffers hold no records past the update: a new drag's records are never kept alive.
+        list.clear();
+        near.clear();
+        partners.clear();
     }
 }
 

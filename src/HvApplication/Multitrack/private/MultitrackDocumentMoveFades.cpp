@@ -84,8 +84,10 @@ void ApplyPlainFades(hbe::ClipMove& move, const hbe::AudioClip& clip)
 /// The moves of one call, ordered by new start and by new end.
 class MoveIndex {
 public:
-    explicit MoveIndex(const MultitrackDocument::ClipMoveList& moves) : mMoves(moves)
+    /// Indexes `moves`, reusing the storage of the last call.
+    void Rebuild(const MultitrackDocument::ClipMoveList& moves)
     {
+        mMoves = &moves;
         const size_t n = moves.size();
         mByStart.resize(n);
         mByEnd.resize(n);
@@ -111,8 +113,8 @@ public:
             mMaxEnd[node] = std::max(mMaxEnd[2 * node], mMaxEnd[2 * node + 1]);
     }
 
-    int64_t Start(size_t i) const { return mMoves[i]->newStartTime; }
-    int64_t End(size_t i) const { return mMoves[i]->newEndTime; }
+    int64_t Start(size_t i) const { return (*mMoves)[i]->newStartTime; }
+    int64_t End(size_t i) const { return (*mMoves)[i]->newEndTime; }
 
     /// The moves starting strictly inside (from, to), in start order.
     template <typename Visit>
@@ -138,7 +140,7 @@ public:
     bool Blocked(int64_t a, int64_t b, const hbe::Clip* one, const hbe::Clip* other) const
     {
         const auto blocks = [&](size_t i) {
-            const hbe::Clip* clip = mMoves[i]->clip.get();
+            const hbe::Clip* clip = (*mMoves)[i]->clip.get();
             if (clip == one || clip == other)
                 return false;
             const int64_t s3 = Start(i);
@@ -169,7 +171,7 @@ private:
                AnyEndingAfter(2 * node + 1, mid, hi, limit, time, test);
     }
 
-    const MultitrackDocument::ClipMoveList& mMoves;
+    const MultitrackDocument::ClipMoveList* mMoves = nullptr;
     std::vector<size_t> mByStart, mByEnd;
     std::vector<int64_t> mStarts, mEnds;
     size_t mLeaves = 1;
@@ -180,6 +182,15 @@ struct Crossfade {
     size_t candidate;
     bool head;
     bool existing;
+};
+
+/// What one fade pass works with, kept between the steps of a gesture so that a step allocates
+/// nothing once the buffers have grown to its size.
+struct TrackFadeScratch {
+    std::vector<hbe::AudioClip*> audio;
+    std::vector<hbe::AudioClip*> partners;
+    MoveIndex index;
+    std::vector<Crossfade> found;
 };
 
 } // namespace
@@ -220,15 +231,19 @@ void MultitrackDocument::ProcessTrackFades(const TrackPtr& track, ClipMoveList& 
     }
     const size_t n = moves.size();
     // The audio clips, and those of them that take part in crossfades; null for the others.
-    std::vector<hbe::AudioClip*> audio(n, nullptr);
-    std::vector<hbe::AudioClip*> partners(n, nullptr);
+    thread_local TrackFadeScratch scratch;
+    std::vector<hbe::AudioClip*>& audio = scratch.audio;
+    std::vector<hbe::AudioClip*>& partners = scratch.partners;
+    audio.assign(n, nullptr);
+    partners.assign(n, nullptr);
     for (size_t i = 0; i < n; ++i) {
         audio[i] = dynamic_cast<hbe::AudioClip*>(moves[i]->clip.get());
         if (audio[i] && audio[i]->IsAutoCrossfadeAllowed())
             partners[i] = audio[i];
     }
-    const MoveIndex index(moves);
-    std::vector<Crossfade> found;
+    scratch.index.Rebuild(moves);
+    const MoveIndex& index = scratch.index;
+    std::vector<Crossfade>& found = scratch.found;
     for (size_t i = 0; i < n; ++i) {
         if (!audio[i])
             continue;
