@@ -231,7 +231,8 @@ void MultitrackDocument::ProcessTrackFades(const TrackPtr& track, ClipMoveList& 
     }
     const size_t n = moves.size();
     // The audio clips, and those of them that take part in crossfades; null for the others.
-    thread_local TrackFadeScratch scratch;
+    // The model is only touched on the main thread, so one set of buffers serves every pass.
+    static TrackFadeScratch scratch;
     std::vector<hbe::AudioClip*>& audio = scratch.audio;
     std::vector<hbe::AudioClip*>& partners = scratch.partners;
     audio.assign(n, nullptr);
