@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 using TrackPtr = boost::intrusive_ptr<hbe::AudioClipTrack>;
 
+constexpr int32_t kFramesPerCallback = 256;
+
 bool PumpUntil(const std::function<bool()>& done)
 {
     return zvcore::threads::MainThreadQueue::Get().RunUntil(done, std::chrono::seconds(20));
@@ -46,7 +48,7 @@ protected:
         zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
         device.sampleRate = 48000;
         zvaudiodevice::InstallDevice(&device);
-        zvaudiodevice::SetFramesPerCallback(256);
+        zvaudiodevice::SetFramesPerCallback(kFramesPerCallback);
         zvaudiodevice::SetClockSpeed(20.0);
         zvaudiodevice::SetDevicePorts(
             true, {new zvaudiodevice::DevicePort(1, u"In", true, 2,
@@ -165,7 +167,9 @@ TEST_F(MultitrackRecording, APunchInOfARunningPassRecordsFromThere)
     ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() >= from + 4000; }));
     player_->StopRecord();
     const int64_t frames = clip->GetRecordedVirtualAudioFile()->GetSampleCount();
-    EXPECT_GE(frames, from + 4000) << "silence before the punch-in, the input after it";
+    // The input of a running pass starts with the device's next callback, so the take may be short
+    // of the play position by up to one callback.
+    EXPECT_GE(frames, from + 4000 - kFramesPerCallback) << "silence before the punch-in, the input after it";
     const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), 0);
     ASSERT_EQ(int64_t(samples.size()), frames);
     EXPECT_EQ(samples[0], 0.0f);
