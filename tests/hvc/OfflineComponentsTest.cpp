@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fftw3.h>
+#include <sched.h>
 
 #include "hvc/components/ComponentIDs.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
@@ -376,6 +377,27 @@ TEST(Stretch, ChannelsStretchTogether)
             EXPECT_NEAR(difference, 90.0, 5.0) << begin << ", quality " << quality;
         }
     }
+}
+
+TEST(Stretch, OneCpuOrSeveralGiveTheSameSamples)
+{
+    // The vocoder takes threads of its own only when the process may run on several CPUs.
+    const Channels x = {WhiteNoise(96000, 0.1, 7u), Sine(96000, 440.0, 0.3)};
+    auto stretch = Elastic(125.0, 0.0, 0.5f);
+    cpu_set_t all, one;
+    CPU_ZERO(&all);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const Channels pinned = Render(*stretch, x);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    const Channels free = Render(*stretch, x);
+    ASSERT_EQ(pinned[0].size(), 120000u);
+    EXPECT_EQ(pinned, free);
 }
 
 TEST(Stretch, ACancelDuringTheStudyEndsTheRenderAtOnce)

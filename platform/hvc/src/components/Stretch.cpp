@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <rubberband/RubberBandStretcher.h>
+#include <sched.h>
 
 #include "ChannelFifo.h"
 #include "hvc/components/ComponentIDs.h"
@@ -151,18 +152,29 @@ private:
     bool failed_ = false;
 };
 
+// Whether the calling thread may run on more than one CPU (a process pinned to one may not).
+bool MayUseSeveralCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+}
+
 // The phase vocoder's options from the settings.
 RubberBand::RubberBandStretcher::Options ElasticOptions(const Stretch& stretch)
 {
     using S = RubberBand::RubberBandStretcher;
-    // Threads of its own per channel: the processing of long files is bound by it. Their hand-over
-    // is lock-free code in an uninstrumented library, which the thread sanitizer cannot follow: one
-    // thread in such a build.
+    // Threads of its own per channel: the processing of long files is bound by it. The library
+    // counts the machine's CPUs, not those the process may use: pinned to one, its threads only
+    // take turns with the caller, and handing over costs time (the output is the same). One
+    // thread under the thread sanitizer too: the hand-over is lock-free code in an uninstrumented
+    // library, which it cannot follow.
 #if defined(__SANITIZE_THREAD__)
-    S::Options options = S::OptionProcessOffline | S::OptionChannelsTogether | S::OptionThreadingNever;
+    const S::Options threading = S::OptionThreadingNever;
 #else
-    S::Options options = S::OptionProcessOffline | S::OptionChannelsTogether | S::OptionThreadingAuto;
+    const S::Options threading = MayUseSeveralCpus() ? S::OptionThreadingAuto : S::OptionThreadingNever;
 #endif
+    S::Options options = S::OptionProcessOffline | S::OptionChannelsTogether | threading;
     const float quality = stretch.GetParameter(Stretch::kQuality);
     if (quality >= 0.75f)
         options |= S::OptionEngineFiner;
