@@ -156,14 +156,15 @@ void OurResample()
         const dsp::ResamplingPiece& piece = plan[p % plan.size()];
         dsp::SampleTypeConverter converter(settings, {1.0f}, channel, piece);
         const float* in = gSource[channel].data();
+        // Straight into the piece's part of the output, as the conversion operation does.
         float* out = gOutput[channel].data() + piece.outputBegin;
+        float* const last = gOutput[channel].data() + piece.outputEnd;
         for (int64_t at = piece.inputBegin; at < piece.inputEnd; at += int64_t(kChunk)) {
             const float* source = in + at;
-            const auto made = converter.Process({&source, 1}, size_t(std::min<int64_t>(int64_t(kChunk), piece.inputEnd - at)));
-            out = std::copy(made.begin(), made.end(), out);
+            out += converter.Process({&source, 1}, size_t(std::min<int64_t>(int64_t(kChunk), piece.inputEnd - at)),
+                                     {out, size_t(last - out)});
         }
-        const auto tail = converter.Finish();
-        std::copy(tail.begin(), tail.end(), out);
+        converter.Finish({out, size_t(last - out)});
     });
 }
 

@@ -29,6 +29,36 @@ std::vector<float> Resample(const ResamplerSettings& settings, const std::vector
 
 double DB(double ratio) { return 20.0 * std::log10(ratio); }
 
+// A whole stream or one piece of it through either call, chunks of the sizes given in turn (0 for
+// a call without input); the call writing into a buffer is given `room` samples each time.
+std::vector<float> Feed(const ResamplerSettings& settings, const ResamplingPiece* piece,
+                        const std::vector<float>& input, const std::vector<size_t>& chunks, size_t room, bool into)
+{
+    Resampler resampler = piece ? Resampler(settings, *piece) : Resampler(settings);
+    const size_t end = piece ? size_t(piece->inputEnd) : input.size();
+    std::vector<float> out, buffer(room);
+    auto keep = [&](std::span<const float> made) { out.insert(out.end(), made.begin(), made.end()); };
+    size_t k = 0;
+    for (size_t at = piece ? size_t(piece->inputBegin) : 0; at < end;) {
+        const std::span<const float> chunk(input.data() + at, std::min(chunks[k++ % chunks.size()], end - at));
+        at += chunk.size();
+        if (into)
+            keep({buffer.data(), resampler.Process(chunk, buffer)});
+        else
+            keep(resampler.Process(chunk));
+        EXPECT_EQ(resampler.GetOutputCount(), int64_t(out.size()));
+    }
+    if (!into) {
+        keep(resampler.Finish());
+        return out;
+    }
+    for (size_t made = room; made == room && room > 0;) {
+        made = resampler.Finish(buffer);
+        keep({buffer.data(), made});
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(Resampler, OutputLengthIsTheRoundedRatio)
@@ -144,6 +174,52 @@ TEST(Resampler, PiecesJoinIntoOnePass)
     const std::vector<float> tooMuch(size_t(pieces.front().inputEnd + 1), 0.0f);
     EXPECT_THROW(first.Process(tooMuch), std::logic_error);
     EXPECT_EQ(PlanResamplingPieces(settings, 0, 30000).size(), 1u);
+}
+
+TEST(Resampler, WritingIntoTheCallersBufferGivesTheSameSamples)
+{
+    std::vector<float> input = rendertest::Sine(120011, 1234.5, 48000, 0.5);
+    uint32_t x = 7;
+    for (float& v : input) {
+        x = x * 1664525u + 1013904223u;
+        v += float(x >> 8) / 16777216.0f * 0.4f - 0.2f;
+    }
+    const ResamplerSettings settings[] = {
+        {48000, 44100, 100, true}, {44100, 48000, 50, true}, {96000, 44100, 40, false},
+        {48000, 44100, 0, true},   {44100, 44100, 50, true},
+    };
+    // Awkward chunks with calls that bring no input; rooms far smaller than a call's output (the
+    // rest waits, and the end comes out over many calls), about one call's output, and all of it.
+    const std::vector<size_t> chunks[] = {{65536}, {1, 4099, 0, 97, 30011, 0, 0, 8191}};
+    for (const ResamplerSettings& s : settings) {
+        const auto plan = PlanResamplingPieces(s, int64_t(input.size()), 30000);
+        ASSERT_GE(plan.size(), 3u);
+        for (const auto& sizes : chunks)
+            for (size_t room : {size_t(37), size_t(3001), size_t(1) << 18}) {
+                SCOPED_TRACE(testing::Message() << s.inputRate << " -> " << s.outputRate << " quality " << s.quality
+                                                << " chunks " << sizes.size() << " room " << room);
+                const auto whole = Feed(s, nullptr, input, sizes, room, true);
+                EXPECT_EQ(int64_t(whole.size()), GetResampledLength(int64_t(input.size()), s.inputRate, s.outputRate));
+                EXPECT_EQ(whole, Feed(s, nullptr, input, sizes, room, false));
+                for (size_t p : {size_t(0), size_t(1), plan.size() - 1}) {
+                    const auto piece = Feed(s, &plan[p], input, sizes, room, true);
+                    EXPECT_EQ(int64_t(piece.size()), plan[p].outputEnd - plan[p].outputBegin) << p;
+                    EXPECT_EQ(piece, Feed(s, &plan[p], input, sizes, room, false)) << p;
+                }
+            }
+    }
+    // The end comes out once; after the view of it nothing may follow.
+    Resampler resampler({48000, 44100, 50, true});
+    std::vector<float> buffer(64);
+    resampler.Process(std::span<const float>(input.data(), 1000), buffer);
+    while (resampler.Finish(buffer) == buffer.size()) {
+    }
+    EXPECT_EQ(resampler.GetOutputCount(), GetResampledLength(1000, 48000, 44100));
+    EXPECT_EQ(resampler.Finish(buffer), 0u);
+    EXPECT_THROW(resampler.Process(std::span<const float>(input.data(), 10), buffer), std::logic_error);
+    Resampler viewed({48000, 44100, 50, true});
+    viewed.Finish();
+    EXPECT_THROW(viewed.Finish(buffer), std::logic_error);
 }
 
 TEST(Resampler, QualityAndFilterChooseTheFilter)

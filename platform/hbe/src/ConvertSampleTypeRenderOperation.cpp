@@ -285,11 +285,9 @@ void ConvertSampleTypeRenderOperation::Process()
                 std::vector<const float*> sources(row.size(), nullptr);
                 float* const first = o;
                 float* const last = o + (end - begin);
-                auto take = [&](std::span<const float> made) {
-                    if (made.size() > size_t(last - o))
-                        throw std::logic_error("a conversion piece gave more samples than planned");
-                    o = std::copy(made.begin(), made.end(), o);
-                };
+                // The converter writes straight into the piece's output; what would not fit waits
+                // in it, and is more than planned.
+                auto room = [&] { return std::span<float>(o, size_t(last - o)); };
                 for (int64_t at = piece.inputBegin; at < piece.inputEnd; at += kChunk) {
                     const int64_t n = std::min(kChunk, piece.inputEnd - at);
                     for (size_t s = 0; s < row.size(); ++s) {
@@ -299,9 +297,12 @@ void ConvertSampleTypeRenderOperation::Process()
                         d.input[s].Read(at, n, buffers[s].data());
                         sources[s] = buffers[s].data();
                     }
-                    take(converter.Process(sources, size_t(n)));
+                    o += converter.Process(sources, size_t(n), room());
                 }
-                take(converter.Finish());
+                o += converter.Finish(room());
+                float extra = 0.0f;
+                if (converter.Finish({&extra, 1}) != 0)
+                    throw std::logic_error("a conversion piece gave more samples than planned");
                 if (o != last)
                     throw std::logic_error("a conversion piece gave fewer samples than planned (" +
                                            std::to_string(o - first) + " of " + std::to_string(end - begin) + ")");

@@ -122,7 +122,9 @@ struct Resampler::Impl {
     double ratio = 1.0;
     int64_t inputCount = 0;
     int64_t outputCount = 0;
+    // The input has ended; closed: Finish() handed out the rest, nothing may follow.
     bool finished = false;
+    bool closed = false;
     // For a piece: the input it takes, the output made before its own (dropped) and what it gives.
     bool isPiece = false;
     int64_t pieceInput = 0;
@@ -145,6 +147,14 @@ struct Resampler::Impl {
     {
         if (buffer.size() < held + more)
             buffer.resize(std::max(held + more, buffer.size() * 2));
+    }
+
+    void Check(size_t input) const
+    {
+        if (finished)
+            throw std::logic_error("the resampler has finished");
+        if (isPiece && int64_t(input) > pieceInput - inputCount)
+            throw std::logic_error("more input than the piece has");
     }
 
     // Feeds input (null for the end of the stream) until all of it is taken and, at the end,
@@ -190,6 +200,51 @@ struct Resampler::Impl {
         skip -= int64_t(n);
     }
 
+    // Run with nothing waiting in the buffer: the resampler writes straight into out (room
+    // samples); input left once it is full runs into the buffer. Returns the count handed out.
+    size_t RunInto(const float* input, size_t count, float* out, size_t room)
+    {
+        size_t written = 0;
+        for (int stalls = 0; count > 0 && written < room;) {
+            size_t taken = 0, made = 0;
+            soxr_error_t error =
+                soxr_process(soxr.get(), input, count, &taken, out + written, room - written, &made);
+            if (error)
+                throw std::runtime_error(std::string("resampling failed: ") + error);
+            input += taken;
+            count -= taken;
+            const size_t dropped = size_t(std::min<int64_t>(skip, int64_t(made)));
+            if (dropped > 0) {
+                std::copy(out + written + dropped, out + written + made, out + written);
+                skip -= int64_t(dropped);
+            }
+            written += made - dropped;
+            if (taken == 0 && made == 0 && ++stalls > 8)
+                throw std::runtime_error("resampling failed: no progress");
+        }
+        // What is made past what is due waits, as it does in the buffer.
+        const size_t due = size_t(std::max<int64_t>(Due(), 0));
+        if (written > due) {
+            Hold(out + due, written - due);
+            written = due;
+        }
+        outputCount += int64_t(written);
+        if (count > 0) {
+            Compact();
+            Run(input, count);
+        }
+        return written;
+    }
+
+    // Keeps samples after those waiting.
+    void Hold(const float* samples, size_t count)
+    {
+        Compact();
+        Reserve(count);
+        std::copy(samples, samples + count, buffer.begin() + std::ptrdiff_t(held));
+        held += count;
+    }
+
     // All the output the input so far may have: never more than the whole stream (or piece) has,
     // so what is made past that waits for Finish, which trims it if the stream ends there.
     int64_t Due() const
@@ -206,6 +261,33 @@ struct Resampler::Impl {
         held -= count;
         outputCount += int64_t(count);
         return out;
+    }
+
+    // Copies what waits and is due to out; returns the count.
+    size_t Deliver(float* out, size_t room)
+    {
+        const auto n = size_t(std::clamp<int64_t>(Due(), 0, int64_t(std::min(room, held))));
+        std::copy(buffer.begin() + std::ptrdiff_t(begin), buffer.begin() + std::ptrdiff_t(begin + n), out);
+        begin += n;
+        held -= n;
+        outputCount += int64_t(n);
+        return n;
+    }
+
+    // Ends the stream: what waits becomes the rest of the output, exactly as long as is due.
+    void End()
+    {
+        finished = true;
+        if (!soxr)
+            return;
+        Compact();
+        Run(nullptr, 0);
+        const size_t wanted = size_t(std::max<int64_t>(Due(), 0));
+        if (held < wanted) {
+            Reserve(wanted - held);
+            std::fill(buffer.begin() + std::ptrdiff_t(held), buffer.begin() + std::ptrdiff_t(wanted), 0.0f);
+        }
+        held = wanted;
     }
 };
 
@@ -241,15 +323,16 @@ Resampler& Resampler::operator=(Resampler&&) noexcept = default;
 std::span<const float> Resampler::Process(std::span<const float> input)
 {
     Impl& d = *impl_;
-    if (d.finished)
-        throw std::logic_error("the resampler has finished");
-    if (d.isPiece && int64_t(input.size()) > d.pieceInput - d.inputCount)
-        throw std::logic_error("more input than the piece has");
+    d.Check(input.size());
     d.inputCount += int64_t(input.size());
     if (!d.soxr) {
         // Equal rates: a piece is its own input, the margins are empty.
-        d.outputCount += int64_t(input.size());
-        return input;
+        if (d.held == 0) {
+            d.outputCount += int64_t(input.size());
+            return input;
+        }
+        d.Hold(input.data(), input.size());
+        return d.Emit(d.held);
     }
     d.Compact();
     if (!input.empty())
@@ -262,18 +345,44 @@ std::span<const float> Resampler::Finish()
     Impl& d = *impl_;
     if (d.finished)
         throw std::logic_error("the resampler has finished");
-    d.finished = true;
-    if (!d.soxr)
-        return {};
-    d.Compact();
-    d.Run(nullptr, 0);
-    const size_t wanted = size_t(std::max<int64_t>(d.Due(), 0));
-    if (d.held < wanted) {
-        d.Reserve(wanted - d.held);
-        std::fill(d.buffer.begin() + std::ptrdiff_t(d.held), d.buffer.begin() + std::ptrdiff_t(wanted), 0.0f);
-        d.held = wanted;
+    d.End();
+    d.closed = true;
+    return d.Emit(d.held);
+}
+
+size_t Resampler::Process(std::span<const float> input, std::span<float> output)
+{
+    Impl& d = *impl_;
+    d.Check(input.size());
+    d.inputCount += int64_t(input.size());
+    size_t written = d.Deliver(output.data(), output.size());
+    const size_t room = output.size() - written;
+    if (!d.soxr) {
+        // Equal rates: the input is the output; once the buffer is empty it goes straight across.
+        const size_t n = d.held == 0 ? std::min(room, input.size()) : 0;
+        std::copy(input.begin(), input.begin() + std::ptrdiff_t(n), output.begin() + std::ptrdiff_t(written));
+        d.outputCount += int64_t(n);
+        if (n < input.size())
+            d.Hold(input.data() + n, input.size() - n);
+        return written + n;
     }
-    return d.Emit(wanted);
+    if (input.empty())
+        return written;
+    if (d.held == 0 && room > 0)
+        return written + d.RunInto(input.data(), input.size(), output.data() + written, room);
+    d.Compact();
+    d.Run(input.data(), input.size());
+    return written + d.Deliver(output.data() + written, room);
+}
+
+size_t Resampler::Finish(std::span<float> output)
+{
+    Impl& d = *impl_;
+    if (d.closed)
+        throw std::logic_error("the resampler has finished");
+    if (!d.finished)
+        d.End();
+    return d.Deliver(output.data(), output.size());
 }
 
 int64_t Resampler::GetInputCount() const { return impl_->inputCount; }

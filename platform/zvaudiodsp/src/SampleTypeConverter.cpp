@@ -41,6 +41,24 @@ struct SampleTypeConverter::Impl {
             copiedSource = -1;
     }
 
+    std::span<const float> Mix(std::span<const float* const> sources, size_t count)
+    {
+        if (sources.size() != row.size())
+            throw std::invalid_argument("one source per gain of the row is needed");
+        if (copiedSource >= 0)
+            return {sources[size_t(copiedSource)], count};
+        mixed.resize(std::max(mixed.size(), count));
+        MixChannels(row, sources, mixed.data(), count);
+        return {mixed.data(), count};
+    }
+
+    size_t ReduceInPlace(float* samples, size_t count)
+    {
+        if (!reducer.IsPassThrough())
+            reducer.Process(samples, samples, count);
+        return count;
+    }
+
     std::span<const float> Reduce(std::span<const float> samples)
     {
         if (reducer.IsPassThrough())
@@ -70,23 +88,25 @@ SampleTypeConverter& SampleTypeConverter::operator=(SampleTypeConverter&&) noexc
 std::span<const float> SampleTypeConverter::Process(std::span<const float* const> sources, size_t count)
 {
     Impl& d = *impl_;
-    if (sources.size() != d.row.size())
-        throw std::invalid_argument("one source per gain of the row is needed");
-    std::span<const float> input;
-    if (d.copiedSource >= 0) {
-        input = {sources[size_t(d.copiedSource)], count};
-    } else {
-        d.mixed.resize(std::max(d.mixed.size(), count));
-        MixChannels(d.row, sources, d.mixed.data(), count);
-        input = {d.mixed.data(), count};
-    }
-    return d.Reduce(d.resampler.Process(input));
+    return d.Reduce(d.resampler.Process(d.Mix(sources, count)));
 }
 
 std::span<const float> SampleTypeConverter::Finish()
 {
     Impl& d = *impl_;
     return d.Reduce(d.resampler.Finish());
+}
+
+size_t SampleTypeConverter::Process(std::span<const float* const> sources, size_t count, std::span<float> output)
+{
+    Impl& d = *impl_;
+    return d.ReduceInPlace(output.data(), d.resampler.Process(d.Mix(sources, count), output));
+}
+
+size_t SampleTypeConverter::Finish(std::span<float> output)
+{
+    Impl& d = *impl_;
+    return d.ReduceInPlace(output.data(), d.resampler.Finish(output));
 }
 
 } // namespace dsp

@@ -58,9 +58,8 @@ dsp::ResamplerSettings RatioRates(double percent)
 class StretchProcess : public OfflineProcess {
 public:
     StretchProcess(const dsp::ResamplerSettings& settings, const OfflineFormat& format, OfflineSource source)
-        : length_(format.inputLength), source_(std::move(source)), fifo_(size_t(format.channelCount)),
-          input_(size_t(format.channelCount), std::vector<float>(kStretchChunk)), pointers_(input_.size()),
-          made_(input_.size()), out_(input_.size())
+        : length_(format.inputLength), source_(std::move(source)),
+          input_(size_t(format.channelCount), std::vector<float>(kStretchChunk)), pointers_(input_.size())
     {
         output_ = dsp::GetResampledLength(length_, settings.inputRate, settings.outputRate);
         for (size_t c = 0; c < input_.size(); ++c) {
@@ -76,12 +75,13 @@ public:
         if (failed_ || !channels || capacity < 0)
             return -1;
         const size_t wanted = size_t(std::min(capacity, output_ - emitted_));
-        // What waits from before first, then the resamplers' output straight into the caller's
-        // channels; only what does not fit waits for the next call.
-        size_t done = std::min(wanted, fifo_.Held());
-        fifo_.Take(channels, done);
+        // The resamplers write straight into the caller's channels; what does not fit waits in
+        // them, and comes first in the next call.
+        size_t done = 0;
         try {
-            while (done < wanted && !finished_)
+            if (wanted > 0 && !Give(channels, done, wanted, 0, read_ == length_))
+                return Fail();
+            while (done < wanted)
                 if (!Feed(channels, done, wanted))
                     return Fail();
         } catch (const std::exception&) {
@@ -98,57 +98,51 @@ private:
         return -1;
     }
 
-    // Resamples the next chunk of input, or ends the stream once all is read; the output goes to
-    // channels[c] from `done` up to `wanted`, the rest to the fifo.
+    // Resamples the next chunk of input, or ends the stream once all is read.
     bool Feed(float* const* channels, size_t& done, size_t wanted)
     {
         if (read_ == length_) {
-            for (size_t c = 0; c < resamplers_.size(); ++c)
-                made_[c] = resamplers_[c].Finish();
-            finished_ = true;
-        } else {
-            const int64_t n = std::min<int64_t>(int64_t(kStretchChunk), length_ - read_);
-            if (source_(read_, pointers_.data(), n) != n)
+            const size_t before = done;
+            // All the output is due by now: an end that gives none would never come.
+            return Give(channels, done, wanted, 0, true) && done > before;
+        }
+        const int64_t n = std::min<int64_t>(int64_t(kStretchChunk), length_ - read_);
+        if (source_(read_, pointers_.data(), n) != n)
+            return false;
+        read_ += n;
+        return Give(channels, done, wanted, size_t(n), false);
+    }
+
+    // Hands the `n` samples of input read to every channel's resampler (none: only what waits;
+    // ending: the rest of the output), its output into channels[c] from `done` up to `wanted`.
+    bool Give(float* const* channels, size_t& done, size_t wanted, size_t n, bool ending)
+    {
+        size_t made = 0;
+        for (size_t c = 0; c < resamplers_.size(); ++c) {
+            const std::span<float> room(channels[c] + done, wanted - done);
+            const size_t m = ending ? resamplers_[c].Finish(room)
+                                    : resamplers_[c].Process({input_[c].data(), n}, room);
+            // The channels' resamplers are fed alike and make alike; channels that came apart
+            // are a fault, not output.
+            if (c > 0 && m != made)
                 return false;
-            read_ += n;
-            for (size_t c = 0; c < resamplers_.size(); ++c)
-                made_[c] = resamplers_[c].Process({input_[c].data(), size_t(n)});
+            made = m;
         }
-        // The channels' resamplers are fed alike, so they make alike; should they not, the fifo
-        // lines them up.
-        size_t direct = 0;
-        if (fifo_.Empty() && std::all_of(made_.begin(), made_.end(),
-                                         [&](std::span<const float> m) { return m.size() == made_[0].size(); }))
-            direct = std::min(wanted - done, made_.empty() ? 0 : made_[0].size());
-        for (size_t c = 0; c < made_.size(); ++c) {
-            std::copy(made_[c].begin(), made_[c].begin() + std::ptrdiff_t(direct), channels[c] + done);
-            fifo_.Append(c, made_[c].data() + direct, made_[c].size() - direct);
-        }
-        done += direct;
-        if (const size_t n = std::min(wanted - done, fifo_.Held()); n > 0) {
-            for (size_t c = 0; c < out_.size(); ++c)
-                out_[c] = channels[c] + done;
-            fifo_.Take(out_.data(), n);
-            done += n;
-        }
+        done += made;
         return true;
     }
 
-    // Input per source read: the resamplers' output of it stays in the cache until it is copied.
+    // Input per source read: it stays in the cache from the read to the resampler.
     static constexpr size_t kStretchChunk = 16384;
 
     int64_t length_;
     int64_t output_ = 0;
     OfflineSource source_;
     std::vector<dsp::Resampler> resamplers_;
-    ChannelFifo fifo_;
     std::vector<std::vector<float>> input_;
     std::vector<float*> pointers_;
-    std::vector<std::span<const float>> made_;
-    std::vector<float*> out_;
     int64_t read_ = 0;
     int64_t emitted_ = 0;
-    bool finished_ = false;
     bool failed_ = false;
 };
 

@@ -4,6 +4,7 @@
 // A long conversion can also be cut into pieces that run apart (on other threads) and join into
 // the output of one pass.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,6 +66,17 @@ public:
     /// GetResampledLength(input count) samples (for a piece: its output length). Throws
     /// std::logic_error when called twice.
     std::span<const float> Finish();
+
+    /// Process writing into the caller's buffer: takes the next chunk of input and writes as much
+    /// of the output ready so far as fits in `output`, the same samples Process would hand out;
+    /// what does not fit waits for the next call (which may have no input). Returns the count
+    /// written. Throws as Process does.
+    size_t Process(std::span<const float> input, std::span<float> output);
+
+    /// Finish writing into the caller's buffer: the first call ends the stream; each call writes
+    /// as much of the rest of the output as fits and returns the count, so the output is whole
+    /// once a call writes less than `output` holds. Throws std::logic_error after Finish().
+    size_t Finish(std::span<float> output);
 
     int64_t GetInputCount() const;
     int64_t GetOutputCount() const;

@@ -43,6 +43,11 @@ public:
     /// Ends the stream; returns the rest of the output.
     std::span<const float> Finish();
 
+    /// Process and Finish writing into the caller's buffer, as Resampler's do: as much as fits,
+    /// the rest waits for the next call; they return the count written.
+    size_t Process(std::span<const float* const> sources, size_t count, std::span<float> output);
+    size_t Finish(std::span<float> output);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
