@@ -1,59 +1,15 @@
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
-
-// Runs hvhost with `arguments`; `output` gets what it printed, `errors` what it said on standard
-// error. Returns its exit status.
-int RunHost(const std::string& arguments, std::string& output, std::string& errors, const std::filesystem::path& scratch)
-{
-    const std::filesystem::path errorFile = scratch / "errors.txt";
-    const std::string command = std::string("'") + HVHOST_PATH + "' " + arguments + " 2>'" + errorFile.string() + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    errors = hvtest::ReadFile(errorFile);
-    return status;
-}
-
-// A mono 16-bit WAV of `frames` silent frames at 8000 Hz.
-void WriteWav(const std::filesystem::path& path, uint32_t frames)
-{
-    std::string bytes;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes += char((v >> (8 * i)) & 0xff);
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes += char(v & 0xff);
-        bytes += char(v >> 8);
-    };
-    const uint32_t data = frames * 2;
-    bytes += "RIFF";
-    u32(36 + data);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);        // PCM
-    u16(1);        // mono
-    u32(8000);     // rate
-    u32(16000);    // bytes per second
-    u16(2);        // block
-    u16(16);       // bits
-    bytes += "data";
-    u32(data);
-    bytes.append(data, '\0');
-    hvtest::WriteFile(path, bytes);
-}
 
 class HostBrowse : public hvtest::IsolatedFolders {};
 
@@ -61,15 +17,17 @@ TEST_F(HostBrowse, ListsAFolderWithItsColumns)
 {
     hvtest::TempDir folder;
     std::filesystem::create_directory(folder / "sub");
-    WriteWav(folder / "take.wav", 800);
+    // Mono 16-bit silence at 8000 Hz.
+    ASSERT_TRUE(mediatest::WriteSoundFile((folder / "take.wav").string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 800,
+                                          [](int64_t, int) { return 0.0f; }));
     hvtest::WriteFile(folder / "notes.txt", "x");
     hvtest::WriteFile(folder / ".hidden", "x");
     hvtest::TempDir scratch;
-    std::string output, errors;
-    ASSERT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --browse '" + folder.Path().string() + "'", output,
-                      errors, scratch.Path()),
-              0)
-        << errors;
+    int status = -1;
+    std::string errors;
+    const std::string output = hosttest::RunHost(
+        "--prefs '" + (scratch / "prefs").string() + "' --browse '" + folder.Path().string() + "'", status, errors);
+    ASSERT_EQ(status, 0) << errors;
     const std::string path = folder.Path().string();
     EXPECT_EQ(output,
               "Name\tDuration\tMedia Type\tSample Rate\tChannels\tBit Depth\tAudio Source Format\tVideo Source Format\tFile Path\n"
@@ -81,10 +39,11 @@ TEST_F(HostBrowse, ListsAFolderWithItsColumns)
 TEST_F(HostBrowse, AMissingFolderFailsTheRun)
 {
     hvtest::TempDir scratch;
-    std::string output, errors;
-    EXPECT_NE(RunHost("--prefs '" + (scratch / "prefs").string() + "' --browse '" + (scratch / "none").string() + "'",
-                      output, errors, scratch.Path()),
-              0);
+    int status = 0;
+    std::string errors;
+    const std::string output = hosttest::RunHost(
+        "--prefs '" + (scratch / "prefs").string() + "' --browse '" + (scratch / "none").string() + "'", status, errors);
+    EXPECT_NE(status, 0);
     EXPECT_NE(errors.find("is no folder to browse"), std::string::npos) << errors;
     EXPECT_EQ(output, "");
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
@@ -30,28 +31,7 @@ std::vector<float> RampFrames(int64_t from, int64_t to)
 
 void WriteRamp(const std::string& path)
 {
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_TRUE(file);
-    const std::vector<float> samples = RampFrames(0, 48000);
-    sf_writef_float(file, samples.data(), 48000);
-    sf_close(file);
-}
-
-std::vector<float> ReadWav(const std::string& path, int& rate)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    rate = info.samplerate;
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
+    ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Ramp));
 }
 
 std::vector<float> Join(std::vector<float> a, const std::vector<float>& b)
@@ -89,9 +69,9 @@ TEST(HostPlayback, PlaysToAWavFileAsHeard)
                                                 "' --play-to '" + heard + "' " + row.options,
                                             status);
         EXPECT_EQ(status, 0) << row.what << "\n" << printed;
-        int rate = 0;
-        const std::vector<float> samples = ReadWav(heard, rate);
-        EXPECT_EQ(rate, 48000) << row.what;
+        const mediatest::SoundFile played = mediatest::ReadSoundFile(heard);
+        const std::vector<float>& samples = played.samples;
+        EXPECT_EQ(played.rate, 48000) << row.what;
         EXPECT_EQ(samples.size(), row.expected.size()) << row.what;
         EXPECT_TRUE(samples == row.expected) << row.what;
     }
@@ -141,20 +121,9 @@ TEST(HostPlayback, RecordsTheFedInputIntoTheSelection)
     const std::string fed = (files / "fed.wav").string();
     const std::string out = (files / "out.wav").string();
     WriteRamp(ramp);
-    {
-        // What the input is fed: the ramp backwards, so that no frame of it equals the file's.
-        SF_INFO info{};
-        info.samplerate = 48000;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(fed.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(file);
-        std::vector<float> samples = RampFrames(0, 48000);
-        for (float& s : samples)
-            s = -s - 0.25f;
-        sf_writef_float(file, samples.data(), 48000);
-        sf_close(file);
-    }
+    // What the input is fed: the ramp backwards, so that no frame of it equals the file's.
+    ASSERT_TRUE(mediatest::WriteSoundFile(fed, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000,
+                                          [](int64_t i, int c) { return -Ramp(i, c) - 0.25f; }));
     int status = -1;
     const std::string printed =
         RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp + "' --record-from '" + fed +
@@ -163,11 +132,9 @@ TEST(HostPlayback, RecordsTheFedInputIntoTheSelection)
                 status);
     ASSERT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find("record\r\n  transport 0x"), std::string::npos) << printed;
-    int rate = 0;
-    const std::vector<float> written = ReadWav(out, rate);
+    const std::vector<float> written = mediatest::ReadSoundFile(out).samples;
     ASSERT_EQ(written.size(), size_t(2 * 48000)) << printed;
-    int fedRate = 0;
-    const std::vector<float> input = ReadWav(fed, fedRate);
+    const std::vector<float> input = mediatest::ReadSoundFile(fed).samples;
     const std::vector<float> expected =
         Join(Join(RampFrames(0, 12000), std::vector<float>(input.begin(), input.begin() + 2 * 6000)),
              RampFrames(18000, 48000));

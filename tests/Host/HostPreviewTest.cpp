@@ -24,19 +24,6 @@ namespace {
 
 using hosttest::RunHost;
 
-std::vector<float> ReadWav(const std::string& path, int& rate)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    rate = info.samplerate;
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
-
 TEST(HostPreview, AFilePreviewedByTheConsoleCommandPlaysToTheFile)
 {
     hvtest::TempDir files, prefs;
@@ -50,10 +37,9 @@ TEST(HostPreview, AFilePreviewedByTheConsoleCommandPlaysToTheFile)
                                         status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
     EXPECT_NE(printed.find("Success.\r\nplayed 30000 frames"), std::string::npos) << printed;
-    int rate = 0, fileRate = 0;
-    const std::vector<float> samples = ReadWav(heard, rate);
-    EXPECT_EQ(rate, 48000);
-    EXPECT_TRUE(samples == ReadWav(tone, fileRate));
+    const mediatest::SoundFile played = mediatest::ReadSoundFile(heard);
+    EXPECT_EQ(played.rate, 48000);
+    EXPECT_TRUE(played.samples == mediatest::ReadSoundFile(tone).samples);
     // A settings file of the right device came back: nothing to alert.
     EXPECT_EQ(errors.find("audio hardware"), std::string::npos) << errors;
 

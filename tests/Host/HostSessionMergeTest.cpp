@@ -16,21 +16,6 @@
 
 namespace {
 
-/// A float WAV of `frames` frames of a constant level.
-std::string WriteWav(const std::string& path, int channels, int64_t frames, float level)
-{
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = 48000;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    const std::vector<float> samples(size_t(frames) * size_t(channels), level);
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
-    return path;
-}
-
 class HostSessionMerge : public hvtest::IsolatedFolders {};
 
 TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
@@ -38,8 +23,13 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 2, 4800, 0.25f);
-    const std::string drums = WriteWav((files / "drums.wav").string(), 2, 4800, 0.125f);
+    const std::string voice = (files / "voice.wav").string();
+    const std::string drums = (files / "drums.wav").string();
+    // Two constant levels.
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
+                                          [](int64_t, int) { return 0.25f; }));
+    ASSERT_TRUE(mediatest::WriteSoundFile(drums, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
+                                          [](int64_t, int) { return 0.125f; }));
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
@@ -99,15 +89,12 @@ TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)
     EXPECT_NE(printed.find("undo\r\n"), std::string::npos) << printed;
     EXPECT_NE(printed.rfind("  1:1 \"voice\" start 1200 end 4800 selected"), std::string::npos) << printed;
     // The new file holds what the clip played: the 3600 frames after its trimmed head.
-    SF_INFO info{};
-    SNDFILE* written = sf_open(file.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(written) << errors;
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(written, samples.data(), info.frames);
-    sf_close(written);
-    ASSERT_EQ(info.frames, 3600);
-    ASSERT_EQ(info.channels, 2);
-    for (int64_t i = 0; i < info.frames; ++i)
+    const mediatest::SoundFile written = mediatest::ReadSoundFile(file);
+    ASSERT_NE(written.channels, 0) << errors;
+    ASSERT_EQ(written.frames, 3600);
+    ASSERT_EQ(written.channels, 2);
+    const std::vector<float>& samples = written.samples;
+    for (int64_t i = 0; i < written.frames; ++i)
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ(samples[size_t(i * 2 + c)], mediatest::Signal(c, i + 1200)) << "frame " << i << " channel " << c;
     ASSERT_TRUE(WIFEXITED(status)) << errors;

@@ -10,32 +10,18 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
 
 float Fed(int64_t frame, int channel) { return float((frame * 3 + channel * 7) % 1000) / 1000.0f - 0.5f; }
 
-void WriteFed(const std::string& path, int64_t frames)
-{
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples;
-    for (int64_t i = 0; i < frames; ++i)
-        samples.insert(samples.end(), {Fed(i, 0), Fed(i, 1)});
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
-}
-
 TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
 {
     hvtest::TempDir files;
     const std::string fed = (files / "fed.wav").string();
-    WriteFed(fed, 48000);
+    ASSERT_TRUE(mediatest::WriteSoundFile(fed, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Fed));
     const std::string session = (files / "take" / "Take.hvsx").string();
     int status = 0;
     std::string errors;
@@ -68,15 +54,12 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
 
     // Each take is a WAV file of the input's first frames.
     for (const std::string& path : {first, third}) {
-        SF_INFO info{};
-        SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_TRUE(wav) << path;
-        EXPECT_EQ(info.frames, 9600);
-        EXPECT_EQ(info.channels, 2);
-        std::vector<float> samples(size_t(info.frames) * 2);
-        sf_readf_float(wav, samples.data(), info.frames);
-        sf_close(wav);
-        for (int64_t i = 0; i < info.frames; ++i)
+        const mediatest::SoundFile wav = mediatest::ReadSoundFile(path);
+        ASSERT_NE(wav.channels, 0) << path;
+        EXPECT_EQ(wav.frames, 9600);
+        ASSERT_EQ(wav.channels, 2);
+        const std::vector<float>& samples = wav.samples;
+        for (int64_t i = 0; i < wav.frames; ++i)
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ(samples[size_t(i * 2 + c)], Fed(i, c)) << path << " frame " << i;
     }

@@ -15,13 +15,6 @@
 
 namespace {
 
-/// A mono float WAV of `frames` frames; what it holds does not matter here.
-std::string WriteWav(const std::string& path, int64_t frames)
-{
-    EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, frames)) << path;
-    return path;
-}
-
 class HostSessionRipple : public hvtest::IsolatedFolders {};
 
 TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
@@ -29,7 +22,8 @@ TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 1000);
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 1000));
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
@@ -87,7 +81,8 @@ TEST_F(HostSessionRipple, LiftSilenceAndRippleOfSelectedClips)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 1000);
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 1000));
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(

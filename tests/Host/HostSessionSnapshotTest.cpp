@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string WriteWav(const std::string& path, int64_t frames)
-{
-    EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, frames)) << path;
-    return path;
-}
-
 /// What the host printed for the line, up to the state line that ends it.
 std::string Block(const std::string& printed, const std::string& line, size_t from = 0)
 {
@@ -37,7 +31,8 @@ TEST_F(HostSessionSnapshot, TheRecordsPrintAsATreeTheSameEachTime)
     hvtest::TempDir files;
     const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
     const std::string session = (files / "s.hvsx").string();
-    const std::string voice = WriteWav((files / "voice.wav").string(), 4800);
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(

@@ -24,19 +24,9 @@ namespace hosttest {
 /// A float WAV of `frames` frames of a quiet ramp; the path.
 inline std::string WriteRampWav(const std::string& path, int channels, int rate, int64_t frames)
 {
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    std::vector<float> frame(size_t(channels), 0.0f);
-    for (int64_t i = 0; i < frames; ++i) {
-        for (float& sample : frame)
-            sample = float(i % 100) / 1000.0f;
-        sf_writef_float(file, frame.data(), 1);
-    }
-    sf_close(file);
+    EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, rate, frames,
+                                          [](int64_t i, int) { return float(i % 100) / 1000.0f; }))
+        << path;
     return path;
 }
 

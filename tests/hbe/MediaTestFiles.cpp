@@ -22,6 +22,13 @@ float Signal(int c, int64_t i, int rate)
 
 bool WriteSoundFile(const std::string& path, int format, int channels, int rate, int64_t frames)
 {
+    return WriteSoundFile(path, format, channels, rate, frames,
+                          [rate](int64_t i, int c) { return Signal(c, i, rate); });
+}
+
+bool WriteSoundFile(const std::string& path, int format, int channels, int rate, int64_t frames,
+                    const std::function<float(int64_t, int)>& value)
+{
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;
@@ -36,10 +43,27 @@ bool WriteSoundFile(const std::string& path, int format, int channels, int rate,
         chunk.resize(size_t(n) * size_t(channels));
         for (int64_t i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
-                chunk[size_t(i) * size_t(channels) + size_t(c)] = Signal(c, done + i, rate);
+                chunk[size_t(i) * size_t(channels) + size_t(c)] = value(done + i, c);
         ok = sf_writef_float(file, chunk.data(), n) == n;
     }
     return sf_close(file) == 0 && ok;
+}
+
+SoundFile ReadSoundFile(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    SoundFile read;
+    read.samples.resize(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, read.samples.data(), info.frames);
+    read.frames = info.frames;
+    read.channels = info.channels;
+    read.rate = info.samplerate;
+    read.format = info.format;
+    sf_close(file);
+    return read;
 }
 
 int64_t ContainerAudioFrames(const ContainerSpec& spec)

@@ -3,7 +3,9 @@
 // MPEG-4 video and AAC audio through the libraries' own encoders.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace mediatest {
 
@@ -12,6 +14,21 @@ float Signal(int c, int64_t i, int rate = 48000);
 
 /// A sound file of the library's format word (major | subtype), `frames` frames of Signal.
 bool WriteSoundFile(const std::string& path, int format, int channels, int rate, int64_t frames);
+
+/// The same with sample i of channel c given by `value(i, c)`.
+bool WriteSoundFile(const std::string& path, int format, int channels, int rate, int64_t frames,
+                    const std::function<float(int64_t, int)>& value);
+
+/// A sound file read whole: its interleaved samples as floats and what its header says.
+struct SoundFile {
+    std::vector<float> samples;
+    int64_t frames = 0;
+    int channels = 0; ///< 0: it could not be read
+    int rate = 0;
+    int format = 0; ///< the library's format word
+};
+
+SoundFile ReadSoundFile(const std::string& path);
 
 struct ContainerSpec {
     const char* muxer = "mp4"; ///< the libraries' muxer name: mp4, mov, matroska, avi, ipod, adts
