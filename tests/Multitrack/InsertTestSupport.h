@@ -1,7 +1,8 @@
 #pragma once
 // Documents of files the tests write, opened as the editor opens them, for the tests of inserting
 // media into sessions: WAV files (with a broadcast-wave time reference when asked) through the
-// media-import host, and videos through the fake plug-in of the asset tests.
+// media-import host, and videos through the fake plug-in of the asset tests; and a player that notes
+// the restarts an insertion or a relink asks of it.
 
 #include <sndfile.h>
 
@@ -26,12 +27,32 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/PlioxHost.h"
+#include "zvplayer/Player.h"
 
 namespace inserttest {
 
 using DocumentPtr = boost::intrusive_ptr<app::Document>;
 using DocumentList = std::vector<DocumentPtr>;
 using WavePtr = boost::intrusive_ptr<app::WaveDocument>;
+
+/// A player whose restart commands go into a journal.
+class JournalPlayer : public zvplayer::Player {
+public:
+    explicit JournalPlayer(std::vector<std::string>* journal) : journal_(journal) {}
+    bool StopForRestart(bool flag) override
+    {
+        journal_->push_back("stop for restart");
+        return Player::StopForRestart(flag);
+    }
+    void Restart() override
+    {
+        journal_->push_back("restart");
+        Player::Restart();
+    }
+
+private:
+    std::vector<std::string>* journal_;
+};
 
 class InsertTest : public ::testing::Test {
 protected:

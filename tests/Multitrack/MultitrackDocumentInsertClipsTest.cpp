@@ -33,25 +33,6 @@ using namespace sessiontest;
 using ClipList = app::MultitrackDocument::ClipList;
 using Track = boost::intrusive_ptr<hbe::Track>;
 
-/// A player whose restart commands go into a journal.
-class JournalPlayer : public zvplayer::Player {
-public:
-    explicit JournalPlayer(std::vector<std::string>* journal) : journal_(journal) {}
-    bool StopForRestart(bool flag) override
-    {
-        journal_->push_back("stop for restart");
-        return Player::StopForRestart(flag);
-    }
-    void Restart() override
-    {
-        journal_->push_back("restart");
-        Player::Restart();
-    }
-
-private:
-    std::vector<std::string>* journal_;
-};
-
 class InsertClips : public InsertTest {
 protected:
     void SetUp() override

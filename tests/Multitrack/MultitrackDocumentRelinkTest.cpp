@@ -27,25 +27,6 @@ using Clip = boost::intrusive_ptr<hbe::Clip>;
 
 WavePtr WaveOf(const DocumentPtr& document) { return WavePtr(dynamic_cast<app::WaveDocument*>(document.get())); }
 
-/// A player whose restart commands go into a journal.
-class JournalPlayer : public zvplayer::Player {
-public:
-    explicit JournalPlayer(std::vector<std::string>* journal) : journal_(journal) {}
-    bool StopForRestart(bool flag) override
-    {
-        journal_->push_back("stop for restart");
-        return Player::StopForRestart(flag);
-    }
-    void Restart() override
-    {
-        journal_->push_back("restart");
-        Player::Restart();
-    }
-
-private:
-    std::vector<std::string>* journal_;
-};
-
 class Relink : public InsertTest {
 protected:
     void SetUp() override
