@@ -54,14 +54,6 @@ protected:
     }
     void Select(const std::vector<AnyClip>& clips) { document_->GetClipSelectionManager()->ReplaceSelection(clips, true); }
     void SelectTrack(const AnyTrack& track) { document_->GetTrackSelectionManager()->ReplaceSelection({track}, true); }
-    boost::intrusive_ptr<app::ClipGroup> Group(const std::vector<AnyClip>& clips)
-    {
-        Select(clips);
-        document_->GroupSelectedClips();
-        boost::intrusive_ptr<app::ClipGroup> group;
-        document_->GetGroupFromClip(clips.front(), group);
-        return group;
-    }
     void Undo() { ASSERT_TRUE(document_->GetUndoer()->Undo()); }
     void Redo() { ASSERT_TRUE(document_->GetUndoer()->Redo()); }
     size_t HistorySize() const { return document_->GetUndoer()->size(); }
@@ -107,8 +99,8 @@ TEST_F(Clipboards, CopyRemembersGroupsOfTwoAndRelinksCrossfadesBetweenCopies)
     c->SetHeadCrossfadeClip(b);
     const ClipPtr lone = AddClip(document_, track, 5000, 6000);
     const ClipPtr other = AddClip(document_, track, 7000, 8000);
-    Group({a, b, c});
-    Group({lone, other});
+    SelectAndGroup(document_, {a, b, c});
+    SelectAndGroup(document_, {lone, other});
     Select({a, b, lone});
     document_->Copy();
     const app::ClipSelectionClipboardInfo item = Clipboard().GetItem();
@@ -147,7 +139,7 @@ TEST_F(Clipboards, CutOverTheTimeSelection)
     const ClipPtr covered = AddClip(document_, track, 150, 250);
     const ClipPtr middle = AddClip(document_, track, 0, 1000);
     const ClipPtr partner = AddClip(document_, track, 3000, 4000);
-    const auto group = Group({covered, partner});
+    const auto group = SelectAndGroup(document_, {covered, partner});
     Select({covered, middle});
     document_->SetTimeSelection(100, 200, app::kCTISync_None, true);
     const size_t history = HistorySize();
@@ -342,7 +334,7 @@ TEST_F(Paste, LockedClipsSiblingsZOrdersGroupsAndRates)
     locked->SetLockedInTime(true);
     const ClipPtr existing = AddClip(document_, target, 0, 100);
     existing->SetZOrder(5);
-    Group({a, b, locked});
+    SelectAndGroup(document_, {a, b, locked});
     Select({a, b, locked});
     document_->SetTimeSelection(0, 0, app::kCTISync_None, true);
     document_->Copy();

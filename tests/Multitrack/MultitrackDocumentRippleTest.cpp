@@ -87,14 +87,6 @@ protected:
             times.push_back(k.GetTime());
         return times;
     }
-    boost::intrusive_ptr<app::ClipGroup> Group(const std::vector<AnyClip>& clips)
-    {
-        Select(clips);
-        document_->GroupSelectedClips();
-        boost::intrusive_ptr<app::ClipGroup> group;
-        document_->GetGroupFromClip(clips.front(), group);
-        return group;
-    }
 
     SessionPtr document_ = NewSession(48000);
     TrackPtr track1_ = AddTrack(document_);
@@ -156,7 +148,7 @@ TEST_F(Ripple, RemovedClipLeavesSelectionAndGroupAndSelectionEndsEmpty)
     const ClipPtr inside = AddClip(document_, track1_, 120, 180);
     const ClipPtr other = AddClip(document_, track1_, 300, 400);
     const ClipPtr third = AddClip(document_, track1_, 500, 600);
-    const auto group = Group({inside, other, third});
+    const auto group = SelectAndGroup(document_, {inside, other, third});
     ASSERT_TRUE(group);
     Select({inside, other});
     ASSERT_TRUE(document_->RippleDeleteTime(100, 100, true, false));
@@ -237,7 +229,7 @@ TEST_F(Ripple, GroupedPartnersOnUnselectedTracksFollow)
     const ClipPtr after = AddClip(document_, track2_, 200, 300);
     const ClipPtr reaching = AddClip(document_, track2_, 150, 250);
     const ClipPtr loose = AddClip(document_, track2_, 500, 600);
-    ASSERT_TRUE(Group({mover, after, reaching}));
+    ASSERT_TRUE(SelectAndGroup(document_, {mover, after, reaching}));
     document_->GetTrackSelectionManager()->ReplaceSelection({track1_}, true);
     ASSERT_TRUE(document_->RippleDeleteTime(100, 100, false, false));
     EXPECT_EQ(mover->GetStartTime(), 200);
@@ -278,7 +270,7 @@ TEST_F(Ripple, DeleteSelectedClipsMergesTouchingRegions)
     const ClipPtr overlapping = AddClip(document_, track1_, 250, 350);
     const ClipPtr early = AddClip(document_, track1_, 0, 50);
     const ClipPtr third = AddClip(document_, track2_, 0, 50);
-    const auto group = Group({a, late, third});
+    const auto group = SelectAndGroup(document_, {a, late, third});
     Select({a, b});
     ASSERT_TRUE(document_->RippleDeleteSelectedClips());
     EXPECT_EQ(late->GetStartTime(), 200);
@@ -333,7 +325,7 @@ TEST_F(Ripple, InsertTimeMovesSplitsAndKeepsGroups)
     const ClipPtr endingThere = AddClip(document_, track2_, 50, 150);
     const ClipPtr spanning = AddClip(document_, track2_, 100, 300);
     const ClipPtr partner = AddClip(document_, track2_, 600, 700);
-    const auto group = Group({spanning, partner});
+    const auto group = SelectAndGroup(document_, {spanning, partner});
     Select({spanning});
     ASSERT_TRUE(document_->InsertTime(150, 100));
     EXPECT_EQ(ExtentsOf(track1_), (Extents{{250, 300}})) << "a clip at the position moves whole";

@@ -1,15 +1,18 @@
 #pragma once
-// Sessions, tracks and clips made for the tests of the multitrack document.
+// Sessions, tracks, clips and clip groups made for the tests of the multitrack document.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Asset/AssetSpecifier.h"
+#include "Multitrack/ClipGroup.h"
 #include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
@@ -70,6 +73,17 @@ inline ClipPtr AddClip(const SessionPtr& session, const TrackPtr& track, int64_t
                                                             std::move(source));
     session->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, true, false);
     return clip;
+}
+
+/// The clips selected and grouped, as a person groups them; the group of the first.
+inline boost::intrusive_ptr<app::ClipGroup> SelectAndGroup(const SessionPtr& session,
+                                                           const std::vector<app::MultitrackDocument::ClipPtr>& clips)
+{
+    session->GetClipSelectionManager()->ReplaceSelection(clips, true);
+    session->GroupSelectedClips();
+    boost::intrusive_ptr<app::ClipGroup> group;
+    session->GetGroupFromClip(clips.front(), group);
+    return group;
 }
 
 } // namespace sessiontest
