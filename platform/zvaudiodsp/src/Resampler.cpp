@@ -116,6 +116,11 @@ std::vector<ResamplingPiece> PlanResamplingPieces(const ResamplerSettings& setti
     return pieces;
 }
 
+// Input handed to the resampler at a time: its own buffers then stay small enough that the
+// allocator reuses them from one resampler to the next instead of handing them back to the system
+// (fresh pages cost a fault each); the output is the same whatever the feed.
+constexpr size_t kFeed = 16384;
+
 struct Resampler::Impl {
     ResamplerSettings settings;
     SoxrHandle soxr;
@@ -164,10 +169,11 @@ struct Resampler::Impl {
         const bool flushing = input == nullptr;
         size_t left = count;
         for (int stalls = 0;;) {
-            Reserve(size_t(std::ceil(double(left) * ratio)) + 64);
+            const size_t feed = std::min(left, kFeed);
+            Reserve(size_t(std::ceil(double(feed) * ratio)) + 64);
             size_t taken = 0, made = 0;
             const size_t room = buffer.size() - held;
-            soxr_error_t error = soxr_process(soxr.get(), input, flushing ? 0 : left, flushing ? nullptr : &taken,
+            soxr_error_t error = soxr_process(soxr.get(), input, flushing ? 0 : feed, flushing ? nullptr : &taken,
                                               buffer.data() + held, room, &made);
             if (error)
                 throw std::runtime_error(std::string("resampling failed: ") + error);
@@ -208,7 +214,7 @@ struct Resampler::Impl {
         for (int stalls = 0; count > 0 && written < room;) {
             size_t taken = 0, made = 0;
             soxr_error_t error =
-                soxr_process(soxr.get(), input, count, &taken, out + written, room - written, &made);
+                soxr_process(soxr.get(), input, std::min(count, kFeed), &taken, out + written, room - written, &made);
             if (error)
                 throw std::runtime_error(std::string("resampling failed: ") + error);
             input += taken;
