@@ -28,16 +28,12 @@ TEST_F(AudioFileExport, WritesTheChosenChannelsAndRange)
     ASSERT_TRUE(controller->PerformExport(zvcore::filesupport::File(zvcore::UTF8to16(target)), message)) << zvcore::UTF16to8(message);
     ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
 
-    SF_INFO info{};
-    SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    ASSERT_EQ(info.channels, 2);
-    ASSERT_EQ(info.frames, 2000);
+    const mediatest::SoundFile written = mediatest::ReadSoundFile(target);
+    ASSERT_EQ(written.channels, 2);
+    ASSERT_EQ(written.frames, 2000);
+    const std::vector<float>& samples = written.samples;
     // The source is 16-bit and so is the copy: the samples come back as they were.
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
     std::vector<std::vector<float>> source(3, std::vector<float>(2000));
     float* planes[] = {source[0].data(), source[1].data(), source[2].data()};
     ASSERT_TRUE(sequence->GetAudioData(1000, 2000, 3, planes, false));

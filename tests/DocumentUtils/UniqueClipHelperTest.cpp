@@ -33,19 +33,11 @@ constexpr int64_t kSecond = 48000;
 /// A float WAV, each channel a sine of its own frequency.
 std::string WriteSines(const std::string& path, int channels, int64_t frames)
 {
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = 48000;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_TRUE(file) << path;
-    std::vector<float> samples(size_t(frames) * size_t(channels));
-    for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples[size_t(i) * size_t(channels) + size_t(c)] =
-                float(0.5 * std::sin(2.0 * M_PI * 110.0 * (c + 1) * double(i) / 48000.0));
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
+    EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 48000, frames,
+                                          [](int64_t i, int c) {
+                                              return float(0.5 * std::sin(2.0 * M_PI * 110.0 * (c + 1) * double(i) / 48000.0));
+                                          }))
+        << path;
     return path;
 }
 
@@ -235,17 +227,7 @@ TEST_F(UniqueClipHelperTest, TheNewFileHoldsWhatTheClipPlayed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = PathOf("Bounced Files") + "/" + c.file;
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_TRUE(file);
-        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-        sf_readf_float(file, samples.data(), info.frames);
-        sf_close(file);
-        ASSERT_EQ(info.channels, 2);
-        ASSERT_EQ(info.frames, c.frames);
-        for (int64_t i = 0; i < c.frames; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ(samples[size_t(i * 2 + ch)], c.expected(ch, i)) << "channel " << ch << " frame " << i;
+        ASSERT_EQ(mediatest::SamplesDiffer(path, 2, c.frames, [&](int64_t i, int ch) { return c.expected(ch, i); }), "");
         // Written, the file is the new document's saved state.
         const ClipPtr unique = Replacement(c.start);
         ASSERT_TRUE(unique);
@@ -310,16 +292,9 @@ TEST_F(UniqueClipHelperTest, UniqueCopiesAreMovedAsOneEntryAndTheirFilesWritten)
         EXPECT_TRUE(session->GetClipSelectionManager()->IsSelected(copy));
         const std::string path = PathOf("Bounced Files") + "/" + c.file;
         EXPECT_EQ(zvcore::UTF16to8(session->GetDocumentForClip(copy)->GetAsset()->GetAssetSpecifier()->GetPath()), path);
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        ASSERT_TRUE(file);
-        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-        sf_readf_float(file, samples.data(), info.frames);
-        sf_close(file);
-        ASSERT_EQ(info.frames, kSecond);
-        for (int64_t i = 0; i < kSecond; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ(samples[size_t(i * 2 + ch)], drumsAudio[size_t(ch)][size_t(i + c.inPoint)]) << i;
+        ASSERT_EQ(mediatest::SamplesDiffer(path, 2, kSecond,
+                                           [&](int64_t i, int ch) { return drumsAudio[size_t(ch)][size_t(i + c.inPoint)]; }),
+                  "");
     }
     EXPECT_FALSE(session->GetClipSelectionManager()->IsSelected(first));
 

@@ -257,17 +257,8 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
     RunHost(edits + " --edit 'write " + (files / "reference.wav").string() + "'", status);
     EXPECT_EQ(status, 0);
 
-    auto read = [](const std::filesystem::path& path) {
-        SF_INFO info{};
-        std::vector<float> samples;
-        if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
-            samples.resize(size_t(info.frames));
-            sf_readf_float(file, samples.data(), info.frames);
-            sf_close(file);
-        }
-        return samples;
-    };
-    const std::vector<float> written = read(files / "out.wav"), reference = read(files / "reference.wav");
+    const std::vector<float> written = mediatest::ReadSoundFile((files / "out.wav").string()).samples,
+                             reference = mediatest::ReadSoundFile((files / "reference.wav").string()).samples;
     ASSERT_EQ(written.size(), 800u);
     EXPECT_EQ(written, reference);
     EXPECT_NEAR(written[100], -mediatest::Signal(0, 100, 8000) * std::pow(10.0f, 6.0f / 20.0f), 1e-4);
@@ -301,16 +292,6 @@ TEST_F(HostEditOption, EditsAgreeWithTheSoundToolsOnAFileWithHeadroom)
         {"gain 6", "gain 6", 1e-6f},
         {"normalize 100", "gain -n", 1e-6f},
     };
-    const auto read = [](const std::string& path, SF_INFO& info) {
-        info = SF_INFO{};
-        std::vector<float> samples;
-        if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
-            samples.resize(size_t(info.frames) * size_t(info.channels));
-            sf_readf_float(file, samples.data(), info.frames);
-            sf_close(file);
-        }
-        return samples;
-    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.edit);
         const std::string ours = (files / "ours.wav").string(), theirs = (files / "theirs.wav").string();
@@ -321,8 +302,8 @@ TEST_F(HostEditOption, EditsAgreeWithTheSoundToolsOnAFileWithHeadroom)
         ASSERT_EQ(status, 0);
         ASSERT_EQ(std::system(("sox -D '" + wav + "' -e floating-point -b 32 '" + theirs + "' " + row.soxEffect).c_str()),
                   0);
-        SF_INFO a{}, b{};
-        const std::vector<float> x = read(ours, a), y = read(theirs, b);
+        const mediatest::SoundFile a = mediatest::ReadSoundFile(ours), b = mediatest::ReadSoundFile(theirs);
+        const std::vector<float>&x = a.samples, &y = b.samples;
         ASSERT_EQ(a.frames, 96000);
         ASSERT_EQ(x.size(), y.size());
         float worst = 0.0f;

@@ -166,15 +166,10 @@ TEST_F(HostStretch, TimeAndPitchApart)
     EXPECT_EQ(status, 0) << printed;
     EXPECT_NE(printed.find("duration 144000,"), std::string::npos) << printed;
     EXPECT_NE(printed.find("newest entry \"Stretch\""), std::string::npos) << printed;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    ASSERT_EQ(info.frames, 144000);
-    EXPECT_GT(ToneAmplitude(frames, info.channels, 880.0, 20000, 120000), 0.3);
-    EXPECT_LT(ToneAmplitude(frames, info.channels, 440.0, 20000, 120000), 0.05);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(written);
+    ASSERT_EQ(read.frames, 144000);
+    EXPECT_GT(ToneAmplitude(read.samples, read.channels, 880.0, 20000, 120000), 0.3);
+    EXPECT_LT(ToneAmplitude(read.samples, read.channels, 440.0, 20000, 120000), 0.05);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 using hosttest::RunHost;
@@ -28,19 +29,8 @@ protected:
     std::string Write(const std::string& name, int channels, int64_t frames)
     {
         const std::string path = (files / name).string();
-        SF_INFO info{};
-        info.channels = channels;
-        info.samplerate = 48000;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_TRUE(file);
-        std::vector<float> frame(static_cast<size_t>(channels));
-        for (int64_t i = 0; i < frames; ++i) {
-            for (int c = 0; c < channels; ++c)
-                frame[size_t(c)] = Value(c, i);
-            sf_writef_float(file, frame.data(), 1);
-        }
-        sf_close(file);
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, 48000, frames,
+                                              [](int64_t i, int c) { return Value(c, i); }));
         return path;
     }
 };
@@ -56,15 +46,11 @@ TEST_F(HostMixdown, MixesTheFilesIntoOneWaveFile)
               "Mixed 2 files into \"" + out + "\": 25000 samples, 2 channels at 48000 Hz\r\n");
     EXPECT_EQ(status, 0);
 
-    SF_INFO info{};
-    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
-    ASSERT_EQ(info.frames, 25000);
-    ASSERT_EQ(info.channels, 2);
-    std::vector<float> mixed(size_t(info.frames) * 2);
-    sf_readf_float(file, mixed.data(), info.frames);
-    sf_close(file);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(out);
+    EXPECT_EQ(read.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    ASSERT_EQ(read.frames, 25000);
+    ASSERT_EQ(read.channels, 2);
+    const std::vector<float>& mixed = read.samples;
     // The mono file plays at the pan power (-3 dB) in each channel.
     const double centre = std::pow(10.0, -3.0 / 20.0);
     double worst = 0.0;

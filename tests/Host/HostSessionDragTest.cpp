@@ -106,16 +106,8 @@ TEST_F(HostSessionDrag, AUniqueCopyPlaysANewFileOfWhatItWasCopiedFrom)
     EXPECT_NE(printed.find("  1:2 \"voice_1\" start 11000 end 15800 selected\r\n"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("voice_1", printed.find("undo\r\n")), std::string::npos) << printed;
     const std::string file = (files_ / "Bounced Files" / "voice_1.wav").string();
-    SF_INFO info{};
-    SNDFILE* written = sf_open(file.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(written) << errors;
-    std::vector<float> samples(size_t(info.frames));
-    sf_readf_float(written, samples.data(), info.frames);
-    sf_close(written);
-    ASSERT_EQ(info.channels, 1);
-    ASSERT_EQ(info.frames, 4800);
-    for (int64_t i = 0; i < info.frames; ++i)
-        ASSERT_EQ(samples[size_t(i)], mediatest::Signal(0, i)) << "frame " << i;
+    ASSERT_EQ(mediatest::SamplesDiffer(file, 1, 4800, [](int64_t i, int) { return mediatest::Signal(0, i); }), "")
+        << errors;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }

@@ -304,14 +304,11 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
     ASSERT_TRUE(rendertest::RunQueued(reference));
     hbe::AudioSelection audio;
     reference->GetAudioData(audio);
-    SF_INFO info{};
-    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> frames(size_t(info.frames) * 2);
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    ASSERT_EQ(info.frames, 25000);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(out);
+    const std::vector<float>& frames = read.samples;
+    ASSERT_EQ(read.channels, 2);
+    EXPECT_EQ(read.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    ASSERT_EQ(read.frames, 25000);
     for (size_t c = 0; c < 2; ++c) {
         const std::vector<float> expected = rendertest::Samples(audio.at(c));
         for (size_t i = 0; i < expected.size(); ++i)

@@ -89,14 +89,9 @@ TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)
     EXPECT_NE(printed.find("undo\r\n"), std::string::npos) << printed;
     EXPECT_NE(printed.rfind("  1:1 \"voice\" start 1200 end 4800 selected"), std::string::npos) << printed;
     // The new file holds what the clip played: the 3600 frames after its trimmed head.
-    const mediatest::SoundFile written = mediatest::ReadSoundFile(file);
-    ASSERT_NE(written.channels, 0) << errors;
-    ASSERT_EQ(written.frames, 3600);
-    ASSERT_EQ(written.channels, 2);
-    const std::vector<float>& samples = written.samples;
-    for (int64_t i = 0; i < written.frames; ++i)
-        for (int c = 0; c < 2; ++c)
-            ASSERT_EQ(samples[size_t(i * 2 + c)], mediatest::Signal(c, i + 1200)) << "frame " << i << " channel " << c;
+    ASSERT_EQ(mediatest::SamplesDiffer(file, 2, 3600, [](int64_t i, int c) { return mediatest::Signal(c, i + 1200); }),
+              "")
+        << errors;
     ASSERT_TRUE(WIFEXITED(status)) << errors;
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }

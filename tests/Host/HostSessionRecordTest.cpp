@@ -53,16 +53,8 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     EXPECT_EQ(after("redo").find("  duration 14400, tracks 4 (1 selected), clips 2 "), 0u) << printed;
 
     // Each take is a WAV file of the input's first frames.
-    for (const std::string& path : {first, third}) {
-        const mediatest::SoundFile wav = mediatest::ReadSoundFile(path);
-        ASSERT_NE(wav.channels, 0) << path;
-        EXPECT_EQ(wav.frames, 9600);
-        ASSERT_EQ(wav.channels, 2);
-        const std::vector<float>& samples = wav.samples;
-        for (int64_t i = 0; i < wav.frames; ++i)
-            for (int c = 0; c < 2; ++c)
-                ASSERT_EQ(samples[size_t(i * 2 + c)], Fed(i, c)) << path << " frame " << i;
-    }
+    for (const std::string& path : {first, third})
+        ASSERT_EQ(mediatest::SamplesDiffer(path, 2, 9600, Fed), "");
     EXPECT_FALSE(std::filesystem::exists(folder / "Track 2_001.wav")) << "a disarmed track records nothing";
 
     EXPECT_NE(errors.find("\"record 100 200\": no track is armed with an input (arm ROW on)"), std::string::npos) << errors;

@@ -17,6 +17,7 @@
 #include <sndfile.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "hbe/FadeParams.h"
 #include "zvaudiodsp/Fade.h"
@@ -35,35 +36,10 @@ float Tone(int file, int c, int64_t i)
 
 std::string WriteTone(const std::filesystem::path& path, int file)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* sound = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(sound, nullptr) << path;
-    if (!sound)
-        return path.string();
-    std::vector<float> frames(size_t(kFrames) * 2);
-    for (int64_t i = 0; i < kFrames; ++i)
-        for (int c = 0; c < 2; ++c)
-            frames[size_t(i) * 2 + size_t(c)] = Tone(file, c, i);
-    EXPECT_EQ(sf_writef_float(sound, frames.data(), kFrames), kFrames);
-    sf_close(sound);
+    EXPECT_TRUE(mediatest::WriteSoundFile(path.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, kFrames,
+                                          [file](int64_t i, int c) { return Tone(file, c, i); }))
+        << path;
     return path.string();
-}
-
-/// The interleaved frames of a float sound file; empty when it cannot be read.
-std::vector<float> ReadFrames(const std::filesystem::path& path, int& channels)
-{
-    SF_INFO info{};
-    SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
-    if (!sound)
-        return {};
-    channels = info.channels;
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(sound, frames.data(), info.frames);
-    sf_close(sound);
-    return frames;
 }
 
 /// What one edit line printed: its own lines (two spaces in) without the closing state line,
@@ -427,9 +403,9 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
         {1, 144000, 384000, 0, {0, 48000, true, true, 0, modifier, true}, {}},
         {0, 480000, 576000, 0, {}, {}},
     };
-    int channels = 0;
-    const std::vector<float> mix = ReadFrames(mix_, channels);
-    ASSERT_EQ(channels, 2);
+    const mediatest::SoundFile mixed = mediatest::ReadSoundFile(mix_);
+    const std::vector<float>& mix = mixed.samples;
+    ASSERT_EQ(mixed.channels, 2);
     ASSERT_EQ(mix.size(), size_t(576000) * 2);
     std::vector<double> expected(mix.size(), 0.0);
     for (const Placed& clip : placed)

@@ -33,20 +33,6 @@ using app::DirectFilePlaybackManager;
 
 constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 
-/// Interleaved frames of a sound file; `channels` gets its channel count.
-std::vector<float> ReadFrames(const std::string& path, int& channels)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    channels = info.channels;
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
-}
-
 hbe::ActivePlayerManager& Active() { return hbe::ActivePlayerManager::Get(); }
 
 /// An import plug-in that reads sound files under extensions of its own (the black-listed
@@ -166,10 +152,10 @@ TEST_F(PreviewPlayback, AFileIsHeardSampleExactlyAndItsPlayerGoesAtTheEnd)
     EXPECT_EQ(player->GetPosition(), 30000);
 
     ASSERT_TRUE(zvaudiodevice::DetachOutputSink());
-    int channels = 0, fileChannels = 0;
-    const std::vector<float> samples = ReadFrames(heard, channels);
-    const std::vector<float> expected = ReadFrames(file, fileChannels);
-    EXPECT_EQ(channels, 2);
+    const mediatest::SoundFile played = mediatest::ReadSoundFile(heard);
+    const std::vector<float>& samples = played.samples;
+    const std::vector<float> expected = mediatest::ReadSoundFile(file).samples;
+    EXPECT_EQ(played.channels, 2);
     ASSERT_EQ(samples.size(), expected.size());
     EXPECT_TRUE(samples == expected);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include <sndfile.h>
@@ -64,6 +65,27 @@ SoundFile ReadSoundFile(const std::string& path)
     read.format = info.format;
     sf_close(file);
     return read;
+}
+
+std::string SamplesDiffer(const std::string& path, int channels, int64_t frames,
+                          const std::function<float(int64_t, int)>& value)
+{
+    const SoundFile read = ReadSoundFile(path);
+    if (read.channels == 0)
+        return path + " cannot be read";
+    if (read.channels != channels || read.frames != frames)
+        return path + " has " + std::to_string(read.channels) + " channels of " + std::to_string(read.frames) +
+               " frames, expected " + std::to_string(channels) + " of " + std::to_string(frames);
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const float sample = read.samples[size_t(i) * size_t(channels) + size_t(c)];
+            if (sample != value(i, c)) {
+                std::ostringstream text;
+                text << path << " frame " << i << " channel " << c << " is " << sample << ", expected " << value(i, c);
+                return text.str();
+            }
+        }
+    return {};
 }
 
 int64_t ContainerAudioFrames(const ContainerSpec& spec)

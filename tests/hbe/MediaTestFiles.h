@@ -30,6 +30,11 @@ struct SoundFile {
 
 SoundFile ReadSoundFile(const std::string& path);
 
+/// Empty when the sound file has `channels` channels of `frames` frames and sample i of channel c
+/// is exactly value(i, c); else what differs first.
+std::string SamplesDiffer(const std::string& path, int channels, int64_t frames,
+                          const std::function<float(int64_t, int)>& value);
+
 struct ContainerSpec {
     const char* muxer = "mp4"; ///< the libraries' muxer name: mp4, mov, matroska, avi, ipod, adts
     int videoFrames = 300;     ///< 0: no video; 640 x 360 at 30000/1001
