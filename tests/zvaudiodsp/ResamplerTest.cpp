@@ -139,6 +139,8 @@ TEST(Resampler, PiecesJoinIntoOnePass)
     const Case cases[] = {
         {48000, 44100, 100, -120}, {48000, 44100, 50, -120}, {44100, 48000, 75, -120},
         {96000, 44100, 40, -120},  {44100, 44100, 50, -300}, {48000, 44100, 0, -100},
+        // Simple ratios: the aligned step is a few samples, far shorter than the filter.
+        {22050, 44100, 100, -120}, {8000, 48000, 100, -120}, {48000, 8000, 100, -120}, {44100, 22050, 75, -120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " quality " << c.quality);

@@ -77,16 +77,51 @@ int64_t AlignedStep(const ResamplerSettings& settings)
     return settings.inputRate / std::gcd(settings.inputRate, settings.outputRate);
 }
 
-// Input a piece reads on each side of its own range: well past the reach of the filter (the
-// delay of a fresh resampler is half its length), in whole aligned steps.
+// Input samples the filter reaches on either side of a sample: how far the response of a fresh
+// resampler to a short burst stays above -180 dB. (The resampler's own delay says nothing of it:
+// it counts what waits in its buffers, none before the first input.) A burst of a few samples,
+// not a lone impulse: a lone one can fall on the zeros of a half-band filter.
+double FilterReach(const ResamplerSettings& settings)
+{
+    constexpr size_t kBurst = 8;
+    const double ratio = double(settings.outputRate) / double(settings.inputRate);
+    for (size_t n = size_t(4096.0 * std::max(1.0, std::ceil(1.0 / ratio)));; n *= 2) {
+        std::vector<float> input(n, 0.0f);
+        const size_t at = n / 2;
+        uint32_t x = 1;
+        for (size_t i = at; i < at + kBurst; ++i) {
+            x = x * 1664525u + 1013904223u;
+            input[i] = float(x >> 8) / 16777216.0f - 0.5f;
+        }
+        Resampler resampler(settings);
+        std::vector<float> response;
+        const auto made = resampler.Process(input);
+        response.assign(made.begin(), made.end());
+        const auto rest = resampler.Finish();
+        response.insert(response.end(), rest.begin(), rest.end());
+        const auto heard = [](float v) { return std::abs(v) > 1e-9f; };
+        const auto first = std::find_if(response.begin(), response.end(), heard);
+        const auto last = std::find_if(response.rbegin(), response.rend(), heard);
+        if (first == response.end())
+            return 0.0;
+        const double before = double(at) - double(first - response.begin()) / ratio;
+        const double after = double(response.rend() - last - 1) / ratio - double(at + kBurst - 1);
+        const double reach = std::max(before, after);
+        // Within the middle half, the whole response was seen.
+        if (reach < double(at) / 2.0 || n >= (size_t(1) << 24))
+            return std::max(reach, 0.0);
+    }
+}
+
+// Input a piece reads on each side of its own range: whole aligned steps, at least eight and at
+// least the reach of the filter.
 int64_t PieceMargin(const ResamplerSettings& settings)
 {
     if (settings.inputRate == settings.outputRate)
         return 0;
-    const double delay = soxr_delay(CreateSoxr(settings).get());
-    const double reach = 4.0 * delay * double(settings.inputRate) / double(settings.outputRate);
     const int64_t step = AlignedStep(settings);
-    return (int64_t(std::ceil(reach)) / step + 8) * step;
+    const int64_t reach = int64_t(std::ceil(FilterReach(settings)));
+    return std::max<int64_t>(8, (reach + step - 1) / step) * step;
 }
 
 } // namespace
