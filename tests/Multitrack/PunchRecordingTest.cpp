@@ -271,6 +271,55 @@ TEST_F(PunchRecording, RecordingDocumentsAreFlushedForCrashRecoveryWhenTheirClip
     app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
 }
 
+// A looping recording with a punch region: each pass goes into the file after the one before,
+// and the clip, moved on by the loop-back, plays the newest.
+TEST_F(PunchRecording, LoopPassesFollowEachOtherInTheFileAndTheClipPlaysTheNewest)
+{
+    // The loop's length is no multiple of the fed signal's period, so the two passes differ.
+    constexpr int64_t kLoop = 24050;
+    session_->GetMultitrackSequence()->SetDuration(kLoop);
+    tracks_[1]->ArmForRecord(false);
+    tracks_[2]->ArmForRecord(false);
+    RecordSelection();
+    const boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
+    // The transport keeps the looping as the user's setting: it is switched off again whatever happens.
+    struct LoopingOff {
+        zvplayer::Player& player;
+        ~LoopingOff() { player.SetLooping(false); }
+    } loopingOff{*player};
+    player->SetLooping(true);
+    ASSERT_EQ(ClipsOf(tracks_[0]).size(), 1u);
+    const ClipPtr clip = ClipsOf(tracks_[0])[0];
+    ASSERT_TRUE(clip->HasPunchRegion());
+    const fs::path path = zvcore::UTF16to8(clip->GetRecordedFilePath());
+    ASSERT_TRUE(RunPeriodsUntil(
+        [&] { return clip->GetContentInPoint() == kLength && player->GetPosition() >= kStart + kLength + 500; }))
+        << "a second pass past the clip's end";
+    Transport::Get().Stop();
+    ASSERT_TRUE(RunToStop());
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+
+    ASSERT_EQ(ClipsOf(tracks_[0]).size(), 1u);
+    EXPECT_EQ(clip->GetContentInPoint(), kLength) << "one loop-back";
+    EXPECT_EQ(clip->GetDuration(), kLength);
+    // The first pass took the input from its first frame at the clip's start; the second, the
+    // input heard once the loop came round to the clip's start again.
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> audio = ClipAudio(clip, c);
+        ASSERT_EQ(int64_t(audio.size()), 2 * kLength) << "both passes, one after the other";
+        for (int64_t i = 0; i < kLength; i += 7) {
+            ASSERT_EQ(audio[size_t(i)], Fed(i, c)) << "first pass, frame " << i;
+            ASSERT_EQ(audio[size_t(kLength + i)], Fed(kLoop + i, c)) << "second pass, frame " << i;
+        }
+    }
+    EXPECT_NE(ClipAudio(clip, 0)[1], ClipAudio(clip, 0)[size_t(kLength + 1)]);
+    SF_INFO info{};
+    SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(info.frames, 2 * kLength);
+    sf_close(wav);
+}
+
 TEST_F(PunchRecording, APunchInCancelsRunningPreRendersAndLeavesQueuedOnes)
 {
     // The renders belong to the session's list; their tracks lie in a sequence nobody plays.

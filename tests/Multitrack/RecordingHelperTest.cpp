@@ -285,10 +285,53 @@ TEST_F(RecordingHelperTest, LoopBacksMovePunchRegionClipsToTheNewestPassOnTheMai
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
     EXPECT_EQ(clip->GetContentInPoint(), 1000);
     player_->SetLooping(true);
-    master->NotifyStreamLoopedBack();
+    std::thread late([&] { master->NotifyStreamLoopedBack(); });
+    late.join();
     helper_.reset();
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
     EXPECT_EQ(clip->GetContentInPoint(), 1000);
+}
+
+// A looping player follows the session's length; a punch-in's clip reaching past the end leaves
+// a loop over the content as it was, and a loop over the time line follows it.
+TEST_F(RecordingHelperTest, APunchInKeepsTheRangeOfALoopOverTheContent)
+{
+    AddTrack(u"Voice");
+    auto* master = dynamic_cast<hbe::MultitrackSequencePlaybackStream*>(player_->GetMasterPlaybackStream().get());
+    ASSERT_TRUE(master);
+    sequence_->SetDuration(48000);
+    player_->SetLooping(true);
+    player_->SetPlayRange(0, 48000);
+    int64_t start = 0, end = 0;
+    sequence_->SetDuration(60000);
+    player_->GetPlayRange(start, end);
+    EXPECT_EQ(end, 60000) << "a loop over the whole session follows its length";
+
+    master->SetLoopOnContentDuration(true);
+    helper_->OnRecordPunchIn(55000, 0, 0);
+    ASSERT_EQ(sequence_->GetDuration(), 55000 + 10 * kRate) << "the ten-second clip lengthens the session";
+    player_->GetPlayRange(start, end);
+    EXPECT_EQ(end, 60000) << "the loop over the content keeps its range";
+    EXPECT_TRUE(player_->IsAdjustingRangesOnMasterStreamDurationChanged());
+
+    master->SetLoopOnContentDuration(false);
+    player_->SetPlayRange(0, sequence_->GetDuration());
+    helper_->OnRecordPunchIn(sequence_->GetDuration() - 1000, 0, 0);
+    player_->GetPlayRange(start, end);
+    EXPECT_EQ(end, sequence_->GetDuration()) << "a loop over the time line follows it";
+    EXPECT_GT(end, 55000 + 10 * kRate);
+
+    // Not looping, or told not to, the range stays.
+    player_->AdjustRangesOnMasterStreamDurationChanged(false);
+    sequence_->SetDuration(end + 1000);
+    player_->GetPlayRange(start, end);
+    EXPECT_NE(end, sequence_->GetDuration());
+    player_->AdjustRangesOnMasterStreamDurationChanged(true);
+    player_->SetLooping(false);
+    player_->SetPlayRange(0, sequence_->GetDuration());
+    sequence_->SetDuration(end + 5000);
+    player_->GetPlayRange(start, end);
+    EXPECT_NE(end, sequence_->GetDuration());
 }
 
 TEST_F(RecordingHelperTest, PunchOutKeepsAPunchWholeOrNotAtAll)

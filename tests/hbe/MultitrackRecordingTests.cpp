@@ -93,6 +93,21 @@ protected:
         return clip;
     }
 
+    /// Runs the stopped clock period by period, pumping the main thread, until `done` or a bound.
+    /// The worker gets the time it needs to keep ahead; the waits are bounded, not sleeps.
+    bool StepUntil(const std::function<bool()>& done, int maxPeriods = 4000)
+    {
+        auto& queue = zvcore::threads::MainThreadQueue::Get();
+        for (int i = 0; i < maxPeriods && !done(); ++i) {
+            int64_t capacity = 0, used = 0;
+            queue.RunUntil([&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
+                           std::chrono::milliseconds(200));
+            zvaudiodevice::RunClockPeriods(1);
+            queue.RunUntilIdle();
+        }
+        return done();
+    }
+
     static std::vector<float> SequenceChannel(const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence, int channel)
     {
         std::vector<float> samples(size_t(sequence->GetDuration()));
@@ -155,24 +170,43 @@ TEST_F(MultitrackRecording, EachArmedClipTakesTheInputWhileTheTimeLineIsInsideIt
     EXPECT_FALSE(fs::exists(root_.Path() / "unfed.wav"));
 }
 
+// The clock driven period by period, and the device playing a period while the punch-in makes
+// the recording ready (as a running clock may): the take still lines up with the time line, the
+// first input frame where the device played it, silence before.
 TEST_F(MultitrackRecording, APunchInOfARunningPassRecordsFromThere)
 {
+    zvaudiodevice::StopClock();
     const ClipPtr clip = AddRecordingClip(1, 0, 96000, false, "late.wav");
     clip->ArmForRecord(false);
     ASSERT_TRUE(player_->Start());
-    ASSERT_TRUE(PumpUntil([&] { return player_->IsPlaying() && player_->GetPosition() > 3000; }));
+    ASSERT_TRUE(StepUntil([&] { return player_->IsPlaying() && player_->GetPosition() > 3000; }));
     clip->ArmForRecord(true);
+    int64_t capacity = 0, used = 0;
+    zvcore::threads::MainThreadQueue::Get().RunUntil(
+        [&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1; }, std::chrono::seconds(5));
+    int64_t heard = -1;
+    boost::signals2::scoped_connection meanwhile =
+        clip->GetRecordedVirtualAudioFileChangedSignal().connect([&](hbe::AudioClip*) {
+            if (heard >= 0)
+                return;
+            zvaudiodevice::RunClockPeriods(1);
+            heard = player_->GetPosition();
+        });
     ASSERT_TRUE(player_->Record());
-    const int64_t from = player_->GetRecordingStartPosition();
-    ASSERT_TRUE(PumpUntil([&] { return player_->GetPosition() >= from + 4000; }));
+    ASSERT_EQ(heard, player_->GetRecordingStartPosition() + kFramesPerCallback) << "a period went by meanwhile";
+    ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= heard + 4000; }));
+    const int64_t out = player_->GetPosition();
     player_->StopRecord();
-    const int64_t frames = clip->GetRecordedVirtualAudioFile()->GetSampleCount();
-    // The input of a running pass starts with the device's next callback, so the take may be short
-    // of the play position by up to one callback.
-    EXPECT_GE(frames, from + 4000 - kFramesPerCallback) << "silence before the punch-in, the input after it";
-    const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), 0);
-    ASSERT_EQ(int64_t(samples.size()), frames);
-    EXPECT_EQ(samples[0], 0.0f);
+    ASSERT_EQ(clip->GetRecordedVirtualAudioFile()->GetSampleCount(), out) << "exactly up to the punch-out";
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), c);
+        ASSERT_EQ(int64_t(samples.size()), out);
+        for (int64_t i = 0; i < heard; i += 17)
+            ASSERT_EQ(samples[size_t(i)], 0.0f) << "channel " << c << " frame " << i;
+        for (int64_t i = heard; i < out; i += 13)
+            ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i - heard)) << "channel " << c << " frame " << i;
+        EXPECT_EQ(samples[size_t(heard)], mediatest::Signal(c, 0));
+    }
 }
 
 // The clock driven period by period: at the punch-out the last frames are still in the ring (a

@@ -71,6 +71,8 @@ MultitrackSequencePlaybackStream::MultitrackSequencePlaybackStream(boost::intrus
     connections_.emplace_back(s.GetAudioOutputAssignedSignal().connect(changed));
     connections_.emplace_back(s.GetDurationChangedSignal().connect(changed));
     connections_.emplace_back(s.GetClipZOrderChangedSignal().connect(changed));
+    connections_.emplace_back(s.GetDurationChangedSignal().connect(
+        [this](int64_t oldDuration, int64_t newDuration) { NotifyStreamDurationChanged(oldDuration, newDuration); }));
 }
 
 MultitrackSequencePlaybackStream::~MultitrackSequencePlaybackStream() = default;
@@ -122,9 +124,12 @@ struct MultitrackSequencePlaybackStream::RecordingTake {
     boost::intrusive_ptr<afs::VirtualAudioFile> file;
     int64_t start = 0;
     int64_t end = 0;
+    bool punchRegion = false;
     std::vector<int> inputs; // per channel of the file; -1: silence
     bool fed = false;        // the track's port is one of the device's
     int64_t written = 0;
+    uint64_t pass = 0;       // the loop pass being written
+    int64_t passBase = 0;    // where in the file that pass's clip start lies
 };
 
 namespace {
@@ -146,8 +151,8 @@ int InputChannelFor(const zvaudiodevice::DevicePort& port, zvmediatypes::AudioCh
 
 } // namespace
 
-std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStream::BeginRecording(int64_t position,
-                                                                                                  int32_t inputChannels)
+MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::BeginRecording(int32_t inputChannels,
+                                                                                          uint64_t loopBacks)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return {};
@@ -175,7 +180,8 @@ std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStre
             take->clip = clip;
             take->file = file;
             take->start = clip->GetStartTime();
-            take->end = clip->HasPunchRegion() ? clip->GetEndTime() : std::numeric_limits<int64_t>::max();
+            take->punchRegion = clip->HasPunchRegion();
+            take->end = take->punchRegion ? clip->GetEndTime() : std::numeric_limits<int64_t>::max();
             take->fed = port != nullptr;
             for (int ch = 0; ch < format.GetChannelCount(); ++ch) {
                 const int input = port ? InputChannelFor(*port, format.GetChannelLayout()[size_t(ch)], ch) : -1;
@@ -188,27 +194,35 @@ std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStre
     }
     if (takes_.empty())
         return {};
-    auto now = std::make_shared<int64_t>(position);
     std::vector<std::shared_ptr<RecordingTake>> takes = takes_;
     auto silence = std::make_shared<std::vector<float>>();
-    return [takes, now, silence](const float* const* planes, int32_t count) {
-        const int64_t from = *now;
+    return [takes, silence, loopBacks](int64_t from, uint64_t loops, const float* const* planes, int32_t count) {
         const int64_t to = from + count;
-        *now = to;
+        const uint64_t pass = loops > loopBacks ? loops - loopBacks : 0;
         for (const std::shared_ptr<RecordingTake>& take : takes) {
+            if (pass > take->pass) {
+                // A new loop pass: after the passes before it, where the clip will show it.
+                take->pass = pass;
+                take->passBase =
+                    take->punchRegion ? int64_t(pass) * (take->end - take->start) : std::max(take->written, take->passBase);
+            }
             const int64_t first = std::max(from, take->start);
             const int64_t last = std::min(to, take->end);
             if (!take->fed || first >= last)
                 continue;
-            // The file's frame 0 is the clip's start: a recording that began inside the clip
-            // leaves silence before it.
-            const int64_t frames = last - first;
+            // Where the frame played at `first` belongs in the file: what the file holds already
+            // (a pass that ran on past the punch region's end) is kept.
+            const int64_t at = take->passBase + (first - take->start);
+            const int64_t skip = std::max<int64_t>(0, take->written - at);
+            if (skip >= last - first)
+                continue;
+            const int64_t frames = last - first - skip;
             // The silence is written in pieces: a gap can be long, the buffer stays small.
             constexpr int64_t kSilencePiece = 65536;
             if (silence->size() < size_t(std::max(frames, kSilencePiece)))
                 silence->assign(size_t(std::max(frames, kSilencePiece)), 0.0f);
             std::vector<const float*> channels(take->inputs.size(), silence->data());
-            for (int64_t gap = first - take->start - take->written; gap > 0; gap -= kSilencePiece) {
+            for (int64_t gap = at - take->written; gap > 0; gap -= kSilencePiece) {
                 const int64_t piece = std::min(gap, kSilencePiece);
                 if (!take->file->WriteChannels(channels.data(), piece))
                     break;
@@ -216,7 +230,7 @@ std::function<void(const float* const*, int32_t)> MultitrackSequencePlaybackStre
             }
             for (size_t ch = 0; ch < take->inputs.size(); ++ch)
                 if (take->inputs[ch] >= 0)
-                    channels[ch] = planes[take->inputs[ch]] + (first - from);
+                    channels[ch] = planes[take->inputs[ch]] + (first - from + skip);
             if (take->file->WriteChannels(channels.data(), frames))
                 take->written += frames;
         }

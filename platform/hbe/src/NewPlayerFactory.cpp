@@ -58,7 +58,7 @@ protected:
             const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer = session_->GetMultitrackSequenceRenderer();
             if (renderer->GetChannelCount() == 0)
                 renderer->Refresh();
-            SetRecorder(session_->BeginRecording(position, std::max(renderer->GetChannelCount(), 1)));
+            SetRecorder(session_->BeginRecording(std::max(renderer->GetChannelCount(), 1), GetLoopBackCount()));
             return;
         }
         if (!stream_)
@@ -69,7 +69,9 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
-        SetRecorder([input](const float* const* planes, int32_t count) { input->PushFrames(planes, count); });
+        SetRecorder([input](int64_t, uint64_t, const float* const* planes, int32_t count) {
+            input->PushFrames(planes, count);
+        });
     }
     // A pass said to record without Record (its input fed by hand) records from where it begins.
     void OnPassStarting(bool recording) override

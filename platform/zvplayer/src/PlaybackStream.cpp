@@ -41,12 +41,23 @@ void PlaybackStream::GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) c
 
 namespace zvplayer {
 
-AudioPlaybackStream::AudioPlaybackStream() : loopedBack_(std::make_unique<StreamLoopedBackSignal>()) {}
+AudioPlaybackStream::AudioPlaybackStream()
+    : loopedBack_(std::make_unique<StreamLoopedBackSignal>()),
+      durationChanged_(std::make_unique<StreamDurationChangedSignal>())
+{
+}
 
 AudioPlaybackStream::~AudioPlaybackStream() = default;
 
 StreamLoopedBackSignal& AudioPlaybackStream::GetStreamLoopedBackSignal() { return *loopedBack_; }
 
 void AudioPlaybackStream::NotifyStreamLoopedBack() { (*loopedBack_)(boost::intrusive_ptr<PlaybackStream>(this)); }
+
+StreamDurationChangedSignal& AudioPlaybackStream::GetStreamDurationChangedSignal() { return *durationChanged_; }
+
+void AudioPlaybackStream::NotifyStreamDurationChanged(int64_t oldDuration, int64_t newDuration)
+{
+    (*durationChanged_)(oldDuration, newDuration);
+}
 
 } // namespace zvplayer

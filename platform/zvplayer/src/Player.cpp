@@ -13,6 +13,10 @@ namespace {
 std::atomic<double> gScrubbingFrameRate{24.0};
 } // namespace
 
+struct Player::MasterConnection {
+    boost::signals2::scoped_connection durationChanged;
+};
+
 void Player::SetScrubbingFrameRate(double framesPerSecond) { gScrubbingFrameRate = framesPerSecond; }
 double Player::GetScrubbingFrameRate() { return gScrubbingFrameRate; }
 
@@ -36,6 +40,8 @@ Player::Player()
                 const boost::intrusive_ptr<Player> player(*alive);
                 if (event == PlayerEngine::Event::kStarted)
                     player->OnDeviceStarted(pass);
+                else if (event == PlayerEngine::Event::kLoopedBack)
+                    player->OnDeviceLoopedBack(pass);
                 else
                     player->OnDeviceEnded(pass);
             });
@@ -46,6 +52,7 @@ Player::~Player()
 {
     *self_ = nullptr;
     engine_->EndPass();
+    masterConnection_.reset();
 }
 
 void Player::SetVideoPlaybackStream(boost::intrusive_ptr<VideoPlaybackStream> stream)
@@ -89,6 +96,7 @@ bool Player::BeginPass(bool recording)
     timeline.duration = master ? master->GetDuration() : playRangeEnd_;
     timeline.looping = IsLooping();
     timeline.stopAtEnd = GetStopAtEndTime();
+    loopBacks_ = 0;
     pass_ = engine_->BeginPass(master ? master->CreateRenderSource() : nullptr, GetPosition(),
                                master ? master->GetPlayListData() : PlayListData(), recording);
     return true;
@@ -98,6 +106,27 @@ void Player::OnDeviceStarted(uint64_t pass)
 {
     if (pass == pass_ && state_ == kState_StartPending)
         ChangeState(kState_Playing, recording_);
+}
+
+void Player::OnDeviceLoopedBack(uint64_t pass)
+{
+    if (pass != pass_ || state_ == kState_Stopped)
+        return;
+    ++loopBacks_;
+    // Held: a slot may drop the last other reference to the stream.
+    if (const boost::intrusive_ptr<AudioPlaybackStream> master = GetMasterPlaybackStream())
+        master->NotifyStreamLoopedBack();
+}
+
+void Player::OnMasterStreamDurationChanged(int64_t oldDuration, int64_t newDuration)
+{
+    if (!adjustRanges_ || !IsLooping())
+        return;
+    // A pass looping over the whole stream goes on looping over the whole of it.
+    if (!(recording_ && engine_->HasPass()))
+        engine_->Timeline().duration = newDuration;
+    if (playRangeEnd_ == oldDuration && playRangeEnd_ > playRangeStart_)
+        SetPlayRange(std::min(playRangeStart_, newDuration), newDuration);
 }
 
 void Player::OnDeviceEnded(uint64_t pass)
@@ -140,7 +169,13 @@ void Player::SetMasterPlaybackStream(boost::intrusive_ptr<AudioPlaybackStream> s
 {
     if (state_ != kState_Stopped)
         return;
+    masterConnection_.reset();
     master_ = std::move(stream);
+    if (master_) {
+        masterConnection_ = std::make_unique<MasterConnection>();
+        masterConnection_->durationChanged = master_->GetStreamDurationChangedSignal().connect(
+            [this](int64_t oldDuration, int64_t newDuration) { OnMasterStreamDurationChanged(oldDuration, newDuration); });
+    }
 }
 
 int32_t Player::GetNumPlaybackStreams() const { return GetMasterPlaybackStream() ? 1 : 0; }

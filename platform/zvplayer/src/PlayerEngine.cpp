@@ -41,9 +41,10 @@ uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int6
     free_.Reset(count);
     for (const std::unique_ptr<AudioFrame>& frame : pool_)
         free_.Push(frame.get());
-    // The clock fills recorded frames whole, at most one for each frame played, and one more
-    // being filled; the worker drains them before it renders the next one.
-    const size_t recordCount = count + 2;
+    // The clock fills recorded frames whole but where the time line jumps back, so at most two
+    // for each frame played, and one more being filled; the worker drains them before it renders
+    // the next one.
+    const size_t recordCount = 2 * count + 2;
     if (recordPool_.size() != recordCount || recordPool_.front()->GetChannelCount() != channels) {
         recordPool_.clear();
         for (size_t i = 0; i < recordCount; ++i)
@@ -57,6 +58,8 @@ uint64_t PlayerEngine::BeginPass(std::unique_ptr<AudioRenderSource> source, int6
     for (const std::unique_ptr<AudioFrame>& frame : recordPool_)
         recordFree_.Push(frame.get());
     recording_ = recording;
+    loopsHeard_ = 0;
+    relayedLoops_ = 0;
     current_ = nullptr;
     currentOffset_ = 0;
     source_ = std::move(source);
@@ -137,16 +140,20 @@ void PlayerEngine::DrainRecording()
         {
             std::lock_guard guard(recorderMutex_);
             if (recorder_)
-                recorder_(frame->GetChannels(), frame->count);
+                recorder_(frame->position, frame->loops, frame->GetChannels(), frame->count);
         }
         recordFree_.Push(frame);
     }
 }
 
-void PlayerEngine::Capture(int32_t frames)
+void PlayerEngine::Capture(int32_t frames, int64_t position, uint64_t loops)
 {
     while (frames > 0) {
         AudioFrame* capturing = capturing_.load();
+        if (capturing && (capturing->loops != loops || capturing->position + capturing->count != position)) {
+            FlushCapture();
+            capturing = nullptr;
+        }
         if (!capturing) {
             if (!recordFree_.Pop(capturing)) {
                 // The ring is full: the input is still read, to stay in step with the time line.
@@ -155,9 +162,12 @@ void PlayerEngine::Capture(int32_t frames)
                 zvaudiodevice::ReadInputFrames(scratch->GetChannels(), scratch->GetChannelCount(), take);
                 lostRecording_.fetch_add(uint64_t(take));
                 frames -= take;
+                position += take;
                 continue;
             }
             capturing->count = 0;
+            capturing->position = position;
+            capturing->loops = loops;
             capturing_.store(capturing);
         }
         const int32_t take = std::min(frames, capturing->GetCapacity() - capturing->count);
@@ -166,6 +176,7 @@ void PlayerEngine::Capture(int32_t frames)
         zvaudiodevice::ReadInputFrames(capturePlanes_.data(), capturing->GetChannelCount(), take);
         capturing->count += take;
         frames -= take;
+        position += take;
         if (capturing->count == capturing->GetCapacity())
             FlushCapture();
     }
@@ -188,11 +199,14 @@ void PlayerEngine::Relay()
     // over before it marks the end, so none is left behind.
     const uint64_t started = startedPass_.load();
     const uint64_t ended = endedPass_.load();
+    const uint64_t loops = loopsHeard_.load();
     DrainRecording();
     if (started != relayedStarted_) {
         relayedStarted_ = started;
         notify_(Event::kStarted, started);
     }
+    for (; relayedLoops_ < loops; ++relayedLoops_)
+        notify_(Event::kLoopedBack, pass_.load());
     if (ended != relayedEnded_) {
         relayedEnded_ = ended;
         notify_(Event::kEnded, ended);
@@ -220,6 +234,8 @@ void PlayerEngine::Work(uint64_t)
     const int64_t passStart = position;
     int64_t repeats = 0;
     bool done = false;
+    // The position jumped back to the loop's start: the next frame made says so.
+    bool wrapped = false;
     double speed = speed_.load();
     Varispeed varispeed;
 
@@ -241,6 +257,7 @@ void PlayerEngine::Work(uint64_t)
             region = list.Empty() ? 0 : RegionFor(list, position);
             repeats = 0;
             done = false;
+            wrapped = false;
         }
         if (playListVersion_.load() != listVersion) {
             std::lock_guard guard(playListMutex_);
@@ -259,6 +276,8 @@ void PlayerEngine::Work(uint64_t)
         frame->last = false;
         frame->count = 0;
         frame->speed = 1.0;
+        frame->loopedBack = wrapped;
+        wrapped = false;
 
         const bool usingList = !list.Empty();
         const bool looping = timeline_.looping.load();
@@ -302,12 +321,14 @@ void PlayerEngine::Work(uint64_t)
             position = frame->position + std::llround(double(frame->count) * speed);
             if (finished) {
                 varispeed.Deactivate();
-                if (looping && low < end)
+                if (looping && low < end) {
                     position = speed > 0 ? low : end;
-                else
+                    wrapped = true;
+                } else
                     frame->last = true;
             }
             if (frame->count == 0 && !frame->last) {
+                wrapped = wrapped || frame->loopedBack;
                 free_.Push(frame);
                 continue;
             }
@@ -345,6 +366,7 @@ void PlayerEngine::Work(uint64_t)
                         if (looping && list.loopBackEntry < list.entries.size()) {
                             region = size_t(list.loopBackEntry);
                             position = list.entries[region].start;
+                            wrapped = true;
                         } else {
                             frame->last = true;
                         }
@@ -352,15 +374,18 @@ void PlayerEngine::Work(uint64_t)
                 }
             } else if (looping) {
                 const int64_t loopStart = loopRange ? rangeStart : 0;
-                if (loopStart >= end)
+                if (loopStart >= end) {
                     frame->last = true; // nothing to loop over
-                else
+                } else {
                     position = loopStart;
+                    wrapped = true;
+                }
             } else {
                 frame->last = true;
             }
         }
         if (count == 0 && !frame->last) {
+            wrapped = wrapped || frame->loopedBack;
             free_.Push(frame);
             continue;
         }
@@ -404,20 +429,26 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
             current_ = nullptr;
             continue;
         }
+        if (current_->loopedBack) {
+            current_->loopedBack = false;
+            loopsHeard_.fetch_add(1);
+        }
         const int32_t take = std::min(frames - produced, current_->count - currentOffset_);
         const int32_t sourceChannels = current_->GetChannelCount();
         for (int32_t c = 0; c < channelCount; ++c) {
             const float* from = current_->GetChannel(std::min(c, sourceChannels - 1)) + currentOffset_;
             std::copy_n(from, take, channels[c] + produced);
         }
+        const auto at = [this](int32_t offset) {
+            return current_->speed == 1.0 ? current_->position + offset
+                                          : current_->position + std::llround(double(offset) * current_->speed);
+        };
         // A punch-out hands on the frame being filled itself.
         if (recording_.load())
-            Capture(take);
+            Capture(take, at(currentOffset_), loopsHeard_.load());
         produced += take;
         currentOffset_ += take;
-        position_.store(current_->speed == 1.0
-                            ? current_->position + currentOffset_
-                            : current_->position + std::llround(double(currentOffset_) * current_->speed));
+        position_.store(at(currentOffset_));
         if (currentOffset_ >= current_->count) {
             const bool last = current_->last;
             free_.Push(current_);

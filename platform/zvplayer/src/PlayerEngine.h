@@ -3,7 +3,7 @@
 // from the master stream, a pool of frames, the time line to follow); a prefetch worker renders
 // frames ahead along that time line into a ring; the device's clock thread takes them in its
 // callback, which allocates nothing and takes no lock. The worker also relays what the clock
-// thread saw (the pass began, the pass ended) to the main thread.
+// thread saw (the pass began, looped back, ended) to the main thread.
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +67,7 @@ struct PassTimeline {
 
 class PlayerEngine final : public zvaudiodevice::AudioOutputCallback {
 public:
-    enum class Event { kStarted, kEnded };
+    enum class Event { kStarted, kLoopedBack, kEnded };
     /// Called on the worker thread; the player posts it to the main thread.
     using Notify = std::function<void(Event, uint64_t pass)>;
 
@@ -86,7 +86,9 @@ public:
     /// Main thread: ends the recording at once; every frame taken up to here goes to the recorder
     /// before this returns.
     void PunchOut();
-    using Recorder = std::function<void(const float* const*, int32_t)>;
+    /// (position, loops, planes, count): frames of the input taken while the time line played
+    /// [position, position + count), after the pass had looped back `loops` times.
+    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t)>;
     /// Where the recorded frames go, on the worker (or on the main thread when a pass ends).
     void SetRecorder(Recorder recorder)
     {
@@ -121,9 +123,10 @@ private:
 
     void Work(uint64_t pass);
     void Relay();
-    /// Clock thread: `frames` frames of the device's input into the recording's ring. Pieces of
-    /// callbacks fill one frame after the other, so the ring holds no more frames than were played.
-    void Capture(int32_t frames);
+    /// Clock thread: `frames` frames of the device's input, heard while the time line played from
+    /// `position` after `loops` loop-backs, into the recording's ring. Pieces of callbacks fill one
+    /// frame after the other; a frame holds one unbroken stretch of the time line.
+    void Capture(int32_t frames, int64_t position, uint64_t loops);
     /// Hands the frame being filled on to the ring (by the clock, or once the clock is out).
     void FlushCapture();
     /// Hands the recorded frames to the recorder (the ring's one reader).
@@ -157,6 +160,9 @@ private:
     std::atomic<uint64_t> endedPass_{0};
     uint64_t relayedStarted_ = 0;
     uint64_t relayedEnded_ = 0;
+    // Loop-backs the clock played (the first frame after the jump began) and those relayed.
+    std::atomic<uint64_t> loopsHeard_{0};
+    uint64_t relayedLoops_ = 0;
     std::atomic<uint64_t> underruns_{0};
     std::atomic<double> speed_{1.0};
 

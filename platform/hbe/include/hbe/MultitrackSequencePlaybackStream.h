@@ -3,7 +3,8 @@
 // is the session's time line; a looping pass may instead loop on the content (the end of the
 // last clip) when asked. A pass renders through the stream's renderer from a snapshot taken when
 // it starts; while a pass holds it, every change of the session's clips, tracks, outputs or
-// length renews the snapshot (once per turn of the main thread).
+// length renews the snapshot (once per turn of the main thread). A change of the session's length
+// is the stream's.
 
 #include <atomic>
 #include <cstdint>
@@ -53,13 +54,21 @@ public:
     bool GetLoopOnContentDuration() const { return loopOnContentDuration_; }
 
     // --- recording (main thread)
-    /// Begins recording the pass's input from `position`: every armed clip of an armed clip track
-    /// with an input gets a new recorded file (its track's input port picks, by channel label,
-    /// the input channels it takes; a port the device lacks feeds nothing). Frames reach a clip
-    /// while the time line is inside it (a clip without a punch region takes everything after its
-    /// start). Returns where the pass hands its input frames (one plane per channel of
-    /// `inputChannels`, on the pass's worker); empty when no clip records.
-    std::function<void(const float* const*, int32_t)> BeginRecording(int64_t position, int32_t inputChannels);
+    /// Where a pass hands the input frames it records: (time-line position at which the first was
+    /// played, the pass's loop-backs by then, one plane per input channel, count). Pass's worker.
+    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t)>;
+    /// Begins recording the pass's input: every armed clip of an armed clip track with an input
+    /// gets a new recorded file (its track's input port picks, by channel label, the input
+    /// channels it takes; a port the device lacks feeds nothing). A frame reaches a clip when the
+    /// time line was inside the clip as it was played (a clip without a punch region takes
+    /// everything after its start), at the place in the file of that time-line position: the
+    /// file's frame 0 is the clip's start. Each loop pass goes after the one before it: a clip
+    /// with a punch region takes pass n (counted from `loopBacks`, the loop-backs of the pass
+    /// heard before this recording) at n times its duration, so that moving its in-point on by
+    /// its duration at each loop-back shows the newest pass; a clip without one takes each pass
+    /// after the end of what it holds. Returns where the pass hands its input frames (one plane
+    /// per channel of `inputChannels`); empty when no clip records.
+    Recorder BeginRecording(int32_t inputChannels, uint64_t loopBacks);
     /// Ends it, once nothing hands frames any more: each clip's file holds what it received; the
     /// audio goes into the clip's source sequence (the recording document's) and is written as a
     /// WAV file to the clip's recorded file path, in its recording sample type.

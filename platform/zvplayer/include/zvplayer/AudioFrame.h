@@ -28,6 +28,10 @@ public:
     double speed = 1.0;
     /// The pass ends after this frame.
     bool last = false;
+    /// A frame played: the pass jumped back to the start of its loop just before it.
+    bool loopedBack = false;
+    /// A frame recorded: how many times the pass had looped back when its first sample was played.
+    uint64_t loops = 0;
 
 private:
     int32_t channels_;

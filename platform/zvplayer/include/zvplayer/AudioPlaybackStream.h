@@ -9,6 +9,7 @@
 namespace zvplayer {
 
 class StreamLoopedBackSignal;
+class StreamDurationChangedSignal;
 
 class AudioPlaybackStream : public PlaybackStream {
 public:
@@ -27,12 +28,20 @@ public:
     /// Raises it for this stream, on the calling thread.
     void NotifyStreamLoopedBack();
 
+    // --- length
+    /// Raised by the stream when its length (GetDuration) changes. Main thread.
+    StreamDurationChangedSignal& GetStreamDurationChangedSignal();
+
 protected:
+    /// Raises it, on the main thread.
+    void NotifyStreamDurationChanged(int64_t oldDuration, int64_t newDuration);
+
     AudioPlaybackStream();
     ~AudioPlaybackStream() override;
 
 private:
     std::unique_ptr<StreamLoopedBackSignal> loopedBack_;
+    std::unique_ptr<StreamDurationChangedSignal> durationChanged_;
 };
 
 } // namespace zvplayer

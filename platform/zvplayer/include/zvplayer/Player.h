@@ -156,6 +156,11 @@ public:
     virtual void Deactivate();
     /// A recording pass keeps following the range it had when its recording began.
     virtual void SetPlayRange(int64_t start, int64_t end);
+    /// Whether a looping player follows its master stream's length: when the length changes, a
+    /// play range that ended at the old length ends at the new one. On until switched off;
+    /// switching it on again changes nothing by itself (a change made meanwhile stays unfollowed).
+    virtual void AdjustRangesOnMasterStreamDurationChanged(bool adjust) { adjustRanges_ = adjust; }
+    bool IsAdjustingRangesOnMasterStreamDurationChanged() const { return adjustRanges_; }
     /// Where the running pass began playing (or recording), in samples of the player's time base,
     /// as the device reports it. Kept as given; 0 until set.
     virtual void SetPlaybackStartPosition(int64_t position);
@@ -186,13 +191,20 @@ protected:
 
     /// A pass begins, before the started signal; `recording` says whether it records.
     virtual void OnPassStarting(bool recording);
-    /// Record is about to take frames from the device's input, the first of them for `position`:
-    /// a kind of player that records makes ready where they go (SetRecorder).
+    /// Record is about to take frames from the device's input, from the time-line `position` on
+    /// (a running pass: from the first frame the device plays after it): a kind of player that
+    /// records makes ready where they go (SetRecorder).
     virtual void OnRecordingStarting(int64_t position);
     /// Where the frames a recording takes from the device's input go: called on the pass's worker
-    /// thread with one plane per channel of the pass. Empty: nowhere.
-    using Recorder = std::function<void(const float* const* planes, int32_t count)>;
+    /// thread with one plane per channel of the pass, with the time-line position at which the
+    /// device played the first of them and the pass's loop-backs heard by then (counted as
+    /// GetLoopBackCount counts them). Empty: nowhere.
+    using Recorder =
+        std::function<void(int64_t position, uint64_t loops, const float* const* planes, int32_t count)>;
     void SetRecorder(Recorder recorder);
+    /// Loop-backs of the running pass announced so far (on the main thread, each with the master
+    /// stream's looped-back signal). 0 when a pass begins.
+    uint64_t GetLoopBackCount() const { return loopBacks_; }
     /// Frames of the device's input a recording lost because its worker fell behind.
     uint64_t GetLostRecordingFrames() const;
     /// The recording of a pass ended (stopped, or a state without recording).
@@ -207,7 +219,10 @@ private:
     bool BeginPass(bool recording = false);
     /// What the device's clock saw, on the main thread.
     void OnDeviceStarted(uint64_t pass);
+    void OnDeviceLoopedBack(uint64_t pass);
     void OnDeviceEnded(uint64_t pass);
+    /// The master stream's length changed (old, new).
+    void OnMasterStreamDurationChanged(int64_t oldDuration, int64_t newDuration);
 
     std::unique_ptr<PlayerStartedSignal> started_;
     std::unique_ptr<PlayerStoppedSignal> stopped_;
@@ -228,6 +243,10 @@ private:
     int64_t recordingStartPosition_ = 0;
     bool multitrack_ = false;
     bool syncToMasterClock_ = false;
+    bool adjustRanges_ = true;
+    uint64_t loopBacks_ = 0;
+    struct MasterConnection;
+    std::unique_ptr<MasterConnection> masterConnection_;
     std::unique_ptr<PlayerEngine> engine_;
     boost::intrusive_ptr<VideoPlaybackStream> video_;
     std::atomic<const VideoPlaybackStream*> videoSeen_{nullptr};

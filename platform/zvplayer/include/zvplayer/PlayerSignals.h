@@ -22,9 +22,11 @@ class PlayerLoopingChangedSignal : public boost::signals2::signal<void()> {};
 /// (start, end): the player's play range changed. Main thread.
 class PlayerPlayRangeChangedSignal : public boost::signals2::signal<void(int64_t, int64_t)> {};
 
-/// (stream): a looping pass of the stream jumped back to the start of its loop. Fired on the thread
-/// that plays the pass (the device's clock, a test's); slots that touch the model post to the
-/// main thread.
+/// (stream): a looping pass of the stream jumped back to the start of its loop. The players here
+/// fire it on the main thread once the device has played the first frame after the jump; slots
+/// must not rely on that (a caller may raise it on another thread).
 class StreamLoopedBackSignal : public boost::signals2::signal<void(boost::intrusive_ptr<PlaybackStream>)> {};
+/// (old, new): the stream's length changed. Main thread.
+class StreamDurationChangedSignal : public boost::signals2::signal<void(int64_t, int64_t)> {};
 
 } // namespace zvplayer

@@ -24,6 +24,7 @@
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
 #include "hbe/PlioxHost.h"
 #include "hbe/XmpMetadata.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -31,6 +32,7 @@
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
 #include "zvplayer/AudioPlaybackStream.h"
 #include "zvplayer/Player.h"
 #include "zvplayer/PlayerSignals.h"
@@ -259,7 +261,15 @@ void RecordingHelper::OnRecordPunchIn(int64_t position, int64_t length, int64_t 
         if (const boost::intrusive_ptr<AssetSpecifier> specifier = asset->GetAssetSpecifier())
             clip->SetRecordedFilePath(specifier->GetPath());
         clip->SetRecordingBitDepth(int32_t(bitDepth_));
+        // A loop over the content keeps its range: the new clip reaches past what was there.
+        const auto master = boost::dynamic_pointer_cast<hbe::MultitrackSequencePlaybackStream>(
+            player->GetMasterPlaybackStream());
+        const bool keepLoopRange = player->IsLooping() && master && master->GetLoopOnContentDuration();
+        if (keepLoopRange)
+            player->AdjustRangesOnMasterStreamDurationChanged(false);
         sequence_->AddAudioSourceSequenceClip(clip, track, true, true);
+        if (keepLoopRange)
+            player->AdjustRangesOnMasterStreamDurationChanged(true);
         clipToDocument_[clip] = document;
         documentToClip_[document] = clip;
     }
@@ -385,12 +395,18 @@ void RecordingHelper::OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> pla
     const boost::intrusive_ptr<zvplayer::AudioPlaybackStream> master = player->GetMasterPlaybackStream();
     if (!master)
         return;
-    // The signal comes on the thread playing the pass; the clips are changed on the main thread,
-    // in the order the loop-backs came. The pass never touches the helper itself: it posts, and
-    // the main thread finds the helper through the token the destructor empties.
+    // The clips are changed on the main thread, in the order the loop-backs came. Raised there
+    // (as the player does) a loop-back is applied at once, so that it and the recorder's count of
+    // passes agree; raised on another thread it is posted, and the main thread finds the helper
+    // through the token the destructor empties.
     const std::shared_ptr<RecordingHelper*> token = aliveToken_;
     loopBackConnection_ = master->GetStreamLoopedBackSignal().connect(
         [token](boost::intrusive_ptr<zvplayer::PlaybackStream> stream) {
+            if (zvcore::threads::CurrentThreadIsRegisteredMainThread()) {
+                if (RecordingHelper* helper = *token)
+                    helper->OnStreamLoopedBack(stream);
+                return;
+            }
             zvcore::threads::MainThreadQueue::Get().Post([token, stream]() {
                 if (RecordingHelper* helper = *token)
                     helper->OnStreamLoopedBack(stream);
