@@ -69,10 +69,11 @@ MultitrackSequencePlaybackStream::MultitrackSequencePlaybackStream(boost::intrus
     connections_.emplace_back(s.GetBusTrackAddedSignal().connect(changed));
     connections_.emplace_back(s.GetAudioTrackRemovedSignal().connect(changed));
     connections_.emplace_back(s.GetAudioOutputAssignedSignal().connect(changed));
-    connections_.emplace_back(s.GetDurationChangedSignal().connect(changed));
+    connections_.emplace_back(s.GetDurationChangedSignal().connect([this](int64_t oldDuration, int64_t newDuration) {
+        OnSessionChanged();
+        NotifyStreamDurationChanged(oldDuration, newDuration);
+    }));
     connections_.emplace_back(s.GetClipZOrderChangedSignal().connect(changed));
-    connections_.emplace_back(s.GetDurationChangedSignal().connect(
-        [this](int64_t oldDuration, int64_t newDuration) { NotifyStreamDurationChanged(oldDuration, newDuration); }));
 }
 
 MultitrackSequencePlaybackStream::~MultitrackSequencePlaybackStream() = default;

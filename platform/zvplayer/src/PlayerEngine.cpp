@@ -324,8 +324,9 @@ void PlayerEngine::Work(uint64_t)
                 if (looping && low < end) {
                     position = speed > 0 ? low : end;
                     wrapped = true;
-                } else
+                } else {
                     frame->last = true;
+                }
             }
             if (frame->count == 0 && !frame->last) {
                 wrapped = wrapped || frame->loopedBack;
