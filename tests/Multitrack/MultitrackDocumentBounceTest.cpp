@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include "AsyncTestOperations.h"
+#include "MediaTestFiles.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "Document/DocumentManager.h"
@@ -43,23 +44,6 @@ boost::intrusive_ptr<hbe::AudioSourceSequence> Sine(int64_t length)
     return rendertest::Generated(2, length, 48000, [](int, int64_t i) {
         return float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0));
     });
-}
-
-/// Every frame of a WAV file as planes; empty when it cannot be read.
-Planes ReadWav(const std::string& path, SF_INFO& info)
-{
-    info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    Planes planes(size_t(info.channels), std::vector<float>(size_t(info.frames)));
-    for (sf_count_t i = 0; i < info.frames; ++i)
-        for (int c = 0; c < info.channels; ++c)
-            planes[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
-    return planes;
 }
 
 std::string PathOf(const BouncePtr& bounce) { return zvcore::UTF16to8(bounce->GetRenderedFile()->GetVirtualFilename()); }
@@ -192,9 +176,9 @@ TEST_F(MultitrackDocumentBounce, AMasterBounceWritesTheMixersOwnMix)
     mix->GetAudioData(audio);
     ASSERT_EQ(audio.size(), 2u);
 
-    SF_INFO info;
-    const Planes file = ReadWav(PathOf(bounce), info);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(PathOf(bounce));
+    const Planes file = read.Planes();
+    EXPECT_EQ(read.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
     ASSERT_EQ(file.size(), 2u);
     for (size_t c = 0; c < 2; ++c) {
         const std::vector<float> expected = rendertest::Samples(audio.at(c));

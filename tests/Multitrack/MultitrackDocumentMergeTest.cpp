@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "AsyncTestOperations.h"
+#include "MediaTestFiles.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "Asset/AssetFactory.h"
@@ -39,23 +40,6 @@ constexpr int64_t kSecond = 48000;
 boost::intrusive_ptr<hbe::AudioSourceSequence> Dc(int channels, float level, int64_t length = kSecond)
 {
     return rendertest::Generated(channels, length, 48000, [level](int, int64_t) { return level; });
-}
-
-/// Every frame of a WAV file, channel by channel; empty when it cannot be read.
-std::vector<std::vector<float>> ReadWav(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    std::vector<std::vector<float>> planes(size_t(info.channels), std::vector<float>(size_t(info.frames)));
-    for (sf_count_t i = 0; i < info.frames; ++i)
-        for (int c = 0; c < info.channels; ++c)
-            planes[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
-    return planes;
 }
 
 size_t FileCount(const fs::path& folder)
@@ -158,7 +142,7 @@ TEST_F(MultitrackDocumentMerge, ThreeClipsBecomeOneClipOfTheirMixAsOneStep)
     const fs::path file = PathOf(merge);
     EXPECT_EQ(file.parent_path(), MergedFolder());
     EXPECT_EQ(file.filename(), "One_merged.wav");
-    const auto samples = ReadWav(file.string());
+    const auto samples = mediatest::ReadSoundFile(file.string()).Planes();
     ASSERT_EQ(samples.size(), 2u);
     for (size_t c = 0; c < 2; ++c) {
         const std::vector<float> expected = rendertest::Samples(reference.at(c));
@@ -271,7 +255,7 @@ TEST_F(MultitrackDocumentMerge, AStereoFirstClipWidensAMonoTrackAndMasterForTheR
     EXPECT_EQ(track->GetAudioFormat().GetChannelCount(), 2);
     EXPECT_EQ(master->GetAudioFormat().GetChannelCount(), 2);
     ASSERT_TRUE(Finish(merge));
-    EXPECT_EQ(ReadWav(PathOf(merge)).size(), 2u) << "the clip's own channels";
+    EXPECT_EQ(mediatest::ReadSoundFile(PathOf(merge)).Planes().size(), 2u) << "the clip's own channels";
     EXPECT_EQ(track->GetAudioFormat().GetChannelCount(), 1);
     EXPECT_EQ(master->GetAudioFormat().GetChannelCount(), 1);
     mono->SetDocumentReadyForClose();

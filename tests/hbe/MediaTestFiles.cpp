@@ -67,6 +67,15 @@ SoundFile ReadSoundFile(const std::string& path)
     return read;
 }
 
+std::vector<std::vector<float>> SoundFile::Planes() const
+{
+    std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            planes[size_t(c)][size_t(i)] = samples[size_t(i) * size_t(channels) + size_t(c)];
+    return planes;
+}
+
 std::string SamplesDiffer(const std::string& path, int channels, int64_t frames,
                           const std::function<float(int64_t, int)>& value)
 {

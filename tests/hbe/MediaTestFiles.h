@@ -26,6 +26,9 @@ struct SoundFile {
     int channels = 0; ///< 0: it could not be read
     int rate = 0;
     int format = 0; ///< the library's format word
+
+    /// The samples channel by channel.
+    std::vector<std::vector<float>> Planes() const;
 };
 
 SoundFile ReadSoundFile(const std::string& path);

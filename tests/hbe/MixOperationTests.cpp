@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include "MediaTestFiles.h"
 #include "MixTestSupport.h"
 #include "TempFolders.h"
 #include "hbe/AudioHvComp.h"
@@ -51,23 +52,6 @@ SessionPtr TwoTracks(TrackPtr* first = nullptr)
     if (first)
         *first = a;
     return session;
-}
-
-/// Every frame of a WAV file as planes; empty when it cannot be read. `info` gets its header.
-Planes ReadWav(const std::string& path, SF_INFO& info)
-{
-    info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    Planes planes(size_t(info.channels), std::vector<float>(size_t(info.frames)));
-    for (sf_count_t i = 0; i < info.frames; ++i)
-        for (int c = 0; c < info.channels; ++c)
-            planes[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
-    return planes;
 }
 
 boost::intrusive_ptr<hbe::BounceToTrackOperation> Bounce(const SessionPtr& session, int64_t start, int64_t end,
@@ -130,10 +114,10 @@ TEST_F(MixOperations, ABounceWritesA24BitWaveFileOfItsRange)
     EXPECT_EQ(zvcore::UTF16to8(op->GetRenderedFile()->GetVirtualFilename()), PathOf("Bounce.wav"));
     EXPECT_EQ(op->GetRenderedFile()->GetSampleCount(), 80000);
 
-    SF_INFO info;
-    const Planes written = ReadWav(PathOf("Bounce.wav"), info);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
-    EXPECT_EQ(info.samplerate, kRate);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(PathOf("Bounce.wav"));
+    const Planes written = read.Planes();
+    EXPECT_EQ(read.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(read.rate, kRate);
     // Within the rounding of 24 bits.
     EXPECT_LE(MaxDifference(written, mixed), 1.0 / double(1 << 23));
 }
@@ -266,10 +250,9 @@ TEST_F(MixOperations, APreRenderOutlivesItsOperationAndPlaysInPlaceOfTheTrack)
         EXPECT_FALSE(op->DeleteFileW()); // a completed file is its installer's
     }
     ASSERT_TRUE(fs::exists(PathOf("Drums.wav")));
-    SF_INFO info;
-    ReadWav(PathOf("Drums.wav"), info);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    EXPECT_EQ(info.frames, 100000);
+    const mediatest::SoundFile rendered = mediatest::ReadSoundFile(PathOf("Drums.wav"));
+    EXPECT_EQ(rendered.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(rendered.frames, 100000);
 
     ASSERT_TRUE(session->SetPreRenderedFile(drums, file));
     // The file plays, not the clips and the rack: a rack changed since is not heard.
