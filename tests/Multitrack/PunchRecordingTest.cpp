@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "AsyncTestOperations.h"
+#include "MediaTestFiles.h"
 #include "MultitrackDocumentTestAccess.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
@@ -89,7 +90,7 @@ protected:
         zvaudiodevice::SetDevicePorts(
             true, {new zvaudiodevice::DevicePort(1, u"In", true, 2,
                                                  {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}})});
-        WriteInput(48000);
+        ASSERT_TRUE(mediatest::WriteSoundFile(input_.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Fed));
         ASSERT_TRUE(zvaudiodevice::SetInputFile(input_.string()));
 
         session_ = NewSession(96000, u"Punch.hvsx");
@@ -119,21 +120,6 @@ protected:
         zvaudiodevice::SetFramesPerCallback(512);
         session_->SetDocumentReadyForClose();
         zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
-    }
-
-    void WriteInput(int64_t frames)
-    {
-        SF_INFO info{};
-        info.samplerate = 48000;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(input_.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(file);
-        std::vector<float> samples;
-        for (int64_t i = 0; i < frames; ++i)
-            samples.insert(samples.end(), {Fed(i, 0), Fed(i, 1)});
-        sf_writef_float(file, samples.data(), frames);
-        sf_close(file);
     }
 
     /// Runs device periods one at a time, pumping the main thread, until `done` or a bound.
