@@ -12,12 +12,17 @@
 #include "TempFolders.h"
 #include "Asset/AssetSpecifier.h"
 #include "Document/DocumentManager.h"
+#include "Multitrack/AudioComponentEditor.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/MultitrackDocumentSignals.h"
 #include "Multitrack/MultitrackInsertionUtilities.h"
+#include "Racks/EffectsRackEditor.h"
 #include "Undo/MultiUndoer.h"
 #include "Transport/Transport.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioGainComp.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/PathUtils.h"
 #include "hbe/PreRenderState.h"
 #include "hbe/TrackMixdownOperation.h"
@@ -309,6 +314,144 @@ TEST_F(TrackPreRender, EditsAndTheirUndoMarkARenderedTrackDirty)
     ASSERT_TRUE(app::utility::MoveAudioClip(session, clip, other, 0));
     EXPECT_TRUE(track->GetPreRenderDirtyState());
     EXPECT_TRUE(other->GetPreRenderDirtyState());
+}
+
+/// A rendered track whose rack holds two effects, as the rows below change it.
+class TrackRackPreRender : public TrackPreRender {
+protected:
+    void SetUp() override
+    {
+        TrackPreRender::SetUp();
+        track = AddTrack(u"Keys");
+        clip = boost::dynamic_pointer_cast<hbe::AudioClip>(*track->ClipBegin());
+        ASSERT_TRUE(clip);
+        rack = track->GetAudioHvCompRack();
+        rack->SetSlotInfo(0, Effect(u"hv.Amplify"));
+        rack->SetSlotInfo(1, Effect(u"hv.AnalogDelay"));
+        clip->GetOrCreateAudioHvCompRack()->SetSlotInfo(0, Effect(u"hv.Amplify"));
+    }
+    hbe::AudioHvCompRack::SlotInfo Effect(const zvcore::UTF16String& id) const
+    {
+        return hbe::AudioHvCompRack::CreateSlotInfo(id, track->GetAudioFormat(), true);
+    }
+    /// Rendered anew and installed, clean.
+    bool Render()
+    {
+        clock.AdvanceSeconds(2.0);
+        Update();
+        return Finished() && !track->GetPreRenderDirtyState() && track->GetPreRenderedFile();
+    }
+    void Post(const boost::intrusive_ptr<zvundo::Action>& action)
+    {
+        ASSERT_TRUE(action);
+        ASSERT_TRUE(session->GetUndoer()->PostAction(action));
+    }
+    boost::intrusive_ptr<app::AudioComponentEditor> EditorOf(const boost::intrusive_ptr<hbe::AudioComponent>& component)
+    {
+        return app::AudioComponentEditor::Create(component);
+    }
+    hbe::AudioHvCompRack::SlotInfo Slot(unsigned slot) const { return rack->GetSlotInfo(slot); }
+
+    TrackPtr track;
+    boost::intrusive_ptr<hbe::AudioClip> clip;
+    boost::intrusive_ptr<hbe::AudioHvCompRack> rack;
+};
+
+TEST_F(TrackRackPreRender, ChangesToWhatTheFileHoldsMarkTheTrackAndOthersKeepTheFile)
+{
+    using Editor = app::EffectsRackEditor;
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool marks;
+        bool undoable;
+    };
+    const std::vector<Change> changes = {
+        // The rack and the clips' racks are in the file...
+        {"effect inserted", [&] { Post(Editor(rack).CreateSetAudioComponentAction(Effect(u"hv.Amplify"), 2)); },
+         true, true},
+        {"effect removed", [&] { Post(Editor(rack).CreateRemoveAudioComponentAction(1)); }, true, true},
+        {"effects reordered", [&] { Post(Editor(rack).CreateMoveRackEffectAction(1, 0, true)); }, true, true},
+        {"rack bypassed", [&] { Post(Editor(rack).CreateSetRackPowerAction(false)); }, true, true},
+        {"slot switched off", [&] { Post(Editor(rack).CreateSetSlotPowerAction(0, false)); }, true, true},
+        {"effect parameter",
+         [&] { Post(EditorOf(Slot(0).component)->CreateSetParameterAction(app::kModifyKeyframesDescription, 0, 0.5f, 0.75f, {})); },
+         true, true},
+        {"rack cleared", [&] { Post(Editor(rack).CreateClearRackAction()); }, true, true},
+        {"effect bypassed", [&] { Slot(1).component->SetBypass(true); }, true, false},
+        {"clip's effect removed", [&] { Post(Editor(clip->GetAudioHvCompRack()).CreateRemoveAudioComponentAction(0)); },
+         true, true},
+        {"clip's volume envelope",
+         [&] { Post(EditorOf(clip->GetVolumeComp())->CreateSetKeyframesAction(app::kModifyKeyframesDescription, false, hbe::AudioGainComp::kVolume, {}, {{0.5f, 100}})); },
+         true, true},
+        {"clip's volume", [&] { clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kVolume, 0.5f); }, true, false},
+        {"phase inverted", [&] { track->SetPhaseInverted(true); }, true, false},
+        // ...what comes after the rack is not.
+        {"fader volume",
+         [&] { Post(EditorOf(track->GetFaderComp())->CreateSetParameterAction(app::kModifyKeyframesDescription, hbe::AudioFaderComp::kVolume, 1.0f, 0.5f, {})); },
+         false, true},
+        {"volume automation",
+         [&] { Post(EditorOf(track->GetFaderComp())->CreateSetKeyframesAction(app::kModifyKeyframesDescription, false, hbe::AudioFaderComp::kVolume, {}, {{0.5f, 100}})); },
+         false, true},
+        {"pan", [&] { track->GetFaderComp()->SetParam(hbe::AudioFaderComp::kPan, 50.0f); }, false, false},
+        {"mute", [&] { track->SetMute(true); }, false, false},
+        {"solo", [&] { track->SetSolo(true); }, false, false},
+        {"sum to mono", [&] { track->SetSumToMono(true); }, false, false},
+        {"equaliser bypassed", [&] { track->GetEQComp()->SetBypass(true); }, false, false},
+        {"automation mode", [&] { track->SetAutomationMode(hbe::kAutomationMode_Off); }, false, false},
+        {"clip's pan", [&] { clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kPan, 50.0f); }, false, false},
+        // Changes inside the rack that leave what it renders alone.
+        {"effect moved to an empty slot, order kept", [&] { Post(Editor(rack).CreateMoveRackEffectAction(1, 5, true)); },
+         false, true},
+        {"empty slot switched off", [&] { Post(Editor(rack).CreateSetSlotPowerAction(9, false)); }, false, true},
+        {"rack renamed", [&] { rack->SetName(u"Other"); }, false, false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(Render());
+        clock.AdvanceSeconds(0.25);
+        change.apply();
+        EXPECT_EQ(track->GetPreRenderDirtyState(), change.marks);
+        if (change.marks) {
+            EXPECT_EQ(track->GetDirtyTimeStamp(), clock.Get()) << "stamped now";
+        }
+        if (!change.undoable)
+            continue;
+        for (const bool undo : {true, false}) {
+            ASSERT_TRUE(Render());
+            ASSERT_TRUE(undo ? session->GetUndoer()->Undo() : session->GetUndoer()->Redo());
+            EXPECT_EQ(track->GetPreRenderDirtyState(), change.marks) << (undo ? "undone" : "redone");
+        }
+        if (!change.marks) {
+            Update();
+            EXPECT_TRUE(track->GetPreRenderedFile()) << "a good render is kept";
+        }
+        // Back as it was for the next row.
+        ASSERT_TRUE(session->GetUndoer()->Undo());
+    }
+}
+
+TEST_F(TrackRackPreRender, ARackChangeDropsTheStaleFileAndRendersAgainOnceQuiet)
+{
+    ASSERT_TRUE(Render());
+    const mixtest::Planes before = mixtest::Mix(session->GetMultitrackSequence(), 0, 4800);
+    const boost::intrusive_ptr<hbe::AudioComponent> amplify = Slot(0).component;
+    Post(EditorOf(amplify)->CreateSetParameterAction(app::kModifyKeyframesDescription, 0, amplify->GetParam(0), 6.0f, {}));
+
+    clock.AdvanceSeconds(0.5);
+    EXPECT_EQ(Update(), 0);
+    EXPECT_FALSE(track->GetPreRenderedFile()) << "the stale file is not played";
+    EXPECT_FALSE(session->GetTrackMixdownOperationForTrack(track)) << "changed too recently";
+    const mixtest::Planes live = mixtest::Mix(session->GetMultitrackSequence(), 0, 4800);
+    EXPECT_GT(mixtest::MaxDifference(live, before), 0.01) << "the change is heard";
+
+    clock.AdvanceSeconds(1.5);
+    EXPECT_EQ(Update(), 0);
+    ASSERT_TRUE(session->GetTrackMixdownOperationForTrack(track));
+    ASSERT_TRUE(Finished());
+    ASSERT_TRUE(track->GetPreRenderedFile());
+    EXPECT_LT(mixtest::MaxDifference(mixtest::Mix(session->GetMultitrackSequence(), 0, 4800), live), 1e-6)
+        << "the new file holds the changed rack";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hbe/AudioComponent.h"
 
 #include <atomic>
+#include <utility>
 
 namespace hbe {
 
@@ -22,7 +23,34 @@ void AudioComponent::SetGuid(const zvcore::utility::Guid& guid) { guid_ = guid; 
 zvcore::UTF16String AudioComponent::GetIdentifier() const { return {}; }
 zvcore::UTF16String AudioComponent::GetDisplayName() const { return GetIdentifier(); }
 bool AudioComponent::GetBypass() const { return bypass_; }
-void AudioComponent::SetBypass(bool bypass) { bypass_ = bypass; }
+
+void AudioComponent::SetBypass(bool bypass)
+{
+    if (bypass == bypass_)
+        return;
+    bypass_ = bypass;
+    NotifyHolder(kBypassChange);
+}
+
+void AudioComponent::SetChangeNotice(const void* holder, std::function<void(int)> notice)
+{
+    holder_ = holder;
+    notice_ = std::move(notice);
+}
+
+void AudioComponent::ReleaseChangeNotice(const void* holder)
+{
+    if (holder != holder_)
+        return;
+    holder_ = nullptr;
+    notice_ = {};
+}
+
+void AudioComponent::NotifyHolder(int change) const
+{
+    if (notice_)
+        notice_(change);
+}
 
 void AudioComponent::SetParameters(std::vector<AudioParam::Description> descriptions)
 {
@@ -59,7 +87,11 @@ bool AudioComponent::SetParam(int index, float value)
     const auto param = params_ ? params_->GetAudioParam(index) : nullptr;
     if (!param || size_t(index) >= values_.size())
         return false;
-    values_[size_t(index)] = param->Clamp(value);
+    const float clamped = param->Clamp(value);
+    if (clamped == values_[size_t(index)])
+        return true;
+    values_[size_t(index)] = clamped;
+    NotifyHolder(index);
     return true;
 }
 

@@ -40,8 +40,10 @@ AudioHvComp::~AudioHvComp() = default;
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvComp::GetAudioFilter() const { return filter_; }
 void AudioHvComp::SetViDevoonent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter)
 {
-    if (filter)
-        filter_ = filter;
+    if (!filter || filter == filter_)
+        return;
+    filter_ = filter;
+    NotifyHolder(kBypassChange);
 }
 
 boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
@@ -53,7 +55,15 @@ boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
 
 zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_->GetID(); }
 zvcore::UTF16String AudioHvComp::GetDisplayName() const { return filter_->GetDisplayName(); }
-bool AudioHvComp::SetParam(int index, float value) { return filter_->SetParameter(index, value); }
+bool AudioHvComp::SetParam(int index, float value)
+{
+    const float before = filter_->GetParameter(index);
+    if (!filter_->SetParameter(index, value))
+        return false;
+    if (filter_->GetParameter(index) != before)
+        NotifyHolder(index);
+    return true;
+}
 float AudioHvComp::GetParam(int index) const { return filter_->GetParameter(index); }
 
 } // namespace hbe

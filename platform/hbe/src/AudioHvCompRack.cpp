@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -63,7 +64,83 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Create(const zvcore::UTF1
 
 AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name) {}
 
-AudioHvCompRack::~AudioHvCompRack() = default;
+AudioHvCompRack::~AudioHvCompRack()
+{
+    // The components may outlive the rack (an undo step holds them).
+    for (Slot& s : slots_)
+        if (s.info.component)
+            s.info.component->ReleaseChangeNotice(this);
+}
+
+void AudioHvCompRack::SetChangeNotice(const void* holder, std::function<void()> notice)
+{
+    holder_ = holder;
+    notice_ = std::move(notice);
+}
+
+void AudioHvCompRack::ReleaseChangeNotice(const void* holder)
+{
+    if (holder != holder_)
+        return;
+    holder_ = nullptr;
+    notice_ = {};
+}
+
+void AudioHvCompRack::Changed() const
+{
+    if (notice_)
+        notice_();
+}
+
+bool AudioHvCompRack::SlotRenders(unsigned slot) const
+{
+    const Slot& s = slots_[slot];
+    return !bypass_ && s.powered && s.info.component && !s.info.component->GetBypass();
+}
+
+AudioHvCompRack::Chain AudioHvCompRack::RenderedChain() const
+{
+    Chain chain{};
+    size_t n = 0;
+    for (unsigned slot = 0; slot < kSlotCount; ++slot)
+        if (SlotRenders(slot))
+            chain[n++] = slots_[slot].info.component.get();
+    return chain;
+}
+
+void AudioHvCompRack::ChangedFrom(const Chain& before) const
+{
+    if (RenderedChain() != before)
+        Changed();
+}
+
+void AudioHvCompRack::Hold(const SlotInfo& info)
+{
+    if (AudioHvComp* component = info.component.get())
+        component->SetChangeNotice(this, [this, component](int change) { ComponentChanged(component, change); });
+}
+
+void AudioHvCompRack::LetGo(const SlotInfo& info)
+{
+    if (!info.component)
+        return;
+    for (const Slot& s : slots_)
+        if (s.info.component == info.component)
+            return; // still in another slot
+    info.component->ReleaseChangeNotice(this);
+}
+
+void AudioHvCompRack::ComponentChanged(const AudioHvComp* component, int change) const
+{
+    for (unsigned slot = 0; slot < kSlotCount; ++slot) {
+        if (slots_[slot].info.component.get() != component)
+            continue;
+        // Its own bypass switches it in or out of the chain; a parameter counts while it renders.
+        if (change == AudioComponent::kBypassChange ? !bypass_ && slots_[slot].powered : SlotRenders(slot))
+            Changed();
+        return;
+    }
+}
 
 boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
 {
@@ -76,8 +153,10 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
     copy->dirty_ = dirty_;
     for (unsigned i = 0; i < kSlotCount; ++i) {
         copy->slots_[i].powered = slots_[i].powered;
-        if (const auto& component = slots_[i].info.component)
+        if (const auto& component = slots_[i].info.component) {
             copy->slots_[i].info.component = component->Clone(); // with its automation and switch
+            copy->Hold(copy->slots_[i].info);
+        }
     }
     return copy;
 }
@@ -91,7 +170,14 @@ bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const voi
 {
     if (slot >= kSlotCount)
         return false;
+    if (slots_[slot].info == info)
+        return true;
+    const Chain before = RenderedChain();
+    const SlotInfo old = slots_[slot].info;
     slots_[slot].info = info;
+    LetGo(old);
+    Hold(info);
+    ChangedFrom(before);
     return true;
 }
 
@@ -105,15 +191,31 @@ bool AudioHvCompRack::IsSlotPowered(unsigned slot) const { return slot < kSlotCo
 
 void AudioHvCompRack::SetSlotPower(unsigned slot, bool powered)
 {
-    if (slot < kSlotCount)
-        slots_[slot].powered = powered;
+    if (slot >= kSlotCount || slots_[slot].powered == powered)
+        return;
+    const Chain before = RenderedChain();
+    slots_[slot].powered = powered;
+    ChangedFrom(before);
+}
+
+void AudioHvCompRack::SetBypass(bool bypass)
+{
+    if (bypass == bypass_)
+        return;
+    const Chain before = RenderedChain();
+    bypass_ = bypass;
+    ChangedFrom(before);
 }
 
 bool AudioHvCompRack::RemoveSlotEffect(unsigned slot, const void*, bool)
 {
     if (slot >= kSlotCount || !slots_[slot].info.component)
         return false;
+    const Chain before = RenderedChain();
+    const SlotInfo old = slots_[slot].info;
     slots_[slot].info = {};
+    LetGo(old);
+    ChangedFrom(before);
     return true;
 }
 
@@ -122,6 +224,7 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
     if (source >= kSlotCount || !slots_[source].info.component || destination < 0 || destination >= int(kSlotCount))
         return false;
     const unsigned to = unsigned(destination);
+    const Chain before = RenderedChain();
     if (move) {
         const Slot moved = slots_[source];
         if (source < to)
@@ -131,6 +234,7 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
             for (unsigned i = source; i > to; --i)
                 slots_[i] = slots_[i - 1];
         slots_[to] = moved;
+        ChangedFrom(before);
         return true;
     }
     // A copy goes in before what is there, so nothing already in the rack is lost.
@@ -142,10 +246,20 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
     for (unsigned i = kSlotCount - 1; i > to; --i)
         slots_[i] = slots_[i - 1];
     slots_[to] = {{copy}, true};
+    Hold(slots_[to].info);
+    ChangedFrom(before);
     return true;
 }
 
-void AudioHvCompRack::ClearRack() { slots_ = {}; }
+void AudioHvCompRack::ClearRack()
+{
+    const Chain before = RenderedChain();
+    const std::array<Slot, kSlotCount> old = slots_;
+    slots_ = {};
+    for (const Slot& s : old)
+        LetGo(s.info);
+    ChangedFrom(before);
+}
 
 unsigned AudioHvCompRack::GetNextFreeSlot(unsigned start) const
 {
@@ -253,9 +367,16 @@ bool AudioHvCompRack::LoadSettings(const zvaudiofilterhost::PresetData& preset)
             slots[size_t(slot)] = {{component}, powered};
         }
     }
+    const Chain before = RenderedChain();
+    const std::array<Slot, kSlotCount> old = slots_;
     bypass_ = bypass;
     selectionOnly_ = selectionOnly;
     slots_ = slots;
+    for (const Slot& s : old)
+        LetGo(s.info);
+    for (const Slot& s : slots_)
+        Hold(s.info);
+    ChangedFrom(before);
     return true;
 }
 

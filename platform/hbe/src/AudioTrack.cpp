@@ -101,6 +101,7 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       editParameters_(other.editParameters_)
 {
     preRender_->RequestSetMode(other.preRender_->GetMode());
+    ConnectComponents();
     for (size_t i = 0; i < sends_.size(); ++i)
         if (other.sends_[i]) {
             sends_[i] = other.sends_[i]->Clone();
@@ -110,7 +111,9 @@ AudioTrack::AudioTrack(const AudioTrack& other)
 
 AudioTrack::~AudioTrack()
 {
-    mute_->SetChangeHandler({}); // the component may outlive the track
+    // The components may outlive the track.
+    mute_->SetChangeHandler({});
+    rack_->ReleaseChangeNotice(this);
     for (const auto& send : sends_)
         if (send)
             send->owner_ = nullptr;
@@ -119,6 +122,7 @@ AudioTrack::~AudioTrack()
 void AudioTrack::ConnectComponents()
 {
     mute_->SetChangeHandler([this](bool muted) { muteChanged_(muted, this); });
+    rack_->SetChangeNotice(this, [this] { RenderedAudioChanged(); });
 }
 
 boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const { return fader_; }
@@ -150,8 +154,19 @@ std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() co
 
 void AudioTrack::SetAudioFormat(const AudioFormat& format)
 {
+    const bool changed = !(format == format_);
     format_ = format;
     output_->SetAudioFormat(format);
+    if (changed)
+        RenderedAudioChanged();
+}
+
+void AudioTrack::SetPhaseInverted(bool invert)
+{
+    if (invert == phaseInvert_)
+        return;
+    phaseInvert_ = invert;
+    RenderedAudioChanged();
 }
 
 bool AudioTrack::IsMuted() const { return mute_->IsMuted(); }

@@ -165,6 +165,12 @@ void Clip::Refresh()
         changed_(boost::intrusive_ptr<Clip>(this));
 }
 
+void Clip::NotifyPlayedAudioChanged()
+{
+    if (container_)
+        container_->ClipsChanged();
+}
+
 void Clip::NotifyChanged()
 {
     // Even while the signal is held back: the track's pre-render no longer matches the clip.
@@ -214,13 +220,32 @@ AudioClip::AudioClip(const AudioClip& other, bool full)
 
 AudioClip::~AudioClip()
 {
-    mute_->SetChangeHandler({}); // the component may outlive the clip
+    // The components and the rack may outlive the clip.
+    mute_->SetChangeHandler({});
+    gain_->ReleaseChangeNotice(this);
+    if (rack_)
+        rack_->ReleaseChangeNotice(this);
     Unlink();
 }
 
 void AudioClip::ConnectComponents()
 {
     mute_->SetChangeHandler([this](bool) { NotifyChanged(); });
+    // The mix reads the gain's volume only (and its bypass).
+    gain_->SetChangeNotice(this, [this](int change) {
+        if (change == AudioGainComp::kVolume || change == AudioComponent::kBypassChange)
+            NotifyPlayedAudioChanged();
+    });
+    if (const auto params = gain_->GetAudioParams())
+        if (const auto volume = params->GetAudioParam(AudioGainComp::kVolume))
+            envelopeChanged_ = volume->GetKeyframeContainer().ConnectChanged([this] { NotifyPlayedAudioChanged(); });
+    HoldRack();
+}
+
+void AudioClip::HoldRack()
+{
+    if (rack_)
+        rack_->SetChangeNotice(this, [this] { NotifyPlayedAudioChanged(); });
 }
 
 void AudioClip::RenameComponentInfos(const AudioClip& other)
@@ -370,12 +395,26 @@ void AudioClip::SetLooped(bool looped)
 
 boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetAudioHvCompRack() const { return rack_; }
 
-void AudioClip::SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack) { rack_ = rack; }
+void AudioClip::SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack)
+{
+    if (rack == rack_)
+        return;
+    // A rack with nothing in it renders as no rack.
+    const bool rendered = (rack_ && !rack_->Empty()) || (rack && !rack->Empty());
+    if (rack_)
+        rack_->ReleaseChangeNotice(this);
+    rack_ = rack;
+    HoldRack();
+    if (rendered)
+        NotifyPlayedAudioChanged();
+}
 
 boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetOrCreateAudioHvCompRack()
 {
-    if (!rack_)
+    if (!rack_) {
         rack_ = AudioHvCompRack::Create(GetName());
+        HoldRack();
+    }
     return rack_;
 }
 

@@ -49,8 +49,9 @@ public:
     Track* GetContainerTrack() override { return this; }
 
 protected:
-    /// Marks the pre-render dirty: a file rendered before plays the old clips.
+    /// Both mark the pre-render dirty: a file rendered before plays the old clips or rack.
     void ClipsChanged() override { SetPreRenderDirtyState(true); }
+    void RenderedAudioChanged() override { SetPreRenderDirtyState(true); }
 
 private:
     friend class MultitrackSequence;

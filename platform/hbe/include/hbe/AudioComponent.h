@@ -9,6 +9,7 @@
 // The automation settings (automatch time, thinning) are process-wide. Main thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -73,6 +74,17 @@ public:
     virtual void FinishLoadingSettings(bool cancelled);
     bool IsLoadingSettings() const { return loading_; }
 
+    // ---- the holder's notice
+    /// What the notice gets for a change of the bypass (or of an effect's whole self); else the
+    /// index of the parameter.
+    static constexpr int kBypassChange = -1;
+    /// Called after the bypass or the current value of a parameter changed, however it was set.
+    /// Set by the one rack or clip that holds the component (`holder`), which releases it when it
+    /// lets the component go; a clone has none.
+    void SetChangeNotice(const void* holder, std::function<void(int)> notice);
+    /// Empties the notice when `holder` set it; another holder's stays.
+    void ReleaseChangeNotice(const void* holder);
+
     // ---- process-wide automation settings
     /// Seconds a touched parameter takes to return to its keyframes.
     static void SetAutomatchTime(float seconds);
@@ -97,6 +109,8 @@ protected:
     /// For a copy of the same kind: takes the other's values, keyframes, parameter switches,
     /// automation mode and bypass; its identity stays its own.
     void CopySettingsFrom(const AudioComponent& other);
+    /// Tells the holder of a change (kinds that keep their values themselves).
+    void NotifyHolder(int change) const;
 
 private:
     zvcore::utility::Guid guid_;
@@ -105,6 +119,9 @@ private:
     bool bypass_ = false;
     bool loading_ = false;
     bool selectionOnly_ = true;
+    // Not owned: the holder empties the notice before it goes.
+    const void* holder_ = nullptr;
+    std::function<void(int)> notice_;
 };
 
 } // namespace hbe

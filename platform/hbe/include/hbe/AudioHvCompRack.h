@@ -6,6 +6,10 @@
 // settings that cannot be taken whole (an unknown effect, a damaged entry) are refused, never half
 // taken.
 //
+// The one track or clip holding the rack hears of every change of what it renders (an effect in,
+// out or moved, a switch, an effect's parameter or bypass), through a notice it sets and
+// releases; the rack keeps no link of its own to it.
+//
 // Main thread, like the sequence that owns it; the favorite-edit switch is process-wide.
 
 #include <array>
@@ -94,7 +98,7 @@ public:
 
     // --- switches
     bool GetBypass() const { return bypass_; }
-    void SetBypass(bool bypass) { bypass_ = bypass; }
+    void SetBypass(bool bypass);
     /// Whether the rack processes only the time selection (else the whole file).
     bool GetProcessingSelectionOnly() const { return selectionOnly_; }
     void SetProcessingSelectionOnly(bool selectionOnly) { selectionOnly_ = selectionOnly; }
@@ -112,6 +116,16 @@ public:
     /// every effect they name is made anew. False, changing nothing, for settings of another
     /// layout or version, a damaged entry, or an effect the effects host does not know.
     bool LoadSettings(const zvaudiofilterhost::PresetData& preset);
+
+    // --- the holder's notice
+    /// Called after a change of what the rack renders: an effect put in, taken out or moved, a
+    /// slot's power, the rack's bypass, settings loaded, an effect's parameter or bypass. Changes
+    /// that leave the rendered chain alone (an empty slot's power, a bypassed rack's effects) are
+    /// not told. Set by the one track or clip holding the rack (`holder`), which releases it when
+    /// it lets the rack go; a clone has none.
+    void SetChangeNotice(const void* holder, std::function<void()> notice);
+    /// Empties the notice when `holder` set it; another holder's stays.
+    void ReleaseChangeNotice(const void* holder);
 
     /// The identifier rack presets are kept under in the preset store.
     static const zvcore::UTF16String& GetIDForPresets();
@@ -134,6 +148,17 @@ private:
         SlotInfo info;
         bool powered = true;
     };
+    /// The components the rack renders, in order; null after the last.
+    using Chain = std::array<const AudioHvComp*, kSlotCount>;
+
+    Chain RenderedChain() const;
+    bool SlotRenders(unsigned slot) const;
+    /// Tells the holder when the rendered chain is not `before` any more.
+    void ChangedFrom(const Chain& before) const;
+    void Changed() const;
+    void Hold(const SlotInfo& info);
+    void LetGo(const SlotInfo& info);
+    void ComponentChanged(const AudioHvComp* component, int change) const;
 
     zvcore::UTF16String name_;
     AudioFormat format_;
@@ -143,6 +168,9 @@ private:
     zvcore::UTF16String presetName_;
     bool dirty_ = false;
     std::array<Slot, kSlotCount> slots_;
+    // Not owned: the holder empties the notice before it goes.
+    const void* holder_ = nullptr;
+    std::function<void()> notice_;
 };
 
 } // namespace hbe

@@ -156,7 +156,7 @@ public:
     /// False, changing nothing, outside 0 to 4.
     bool SetAutomationMode(int32_t mode);
     bool IsPhaseInverted() const { return phaseInvert_; }
-    void SetPhaseInverted(bool invert) { phaseInvert_ = invert; }
+    void SetPhaseInverted(bool invert);
     /// The output component's switch.
     bool IsSumToMono() const;
     void SetSumToMono(bool sum);
@@ -180,11 +180,15 @@ protected:
     AudioTrack(const AudioTrack& other);
     ~AudioTrack() override;
 
+    /// What a pre-render of the track holds changed (its rack, its phase, its format): the
+    /// audio before the fader. Nothing here; a clip track's pre-render goes stale.
+    virtual void RenderedAudioChanged() {}
+
 private:
     friend class AudioTrackGroup;
     friend class MultitrackSequence;
 
-    // The mute component tells the track's listeners.
+    // The mute component tells the track's listeners, the rack what it renders.
     void ConnectComponents();
 
     AudioFormat format_;

@@ -146,6 +146,9 @@ protected:
 
     /// Fires the changed signal unless suspended.
     void NotifyChanged();
+    /// What the clip plays changed outside its own settings (its rack, its gain): the track's
+    /// pre-render goes stale; the clip's listeners hear nothing.
+    void NotifyPlayedAudioChanged();
 
 private:
     friend class ClipContainer;
@@ -283,9 +286,10 @@ protected:
 private:
     void Unlink();
     void AddLinker(AudioClip* clip);
-    // The mute tells the clip's listeners; the stored keyframe information of a copy names the
-    // copy's own components.
+    // The mute tells the clip's listeners, the gain and the rack what the clip plays; the stored
+    // keyframe information of a copy names the copy's own components.
     void ConnectComponents();
+    void HoldRack();
     void RenameComponentInfos(const AudioClip& other);
     void RemoveLinker(AudioClip* clip);
 
@@ -297,6 +301,8 @@ private:
     std::vector<AudioClip*> linkers_;
     bool autoCrossfade_ = true;
     boost::intrusive_ptr<AudioGainComp> gain_;
+    // The volume envelope's keyframes, which the gain component does not tell of.
+    boost::signals2::scoped_connection envelopeChanged_;
     boost::intrusive_ptr<AudioMuteComp> mute_;
     boost::intrusive_ptr<AudioOutputComp> output_;
     bool looped_ = false;
