@@ -31,6 +31,7 @@
 #include "hbe/PlioxHost.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/utility/HighPrecisionTime.h"
 
 namespace {
 
@@ -345,6 +346,30 @@ TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
     EXPECT_EQ(failed, "Session \"prerender 2 on\": row 2 is not a clip track\r\n");
     EXPECT_FALSE(Run("prerender 1 soon"));
     EXPECT_EQ(failed, "Session \"prerender 1 soon\": expected prerender ROW on|off\r\n");
+}
+
+TEST_F(HostSessionEdits, ARackEditDropsTheStalePreRenderUntilTheTrackIsQuiet)
+{
+    zvcore::utility::HighPrecisionTime::ScopedManualTickCount clock(1000000);
+    hvtest::TempDir files;
+    ASSERT_TRUE(Run("new " + (files / "s.hvsx").string() + " 48000 stereo tracks=none"));
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const auto track = hbe::AudioClipTrack::Create(format, u"Drums");
+    Session()->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false);
+    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 4800, 0, format, nullptr);
+    ASSERT_TRUE(Session()->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, false, true));
+    ASSERT_TRUE(Run("prerender 1 on")) << failed;
+    ASSERT_TRUE(track->GetPreRenderedFile());
+
+    ASSERT_TRUE(Run("select-tracks 1")) << failed;
+    ASSERT_TRUE(Run("rack-mode track")) << failed;
+    ASSERT_TRUE(Run("add-effect hv.Amplify")) << failed;
+    EXPECT_FALSE(track->GetPreRenderedFile()) << "the file holds the rack as it was";
+    clock.AdvanceSeconds(2.0);
+    ASSERT_TRUE(Run("tracks")) << failed;
+    EXPECT_TRUE(track->GetPreRenderedFile()) << "rendered again once quiet";
+    ASSERT_TRUE(Run("undo")) << failed;
+    EXPECT_FALSE(track->GetPreRenderedFile()) << "undone, the rack is another again";
 }
 
 // The fixture's folders are inherited by hvhost.
