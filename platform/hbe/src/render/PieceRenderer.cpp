@@ -247,13 +247,15 @@ private:
             if (whole) {
                 piece_(c, begin, end, units_[first].data.get() + size_t(c) * size_t(UnitFrames(first)));
             } else {
-                std::vector<float> out(size_t(end - begin));
-                piece_(c, begin, end, out.data());
+                // Uncleared, and warm from the pool after the first piece: a piece writes all of
+                // its range, as it does into a unit.
+                const std::shared_ptr<float[]> out = TakeAudioBuffer(size_t(end - begin));
+                piece_(c, begin, end, out.get());
                 for (size_t u = first; u <= last; ++u) {
                     const int64_t from = std::max(begin, UnitBegin(u));
                     const int64_t to = std::min(end, UnitBegin(u) + UnitFrames(u));
                     std::memcpy(units_[u].data.get() + size_t(c) * size_t(UnitFrames(u)) + size_t(from - UnitBegin(u)),
-                                out.data() + (from - begin), size_t(to - from) * sizeof(float));
+                                out.get() + (from - begin), size_t(to - from) * sizeof(float));
                 }
             }
         } catch (const std::exception& e) {
