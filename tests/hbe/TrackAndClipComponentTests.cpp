@@ -136,6 +136,39 @@ TEST(TrackComponents, TheMuteComponentIsTheTracksMute)
     EXPECT_EQ(heard.size(), 2u);
 }
 
+TEST(TrackComponents, ACloneHearsItsOwnComponentsAndRackAndWhatOutlivesItsHolderTellsNobody)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    track->GetAudioHvCompRack()->SetSlotInfo(0, hbe::AudioHvCompRack::CreateSlotInfo(u"hv.Amplify", Stereo(), true));
+    const auto clone = track->Clone();
+    int heard = 0;
+    clone->GetMuteStateChangedSignal().connect([&](bool, hbe::AudioTrack*) { ++heard; });
+    clone->SetMute(true);
+    EXPECT_EQ(heard, 1);
+
+    track->SetPreRenderDirtyState(false);
+    clone->SetPreRenderDirtyState(false);
+    clone->GetAudioHvCompRack()->GetSlotInfo(0).component->SetParam(0, 6.0f);
+    EXPECT_TRUE(clone->GetPreRenderDirtyState());
+    EXPECT_FALSE(track->GetPreRenderDirtyState()) << "the clone's rack is its own";
+
+    // An undo step may hold a rack or an effect longer than their holders.
+    const auto rack = track->GetAudioHvCompRack();
+    const auto effect = rack->GetSlotInfo(0).component;
+    track.reset();
+    effect->SetParam(0, 3.0f);
+    rack->SetBypass(true);
+    rack->RemoveSlotEffect(0);
+    effect->SetParam(0, 1.0f);
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 100, 0, Stereo(), nullptr);
+    const auto clipRack = clip->GetOrCreateAudioHvCompRack();
+    const auto gain = clip->GetVolumeComp();
+    clip.reset();
+    clipRack->SetSlotInfo(0, hbe::AudioHvCompRack::CreateSlotInfo(u"hv.Amplify", Stereo(), true));
+    gain->SetParam(hbe::AudioGainComp::kVolume, 0.5f);
+    gain->GetAudioParams()->GetAudioParam(hbe::AudioGainComp::kVolume)->GetKeyframeContainer().SetKeyframes({{0.5f, 10}});
+}
+
 TEST(TrackComponents, AWritePassHandsOverWhatItReplacedOnceForTheParametersItWrote)
 {
     auto track = AudioClipTrack::Create(Stereo(), u"T");
