@@ -193,6 +193,7 @@ bool AudioSourceSequencePlaybackStream::BeginRecording(int64_t position)
         if (AudioSourceSequencePlaybackStream* stream = *pass->stream)
             stream->PlaceRecordedFrames(*pass, offset, count);
     });
+    TraceLine("Recording from " + std::to_string(pass->start) + ".");
     pass_ = std::move(pass);
     return true;
 }

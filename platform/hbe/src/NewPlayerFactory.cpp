@@ -1,6 +1,9 @@
 #include "hbe/NewPlayerFactory.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "hbe/AudioInputSource.h"
 #include "hbe/AudioSequence.h"
@@ -15,6 +18,80 @@
 namespace hbe {
 
 namespace {
+
+// Hands a pass's recorded frames to the input so that the file's frame 0 is the recording's start
+// and each frame lies where the device played it: the device may play on between the punch-in and
+// the first frame it records, which leaves silence there. After a loop-back the pass goes on
+// after what the file holds. Pass's worker only.
+class InputPlacer {
+public:
+    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int64_t start, uint64_t loops)
+        : input_(std::move(input)), start_(start), loops_(loops)
+    {
+    }
+
+    void Place(int64_t position, uint64_t loops, const float* const* planes, int32_t count)
+    {
+        if (count <= 0 || failed_)
+            return;
+        if (loops != loops_) {
+            loops_ = loops;
+            lead_ = written_ - (position - start_);
+        }
+        const int64_t at = position - start_ + lead_;
+        // Frames played before the recording's start (or where the file holds audio already).
+        const int64_t skip = std::max<int64_t>(0, written_ - at);
+        if (skip >= count)
+            return;
+        const int channels = input_->GetAudioFormat().GetChannelCount();
+        from_.resize(size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            from_[size_t(c)] = planes[c] + skip;
+        const int64_t frames = count - skip;
+        int64_t gap = at + skip - written_;
+        // A long gap goes in pieces; the last piece travels with the frames, as one buffer.
+        constexpr int64_t kSilencePiece = 65536;
+        if (gap > kSilencePiece) {
+            const std::vector<float> silence(size_t(kSilencePiece), 0.0f);
+            const std::vector<const float*> quiet(size_t(channels), silence.data());
+            for (; gap > kSilencePiece; gap -= kSilencePiece)
+                if (!Push(quiet.data(), kSilencePiece))
+                    return;
+        }
+        if (gap <= 0) {
+            Push(from_.data(), frames);
+            return;
+        }
+        std::vector<float> joined(size_t(channels) * size_t(gap + frames), 0.0f);
+        std::vector<const float*> ptrs(static_cast<size_t>(channels));
+        for (int c = 0; c < channels; ++c) {
+            float* plane = joined.data() + size_t(c) * size_t(gap + frames);
+            std::copy_n(from_[size_t(c)], frames, plane + gap);
+            ptrs[size_t(c)] = plane;
+        }
+        Push(ptrs.data(), gap + frames);
+    }
+
+private:
+    bool Push(const float* const* planes, int64_t count)
+    {
+        if (!input_->PushFrames(planes, count)) {
+            // Nothing records any more, or the file is full: later frames would lie wrongly.
+            failed_ = true;
+            return false;
+        }
+        written_ += count;
+        return true;
+    }
+
+    const boost::intrusive_ptr<AudioInputSource> input_;
+    const int64_t start_;
+    uint64_t loops_;
+    int64_t written_ = 0; // frames the file holds
+    int64_t lead_ = 0;    // file frame minus time-line offset from the start, in this loop pass
+    bool failed_ = false;
+    std::vector<const float*> from_;
+};
 
 // The player library's transport state, holding the audio it plays so that the sequence outlives
 // its document while a player of it is still around. A player of an audio source sequence sends
@@ -49,7 +126,8 @@ public:
 
 protected:
     // Record: the device's input, as the pass takes it, goes to the stream's input (one in the
-    // sequence's format unless one was given), which writes it into the sequence from `position`.
+    // sequence's format unless one was given), which writes it into the sequence from `position`,
+    // each frame where the device played it.
     void OnRecordingStarting(int64_t position) override
     {
         if (session_) {
@@ -69,8 +147,9 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
-        SetRecorder([input](int64_t, uint64_t, const float* const* planes, int32_t count) {
-            input->PushFrames(planes, count);
+        auto placer = std::make_shared<InputPlacer>(input, std::max<int64_t>(position, 0), GetLoopBackCount());
+        SetRecorder([placer](int64_t at, uint64_t loops, const float* const* planes, int32_t count) {
+            placer->Place(at, loops, planes, count);
         });
     }
     // A pass said to record without Record (its input fed by hand) records from where it begins.

@@ -1,0 +1,176 @@
+// A punch-in of a running pass of a sequence's player, with the device clock run period by period:
+// the take lines up with the time line even when the device plays on while the recording is made
+// ready (as a running clock may).
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "AudioTestSignals.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+#include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequencePlaybackStream.h"
+#include "hbe/NewPlayerFactory.h"
+#include "hbe/RecordingBlockSignal.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioInput.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvaudiodevice/DevicePort.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/Threads.h"
+#include "zvplayer/Player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFramesPerCallback = 256;
+constexpr int64_t kLength = 96000;
+
+// Calls `action` on the first line of the recording channel, on the thread that traces it.
+class OnRecordingTrace final : public zvcore::debug::TraceHandler {
+public:
+    explicit OnRecordingTrace(std::function<void()> action) : action_(std::move(action)) {}
+    void HandleTrace(const std::string& line) override
+    {
+        if (action_ && line.find("<HvLog.Recording>") != std::string::npos)
+            std::exchange(action_, nullptr)();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+class WaveformPunchIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+        device.sampleRate = 48000;
+        zvaudiodevice::InstallDevice(&device);
+        zvaudiodevice::SetFramesPerCallback(kFramesPerCallback);
+        zvaudiodevice::SetDevicePorts(
+            true, {new zvaudiodevice::DevicePort(1, u"In", true, 2,
+                                                 {{zvmediatypes::kAudioChannel_Left, 0}, {zvmediatypes::kAudioChannel_Right, 1}})});
+        ASSERT_TRUE(mediatest::WriteSoundFile(input_.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000));
+        ASSERT_TRUE(zvaudiodevice::SetInputFile(input_.string()));
+        zvaudiodevice::StopClock();
+        player_ = hbe::NewPlayerFactory::Create(boost::intrusive_ptr<hbe::AudioSequence>(sequence_));
+        hbe::ActivePlayerManager::Get().SetActivePlayer(player_);
+        auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(player_->GetMasterPlaybackStream().get());
+        ASSERT_NE(stream, nullptr);
+        blockConnection_ = stream->GetRecordingSourceBlockSelectionReadySignal().connect(
+            [this](int64_t start, int64_t length, const hbe::AudioSelection&) { blocks_.push_back({start, length}); });
+    }
+    void TearDown() override
+    {
+        zvcore::debug::InstallMasterTraceHandler(nullptr);
+        zvcore::debug::DisableTraceChannel("HvLog.Recording");
+        player_->StopSynchronous(true, true);
+        hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
+        zvaudiodevice::ClearInputFile();
+        zvaudiodevice::SetDevicePorts(true, {});
+        zvaudiodevice::SetFramesPerCallback(512);
+        zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    }
+
+    /// Waits (bounded) until the pass's worker has frames ready for the clock.
+    void WaitForWorker()
+    {
+        int64_t capacity = 0, used = 0;
+        zvcore::threads::MainThreadQueue::Get().RunUntil(
+            [&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1; }, std::chrono::seconds(5));
+    }
+
+    /// Runs the stopped clock period by period, pumping the main thread, until `done` or a bound.
+    bool StepUntil(const std::function<bool()>& done, int maxPeriods = 4000)
+    {
+        auto& queue = zvcore::threads::MainThreadQueue::Get();
+        for (int i = 0; i < maxPeriods && !done(); ++i) {
+            int64_t capacity = 0, used = 0;
+            queue.RunUntil([&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
+                           std::chrono::milliseconds(200));
+            zvaudiodevice::RunClockPeriods(1);
+            queue.RunUntilIdle();
+        }
+        return done();
+    }
+
+    std::vector<float> SequenceChannel(int channel) const
+    {
+        std::vector<float> samples(size_t(sequence_->GetDuration()));
+        hbe::AudioSelection audio;
+        sequence_->CopyAllBlocksInTimeRange(audio, 0, sequence_->GetDuration());
+        audio[unsigned(channel)].ReadSamples(0, int64_t(samples.size()), samples.data());
+        return samples;
+    }
+
+    hvtest::TempDir root_;
+    fs::path input_ = root_.Path() / "input.wav";
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence_ = hbetest::MakeSequence(2, kLength, 48000);
+    boost::intrusive_ptr<zvplayer::Player> player_;
+    struct Block {
+        int64_t start, length;
+    };
+    std::vector<Block> blocks_;
+    boost::signals2::scoped_connection blockConnection_;
+};
+
+// The device plays a period between the punch-in's reading of the position and the recording
+// switched on: the audio there becomes silence, the input starts where the device played its first
+// frame, and the take ends exactly at the punch-out; the audio around the take stays.
+TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
+{
+    ASSERT_TRUE(player_->Start());
+    ASSERT_TRUE(StepUntil([&] { return player_->IsPlaying() && player_->GetPosition() > 3000; }));
+    WaitForWorker();
+    int64_t heard = -1;
+    OnRecordingTrace meanwhile([&] {
+        zvaudiodevice::RunClockPeriods(1);
+        heard = player_->GetPosition();
+    });
+    zvcore::debug::EnableTraceChannel("HvLog.Recording");
+    zvcore::debug::InstallMasterTraceHandler(&meanwhile);
+    ASSERT_TRUE(player_->Record());
+    zvcore::debug::InstallMasterTraceHandler(nullptr);
+    const int64_t from = player_->GetRecordingStartPosition();
+    ASSERT_EQ(heard, from + kFramesPerCallback) << "a period went by meanwhile";
+    ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= heard + 4000; }));
+    const int64_t out = player_->GetPosition();
+    player_->StopRecord();
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+
+    ASSERT_FALSE(blocks_.empty());
+    EXPECT_EQ(blocks_.front().start, from) << "the take starts at the punch-in";
+    int64_t end = from;
+    for (const Block& b : blocks_) {
+        EXPECT_EQ(b.start, end) << "blocks follow each other";
+        end = b.start + b.length;
+    }
+    EXPECT_EQ(end, out) << "exactly up to the punch-out";
+    ASSERT_EQ(sequence_->GetDuration(), kLength);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(c);
+        for (int64_t i = 0; i < kLength; i += (i >= from - 2 && i < out + 2) ? 1 : 97) {
+            float expected = hbetest::Tag(c, i);
+            if (i >= heard && i < out)
+                expected = mediatest::Signal(c, i - heard);
+            else if (i >= from && i < heard)
+                expected = 0.0f;
+            ASSERT_EQ(samples[size_t(i)], expected) << "channel " << c << " frame " << i;
+        }
+    }
+}
+
+} // namespace
