@@ -173,4 +173,36 @@ TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
     }
 }
 
+// A looping recording: after the loop-back the take goes on after what it holds, as before; no
+// frame is lost for lying before the recording's start on the time line.
+TEST_F(WaveformPunchIn, ALoopPassGoesOnAfterWhatTheTakeHolds)
+{
+    constexpr int64_t kLoopEnd = 20000;
+    constexpr int64_t kFrom = kLoopEnd - 1000;
+    player_->SetPlayRange(0, kLoopEnd);
+    player_->SetLooping(true);
+    player_->SetPosition(kFrom);
+    ASSERT_TRUE(player_->Record());
+    ASSERT_TRUE(StepUntil([&] { return player_->IsPlaying() && player_->GetPosition() >= 3000 &&
+                                       player_->GetPosition() < kFrom; }))
+        << "looped back and past the first frames of the loop";
+    const int64_t out = player_->GetPosition();
+    player_->StopRecord();
+    player_->SetLooping(false);
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+
+    const int64_t taken = (kLoopEnd - kFrom) + out;
+    ASSERT_FALSE(blocks_.empty());
+    EXPECT_EQ(blocks_.front().start, kFrom);
+    EXPECT_EQ(blocks_.back().start + blocks_.back().length, kFrom + taken);
+    ASSERT_EQ(sequence_->GetDuration(), std::max(kLength, kFrom + taken));
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(c);
+        for (int64_t i = kFrom - 2; i < kFrom + taken + 2; ++i) {
+            const float expected = i >= kFrom && i < kFrom + taken ? mediatest::Signal(c, i - kFrom) : hbetest::Tag(c, i);
+            ASSERT_EQ(samples[size_t(i)], expected) << "channel " << c << " frame " << i;
+        }
+    }
+}
+
 } // namespace
