@@ -174,8 +174,10 @@ void Clip::NotifyPlayedAudioChanged()
 void Clip::NotifyChanged()
 {
     // Even while the signal is held back: the track's pre-render no longer matches the clip.
-    if (container_)
+    if (container_) {
+        ++container_->changes_;
         container_->ClipsChanged();
+    }
     if (suspended_ == 0 && !changed_.empty())
         changed_(boost::intrusive_ptr<Clip>(this));
 }

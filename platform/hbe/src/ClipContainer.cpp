@@ -21,6 +21,7 @@ bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
     clip->position_ = clips_.emplace(clip->start_, clip);
     clip->container_ = this;
     CountDuration(clip->GetDuration(), 1);
+    ++changes_;
     ClipsChanged();
     return true;
 }
@@ -34,6 +35,7 @@ bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
     clips_.erase(clip->position_);
     clip->container_ = nullptr;
     clip->position_ = {};
+    ++changes_;
     ClipsChanged();
     return true;
 }
@@ -60,6 +62,7 @@ void ClipContainer::CountDuration(int64_t duration, int delta)
 
 void ClipContainer::TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration)
 {
+    ++changes_;
     if (clip.start_ != oldStart) {
         // Re-key without reallocating; the clip goes after others with the same start.
         auto node = clips_.extract(clip.position_);

@@ -193,6 +193,9 @@ public:
     /// The clip whose fade-in crossfades into this clip's tail.
     boost::intrusive_ptr<AudioClip> GetTailCrossfadeClip() const { return tail_; }
     void SetTailCrossfadeClip(const boost::intrusive_ptr<AudioClip>& partner);
+    /// The links without taking a reference, for comparisons and reads that keep none.
+    AudioClip* PeekHeadCrossfadeClip() const { return head_; }
+    AudioClip* PeekTailCrossfadeClip() const { return tail_; }
     bool IsAutoCrossfadeAllowed() const { return autoCrossfade_; }
     void SetAutoCrossfadeAllowed(bool allowed) { autoCrossfade_ = allowed; }
 

@@ -79,6 +79,10 @@ public:
     boost::intrusive_ptr<Clip> GetClipAtTime(int64_t time) const;
     /// The largest clip end; 0 when empty.
     int64_t GetContentEnd() const;
+    /// Counts every change of the clips held: one coming or going, and any change a clip reports
+    /// (times, fades, links, gain, source). Equal counts mean nothing changed in between, so a
+    /// reader may keep what it worked out from the clips.
+    uint64_t GetChangeCount() const { return changes_; }
 
     /// Whether a clip of this kind may go here.
     virtual bool AcceptsClip(const Clip& clip) const;
@@ -101,6 +105,7 @@ private:
     ClipOrder clips_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.
     std::map<int64_t, size_t> durations_;
+    uint64_t changes_ = 0;
 };
 
 } // namespace hbe
