@@ -1288,7 +1288,7 @@ private:
     // --- interactive clip move, trim and fade
     /// The "AutoCrossfade" preference and the default fade, read at the start of every drag.
     void RefreshGestureFadeValues();
-    struct StayingRecordIndex;
+    struct DragFadeState;
 
     // --- crash recovery
     /// "UniqueID", "AutoSaveFile", "DirtyState" (1 or 0), the asset's specifier,
@@ -1432,9 +1432,10 @@ private:
     // interactive edits
     bool mAutoCrossfade = true;
     hbe::FadeParams mDefaultFadeParams{0, 0, false, false, 0, 0.0f, false};
-    /// The staying records of the latest fade update by clip, so that a step finds the records
-    /// around a moving clip without a walk over the track.
-    mutable std::shared_ptr<StayingRecordIndex> mStayingRecordIndex;
+    /// What the fade updates of a gesture keep from step to step: the staying records by track and
+    /// place, so that a step finds the records around a moving clip without a walk over the
+    /// track, and the buffers of the fade passes.
+    mutable std::shared_ptr<DragFadeState> mDragFadeState;
     // clip groups
     int32_t mNextGroupNumber = 1;
     double mNextGroupHue = 74.0;

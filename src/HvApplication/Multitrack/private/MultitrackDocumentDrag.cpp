@@ -234,21 +234,30 @@ bool MultitrackDocument::ContinueClipMove(int64_t& timeDelta, int& trackDelta, C
         if (hi >= rows)
             shift += rows - hi - 1;
     }
-    trackDelta = 0;
+    // The rows the last record placed went: what the caller is told the step moved.
+    const hbe::ClipMove* placed = nullptr;
+    const auto moved = [&] {
+        trackDelta = placed ? sequence->GetVisibleTrackIndex(placed->newTrack) -
+                                  sequence->GetVisibleTrackIndex(placed->previousDestinationTrack)
+                            : 0;
+    };
     for (const ClipMovePtr& move : moving) {
         if (dynamic_cast<const hbe::VideoClip*>(move->clip.get()))
             continue;
-        move->previousDestinationTrack = move->newTrack;
+        // The destination before the step becomes the previous one; a step that cannot place the
+        // record leaves it there as well.
+        move->previousDestinationTrack.swap(move->newTrack);
         const int row = sequence->GetVisibleTrackIndex(move->oldTrack) + shift;
-        if (row < 0 || row >= rows)
+        TrackPtr destination = row < 0 || row >= rows ? nullptr : group->GetTrackAtVisibleIndex(row);
+        if (!destination) {
+            move->newTrack = move->previousDestinationTrack;
+            moved();
             return false;
-        const TrackPtr destination = group->GetTrackAtVisibleIndex(row);
-        if (!destination)
-            return false;
-        move->newTrack = destination;
-        trackDelta = sequence->GetVisibleTrackIndex(move->newTrack) -
-                     sequence->GetVisibleTrackIndex(move->previousDestinationTrack);
+        }
+        move->newTrack = std::move(destination);
+        placed = move.get();
     }
+    moved();
     return true;
 }
 

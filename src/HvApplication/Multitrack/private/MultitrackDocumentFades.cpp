@@ -2,8 +2,9 @@
 // fade, its curve and link type, automatic crossfades), the default fade from the preferences,
 // the search for a crossfade partner, and the fade update of a drag's records.
 //
-// The partner search and the fade update look at a clip's neighbours through the track's time
-// lookup, so that a pointer step costs the clips around the moving ones, not the whole track.
+// The partner search looks at a clip's neighbours through the track's time lookup, and the fade
+// update through the extents of each touched track's clips, read once per gesture: a pointer
+// step costs the clips around the moving ones, not the whole track.
 
 #include <algorithm>
 #include <iterator>
@@ -18,9 +19,11 @@
 #include "Multitrack/AudioClipEditor.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/private/ClipFadeSides.h"
+#include "Multitrack/private/DragFadeState.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipContainer.h"
 #include "hbe/ClipMove.h"
@@ -78,15 +81,6 @@ bool IsRegionTouched(const hbe::ClipContainer& container, const hbe::Clip& a, co
         touched = (xs <= r0 && r0 < xe) || (xs < r1 && r1 <= xe) || (r0 <= xs && xe <= r1);
     });
     return touched;
-}
-
-/// Whether the record's fades or partners differ from its clip's.
-bool HasNewFades(const hbe::ClipMove& move)
-{
-    const auto* clip = dynamic_cast<const hbe::AudioClip*>(move.clip.get());
-    return clip && (move.newFadeIn != clip->GetFadeInParams() || move.newFadeOut != clip->GetFadeOutParams() ||
-                    move.newHeadCrossfadeClip != clip->GetHeadCrossfadeClip() ||
-                    move.newTailCrossfadeClip != clip->GetTailCrossfadeClip());
 }
 
 } // namespace
@@ -339,152 +333,219 @@ void MultitrackDocument::SetClipAutoCrossfade(const boost::intrusive_ptr<hbe::Au
 
 // --- the fade update of a drag
 
-/// The staying records by clip, with their place in the container's order, so that a step finds
-/// the records around the moving clips without a walk over the tracks. Built once per staying
-/// container; its records are held, so a new drag's records can never be mistaken for them.
-struct MultitrackDocument::StayingRecordIndex {
-    const TrackClipMoves* owner = nullptr;
-    size_t size = 0;
-    ClipMovePtr first, last;
-    std::unordered_map<const hbe::Clip*, std::pair<size_t, ClipMovePtr>> records;
-    /// The records in the staying container's order.
-    std::vector<const hbe::ClipMove*> byPosition;
-    /// Per track, the staying records the last update gave values their clips do not have yet:
-    /// the next update of that track looks at them again, wherever the moving clips are by then.
-    std::map<TrackPtr, std::map<size_t, ClipMovePtr>> changed;
-    /// Buffers of one update, kept so that the steps of a gesture do not allocate them anew.
-    std::unordered_map<const hbe::Track*, std::vector<std::pair<int64_t, int64_t>>> spans;
-    std::vector<std::pair<size_t, ClipMovePtr>> near, partners;
-    ClipMoveList list;
+bool MultitrackDocument::DragFadeState::Staying::HasNewFades() const
+{
+    return audio && (move->newFadeIn != audio->GetFadeInParams() || move->newFadeOut != audio->GetFadeOutParams() ||
+                     move->newHeadCrossfadeClip.get() != audio->PeekHeadCrossfadeClip() ||
+                     move->newTailCrossfadeClip.get() != audio->PeekTailCrossfadeClip());
+}
 
-    bool Fits(const TrackClipMoves& staying) const
-    {
-        return owner == &staying && size == staying.size() &&
-               (staying.empty() || (first == staying.begin()->second && last == staying.rbegin()->second));
+bool MultitrackDocument::DragFadeState::Fits(const TrackClipMoves& records) const
+{
+    return owner == &records && size == records.size() &&
+           (records.empty() || (first == records.begin()->second && last == records.rbegin()->second));
+}
+
+void MultitrackDocument::DragFadeState::Build(const TrackClipMoves& records)
+{
+    owner = &records;
+    size = records.size();
+    first = records.empty() ? nullptr : records.begin()->second;
+    last = records.empty() ? nullptr : records.rbegin()->second;
+    staying.clear();
+    places.clear();
+    views.clear();
+    staying.reserve(records.size());
+    places.reserve(records.size());
+    for (const auto& [track, move] : records) {
+        places.emplace(move->clip.get(), int64_t(staying.size()));
+        staying.push_back({move.get()});
     }
-    void Build(const TrackClipMoves& staying)
-    {
-        owner = &staying;
-        size = staying.size();
-        first = staying.empty() ? nullptr : staying.begin()->second;
-        last = staying.empty() ? nullptr : staying.rbegin()->second;
-        records.clear();
-        changed.clear();
-        byPosition.clear();
-        records.reserve(staying.size());
-        byPosition.reserve(staying.size());
-        size_t position = 0;
-        for (const auto& [track, move] : staying) {
-            records.emplace(move->clip.get(), std::make_pair(position++, move));
-            byPosition.push_back(move.get());
-        }
+}
+
+MultitrackDocument::DragFadeState::TrackView& MultitrackDocument::DragFadeState::Enter(const TrackPtr& track)
+{
+    const auto [it, made] = views.try_emplace(track.get());
+    TrackView& view = it->second;
+    if (made) {
+        view.track = track;
+        view.container = dynamic_cast<const hbe::ClipContainer*>(track.get());
+        view.audioTrack = dynamic_cast<const hbe::AudioTrack*>(track.get()) != nullptr;
     }
-};
+    if (view.update != update) {
+        view.update = update;
+        view.touched = false;
+        view.spans.clear();
+        view.hasRun = false;
+    }
+    return view;
+}
+
+void MultitrackDocument::DragFadeState::Read(TrackView& view)
+{
+    if (!view.container || (view.read && view.changes == view.container->GetChangeCount()))
+        return;
+    view.read = true;
+    view.changes = view.container->GetChangeCount();
+    view.longest = 0;
+    view.starts.clear();
+    view.ends.clear();
+    view.places.clear();
+    // A clip's staying record counts here when it was made on this track.
+    const auto placeOf = [&](const hbe::Clip* clip) -> int64_t {
+        const auto found = clip ? places.find(clip) : places.end();
+        return found != places.end() && staying[size_t(found->second)].move->oldTrack == view.track ? found->second
+                                                                                                    : -1;
+    };
+    for (auto it = view.container->ClipBegin(); it != view.container->ClipEnd(); ++it) {
+        const hbe::Clip& clip = **it;
+        view.starts.push_back(clip.GetStartTime());
+        view.ends.push_back(clip.GetEndTime());
+        view.longest = std::max(view.longest, clip.GetDuration());
+        const int64_t place = placeOf(&clip);
+        view.places.push_back(place);
+        if (place < 0)
+            continue;
+        Staying& record = staying[size_t(place)];
+        record.audio = dynamic_cast<hbe::AudioClip*>(record.move->clip.get());
+        record.head = record.audio ? placeOf(record.audio->PeekHeadCrossfadeClip()) : -1;
+        record.tail = record.audio ? placeOf(record.audio->PeekTailCrossfadeClip()) : -1;
+    }
+}
 
 void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& staying) const
 {
-    std::map<TrackPtr, ClipMoveRun> ranges;
-    std::set<TrackPtr> tracks;
-    GetTrackMoveInfo(ranges, tracks, moving);
-    if (!mStayingRecordIndex)
-        mStayingRecordIndex = std::make_shared<StayingRecordIndex>();
-    StayingRecordIndex& index = *mStayingRecordIndex;
-    if (!index.Fits(staying))
-        index.Build(staying);
+    if (!mDragFadeState)
+        mDragFadeState = std::make_shared<DragFadeState>();
+    DragFadeState& state = *mDragFadeState;
+    if (!state.Fits(staying))
+        state.Build(staying);
+    ++state.update;
+    std::vector<DragFadeState::TrackView*>& touched = state.touched;
+    touched.clear();
+    const auto touch = [&](DragFadeState::TrackView& view) {
+        if (!view.touched) {
+            view.touched = true;
+            touched.push_back(&view);
+        }
+    };
 
+    // The records cut into runs going to one track, as GetTrackMoveInfo cuts them: the first run
+    // of a track counts, and every track a clip of a run leaves is touched.
+    for (size_t i = 0; i < moving.size();) {
+        if (!moving[i] || !moving[i]->newTrack) {
+            ++i;
+            continue;
+        }
+        const TrackPtr& track = moving[i]->newTrack;
+        size_t end = i;
+        for (; end < moving.size() && moving[end] && moving[end]->newTrack == track; ++end)
+            if (moving[end]->oldTrack)
+                touch(state.Enter(moving[end]->oldTrack));
+        DragFadeState::TrackView& view = state.Enter(track);
+        touch(view);
+        if (!view.hasRun) {
+            view.hasRun = true;
+            view.runBegin = i;
+            view.runEnd = end;
+        }
+        i = end;
+    }
     // Per track, the spans a moving clip covers there: where it goes, where the last step put it
     // and where it stands. Gathered once, so that a track does not walk every moving record.
-    auto& spans = index.spans;
-    for (auto& [track, trackSpans] : spans)
-        trackSpans.clear();
     for (const ClipMovePtr& move : moving) {
         if (!move)
             continue;
-        spans[move->newTrack.get()].emplace_back(move->newStartTime, move->newEndTime);
-        spans[move->previousDestinationTrack.get()].emplace_back(move->previousStartTime, move->previousEndTime);
-        spans[move->oldTrack.get()].emplace_back(move->oldStartTime, move->oldEndTime);
+        if (move->newTrack)
+            state.Enter(move->newTrack).spans.emplace_back(move->newStartTime, move->newEndTime);
+        if (move->previousDestinationTrack)
+            state.Enter(move->previousDestinationTrack)
+                .spans.emplace_back(move->previousStartTime, move->previousEndTime);
+        if (move->oldTrack)
+            state.Enter(move->oldTrack).spans.emplace_back(move->oldStartTime, move->oldEndTime);
     }
+    std::sort(touched.begin(), touched.end(),
+              [](const DragFadeState::TrackView* a, const DragFadeState::TrackView* b) { return a->track < b->track; });
 
-    using Near = std::vector<std::pair<size_t, ClipMovePtr>>;
-    const auto byPosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first < b.first; };
-    const auto samePosition = [](const Near::value_type& a, const Near::value_type& b) { return a.first == b.first; };
-    for (const TrackPtr& track : tracks) {
-        ClipMoveList& list = index.list;
-        list.clear();
-        if (const auto run = ranges.find(track); run != ranges.end())
-            list.assign(run->second.first, run->second.second);
-        const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get());
-        if (!container) {
-            ProcessTrackFades(track, list);
-            list.clear();
+    std::vector<FadePassRecord>& records = state.pass.records;
+    std::vector<int64_t>& near = state.near;
+    std::vector<int64_t>& partners = state.partners;
+    for (DragFadeState::TrackView* entered : touched) {
+        DragFadeState::TrackView& view = *entered;
+        records.clear();
+        if (view.hasRun)
+            for (size_t i = view.runBegin; i < view.runEnd; ++i)
+                records.push_back({moving[i].get(), dynamic_cast<hbe::AudioClip*>(moving[i]->clip.get()), false});
+        if (!view.container) {
+            if (view.audioTrack)
+                RunTrackFadePass(state.pass, mAutoCrossfade, mDefaultFadeParams);
+            records.clear();
             continue;
         }
-        // The staying clips next to where a moving clip is, was at the last step, and stands.
-        Near& near = index.near;
+        state.Read(view);
+
+        // The staying clips next to where a moving clip is, was at the last step, and stands:
+        // those sharing a sample with the span, starting inside it, and the clips just before and
+        // after it in start order.
         near.clear();
-        auto take = [&](const boost::intrusive_ptr<hbe::Clip>& clip) {
-            const auto found = index.records.find(clip.get());
-            if (found != index.records.end() && found->second.second->oldTrack == track)
-                near.push_back(found->second);
+        const std::vector<int64_t>& starts = view.starts;
+        const size_t count = starts.size();
+        const auto take = [&](size_t k) {
+            if (view.places[k] >= 0)
+                near.push_back(view.places[k]);
         };
-        auto around = [&](int64_t start, int64_t end) {
-            VisitClipsAround(*container, start, end, take);
-            auto after = container->FirstClipStartingAtOrAfter(start);
-            if (after != container->ClipBegin())
-                take(*std::prev(after));
-            auto next = container->FirstClipStartingAtOrAfter(end);
-            while (next != container->ClipEnd() && (*next)->GetStartTime() == end)
-                ++next;
-            if (next != container->ClipEnd())
-                take(*next);
-        };
-        if (const auto found = spans.find(track.get()); found != spans.end())
-            for (const auto& [start, end] : found->second)
-                around(start, end);
-        std::map<size_t, ClipMovePtr>& changed = index.changed[track];
-        near.insert(near.end(), changed.begin(), changed.end());
-        std::sort(near.begin(), near.end(), byPosition);
-        near.erase(std::unique(near.begin(), near.end(), samePosition), near.end());
-        // Their crossfade partners come along as copies, so that the links between them are
-        // judged as the whole track would judge them; what the copies get is dropped.
-        Near& partners = index.partners;
-        partners.clear();
-        for (const auto& [position, move] : near) {
-            const auto* clip = dynamic_cast<const hbe::AudioClip*>(move->clip.get());
-            if (!clip)
-                continue;
-            for (const PartnerPtr& partner : {clip->GetHeadCrossfadeClip(), clip->GetTailCrossfadeClip()}) {
-                const auto found = partner ? index.records.find(partner.get()) : index.records.end();
-                if (found != index.records.end() && found->second.second->oldTrack == track &&
-                    !std::binary_search(near.begin(), near.end(), Near::value_type(found->second.first, nullptr),
-                                        byPosition))
-                    partners.emplace_back(found->second.first, nullptr);
+        std::sort(view.spans.begin(), view.spans.end());
+        view.spans.erase(std::unique(view.spans.begin(), view.spans.end()), view.spans.end());
+        for (const auto& [start, end] : view.spans) {
+            const size_t at = size_t(std::lower_bound(starts.begin(), starts.end(), start) - starts.begin());
+            if (end > start) {
+                // A clip starting at or before start - longest cannot reach past start.
+                const int64_t from = start < INT64_MIN + view.longest ? INT64_MIN : start - view.longest;
+                for (size_t k = size_t(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin());
+                     k < count && starts[k] < end; ++k)
+                    if (view.ends[k] > start && view.ends[k] > starts[k])
+                        take(k);
             }
+            for (size_t k = at; k < count && starts[k] <= end; ++k)
+                take(k);
+            if (at > 0)
+                take(at - 1);
+            const size_t after = size_t(std::upper_bound(starts.begin(), starts.end(), end) - starts.begin());
+            if (after < count)
+                take(after);
         }
-        std::sort(partners.begin(), partners.end(), byPosition);
-        partners.erase(std::unique(partners.begin(), partners.end(), samePosition), partners.end());
-        for (auto& [position, copy] : partners)
-            copy = new hbe::ClipMove(*index.byPosition[position]);
+        near.insert(near.end(), view.changed.begin(), view.changed.end());
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        // Their crossfade partners come along to be looked at, so that the links between them are
+        // judged as the whole track would judge them; they are not rewritten.
+        partners.clear();
+        for (const int64_t place : near)
+            for (const int64_t partner : {state.staying[size_t(place)].head, state.staying[size_t(place)].tail})
+                if (partner >= 0 && !std::binary_search(near.begin(), near.end(), partner))
+                    partners.push_back(partner);
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         // In the staying container's order, as the whole track's pass sees them.
-        list.reserve(list.size() + near.size() + partners.size());
+        const auto add = [&](int64_t place, bool lookOnly) {
+            const DragFadeState::Staying& record = state.staying[size_t(place)];
+            records.push_back({record.move, record.audio, lookOnly});
+        };
         auto n = near.begin();
         auto c = partners.begin();
         while (n != near.end() || c != partners.end()) {
-            // Ties go to the nearby record first, as a merge would put them.
-            if (c == partners.end() || (n != near.end() && !(c->first < n->first)))
-                list.push_back((n++)->second);
+            if (c == partners.end() || (n != near.end() && *n < *c))
+                add(*n++, false);
             else
-                list.push_back((c++)->second);
+                add(*c++, true);
         }
-        ProcessTrackFades(track, list);
-        changed.clear();
-        for (const auto& [position, move] : near)
-            if (HasNewFades(*move))
-                changed.emplace_hint(changed.end(), position, move);
-        // The buffers hold no records past the update: a new drag's records are never kept alive.
-        list.clear();
-        near.clear();
-        partners.clear();
+        if (view.audioTrack)
+            RunTrackFadePass(state.pass, mAutoCrossfade, mDefaultFadeParams);
+        records.clear();
+        view.changed.clear();
+        for (const int64_t place : near)
+            if (state.staying[size_t(place)].HasNewFades())
+                view.changed.push_back(place);
     }
 }
 
