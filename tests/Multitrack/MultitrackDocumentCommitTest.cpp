@@ -502,4 +502,38 @@ TEST_F(DragCommit, TheFadeUpdateAgreesWithTheWholeTracks)
     }
 }
 
+TEST_F(DragCommit, AFadeUpdateSeesTheLinksMadeSinceTheLastStep)
+{
+    // A and B overlap without a crossfade and automatic crossfades are off: only a link on the
+    // clips keeps one. M moves just before A, far from B.
+    const TrackPtr track = AddTrack(session_);
+    const ClipPtr m = Clip(track, 0, 100);
+    const ClipPtr a = Clip(track, 10000, 11000);
+    const ClipPtr b = Clip(track, 10600, 12000);
+    Select({m});
+    ClipMoveList moving;
+    Staying staying;
+    MultitrackDocument::GroupMap made;
+    session_->BeginClipMove(moving, staying, app::kClipCopyType_Move, false, made);
+    app::MultitrackDocumentTestAccess::SetGestureFadeValues(*session_, false, session_->GetDefaultFadeParams());
+    ClipMovePtr recordOfA;
+    for (const auto& [on, move] : staying)
+        if (move->clip == a)
+            recordOfA = move;
+    ASSERT_TRUE(recordOfA);
+    const auto step = [&] {
+        int64_t timeDelta = 10;
+        int trackDelta = 0;
+        ASSERT_TRUE(session_->ContinueClipMove(timeDelta, trackDelta, moving));
+        session_->UpdateFades(moving, staying);
+    };
+    step();
+    EXPECT_FALSE(recordOfA->newTailCrossfadeClip);
+    edtest::Crossfade(a, b);
+    step();
+    EXPECT_EQ(recordOfA->newTailCrossfadeClip, b);
+    EXPECT_EQ(recordOfA->newFadeOut.beginOffset, 600);
+    EXPECT_EQ(recordOfA->newFadeOut.endOffset, 1000);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,41 @@ TEST(ClipContainer, RangeQueriesCountOneSampleOfOverlap)
     EXPECT_EQ(track->GetClipAtTime(1500), *track->ClipBegin());
     EXPECT_EQ(track->GetTopClipZOrder(), 3);
     EXPECT_FALSE(track->HasNonEmptyClip()) << "offline clips have no audio";
+}
+
+TEST(ClipContainer, CountsEveryChangeOfItsClips)
+{
+    // Readers keep what they worked out from a container while its count stays the same.
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto other = AudioClipTrack::Create(Stereo(), u"U");
+    auto a = MakeClip(0, 1000);
+    auto b = MakeClip(600, 2000);
+    auto away = MakeClip(0, 10);
+    ASSERT_TRUE(other->AddClip(away));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool counted;
+    };
+    const Step steps[] = {
+        {"a comes", [&] { track->AddClip(a); }, true},
+        {"b comes", [&] { track->AddClip(b); }, true},
+        {"a moves", [&] { a->SetStartTime(100); }, true},
+        {"b's tail is trimmed", [&] { b->SetEndTime(1900); }, true},
+        {"a's fade-in", [&] { a->SetFadeInParams(hbe::FadeParams{0, 50, true, true, 0, 0.0f, true}); }, true},
+        {"a's tail links to b", [&] { a->SetTailCrossfadeClip(b); }, true},
+        {"b's head links to a", [&] { b->SetHeadCrossfadeClip(a); }, true},
+        {"a start it already has", [&] { a->SetStartTime(100); }, false},
+        {"a clip of another track", [&] { away->SetStartTime(500); }, false},
+        {"b goes", [&] { track->RemoveClip(b); }, true},
+        {"b, gone, moves", [&] { b->SetStartTime(5000); }, false},
+    };
+    uint64_t before = track->GetChangeCount();
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(track->GetChangeCount() != before, step.counted) << step.what;
+        before = track->GetChangeCount();
+    }
 }
 
 TEST(AudioTrackGroup, VisibleAndRealIndexesSkipHiddenTracks)
