@@ -16,6 +16,8 @@
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
 #include "hbe/ActivePlayerManager.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioInputSource.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
@@ -206,3 +208,29 @@ TEST_F(WaveformPunchIn, ALoopPassGoesOnAfterWhatTheTakeHolds)
 }
 
 } // namespace
+
+// An input given with more channels than the sequence records the sequence's channels from the
+// device and nothing of the rest; the pass's frames hold only the sequence's channels.
+TEST_F(WaveformPunchIn, AnInputWiderThanTheSequenceRecordsItsChannels)
+{
+    auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(player_->GetMasterPlaybackStream().get());
+    ASSERT_NE(stream, nullptr);
+    stream->SetAudioInputSource(hbe::AudioInputSource::Create(hbe::AudioFormat::CreateDefaultAudioFormat(3, 48000)));
+    constexpr int64_t kFrom = 1000;
+    player_->SetPosition(kFrom);
+    ASSERT_TRUE(player_->Record());
+    ASSERT_TRUE(StepUntil([&] { return player_->IsPlaying() && player_->GetPosition() >= kFrom + 4000; }));
+    const int64_t out = player_->GetPosition();
+    player_->StopRecord();
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+
+    ASSERT_FALSE(blocks_.empty());
+    EXPECT_EQ(blocks_.front().start, kFrom);
+    EXPECT_EQ(blocks_.back().start + blocks_.back().length, out);
+    ASSERT_EQ(sequence_->GetDuration(), kLength);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(c);
+        for (int64_t i = kFrom; i < out; ++i)
+            ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i - kFrom)) << "channel " << c << " frame " << i;
+    }
+}

@@ -25,8 +25,9 @@ namespace {
 // after what the file holds. Pass's worker only.
 class InputPlacer {
 public:
-    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int64_t start, uint64_t loops)
-        : input_(std::move(input)), start_(start), loops_(loops)
+    // `frameChannels`: the channels of the pass's frames; input channels beyond them record silence.
+    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int32_t frameChannels, int64_t start, uint64_t loops)
+        : input_(std::move(input)), frameChannels_(frameChannels), start_(start), loops_(loops)
     {
     }
 
@@ -44,10 +45,12 @@ public:
         if (skip >= count)
             return;
         const int channels = input_->GetAudioFormat().GetChannelCount();
+        const int64_t frames = count - skip;
+        if (channels > frameChannels_ && unheard_.size() < size_t(frames))
+            unheard_.assign(size_t(frames), 0.0f);
         from_.resize(size_t(channels));
         for (int c = 0; c < channels; ++c)
-            from_[size_t(c)] = planes[c] + skip;
-        const int64_t frames = count - skip;
+            from_[size_t(c)] = c < frameChannels_ ? planes[c] + skip : unheard_.data();
         int64_t gap = at + skip - written_;
         // A long gap goes in pieces; the last piece travels with the frames, as one buffer.
         constexpr int64_t kSilencePiece = 65536;
@@ -85,12 +88,14 @@ private:
     }
 
     const boost::intrusive_ptr<AudioInputSource> input_;
+    const int32_t frameChannels_;
     const int64_t start_;
     uint64_t loops_;
     int64_t written_ = 0; // frames the file holds
     int64_t lead_ = 0;    // file frame minus time-line offset from the start, in this loop pass
     bool failed_ = false;
     std::vector<const float*> from_;
+    std::vector<float> unheard_; // silence for the input's channels the frames do not have
 };
 
 // The player library's transport state, holding the audio it plays so that the sequence outlives
@@ -147,7 +152,10 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
-        auto placer = std::make_shared<InputPlacer>(input, std::max<int64_t>(position, 0), GetLoopBackCount());
+        // The pass's frames have the sequence's channels (its render source's), whatever the input's.
+        const int32_t frameChannels = std::max(stream_->GetAudioSourceSequence()->GetChannelCount(), 1);
+        auto placer =
+            std::make_shared<InputPlacer>(input, frameChannels, std::max<int64_t>(position, 0), GetLoopBackCount());
         SetRecorder([placer](int64_t at, uint64_t loops, const float* const* planes, int32_t count) {
             placer->Place(at, loops, planes, count);
         });
