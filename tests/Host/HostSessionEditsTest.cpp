@@ -35,7 +35,22 @@
 
 namespace {
 
-class HostSessionEdits : public hosttest::SessionEditTest {};
+class HostSessionEdits : public hosttest::SessionEditTest {
+protected:
+    /// A new session in `files` whose only track, "Drums", holds one silent clip of 4800 frames.
+    boost::intrusive_ptr<hbe::AudioClipTrack> NewSessionWithOneClipTrack(const hvtest::TempDir& files)
+    {
+        if (!Run("new " + (files / "s.hvsx").string() + " 48000 stereo tracks=none"))
+            return nullptr;
+        const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+        const auto track = hbe::AudioClipTrack::Create(format, u"Drums");
+        Session()->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false);
+        const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 4800, 0, format, nullptr);
+        if (!Session()->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, false, true))
+            return nullptr;
+        return track;
+    }
+};
 
 std::string State(const std::string& rest) { return "  duration " + rest + "\r\n"; }
 
@@ -327,12 +342,8 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
 TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
 {
     hvtest::TempDir files;
-    ASSERT_TRUE(Run("new " + (files / "s.hvsx").string() + " 48000 stereo tracks=none"));
-    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
-    const auto track = hbe::AudioClipTrack::Create(format, u"Drums");
-    Session()->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false);
-    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 4800, 0, format, nullptr);
-    ASSERT_TRUE(Session()->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, false, true));
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track = NewSessionWithOneClipTrack(files);
+    ASSERT_TRUE(track);
 
     ASSERT_TRUE(Run("prerender 1 on")) << failed;
     const std::string file = (files / "Rendered Files" / "Drums.wav").string();
@@ -352,12 +363,8 @@ TEST_F(HostSessionEdits, ARackEditDropsTheStalePreRenderUntilTheTrackIsQuiet)
 {
     zvcore::utility::HighPrecisionTime::ScopedManualTickCount clock(1000000);
     hvtest::TempDir files;
-    ASSERT_TRUE(Run("new " + (files / "s.hvsx").string() + " 48000 stereo tracks=none"));
-    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
-    const auto track = hbe::AudioClipTrack::Create(format, u"Drums");
-    Session()->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false);
-    const auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 4800, 0, format, nullptr);
-    ASSERT_TRUE(Session()->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, false, true));
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track = NewSessionWithOneClipTrack(files);
+    ASSERT_TRUE(track);
     ASSERT_TRUE(Run("prerender 1 on")) << failed;
     ASSERT_TRUE(track->GetPreRenderedFile());
 

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include "MediaTestFiles.h"
+#include "PlayerStepping.h"
 #include "TempFolders.h"
 #include "hbe/ActivePlayerManager.h"
 #include "hbe/AudioClipTrack.h"
@@ -93,19 +94,9 @@ protected:
         return clip;
     }
 
-    /// Runs the stopped clock period by period, pumping the main thread, until `done` or a bound.
-    /// The worker gets the time it needs to keep ahead; the waits are bounded, not sleeps.
     bool StepUntil(const std::function<bool()>& done, int maxPeriods = 4000)
     {
-        auto& queue = zvcore::threads::MainThreadQueue::Get();
-        for (int i = 0; i < maxPeriods && !done(); ++i) {
-            int64_t capacity = 0, used = 0;
-            queue.RunUntil([&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
-                           std::chrono::milliseconds(200));
-            zvaudiodevice::RunClockPeriods(1);
-            queue.RunUntilIdle();
-        }
-        return done();
+        return hbetest::StepPlayerUntil(player_, done, maxPeriods);
     }
 
     static std::vector<float> SequenceChannel(const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence, int channel)

@@ -14,6 +14,7 @@
 
 #include "AudioTestSignals.h"
 #include "MediaTestFiles.h"
+#include "PlayerStepping.h"
 #include "TempFolders.h"
 #include "hbe/ActivePlayerManager.h"
 #include "hbe/AudioFormat.h"
@@ -95,18 +96,9 @@ protected:
             [&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1; }, std::chrono::seconds(5));
     }
 
-    /// Runs the stopped clock period by period, pumping the main thread, until `done` or a bound.
     bool StepUntil(const std::function<bool()>& done, int maxPeriods = 4000)
     {
-        auto& queue = zvcore::threads::MainThreadQueue::Get();
-        for (int i = 0; i < maxPeriods && !done(); ++i) {
-            int64_t capacity = 0, used = 0;
-            queue.RunUntil([&] { return player_->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
-                           std::chrono::milliseconds(200));
-            zvaudiodevice::RunClockPeriods(1);
-            queue.RunUntilIdle();
-        }
-        return done();
+        return hbetest::StepPlayerUntil(player_, done, maxPeriods);
     }
 
     std::vector<float> SequenceChannel(int channel) const
