@@ -313,6 +313,11 @@ TEST_F(RecordingHelperTest, APunchInKeepsTheRangeOfALoopOverTheContent)
     player_->GetPlayRange(start, end);
     EXPECT_EQ(end, 60000) << "the loop over the content keeps its range";
     EXPECT_TRUE(player_->IsAdjustingRangesOnMasterStreamDurationChanged());
+    // Switched off by its owner, it stays off through a punch-in.
+    player_->AdjustRangesOnMasterStreamDurationChanged(false);
+    helper_->OnRecordPunchIn(sequence_->GetDuration() - 1000, 0, 0);
+    EXPECT_FALSE(player_->IsAdjustingRangesOnMasterStreamDurationChanged());
+    player_->AdjustRangesOnMasterStreamDurationChanged(true);
 
     master->SetLoopOnContentDuration(false);
     player_->SetPlayRange(0, sequence_->GetDuration());

@@ -264,7 +264,9 @@ void RecordingHelper::OnRecordPunchIn(int64_t position, int64_t length, int64_t 
         // A loop over the content keeps its range: the new clip reaches past what was there.
         const auto master = boost::dynamic_pointer_cast<hbe::MultitrackSequencePlaybackStream>(
             player->GetMasterPlaybackStream());
-        const bool keepLoopRange = player->IsLooping() && master && master->GetLoopOnContentDuration();
+        // A player told by its owner not to follow the length stays so.
+        const bool keepLoopRange = player->IsLooping() && master && master->GetLoopOnContentDuration() &&
+                                   player->IsAdjustingRangesOnMasterStreamDurationChanged();
         if (keepLoopRange)
             player->AdjustRangesOnMasterStreamDurationChanged(false);
         sequence_->AddAudioSourceSequenceClip(clip, track, true, true);
