@@ -11,6 +11,7 @@
 #include "MixTestSupport.h"
 #include "TempFolders.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/AudioComponentEditor.h"
 #include "Multitrack/MultitrackDocument.h"
@@ -19,6 +20,7 @@
 #include "Racks/EffectsRackEditor.h"
 #include "Undo/MultiUndoer.h"
 #include "Transport/Transport.h"
+#include "Wave/WaveDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
@@ -314,6 +316,66 @@ TEST_F(TrackPreRender, EditsAndTheirUndoMarkARenderedTrackDirty)
     ASSERT_TRUE(app::utility::MoveAudioClip(session, clip, other, 0));
     EXPECT_TRUE(track->GetPreRenderDirtyState());
     EXPECT_TRUE(other->GetPreRenderDirtyState());
+}
+
+TEST_F(TrackPreRender, AnEditOfTheSourceDocumentMarksTheTracksThatPlayItEachTime)
+{
+    const auto wave = boost::dynamic_pointer_cast<app::WaveDocument>(
+        app::WaveDocument::CreateNew(u"Take", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false));
+    ASSERT_TRUE(wave);
+    const auto source = wave->GetWaveAsset()->GetAudioSourceSequence(false);
+    hbe::AudioSelection audio;
+    mixtest::Source(2, 4800, mixtest::Signal)->CopyAllBlocksInTimeRange(audio, 0, -1);
+    ASSERT_TRUE(source->AddAudio(audio, false));
+    const TrackPtr track = AddTrack(u"Vocals", 0), other = AddTrack(u"Bass");
+    mixtest::AddClip(session->GetMultitrackSequence(), track, source, 0, 4800);
+    const auto settled = [&] {
+        return asynctest::PumpUntil([&] {
+            return hbe::AsyncQueueManager::IsIdle() && !wave->GetWaveAsset()->GetCurrentProcessingJob(true);
+        });
+    };
+    clock.AdvanceSeconds(2.0);
+    Update();
+    ASSERT_TRUE(Finished());
+    ASSERT_TRUE(track->GetPreRenderedFile() && other->GetPreRenderedFile());
+    const mixtest::Planes original = mixtest::Mix(session->GetMultitrackSequence(), 0, 4800);
+
+    struct Step {
+        const char* name;
+        std::function<bool()> apply;
+        bool inverted;
+    };
+    const std::vector<Step> steps = {
+        {"edit", [&] { wave->Invert(); return true; }, true},
+        {"undo", [&] { return wave->GetUndoer()->Undo(); }, false},
+        {"redo", [&] { return wave->GetUndoer()->Redo(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.AdvanceSeconds(0.25);
+        ASSERT_TRUE(step.apply());
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(track->GetPreRenderDirtyState());
+        EXPECT_EQ(track->GetDirtyTimeStamp(), clock.Get()) << "stamped now";
+        EXPECT_FALSE(other->GetPreRenderDirtyState()) << "its clip plays another source";
+
+        clock.AdvanceSeconds(0.5);
+        Update();
+        EXPECT_FALSE(track->GetPreRenderedFile()) << "the stale file is not played";
+        EXPECT_TRUE(other->GetPreRenderedFile());
+        const mixtest::Planes live = mixtest::Mix(session->GetMultitrackSequence(), 0, 4800);
+        EXPECT_EQ(mixtest::MaxDifference(live, original) > 0.01, step.inverted);
+
+        clock.AdvanceSeconds(1.5);
+        Update();
+        ASSERT_TRUE(Finished());
+        ASSERT_TRUE(track->GetPreRenderedFile()) << "rendered again once quiet";
+        EXPECT_FALSE(track->GetPreRenderDirtyState());
+        EXPECT_LT(mixtest::MaxDifference(mixtest::Mix(session->GetMultitrackSequence(), 0, 4800), live), 1e-6)
+            << "the new file holds the source as it is now";
+    }
+    session->RemoveClips({*track->ClipBegin()}, false);
+    wave->SetDocumentReadyForClose();
 }
 
 /// A rendered track whose rack holds two effects, as the rows below change it.

@@ -477,6 +477,7 @@ AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioFormat& format,
     SetOffline(!trueSequence_, false);
     if (trueSequence_)
         SetOfflineContentID(trueSequence_->GetID());
+    FollowSequences();
 }
 
 AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioSourceSequenceClip& other, bool full)
@@ -491,6 +492,22 @@ AudioSourceSequenceClip::AudioSourceSequenceClip(const AudioSourceSequenceClip& 
     if (full) {
         proxySequence_ = other.proxySequence_;
         proxyDirty_ = other.proxyDirty_;
+    }
+    FollowSequences();
+}
+
+void AudioSourceSequenceClip::FollowSequences()
+{
+    sequenceChanges_.clear();
+    for (const boost::intrusive_ptr<AudioSourceSequence>& sequence : {trueSequence_, activeSequence_, proxySequence_}) {
+        if (!sequence)
+            continue;
+        sequenceChanges_.emplace_back(sequence->GetAudioChangedSignal().connect(
+            [this](boost::intrusive_ptr<AudioSequence>, int64_t, int64_t, int64_t) { NotifyPlayedAudioChanged(); }));
+        sequenceChanges_.emplace_back(sequence->GetFormatChangedSignal().connect(
+            [this](boost::intrusive_ptr<AudioSequence>, const AudioFormat&, const AudioFormat&) {
+                NotifyPlayedAudioChanged();
+            }));
     }
 }
 
@@ -538,6 +555,7 @@ void AudioSourceSequenceClip::SetTrueAudioSourceSequence(const boost::intrusive_
     if (sequence == trueSequence_)
         return;
     trueSequence_ = sequence;
+    FollowSequences();
     if (trueSequence_) {
         AudioFormat format = trueSequence_->GetAudioFormat();
         format.SetSampleRate(GetSourceAudioFormat().GetSampleRate() > 0 ? GetSourceAudioFormat().GetSampleRate()
@@ -559,6 +577,7 @@ void AudioSourceSequenceClip::SetActiveAudioSourceSequence(const boost::intrusiv
     if (sequence == activeSequence_)
         return;
     activeSequence_ = sequence;
+    FollowSequences();
     activeDirty_ = false;
     NotifyChanged();
 }
@@ -573,6 +592,7 @@ void AudioSourceSequenceClip::SetProxyAudioSourceSequence(const boost::intrusive
     if (sequence == proxySequence_)
         return;
     proxySequence_ = sequence;
+    FollowSequences();
     proxyDirty_ = false;
     NotifyChanged();
 }

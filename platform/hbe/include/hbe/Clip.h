@@ -380,6 +380,8 @@ private:
     AudioSourceSequenceClip(const AudioFormat& format, boost::intrusive_ptr<AudioSourceSequence> trueSequence);
     AudioSourceSequenceClip(const AudioSourceSequenceClip& other, bool full);
     ~AudioSourceSequenceClip() override;
+    // Every sequence the clip may play is followed: an edit of one changes what the track plays.
+    void FollowSequences();
 
     boost::intrusive_ptr<AudioSourceSequence> trueSequence_;
     boost::intrusive_ptr<AudioSourceSequence> activeSequence_;
@@ -389,6 +391,7 @@ private:
     int64_t stretchedStart_ = 0;
     int64_t stretchedEnd_ = 0;
     int64_t conformingDuration_ = 0;
+    std::vector<boost::signals2::scoped_connection> sequenceChanges_;
 };
 
 /// A clip of a video track: it shows the frames of a media file, read through its reader.
