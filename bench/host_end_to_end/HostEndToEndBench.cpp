@@ -195,12 +195,27 @@ int main(int argc, char** argv)
         fs::remove(sox);
     }
 
-    // Memory: the whole source against its first minute, normalized.
+    // Memory: the whole source against its first minute, normalized. A process's peak moves by
+    // 10-20 MB from run to run (how far the scan's workers and the write's units overlap), so each
+    // side is the median of three runs, taken alternately.
     const Case& normalize = cases.front();
     const fs::path out = folder / "memory.wav";
-    const hvbench::Measured whole = hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out));
-    const hvbench::Measured short1 = hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out));
-    std::printf("memory: normalize of %s s %.1f MB, of one minute %.1f MB\n", length.c_str(), whole.peakMB, short1.peakMB);
+    std::vector<hvbench::Measured> wholeRuns, minuteRuns;
+    for (int run = 0; run < 3; ++run) {
+        wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
+        minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+    }
+    const auto median = [](std::vector<hvbench::Measured> runs) {
+        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.peakMB < b.peakMB; });
+        hvbench::Measured m = runs[runs.size() / 2];
+        m.ok = std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.ok; });
+        return m;
+    };
+    const hvbench::Measured whole = median(wholeRuns);
+    const hvbench::Measured short1 = median(minuteRuns);
+    std::printf("memory: normalize of %s s %.1f MB, of one minute %.1f MB (medians of %.1f/%.1f/%.1f and %.1f/%.1f/%.1f)\n",
+                length.c_str(), whole.peakMB, short1.peakMB, wholeRuns[0].peakMB, wholeRuns[1].peakMB,
+                wholeRuns[2].peakMB, minuteRuns[0].peakMB, minuteRuns[1].peakMB, minuteRuns[2].peakMB);
     const bool measured = whole.ok && short1.ok && short1.peakMB > 0;
     hvbench::Record("memory_60_over_1_min", measured ? whole.peakMB / short1.peakMB : std::nan(""),
                     hvbench::AtMost(1.25));
