@@ -197,7 +197,8 @@ MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::Beg
         return {};
     std::vector<std::shared_ptr<RecordingTake>> takes = takes_;
     auto silence = std::make_shared<std::vector<float>>();
-    return [takes, silence, loopBacks](int64_t from, uint64_t loops, const float* const* planes, int32_t count) {
+    return [takes, silence, loopBacks](int64_t from, uint64_t loops, const float* const* planes, int32_t planeCount,
+                                       int32_t count) {
         const int64_t to = from + count;
         const uint64_t pass = loops > loopBacks ? loops - loopBacks : 0;
         for (const std::shared_ptr<RecordingTake>& take : takes) {
@@ -230,7 +231,7 @@ MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::Beg
                 take->written += piece;
             }
             for (size_t ch = 0; ch < take->inputs.size(); ++ch)
-                if (take->inputs[ch] >= 0)
+                if (take->inputs[ch] >= 0 && take->inputs[ch] < planeCount)
                     channels[ch] = planes[take->inputs[ch]] + (first - from + skip);
             if (take->file->WriteChannels(channels.data(), frames))
                 take->written += frames;

@@ -25,13 +25,13 @@ namespace {
 // after what the file holds. Pass's worker only.
 class InputPlacer {
 public:
-    // `frameChannels`: the channels of the pass's frames; input channels beyond them record silence.
-    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int32_t frameChannels, int64_t start, uint64_t loops)
-        : input_(std::move(input)), frameChannels_(frameChannels), start_(start), loops_(loops)
+    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int64_t start, uint64_t loops)
+        : input_(std::move(input)), start_(start), loops_(loops)
     {
     }
 
-    void Place(int64_t position, uint64_t loops, const float* const* planes, int32_t count)
+    // Input channels beyond the frame's `planeCount` record silence.
+    void Place(int64_t position, uint64_t loops, const float* const* planes, int32_t planeCount, int32_t count)
     {
         if (count <= 0 || failed_)
             return;
@@ -46,11 +46,11 @@ public:
             return;
         const int channels = input_->GetAudioFormat().GetChannelCount();
         const int64_t frames = count - skip;
-        if (channels > frameChannels_ && unheard_.size() < size_t(frames))
+        if (channels > planeCount && unheard_.size() < size_t(frames))
             unheard_.assign(size_t(frames), 0.0f);
         from_.resize(size_t(channels));
         for (int c = 0; c < channels; ++c)
-            from_[size_t(c)] = c < frameChannels_ ? planes[c] + skip : unheard_.data();
+            from_[size_t(c)] = c < planeCount ? planes[c] + skip : unheard_.data();
         int64_t gap = at + skip - written_;
         // A long gap goes in pieces; the last piece travels with the frames, as one buffer.
         constexpr int64_t kSilencePiece = 65536;
@@ -88,7 +88,6 @@ private:
     }
 
     const boost::intrusive_ptr<AudioInputSource> input_;
-    const int32_t frameChannels_;
     const int64_t start_;
     uint64_t loops_;
     int64_t written_ = 0; // frames the file holds
@@ -152,12 +151,9 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
-        // The pass's frames have the sequence's channels (its render source's), whatever the input's.
-        const int32_t frameChannels = std::max(stream_->GetAudioSourceSequence()->GetChannelCount(), 1);
-        auto placer =
-            std::make_shared<InputPlacer>(input, frameChannels, std::max<int64_t>(position, 0), GetLoopBackCount());
-        SetRecorder([placer](int64_t at, uint64_t loops, const float* const* planes, int32_t count) {
-            placer->Place(at, loops, planes, count);
+        auto placer = std::make_shared<InputPlacer>(input, std::max<int64_t>(position, 0), GetLoopBackCount());
+        SetRecorder([placer](int64_t at, uint64_t loops, const float* const* planes, int32_t channels, int32_t count) {
+            placer->Place(at, loops, planes, channels, count);
         });
     }
     // A pass said to record without Record (its input fed by hand) records from where it begins.

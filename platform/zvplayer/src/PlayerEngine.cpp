@@ -140,7 +140,7 @@ void PlayerEngine::DrainRecording()
         {
             std::lock_guard guard(recorderMutex_);
             if (recorder_)
-                recorder_(frame->position, frame->loops, frame->GetChannels(), frame->count);
+                recorder_(frame->position, frame->loops, frame->GetChannels(), frame->GetChannelCount(), frame->count);
         }
         recordFree_.Push(frame);
     }

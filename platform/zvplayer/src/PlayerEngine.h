@@ -88,7 +88,7 @@ public:
     void PunchOut();
     /// (position, loops, planes, count): frames of the input taken while the time line played
     /// [position, position + count), after the pass had looped back `loops` times.
-    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t)>;
+    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t, int32_t)>;
     /// Where the recorded frames go, on the worker (or on the main thread when a pass ends).
     void SetRecorder(Recorder recorder)
     {

@@ -56,7 +56,7 @@ public:
     // --- recording (main thread)
     /// Where a pass hands the input frames it records: (time-line position at which the first was
     /// played, the pass's loop-backs by then, one plane per input channel, count). Pass's worker.
-    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t)>;
+    using Recorder = std::function<void(int64_t, uint64_t, const float* const*, int32_t, int32_t)>;
     /// Begins recording the pass's input: every armed clip of an armed clip track with an input
     /// gets a new recorded file (its track's input port picks, by channel label, the input
     /// channels it takes; a port the device lacks feeds nothing). A frame reaches a clip when the

@@ -196,11 +196,11 @@ protected:
     /// records makes ready where they go (SetRecorder).
     virtual void OnRecordingStarting(int64_t position);
     /// Where the frames a recording takes from the device's input go: called on the pass's worker
-    /// thread with one plane per channel of the pass, with the time-line position at which the
-    /// device played the first of them and the pass's loop-backs heard by then (counted as
-    /// GetLoopBackCount counts them). Empty: nowhere.
-    using Recorder =
-        std::function<void(int64_t position, uint64_t loops, const float* const* planes, int32_t count)>;
+    /// thread with one plane per channel of the pass (`channels` of them), with the time-line
+    /// position at which the device played the first of them and the pass's loop-backs heard by
+    /// then (counted as GetLoopBackCount counts them). Empty: nowhere.
+    using Recorder = std::function<void(int64_t position, uint64_t loops, const float* const* planes,
+                                        int32_t channels, int32_t count)>;
     void SetRecorder(Recorder recorder);
     /// Loop-backs of the running pass announced so far (on the main thread, each with the master
     /// stream's looped-back signal). 0 when a pass begins.
