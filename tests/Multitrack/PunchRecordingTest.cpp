@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "AsyncTestOperations.h"
 #include "MediaTestFiles.h"
 #include "MultitrackDocumentTestAccess.h"
+#include "PlayerStepping.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
@@ -123,20 +125,9 @@ protected:
     }
 
     /// Runs device periods one at a time, pumping the main thread, until `done` or a bound.
-    template <typename Done>
-    bool RunPeriodsUntil(Done done, int maxPeriods = 2000)
+    bool RunPeriodsUntil(const std::function<bool()>& done, int maxPeriods = 2000)
     {
-        auto& queue = zvcore::threads::MainThreadQueue::Get();
-        const boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
-        for (int i = 0; i < maxPeriods && !done(); ++i) {
-            int64_t capacity = 0, used = 0;
-            // The worker gets the time it needs to keep ahead; the wait is bounded, not a sleep.
-            queue.RunUntil([&] { return player->GetCommandQueueSizeInfo(capacity, used), used > 1 || done(); },
-                           std::chrono::milliseconds(200));
-            zvaudiodevice::RunClockPeriods(1);
-            queue.RunUntilIdle();
-        }
-        return done();
+        return hbetest::StepPlayerUntil(Transport::Get().GetPlayer(), done, maxPeriods);
     }
     bool RunToStop()
     {
