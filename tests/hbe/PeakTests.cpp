@@ -235,6 +235,42 @@ TEST_F(Peaks, AMatchingPeakFileIsLoadedInsteadOfAScanAndIgnoredOnceTheSourceChan
     EXPECT_FALSE(made->SavePeakFile(u""));
 }
 
+TEST_F(Peaks, ALongFilesPeaksLeaveMemoryAndComeBackTheSame)
+{
+    // At 8 kHz a cell is 64 frames: 6 M frames are about 90 pages of cells, more than are kept in
+    // memory, so most pages go to the spill file and every read below brings some back.
+    const int64_t frames = 6'000'000;
+    const std::string path = (dir_ / "long.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, frames,
+                                          [](int64_t i, int) { return float((i * 7919) % 65521) / 65521.0f - 0.5f; }));
+    auto seq = Open(path);
+    const int64_t B = seq->GetBestPeakBlockSize();
+    ASSERT_EQ(B, 64);
+    ASSERT_TRUE(seq->TryRescanPeak(false));
+    Finish(seq);
+    ExpectPeaksOfSamples(*seq);
+
+    // The peak file is written from the pages wherever they are: every cell as the samples say.
+    ASSERT_TRUE(seq->SavePeakFile(u""));
+    pk::PeakFile file;
+    ASSERT_TRUE(pk::PeakFile::Load(pk::PeakFile::GetDefaultPath(path), file));
+    const std::vector<float> samples = hbetest::Samples(*seq, 0);
+    ASSERT_EQ(file.values.size(), size_t((frames + B - 1) / B * 2));
+    for (int64_t k = 0; k * B < frames; ++k) {
+        const auto b = samples.begin() + k * B, e = samples.begin() + std::min(frames, (k + 1) * B);
+        ASSERT_EQ(file.values[size_t(2 * k)], *std::min_element(b, e)) << "cell " << k;
+        ASSERT_EQ(file.values[size_t(2 * k + 1)], *std::max_element(b, e)) << "cell " << k;
+    }
+
+    // Taken from the peak file instead of a scan, page by page, the same.
+    auto again = Open(path);
+    ASSERT_TRUE(again->TryRescanPeak(false));
+    Finish(again);
+    EXPECT_EQ(again->GetPeakFramesScanned(), 0);
+    ExpectPeaksOfSamples(*again);
+    EXPECT_FALSE(again->TryRescanPeak(false));
+}
+
 TEST_F(Peaks, PeakChannelsHandTheirPeaksToTheBlocksOfWhatWasWritten)
 {
     const int64_t frames = 3 * 4096 + 100;

@@ -1,6 +1,13 @@
 #include "FilePeaks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hbe/AppConstants.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,11 +63,150 @@ void RangeOf(const float* samples, int64_t count, float& lo, float& hi)
 
 FilePeaks::FilePeaks(int channels, int64_t blockSize) : channels_(channels), blockSize_(blockSize) {}
 
-// The caller holds the lock.
-void FilePeaks::Ensure(int64_t cells)
+FilePeaks::~FilePeaks()
 {
-    if (int64_t(cells_.size()) < cells * channels_)
-        cells_.resize(size_t(cells * channels_));
+    if (spill_ >= 0)
+        ::close(spill_);
+}
+
+uint32_t FilePeaks::CoveredLocked(int64_t cell, int channel) const
+{
+    const int64_t p = cell / kPageCells;
+    if (cell < 0 || p >= int64_t(pages_.size()))
+        return 0;
+    const Page& page = pages_[size_t(p)];
+    if (page.covered) {
+        const int64_t k = cell % kPageCells;
+        return k < page.cells ? page.covered[size_t(k * channels_ + channel)] : 0;
+    }
+    return page.peaks || page.saved ? uint32_t(blockSize_) : 0;
+}
+
+bool FilePeaks::IsWhole(int64_t p) const
+{
+    const Page& page = pages_[size_t(p)];
+    return !page.covered && (page.peaks || page.saved);
+}
+
+FilePeaks::Page* FilePeaks::Writable(int64_t cell, int64_t last)
+{
+    const int64_t p = cell / kPageCells;
+    if (p >= int64_t(pages_.size()))
+        pages_.resize(size_t(p + 1));
+    Page& page = pages_[size_t(p)];
+    if (IsWhole(p))
+        return nullptr;
+    // Grown as cells are touched, so that a short file's peaks take no whole page.
+    const int64_t needed = std::min(last - p * kPageCells, kPageCells - 1) + 1;
+    if (needed > page.cells) {
+        const int64_t cells = std::min(kPageCells, std::max(needed, page.cells * 2));
+        const size_t n = size_t(cells * channels_), kept = size_t(page.cells * channels_);
+        std::unique_ptr<Peak[]> peaks(new Peak[n]());
+        std::unique_ptr<uint32_t[]> covered(new uint32_t[n]());
+        std::copy_n(page.peaks.get(), kept, peaks.get());
+        std::copy_n(page.covered.get(), kept, covered.get());
+        page.peaks = std::move(peaks);
+        page.covered = std::move(covered);
+        page.cells = cells;
+    }
+    return &page;
+}
+
+const Peak* FilePeaks::PeaksOf(int64_t p) const
+{
+    if (p < 0 || p >= int64_t(pages_.size()))
+        return nullptr;
+    Page& page = pages_[size_t(p)];
+    if (!page.peaks && page.saved) {
+        const size_t n = size_t(kPageCells * channels_);
+        std::unique_ptr<Peak[]> peaks(new Peak[n]);
+        const size_t bytes = n * sizeof(Peak);
+        const off_t at = off_t(p) * off_t(bytes);
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t got = ::pread(spill_, reinterpret_cast<char*>(peaks.get()) + done, bytes - done,
+                                        at + off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        if (done < bytes) {
+            // The peaks are gone: the page has none, and a rescan finds its cells missing.
+            page.saved = false;
+            page.cells = 0;
+            ForgetComplete(p * kPageCells, (p + 1) * kPageCells);
+            return nullptr;
+        }
+        page.peaks = std::move(peaks);
+        page.cells = kPageCells;
+    }
+    if (IsWhole(p))
+        Used(p);
+    return page.peaks.get();
+}
+
+void FilePeaks::Used(int64_t p) const
+{
+    const auto at = std::find(residentWhole_.begin(), residentWhole_.end(), p);
+    if (at != residentWhole_.end())
+        residentWhole_.erase(at);
+    residentWhole_.push_back(p);
+    while (int64_t(residentWhole_.size()) > kResidentPages && !spillRefused_) {
+        const int64_t oldest = residentWhole_.front();
+        if (!Spill(oldest))
+            break;
+        residentWhole_.erase(residentWhole_.begin());
+    }
+}
+
+bool FilePeaks::OpenSpillFile() const
+{
+    if (spill_ >= 0)
+        return true;
+    if (spillRefused_)
+        return false;
+    std::error_code error;
+    const std::filesystem::path folder = zvcore::UTF16to8(AppConstants::GetApplicationSpecificTempFolder());
+    std::filesystem::create_directories(folder, error);
+    // Unnamed: nothing is left behind, whatever way the process ends.
+    spill_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spill_ < 0) {
+        std::string path = (folder / "peaks-XXXXXX").string();
+        spill_ = ::mkostemp(path.data(), O_CLOEXEC);
+        if (spill_ >= 0)
+            ::unlink(path.c_str());
+    }
+    spillRefused_ = spill_ < 0;
+    return !spillRefused_;
+}
+
+bool FilePeaks::Spill(int64_t p) const
+{
+    Page& page = pages_[size_t(p)];
+    if (!page.saved) {
+        if (!OpenSpillFile())
+            return false;
+        const size_t bytes = size_t(kPageCells * channels_) * sizeof(Peak);
+        const off_t at = off_t(p) * off_t(bytes);
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t put = ::pwrite(spill_, reinterpret_cast<const char*>(page.peaks.get()) + done,
+                                         bytes - done, at + off_t(done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // A full disk: the pages stay in memory from now on.
+                spillRefused_ = true;
+                return false;
+            }
+            done += size_t(put);
+        }
+        page.saved = true;
+    }
+    page.peaks.reset();
+    return true;
 }
 
 void FilePeaks::NoteComplete(int64_t first, int64_t end)
@@ -90,6 +236,37 @@ void FilePeaks::NoteComplete(int64_t first, int64_t end)
             complete_.emplace_hint(next, k, k + 1);
         }
     }
+    // The pages whose every cell is now whole.
+    const int64_t K = kPageCells;
+    for (int64_t p = first / K; p * K < end && p < int64_t(pages_.size()); ++p) {
+        Page& page = pages_[size_t(p)];
+        if (!page.covered)
+            continue;
+        const auto run = complete_.upper_bound(p * K);
+        if (run == complete_.begin() || std::prev(run)->second < (p + 1) * K)
+            continue;
+        page.covered.reset();
+        Used(p);
+    }
+}
+
+void FilePeaks::ForgetComplete(int64_t first, int64_t end) const
+{
+    auto run = complete_.upper_bound(first);
+    if (run != complete_.begin())
+        --run;
+    while (run != complete_.end() && run->first < end) {
+        const int64_t from = run->first, to = run->second;
+        if (to <= first) {
+            ++run;
+            continue;
+        }
+        run = complete_.erase(run);
+        if (from < first)
+            complete_.emplace(from, first);
+        if (to > end)
+            run = complete_.emplace(end, to).first;
+    }
 }
 
 template <typename Range>
@@ -111,24 +288,37 @@ void FilePeaks::Feed(int64_t start, int64_t count, Range range)
         }
     }
     std::lock_guard lock(mutex_);
-    Ensure(lastCell + 1);
+    const int64_t K = kPageCells;
+    Page* page = nullptr;
+    int64_t pageIndex = -1;
     for (size_t k = 0; k < cells; ++k) {
-        const int64_t cellStart = (firstCell + int64_t(k)) * B;
+        const int64_t cell = firstCell + int64_t(k);
+        if (cell / K != pageIndex) {
+            pageIndex = cell / K;
+            // A whole page takes nothing more: a file's frames never change where they have been
+            // written, so new peaks of its cells could only be the ones it has.
+            page = Writable(cell, lastCell);
+        }
+        if (!page)
+            continue;
+        const int64_t cellStart = cell * B;
         const int64_t from = std::max(start, cellStart) - cellStart;
         const int64_t frames = std::min(start + count, cellStart + B) - cellStart - from;
         for (int c = 0; c < channels_; ++c) {
-            Cell& cell = cells_[size_t((firstCell + int64_t(k)) * channels_ + c)];
+            const size_t at = size_t((cell % K) * channels_ + c);
+            Peak& peak = page->peaks[at];
+            uint32_t& covered = page->covered[at];
             const Peak& p = peaks[k * size_t(channels_) + size_t(c)];
             if (from == 0) {
-                if (int64_t(cell.covered) <= frames) {
-                    cell.peak = p;
-                    cell.covered = uint32_t(frames);
+                if (int64_t(covered) <= frames) {
+                    peak = p;
+                    covered = uint32_t(frames);
                 }
-            } else if (cell.covered == uint32_t(from)) {
+            } else if (covered == uint32_t(from)) {
                 // The cell's peaks end where these frames begin: they continue them.
-                cell.peak.min = std::min(cell.peak.min, p.min);
-                cell.peak.max = std::max(cell.peak.max, p.max);
-                cell.covered = uint32_t(from + frames);
+                peak.min = std::min(peak.min, p.min);
+                peak.max = std::max(peak.max, p.max);
+                covered = uint32_t(from + frames);
             }
         }
     }
@@ -160,12 +350,21 @@ void FilePeaks::Adopt(int channel, int64_t first, const std::vector<Peak>& peaks
     if (channel < 0 || channel >= channels_ || first < 0 || peaks.size() != covered.size() || peaks.empty())
         return;
     std::lock_guard lock(mutex_);
-    Ensure(first + int64_t(peaks.size()));
+    const int64_t K = kPageCells;
+    Page* page = nullptr;
+    int64_t pageIndex = -1;
     for (size_t i = 0; i < peaks.size(); ++i) {
-        Cell& cell = cells_[size_t((first + int64_t(i)) * channels_ + channel)];
-        if (covered[i] > cell.covered && covered[i] <= uint64_t(blockSize_)) {
-            cell.peak = peaks[i];
-            cell.covered = covered[i];
+        const int64_t cell = first + int64_t(i);
+        if (cell / K != pageIndex) {
+            pageIndex = cell / K;
+            page = Writable(cell, first + int64_t(peaks.size()) - 1); // null when whole: no cell has fewer frames
+        }
+        if (!page)
+            continue;
+        const size_t at = size_t((cell % K) * channels_ + channel);
+        if (covered[i] > page->covered[at] && covered[i] <= uint64_t(blockSize_)) {
+            page->peaks[at] = peaks[i];
+            page->covered[at] = covered[i];
         }
     }
     NoteComplete(first, first + int64_t(peaks.size()));
@@ -177,31 +376,39 @@ void FilePeaks::AdoptValues(int64_t frames, const std::vector<float>& values)
     if (cells == 0 || values.size() != size_t(cells * channels_ * 2))
         return;
     std::lock_guard lock(mutex_);
-    Ensure(cells);
-    for (int64_t k = 0; k < cells; ++k) {
-        const uint32_t covered = uint32_t(std::min(blockSize_, frames - k * blockSize_));
-        for (int c = 0; c < channels_; ++c) {
-            Cell& cell = cells_[size_t(k * channels_ + c)];
-            if (covered > cell.covered) {
-                const size_t at = size_t((k * channels_ + c) * 2);
-                cell.peak = {values[at], values[at + 1]};
-                cell.covered = covered;
+    const int64_t K = kPageCells;
+    for (int64_t p = 0; p * K < cells; ++p) {
+        Page* page = Writable(p * K, cells - 1);
+        if (!page)
+            continue;
+        for (int64_t k = p * K; k < std::min(cells, (p + 1) * K); ++k) {
+            const uint32_t covered = uint32_t(std::min(blockSize_, frames - k * blockSize_));
+            for (int c = 0; c < channels_; ++c) {
+                const size_t at = size_t((k % K) * channels_ + c);
+                if (covered > page->covered[at]) {
+                    const size_t from = size_t((k * channels_ + c) * 2);
+                    page->peaks[at] = {values[from], values[from + 1]};
+                    page->covered[at] = covered;
+                }
             }
         }
+        // Page by page, so that a long file's pages can go to the spill file as they become whole.
+        NoteComplete(p * K, std::min(cells, (p + 1) * K));
     }
-    NoteComplete(0, cells);
 }
 
 bool FilePeaks::Get(int channel, int64_t cell, int64_t end, Peak& peak) const
 {
     std::lock_guard lock(mutex_);
-    const int64_t index = cell * channels_ + channel;
-    if (channel < 0 || channel >= channels_ || cell < 0 || index >= int64_t(cells_.size()))
+    if (channel < 0 || channel >= channels_ || cell < 0)
         return false;
-    const Cell& c = cells_[size_t(index)];
-    if (c.covered == 0 || cell * blockSize_ + int64_t(c.covered) != end)
+    const uint32_t covered = CoveredLocked(cell, channel);
+    if (covered == 0 || cell * blockSize_ + int64_t(covered) != end)
         return false;
-    peak = c.peak;
+    const Peak* peaks = PeaksOf(cell / kPageCells);
+    if (!peaks)
+        return false;
+    peak = peaks[size_t((cell % kPageCells) * channels_ + channel)];
     return true;
 }
 
@@ -214,18 +421,31 @@ void FilePeaks::Combine(int channel, int64_t from, int64_t to, Peak& acc,
         else
             rest.emplace_back(a, b);
     };
+    if (channel < 0 || channel >= channels_) {
+        if (from < to)
+            missing(from, to);
+        return;
+    }
     std::lock_guard lock(mutex_);
-    const int64_t B = blockSize_;
+    const int64_t B = blockSize_, K = kPageCells;
+    const Peak* peaks = nullptr;
+    int64_t pageIndex = -1;
     for (int64_t k = from / B; k * B < to; ++k) {
         const int64_t a = std::max(from, k * B), b = std::min(to, (k + 1) * B);
-        const int64_t index = k * channels_ + channel;
-        const Cell* cell = a == k * B && index < int64_t(cells_.size()) ? &cells_[size_t(index)] : nullptr;
-        if (cell && cell->covered > 0 && k * B + int64_t(cell->covered) == b) {
-            acc.min = std::min(acc.min, cell->peak.min);
-            acc.max = std::max(acc.max, cell->peak.max);
-        } else {
-            missing(a, b);
+        const uint32_t covered = a == k * B ? CoveredLocked(k, channel) : 0;
+        if (covered > 0 && k * B + int64_t(covered) == b) {
+            if (k / K != pageIndex) {
+                pageIndex = k / K;
+                peaks = PeaksOf(pageIndex);
+            }
+            if (peaks) {
+                const Peak& cell = peaks[size_t((k % K) * channels_ + channel)];
+                acc.min = std::min(acc.min, cell.min);
+                acc.max = std::max(acc.max, cell.max);
+                continue;
+            }
         }
+        missing(a, b);
     }
 }
 
@@ -237,10 +457,10 @@ bool FilePeaks::Covers(int64_t cell, int64_t frames) const
 
 bool FilePeaks::CoversLocked(int64_t cell, int64_t frames) const
 {
-    if (cell < 0 || (cell + 1) * channels_ > int64_t(cells_.size()))
+    if (cell < 0 || cell / kPageCells >= int64_t(pages_.size()))
         return false;
     for (int c = 0; c < channels_; ++c)
-        if (int64_t(cells_[size_t(cell * channels_ + c)].covered) != frames)
+        if (int64_t(CoveredLocked(cell, c)) != frames)
             return false;
     return true;
 }
@@ -288,17 +508,27 @@ bool FilePeaks::GetValues(int64_t frames, int64_t first, int64_t count, std::vec
     if (first < 0 || count < 0 || first > cells || count > cells - first)
         return false;
     std::lock_guard lock(mutex_);
-    if (cells * channels_ > int64_t(cells_.size()))
+    const int64_t K = kPageCells;
+    if (cells > 0 && (cells - 1) / K >= int64_t(pages_.size()))
         return false;
     out.reserve(size_t(count * channels_ * 2));
-    for (int64_t k = first; k < first + count; ++k)
-        for (int c = 0; c < channels_; ++c) {
-            const Cell& cell = cells_[size_t(k * channels_ + c)];
-            if (int64_t(cell.covered) != std::min(blockSize_, frames - k * blockSize_))
-                return false;
-            out.push_back(cell.peak.min);
-            out.push_back(cell.peak.max);
+    const Peak* peaks = nullptr;
+    int64_t pageIndex = -1;
+    for (int64_t k = first; k < first + count; ++k) {
+        if (k / K != pageIndex) {
+            pageIndex = k / K;
+            peaks = PeaksOf(pageIndex);
         }
+        for (int c = 0; c < channels_; ++c) {
+            if (!peaks || int64_t(CoveredLocked(k, c)) != std::min(blockSize_, frames - k * blockSize_)) {
+                out.clear();
+                return false;
+            }
+            const Peak& cell = peaks[size_t((k % K) * channels_ + c)];
+            out.push_back(cell.min);
+            out.push_back(cell.max);
+        }
+    }
     return true;
 }
 
@@ -306,9 +536,9 @@ void FilePeaks::Reserve(int64_t frames)
 {
     if (frames <= 0)
         return;
-    const int64_t count = (frames + blockSize_ - 1) / blockSize_;
+    const int64_t cells = (frames + blockSize_ - 1) / blockSize_;
     std::lock_guard lock(mutex_);
-    cells_.reserve(size_t(count * channels_));
+    pages_.reserve(size_t((cells + kPageCells - 1) / kPageCells));
 }
 
 } // namespace hbe::pk

@@ -5,9 +5,15 @@
 // every block of every sequence that refers to it; a rescan reads only cells that have none.
 // Made as audio is written, by scans on workers and from peak files; read by the main thread.
 // Thread-safe.
+//
+// The cells are kept in pages. A page whose every cell is whole never changes again, so beyond a
+// few such pages in memory the least recently used goes to a spill file of the peaks' own (unnamed,
+// in the temporary folder) and is read back when asked for: the memory of a file's peaks does not
+// grow with its length. Without a spill file (the folder refuses one), pages stay in memory.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +26,14 @@ struct Peak {
 
 class FilePeaks {
 public:
+    /// Cells per page, and how many whole pages stay in memory (1 MiB of a stereo file's peaks).
+    static constexpr int64_t kPageCells = 1024;
+    static constexpr int kResidentPages = 64;
+
     FilePeaks(int channels, int64_t blockSize);
+    ~FilePeaks();
+    FilePeaks(const FilePeaks&) = delete;
+    FilePeaks& operator=(const FilePeaks&) = delete;
 
     int GetChannelCount() const { return channels_; }
     int64_t GetBlockSize() const { return blockSize_; }
@@ -54,33 +67,55 @@ public:
     /// The cells [first, first + count) of a file of `frames` frames, when all have their peaks,
     /// as a peak file holds them: for each cell, for each channel, its minimum and maximum.
     bool GetValues(int64_t frames, int64_t first, int64_t count, std::vector<float>& out) const;
-    /// Makes room for the cells of a file of `frames` frames at once: a file read in place has
-    /// its length from the start, and a table grown as the scan goes would hold the old table
-    /// and the new one together at each step.
+    /// Makes room for the pages of a file of `frames` frames at once: a file read in place has
+    /// its length from the start.
     void Reserve(int64_t frames);
 
 private:
-    struct Cell {
-        Peak peak;
-        uint32_t covered = 0;
+    struct Page {
+        std::unique_ptr<Peak[]> peaks;       // cell * channels + channel; null while spilled or untouched
+        std::unique_ptr<uint32_t[]> covered; // the same; null once every cell is whole
+        int64_t cells = 0;                   // how many cells from the page's first the two hold
+        bool saved = false;                  // the spill file holds its peaks
     };
     /// range(channel, from, to, lo, hi): the peaks of frames [from, to), counted from `start`.
     template <typename Range>
     void Feed(int64_t start, int64_t count, Range range);
-    void Ensure(int64_t cells);
+    /// The page of the cell, holding its cells up to `last` (or the page's end), for new peaks;
+    /// null when the page is whole. The caller holds the lock.
+    Page* Writable(int64_t cell, int64_t last);
+    /// The page's peaks, read back when spilled; null for a page with none. The caller holds the
+    /// lock.
+    const Peak* PeaksOf(int64_t page) const;
+    /// How many frames the channel's peaks of the cell cover. The caller holds the lock.
+    uint32_t CoveredLocked(int64_t cell, int channel) const;
     /// The caller holds the lock.
     bool CoversLocked(int64_t cell, int64_t frames) const;
-    /// Enters the cells of [first, end) whose every channel now covers a whole block. The caller
-    /// holds the lock.
+    /// Enters the cells of [first, end) whose every channel now covers a whole block, and lets
+    /// the pages that became whole drop their coverage. The caller holds the lock.
     void NoteComplete(int64_t first, int64_t end);
+    /// Takes the cells of [first, end) out of the runs of whole cells.
+    void ForgetComplete(int64_t first, int64_t end) const;
+    bool IsWhole(int64_t page) const;
+    /// Marks the whole page as used last, and sends the least recently used whole pages beyond
+    /// the resident count to the spill file.
+    void Used(int64_t page) const;
+    bool Spill(int64_t page) const;
+    bool OpenSpillFile() const;
 
     const int channels_;
     const int64_t blockSize_;
     mutable std::mutex mutex_;
-    std::vector<Cell> cells_; // cell * channels + channel
+    // Read back on demand by the const readers, so kept as mutable.
+    mutable std::vector<Page> pages_;
     /// The runs of cells whose every channel covers a whole block, as first cell -> end cell; a
-    /// cell's peaks never cover fewer frames later, so a cell once entered stays.
-    std::map<int64_t, int64_t> complete_;
+    /// cell's peaks never cover fewer frames later, so a cell once entered stays (unless its
+    /// spilled page cannot be read back).
+    mutable std::map<int64_t, int64_t> complete_;
+    /// The whole pages in memory, least recently used first.
+    mutable std::vector<int64_t> residentWhole_;
+    mutable int spill_ = -1; // file descriptor
+    mutable bool spillRefused_ = false;
 };
 
 /// The least and greatest of samples[0, count) (count >= 1), as a loop from the first sample keeping
