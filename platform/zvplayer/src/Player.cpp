@@ -91,8 +91,7 @@ bool Player::BeginPass(bool recording)
         return false;
     }
     PassTimeline& timeline = engine_->Timeline();
-    timeline.rangeStart = playRangeStart_;
-    timeline.rangeEnd = playRangeEnd_;
+    timeline.range.Store(playRangeStart_, playRangeEnd_);
     timeline.duration = master ? master->GetDuration() : playRangeEnd_;
     timeline.looping = IsLooping();
     timeline.stopAtEnd = GetStopAtEndTime();
@@ -275,8 +274,7 @@ void Player::StopRecord()
     recording_ = false;
     recordingPrepared_ = false;
     engine_->PunchOut();
-    engine_->Timeline().rangeStart = playRangeStart_;
-    engine_->Timeline().rangeEnd = playRangeEnd_;
+    engine_->Timeline().range.Store(playRangeStart_, playRangeEnd_);
     OnRecordingEnded();
 }
 
@@ -376,8 +374,7 @@ void Player::SetPlayRange(int64_t start, int64_t end)
     playRangeEnd_ = end;
     // A recording pass keeps the range it began with (the selection follows what was recorded).
     if (!(recording_ && engine_->HasPass())) {
-        engine_->Timeline().rangeStart = start;
-        engine_->Timeline().rangeEnd = end;
+        engine_->Timeline().range.Store(start, end);
     }
     (*playRangeChanged_)(start, end);
 }

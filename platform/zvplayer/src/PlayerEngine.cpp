@@ -281,8 +281,8 @@ void PlayerEngine::Work(uint64_t)
 
         const bool usingList = !list.Empty();
         const bool looping = timeline_.looping.load();
-        const int64_t rangeStart = timeline_.rangeStart.load();
-        const int64_t rangeEnd = timeline_.rangeEnd.load();
+        int64_t rangeStart = 0, rangeEnd = 0;
+        timeline_.range.Load(rangeStart, rangeEnd);
         const int64_t duration = timeline_.duration.load();
         const bool loopRange = rangeEnd > rangeStart;
         int64_t end = duration;

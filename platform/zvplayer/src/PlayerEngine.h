@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AtomicRange.h"
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvplayer/AudioFrame.h"
 #include "zvplayer/AudioRenderSource.h"
@@ -58,8 +59,7 @@ private:
 
 /// What a pass follows; set on the main thread, read by the worker at each boundary.
 struct PassTimeline {
-    std::atomic<int64_t> rangeStart{0};
-    std::atomic<int64_t> rangeEnd{0};
+    AtomicRange range; // read as one: a torn pair would loop over neither range
     std::atomic<int64_t> duration{0};
     std::atomic<bool> looping{false};
     std::atomic<bool> stopAtEnd{false};
