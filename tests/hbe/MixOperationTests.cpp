@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include "FileSizeLimit.h"
 #include "MediaTestFiles.h"
 #include "MixTestSupport.h"
 #include "TempFolders.h"
@@ -169,27 +170,7 @@ TEST_F(MixOperations, ACancelledBounceLeavesNoFileButNamesIt)
     EXPECT_EQ(zvcore::UTF16to8(op->GetRenderedFile()->GetVirtualFilename()), PathOf("cancelled.wav"));
 }
 
-// Files this process writes may grow to `bytes` only, as on a full disk; put back on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*signal_)(int) = SIG_DFL;
-};
+using hbetest::FileSizeLimit;
 
 TEST_F(MixOperations, ABounceOnAFullDiskFailsNamingTheFolderAndLeavesNothing)
 {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "FileSizeLimit.h"
 #include "MediaTestFiles.h"
 #include "PlayerStepping.h"
 #include "TempFolders.h"
@@ -227,6 +228,50 @@ TEST_F(MultitrackRecording, APunchOutKeepsEveryFrameRecordedUpToIt)
         for (int64_t i = 0; i < out; i += 13)
             ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i)) << "channel " << c << " frame " << i;
         EXPECT_EQ(samples.back(), mediatest::Signal(c, out - 1));
+    }
+}
+
+// A punch-in past the clip's start on a full disk: the file has no room for the silence before the
+// first frame, yet room for a frame. No frame goes in before its time; once there is room again
+// the take goes on with silence up to where its frames belong.
+TEST_F(MultitrackRecording, AFileWithNoRoomForTheSilenceBeforeAFramePutsNoFrameEarly)
+{
+    zvaudiodevice::StopClock();
+    const ClipPtr clip = AddRecordingClip(1, 0, 96000, false, "full.wav");
+    constexpr int64_t kFrom = 24000;     // the silence before it: 192000 bytes
+    constexpr rlim_t kRoom = 96 * 1024; // some hundred frames fit
+    player_->SetPosition(kFrom);
+    int64_t roomAgain = 0;
+    {
+        hbetest::FileSizeLimit full(kRoom);
+        ASSERT_TRUE(player_->Record());
+        ASSERT_TRUE(clip->GetRecordedVirtualAudioFile());
+        const fs::path file = zvcore::UTF16to8(clip->GetRecordedVirtualAudioFile()->GetVirtualFilename());
+        // Until the recorder has met the full file (the refused silence fills what room there is).
+        ASSERT_TRUE(StepUntil([&] {
+            std::error_code error;
+            return player_->GetPosition() >= kFrom + 4096 && fs::file_size(file, error) >= kRoom;
+        }));
+        roomAgain = player_->GetPosition();
+    }
+    ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= roomAgain + 8192; }));
+    const int64_t out = player_->GetPosition();
+    player_->StopRecord();
+
+    ASSERT_EQ(clip->GetRecordedVirtualAudioFile()->GetSampleCount(), out) << "up to the punch-out";
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = SequenceChannel(clip->GetTrueAudioSourceSequence(), c);
+        ASSERT_EQ(int64_t(samples.size()), out);
+        for (int64_t i = 0; i < kFrom; i += 7)
+            ASSERT_EQ(samples[size_t(i)], 0.0f) << "channel " << c << " frame " << i << ": before the punch-in";
+        // What the full file lost is silence; every frame it holds is where it was heard.
+        for (int64_t i = kFrom; i < out; i += 7) {
+            if (samples[size_t(i)] != 0.0f) {
+                ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i - kFrom)) << "channel " << c << " frame " << i;
+            }
+        }
+        for (int64_t i = roomAgain; i < out; i += 7)
+            ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i - kFrom)) << "channel " << c << " frame " << i;
     }
 }
 

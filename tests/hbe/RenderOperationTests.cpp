@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSignals.h"
+#include "FileSizeLimit.h"
 #include "RenderTestSupport.h"
 #include "TempFolders.h"
 #include "hbe/AudioFadeRenderOperation.h"
@@ -176,28 +177,7 @@ TEST_F(RenderOperations, InvertRendersFromTheAudioCapturedWhenGivenWithRisingPro
     EXPECT_EQ(FramesScannedForPeaks(audio), 0);
 }
 
-// Files this process writes may grow to `bytes` only, as on a disk that is full beyond them; a
-// write past it fails (EFBIG) instead of ending the process. Put back on destruction.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*signal_)(int) = SIG_DFL;
-};
+using hbetest::FileSizeLimit;
 
 // New audio that no temporary file takes stays in memory: the render applies all the same, the
 // units the file took first staying in it.

@@ -230,6 +230,10 @@ MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::Beg
                     break;
                 take->written += piece;
             }
+            // Frames after a refused gap would land early: they are lost like frames the file
+            // refuses, and the next ones fill the gap again first.
+            if (take->written < at)
+                continue;
             for (size_t ch = 0; ch < take->inputs.size(); ++ch)
                 if (take->inputs[ch] >= 0 && take->inputs[ch] < planeCount)
                     channels[ch] = planes[take->inputs[ch]] + (first - from + skip);
