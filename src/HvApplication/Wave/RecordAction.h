@@ -32,6 +32,7 @@ private:
     boost::intrusive_ptr<hbe::AudioSourceSequence> sequence_;
     hbe::AudioSelection audioBefore_;
     hbe::AudioSelection audioAfter_;
+    bool captured_ = false; // audioAfter_ holds what the recording made
 };
 
 } // namespace app::AudioSourceSequence

@@ -17,15 +17,20 @@ RecordAction::~RecordAction() = default;
 
 void RecordAction::RedoSelf()
 {
-    // The recording is already in the sequence the first time: only keep what it made.
-    if (audioAfter_.empty())
-        sequence_->CopyAllBlocksInTimeRange(audioAfter_, 0, sequence_->GetDuration());
-    else
+    // The recording is already in the sequence the first time: nothing to do until it is undone.
+    if (captured_)
         sequence_->AddAudio(audioAfter_, true);
 }
 
 void RecordAction::UndoSelf()
 {
+    // What the recording made is kept at its first undo, when the sequence is as the recording
+    // left it: taken when the action is posted, it would cost a copy of the whole block list for
+    // every block a long recording adds.
+    if (!captured_) {
+        sequence_->CopyAllBlocksInTimeRange(audioAfter_, 0, sequence_->GetDuration());
+        captured_ = true;
+    }
     if (audioBefore_.empty()) {
         sequence_->RemoveAudio(0, sequence_->GetDuration(), true);
         return;
