@@ -269,6 +269,31 @@ TEST_F(Peaks, ALongFilesPeaksLeaveMemoryAndComeBackTheSame)
     EXPECT_EQ(again->GetPeakFramesScanned(), 0);
     ExpectPeaksOfSamples(*again);
     EXPECT_FALSE(again->TryRescanPeak(false));
+
+    // Peaks taken from a peak file that does not match the samples: a forced rescan puts the
+    // samples' own in their place, in a page that went to the spill file (the first) and in one
+    // still in memory (a late one), and the first comes back from the spill file so.
+    const int64_t late = frames / B - 2000;
+    for (const int64_t k : {int64_t(0), late}) {
+        file.values[size_t(2 * k)] = -0.875f;
+        file.values[size_t(2 * k + 1)] = 0.875f;
+    }
+    ASSERT_TRUE(file.Save(pk::PeakFile::GetDefaultPath(path)));
+    auto marked = Open(path);
+    ASSERT_TRUE(marked->TryRescanPeak(false));
+    Finish(marked);
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(marked->GetPeakMinMax(0, late * B, (late + 1) * B, lo, hi));
+    ASSERT_EQ(std::make_pair(lo, hi), std::make_pair(-0.875f, 0.875f)) << "the marked peak file is used";
+    ASSERT_TRUE(marked->TryRescanPeak(true));
+    Finish(marked);
+    ExpectPeaksOfSamples(*marked);
+    for (const int64_t k : {int64_t(0), late}) {
+        ASSERT_TRUE(marked->GetPeakMinMax(0, k * B, (k + 1) * B, lo, hi));
+        const auto b = samples.begin() + k * B, e = b + B;
+        EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(*std::min_element(b, e), *std::max_element(b, e)))
+            << "cell " << k;
+    }
 }
 
 TEST_F(Peaks, PeakChannelsHandTheirPeaksToTheBlocksOfWhatWasWritten)

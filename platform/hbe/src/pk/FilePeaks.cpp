@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -290,20 +291,35 @@ void FilePeaks::Feed(int64_t start, int64_t count, Range range)
     std::lock_guard lock(mutex_);
     const int64_t K = kPageCells;
     Page* page = nullptr;
+    Peak* whole = nullptr;
     int64_t pageIndex = -1;
     for (size_t k = 0; k < cells; ++k) {
         const int64_t cell = firstCell + int64_t(k);
         if (cell / K != pageIndex) {
             pageIndex = cell / K;
-            // A whole page takes nothing more: a file's frames never change where they have been
-            // written, so new peaks of its cells could only be the ones it has.
             page = Writable(cell, lastCell);
+            // A whole page is fed only by a forced rescan, which replaces peaks that may have come
+            // from a peak file that does not match the samples; its spilled copy is then stale.
+            whole = page || !PeaksOf(pageIndex) ? nullptr : pages_[size_t(pageIndex)].peaks.get();
+            if (!page && !whole)
+                page = Writable(cell, lastCell); // its spilled peaks were lost: filled anew
         }
-        if (!page)
-            continue;
         const int64_t cellStart = cell * B;
         const int64_t from = std::max(start, cellStart) - cellStart;
         const int64_t frames = std::min(start + count, cellStart + B) - cellStart - from;
+        if (!page) {
+            if (!whole || from != 0 || frames != B)
+                continue;
+            for (int c = 0; c < channels_; ++c) {
+                Peak& peak = whole[size_t((cell % K) * channels_ + c)];
+                const Peak& p = peaks[k * size_t(channels_) + size_t(c)];
+                if (std::memcmp(&peak, &p, sizeof(Peak)) != 0) {
+                    peak = p;
+                    pages_[size_t(pageIndex)].saved = false;
+                }
+            }
+            continue;
+        }
         for (int c = 0; c < channels_; ++c) {
             const size_t at = size_t((cell % K) * channels_ + c);
             Peak& peak = page->peaks[at];
