@@ -9,7 +9,8 @@
 // The cells are kept in pages. A page whose every cell is whole changes only by a forced rescan,
 // so beyond a few such pages in memory the least recently used goes to a spill file of the peaks'
 // own (unnamed, in the temporary folder) and is read back when asked for (and written again once
-// a rescan changed it): the memory of a file's peaks does not grow with its length. Without a spill file (the folder refuses one), pages stay in memory.
+// a rescan changed it): the memory of a file's peaks does not grow with its length. Without a
+// spill file (the folder refuses one), pages stay in memory.
 
 #include <cstdint>
 #include <map>
