@@ -289,3 +289,22 @@ TEST_F(RackRender, RendersThePreviewComponentThenThePoweredSlotsInOrder)
     for (unsigned c = 0; c < 2; ++c)
         EXPECT_EQ(Samples(masked.at(c)), Samples(before.at(c))) << c;
 }
+
+TEST(AudioHvCompRack, AComponentInTwoSlotsTellsOfItsChangeWhileEitherRenders)
+{
+    auto rack = AudioHvCompRack::Create(u"File: a.wav");
+    int told = 0;
+    rack->SetChangeNotice(&told, [&told] { ++told; });
+    const AudioHvCompRack::SlotInfo shared = Slot(Amplify(3.0f));
+    ASSERT_TRUE(rack->SetSlotInfo(0, shared));
+    ASSERT_TRUE(rack->SetSlotInfo(1, shared));
+    rack->SetSlotPower(0, false); // the first slot holding it renders nothing
+    told = 0;
+    ASSERT_TRUE(shared.component->SetParam(0, 6.0f));
+    EXPECT_EQ(told, 1) << "the second slot renders it";
+    rack->SetSlotPower(1, false);
+    told = 0;
+    ASSERT_TRUE(shared.component->SetParam(0, 9.0f));
+    EXPECT_EQ(told, 0) << "no slot renders it";
+    rack->ReleaseChangeNotice(&told);
+}

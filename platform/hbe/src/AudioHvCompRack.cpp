@@ -132,13 +132,15 @@ void AudioHvCompRack::LetGo(const SlotInfo& info)
 
 void AudioHvCompRack::ComponentChanged(const AudioHvComp* component, int change) const
 {
+    // One component can sit in several slots: the change counts when any of them takes part.
     for (unsigned slot = 0; slot < kSlotCount; ++slot) {
         if (slots_[slot].info.component.get() != component)
             continue;
         // Its own bypass switches it in or out of the chain; a parameter counts while it renders.
-        if (change == AudioComponent::kBypassChange ? !bypass_ && slots_[slot].powered : SlotRenders(slot))
+        if (change == AudioComponent::kBypassChange ? !bypass_ && slots_[slot].powered : SlotRenders(slot)) {
             Changed();
-        return;
+            return;
+        }
     }
 }
 
