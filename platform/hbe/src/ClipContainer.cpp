@@ -62,7 +62,7 @@ void ClipContainer::CountDuration(int64_t duration, int delta)
 
 void ClipContainer::TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration)
 {
-    ++changes_;
+    // Counted by the clip's change notice that follows.
     if (clip.start_ != oldStart) {
         // Re-key without reallocating; the clip goes after others with the same start.
         auto node = clips_.extract(clip.position_);

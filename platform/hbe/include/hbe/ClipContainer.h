@@ -79,9 +79,10 @@ public:
     boost::intrusive_ptr<Clip> GetClipAtTime(int64_t time) const;
     /// The largest clip end; 0 when empty.
     int64_t GetContentEnd() const;
-    /// Counts every change of the clips held: one coming or going, and any change a clip reports
-    /// (times, fades, links, gain, source). Equal counts mean nothing changed in between, so a
-    /// reader may keep what it worked out from the clips.
+    /// Counts the clips coming and going and every change a clip reports as a change of itself
+    /// (times, fades, links, mute, name and the like), not changes of what it plays (gain volume,
+    /// envelope, rack, source audio). Equal counts mean none of those changed in between, so a
+    /// reader may keep the extents, order and links it worked out from the clips.
     uint64_t GetChangeCount() const { return changes_; }
 
     /// Whether a clip of this kind may go here.
