@@ -26,6 +26,27 @@ class ClipContainer;
 
 namespace app {
 
+/// The moving records cut into runs going to one track, in order: `onLeft(track)` for every track
+/// a clip of a run leaves, then `onRun(track, begin, end)` for the run [begin, end) (a track can
+/// have several runs; the first is the one that counts).
+template <typename OnLeft, typename OnRun>
+void ForEachTrackMoveRun(const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves, OnLeft onLeft, OnRun onRun)
+{
+    for (size_t i = 0; i < moves.size();) {
+        if (!moves[i] || !moves[i]->newTrack) {
+            ++i;
+            continue;
+        }
+        const auto& track = moves[i]->newTrack;
+        size_t end = i;
+        for (; end < moves.size() && moves[end] && moves[end]->newTrack == track; ++end)
+            if (moves[end]->oldTrack)
+                onLeft(moves[end]->oldTrack);
+        onRun(track, i, end);
+        i = end;
+    }
+}
+
 /// One record of a fade pass with its audio clip (null for another kind of clip). A look-only
 /// record counts as a neighbour and a crossfade candidate of the others but is not rewritten.
 struct FadePassRecord {

@@ -430,27 +430,18 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
         }
     };
 
-    // The records cut into runs going to one track, as GetTrackMoveInfo cuts them: the first run
-    // of a track counts, and every track a clip of a run leaves is touched.
-    for (size_t i = 0; i < moving.size();) {
-        if (!moving[i] || !moving[i]->newTrack) {
-            ++i;
-            continue;
-        }
-        const TrackPtr& track = moving[i]->newTrack;
-        size_t end = i;
-        for (; end < moving.size() && moving[end] && moving[end]->newTrack == track; ++end)
-            if (moving[end]->oldTrack)
-                touch(state.Enter(moving[end]->oldTrack));
-        DragFadeState::TrackView& view = state.Enter(track);
-        touch(view);
-        if (!view.hasRun) {
-            view.hasRun = true;
-            view.runBegin = i;
-            view.runEnd = end;
-        }
-        i = end;
-    }
+    // The first run of a track counts, and every track a clip of a run leaves is touched.
+    ForEachTrackMoveRun(
+        moving, [&](const TrackPtr& left) { touch(state.Enter(left)); },
+        [&](const TrackPtr& track, size_t begin, size_t end) {
+            DragFadeState::TrackView& view = state.Enter(track);
+            touch(view);
+            if (!view.hasRun) {
+                view.hasRun = true;
+                view.runBegin = begin;
+                view.runEnd = end;
+            }
+        });
     // Per track, the spans a moving clip covers there: where it goes, where the last step put it
     // and where it stands. Gathered once, so that a track does not walk every moving record.
     for (const ClipMovePtr& move : moving) {

@@ -94,22 +94,13 @@ void SetPartner(boost::intrusive_ptr<hbe::AudioClip>& link, hbe::AudioClip* part
 void MultitrackDocument::GetTrackMoveInfo(std::map<TrackPtr, ClipMoveRun>& ranges, std::set<TrackPtr>& tracks,
                                           ClipMoveList& moves) const
 {
-    auto it = moves.begin();
-    while (it != moves.end()) {
-        if (!*it || !(*it)->newTrack) {
-            ++it;
-            continue;
-        }
-        const TrackPtr track = (*it)->newTrack;
-        auto end = it;
-        for (; end != moves.end() && *end && (*end)->newTrack == track; ++end)
-            // Every track a clip of the run leaves is touched, not only the first one's.
-            if ((*end)->oldTrack)
-                tracks.insert((*end)->oldTrack);
-        tracks.insert(track);
-        ranges.emplace(track, ClipMoveRun(it, end));
-        it = end;
-    }
+    // Every track a clip of the run leaves is touched, not only the first one's.
+    ForEachTrackMoveRun(
+        moves, [&](const TrackPtr& left) { tracks.insert(left); },
+        [&](const TrackPtr& track, size_t begin, size_t end) {
+            tracks.insert(track);
+            ranges.emplace(track, ClipMoveRun(moves.begin() + std::ptrdiff_t(begin), moves.begin() + std::ptrdiff_t(end)));
+        });
 }
 
 void MultitrackDocument::ProcessTrackFades(const TrackPtr& track, ClipMoveList& moves) const
