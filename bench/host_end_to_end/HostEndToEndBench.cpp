@@ -205,9 +205,12 @@ int main(int argc, char** argv)
         wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
         minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
     }
-    const auto median = [](std::vector<hvbench::Measured> runs) {
-        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.peakMB < b.peakMB; });
-        hvbench::Measured m = runs[runs.size() / 2];
+    const auto median = [](const std::vector<hvbench::Measured>& runs) {
+        std::vector<double> peaks;
+        for (const hvbench::Measured& r : runs)
+            peaks.push_back(r.peakMB);
+        hvbench::Measured m;
+        m.peakMB = hvbench::Median(std::move(peaks));
         m.ok = std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.ok; });
         return m;
     };

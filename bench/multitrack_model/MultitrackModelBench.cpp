@@ -1,6 +1,8 @@
 // Finding a clip's track and moving one clip in a generated session, beside a plain model: a map
 // from clip to track and a std::multimap of clips by start, re-keyed by erase and insert.
-// Goal: multitrack_model, ours / plain at most 3.
+// Goal: ours / plain at most 3.
+//
+// Ends with one RESULT line per goal (hvbench::Finish): multitrack_model.
 
 #include <cstdint>
 #include <map>

@@ -307,12 +307,9 @@ struct Resampler::Impl {
     // Copies what waits and is due to out; returns the count.
     size_t Deliver(float* out, size_t room)
     {
-        const auto n = size_t(std::clamp<int64_t>(Due(), 0, int64_t(std::min(room, held))));
-        std::copy(buffer.begin() + std::ptrdiff_t(begin), buffer.begin() + std::ptrdiff_t(begin + n), out);
-        begin += n;
-        held -= n;
-        outputCount += int64_t(n);
-        return n;
+        const std::span<const float> due = Emit(size_t(std::clamp<int64_t>(Due(), 0, int64_t(std::min(room, held)))));
+        std::copy(due.begin(), due.end(), out);
+        return due.size();
     }
 
     // Ends the stream: what waits becomes the rest of the output, exactly as long as is due.
