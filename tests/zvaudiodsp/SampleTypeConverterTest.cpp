@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -116,4 +117,42 @@ TEST(SampleTypeConverter, PiecesOfAChannelJoinIntoOnePass)
     ASSERT_EQ(joined.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i)
         ASSERT_NEAR(joined[i], whole[i], 1e-6) << i;
+}
+
+TEST(SampleTypeConverter, WritingIntoTheCallersBufferGivesTheSameSamples)
+{
+    // Dithered to 16 bits at another rate, in a room smaller than a call's output, and for a piece.
+    const size_t n = 60000;
+    const auto left = rendertest::Sine(n, 1000, 48000, 0.6);
+    const auto right = rendertest::Sine(n, 3000, 48000, 0.3);
+    const auto matrix = GetConversionChannelMatrix(CreateStereoChannelLayout(), CreateMonoChannelLayout(), 50, 50);
+    const auto row = matrix.Row(0);
+    const std::vector<float> gains(row.begin(), row.end());
+    const SampleTypeConversionSettings settings = To16BitAt44k1();
+    const auto pieces = PlanResamplingPieces(settings.resampling, int64_t(n), 25000);
+    ASSERT_GT(pieces.size(), 1u);
+    for (const std::optional<ResamplingPiece>& piece : {std::optional<ResamplingPiece>(), std::optional(pieces[1])}) {
+        const size_t from = piece ? size_t(piece->inputBegin) : 0, to = piece ? size_t(piece->inputEnd) : n;
+        SampleTypeConverter viewed = piece ? SampleTypeConverter(settings, gains, 0, *piece)
+                                           : SampleTypeConverter(settings, gains, 0);
+        SampleTypeConverter written = piece ? SampleTypeConverter(settings, gains, 0, *piece)
+                                            : SampleTypeConverter(settings, gains, 0);
+        std::vector<float> expected, got;
+        std::vector<float> room(700);
+        for (size_t at = from; at < to; at += 4096) {
+            const size_t count = std::min<size_t>(4096, to - at);
+            const float* sources[] = {left.data() + at, right.data() + at};
+            const auto part = viewed.Process(sources, count);
+            expected.insert(expected.end(), part.begin(), part.end());
+            // What does not fit waits for the next call: drained with empty calls.
+            for (size_t made = written.Process(sources, count, room); made > 0; made = written.Process(sources, 0, room))
+                got.insert(got.end(), room.begin(), room.begin() + std::ptrdiff_t(made));
+        }
+        const auto tail = viewed.Finish();
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        for (size_t made = written.Finish(room); made > 0; made = written.Finish(room))
+            got.insert(got.end(), room.begin(), room.begin() + std::ptrdiff_t(made));
+        ASSERT_EQ(got.size(), expected.size()) << (piece ? "piece" : "whole");
+        EXPECT_EQ(got, expected) << (piece ? "piece" : "whole");
+    }
 }
