@@ -20,6 +20,7 @@ TEST(HighPrecisionTime, AManualCountStandsInForTheClockOnEveryThread)
         EXPECT_EQ(seen, hpt::GetTickCount());
         // Exactly 1.5 seconds, as code comparing against 1.5 sees it.
         EXPECT_EQ(hpt::ConvertTimeStampToSeconds(static_cast<int64_t>(seen - start)), 1.5);
+        EXPECT_EQ(hpt::ConvertTimeStampToMilliSeconds(static_cast<int64_t>(seen - start)), 1500.0);
         {
             hpt::ScopedManualTickCount inner(7);
             EXPECT_EQ(hpt::GetTickCount(), 7u);

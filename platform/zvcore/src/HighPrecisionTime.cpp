@@ -24,6 +24,11 @@ double ConvertTimeStampToSeconds(int64_t ticks)
     return std::chrono::duration<double>(Clock::duration(ticks)).count();
 }
 
+double ConvertTimeStampToMilliSeconds(int64_t ticks)
+{
+    return std::chrono::duration<double, std::milli>(Clock::duration(ticks)).count();
+}
+
 int64_t ConvertSecondsToTimeStamp(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)).count();

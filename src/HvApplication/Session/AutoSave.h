@@ -1,11 +1,12 @@
 #pragma once
-// Auto-save of open documents and the crash-recovery client that goes with it.
+// Bringing auto-save up and down with the module (AutoSaveManager, AutoSaveClient).
 
 namespace app::autosave {
 
-/// Starts the auto-save manager and registers its crash-recovery client.
+/// Starts the auto-save manager (main thread). Documents the document manager adds from then on
+/// are offered to its clients.
 void Initialize();
-/// Stops the auto-save manager.
+/// Stops the auto-save manager; it releases its clients from the last to the first.
 void Terminate();
 
 } // namespace app::autosave

@@ -1,10 +1,11 @@
 #include "Session/AutoSave.h"
 
+#include "Session/AutoSaveManager.h"
+
 namespace app::autosave {
 
-// No document kind can be saved yet, so there is nothing to schedule or recover.
-void Initialize() {}
+void Initialize() { AutoSaveManager::GetInstance().Initialize(); }
 
-void Terminate() {}
+void Terminate() { AutoSaveManager::GetInstance().Terminate(); }
 
 } // namespace app::autosave

@@ -7,6 +7,7 @@ namespace zvcore::utility::HighPrecisionTime {
 
 uint64_t GetTickCount();
 double ConvertTimeStampToSeconds(int64_t ticks);
+double ConvertTimeStampToMilliSeconds(int64_t ticks);
 int64_t ConvertSecondsToTimeStamp(double seconds);
 
 /// For a test: while one lives, GetTickCount returns the count it is given instead of the clock's,
