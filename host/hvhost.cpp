@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AutoSaveStatus.h"
 #include "CommandRunner.h"
 #include "DocumentEdits.h"
 #include "FileOpener.h"
@@ -296,6 +297,9 @@ int main(int argc, char** argv)
         app::UsageLoggerInitializer::Terminate();
         return 1;
     }
+
+    // What a background save leaves for the status display is printed as it comes.
+    const hvhost::AutoSaveStatusPrinter autoSaveStatus;
 
     int status = 0;
     zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
