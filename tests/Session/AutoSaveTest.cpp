@@ -2,6 +2,7 @@
 // and what the clients are told.
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Session/AutoSaveManager.h"
 #include "TempFolders.h"
 #include "Transport/Transport.h"
+#include "zvcore/debug/Assert.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/logging/LogMessage.h"
 #include "zvcore/threads/Threads.h"
@@ -466,6 +468,34 @@ TEST_F(AutoSave, OtherThreadsReachTheSameManager)
     AutoSaveManager* seen = nullptr;
     std::thread([&] { seen = &AutoSaveManager::GetInstance(); }).join();
     EXPECT_EQ(seen, &manager);
+}
+
+class AutoSaveFirstCall : public hvtest::IsolatedFolders {};
+
+// In a process of its own, so that the manager is made by the worker's call.
+TEST_F(AutoSaveFirstCall, FromAnotherThreadIsReportedAndTheMainThreadStillStartsTheManager)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zvcore::threads::RegisterMainThread();
+            ManualTime time;
+            const uint64_t failedBefore = zvcore::debug::FailedCheckCount();
+            std::thread([] { AutoSaveManager::GetInstance(); }).join();
+            const bool reported = zvcore::debug::FailedCheckCount() > failedBefore;
+            AutoSaveManager& manager = AutoSaveManager::GetInstance();
+            manager.Initialize();
+            auto journal = std::make_shared<ClientJournal>();
+            AutoSaveClientPtr client(new TestClient("c", journal));
+            manager.AddClient(client);
+            const DocumentPtr stray = KindDocument::Create();
+            client->RegisterDocuments({stray});
+            time.Pump();
+            const bool ran = journal->done.size() == 1; // the call ran on the adapted main loop
+            manager.Terminate();
+            std::_Exit(reported && ran ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AutoSaveClientOrder, ComparesTheTwoSignedHalvesOfTheStoredForm)
