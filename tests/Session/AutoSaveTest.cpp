@@ -365,6 +365,16 @@ TEST_F(AutoSave, ACopyOfAClientSharesItsRecords)
     document->SendDirtyStateChangedSignal();
     time.RunFor(1000ms);
     EXPECT_EQ(client->journal->saves.size(), 2u);
+
+    // The other way round: the records a copy keeps no longer reach the client that made them.
+    AutoSaveClientPtr copy(new TestClient(*client));
+    manager.Terminate(); // nothing pending: the original goes
+    const auto record = copy->FindDocumentInfo(document->GetUniqueDocID());
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->dirtyStateConnection.connected());
+    EXPECT_FALSE(record->removalConnection.connected());
+    document->SendDirtyStateChangedSignal();
+    DocumentManager::Get().RemoveDocument(document);
 }
 
 TEST_F(AutoSave, SchedulingAndProcessingAreTracedInTheirOwnWords)
