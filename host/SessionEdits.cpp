@@ -24,6 +24,7 @@
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
+#include "SessionInterchangeEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionTrackEdits.h"
@@ -432,6 +433,8 @@ const SessionVerb kSessionVerbs[] = {
     {"property", "property KEY [VALUE...]", true, SessionProperty},
     // the session's records
     {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]", true, Snapshot},
+    // the OMF interchange export
+    {"omf-preview", "omf-preview [rate=N]", true, OmfPreview},
     // punch-in recording ("record" alone is the transport's)
     {"arm", "arm ROW on|off", true, ArmTrack},
     {"record", "record START LENGTH", true, RecordRange},
