@@ -1,6 +1,7 @@
 // The mono split: one mono track per channel of every clip track with clips, panned to the
 // channel's side, and one stereo master after them.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,17 @@ TEST(MonoTracks, OnlyClipTracksWithClipsReachTheList)
     EXPECT_TRUE(tracks[0]->audio.output->identifier.empty());
     EXPECT_EQ(tracks[1]->id, 10000u);
     EXPECT_EQ(tracks[1]->trackType, app::session::kTrackType_Master);
+}
+
+TEST(MonoTracks, AClaimedChannelCountPastAnyFileMakesABoundedNumberOfTracks)
+{
+    omftest::Record record;
+    const auto track = record.AddTrack(1, 0xFFFFFFFF, u"Damaged");
+    AddClip(*track, 0, 0, 100);
+    app::ExportToOMFHelperTestPeer::TrackList tracks;
+    app::ExportToOMFHelperTestPeer(record.info).SplitTrackToMonoTracks(tracks, record.Track(0), 10000);
+    ASSERT_EQ(tracks.size(), 1024u);
+    EXPECT_EQ(tracks.back()->parameter.name, u"Damaged-1023");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Overlap trimming: where clips of one track overlap, the lower one in z-order gives way.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ const TrimCase kCases[] = {
     {"a lower clip listed last gives way to every part of a split clip",
      {{0, 0, 1000, 0, 1}, {1, 400, 200, 0, 2}, {2, 0, 1000, 0, 0}},
      {{3, 0, 400, 0, 1000}, {0, 600, 400, 600, 400}, {1, 400, 200, 0, 1000}}},
+    {"positions near the end of the range do not overflow",
+     {{0, 9000000000000000000, 9000000000000000000, 0, 0}, {1, 9100000000000000000, 10, 0, 1}},
+     {{2, 9000000000000000000, 100000000000000000, 0, 1000},
+      {0, 9100000000000000010, 8899999999999999990, 100000000000000010, 1000 - 100000000000000010},
+      {1, 9100000000000000000, 10, 0, 1000}},
+     true},
 };
 
 std::string Describe(const std::vector<boost::intrusive_ptr<app::session::ClipInfo>>& clips)

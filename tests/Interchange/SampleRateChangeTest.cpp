@@ -1,5 +1,7 @@
 // The record at the target rate: every position of the session moves with the rate.
 
+#include <limits>
+
 #include "ExportToOMFHelperTestPeer.h"
 
 namespace {
@@ -80,27 +82,31 @@ TEST(SampleRateChange, EveryPositionOfTheRecordMoves)
     EXPECT_EQ(clip0.mute->parameters[0]->keyframes[0]->time, 44100) << "only the clip's volume envelope moves";
 }
 
-TEST(SampleRateChange, ANegativeDurationBecomesNoLength)
+TEST(SampleRateChange, TheRateAlwaysBecomesTheTargetUnlessTheTargetIsNone)
 {
     const struct {
+        const char* what;
         uint32_t oldRate;
+        uint32_t target;
         int64_t duration;
         uint32_t rateAfter;
         int64_t durationAfter;
     } rows[] = {
-        {44100, -5, 48000, 0},
-        // The same rate changes nothing.
-        {48000, -5, 48000, -5},
+        {"a negative duration becomes no length", 44100, 48000, -5, 48000, 0},
+        {"the same rate changes nothing", 48000, 48000, -5, 48000, -5},
+        {"a record without a rate takes the target's", 0, 48000, 100, 48000, 100},
+        {"no target keeps the session's rate", 44100, 0, 44100, 44100, 44100},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         omftest::Record record;
         record.edit->SetSampleRate(row.oldRate);
         record.edit->SetDuration(row.duration);
         app::ExportToOMFHelperTestPeer peer(record.info);
-        peer.SetTargetRate(48000);
+        peer.SetTargetRate(row.target);
         peer.ConvertRecordToTargetRate();
         EXPECT_EQ(record.info->sampleRate, row.rateAfter);
-        EXPECT_EQ(record.info->duration, row.durationAfter) << row.oldRate;
+        EXPECT_EQ(record.info->duration, row.durationAfter);
     }
 }
 

@@ -22,7 +22,7 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
     head->fileId = clip.fileId;
     head->sourceStart = clip.sourceStart;
     head->startTime = clip.startTime;
-    head->duration = higher.startTime - clip.startTime;
+    head->duration = interchange::SaturatingSub(higher.startTime, clip.startTime);
     head->hue = clip.hue;
     head->name = clip.name;
     head->looping = clip.looping;
@@ -36,10 +36,10 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
     head->volume = interchange::CopyClipComponent(clip.volume.get());
     head->stretch = interchange::CopyStretch(clip.stretch.get());
 
-    const int64_t cut = interchange::ClipEnd(higher) - clip.startTime;
+    const int64_t cut = interchange::SaturatingSub(interchange::ClipEnd(higher), clip.startTime);
     clip.sourceStart = interchange::SaturatingAdd(clip.sourceStart, cut);
-    clip.startTime += cut;
-    clip.duration -= cut;
+    clip.startTime = interchange::SaturatingAdd(clip.startTime, cut);
+    clip.duration = interchange::SaturatingSub(clip.duration, cut);
     clip.fadeIn = nullptr;
     clip.headCrossfadeClip = kNoClip;
     interchange::ShiftKeyframes(clip.volume.get(), -cut);
@@ -50,8 +50,8 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
 void CutHead(session::ClipInfo& clip, int64_t cut)
 {
     clip.sourceStart = interchange::SaturatingAdd(clip.sourceStart, cut);
-    clip.startTime += cut;
-    clip.duration -= cut;
+    clip.startTime = interchange::SaturatingAdd(clip.startTime, cut);
+    clip.duration = interchange::SaturatingSub(clip.duration, cut);
     interchange::ShiftKeyframes(clip.volume.get(), -cut);
 }
 
@@ -78,9 +78,9 @@ ClipPtr TrimAgainst(session::ClipInfo& clip, uint32_t clipId, const session::Cli
         return nullptr;
     }
     if (otherEnd >= end)
-        clip.duration = otherStart - start;
+        clip.duration = interchange::SaturatingSub(otherStart, start);
     else
-        CutHead(clip, otherEnd - start);
+        CutHead(clip, interchange::SaturatingSub(otherEnd, start));
     return nullptr;
 }
 

@@ -46,7 +46,9 @@ void ExportToOMFHelper::ConvertRecordToTargetRate()
     if (!mSessionInfo)
         return;
     const uint32_t oldRate = mSessionInfo->sampleRate;
-    const uint32_t newRate = static_cast<uint32_t>(std::max(mSampleTypeParameters.targetSampleRate, 0));
+    // A target rate of 0 keeps the session's, as it does for every conversion.
+    const int32_t target = mSampleTypeParameters.targetSampleRate;
+    const uint32_t newRate = target > 0 ? static_cast<uint32_t>(target) : oldRate;
     mSessionInfo->sampleRate = newRate;
     if (oldRate == newRate || oldRate == 0)
         return;
