@@ -17,10 +17,10 @@ protected:
 Test* MakeSuite()
 {
     auto* suite = new TestSuite("Outer");
-    suite->AddTest(new TestCase("passes", [](TestContext& c) { c.Check(1 + 1 == 2, "arithmetic"); }));
+    suite->AddTest(new FunctionTestCase("passes", [](TestContext& c) { c.Check(1 + 1 == 2, "arithmetic"); }));
     auto* inner = new TestSuite("Inner");
-    inner->AddTest(new TestCase("fails", [](TestContext& c) { c.Check(false, "always"); }));
-    inner->AddTest(new TestCase("throws", [](TestContext&) { throw std::runtime_error("boom"); }));
+    inner->AddTest(new FunctionTestCase("fails", [](TestContext& c) { c.Check(false, "always"); }));
+    inner->AddTest(new FunctionTestCase("throws", [](TestContext&) { throw std::runtime_error("boom"); }));
     inner->AddTest(nullptr); // ignored
     suite->AddTest(inner);
     return suite;
@@ -54,7 +54,7 @@ TEST_F(Registry, FirstRegistrationOfANameStays)
 {
     auto passing = [] {
         auto* s = new TestSuite("S");
-        s->AddTest(new TestCase("ok", [](TestContext&) {}));
+        s->AddTest(new FunctionTestCase("ok", [](TestContext&) {}));
         return static_cast<zvunittesting::Test*>(s);
     };
     ASSERT_TRUE(TestRegistry::RegisterTest("FirstStays", passing));
@@ -81,6 +81,91 @@ TEST_F(Registry, RunningFailsClearlyWhenItCannot)
     Initialize();
     const auto names = TestRegistry::GetTestNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "Survives"), names.end());
+}
+
+// A suite class as the module writes them: cases are members, a fresh instance per case.
+class Sample {
+public:
+    void SecondCheckFails(TestContext&)
+    {
+        ZVUT_CHECK(1 + 1 == 2);
+        ZVUT_CHECK_MSG(field_ == 7, "field was not seven");
+        reached_after = true;
+    }
+    void SetsTheField(TestContext&)
+    {
+        ZVUT_CHECK(field_ == 0); // never set by the case before
+        field_ = 7;
+    }
+    void Traces(TestContext& context)
+    {
+        context.TraceOut() << "first\r\n" << std::flush;
+        context.TraceOut() << "second\r\nthird"; // unfinished: handed over when the case ends
+    }
+    void Throws(TestContext&) { throw std::runtime_error("disk gone"); }
+
+    static inline bool reached_after = false;
+
+private:
+    int field_ = 0;
+};
+
+Test* MakeMemberSuite()
+{
+    auto* suite = new TestSuite("Module");
+    auto* inner = new TestSuite("Sample");
+    inner->AddTest(new TestCase<Sample>("SetsTheField", &Sample::SetsTheField));
+    inner->AddTest(new TestCase<Sample>("SetsTheFieldAgain", &Sample::SetsTheField));
+    inner->AddTest(new TestCase<Sample>("SecondCheckFails", &Sample::SecondCheckFails));
+    inner->AddTest(new TestCase<Sample>("Traces", &Sample::Traces));
+    inner->AddTest(new TestCase<Sample>("Throws", &Sample::Throws));
+    suite->AddTest(inner);
+    return suite;
+}
+
+TEST_F(Registry, AFailedCheckEndsTheCaseWithItsTextAndPlace)
+{
+    ASSERT_TRUE(TestRegistry::RegisterTest("Module", &MakeMemberSuite));
+    std::vector<std::string> seen;
+    TestContext context([&](const std::string& line) { seen.push_back(line); });
+    Sample::reached_after = false;
+    EXPECT_FALSE(TestRegistry::RunTest("Module", context));
+    EXPECT_FALSE(Sample::reached_after);
+    // Both SetsTheField runs pass: each case has an instance of its own.
+    EXPECT_EQ(context.PassedCount(), 3u);
+    EXPECT_EQ(context.FailedCount(), 2u);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].rfind("FAILED Module.Sample.SecondCheckFails: field_ == 7 : field was not seven (", 0), 0u)
+        << seen[0];
+    EXPECT_NE(seen[0].find("::Sample::SecondCheckFails, "), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("UnitTestingTest.cpp:"), std::string::npos) << seen[0];
+    EXPECT_EQ((std::vector<std::string>(seen.begin() + 1, seen.end())),
+              (std::vector<std::string>{"first", "second", "third", "FAILED Module.Sample.Throws: exception: disk gone"}));
+}
+
+TEST_F(Registry, RunsOneSuiteOrCaseByItsDottedPath)
+{
+    ASSERT_TRUE(TestRegistry::RegisterTest("Paths", &MakeMemberSuite));
+    EXPECT_TRUE(TestRegistry::HasTest("Paths.Sample.Traces"));
+    for (const char* bad : {"Paths.Nope", "Paths..Sample", "Paths.Sample.Traces.More", "", "Nope"}) {
+        TestContext context;
+        EXPECT_FALSE(TestRegistry::HasTest(bad)) << bad;
+        EXPECT_FALSE(TestRegistry::RunTest(bad, context)) << bad;
+    }
+    std::vector<std::string> seen;
+    TestContext context([&](const std::string& line) { seen.push_back(line); });
+    EXPECT_FALSE(TestRegistry::RunTest("Paths.Sample.Throws", context));
+    EXPECT_EQ(seen, (std::vector<std::string>{"FAILED Paths.Sample.Throws: exception: disk gone"}));
+    EXPECT_EQ(context.FailedCount(), 1u);
+}
+
+TEST(QualifiedFunctionName, TakesTheNameOutOfASignature)
+{
+    EXPECT_EQ(QualifiedFunctionName("void app::LocStringTests::AppendDictionary(zvunittesting::TestContext&)"),
+              "app::LocStringTests::AppendDictionary");
+    EXPECT_EQ(QualifiedFunctionName("int f()"), "f");
+    EXPECT_EQ(QualifiedFunctionName("void a::B<std::pair<int, int> >::C(int)"), "a::B<std::pair<int, int> >::C");
+    EXPECT_EQ(QualifiedFunctionName("no parameters"), "no parameters");
 }
 
 } // namespace
