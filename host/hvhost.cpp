@@ -14,6 +14,7 @@
 #include "SessionEdits.h"
 #include "MixdownEdits.h"
 #include "PreviewPlayback.h"
+#include "SelfTests.h"
 #include "TransportEdits.h"
 #include "Diagnostics/LogAdapter.h"
 #include "Diagnostics/TraceAdapter.h"
@@ -104,6 +105,11 @@ const char kUsage[] =
     "  --browse DIR        after the commands, list the folder DIR as the media browser does: its\n"
     "                      sub-folders and files, each with the texts of the browser's columns\n"
     "                      (may be given several times)\n"
+    "  --self-test [NAME]  run the module's built-in self-tests (NAME: \"HvApplication\", the default,\n"
+    "                      or a dotted path to one suite, as HvApplication.UndoTests) right after\n"
+    "                      the set-up options, before anything opens: each failed check, the\n"
+    "                      tests' trace lines with --trace, then \"self-test NAME passed=P failed=F\";\n"
+    "                      the run fails when a check failed or no test has the name\n"
     "  --quiet             print no progress lines\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
@@ -130,6 +136,8 @@ struct Options {
     bool quiet = false;
     bool trace = false;
     std::string traceChannels = "*";
+    bool selfTest = false;
+    std::string selfTestName = "HvApplication";
     std::string playTo;
     std::string recordFrom;
     double deviceClock = 1.0;
@@ -203,6 +211,10 @@ int ParseArguments(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "hvhost: --device-clock takes a factor above 0, at most 1000\n\n%s", kUsage);
                 return 2;
             }
+        } else if (arg == "--self-test") {
+            options.selfTest = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                options.selfTestName = argv[++i];
         } else if (arg == "--recover") {
             options.recover = true;
         } else if (arg == "--trace") {
@@ -327,6 +339,15 @@ int main(int argc, char** argv)
                 status = 1;
             }
             out.Flush();
+            hvhost::Settle();
+        }
+        if (options.selfTest) {
+            zvcore::UTF16OutputStream errors([](const zvcore::UTF16String& text) {
+                std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
+                std::fflush(stderr);
+            });
+            if (!hvhost::RunSelfTests(options.selfTestName, options.trace, out, errors))
+                status = 1;
             hvhost::Settle();
         }
         if (options.recover && !hvhost::RecoverDocuments(out))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Startup/Initializer.h"
+#include "TempFolders.h"
 #include "Tests/ModuleTestSuite.h"
 #include "zvunittesting/UnitTesting.h"
 
@@ -29,8 +30,13 @@ TEST(ModuleTestSuite, HoldsTheSevenSuitesInOrder)
         EXPECT_EQ(suite->GetTest(i)->GetName(), expected[i]);
 }
 
-TEST(ModuleTestSuite, RunsThroughTheRegistry)
+// The suites read the shipped dictionaries and write into the temporary folder: folders of the
+// test's own, laid out as an installation.
+class ModuleTestSuiteRun : public hvtest::IsolatedFolders {};
+
+TEST_F(ModuleTestSuiteRun, RunsThroughTheRegistry)
 {
+    hvtest::InstallShippedResources(AppDir());
     app::Initializer::RegisterUnitTests();
     zvunittesting::Initialize();
     zvunittesting::TestContext context;

@@ -84,4 +84,10 @@ fs::path DataDir()
     return fs::path(__FILE__).parent_path().parent_path() / "data";
 }
 
+void InstallShippedResources(const fs::path& appDir)
+{
+    fs::create_directories(appDir / "Resources");
+    fs::copy(HV_SHIPPED_RESOURCES, appDir / "Resources", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 } // namespace hvtest

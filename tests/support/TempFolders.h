@@ -48,5 +48,8 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, const std::st
 std::string ReadFile(const std::filesystem::path& path);
 /// The folder of checked-in fixture files (tests/data).
 std::filesystem::path DataDir();
+/// Copies the resources the application ships (its dictionaries) into `appDir`/Resources, as an
+/// installation lays them out.
+void InstallShippedResources(const std::filesystem::path& appDir);
 
 } // namespace hvtest

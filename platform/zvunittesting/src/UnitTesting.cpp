@@ -162,7 +162,10 @@ struct TestContext::Trace {
 
 TestContext::TestContext() : trace_(std::make_unique<Trace>(*this)) {}
 
-TestContext::TestContext(LineSink sink) : sink_(std::move(sink)), trace_(std::make_unique<Trace>(*this)) {}
+TestContext::TestContext(LineSink sink, LineSink traceSink)
+    : sink_(std::move(sink)), traceSink_(std::move(traceSink)), trace_(std::make_unique<Trace>(*this))
+{
+}
 
 TestContext::~TestContext() = default;
 
@@ -178,7 +181,10 @@ void TestContext::DeliverTrace(std::string text)
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        Log(line);
+        if (traceSink_)
+            traceSink_(line);
+        else
+            Log(line);
         start = end + 1;
     }
 }

@@ -1,7 +1,11 @@
 #include "zvcore/config/Localizer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace zvcore::config {
 
@@ -45,6 +49,22 @@ Localizer* Localizer::Get()
         return installed;
     static BuiltIn builtIn;
     return &builtIn;
+}
+
+std::size_t Localizer::LoadZVDictionaries(const UTF16String& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(UTF16to8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.starts_with("vdictionary_ZV_") && name.ends_with(".dat"))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+        Get()->LoadDictionary(UTF8to16(file.string()));
+    return files.size();
 }
 
 } // namespace zvcore::config

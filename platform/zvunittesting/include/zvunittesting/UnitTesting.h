@@ -38,8 +38,9 @@ public:
     using LineSink = std::function<void(const std::string&)>;
 
     TestContext();
-    /// `sink` receives every report line and every flushed trace line as it is made.
-    explicit TestContext(LineSink sink);
+    /// `sink` receives every report line and every flushed trace line as it is made; with a
+    /// `traceSink`, the trace lines go there instead.
+    explicit TestContext(LineSink sink, LineSink traceSink = {});
     ~TestContext();
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;
@@ -67,6 +68,7 @@ private:
 
     struct Trace;
     LineSink sink_;
+    LineSink traceSink_;
     std::vector<std::string> path_;
     std::string currentCase_;
     bool caseFailed_ = false;
@@ -200,6 +202,10 @@ void Terminate();
 bool IsInitialized();
 
 } // namespace zvunittesting
+
+/// The place of the line it stands on, for a check made in a helper on behalf of a case.
+#define ZVUT_HERE                                                                                    \
+    ::zvunittesting::LocationInfo { ::zvunittesting::QualifiedFunctionName(__PRETTY_FUNCTION__), __FILE__, __LINE__ }
 
 /// Ends the case unless `expr` holds; the failure text is the expression as written.
 #define ZVUT_CHECK(expr)                                                                             \

@@ -25,6 +25,11 @@ public:
     /// (the key itself when it has none) and loads no dictionaries. Never null.
     static Localizer* Get();
 
+    /// Hands the foundation's own dictionary files in `folder` ("vdictionary_ZV_*.dat" directly in
+    /// it) to the installed localizer, in name order. The number of files handed over: none when
+    /// the foundation's texts are the keys' built-in defaults, as they are when none is installed.
+    static std::size_t LoadZVDictionaries(const UTF16String& folder);
+
 protected:
     /// Installs this localizer; the newest one constructed is the installed one.
     Localizer();
