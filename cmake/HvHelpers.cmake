@@ -74,6 +74,24 @@ function(hv_add_test)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
+# hv_add_session_plugin(NAME Good SOURCES ... [OUTPUT_DIR dir] [DEFINITIONS ...])
+# A session-format plug-in module, "<NAME>.hses" in OUTPUT_DIR (default: the build's plugins
+# folder), built from sources that include only the plug-in SDK (platform/hses). The target is
+# hses_<NAME>.
+function(hv_add_session_plugin)
+  cmake_parse_arguments(A "" "NAME;OUTPUT_DIR" "SOURCES;DEFINITIONS" ${ARGN})
+  if(NOT A_OUTPUT_DIR)
+    set(A_OUTPUT_DIR ${CMAKE_BINARY_DIR}/plugins)
+  endif()
+  set(target hses_${A_NAME})
+  add_library(${target} MODULE ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".hses" OUTPUT_NAME ${A_NAME}
+                                             LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIR}
+                                             CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(${target} PRIVATE hses)
+  target_compile_definitions(${target} PRIVATE ${A_DEFINITIONS})
+endfunction()
+
 # hv_add_fuzz(NAME proplist SOURCES target.cpp LIBS targets...)
 # A libFuzzer target. With g++ it links a replay main and runs its seed corpus as a test.
 function(hv_add_fuzz)

@@ -35,16 +35,20 @@ protected:
     void SetUp() override
     {
         BrowseFolderFixture::SetUp();
-        session_.id = zvcore::utility::Guid::Create();
-        session_.moduleName = u"Sessions";
-        session_.inputs = {app::SessionExtensions{{u"SESS"}}};
-        // An export type is not something the browser lists.
-        session_.outputs = {app::SessionExtensions{{u"out"}}};
-        app::SessionHost::Instance().SetTestPlugIn(session_);
+        // A session plug-in module that reads "SESS" files and writes "out" ones; an export type
+        // is not something the browser lists.
+        const fs::path folder = AppDir() / "Plug-Ins" / "Session";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(HV_TEST_SESSION_MODULE_DIR) / "Sessions.hses", folder / "Sessions.hses");
+        ASSERT_TRUE(app::SessionHost::Instance().Initialize(nullptr, {}));
+        std::vector<app::SessionPlugInInfo> plugins;
+        app::SessionHost::Instance().GetPlugInInfo(plugins);
+        ASSERT_EQ(plugins.size(), 1u);
+        ASSERT_EQ(plugins[0].inputs.at(0).extensions, std::vector<UTF16String>{u"SESS"});
     }
     void TearDown() override
     {
-        app::SessionHost::Instance().RemoveTestPlugIn(session_.id);
+        app::SessionHost::Instance().Terminate();
         BrowseFolderFixture::TearDown();
     }
 
@@ -81,7 +85,6 @@ protected:
         return root;
     }
 
-    app::SessionPlugInInfo session_;
 };
 
 TEST_F(DirectoryBrowseProviderTest, ListsFoldersAndTheFilesItIsAskedFor)

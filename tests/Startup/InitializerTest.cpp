@@ -112,6 +112,8 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "AssetFactory::RegisterFactoryFunction \"\"",
         "SessionPlugInInfoCache::Initialize true",
         "SessionHost::Initialize cache-list progress",
+        "trace HvLog.Startup: Session Host initialization sequence started...",
+        "trace HvLog.Startup: Session Host initialization sequence complete.",
         "SessionHost::GetInputExtensions",
         "DocumentFactory::RegisterFactoryFunction \".cdlx\" cd",
         "DocumentManager::SetCrashRecoveryFunctions",
@@ -141,7 +143,7 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "hbe::SetBlockCacheLimit 536870912",
     };
     EXPECT_EQ(services.log, expected);
-    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", "", "Session", "Session"}));
     initializer.Terminate();
 }
 
@@ -304,10 +306,11 @@ TEST_F(StartupSequence, MachineSpecificFileFallsBackToTheStoresOwnPlace)
     }
 }
 
-TEST_F(StartupSequence, ExactlyThreeProgressTexts)
+TEST_F(StartupSequence, ThreeProgressTextsOfItsOwnThenTheSessionHosts)
 {
     Start();
-    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    // The session host, handed a copy of the callback, says when its own step starts and ends.
+    EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", "", "Session", "Session"}));
     // The empty text comes after the media-import host has started.
     EXPECT_LT(std::find(services.log.begin(), services.log.end(), "PlioxHost::Initialize cache-list progress host"),
               std::find(services.log.begin(), services.log.end(), "DocumentFactory::RegisterFactoryFunction \"\" media"));
@@ -416,7 +419,8 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     initializer.Terminate();
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
-    ASSERT_EQ(catcher.lines.size(), 15u + 18u);
+    // The initializer's, the session host's two and the terminator's.
+    ASSERT_EQ(catcher.lines.size(), 15u + 2u + 18u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;
@@ -432,7 +436,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     real.Initialize(
         Initializer::kReadStoredState, [&](const zvcore::UTF16String& text) { texts.push_back(zvcore::UTF16to8(text)); },
         [](const std::string&) { return true; });
-    EXPECT_EQ(texts, (std::vector<std::string>{"Audio Device", "XMP", ""}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Audio Device", "XMP", "", "Session", "Session"}));
     EXPECT_TRUE(zvcore::console::IsInitialized());
     EXPECT_TRUE(zvcore::console::CommandRegistry::IsRegistered(u"Player.PlayFileOnDisk"));
     EXPECT_TRUE(zvunittesting::TestRegistry::IsRegistered("HvApplication"));

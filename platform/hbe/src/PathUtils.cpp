@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace hbe::pathutils {
 
@@ -59,6 +60,12 @@ ScopedFreeSpace::~ScopedFreeSpace()
 {
     gFreeSpace = previousBytes_;
     gFreeSpaceOverridden = previousActive_;
+}
+
+bool IsDirectoryWritable(const zvcore::filesupport::Dir& folder)
+{
+    // Creating an entry needs both write and search permission on the folder.
+    return folder.Exists() && ::access(folder.NativePath().c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace hbe::pathutils

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zvcore/UTF16String.h"
+#include "zvcore/filesupport/Dir.h"
 
 namespace hbe::pathutils {
 
@@ -20,6 +21,9 @@ bool IsHidden(const zvcore::UTF16String& path);
 /// The bytes an unprivileged writer may still put on the file system holding `path` (available
 /// blocks times the fragment size); 0 when it cannot be asked.
 uint64_t GetFreeSpaceFromPath(const zvcore::UTF16String& path);
+
+/// True when `folder` exists and this process may create files in it.
+bool IsDirectoryWritable(const zvcore::filesupport::Dir& folder);
 
 /// For a test: while one lives, GetFreeSpaceFromPath answers `bytes` for every path. A nested
 /// scope puts the outer figure back on destruction.

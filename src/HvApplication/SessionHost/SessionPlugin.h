@@ -1,0 +1,70 @@
+#pragma once
+// One loaded session-format plug-in module (".hses"): the library, its "SessionInterface" entry
+// point and what the plug-in said of itself in its handshake. Every call into the module goes
+// through a guard: an exception that leaves the plug-in becomes return code -7 and a trace line on
+// "SessionPlugin", never an unwinding into the host. (A crash inside a plug-in is not caught.)
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "SessionHost/SessionPlugInInfo.h"
+#include "SessionRecords/SessionInterfaces.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/utility/RefCountedObject.h"
+
+namespace hbe {
+class ExtendedErrorInfo;
+}
+
+namespace app {
+
+class AssetSpecifier;
+namespace session {
+struct SessionInfo;
+}
+
+/// The return code of the host's own failure to reach any plug-in (outside the plug-ins' codes).
+inline constexpr int32_t kSessionHostReturnCode_NoPlugIn = -8;
+
+class SessionPlugin : public zvcore::utility::RefCountedObject {
+public:
+    using Ptr = boost::intrusive_ptr<SessionPlugin>;
+    class Impl;
+
+    /// Unloads (command 2) when still loaded.
+    ~SessionPlugin() override;
+
+    /// Loads the module at the absolute `path`, resolves "SessionInterface" and runs the handshake
+    /// (command 0, then command 1 for a plug-in of interface version 1). Null on any failure, with
+    /// the reason in `why` when given; a module that was resolved has received command 2 by then.
+    static Ptr Load(const zvcore::UTF16String& path, std::string* why = nullptr);
+
+    /// What the plug-in reported, with the module's title and modification time.
+    const SessionPlugInInfo& GetPlugInInfo() const;
+    bool IsLoaded() const;
+    /// Command 2, then the module is released. Nothing when not loaded.
+    void Unload();
+
+    /// Command 3: tells the plug-in which file the next command reads or writes. True for 0.
+    bool OpenFile(const boost::intrusive_ptr<AssetSpecifier>& file);
+    /// Command 4: the plug-in fills `info` through an edit session; its warnings are appended to
+    /// `errors`. Returns the plug-in's return code.
+    int32_t ImportSession(const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                          SessionProgressCallback progress, SessionAssetFolderCallback assetFolder);
+    /// Command 5: the plug-in writes `info`, read through a query session; its error text, then
+    /// its warnings, are copied into `errors`. Returns the plug-in's return code.
+    int32_t ExportSession(const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                          SessionProgressCallback progress);
+
+    /// The guarded call of every operation above: -1 without module or entry point.
+    int32_t CallCommand(int32_t command, void* data);
+
+private:
+    SessionPlugin();
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace app
