@@ -27,6 +27,7 @@
 #include "SessionInterchangeEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionEditSupport.h"
+#include "SessionHost/SessionHost.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
 #include "TransportEdits.h"
@@ -320,9 +321,43 @@ bool History(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// The extensions of each format, formats apart by ";", extensions by ",".
+std::u16string FormatList(const std::vector<app::SessionExtensions>& formats)
+{
+    std::u16string text;
+    for (const app::SessionExtensions& format : formats) {
+        if (!text.empty())
+            text += u";";
+        for (size_t i = 0; i < format.extensions.size(); ++i)
+            text += (i ? u"," : u"") + format.extensions[i];
+    }
+    return text;
+}
+
+/// One line per session plug-in: the ones the host knows, cached or loaded, in discovery order,
+/// then the modules it refused.
+bool ListSessionPlugIns(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    app::SessionHost& host = app::SessionHost::Instance();
+    std::vector<app::SessionPlugInInfo> plugins;
+    host.GetPlugInInfo(plugins);
+    for (const app::SessionPlugInInfo& plugin : plugins)
+        edit.Out() << u"  plugin " << plugin.id.AsString() << u" module=" << plugin.moduleName << u" state="
+                   << (host.IsLoaded(plugin.id) ? u"loaded" : u"cached") << u" description="
+                   << Quoted(plugin.description) << u" inputs=" << FormatList(plugin.inputs) << u" outputs="
+                   << FormatList(plugin.outputs) << zvcore::endl;
+    for (const zvcore::UTF16String& module : host.GetFailedModules())
+        edit.Out() << u"  plugin - module=" << module << u" state=failed" << zvcore::endl;
+    return true;
+}
+
 /// The verbs of --session. A later command of the session adds its row here.
 const SessionVerb kSessionVerbs[] = {
     {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
+    // the session plug-ins: ID, module, cached|loaded|failed, description, inputs, outputs
+    {"plugins", "plugins", false, ListSessionPlugIns},
     {"tracks", "tracks", true, ListTracks},
     {"clips", "clips", true, ListClips},
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},
