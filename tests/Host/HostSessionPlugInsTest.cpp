@@ -1,13 +1,18 @@
 // --session "plugins": the session plug-ins the host knows, run as a program over test modules and
 // in-process for the cached state, which only the plug-in information cache gives.
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "HostSessionTestSupport.h"
+#include "SessionRecords/SessionInfo.h"
+#include "hbe/AsyncOperation.h"
 #include "SessionEdits.h"
 #include "SessionHost/SessionHost.h"
 #include "TempFolders.h"
@@ -78,6 +83,62 @@ TEST_F(HostSessionPlugIns, ACachedPlugInIsListedUntilItsFirstUse)
                            "  plugin " + kSecond +
                            " module=Second state=cached description=\"From the cache\" inputs=txs outputs=\r\n");
     app::SessionHost::Instance().Terminate();
+}
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = ::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class HostSessionExport : public hosttest::SessionEditTest {};
+
+TEST_F(HostSessionExport, ASessionIsWrittenThroughItsPlugInAsAJobOfTheDocument)
+{
+    hvtest::TempDir folders;
+    const ScopedEnvironment app("HV_APP_DIR", (folders / "app").string());
+    const ScopedEnvironment prefs("HV_PREFS_DIR", (folders / "prefs").string());
+    fs::create_directories(folders / "app" / "Plug-Ins" / "Session");
+    fs::copy_file(fs::path(HV_TEST_SESSION_MODULE_DIR) / "Good.hses", folders / "app" / "Plug-Ins" / "Session" / "Good.hses");
+    app::SessionHost& host = app::SessionHost::Instance();
+    ASSERT_TRUE(host.Initialize(nullptr, {}));
+    ASSERT_TRUE(Run("new " + (folders / "s.hvsx").string() + " 48000 stereo tracks=none")) << failed;
+    ASSERT_TRUE(Session());
+
+    boost::intrusive_ptr<app::session::SessionInfo> record(new app::session::SessionInfo);
+    record->name = u"Exported";
+    record->sampleRate = 44100;
+    const fs::path target = folders / "out.txs";
+    int status = -1;
+    const auto id = zvcore::utility::Guid::FromString(kGood);
+    ASSERT_TRUE(host.ExportFile(zvcore::UTF8to16(target.string()), id, record, hbe::ExportConstants::kExportType_Export,
+                                [&](boost::intrusive_ptr<hbe::AsyncOperation> operation) {
+                                    status = operation->GetOperationStatus();
+                                },
+                                Session()));
+    EXPECT_TRUE(assettest::PumpUntil([&] { return status != -1; }));
+    EXPECT_EQ(status, hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(hvtest::ReadFile(target), "name Exported\nrate 44100\n");
+    // No plug-in for the handler: nothing starts.
+    EXPECT_FALSE(host.ExportFile(zvcore::UTF8to16(target.string()), zvcore::utility::Guid::Create(), record,
+                                 hbe::ExportConstants::kExportType_Export, {}, Session()));
+    host.Terminate();
 }
 
 } // namespace
