@@ -75,13 +75,13 @@ function(hv_add_test)
 endfunction()
 
 # hv_add_session_plugin(NAME Good SOURCES ... [OUTPUT_DIR dir] [DEFINITIONS ...])
-# A session-format plug-in module, "<NAME>.hses" in OUTPUT_DIR (default: the build's plugins
-# folder), built from sources that include only the plug-in SDK (platform/hses). The target is
-# hses_<NAME>.
+# A session-format plug-in module, "<NAME>.hses" in OUTPUT_DIR, built from sources that include
+# only the plug-in SDK (platform/hses). The default folder is the session plug-ins folder of the
+# build tree's application folder, where the build's hvhost finds it. The target is hses_<NAME>.
 function(hv_add_session_plugin)
   cmake_parse_arguments(A "" "NAME;OUTPUT_DIR" "SOURCES;DEFINITIONS" ${ARGN})
   if(NOT A_OUTPUT_DIR)
-    set(A_OUTPUT_DIR ${CMAKE_BINARY_DIR}/plugins)
+    set(A_OUTPUT_DIR ${CMAKE_BINARY_DIR}/share/Orvane/Halvern/Plug-Ins/Session)
   endif()
   set(target hses_${A_NAME})
   add_library(${target} MODULE ${A_SOURCES})
