@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include "SessionHost/SessionPlugInInfo.h"
-#include "SessionRecords/SessionInterfaces.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -32,6 +32,11 @@ inline constexpr int32_t kSessionHostReturnCode_NoPlugIn = -8;
 class SessionPlugin : public zvcore::utility::RefCountedObject {
 public:
     using Ptr = boost::intrusive_ptr<SessionPlugin>;
+    /// Progress of a plug-in: (current step, step count, text, may be null); false asks it to
+    /// stop. The same type as SessionRecords' SessionProgressCallback.
+    using ProgressCallback = boost::function<bool(int, int, const char16_t*)>;
+    /// The folder for the assets of a session being imported.
+    using AssetFolderCallback = boost::function<zvcore::UTF16String()>;
     class Impl;
 
     /// Unloads (command 2) when still loaded.
@@ -53,11 +58,11 @@ public:
     /// Command 4: the plug-in fills `info` through an edit session; its warnings are appended to
     /// `errors`. Returns the plug-in's return code.
     int32_t ImportSession(const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
-                          SessionProgressCallback progress, SessionAssetFolderCallback assetFolder);
+                          ProgressCallback progress, AssetFolderCallback assetFolder);
     /// Command 5: the plug-in writes `info`, read through a query session; its error text, then
     /// its warnings, are copied into `errors`. Returns the plug-in's return code.
     int32_t ExportSession(const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
-                          SessionProgressCallback progress);
+                          ProgressCallback progress);
 
     /// The guarded call of every operation above: -1 without module or entry point.
     int32_t CallCommand(int32_t command, void* data);

@@ -80,7 +80,7 @@ void ExportMultitrackOperation::Process()
 
     hbe::ExtendedErrorInfo errors;
     const boost::intrusive_ptr<ExportMultitrackOperation> self(this);
-    const SessionProgressCallback progress = boost::bind(&ExportMultitrackOperation::EmptyProgressCallback,
+    const SessionPlugin::ProgressCallback progress = boost::bind(&ExportMultitrackOperation::EmptyProgressCallback,
                                                          boost::placeholders::_1, boost::placeholders::_2,
                                                          boost::placeholders::_3, self);
     const int32_t result = mPlugin->ExportSession(mSession, errors, progress);

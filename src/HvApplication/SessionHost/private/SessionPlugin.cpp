@@ -8,6 +8,7 @@
 #include "Asset/AssetSpecifier.h"
 #include "SessionHost/SessionPluginObjects.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionInterfaces.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/ModuleWrapper.h"
 #include "hsdk/InterfacePtr.h"
@@ -184,8 +185,8 @@ bool SessionPlugin::OpenFile(const boost::intrusive_ptr<AssetSpecifier>& file)
 }
 
 int32_t SessionPlugin::ImportSession(const boost::intrusive_ptr<session::SessionInfo>& info,
-                                     hbe::ExtendedErrorInfo& errors, SessionProgressCallback progress,
-                                     SessionAssetFolderCallback assetFolder)
+                                     hbe::ExtendedErrorInfo& errors, ProgressCallback progress,
+                                     AssetFolderCallback assetFolder)
 {
     hsdk::InterfacePtr<hses::IEditSession> session = CreateEditSession(info, std::move(progress), std::move(assetFolder));
     if (!session)
@@ -196,7 +197,7 @@ int32_t SessionPlugin::ImportSession(const boost::intrusive_ptr<session::Session
 }
 
 int32_t SessionPlugin::ExportSession(const boost::intrusive_ptr<session::SessionInfo>& info,
-                                     hbe::ExtendedErrorInfo& errors, SessionProgressCallback progress)
+                                     hbe::ExtendedErrorInfo& errors, ProgressCallback progress)
 {
     hsdk::InterfacePtr<hses::IQuerySession> session = CreateQuerySession(info, std::move(progress));
     if (!session)
