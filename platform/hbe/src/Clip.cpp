@@ -11,6 +11,7 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioTrack.h"
 #include "hbe/AudioMuteComp.h"
 #include "hbe/AudioOutputComp.h"
 #include "hbe/AudioSourceSequence.h"
@@ -123,6 +124,12 @@ void Clip::SetAlert(int32_t alert)
         return;
     alert_ = alert;
     NotifyChanged();
+}
+
+void Clip::SetPreRenderDirty(bool dirty)
+{
+    if (auto* track = container_ ? dynamic_cast<AudioTrack*>(container_->GetContainerTrack()) : nullptr)
+        track->SetPreRenderDirtyState(dirty);
 }
 
 boost::intrusive_ptr<AsyncOperation> Clip::GetActiveProcessingJob() const { return job_; }

@@ -107,6 +107,8 @@ public:
     /// Every clip may be split, and edited by a part of its time (a region).
     bool CanSplit() const { return true; }
     bool CanEditRegion() const { return true; }
+    /// Marks the pre-render of the audio track holding the clip; nothing for a clip on no track.
+    void SetPreRenderDirty(bool dirty);
 
     // --- jobs (the document's operations on this clip, one at a time)
     boost::intrusive_ptr<AsyncOperation> GetActiveProcessingJob() const;

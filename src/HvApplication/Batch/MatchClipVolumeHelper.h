@@ -1,0 +1,63 @@
+#pragma once
+// Loudness of the clips of a session: one statistics scan per clip, then either every clip given
+// the clip gain that brings its reading to a target, as one undo step "Set Clip Gain" (Execute),
+// or each clip's statistics handed to the caller (MeasureLoudness). A short-lived value: build it,
+// call one operation, let it go; the scans and their completions keep what they need alive.
+// Main thread; the results arrive later on the main thread.
+
+#include <vector>
+
+#include <boost/function.hpp>
+#include <boost/intrusive_ptr.hpp>
+
+#include "Batch/MatchVolumeUtils.h"
+#include "zvcore/utility/Guid.h"
+
+namespace hbe {
+class Clip;
+}
+
+namespace app {
+
+class MultitrackDocument;
+
+class MatchClipVolumeHelper {
+public:
+    using ClipPtr = boost::intrusive_ptr<hbe::Clip>;
+    using StatisticResultData = MatchVolumeUtils::StatisticResultData;
+    /// A clip and its statistics; null when its scan did not succeed. The data lives for the call.
+    using MeasureCallback = boost::function<void(const ClipPtr&, const StatisticResultData*)>;
+
+    /// Keeps, in order, the clips that play an audio sequence and are online. `hash` stamps every
+    /// scan, so that a newer measurement of the same kind replaces one still queued on a clip.
+    MatchClipVolumeHelper(boost::intrusive_ptr<MultitrackDocument> document, const std::vector<ClipPtr>& clips,
+                          const zvcore::utility::Guid& hash);
+    MatchClipVolumeHelper(const MatchClipVolumeHelper& other);
+    MatchClipVolumeHelper& operator=(const MatchClipVolumeHelper& other);
+    virtual ~MatchClipVolumeHelper();
+
+    /// Measures the clips and sets each clip's gain to target minus its reading (at most +15 dB,
+    /// and at most what the gain can hold), where it differs from the current gain by more than the
+    /// threshold: the tolerance for the ITU-based types, 0.1 dB for the others. A clip without a
+    /// reading goes to 0 dB. Nothing happens when the scans do not succeed. In per-clip mode each
+    /// clip is scanned as its own job and set from its own reading, one undo step per clip.
+    void Execute(MatchVolumeUtils::MatchType matchType, float target, float tolerance, bool perClip);
+    /// Measures the clips and calls `callback` once per clip. Null keys take the default texts.
+    /// An empty callback measures nothing (and says so in the trace).
+    void MeasureLoudness(const MeasureCallback& callback, bool perClip, const char* progressKey,
+                         const char* descriptionKey);
+
+    /// The clips kept at construction.
+    const std::vector<ClipPtr>& GetClips() const { return clips_; }
+
+private:
+    struct Batch;
+    using Step = boost::function<void(int status, const Batch& batch)>;
+    void Run(const char* progressKey, const char* descriptionKey, bool perClip, const Step& step);
+
+    boost::intrusive_ptr<MultitrackDocument> document_;
+    std::vector<ClipPtr> clips_;
+    zvcore::utility::Guid hash_;
+};
+
+} // namespace app
