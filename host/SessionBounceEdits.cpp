@@ -16,19 +16,6 @@ namespace hvhost {
 
 namespace {
 
-/// The "T:C" of the clip among the session's rows; empty when no row holds it.
-std::string AddressOf(const SessionEdit& edit, const SessionEdit::ClipPtr& clip)
-{
-    const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
-    for (size_t row = 0; row < rows.size(); ++row) {
-        const std::vector<SessionEdit::ClipPtr> clips = SessionEdit::ClipsOf(rows[row]);
-        for (size_t i = 0; i < clips.size(); ++i)
-            if (clips[i] == clip)
-                return std::to_string(row + 1) + ":" + std::to_string(i + 1);
-    }
-    return {};
-}
-
 /// Fails, saying why, unless the render completed.
 bool Completed(SessionEdit& edit, const app::MultitrackDocument::BouncePtr& operation, const std::string& what)
 {
@@ -74,7 +61,7 @@ bool Bounce(SessionEdit& edit, const Words& words)
         const std::vector<SessionEdit::ClipPtr> clips = SessionEdit::ClipsOf(rows[row]);
         edit.Out() << u"  new track " << static_cast<long long>(row + 1) << u" \"" << rows[row]->GetName() << u"\"";
         if (!clips.empty())
-            edit.Out() << u" clip " << AddressOf(edit, clips.front());
+            edit.Out() << u" clip " << edit.NameOfClip(clips.front());
         edit.Out() << zvcore::endl;
         return true;
     }
@@ -103,7 +90,7 @@ bool Merge(SessionEdit& edit, const Words& words)
     const std::vector<SessionEdit::ClipPtr> merged = selection->GetSelection();
     if (merged.size() != 1)
         return edit.Fail("the merged file did not replace the clips");
-    edit.Out() << u"  merged " << AddressOf(edit, merged.front()) << u" \"" << merged.front()->GetName() << u"\" file "
+    edit.Out() << u"  merged " << edit.NameOfClip(merged.front()) << u" \"" << merged.front()->GetName() << u"\" file "
                << merge->GetRenderedFile()->GetVirtualFilename() << zvcore::endl;
     return true;
 }

@@ -154,4 +154,16 @@ bool SessionEdit::Posted(const std::string& what, const std::function<void()>& s
     return true;
 }
 
+std::string SessionEdit::NameOfClip(const ClipPtr& clip) const
+{
+    const std::vector<TrackPtr> rows = Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<ClipPtr> clips = ClipsOf(rows[row]);
+        for (size_t i = 0; i < clips.size(); ++i)
+            if (clips[i] == clip)
+                return std::to_string(row + 1) + ":" + std::to_string(i + 1);
+    }
+    return {};
+}
+
 } // namespace hvhost

@@ -65,6 +65,8 @@ public:
     void PrintTrackDetails();
     /// The clip a "T:C" word names; null (having failed) for anything else.
     ClipPtr ClipNamed(const std::string& word);
+    /// The "T:C" of the clip among the session's rows; empty when no row holds it.
+    std::string NameOfClip(const ClipPtr& clip) const;
 
     /// Runs `start`, settles, and tells whether a history entry was posted (failing with "WHAT
     /// changed nothing" if not).

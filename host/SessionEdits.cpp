@@ -25,6 +25,7 @@
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
 #include "SessionInterchangeEdits.h"
+#include "SessionLoudnessEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionHost/SessionHost.h"
@@ -470,6 +471,11 @@ const SessionVerb kSessionVerbs[] = {
     {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]", true, Snapshot},
     // the OMF interchange export
     {"omf-preview", "omf-preview [rate=N]", true, OmfPreview},
+    // clip loudness (NAME: itu rms peak true-peak average perceived atsc ebu; the selected clips
+    // when none are named)
+    {"measure-loudness", "measure-loudness [T:C...] [type=NAME]", true, MeasureLoudness},
+    {"match-clip-loudness", "match-clip-loudness [T:C...] type=NAME target=V [tolerance=T] [per-clip=1]", true,
+     MatchClipLoudness},
     // punch-in recording ("record" alone is the transport's)
     {"arm", "arm ROW on|off", true, ArmTrack},
     {"record", "record START LENGTH", true, RecordRange},
