@@ -152,6 +152,13 @@ public:
         return running_.size();
     }
 
+    // A running operation is held by its worker until it has been forgotten here.
+    std::vector<AsyncOperationPtr> Running() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::vector<AsyncOperationPtr>(running_.begin(), running_.end());
+    }
+
 private:
     // Under the lock.
     void StartPool()
@@ -319,6 +326,7 @@ bool IsIdle() { return TheManager().IsIdle(); }
 unsigned int GetCurrentThreadCount() { return TheManager().ThreadCount(); }
 size_t GetQueuedCount() { return TheManager().QueuedCount(); }
 size_t GetRunningCount() { return TheManager().RunningCount(); }
+std::vector<AsyncOperationPtr> GetRunningOperations() { return TheManager().Running(); }
 
 } // namespace hbe::AsyncQueueManager
 

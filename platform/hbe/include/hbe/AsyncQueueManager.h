@@ -2,6 +2,7 @@
 // The back end's worker pool for asynchronous operations.
 
 #include <cstddef>
+#include <vector>
 
 #include "hbe/AsyncOperation.h"
 
@@ -39,6 +40,8 @@ unsigned int GetCurrentThreadCount();
 /// Operations waiting and running now.
 size_t GetQueuedCount();
 size_t GetRunningCount();
+/// The operations running now, in the order they began.
+std::vector<AsyncOperationPtr> GetRunningOperations();
 
 /// True when no operation waits, runs, or has ended without its finished signal having been
 /// delivered yet. A host that pumps the main-thread queue until this holds has heard every end.
