@@ -1,6 +1,9 @@
 #include "CommandRunner.h"
 
 #include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
 
 #include "hbe/AsyncQueueManager.h"
 #include "zvcore/console/Console.h"
@@ -16,26 +19,119 @@ bool SomethingDue(const zvcore::threads::MainThreadQueue& queue)
     return queue.NextDueTime(due) && due <= queue.Now();
 }
 
+zvcore::UTF16OutputStream& StandardError()
+{
+    static zvcore::UTF16OutputStream stream([](const zvcore::UTF16String& text) {
+        std::fflush(stdout);
+        std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
+        std::fflush(stderr);
+    });
+    return stream;
+}
+
+zvcore::UTF16OutputStream* errorOutput = nullptr;
+bool quietRun = false;
+
+/// Prints the progress of the first running operation, when due.
+void TellProgress(ProgressLines& lines)
+{
+    if (quietRun)
+        return;
+    const std::vector<hbe::AsyncOperationPtr> running = hbe::AsyncQueueManager::GetRunningOperations();
+    if (running.empty())
+        return;
+    const std::string line = lines.Look(*running.front());
+    if (line.empty())
+        return;
+    ErrorOutput() << zvcore::UTF8to16(line) << zvcore::endl;
+    ErrorOutput().Flush();
+}
+
 } // namespace
+
+zvcore::UTF16OutputStream& ErrorOutput() { return errorOutput ? *errorOutput : StandardError(); }
+
+void SetErrorOutput(zvcore::UTF16OutputStream* stream) { errorOutput = stream; }
+
+void Warn(const std::string& what)
+{
+    ErrorOutput() << u"warning: " << zvcore::UTF8to16(what) << zvcore::endl;
+    ErrorOutput().Flush();
+}
+
+void SetQuiet(bool quiet) { quietRun = quiet; }
+
+bool IsQuiet() { return quietRun; }
+
+std::string ProgressLines::Look(const hbe::AsyncOperation& operation)
+{
+    if (&operation != followed_) {
+        followed_ = &operation;
+        told_ = 0;
+    }
+    if (operation.GetDurationOfOperationInSeconds() <= 1.0)
+        return {};
+    const float percent = operation.GetProgress();
+    const int tenth = percent >= 0.0f && percent < 100.0f ? int(percent / 10.0f) : 0;
+    if (tenth <= told_)
+        return {};
+    told_ = tenth;
+    return "progress " + std::to_string(10 * tenth) + "%";
+}
 
 void Settle()
 {
     zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
-    auto settled = [&queue] { return !SomethingDue(queue) && hbe::AsyncQueueManager::IsIdle(); };
+    ProgressLines progress;
+    auto settled = [&queue, &progress] {
+        TellProgress(progress);
+        return !SomethingDue(queue) && hbe::AsyncQueueManager::IsIdle();
+    };
     // A job may take as long as it takes; the bound only keeps each wait short.
     while (!queue.RunUntil(settled, std::chrono::minutes(1))) {
     }
 }
 
+void Idle(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+    queue.RunUntil([until] { return std::chrono::steady_clock::now() >= until; },
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)) +
+                       std::chrono::milliseconds(1));
+    Settle();
+}
+
 bool RunCommands(const std::vector<std::string>& commands, zvcore::UTF16OutputStream& out)
 {
+    // What a command prints is held until it is known whether it ran: a failure's text goes to the
+    // error output, and so does what its work prints later. Slots of that work may hold the stream
+    // past the command, so each stays for the rest of the run.
+    struct CommandOutput {
+        zvcore::UTF16String held;
+        zvcore::UTF16OutputStream* to = nullptr;
+        zvcore::UTF16OutputStream stream{[this](const zvcore::UTF16String& text) {
+            if (!to) {
+                held += text;
+                return;
+            }
+            *to << text;
+            to->Flush();
+        }};
+    };
+    static std::deque<std::unique_ptr<CommandOutput>> kept;
     bool allRan = true;
     for (const std::string& command : commands) {
-        if (!zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), out))
-            allRan = false;
-        out.Flush();
+        CommandOutput& printed = *kept.emplace_back(std::make_unique<CommandOutput>());
+        const bool ran = zvcore::console::CommandRegistry::ExecuteLine(zvcore::UTF8to16(command), printed.stream);
+        printed.stream.Flush();
+        printed.to = ran ? &out : &ErrorOutput();
+        *printed.to << printed.held;
+        printed.to->Flush();
+        allRan = allRan && ran;
         // Completions and notifications of one command come before the next command starts.
         Settle();
+        printed.stream.Flush();
         out.Flush();
     }
     return allRan;

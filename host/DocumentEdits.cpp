@@ -1,6 +1,9 @@
 #include "DocumentEdits.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -20,7 +23,11 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
+#include "Asset/AssetSpecifier.h"
+#include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
 #include "zvaudiodsp/nosilence/SilenceParam.h"
 #include "zvundo/Action.h"
 
@@ -41,6 +48,41 @@ bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
         ranges.ranges.push_back({start, int32_t(length)});
     }
     return !ranges.ranges.empty();
+}
+
+/// Whether the host can write a file of that name: a WAV file, NAME.wav in any case.
+bool IsWaveName(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() <= 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".wav";
+}
+
+/// How many samples of the sequence lie outside full scale, which a write in integers clips.
+int64_t ClippedSamples(const hbe::AudioSourceSequence& sequence)
+{
+    const hbe::AudioSourceChannelGroup group =
+        sequence.GetAudioSourceChannelGroup(std::vector<bool>(size_t(sequence.GetChannelCount()), true));
+    const boost::intrusive_ptr<hbe::AudioSourceChannelGroupInterface> audio(
+        new hbe::AudioSourceChannelGroupInterface(group, 0));
+    const int64_t length = audio->GetLength();
+    constexpr int64_t kBlock = 65536;
+    std::vector<float> block(kBlock);
+    int64_t clipped = 0;
+    for (int channel = 0; channel < audio->GetChannelCount(); ++channel) {
+        for (int64_t at = 0; at < length; at += kBlock) {
+            const int64_t count = std::min(kBlock, length - at);
+            if (!audio->ReadChannel(channel, at, count, block.data()))
+                break;
+            clipped += std::count_if(block.begin(), block.begin() + count,
+                                     [](float sample) { return sample > 1.0f || sample < -1.0f; });
+        }
+    }
+    return clipped;
 }
 
 class Edit : public EditLine {
@@ -65,13 +107,13 @@ public:
         const size_t args = words.size() - 1;
         int64_t a = 0, b = 0;
         if (verb == "select") {
-            if (args != 2 || !ParseInteger(words[1], a) || !ParseInteger(words[2], b) || a < 0 || b < 0)
+            if (args != 2 || !Time(words[1], a) || !Time(words[2], b) || a < 0 || b < 0)
                 return Usage("select LEFT LENGTH");
             document_.SetTimeSelection(a, b, app::kCTISync_Always, true);
             return true;
         }
         if (verb == "insert-silence") {
-            if (args != 1 || !ParseInteger(words[1], a) || a <= 0)
+            if (args != 1 || !Time(words[1], a) || a <= 0)
                 return Usage("insert-silence LENGTH");
             return Posted([&] { document_.InsertSilence(a); });
         }
@@ -95,6 +137,11 @@ public:
             Settle();
             return true;
         }
+        if (verb == "info" || verb == "history" || verb == "markers") {
+            if (args != 0)
+                return Usage(verb);
+            return verb == "info" ? Info() : verb == "history" ? History() : Markers();
+        }
         if (verb == "write") {
             // The document's own sample type unless one is asked for.
             hbe::AudioFileWriteSettings settings;
@@ -106,10 +153,18 @@ public:
                 settings.sampleType = pliox::kAudioSampleType_32BitFloat;
             else if (args != 1)
                 return Usage("write PATH [16|24|float]");
+            if (!IsWaveName(words[1]))
+                return Fail("cannot write \"" + words[1] + "\": the host writes WAV files, named NAME.wav");
             const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
             zvcore::UTF16String error;
             if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
                 return Fail(zvcore::UTF16to8(error));
+            const pliox::AudioSampleType written = settings.sampleType == pliox::kAudioSampleType_Unknown
+                                                       ? sequence->GetAudioFormat().GetSampleType()
+                                                       : settings.sampleType;
+            if (written != pliox::kAudioSampleType_32BitFloat)
+                if (const int64_t clipped = ClippedSamples(*sequence))
+                    Warn(std::to_string(clipped) + " samples clipped");
             return true;
         }
         // Copy makes no history entry; it is waited for all the same.
@@ -134,6 +189,53 @@ public:
             return Posted([&, command = command] { (document_.*command)(); });
         }
         return Fail("unknown verb");
+    }
+
+private:
+    /// Like soxi: where the audio comes from and what it is.
+    bool Info()
+    {
+        const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+        const hbe::AudioFormat format = sequence->GetAudioFormat();
+        const double rate = double(format.GetSampleRate());
+        const boost::intrusive_ptr<app::AssetSpecifier> specifier = document_.GetWaveAsset()->GetAssetSpecifier();
+        const boost::intrusive_ptr<hbe::MarkerContainer> markers = document_.GetMarkerContainer();
+        const int64_t duration = document_.GetDuration();
+        out_ << u"  path \"" << (specifier ? specifier->GetPath() : zvcore::UTF16String()) << u"\"" << zvcore::endl
+             << u"  rate " << format.GetSampleRate() << zvcore::endl
+             << u"  channels " << format.GetChannelCount() << u" " << zvcore::UTF8to16(LayoutName(format.GetChannelLayout()))
+             << zvcore::endl
+             << u"  sample-type " << zvcore::UTF8to16(SampleTypeName(format.GetSampleType())) << zvcore::endl
+             << u"  duration " << static_cast<long long>(duration) << u" samples "
+             << zvcore::UTF8to16(Clock(duration, rate)) << zvcore::endl
+             << u"  markers " << static_cast<unsigned long long>(markers ? markers->GetAllMarkers().size() : 0)
+             << zvcore::endl
+             << u"  dirty " << (document_.IsDirty(app::Document::kDirtyState_Any) ? u"yes" : u"no") << zvcore::endl;
+        return true;
+    }
+
+    bool History()
+    {
+        const boost::intrusive_ptr<app::MultiUndoer> undoer = document_.GetUndoer();
+        if (!undoer)
+            return Fail("the document has no history");
+        int index = 0;
+        for (auto entry = undoer->begin(); entry != undoer->end(); ++entry)
+            out_ << u"  " << ++index << ((*entry)->IsDone() ? u" done \"" : u" undone \"")
+                 << (*entry)->GetActionString() << u"\"" << zvcore::endl;
+        return true;
+    }
+
+    bool Markers()
+    {
+        const boost::intrusive_ptr<hbe::MarkerContainer> markers = document_.GetMarkerContainer();
+        if (!markers)
+            return Fail("the document has no markers");
+        for (const boost::intrusive_ptr<hbe::Marker>& marker : markers->GetAllMarkers())
+            out_ << u"  marker " << static_cast<long long>(marker->GetStart()) << u" length "
+                 << static_cast<long long>(marker->GetLength()) << u" type " << static_cast<int>(marker->GetMarkerType())
+                 << u" \"" << marker->GetName() << u"\"" << zvcore::endl;
+        return true;
     }
 };
 
@@ -175,27 +277,32 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = Edit(document, line, out).Run(words);
     }
     Settle();
-    PrintState(document, out);
+    if (!IsQuiet())
+        PrintState(document, out);
     out.Flush();
     return ok;
 }
 
-bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
+bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out, bool keepGoing)
 {
     app::DocumentManager& manager = app::DocumentManager::Get();
     boost::intrusive_ptr<app::WaveDocument> document(dynamic_cast<app::WaveDocument*>(manager.GetActiveDocument().get()));
     for (auto it = manager.DocumentBegin(); !document && it != manager.DocumentEnd(); ++it)
         document.reset(dynamic_cast<app::WaveDocument*>(it->get()));
     if (!document) {
-        out << u"No waveform document is open to edit" << zvcore::endl;
         out.Flush();
+        ErrorOutput() << u"No waveform document is open to edit" << zvcore::endl;
+        ErrorOutput().Flush();
         return false;
     }
     bool allRan = true;
     for (const std::string& line : lines) {
         out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunEdit(*document, line, out))
+        if (!RunEdit(*document, line, out)) {
             allRan = false;
+            if (!keepGoing)
+                break;
+        }
     }
     return allRan;
 }

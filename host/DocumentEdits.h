@@ -15,7 +15,8 @@ class WaveDocument;
 namespace hvhost {
 
 /// Runs one edit line on the document and settles, then prints a line with its duration, its
-/// selection and the newest entry of its history. Verbs, besides those of RunEffectEdit,
+/// selection and the newest entry of its history (not when quiet). Times are taken in every form
+/// ParseTime reads. Verbs, besides those of RunEffectEdit,
 /// RunFormatEdit, RunPasteEdit and RunCDEdit:
 ///   select LEFT LENGTH            the time selection (LENGTH 0: none)
 ///   silence, invert, delete, cut, crop, copy
@@ -31,8 +32,9 @@ namespace hvhost {
 /// file not written. Main thread; the module is up.
 bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
 
-/// Runs the lines on the active waveform document, else the first one open; the later lines still
-/// run after one failed. False when one failed or no waveform document is open.
-bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out);
+/// Runs the lines on the active waveform document, else the first one open. The first line that
+/// fails ends the run, unless `keepGoing`: then the later lines still run. False when one failed
+/// or no waveform document is open (said on the error output).
+bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out, bool keepGoing = false);
 
 } // namespace hvhost

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
@@ -38,6 +40,120 @@ bool ParseNumber(const std::string& text, double& value)
     return stop == text.c_str() + text.size() && std::isfinite(value);
 }
 
+namespace {
+
+/// Seconds from "[-|+]DIGITS[.DIGITS]" and the clock forms: false for anything else.
+bool ParseSeconds(const std::string& text, double& seconds)
+{
+    const auto decimal = [](const std::string& part, bool fraction, double& value) {
+        const size_t dot = part.find('.');
+        if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos ||
+            (dot != std::string::npos && (!fraction || part.find('.', dot + 1) != std::string::npos)) ||
+            part.front() == '.' || part.back() == '.')
+            return false;
+        return ParseNumber(part, value);
+    };
+    const std::string unsignedText = !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+    const double sign = !text.empty() && text[0] == '-' ? -1.0 : 1.0;
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        const size_t colon = unsignedText.find(':', start);
+        fields.push_back(unsignedText.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    if (fields.size() > 3)
+        return false;
+    double total = 0.0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const bool last = i + 1 == fields.size();
+        double value = 0.0;
+        if (!decimal(fields[i], last, value))
+            return false;
+        // Minutes and seconds after a larger field stay below 60.
+        if (i > 0 && value >= 60.0)
+            return false;
+        total = total * 60.0 + value;
+    }
+    seconds = sign * total;
+    return true;
+}
+
+} // namespace
+
+bool ParseTime(const std::string& text, double rate, int64_t& samples)
+{
+    // The largest count of samples a time may come to.
+    constexpr double kLargest = 9.2e18;
+    if (!(rate > 0.0) || !std::isfinite(rate) || text.empty())
+        return false;
+    const bool sign = text[0] == '-' || text[0] == '+';
+    const std::string body = sign ? text.substr(1) : text;
+    double value = 0.0;
+    if (text.find(':') != std::string::npos) {
+        if (!ParseSeconds(text, value))
+            return false;
+        value *= rate;
+    } else if (body.size() > 2 && body.compare(body.size() - 2, 2, "ms") == 0) {
+        if (!ParseSeconds(text.substr(0, text.size() - 2), value))
+            return false;
+        value = value * rate / 1000.0;
+    } else if (body.size() > 1 && body.back() == 's') {
+        if (!ParseSeconds(text.substr(0, text.size() - 1), value))
+            return false;
+        value *= rate;
+    } else {
+        // A bare number is samples, whole, taken as it is.
+        int64_t whole = 0;
+        if (body.empty() || body.find_first_not_of("0123456789") != std::string::npos || !ParseInteger(body, whole) ||
+            std::fabs(double(whole)) > kLargest)
+            return false;
+        samples = text[0] == '-' ? -whole : whole;
+        return true;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > kLargest)
+        return false;
+    samples = static_cast<int64_t>(std::llround(value));
+    return true;
+}
+
+std::string Clock(int64_t samples, double rate)
+{
+    const long long ms = rate > 0.0 ? std::llround(std::fabs(double(samples)) * 1000.0 / rate) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld.%03lld", samples < 0 ? "-" : "", ms / 3600000,
+                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+const char* SampleTypeName(pliox::AudioSampleType type)
+{
+    switch (type) {
+    case pliox::kAudioSampleType_8Bit:
+        return "8-bit";
+    case pliox::kAudioSampleType_16Bit:
+        return "16-bit";
+    case pliox::kAudioSampleType_24Bit:
+        return "24-bit";
+    case pliox::kAudioSampleType_32BitFloat:
+        return "32-bit float";
+    default:
+        return "unknown";
+    }
+}
+
+std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout)
+{
+    if (layout == zvmediatypes::CreateMonoChannelLayout())
+        return "mono";
+    if (layout == zvmediatypes::CreateStereoChannelLayout())
+        return "stereo";
+    if (layout == zvmediatypes::CreateBroadcast51ChannelLayout() || layout == zvmediatypes::Create51ChannelLayout())
+        return "5.1";
+    return std::to_string(layout.size()) + " channels";
+}
+
 EditLine::EditLine(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
     : document_(document), line_(line), out_(out)
 {
@@ -45,11 +161,19 @@ EditLine::EditLine(app::WaveDocument& document, const std::string& line, zvcore:
 
 bool EditLine::Fail(const std::string& why)
 {
-    out_ << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+    out_.Flush();
+    zvcore::UTF16OutputStream& err = ErrorOutput();
+    err << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
+    err.Flush();
     return false;
 }
 
 bool EditLine::Usage(const std::string& form) { return Fail("expected " + form); }
+
+bool EditLine::Time(const std::string& word, int64_t& samples) const
+{
+    return ParseTime(word, double(document_.GetAudioSampleRate()), samples);
+}
 
 bool EditLine::Posted(const std::string& what, const std::function<void()>& start)
 {

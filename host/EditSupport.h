@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16Streams.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
 class WaveDocument;
@@ -29,15 +31,33 @@ bool ParseInteger(const std::string& text, int64_t& value);
 /// A finite number, all of `text` and nothing else.
 bool ParseNumber(const std::string& text, double& value);
 
+/// A time as a person types it: a whole number of samples, or seconds as "1.5s", "250ms", "mm:ss"
+/// or "hh:mm:ss" (the seconds may have a fraction: "01:02:03.250"), converted at `rate` samples a
+/// second and rounded to the nearest sample. A leading sign is kept, for offsets; the caller says
+/// whether a negative time is allowed. False for anything else, for a rate that is not above 0,
+/// and for a time no sample count holds.
+bool ParseTime(const std::string& text, double rate, int64_t& samples);
+
+/// `samples` at `rate` as a clock, "hh:mm:ss.fff" (milliseconds rounded; "-" before a negative).
+std::string Clock(int64_t samples, double rate);
+
+/// The name of a channel layout: "mono", "stereo", "5.1", else "N channels".
+std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout);
+
+/// "8-bit", "16-bit", "24-bit", "32-bit float" or "unknown".
+const char* SampleTypeName(pliox::AudioSampleType type);
+
 /// One edit line being run on a document, its messages going to `out`.
 class EditLine {
 public:
     EditLine(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
 
-    /// Says on `out` why the line failed; false.
+    /// Says on the error output why the line failed; false.
     bool Fail(const std::string& why);
     /// Fails with the form the line should have had.
     bool Usage(const std::string& form);
+    /// A time word at the document's rate (see ParseTime); false for anything else.
+    bool Time(const std::string& word, int64_t& samples) const;
 
     /// Runs `start`, settles, and tells whether a history entry was posted.
     bool Posted(const std::string& what, const std::function<void()>& start);

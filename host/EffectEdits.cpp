@@ -95,9 +95,13 @@ public:
     bool Fade(const std::vector<std::string>& words)
     {
         hbe::FadeParams fade;
-        if (words.size() != 4 || (words[1] != "in" && words[1] != "out") || !ParseInteger(words[2], fade.beginOffset) ||
-            !ParseInteger(words[3], fade.endOffset))
-            return Usage("fade in|out START END");
+        // The end is a time, or "+LENGTH" after the start.
+        const bool length = words.size() == 4 && words[3].size() > 1 && words[3][0] == '+';
+        if (words.size() != 4 || (words[1] != "in" && words[1] != "out") || !Time(words[2], fade.beginOffset) ||
+            !Time(length ? words[3].substr(1) : words[3], fade.endOffset))
+            return Usage("fade in|out START END|+LENGTH");
+        if (length)
+            fade.endOffset += fade.beginOffset;
         if (fade.beginOffset < 0 || fade.endOffset > document_.GetWaveAsset()->GetDuration())
             return Fail("the fade is not inside the file");
         fade.fadeIn = words[1] == "in";

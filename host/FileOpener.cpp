@@ -92,7 +92,9 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
     for (const auto& [file, error] : errors) {
         if (error.HasError()) {
             allOpened = false;
-            out << "Could not open \"" << file.FullPath() << "\": " << error.GetErrorText() << zvcore::endl;
+            out.Flush();
+            ErrorOutput() << "Could not open \"" << file.FullPath() << "\": " << error.GetErrorText() << zvcore::endl;
+            ErrorOutput().Flush();
         }
         for (size_t i = 0; i < error.GetWarningCount(); ++i)
             out << "Warning for \"" << file.FullPath() << "\": " << error.GetWarningText(i) << zvcore::endl;
@@ -105,8 +107,11 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         if (document && document->GetAlertType() != app::Document::kAlertType_None) {
             const bool failed = document->GetAlertType() == app::Document::kAlertType_Error;
             allOpened = allOpened && !failed;
-            out << (failed ? "Could not open \"" : "Warning for \"") << file.FullPath()
-                << "\": " << document->GetAlertMessage() << zvcore::endl;
+            zvcore::UTF16OutputStream& to = failed ? ErrorOutput() : out;
+            out.Flush();
+            to << (failed ? "Could not open \"" : "Warning for \"") << file.FullPath() << "\": "
+               << document->GetAlertMessage() << zvcore::endl;
+            to.Flush();
             document->ClearAlert(false);
             continue;
         }
@@ -116,7 +121,10 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         });
         if (!reported && !document && !manager.FindDocument(specifiers[i])) {
             allOpened = false;
-            out << "Could not open \"" << file.FullPath() << "\": nothing could be made of it" << zvcore::endl;
+            out.Flush();
+            ErrorOutput() << "Could not open \"" << file.FullPath() << "\": nothing could be made of it"
+                          << zvcore::endl;
+            ErrorOutput().Flush();
         }
     }
     out.Flush();

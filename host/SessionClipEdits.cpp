@@ -83,7 +83,7 @@ bool AddClip(SessionEdit& edit, const Words& words)
     if (words.size() < 2 || !edit.Options(words, 2, {"track", "at"}, options))
         return edit.Usage();
     int64_t at = edit.Session()->GetPlayPosition();
-    if (options.count("at") && (!ParseInteger(options["at"], at) || at < 0))
+    if (options.count("at") && (!edit.Time(options["at"], at) || at < 0))
         return edit.Usage();
     ClipTrackPtr track;
     if (options.count("track")) {

@@ -79,7 +79,7 @@ bool DragClips(SessionEdit& edit, const Words& words)
         ++shiftAt;
     int64_t shift = 0;
     std::map<std::string, std::string> options;
-    if (shiftAt == 1 || shiftAt >= words.size() || !ParseInteger(words[shiftAt], shift))
+    if (shiftAt == 1 || shiftAt >= words.size() || !edit.Time(words[shiftAt], shift))
         return edit.Usage();
     if (!edit.Options(words, shiftAt + 1, {"rows", "copy"}, options))
         return false;
@@ -128,7 +128,7 @@ bool DragClips(SessionEdit& edit, const Words& words)
 bool TrimClip(SessionEdit& edit, const Words& words)
 {
     int64_t delta = 0;
-    if (words.size() != 3 || !ParseInteger(words[2], delta))
+    if (words.size() != 3 || !edit.Time(words[2], delta))
         return edit.Usage();
     std::vector<SessionEdit::ClipPtr> clips;
     if (!SelectNamed(edit, {words[1]}, clips))
@@ -158,7 +158,7 @@ bool DragFadeHandle(SessionEdit& edit, const Words& words)
 {
     int64_t delta = 0, shape = 0;
     std::map<std::string, std::string> options;
-    if (words.size() < 4 || (words[2] != "in" && words[2] != "out") || !ParseInteger(words[3], delta))
+    if (words.size() < 4 || (words[2] != "in" && words[2] != "out") || !edit.Time(words[3], delta))
         return edit.Usage();
     if (!edit.Options(words, 4, {"shape"}, options))
         return false;
@@ -180,6 +180,11 @@ bool DragFadeHandle(SessionEdit& edit, const Words& words)
     // The pointer goes down on the handle.
     const int64_t anchor = clip->GetStartTime() +
                            (fadeIn ? clip->GetFadeInParams().endOffset : clip->GetFadeOutParams().beginOffset);
+    // A handle stays on its clip: dragged past its end it would leave an empty fade.
+    if (!fadeIn && anchor + delta > clip->GetEndTime())
+        return edit.Fail("the fade-out handle cannot move past the clip's end");
+    if (fadeIn && anchor + delta < clip->GetStartTime())
+        return edit.Fail("the fade-in handle cannot move past the clip's start");
     if (fadeIn)
         session->ContinueFadeIn(anchor, delta, int(shape), moving, MultitrackDocument::kForceFadeShape_None, {});
     else
@@ -243,7 +248,7 @@ bool FadeCommand(SessionEdit& edit, const Words& words)
 bool SlipClip(SessionEdit& edit, const Words& words)
 {
     int64_t offset = 0;
-    if (words.size() != 3 || !ParseInteger(words[2], offset))
+    if (words.size() != 3 || !edit.Time(words[2], offset))
         return edit.Usage();
     const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
     if (!clip)

@@ -22,12 +22,18 @@ SessionEdit::SessionEdit(SessionPtr session, const std::string& line, zvcore::UT
 
 bool SessionEdit::Fail(const std::string& why)
 {
+    out_.Flush();
     err_ << u"Session \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
     err_.Flush();
     return false;
 }
 
 bool SessionEdit::Usage() { return Fail("expected " + form_); }
+
+bool SessionEdit::Time(const std::string& word, int64_t& samples) const
+{
+    return session_ && ParseTime(word, double(session_->GetAudioSampleRate()), samples);
+}
 
 bool SessionEdit::Options(const Words& words, size_t first, const std::vector<std::string>& keys,
                           std::map<std::string, std::string>& options)

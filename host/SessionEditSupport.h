@@ -48,6 +48,9 @@ public:
     bool Usage();
     void SetForm(const std::string& form) { form_ = form; }
 
+    /// A time word at the session's rate (see ParseTime); false for anything else.
+    bool Time(const std::string& word, int64_t& samples) const;
+
     /// The key=value words from `words[first]` on, each key one of `keys` and given once. False
     /// (a usage failure) for anything else.
     bool Options(const Words& words, size_t first, const std::vector<std::string>& keys,

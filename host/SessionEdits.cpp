@@ -37,6 +37,7 @@
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/Clip.h"
+#include "hbe/MarkerContainer.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/PreRenderState.h"
@@ -181,7 +182,7 @@ bool SelectClips(SessionEdit& edit, const Words& words)
 bool SelectTime(SessionEdit& edit, const Words& words)
 {
     int64_t start = 0, length = 0;
-    if (words.size() != 3 || !ParseInteger(words[1], start) || !ParseInteger(words[2], length) || start < 0 ||
+    if (words.size() != 3 || !edit.Time(words[1], start) || !edit.Time(words[2], length) || start < 0 ||
         length < 0)
         return edit.Usage();
     edit.Session()->SetTimeSelection(start, length, app::kCTISync_Always, true);
@@ -191,7 +192,7 @@ bool SelectTime(SessionEdit& edit, const Words& words)
 bool PlayPosition(SessionEdit& edit, const Words& words)
 {
     int64_t position = 0;
-    if (words.size() > 2 || (words.size() == 2 && (!ParseInteger(words[1], position) || position < 0)))
+    if (words.size() > 2 || (words.size() == 2 && (!edit.Time(words[1], position) || position < 0)))
         return edit.Usage();
     if (words.size() == 2)
         edit.Session()->MoveCTITo(position, false, true);
@@ -308,6 +309,43 @@ bool UndoOrRedo(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// Like soxi, for a session: its file, its mix's format, its length and what it holds.
+bool Info(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    const SessionPtr& session = edit.Session();
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session->GetMultitrackSequence();
+    if (!sequence)
+        return edit.Fail("the session has no time line");
+    const hbe::AudioFormat format = sequence->GetAudioFormat();
+    const double rate = double(format.GetSampleRate());
+    const boost::intrusive_ptr<app::Asset> asset = session->GetAsset();
+    const boost::intrusive_ptr<app::AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    const boost::intrusive_ptr<hbe::MarkerContainer> markers = session->GetMarkerContainer();
+    const std::vector<TrackPtr> rows = edit.Rows();
+    size_t clips = 0;
+    for (const TrackPtr& track : rows)
+        clips += SessionEdit::ClipsOf(track).size();
+    const int64_t duration = session->GetDuration(), content = sequence->GetContentDuration();
+    zvcore::UTF16OutputStream& out = edit.Out();
+    out << u"  path \"" << (specifier ? specifier->GetPath() : zvcore::UTF16String()) << u"\"" << zvcore::endl
+        << u"  rate " << format.GetSampleRate() << zvcore::endl
+        << u"  channels " << format.GetChannelCount() << u" " << zvcore::UTF8to16(LayoutName(format.GetChannelLayout()))
+        << zvcore::endl
+        << u"  sample-type " << zvcore::UTF8to16(SampleTypeName(session->GetBitDepth())) << zvcore::endl
+        << u"  duration " << static_cast<long long>(duration) << u" samples " << zvcore::UTF8to16(Clock(duration, rate))
+        << zvcore::endl
+        << u"  content " << static_cast<long long>(content) << u" samples " << zvcore::UTF8to16(Clock(content, rate))
+        << zvcore::endl
+        << u"  tracks " << static_cast<unsigned long long>(rows.size()) << zvcore::endl
+        << u"  clips " << static_cast<unsigned long long>(clips) << zvcore::endl
+        << u"  markers " << static_cast<unsigned long long>(markers ? markers->GetAllMarkers().size() : 0)
+        << zvcore::endl
+        << u"  dirty " << (session->IsDirty(app::Document::kDirtyState_Any) ? u"yes" : u"no") << zvcore::endl;
+    return true;
+}
+
 bool History(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 1)
@@ -368,6 +406,7 @@ const SessionVerb kSessionVerbs[] = {
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},
     {"history", "history", true, History},
+    {"info", "info (path, rate, channels, sample type, length, tracks, clips, markers, dirty state)", true, Info},
     // effects racks
     {"rack-mode", "rack-mode [clip|track]", true, RackMode},
     {"rack-remove", "rack-remove SLOT", true, RackEditOfSession},
@@ -552,19 +591,23 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     if (!UpdatePreRenders(edit))
         ok = false;
     Settle();
-    PrintState(edit, out);
+    if (!IsQuiet())
+        PrintState(edit, out);
     out.Flush();
     return ok;
 }
 
 bool RunSessionEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out,
-                     zvcore::UTF16OutputStream& err)
+                     zvcore::UTF16OutputStream& err, bool keepGoing)
 {
     bool allRan = true;
     for (const std::string& line : lines) {
         out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunSessionEdit(line, out, err))
+        if (!RunSessionEdit(line, out, err)) {
             allRan = false;
+            if (!keepGoing)
+                break;
+        }
     }
     return allRan;
 }

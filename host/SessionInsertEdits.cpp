@@ -87,7 +87,7 @@ bool Insert(SessionEdit& edit, const Words& words)
             files.push_back(word);
     }
     int64_t at = 0;
-    if (files.empty() || (options.count("at") && (!ParseInteger(options["at"], at) || at < 0)))
+    if (files.empty() || (options.count("at") && (!edit.Time(options["at"], at) || at < 0)))
         return edit.Usage();
     const SessionEdit::TrackPtr track = edit.TrackOfRow(options.count("track") ? options["track"] : "1");
     if (!track)
@@ -153,7 +153,7 @@ bool MoveClip(SessionEdit& edit, const Words& words)
 {
     std::map<std::string, std::string> options;
     int64_t time = 0;
-    if (words.size() < 3 || !ParseInteger(words[2], time) || !edit.Options(words, 3, {"track"}, options))
+    if (words.size() < 3 || !edit.Time(words[2], time) || !edit.Options(words, 3, {"track"}, options))
         return edit.Usage();
     const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
     if (!clip)

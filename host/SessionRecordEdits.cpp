@@ -48,7 +48,7 @@ bool RecordRange(SessionEdit& edit, const Words& words)
 {
     int64_t start = 0;
     int64_t length = 0;
-    if (words.size() != 3 || !ParseInteger(words[1], start) || !ParseInteger(words[2], length) || start < 0 ||
+    if (words.size() != 3 || !edit.Time(words[1], start) || !edit.Time(words[2], length) || start < 0 ||
         length < 1)
         return edit.Usage();
     const SessionEdit::SessionPtr& session = edit.Session();

@@ -33,7 +33,7 @@ bool RippleTime(SessionEdit& edit, const Words& words)
 {
     int64_t start = 0, length = 0;
     bool allTracks = false, inClips = false;
-    if (words.size() < 3 || !ParseInteger(words[1], start) || !ParseInteger(words[2], length) || start < 0 ||
+    if (words.size() < 3 || !edit.Time(words[1], start) || !edit.Time(words[2], length) || start < 0 ||
         length < 0)
         return edit.Usage();
     if (!RippleMode(edit, words, 3, allTracks, inClips))
@@ -75,7 +75,7 @@ bool RippleClips(SessionEdit& edit, const Words& words)
 bool InsertTime(SessionEdit& edit, const Words& words)
 {
     int64_t position = 0, length = 0;
-    if (words.size() != 3 || !ParseInteger(words[1], position) || !ParseInteger(words[2], length) || position < 0 ||
+    if (words.size() != 3 || !edit.Time(words[1], position) || !edit.Time(words[2], length) || position < 0 ||
         length < 1)
         return edit.Usage();
     return edit.Posted("insert-time", [&] { edit.Session()->InsertTime(position, length); });

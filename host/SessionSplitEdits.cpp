@@ -18,7 +18,7 @@ bool SplitClips(SessionEdit& edit, const Words& words)
 bool RazorClips(SessionEdit& edit, const Words& words)
 {
     int64_t time = 0;
-    if (words.size() < 2 || !ParseInteger(words[1], time) || time < 0)
+    if (words.size() < 2 || !edit.Time(words[1], time) || time < 0)
         return edit.Usage();
     const bool select = words.size() > 2 && words.back() == "select";
     std::vector<SessionEdit::ClipPtr> clips;

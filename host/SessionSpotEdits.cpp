@@ -83,10 +83,10 @@ bool ListMarkers(SessionEdit& edit, const Words& words)
 bool AddMarker(SessionEdit& edit, const Words& words)
 {
     int64_t start = 0, length = 0;
-    if (words.size() < 2 || !ParseInteger(words[1], start) || start < 0)
+    if (words.size() < 2 || !edit.Time(words[1], start) || start < 0)
         return edit.Usage();
     size_t name = 2;
-    if (words.size() > 2 && ParseInteger(words[2], length)) {
+    if (words.size() > 2 && edit.Time(words[2], length)) {
         if (length < 0)
             return edit.Usage();
         name = 3;

@@ -78,8 +78,8 @@ bool StretchClip(SessionEdit& edit, const Words& words)
     if (!clip)
         return false;
     int64_t length = 0;
-    if (!ParseInteger(words[2], length) || length <= 0)
-        return edit.Fail("the new length must be a positive number of samples");
+    if (!edit.Time(words[2], length) || length <= 0)
+        return edit.Fail("the new length must be a positive time");
     const boost::intrusive_ptr<hbe::Track> track = edit.Session()->GetMultitrackSequence()->TrackForClip(clip);
     const boost::intrusive_ptr<hbe::ClipMove> move = new hbe::ClipMove(clip, track);
     move->newEndTime = move->newStartTime + length;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -53,9 +55,21 @@ void PrintTransport(zvcore::UTF16OutputStream& out)
 {
     app::Transport& transport = app::Transport::Get();
     const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
+    const unsigned int state = transport.GetState().Get();
+    // The state's names, then its word.
+    static const std::pair<unsigned int, const char*> kNames[] = {
+        {app::Transport::kTransportState_Playing, "playing"},
+        {app::Transport::kTransportState_Recording, "recording"},
+        {app::Transport::kTransportState_Paused, "paused"},
+        {app::Transport::kTransportState_Looping, "looping"},
+    };
+    std::string names;
+    for (const auto& [bit, name] : kNames)
+        if (state & bit)
+            names += std::string(names.empty() ? "" : " ") + name;
     char word[16];
-    std::snprintf(word, sizeof word, "0x%04X", transport.GetState().Get());
-    out << u"  transport " << word << u", position " << static_cast<long long>(player ? player->GetPosition() : 0)
+    std::snprintf(word, sizeof word, "0x%04X", state);
+    out << u"  transport " << zvcore::UTF8to16(names.empty() ? "stopped" : names) << u" (" << word << u"), position " << static_cast<long long>(player ? player->GetPosition() : 0)
         << u", " << (player && !player->IsStopped() ? u"running" : u"stopped") << zvcore::endl;
 }
 
@@ -124,8 +138,9 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
         player->SetLooping(words[1] == "on");
     } else if (verb == "start-at") {
         int64_t position = 0;
-        if (args != 1 || !ParseInteger(words[1], position) || position < 0)
-            return usage("start-at POS (samples, 0 or more)");
+        const boost::intrusive_ptr<app::Document> active = app::DocumentManager::Get().GetActiveDocument();
+        if (args != 1 || !active || !ParseTime(words[1], double(active->GetAudioSampleRate()), position) || position < 0)
+            return usage("start-at POS (a time, 0 or more)");
         const boost::intrusive_ptr<zvplayer::Player> player = transport.GetPlayer();
         if (!player)
             return Refused(fail, out);

@@ -1,5 +1,7 @@
 // hvhost: what a person runs to drive the application core from a shell.
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +27,7 @@
 #include "Telvo/UsageLoggerInitializer.h"
 #include "hbe/AppConstants.h"
 #include "hbe/afs/AudioFileSystem.h"
+#include "zvaudiodsp/WhiteNoise.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
@@ -41,8 +44,15 @@ const char kUsage[] =
     "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
     "command ran, 1 when a file could not be opened or a recovery record recovered, a command was\n"
     "unknown or failed, a folder could not be browsed or a settings file could not be written, 2 for\n"
-    "a usage error. Alerts of the audio hardware (settings of the last run that could not be\n"
-    "restored) are printed on the error output as \"hvhost: audio hardware: MESSAGE\".\n"
+    "a usage error. Results go to the standard output; every failure is a line on the error output,\n"
+    "and so are warnings (\"warning: N samples clipped\" on a write) and the \"progress NN%\" lines of\n"
+    "work that runs longer than a second. The first --edit or --session line that fails ends the\n"
+    "run: no later line, mixdown or command runs and nothing more is written (see --keep-going).\n"
+    "Alerts of the audio hardware (settings of the last run that could not be restored) are printed\n"
+    "on the error output as \"hvhost: audio hardware: MESSAGE\".\n"
+    "\n"
+    "A TIME (a position, length or offset of a verb, at=) is a bare number of samples at the\n"
+    "document's rate, or seconds as 1.5s, 250ms, mm:ss or hh:mm:ss.fff.\n"
     "\n"
     "Options:\n"
     "  --recover           before the files are opened, reopen the documents whose crash-recovery\n"
@@ -53,11 +63,15 @@ const char kUsage[] =
     "                      document opened and each file that failed\n"
     "  --edit \"VERB ARGS\"  edit the open waveform document before the commands run (may be given\n"
     "                      several times; each is waited for, then the document's duration,\n"
-    "                      selection and newest history entry are printed): select LEFT LENGTH,\n"
+    "                      selection and newest history entry are printed): info (path, rate,\n"
+    "                      channels and layout, sample type, duration, markers, dirty state),\n"
+    "                      history, markers, select LEFT LENGTH,\n"
     "                      silence, insert-silence LENGTH, invert, delete, cut, crop, copy,\n"
     "                      multi-delete START:LENGTH[,...], undo, redo, write PATH [16|24|float]\n"
-    "                      (a WAV file, in the document's sample type unless one is given),\n"
-    "                      the effect verbs effect, rack-add, rack-apply, fade, gain, the undoable\n"
+    "                      (a .wav file, in the document's sample type unless one is given; other\n"
+    "                      names and \"-\" are refused; clipped samples are warned of),\n"
+    "                      the effect verbs effect, rack-add, rack-apply, fade in|out START\n"
+    "                      END|+LENGTH, gain, the undoable\n"
     "                      rack edits rack-remove SLOT, rack-move FROM TO, rack-power on|off,\n"
     "                      slot-power SLOT on|off, and band,\n"
     "                      spectral-edit, repair, reverse, normalize, convert-rate, reinterpret-rate,\n"
@@ -77,9 +91,9 @@ const char kUsage[] =
     "                      edit the active multitrack session, in order with the --edit lines (may\n"
     "                      be given several times; each is waited for, then the session's duration,\n"
     "                      track and clip counts, time selection and newest history entry are\n"
-    "                      printed; failures go to the error output). Tracks are rows from 1, the\n"
-    "                      master last; clips are ROW:CLIP, from 1 in start order. Verbs: the\n"
-    "                      transport verbs of --edit on the session's player, and\n"
+    "                      printed). Tracks are rows from 1, the master last; clips are ROW:CLIP,\n"
+    "                      from 1 in start order. Verbs: the transport verbs of --edit on the\n"
+    "                      session's player, and\n"
     "@SESSION_VERBS@\n"
     "  --mixdown \"OUT.wav FILE[@START] ... [type=8|16|24|float]\"\n"
     "                      after the edits, mix the audio files (each from START samples, 0 by\n"
@@ -110,9 +124,16 @@ const char kUsage[] =
     "                      the set-up options, before anything opens: each failed check, the\n"
     "                      tests' trace lines with --trace, then \"self-test NAME passed=P failed=F\";\n"
     "                      the run fails when a check failed or no test has the name\n"
-    "  --quiet             print no progress lines\n"
+    "  --keep-going        run the later --edit and --session lines, mixdowns and commands after a\n"
+    "                      line failed (the exit status is still 1)\n"
+    "  --idle SECONDS      after the commands, keep the core running SECONDS more, so its timers\n"
+    "                      (auto-save) run\n"
+    "  --seed N            seed the program's random choices (the hues of new tracks), so the same\n"
+    "                      lines with the same seed make the same session\n"
+    "  --quiet             print no progress lines and no summaries after the edit lines\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
+    "  --version           print the version\n"
     "  -h, --help          show this text\n"
     "\n"
     "Try: hvhost -c help\n";
@@ -134,6 +155,10 @@ struct Options {
     std::string importMachinePrefs;
     bool recover = false;
     bool quiet = false;
+    bool keepGoing = false;
+    double idleSeconds = 0.0;
+    bool seeded = false;
+    uint64_t seed = 0;
     bool trace = false;
     std::string traceChannels = "*";
     bool selfTest = false;
@@ -155,9 +180,10 @@ std::string UsageText()
 }
 
 /// Runs the --edit and --session lines in the order given, each run of consecutive lines of one
-/// kind together. False when a line failed.
+/// kind together. The first line that fails ends the chain unless `keepGoing`. False when a line
+/// failed.
 bool RunEditLines(const std::vector<EditOption>& edits, zvcore::UTF16OutputStream& out,
-                  zvcore::UTF16OutputStream& err)
+                  zvcore::UTF16OutputStream& err, bool keepGoing)
 {
     bool allRan = true;
     for (size_t first = 0; first < edits.size();) {
@@ -165,11 +191,22 @@ bool RunEditLines(const std::vector<EditOption>& edits, zvcore::UTF16OutputStrea
         std::vector<std::string> lines;
         while (end < edits.size() && edits[end].session == edits[first].session)
             lines.push_back(edits[end++].line);
-        const bool ran = edits[first].session ? hvhost::RunSessionEdits(lines, out, err) : hvhost::RunEdits(lines, out);
+        const bool ran = edits[first].session ? hvhost::RunSessionEdits(lines, out, err, keepGoing)
+                                              : hvhost::RunEdits(lines, out, keepGoing);
         allRan = allRan && ran;
+        if (!ran && !keepGoing)
+            break;
         first = end;
     }
     return allRan;
+}
+
+/// A number of seconds, at least 0 and at most a day; false for anything else.
+bool ParseSeconds(const char* text, double& seconds)
+{
+    char* end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end && end != text && *end == '\0' && seconds >= 0.0 && seconds <= 86400.0;
 }
 
 int ParseArguments(int argc, char** argv, Options& options)
@@ -178,6 +215,11 @@ int ParseArguments(int argc, char** argv, Options& options)
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("hvhost (%s) %s\n", zvcore::UTF16to8(hbe::AppConstants::GetAppName()).c_str(),
+                        zvcore::UTF16to8(hbe::AppConstants::GetMajorMinor(0)).c_str());
             return 0;
         }
         if (arg == "-c" && i + 1 < argc) {
@@ -190,6 +232,21 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.mixdowns.emplace_back(argv[++i]);
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--keep-going") {
+            options.keepGoing = true;
+        } else if (arg == "--idle" && i + 1 < argc) {
+            if (!ParseSeconds(argv[++i], options.idleSeconds)) {
+                std::fprintf(stderr, "hvhost: --idle takes a number of seconds, 0 to 86400\n\n%s", UsageText().c_str());
+                return 2;
+            }
+        } else if (arg == "--seed" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), options.seed);
+            if (error != std::errc() || stop != text.data() + text.size() || text.empty()) {
+                std::fprintf(stderr, "hvhost: --seed takes a whole number, 0 or more\n\n%s", UsageText().c_str());
+                return 2;
+            }
+            options.seeded = true;
         } else if (arg == "--browse" && i + 1 < argc) {
             options.browseFolders.emplace_back(argv[++i]);
         } else if (arg == "--open" && i + 1 < argc) {
@@ -208,7 +265,8 @@ int ParseArguments(int argc, char** argv, Options& options)
             char* end = nullptr;
             options.deviceClock = std::strtod(argv[++i], &end);
             if (!end || *end != '\0' || !(options.deviceClock > 0.0) || options.deviceClock > 1000.0) {
-                std::fprintf(stderr, "hvhost: --device-clock takes a factor above 0, at most 1000\n\n%s", kUsage);
+                std::fprintf(stderr, "hvhost: --device-clock takes a factor above 0, at most 1000\n\n%s",
+                             UsageText().c_str());
                 return 2;
             }
         } else if (arg == "--self-test") {
@@ -281,6 +339,10 @@ int main(int argc, char** argv)
         }
     }
 
+    hvhost::SetQuiet(options.quiet);
+    // The same seed gives the same random choices (the hues of new tracks); without one they vary.
+    if (options.seeded)
+        dsp::WhiteNoise::Seed(options.seed);
     zvcore::threads::RegisterMainThread();
     SetUpRecoveryFolder(options.trace);
     // Texts are in the user's language from here on, start-up progress included; without its
@@ -367,26 +429,31 @@ int main(int argc, char** argv)
             std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
             std::fflush(stderr);
         });
-        if (!RunEditLines(options.edits, out, err))
+        // A failed edit line ends the run's work: nothing after it runs and nothing more is written.
+        const bool editsRan = RunEditLines(options.edits, out, err, options.keepGoing);
+        if (!editsRan)
             status = 1;
+        const bool goOn = editsRan || options.keepGoing;
         std::vector<std::string> lines;
         for (const EditOption& edit : options.edits)
             lines.push_back(edit.line);
-        if (playing && !hvhost::HasTransportVerb(lines) && !hvhost::HasPreviewCommand(options.commands) &&
+        if (goOn && playing && !hvhost::HasTransportVerb(lines) && !hvhost::HasPreviewCommand(options.commands) &&
             !hvhost::PlayActiveDocumentOnce(out))
             status = 1;
         hvhost::ReportRecoveryProblems();
-        for (const std::string& mixdown : options.mixdowns) {
+        for (const std::string& mixdown : goOn ? options.mixdowns : std::vector<std::string>()) {
             if (!hvhost::RunMixdown(mixdown, out, options.quiet))
                 status = 1;
             hvhost::Settle();
         }
-        if (!hvhost::RunCommands(options.commands, out))
+        if (goOn && !hvhost::RunCommands(options.commands, out))
             status = 1;
         // A file preview plays on to its end when it goes to the --play-to file.
-        if (playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))
+        if (goOn && playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))
             status = 1;
-        for (const std::string& folder : options.browseFolders) {
+        if (goOn && options.idleSeconds > 0.0)
+            hvhost::Idle(options.idleSeconds);
+        for (const std::string& folder : goOn ? options.browseFolders : std::vector<std::string>()) {
             if (!hvhost::BrowseFolder(folder, out))
                 status = 1;
             hvhost::Settle();

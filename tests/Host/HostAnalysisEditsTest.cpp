@@ -52,7 +52,7 @@ TEST_F(HostAnalysisEdits, StatisticsPrintThePeakRmsAndLoudnessOfEachChannel)
     for (const char* line : {"stats 0", "stats -5", "stats fast", "stats 20 30", "match-stats x"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Run(*document, line), false);
-        EXPECT_NE(printed.find("expected "), std::string::npos) << printed;
+        EXPECT_NE(failed.find("expected "), std::string::npos) << failed;
     }
 }
 
@@ -76,7 +76,7 @@ TEST_F(HostAnalysisEdits, SpectrumPrintsTheStrongestBinOfEachChannel)
     for (const char* line : {"spectrum 5", "spectrum 12 2", "spectrum 5 8", "spectrum -1 2", "spectrum 5.5 2"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Run(*document, line), false);
-        EXPECT_NE(printed.find("expected spectrum"), std::string::npos) << printed;
+        EXPECT_NE(failed.find("expected spectrum"), std::string::npos) << failed;
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(HostAnalysisEdits, ClickScanAndCapturesSayWhatTheyFound)
     for (const Case& c : refused) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(*document, c.line), false);
-        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_NE(failed.find(c.said), std::string::npos) << failed;
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(HostAnalysisEdits, SplitMonoListsTheNewDocuments)
     EXPECT_EQ(Count(printed, "New document \"Take_"), 2u) << printed;
     EXPECT_EQ(Count(printed, "\": 1 channel, 48000 samples"), 2u) << printed;
     EXPECT_EQ(Run(*document, "split-mono now"), false);
-    EXPECT_NE(printed.find("expected split-mono"), std::string::npos) << printed;
+    EXPECT_NE(failed.find("expected split-mono"), std::string::npos) << failed;
 }
 
 TEST_F(HostAnalysisEdits, OtherVerbsAreLeftAndAnEmptyDocumentIsRefused)
@@ -136,7 +136,7 @@ TEST_F(HostAnalysisEdits, OtherVerbsAreLeftAndAnEmptyDocumentIsRefused)
     for (const char* line : {"stats", "spectrum", "click-scan", "capture-noise", "split-mono"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Run(*empty, line), false);
-        EXPECT_NE(printed.find("the document has no audio"), std::string::npos) << printed;
+        EXPECT_NE(failed.find("the document has no audio"), std::string::npos) << failed;
     }
 }
 

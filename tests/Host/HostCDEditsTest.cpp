@@ -77,8 +77,8 @@ TEST_F(HostCDEdits, RefusesWhatCannotBurnOrRead)
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(Run(row.line)) << row.line;
-        EXPECT_EQ(printed.rfind("Edit \"" + row.line + "\": ", 0), 0u) << printed;
-        EXPECT_NE(printed.find(row.why), std::string::npos) << printed;
+        EXPECT_EQ(failed.rfind("Edit \"" + row.line + "\": ", 0), 0u) << failed;
+        EXPECT_NE(failed.find(row.why), std::string::npos) << failed;
         EXPECT_EQ(document->GetDuration(), 48000) << row.line;
     }
     EXPECT_FALSE(std::filesystem::exists(files / "drive" / "Copy 1"));

@@ -106,22 +106,30 @@ TEST_F(HostDocumentEdits, BadLinesAndEditsThatChangeNothingFail)
         {"crop", "Edit \"crop\": changed nothing\r\n"},
         {"redo", "Edit \"redo\": nothing to redo\r\n"},
         {"write /nonexistent-folder/out.wav", ""},
+        // Only WAV files, and never a file named "-" or one whose name says another format.
+        {"write -", "Edit \"write -\": cannot write \"-\": the host writes WAV files, named NAME.wav\r\n"},
+        {"write out.mp3", "Edit \"write out.mp3\": cannot write \"out.mp3\": the host writes WAV files, named NAME.wav\r\n"},
+        {"write .wav 16", "Edit \"write .wav 16\": cannot write \".wav\": the host writes WAV files, named NAME.wav\r\n"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Run(c.line)) << c.line;
+        // The failure goes to the error output, the state after it to the results.
+        EXPECT_EQ(printed, state) << c.line;
         if (!c.said.empty())
-            EXPECT_EQ(printed, c.said + state) << c.line;
+            EXPECT_EQ(failed, c.said) << c.line;
         else
-            EXPECT_TRUE(printed.starts_with("Edit \"" + c.line + "\": ")) << printed;
+            EXPECT_TRUE(failed.starts_with("Edit \"" + c.line + "\": ")) << failed;
     }
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_FALSE(std::filesystem::exists("out.mp3"));
     EXPECT_EQ(document->GetDuration(), 48000);
 }
 
 TEST_F(HostDocumentEdits, EffectVerbsGoToTheEffectEdits)
 {
     EXPECT_FALSE(Run("gain loud"));
-    EXPECT_EQ(printed, "Edit \"gain loud\": expected gain DB\r\n"
-                       "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n");
+    EXPECT_EQ(failed, "Edit \"gain loud\": expected gain DB\r\n");
+    EXPECT_EQ(printed, "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n");
 }
 
 // hvhost run as a person runs it: the edits work on the document --open opened, and need one.
@@ -245,8 +253,9 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
     const std::string edits = " --prefs '" + (files / "prefs").string() + "' --open '" + wav +
                               "' --edit 'select 0 400' --edit invert --edit 'gain 6'";
     int status = 0;
-    const std::string out = RunHost("HV_TEMP_DIR='" + temp + "' '" + HVHOST_PATH + "'" + edits +
-                                        " --edit reverse --edit 'write " + (files / "out.wav").string() + "'",
+    // The write runs on after the failed reverse (--keep-going); the failure is read with the output.
+    const std::string out = RunHost("{ HV_TEMP_DIR='" + temp + "' '" + HVHOST_PATH + "' --keep-going" + edits +
+                                        " --edit reverse --edit 'write " + (files / "out.wav").string() + "' 2>&1; }",
                                     status, false);
     EXPECT_NE(out.find("invert\r\n  duration 800, selection (0, 400), newest entry \"Invert\""), std::string::npos) << out;
     EXPECT_NE(out.find("gain 6\r\n  duration 800, selection (0, 400), newest entry \"Amplify\""), std::string::npos) << out;
@@ -268,8 +277,9 @@ TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
 {
     hvtest::TempDir scratch;
     int status = 0;
-    EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status),
-              "No waveform document is open to edit\r\n");
+    std::string errors;
+    EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status, errors), "");
+    EXPECT_EQ(errors, "No waveform document is open to edit\r\n");
     EXPECT_NE(status, 0);
 }
 

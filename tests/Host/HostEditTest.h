@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Asset/ClipboardManager.h"
+#include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
@@ -23,6 +24,28 @@ auto CapturePrinted(std::string& printed, Run&& run)
     zvcore::UTF16OutputStream out([&printed](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
     return std::forward<Run>(run)(out);
 }
+
+/// While it lives, the host's error output (failures, warnings, progress) lands in `failed`,
+/// cleared first.
+class CaptureFailed {
+public:
+    explicit CaptureFailed(std::string& failed)
+        : stream_([&failed](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); })
+    {
+        failed.clear();
+        hvhost::SetErrorOutput(&stream_);
+    }
+    ~CaptureFailed()
+    {
+        stream_.Flush();
+        hvhost::SetErrorOutput(nullptr);
+    }
+    CaptureFailed(const CaptureFailed&) = delete;
+    CaptureFailed& operator=(const CaptureFailed&) = delete;
+
+private:
+    zvcore::UTF16OutputStream stream_;
+};
 
 /// `Runner` is the host's run of an edit line on a document (RunEdit, RunEffectEdit, ...).
 template <auto Runner>
@@ -50,9 +73,11 @@ protected:
         clipboards_ = true;
     }
 
-    /// Runs the line on `target`; the text it printed lands in `printed`.
+    /// Runs the line on `target`; the text it printed lands in `printed`, its failures and warnings
+    /// (the host's error output) in `failed`.
     auto Run(app::WaveDocument& target, const std::string& line)
     {
+        const CaptureFailed capture(failed);
         return CapturePrinted(printed, [&](zvcore::UTF16OutputStream& out) { return Runner(target, line, out); });
     }
     /// Runs the line on `document`.
@@ -60,6 +85,7 @@ protected:
 
     wavedoctest::WaveDocumentPtr document;
     std::string printed;
+    std::string failed;
 
 private:
     bool clipboards_ = false;

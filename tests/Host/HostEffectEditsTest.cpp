@@ -123,7 +123,7 @@ TEST_F(HostEffectEdits, RefusesBadArgumentsAndLeavesTheAudio)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), false);
-        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_NE(failed.find(c.said), std::string::npos) << failed;
     }
     EXPECT_EQ(Read(Main()), before);
     EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), serial) << "no entry";

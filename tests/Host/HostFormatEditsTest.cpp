@@ -17,15 +17,17 @@ using namespace wavedoctest;
 
 class HostFormatEdits : public SpectralDocumentTest {
 protected:
-    /// Runs the line; the text it printed lands in `printed`.
+    /// Runs the line; the text it printed lands in `printed`, its failures in `failed`.
     std::optional<bool> RunLine(const std::string& line)
     {
+        const hosttest::CaptureFailed capture(failed);
         return hosttest::CapturePrinted(
             printed, [&](zvcore::UTF16OutputStream& out) { return hvhost::RunFormatEdit(*document_, line, out); });
     }
     int Rate() const { return sequence_->GetSampleRate(); }
 
     std::string printed;
+    std::string failed;
 };
 
 TEST_F(HostFormatEdits, ABandKeepsTheSpectralEditToItsFrequencies)
@@ -102,7 +104,7 @@ TEST_F(HostFormatEdits, RefusesBadArgumentsAndLeavesTheAudio)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(RunLine(c.line), false);
-        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_NE(failed.find(c.said), std::string::npos) << failed;
     }
     EXPECT_EQ(Channel(0), original_[0]);
     EXPECT_EQ(Channel(1), original_[1]);

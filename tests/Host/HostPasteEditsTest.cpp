@@ -72,7 +72,7 @@ TEST_F(HostPasteEdits, RefusesWhatCannotPaste)
                            Row{"mix-paste 1 1 0 0 0 0 Clipboard:1", "expected mix-paste"},
                            Row{"paste now", "expected paste"}}) {
         EXPECT_EQ(Run(row.line), false) << row.line;
-        EXPECT_NE(printed.find(row.says), std::string::npos) << row.line << ": " << printed;
+        EXPECT_NE(failed.find(row.says), std::string::npos) << row.line << ": " << failed;
     }
     EXPECT_EQ(Run("effect x"), std::nullopt);
     EXPECT_EQ(document->GetUndoer()->size(), 1u); // only the open action

@@ -83,28 +83,32 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
     const std::string ramp = (files / "ramp.wav").string();
     WriteRamp(ramp);
     int status = -1;
+    std::string errors;
     const std::string printed =
-        RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp +
+        RunHost("--keep-going --prefs '" + prefs.Path().string() + "' --open '" + ramp +
                     "' --device-clock 50 --edit 'loop on' --edit 'loop maybe' --edit unpause --edit 'start-at 100'"
                     " --edit stop",
-                status);
+                status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
-    EXPECT_NE(printed.find("loop on\r\n  transport 0x1472, position 0, stopped\r\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Edit \"loop maybe\": expected loop on|off"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Edit \"unpause\": refused by the transport"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("start-at 100\r\n  transport 0x1472, position 100, stopped\r\n"), std::string::npos)
+    // The state's names, then its word.
+    EXPECT_NE(printed.find("loop on\r\n  transport looping (0x1472), position 0, stopped\r\n"), std::string::npos)
         << printed;
+    EXPECT_NE(errors.find("Edit \"loop maybe\": expected loop on|off"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Edit \"unpause\": refused by the transport"), std::string::npos) << errors;
+    EXPECT_NE(printed.find("start-at 100\r\n  transport looping (0x1472), position 100, stopped\r\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("stop\r\n  transport looping (0x"), std::string::npos) << printed;
 
     // A session's player takes the same verbs through --session.
-    std::string errors;
-    const std::string session = RunHost("--prefs '" + prefs.Path().string() +
+    const std::string session = RunHost("--keep-going --prefs '" + prefs.Path().string() +
                                             "' --device-clock 50 --session play --session 'new " +
                                             (files / "s.hvsx").string() +
                                             " 48000 stereo' --session 'start-at 10' --session 'loop sometimes'",
                                         status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << session << errors;
     EXPECT_NE(errors.find("Session \"play\": no multitrack session is open"), std::string::npos) << errors;
-    EXPECT_NE(session.find("start-at 10\r\n  transport 0x"), std::string::npos) << session;
+    EXPECT_NE(session.find("start-at 10\r\n  transport "), std::string::npos) << session;
     EXPECT_NE(session.find(", position 10, stopped\r\n"), std::string::npos) << session;
     EXPECT_NE(errors.find("Session \"loop sometimes\": expected loop on|off"), std::string::npos) << errors;
 
@@ -131,7 +135,7 @@ TEST(HostPlayback, RecordsTheFedInputIntoTheSelection)
                     " --edit wait-stopped --edit 'write " + out + " float'",
                 status);
     ASSERT_EQ(status, 0) << printed;
-    EXPECT_NE(printed.find("record\r\n  transport 0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("record\r\n  transport "), std::string::npos) << printed;
     const std::vector<float> written = mediatest::ReadSoundFile(out).samples;
     ASSERT_EQ(written.size(), size_t(2 * 48000)) << printed;
     const std::vector<float> input = mediatest::ReadSoundFile(fed).samples;
@@ -151,29 +155,30 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
     const std::string ramp = (files / "ramp.wav").string();
     WriteRamp(ramp);
     int status = -1;
+    std::string errors;
     const std::string printed = RunHost(
-        "--prefs '" + prefs.Path().string() + "' --open '" + ramp +
+        "--keep-going --prefs '" + prefs.Path().string() + "' --open '" + ramp +
             "' --device-clock 50 --edit 'schedule-recording 2099-01-01T09:30:00 5' --edit 'schedule-recording "
             "2099-01-01T10:00:00 until-stopped' --edit cancel-recording --edit cancel-recording"
             " --edit 'schedule-recording tomorrow 5' --edit 'shuttle up' --edit 'speed 2' --edit 'shuttle left'",
-        status);
+        status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
-    EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\r\n  transport 0x"), std::string::npos)
+    EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\r\n  transport "), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("Edit \"schedule-recording 2099-01-01T10:00:00 until-stopped\": refused by the "
-                           "transport (a timed recording is scheduled already)"),
+    EXPECT_NE(errors.find("Edit \"schedule-recording 2099-01-01T10:00:00 until-stopped\": refused by the "
+                          "transport (a timed recording is scheduled already)"),
               std::string::npos)
-        << printed;
-    EXPECT_NE(printed.find("Edit \"cancel-recording\": no timed recording is scheduled"), std::string::npos)
-        << printed;
-    EXPECT_NE(printed.find("Edit \"schedule-recording tomorrow 5\": expected schedule-recording START"),
+        << errors;
+    EXPECT_NE(errors.find("Edit \"cancel-recording\": no timed recording is scheduled"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Edit \"schedule-recording tomorrow 5\": expected schedule-recording START"),
               std::string::npos)
-        << printed;
-    EXPECT_NE(printed.find("Edit \"shuttle up\": expected shuttle left|right"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("speed 2\r\n  transport 0x1032, position 0, stopped"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Edit \"shuttle up\": expected shuttle left|right"), std::string::npos) << errors;
+    EXPECT_NE(printed.find("speed 2\r\n  transport stopped (0x1032), position 0, stopped"), std::string::npos)
         << "no record enabling at speed 2\n" << printed;
-    EXPECT_NE(printed.find("Edit \"shuttle left\": refused by the transport"), std::string::npos)
-        << "at position 0\n" << printed;
+    EXPECT_NE(errors.find("Edit \"shuttle left\": refused by the transport"), std::string::npos)
+        << "at position 0\n" << errors;
 
     const std::string help = RunHost("--help", status);
     for (const char* word : {"--record-from FILE.wav", "schedule-recording START", "cancel-recording",

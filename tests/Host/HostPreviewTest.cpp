@@ -46,9 +46,11 @@ TEST(HostPreview, AFilePreviewedByTheConsoleCommandPlaysToTheFile)
     // A file that cannot be previewed fails the run.
     const std::string missing = RunHost("--prefs '" + prefs.Path().string() +
                                             "' -c 'Player.PlayFileOnDisk " + (files / "none.wav").string() + "'",
-                                        status);
+                                        status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(missing.find("Failure."), std::string::npos) << missing;
+    // What the failed command printed goes to the error output.
+    EXPECT_EQ(missing, "");
+    EXPECT_NE(errors.find("Failure."), std::string::npos) << errors;
 
     const std::string help = RunHost("--help", status);
     EXPECT_NE(help.find("Player.PlayFileOnDisk PATH"), std::string::npos);

@@ -148,7 +148,7 @@ TEST_F(HostRackProgram, AWaveformDocumentsRackIsEditedAndUndone)
     EXPECT_NE(printed.find("slot-power 1 off\r\n  rack \"File: tone.wav\" on: 0 \"Amplify\", 1 \"Analog Delay\" off\r\n"),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("slot 9 holds no effect"), std::string::npos) << printed;
+    EXPECT_NE(errors.find("Edit \"rack-remove 9\": slot 9 holds no effect"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "the last line failed";
 

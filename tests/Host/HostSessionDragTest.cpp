@@ -27,7 +27,7 @@ protected:
     /// Runs a new session with the file on rows 1 (at 1000) and 2 (at 0), then the lines.
     std::string Run(const std::vector<std::string>& lines, int& status, std::string& errors)
     {
-        std::string arguments = "--prefs '" + (files_ / "prefs").string() + "' --session 'new " +
+        std::string arguments = "--keep-going --prefs '" + (files_ / "prefs").string() + "' --session 'new " +
                                 (files_ / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + voice_ +
                                 " track=1 at=1000' --session 'add-clip " + voice_ + " track=2 at=0'";
         for (const std::string& line : lines)

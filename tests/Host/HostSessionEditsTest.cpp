@@ -403,7 +403,7 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(errors.find("Session \"undo\": nothing to undo"), std::string::npos) << errors;
 
     // Lines without a session to run on fail too; those after them still run.
-    const std::string without = hosttest::RunHost(prefs + " --session tracks --session 'new " + session +
+    const std::string without = hosttest::RunHost("--keep-going " + prefs + " --session tracks --session 'new " + session +
                                                       " 48000 mono' --session history",
                                                   status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -477,7 +477,7 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
             " track=2 at=1000' --session undo --session redo --session 'select-tracks 4' --session 'play-position 200'"
             " --session 'add-clip " + voice + "' --session clips --session 'add-clip " + voice + " track=7'"
             " --session 'add-clip " + slow + "' --session 'add-clip " + missing + "' --session 'add-clip'",
@@ -519,7 +519,7 @@ TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
             " track=1 at=0' --session 'add-clip " + voice + " track=2 at=0' --session 'group 1:1'"
             " --session 'group 1:1 2:1' --session clips --session ungroup-focus --session clips"
             " --session undo --session undo --session clips --session ungroup",

@@ -62,7 +62,7 @@ TEST_F(HostSessionInsert, MoveClipMovesOneClipAsOneEntry)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice + " track=1 at=1000'"
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice + " track=1 at=1000'"
                 " --session 'move-clip 1:1 1000' --session 'move-clip 1:1 9000 track=2' --session clips"
                 " --session undo --session clips --session 'move-clip 1:1 -5' --session 'move-clip 1:1 10 track=7'",
         status, errors);
@@ -118,7 +118,7 @@ TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyRe
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'insert " + a + "'"
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'insert " + a + "'"
                 " --session 'relink 1:1 " + b + "' --session links --session 'relink 1:1 " + slow + "'"
                 " --session 'relink 1:9 " + b + "' --session 'relink 1:1' --session video-ref",
         status, errors);

@@ -26,7 +26,7 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        "--prefs '" + (files / "prefs").string() + "' --record-from '" + fed + "' --device-clock 50" +
+        "--keep-going --prefs '" + (files / "prefs").string() + "' --record-from '" + fed + "' --device-clock 50" +
             " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track stereo'" +
             " --session 'add-track stereo' --session 'add-track stereo' --session 'record 100 200'" +
             " --session 'arm 1 on' --session 'arm 3 on' --session 'arm 2 on' --session 'arm 2 off'" +

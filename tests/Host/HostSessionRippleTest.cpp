@@ -27,7 +27,7 @@ TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
             " track=1 at=50' --session 'add-clip " + voice + " track=2 at=300' --session 'ripple-time 100 100 all'"
             " --session clips --session undo --session clips --session 'insert-time 100 500' --session clips"
             " --session 'select-tracks 1' --session 'play-position 300' --session ripple-gap --session clips"
@@ -86,7 +86,7 @@ TEST_F(HostSessionRipple, LiftSilenceAndRippleOfSelectedClips)
     int status = 0;
     std::string errors;
     const std::string printed = hosttest::RunHost(
-        prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
+        "--keep-going " + prefs + " --session 'new " + session + " 48000 stereo' --session 'add-clip " + voice +
             " track=1 at=0' --session 'add-clip " + voice + " track=1 at=2000' --session 'select-clips 1:1'"
             " --session 'select-time 200 100' --session lift --session clips --session 'select-time 100 300'"
             " --session 'silence selected'"

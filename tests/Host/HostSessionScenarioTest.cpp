@@ -86,10 +86,10 @@ protected:
     std::vector<Printed> Run(const std::filesystem::path& prefs, const std::vector<std::string>& lines, int& status,
                              std::string& errors)
     {
-        std::string arguments = "--quiet --prefs '" + prefs.string() + "'";
+        std::string arguments = "--prefs '" + prefs.string() + "'";
         for (const std::string& line : lines)
             arguments += " --session '" + line + "'";
-        const std::string output = hosttest::RunHost(arguments, status, errors);
+        const std::string output = hosttest::RunHost("--keep-going " + arguments, status, errors);
         return SplitPrinted(output, lines);
     }
 

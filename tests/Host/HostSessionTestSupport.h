@@ -69,7 +69,8 @@ protected:
 };
 
 /// hvhost run as a program on a new session with a 4800-frame clip on rows 1 and 2 at the
-/// positions the suite gives, then the suite's --session lines.
+/// positions the suite gives, then the suite's --session lines, a refused one among them not
+/// ending the run (--keep-going).
 class TwoClipSessionRun : public hvtest::IsolatedFolders {
 protected:
     TwoClipSessionRun(int64_t firstAt, int64_t secondAt) : firstAt_(firstAt), secondAt_(secondAt) {}
@@ -78,7 +79,8 @@ protected:
     {
         const std::string voice = (files / "voice.wav").string();
         EXPECT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
-        return RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+        return RunHost("--keep-going --prefs '" + (files / "prefs").string() + "' --session 'new " +
+                           (files / "s.hvsx").string() +
                            " 48000 " + layout + "' --session 'add-clip " + voice + " track=1 at=" +
                            std::to_string(firstAt_) + "' --session 'add-clip " + voice +
                            " track=2 at=" + std::to_string(secondAt_) + "' " + lines,

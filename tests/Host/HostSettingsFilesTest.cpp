@@ -66,7 +66,7 @@ TEST_F(HostSettingsFiles, ACommitThatFailsIsToldAndEndsTheRunWithAFailure)
     fs::create_directories(Settings());
     const HostRun run = RunWithPrefs(kSet + " " + kCommit);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.out.find("ApplicationSettings failed to commit."), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("ApplicationSettings failed to commit."), std::string::npos) << run.err;
     EXPECT_EQ(Count(run.err, "hvhost: the settings file \"" + Settings().string() + "\" cannot be read (it is a folder)"),
               1u)
         << run.err;

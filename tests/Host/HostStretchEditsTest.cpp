@@ -103,7 +103,7 @@ TEST_F(HostStretchProgram, TheVerbsAreListedAndRefuseAClipThatIsNotThere)
     const std::string help = hosttest::RunHost("--help", status, errors);
     for (const char* form : {"stretch T:C NEW_LENGTH", "stretch-props T:C", "clear-prerender ROW"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
-    hosttest::RunHost(prefs + " --session 'new " + (files / "s.hvsx").string() +
+    hosttest::RunHost("--keep-going " + prefs + " --session 'new " + (files / "s.hvsx").string() +
                           " 48000 stereo tracks=none' --session 'stretch 1:1 96000' --session 'clear-prerender 1'",
                       status, errors);
     ASSERT_TRUE(WIFEXITED(status));
