@@ -1,7 +1,6 @@
 #include "DocumentEdits.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -48,18 +47,6 @@ bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
         ranges.ranges.push_back({start, int32_t(length)});
     }
     return !ranges.ranges.empty();
-}
-
-/// Whether the host can write a file of that name: a WAV file, NAME.wav in any case.
-bool IsWaveName(const std::string& path)
-{
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (name.size() <= 4)
-        return false;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".wav";
 }
 
 /// How many samples of the sequence lie outside full scale, which a write in integers clips.
@@ -153,8 +140,8 @@ public:
                 settings.sampleType = pliox::kAudioSampleType_32BitFloat;
             else if (args != 1)
                 return Usage("write PATH [16|24|float]");
-            if (!IsWaveName(words[1]))
-                return Fail("cannot write \"" + words[1] + "\": the host writes WAV files, named NAME.wav");
+            if (!IsWaveFileName(words[1]))
+                return Fail(NotAWaveFileName(words[1]));
             const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
             zvcore::UTF16String error;
             if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))

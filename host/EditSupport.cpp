@@ -1,6 +1,8 @@
 #include "EditSupport.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,22 @@ const char* SampleTypeName(pliox::AudioSampleType type)
     default:
         return "unknown";
     }
+}
+
+bool IsWaveFileName(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() <= 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".wav";
+}
+
+std::string NotAWaveFileName(const std::string& path)
+{
+    return "cannot write \"" + path + "\": the host writes WAV files, named NAME.wav";
 }
 
 std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout)

@@ -47,6 +47,12 @@ std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout);
 /// "8-bit", "16-bit", "24-bit", "32-bit float" or "unknown".
 const char* SampleTypeName(pliox::AudioSampleType type);
 
+/// Whether the host writes a file of that name: a WAV file, NAME.wav in any case ("-" and names of
+/// other formats are not).
+bool IsWaveFileName(const std::string& path);
+/// Why a file of that name is not written.
+std::string NotAWaveFileName(const std::string& path);
+
 /// One edit line being run on a document, its messages going to `out`.
 class EditLine {
 public:

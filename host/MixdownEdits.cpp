@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CommandRunner.h"
 #include "EditSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioClipTrack.h"
@@ -38,13 +39,12 @@ struct Input {
 void Wait(const hbe::AsyncOperationPtr& op, bool& finished, bool quiet)
 {
     auto& queue = zvcore::threads::MainThreadQueue::Get();
-    const auto begun = std::chrono::steady_clock::now();
-    int told = 0;
+    ProgressLines progress;
     while (!queue.RunUntil([&] { return finished; }, std::chrono::milliseconds(200))) {
-        const int tenth = int(op->GetProgress() / 10.0f);
-        if (!quiet && tenth > told && tenth < 10 && std::chrono::steady_clock::now() - begun > std::chrono::seconds(1)) {
-            told = tenth;
-            std::fprintf(stderr, "progress %d%%\n", 10 * tenth);
+        const std::string line = quiet ? std::string() : progress.Look(*op);
+        if (!line.empty()) {
+            ErrorOutput() << zvcore::UTF8to16(line) << zvcore::endl;
+            ErrorOutput().Flush();
         }
     }
 }
@@ -82,6 +82,8 @@ bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool qu
     }
     if (target.empty() || inputs.empty())
         return Fail(std::string("nothing to mix; the form is ") + kForm);
+    if (!IsWaveFileName(target))
+        return Fail(NotAWaveFileName(target));
 
     int rate = 0, channels = 0;
     int64_t end = 0;

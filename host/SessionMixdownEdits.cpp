@@ -26,6 +26,8 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
     const auto kind = kinds.find(words[1]);
     if (kind == kinds.end())
         return edit.Usage();
+    if (words.size() == 3 && !IsWaveFileName(words[2]))
+        return edit.Fail(NotAWaveFileName(words[2]));
     const app::MultitrackDocument::MixdownPtr mixdown = (edit.Session().get()->*(kind->second))();
     if (!mixdown)
         return edit.Fail("nothing to mix down");

@@ -74,6 +74,9 @@ TEST_F(HostMixdown, ALineThatCannotBeMixedLeavesTheOldFileAndFails)
         out + " " + stereo + " type=12",
         out + " " + stereo + "@-5",
         out,
+        // Only WAV files are written.
+        (files / "mix.mp3").string() + " " + stereo,
+        "- " + stereo,
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
@@ -82,6 +85,7 @@ TEST_F(HostMixdown, ALineThatCannotBeMixedLeavesTheOldFileAndFails)
         EXPECT_NE(status, 0);
         EXPECT_EQ(hvtest::ReadFile(out), "an older mix");
     }
+    EXPECT_FALSE(std::filesystem::exists(files / "mix.mp3"));
 }
 
 } // namespace

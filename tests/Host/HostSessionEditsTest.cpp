@@ -337,6 +337,11 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
         EXPECT_FALSE(Run(line));
         EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected mixdown-new all|selection|clips [PATH]\r\n");
     }
+    // A name of another format is refused before anything is mixed.
+    EXPECT_FALSE(Run("mixdown-new all mix.mp3"));
+    EXPECT_EQ(failed, "Session \"mixdown-new all mix.mp3\": cannot write \"mix.mp3\": the host writes WAV files, named "
+                      "NAME.wav\r\n");
+    EXPECT_FALSE(std::filesystem::exists("mix.mp3"));
 }
 
 TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
