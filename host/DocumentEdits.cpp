@@ -124,10 +124,10 @@ public:
             Settle();
             return true;
         }
-        if (verb == "info" || verb == "history" || verb == "markers") {
+        if (verb == "info" || verb == "history" || verb == "markers" || verb == "channels") {
             if (args != 0)
                 return Usage(verb);
-            return verb == "info" ? Info() : verb == "history" ? History() : Markers();
+            return verb == "info" ? Info() : verb == "history" ? History() : verb == "markers" ? Markers() : Channels();
         }
         if (verb == "write") {
             // The document's own sample type unless one is asked for.
@@ -210,6 +210,15 @@ private:
         for (auto entry = undoer->begin(); entry != undoer->end(); ++entry)
             out_ << u"  " << ++index << ((*entry)->IsDone() ? u" done \"" : u" undone \"")
                  << (*entry)->GetActionString() << u"\"" << zvcore::endl;
+        return true;
+    }
+
+    bool Channels()
+    {
+        std::vector<zvcore::UTF16String> names;
+        document_.GetChannelNames(names);
+        for (size_t i = 0; i < names.size(); ++i)
+            out_ << u"  channel " << static_cast<unsigned long long>(i + 1) << u" \"" << names[i] << u"\"" << zvcore::endl;
         return true;
     }
 

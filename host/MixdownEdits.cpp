@@ -31,6 +31,7 @@ bool Fail(const std::string& why)
 
 struct Input {
     std::string path;
+    std::string startText; // a time at the file's rate, read once the file is open
     int64_t start = 0;
     boost::intrusive_ptr<hbe::AudioSourceSequence> audio;
 };
@@ -73,8 +74,7 @@ bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool qu
             Input input;
             input.path = word;
             if (const size_t at = word.rfind('@'); at != std::string::npos) {
-                if (!ParseInteger(word.substr(at + 1), input.start) || input.start < 0)
-                    return Fail("\"" + word + "\" has no start of 0 samples or more after the @; the form is " + kForm);
+                input.startText = word.substr(at + 1);
                 input.path = word.substr(0, at);
             }
             inputs.push_back(std::move(input));
@@ -93,6 +93,10 @@ bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool qu
         input.audio = reader ? hbe::AudioSourceSequence::Create(u"mix", reader, u"WAV", &why) : nullptr;
         if (!input.audio)
             return Fail("cannot open \"" + input.path + "\": " + zvcore::UTF16to8(why));
+        if (!input.startText.empty() &&
+            (!ParseTime(input.startText, double(input.audio->GetSampleRate()), input.start) || input.start < 0))
+            return Fail("\"" + input.path + "@" + input.startText + "\" has no start of 0 or more after the @; the form is " +
+                        kForm);
         if (rate == 0)
             rate = input.audio->GetSampleRate();
         if (input.audio->GetSampleRate() != rate)

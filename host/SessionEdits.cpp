@@ -402,7 +402,7 @@ const SessionVerb kSessionVerbs[] = {
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},
     {"select-clips", "select-clips T:C...", true, SelectClips},
     {"select-time", "select-time START LENGTH", true, SelectTime},
-    {"play-position", "play-position [SAMPLES]", true, PlayPosition},
+    {"play-position", "play-position [TIME]", true, PlayPosition},
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},
     {"history", "history", true, History},
@@ -417,9 +417,9 @@ const SessionVerb kSessionVerbs[] = {
     {"add-effect", "add-effect ID", true, AddEffect},
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
-    {"add-clip", "add-clip FILE [track=ROW] [at=SAMPLES]", true, AddClip},
+    {"add-clip", "add-clip FILE [track=ROW] [at=TIME]", true, AddClip},
     // inserting media and the insertion checks
-    {"insert", "insert FILE... [at=SAMPLES] [track=ROW] [sequential] [from-selection] [bwf]", true, Insert},
+    {"insert", "insert FILE... [at=TIME] [track=ROW] [sequential] [from-selection] [bwf]", true, Insert},
     {"insert-check", "insert-check FILE...", true, InsertCheck},
     {"add-track-check", "add-track-check mono|stereo|5.1|quad", true, AddTrackCheck},
     {"move-clip", "move-clip T:C TIME [track=ROW]", true, MoveClip},

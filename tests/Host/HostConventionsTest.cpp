@@ -243,7 +243,7 @@ TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)
 TEST_F(HostConventions, InfoDescribesAWaveformAndASession)
 {
     const std::string waveform = Open("--edit info --edit 'select 0 10' --edit delete --edit info --edit history"
-                                      " --edit markers");
+                                      " --edit markers --edit channels");
     EXPECT_EQ(ExitStatus(status_), 0) << errors_;
     EXPECT_NE(waveform.find("info\r\n"
                             "  path \"" + wav_ + "\"\r\n"
@@ -260,6 +260,8 @@ TEST_F(HostConventions, InfoDescribesAWaveformAndASession)
         << waveform;
     EXPECT_NE(waveform.find("history\r\n  1 done \"Open\"\r\n  2 done \"Delete Audio\"\r\n"), std::string::npos) << waveform;
     EXPECT_NE(waveform.find("markers\r\n  duration 47990,"), std::string::npos) << waveform;
+    EXPECT_NE(waveform.find("channels\r\n  channel 1 \""), std::string::npos) << waveform;
+    EXPECT_NE(waveform.find("  channel 2 \""), std::string::npos) << waveform;
 
     const std::string session = File("s.hvsx");
     const std::string printed =

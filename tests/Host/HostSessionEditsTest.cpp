@@ -146,7 +146,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
         {"select-clips 3:1", "no track row 3 (the session has 1)"},
         {"select-time 10", "expected select-time START LENGTH"},
         {"select-time -1 10", "expected select-time START LENGTH"},
-        {"play-position -4", "expected play-position [SAMPLES]"},
+        {"play-position -4", "expected play-position [TIME]"},
         {"tracks 1", "expected tracks"},
     };
     for (const Refusal& refusal : onSession) {
@@ -428,7 +428,7 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(help.find("select-clips T:C..."), std::string::npos);
     EXPECT_NE(help.find("new PATH RATE mono|stereo|5.1 [tracks=default|none]"), std::string::npos);
     EXPECT_NE(help.find("rack-mode [clip|track]"), std::string::npos);
-    for (const char* form : {"add-clip FILE [track=ROW] [at=SAMPLES]", "add-track [mono|stereo|5.1] [at=ROW]",
+    for (const char* form : {"add-clip FILE [track=ROW] [at=TIME]", "add-track [mono|stereo|5.1] [at=ROW]",
                              "add-bus [mono|stereo|5.1] [at=ROW]", "remove-track [ROW]"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
@@ -510,7 +510,7 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     EXPECT_EQ(errors.find(slow), std::string::npos) << errors;
     EXPECT_NE(after("add-clip " + slow).find("clips 3 (1 selected)"), std::string::npos) << printed;
     EXPECT_NE(errors.find("add-clip " + missing + "\": could not open"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=SAMPLES]"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=TIME]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -468,13 +468,13 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
     };
     const std::string missing = (files_ / "missing.wav").string();
     const Refusal refusals[] = {
-        {"insert", "expected insert FILE... [at=SAMPLES] [track=ROW] [sequential] [from-selection] [bwf]"},
+        {"insert", "expected insert FILE... [at=TIME] [track=ROW] [sequential] [from-selection] [bwf]"},
         {"insert " + missing, "could not open " + missing + ": Could not find the file."},
         {"tracks 1", "expected tracks"},
         {"clips x", "expected clips"},
         {"select-clips 1:2", "no clip 1:2 (track 1 has 1)"},
         {"select-time 5", "expected select-time START LENGTH"},
-        {"play-position -4", "expected play-position [SAMPLES]"},
+        {"play-position -4", "expected play-position [TIME]"},
         {"drag 1:1 x", "expected drag T:C... DT [rows=N] [copy=1|2]"},
         {"drag 2:1 100", "no clip 2:1 (track 2 has 0)"},
         {"trim-head 1:1", "expected trim-head T:C DT"},
