@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
@@ -202,9 +205,14 @@ TEST_F(AsyncOperationTest, CancelWhileRunningAndAfterFinishing)
     ASSERT_TRUE(PumpUntil([&] { return running->inside.load(); }));
     EXPECT_EQ(running->GetOperationStatus(), hbe::kAsyncOperationStatus_Running);
     EXPECT_GE(AQM::GetRunningCount(), 1u);
+    // The running one is listed while it runs, and no longer once it has ended.
+    const std::vector<hbe::AsyncOperationPtr> listed = AQM::GetRunningOperations();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), running), listed.end());
     running->Cancel();
     ASSERT_TRUE(PumpUntil([&] { return deliveries.finished == 1; }));
     EXPECT_EQ(running->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    const std::vector<hbe::AsyncOperationPtr> ended = AQM::GetRunningOperations();
+    EXPECT_EQ(std::find(ended.begin(), ended.end(), running), ended.end());
     EXPECT_EQ(deliveries.started, 1);
 
     TestOpPtr done(new TestOperation("done"));
