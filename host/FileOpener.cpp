@@ -97,7 +97,7 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
             ErrorOutput().Flush();
         }
         for (size_t i = 0; i < error.GetWarningCount(); ++i)
-            out << "Warning for \"" << file.FullPath() << "\": " << error.GetWarningText(i) << zvcore::endl;
+            Warn("\"" + zvcore::UTF16to8(file.FullPath()) + "\": " + zvcore::UTF16to8(error.GetWarningText(i)));
     }
     for (size_t i = 0; i < specifiers.size(); ++i) {
         const zvcore::filesupport::File file(specifiers[i]->GetPath());
@@ -107,11 +107,14 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         if (document && document->GetAlertType() != app::Document::kAlertType_None) {
             const bool failed = document->GetAlertType() == app::Document::kAlertType_Error;
             allOpened = allOpened && !failed;
-            zvcore::UTF16OutputStream& to = failed ? ErrorOutput() : out;
             out.Flush();
-            to << (failed ? "Could not open \"" : "Warning for \"") << file.FullPath() << "\": "
-               << document->GetAlertMessage() << zvcore::endl;
-            to.Flush();
+            if (failed) {
+                ErrorOutput() << "Could not open \"" << file.FullPath() << "\": " << document->GetAlertMessage()
+                              << zvcore::endl;
+                ErrorOutput().Flush();
+            } else {
+                Warn("\"" + zvcore::UTF16to8(file.FullPath()) + "\": " + zvcore::UTF16to8(document->GetAlertMessage()));
+            }
             document->ClearAlert(false);
             continue;
         }
