@@ -26,7 +26,12 @@ namespace hvhost {
 ///   multi-delete START:LENGTH[,START:LENGTH...]
 ///                                 the ranges deleted from every channel in one history entry
 ///   undo, redo                    the document's history
-///   write PATH                    the document's audio as a 32-bit float WAV
+///   info                          path, rate, channels and layout, sample type, duration (samples
+///                                 and clock), markers count and dirty state, one per line
+///   history, markers, channels    the history's entries, the markers, the channels' names
+///   write PATH [16|24|float]      the document's audio as a WAV file (PATH must be NAME.wav), in
+///                                 its own sample type unless one is given; an integer type warns
+///                                 of the samples it clipped
 /// False, with a line saying why, for an unknown verb, a bad argument, an edit command that made no
 /// history entry (nothing selected, nothing to delete), an undo or redo with nothing to do, or a
 /// file not written. Main thread; the module is up.
