@@ -39,7 +39,8 @@ TEST_F(HostSelfTest, RunsSuitesByNameAndSumsThemUp)
     } cases[] = {
         {"--self-test HvApplication.TelvoObfuscatorTests", "self-test HvApplication.TelvoObfuscatorTests passed=4 failed=0\n"},
         // A next word that is an option is no test name.
-        {"--self-test --quiet", "self-test HvApplication passed=18 failed=0\n"},
+        {"--self-test HvApplication.PListComparisonTests --quiet",
+         "self-test HvApplication.PListComparisonTests passed=7 failed=0\n"},
     };
     for (const auto& c : cases) {
         int status = 0;
@@ -89,6 +90,39 @@ TEST_F(HostSelfTest, TraceLinesComeWithTrace)
         Run("--trace HvLog.None --self-test HvApplication.LocStringTests.TestLocaleErrorMessages", status, errors);
     EXPECT_EQ(status, 0);
     EXPECT_NE(traced.find("Missing locale error\n"), std::string::npos) << traced;
+}
+
+TEST_F(HostSelfTest, RunsAllSevenSuitesUnderOneSummary)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--self-test", status, errors);
+    // No session plug-ins in this application folder: that suite names the missing ones, and the
+    // run fails; every other case passes.
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_NE(out.find("self-test HvApplication passed=20 failed=1\n"), std::string::npos) << out;
+    const size_t failure = out.find("FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: {");
+    ASSERT_NE(failure, std::string::npos) << out;
+    const std::string line = out.substr(failure, out.find('\n', failure) - failure);
+    for (const char* id : {"e4fe4447-02d0-44c6-90c8-89d5083fcd26", "611577b8-4c4f-4253-a29d-f01516cdeb90",
+                           "94debb27-326b-4457-92ba-84d6e6f75567", "d22d3d0c-2f52-4651-bd94-f73eb80b7e2c",
+                           "5a3f5d33-4943-437d-9468-34ca18773993"})
+        EXPECT_NE(line.find(std::string(" ") + id), std::string::npos) << id << "\n" << line;
+    EXPECT_EQ(out.find("FAILED HvApplication.", failure + 1), std::string::npos) << out;
+}
+
+// The XML suite leaves the parser loaded as start-up loaded it: the run's settings are written.
+TEST_F(HostSelfTest, TheXMLSuiteKeepsTheSettingsOfTheRun)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out =
+        Run("--self-test HvApplication.XMLReaderWriterTests"
+            " -c 'prefs.setvalue ApplicationSettings Root.Prefs.Time CurrentFormat 4 int32'",
+            status, errors);
+    EXPECT_EQ(status, 0) << errors << out;
+    EXPECT_NE(out.find("self-test HvApplication.XMLReaderWriterTests passed=1 failed=0"), std::string::npos) << out;
+    EXPECT_NE(hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml").find(">4<"), std::string::npos);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
-// The built-in self-test suite "SessionHostTests".
+// The built-in self-test suite "SessionHostTests": the session plug-in host has loaded the five
+// native session plug-ins, and names the missing ones when it has not.
 
 namespace zvunittesting {
 class Test;
-}
+class TestContext;
+} // namespace zvunittesting
 
 namespace app {
 
@@ -11,6 +13,8 @@ class SessionHostTests {
 public:
     /// A new suite named "SessionHostTests", owned by the caller.
     static zvunittesting::Test* CreateSuite();
+
+    void SessionHostPlugInTests(zvunittesting::TestContext& context);
 };
 
 } // namespace app

@@ -8,6 +8,7 @@
 #include "Batch/BatchActionFavorite.h"
 #include "Batch/BatchActionManager.h"
 #include "Batch/FavoriteManager.h"
+#include "Diagnostics/String16.h"
 #include "Diagnostics/StringTokenizer.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
@@ -65,13 +66,6 @@ bool ParseOneNumber(const zvcore::UTF16String& arguments, int& value)
         return false;
     zvcore::utility::StringToNumber(tokenizer.NextToken(), value, 2);
     return true;
-}
-
-/// Whether `text` begins with `keyword`, ignoring the case of A to Z only.
-bool BeginsWithKeyword(const zvcore::UTF16String& text, std::u16string_view keyword)
-{
-    return text.size() >= keyword.size() &&
-           zvcore::utility::CaseInsensitive::StringEquals(std::u16string_view(text).substr(0, keyword.size()), keyword);
 }
 
 /// The action, with its settings asked for where it has any; null when it is unknown or its
@@ -305,17 +299,17 @@ void ThrowErrorCommand::Execute(const zvcore::UTF16String& arguments, zvcore::UT
         out << "\t\t" << name << " int <number>\t# Throws an int" << zvcore::endl;
         return;
     }
-    if (BeginsWithKeyword(arguments, u"error")) {
+    if (String16::StartsWithIgnoreCase(arguments, u"error")) {
         zvcore::config::TestThrowError(true);
-    } else if (BeginsWithKeyword(arguments, u"warning")) {
+    } else if (String16::StartsWithIgnoreCase(arguments, u"warning")) {
         zvcore::config::TestThrowError(false);
-    } else if (BeginsWithKeyword(arguments, u"memory")) {
+    } else if (String16::StartsWithIgnoreCase(arguments, u"memory")) {
         throw std::bad_alloc();
-    } else if (BeginsWithKeyword(arguments, u"file ")) {
+    } else if (String16::StartsWithIgnoreCase(arguments, u"file ")) {
         throw zvcore::filesupport::file_exception(zvcore::filesupport::File(arguments.substr(5)));
-    } else if (BeginsWithKeyword(arguments, u"dir ")) {
+    } else if (String16::StartsWithIgnoreCase(arguments, u"dir ")) {
         throw zvcore::filesupport::dir_exception(zvcore::filesupport::Dir(arguments.substr(4)));
-    } else if (BeginsWithKeyword(arguments, u"int ")) {
+    } else if (String16::StartsWithIgnoreCase(arguments, u"int ")) {
         int value = 0;
         zvcore::iUTF16StringStream stream(arguments.substr(4));
         if (!(stream >> value))

@@ -1,0 +1,203 @@
+// The session host, undo and XML suites of the built-in self-tests, through the test registry.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Preferences/XMLLoader.h"
+#include "SessionHost/SessionHost.h"
+#include "TempFolders.h"
+#include "Tests/ModuleTestSuite.h"
+#include "Tests/XMLReaderWriterTests.h"
+#include "zvcore/threads/Threads.h"
+#include "zvunittesting/UnitTesting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    bool passed = false;
+    std::vector<std::string> failures;
+    std::vector<std::string> trace;
+};
+
+class MoreSelfTestSuites : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        hvtest::IsolatedFolders::SetUp();
+        zvcore::threads::RegisterMainThread();
+        app::RegisterModuleTestSuite();
+        zvunittesting::Initialize();
+    }
+    void TearDown() override
+    {
+        zvunittesting::Terminate();
+        app::SessionHost::Instance().Terminate();
+        hvtest::IsolatedFolders::TearDown();
+    }
+
+    static Outcome RunTest(const std::string& path)
+    {
+        Outcome run;
+        zvunittesting::TestContext context([&](const std::string& line) { run.failures.push_back(line); },
+                                           [&](const std::string& line) { run.trace.push_back(line); });
+        run.passed = zvunittesting::TestRegistry::RunTest(path, context);
+        return run;
+    }
+
+    // Installs the modules of the given numbers (0-4 the native plug-ins of those indices, 5 another
+    // one) and starts the host over them.
+    void StartHostWith(const std::vector<int>& modules)
+    {
+        const fs::path folder = AppDir() / "Plug-Ins" / "Session";
+        fs::create_directories(folder);
+        for (int m : modules) {
+            const std::string name = "SelfTestNative" + std::to_string(m) + ".hses";
+            fs::copy_file(fs::path(HV_SELF_TEST_MODULE_DIR) / name, folder / name);
+        }
+        ASSERT_TRUE(app::SessionHost::Instance().Initialize(nullptr, {}));
+    }
+
+    static std::string Id(app::SessionHost::NativePluginIndex index)
+    {
+        return zvcore::UTF16to8(app::SessionHost::GetNativeHandlerID(index).AsString());
+    }
+};
+
+TEST_F(MoreSelfTestSuites, SessionHostSuiteNamesTheMissingNativePlugIns)
+{
+    using H = app::SessionHost;
+    const std::string prefix =
+        "FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: {";
+    StartHostWith({0, 1, 3, 5});
+    const Outcome two = RunTest("HvApplication.SessionHostTests");
+    ASSERT_EQ(two.failures.size(), 1u);
+    // Indices 2 and 4 are missing; listed in the identifiers' order.
+    const std::string id2 = Id(H::kNativePluginIndex_2), id4 = Id(H::kNativePluginIndex_4);
+    EXPECT_EQ(two.failures[0].rfind(prefix, 0), 0u) << two.failures[0];
+    const std::string listed = two.failures[0].substr(prefix.size(), two.failures[0].find(" }") - prefix.size());
+    EXPECT_TRUE(listed == " " + id2 + " " + id4 || listed == " " + id4 + " " + id2) << listed;
+    EXPECT_NE(two.failures[0].find(" } (app::SessionHostTests::SessionHostPlugInTests, "), std::string::npos);
+
+    app::SessionHost::Instance().Terminate();
+    fs::remove_all(AppDir() / "Plug-Ins");
+    StartHostWith({0, 1, 2, 3, 4, 5});
+    EXPECT_TRUE(RunTest("HvApplication.SessionHostTests").passed);
+
+    app::SessionHost::Instance().Terminate();
+    fs::remove_all(AppDir() / "Plug-Ins");
+    StartHostWith({});
+    const Outcome none = RunTest("HvApplication.SessionHostTests");
+    ASSERT_EQ(none.failures.size(), 1u);
+    for (H::NativePluginIndex index : {H::kNativePluginIndex_Native, H::kNativePluginIndex_1, H::kNativePluginIndex_2,
+                                       H::kNativePluginIndex_3, H::kNativePluginIndex_4})
+        EXPECT_NE(none.failures[0].find(" " + Id(index)), std::string::npos) << index;
+}
+
+TEST_F(MoreSelfTestSuites, SessionHostSuiteListsInTheIdentifiersSignedOrder)
+{
+    // The native identifiers in the suite's order: first eight bytes as a signed number, then the
+    // last eight. Worked out here from the bytes, independently of the suite.
+    using H = app::SessionHost;
+    std::vector<zvcore::utility::Guid> ids;
+    for (H::NativePluginIndex index : {H::kNativePluginIndex_Native, H::kNativePluginIndex_1, H::kNativePluginIndex_2,
+                                       H::kNativePluginIndex_3, H::kNativePluginIndex_4})
+        ids.push_back(H::GetNativeHandlerID(index));
+    auto signedHigh = [](const zvcore::utility::Guid& id) {
+        int64_t v = 0;
+        std::memcpy(&v, id.Bytes().data(), 8);
+        return v;
+    };
+    std::sort(ids.begin(), ids.end(), [&](const auto& a, const auto& b) { return signedHigh(a) < signedHigh(b); });
+    std::string expected = " Missing Plug-Ins: {";
+    for (const auto& id : ids)
+        expected += " " + zvcore::UTF16to8(id.AsString());
+    expected += " }";
+    StartHostWith({});
+    const Outcome none = RunTest("HvApplication.SessionHostTests");
+    ASSERT_EQ(none.failures.size(), 1u);
+    EXPECT_NE(none.failures[0].find(expected), std::string::npos) << none.failures[0] << "\n" << expected;
+}
+
+TEST_F(MoreSelfTestSuites, UndoSuitePasses)
+{
+    const Outcome run = RunTest("HvApplication.UndoTests");
+    EXPECT_TRUE(run.passed) << (run.failures.empty() ? "" : run.failures.front());
+    EXPECT_TRUE(run.failures.empty());
+}
+
+TEST_F(MoreSelfTestSuites, XMLSuiteLeavesTheLoaderAsItFoundIt)
+{
+    ASSERT_FALSE(app::XMLLoader::IsLoaded());
+    EXPECT_TRUE(RunTest("HvApplication.XMLReaderWriterTests").passed);
+    EXPECT_FALSE(app::XMLLoader::IsLoaded());
+    EXPECT_TRUE(fs::exists(TempFolder() / "SimpleXMLReadWriteTest.xml"));
+
+    // Loaded before, as after start-up: it stays loaded, and the settings can still be written.
+    ASSERT_TRUE(app::XMLLoader::Load());
+    const Outcome loaded = RunTest("HvApplication.XMLReaderWriterTests");
+    EXPECT_TRUE(loaded.passed) << (loaded.failures.empty() ? "" : loaded.failures.front());
+    EXPECT_TRUE(app::XMLLoader::IsLoaded());
+    app::XMLLoader::Unload();
+}
+
+// The read-back half over files the test writes from the case's own file.
+TEST_F(MoreSelfTestSuites, XMLReadBackRefusesWhatTheWriterWouldNotWrite)
+{
+    ASSERT_TRUE(RunTest("HvApplication.XMLReaderWriterTests").passed);
+    std::ifstream in(TempFolder() / "SimpleXMLReadWriteTest.xml");
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(good.find("<Element1"), std::string::npos) << good;
+
+    const std::string nestedText = "This is a test of the emergency broadcast system.";
+    const struct {
+        const char* what;
+        std::string content;
+        const char* failure; // empty: passes
+        const char* cause;   // a trace line that names the handler's reason
+    } cases[] = {
+        {"the case's own file", good, "", ""},
+        {"a tab between elements", std::string(good).insert(good.find("<Element1"), "\t"),
+         "reader.Parse(file.FullPath())", "inSignificantChars.size() == 0"},
+        {"an element ended before its text",
+         std::string(good).replace(good.find(nestedText), nestedText.size(), ""), "reader.Parse(file.FullPath())",
+         "0 (app::XMLReaderWriterTests::EndElement"},
+        {"a file cut off after Element1", good.substr(0, good.find("<Element1") + 9),
+         "mReaderState == kReaderState_EndedDocument", ""},
+    };
+    ASSERT_TRUE(app::XMLLoader::Load());
+    for (const auto& c : cases) {
+        const fs::path file = TempFolder() / "readback.xml";
+        std::ofstream(file) << c.content;
+        Outcome run;
+        zvunittesting::TestContext context([&](const std::string& line) { run.failures.push_back(line); },
+                                           [&](const std::string& line) { run.trace.push_back(line); });
+        zvunittesting::FunctionTestCase readBack("ReadBack", [&](zvunittesting::TestContext& ctx) {
+            app::XMLReaderWriterTests().ReadBack(ctx, zvcore::UTF8to16(file.string()));
+        });
+        run.passed = readBack.Run(context);
+        if (std::string(c.failure).empty()) {
+            EXPECT_TRUE(run.passed) << c.what << ": " << (run.failures.empty() ? "" : run.failures.front());
+            continue;
+        }
+        ASSERT_EQ(run.failures.size(), 1u) << c.what;
+        EXPECT_NE(run.failures[0].find(std::string(": ") + c.failure + " ("), std::string::npos)
+            << c.what << ": " << run.failures[0];
+        if (std::string(c.cause).empty())
+            continue;
+        bool traced = false;
+        for (const std::string& line : run.trace)
+            traced = traced || line.find(c.cause) != std::string::npos;
+        EXPECT_TRUE(traced) << c.what;
+    }
+    app::XMLLoader::Unload();
+}
+
+} // namespace
