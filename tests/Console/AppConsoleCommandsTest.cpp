@@ -71,22 +71,21 @@ protected:
         zvcore::console::Initialize();
         app::Initializer::RegisterAppConsoleCommands();
         app::BatchActionManager& actions = app::BatchActionManager::Get();
-        // "Normalize" has no settings dialog, "AudioComponent" has one.
-        actions.RegisterBatchAction(u"Normalize", [o = outcome] {
-            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"Normalize", o));
+        // "TestPlain" has no settings dialog, "TestDialog" has one. Registrations stay (nothing is
+        // unregistered); each test's replace the last test's.
+        actions.RegisterBatchAction(u"TestPlain", [o = outcome] {
+            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"TestPlain", o));
         });
-        actions.RegisterBatchAction(u"AudioComponent", [o = outcome] {
-            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"AudioComponent", o));
+        actions.RegisterBatchAction(u"TestDialog", [o = outcome] {
+            return boost::intrusive_ptr<app::BatchAction>(new TestAction(u"TestDialog", o));
         });
-        actions.RegisterSettingsFunction(u"AudioComponent", [o = outcome](boost::intrusive_ptr<app::BatchAction>) {
+        actions.RegisterGetSettingsFunction(u"TestDialog", [o = outcome](boost::intrusive_ptr<app::BatchAction>) {
             ++o->settingsAsked;
             return o->settingsAnswer;
         });
     }
     void TearDown() override
     {
-        app::BatchActionManager::Get().UnregisterBatchAction(u"Normalize");
-        app::BatchActionManager::Get().UnregisterBatchAction(u"AudioComponent");
         std::vector<zvcore::UTF16String> names;
         app::FavoriteManager::Get().GetFavoriteNames(names);
         for (const zvcore::UTF16String& name : names)
@@ -125,8 +124,8 @@ TEST_F(AppConsole, UsageLinesForMissingArguments)
     const TranscriptRow rows[] = {
         {u"app.createFavoriteFromCurrentEffect", u"app.createFavoriteFromCurrentEffect <favorite name>\r\n", kFails},
         {u"app.createNewFavorite", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
-        {u"app.createNewFavorite Normalize", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
-        {u"app.createNewFavorite Normalize ", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
+        {u"app.createNewFavorite TestPlain", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
+        {u"app.createNewFavorite TestPlain ", u"app.createNewFavorite <action id> <favorite name>\r\n", kFails},
         {u"app.removeFavorite", u"app.removeFavorite <favorite name>\r\n", kFails},
         {u"app.runBatchAction", u"app.runBatchAction <action id>\r\n", kFails},
         {u"app.runFavorite", u"app.runFavorite <favorite name>\r\n", kFails},
@@ -196,19 +195,29 @@ TEST_F(AppConsole, TheActiveDocumentIsTheManagersUnlessAnotherIsInstalled)
 
 TEST_F(AppConsole, ListsBatchActionsWithTheirSettingsMark)
 {
-    EXPECT_EQ(RunLine(u"app.listBatchActions ignored"), "AudioComponent (ui)\r\nNormalize\r\n\r\nSuccess.\r\n");
+    // Every registered id in order, the module's own actions among the test's.
+    const app::BatchActionManager& actions = app::BatchActionManager::Get();
+    std::vector<zvcore::UTF16String> ids;
+    actions.GetRegisteredBatchActions(ids);
+    std::string expected;
+    for (const zvcore::UTF16String& id : ids)
+        expected += zvcore::UTF16to8(id) + (actions.CanGetSettings(id) ? " (ui)" : "") + "\r\n";
+    expected += "\r\nSuccess.\r\n";
+    EXPECT_EQ(RunLine(u"app.listBatchActions ignored"), expected);
+    EXPECT_NE(expected.find("\r\nTestDialog (ui)\r\nTestPlain\r\n"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("SetSelectionType\r\n"), std::string::npos) << expected;
 }
 
 TEST_F(AppConsole, FavoritesAreCreatedListedRunAndRemoved)
 {
     const TranscriptRow rows[] = {
         {u"app.listFavorites", u"\r\nSuccess.\r\n"},
-        {u"app.createNewFavorite AudioComponent My Favorite", u"Success.  Favorite added.\r\n"},
-        {u"app.createNewFavorite AudioComponent My Favorite", u"Failure.  Favorite not added.\r\n", kFails},
-        {u"app.createNewFavorite Normalize my favorite", u"Failure.  Favorite not added.\r\n", kFails}, // case ignored
-        {u"app.createNewFavorite Normalize (None)", u"Failure.  Favorite not added.\r\n", kFails},     // reserved
+        {u"app.createNewFavorite TestDialog My Favorite", u"Success.  Favorite added.\r\n"},
+        {u"app.createNewFavorite TestDialog My Favorite", u"Failure.  Favorite not added.\r\n", kFails},
+        {u"app.createNewFavorite TestPlain my favorite", u"Failure.  Favorite not added.\r\n", kFails}, // case ignored
+        {u"app.createNewFavorite TestPlain (None)", u"Failure.  Favorite not added.\r\n", kFails},     // reserved
         {u"app.createNewFavorite Unknown Name", u"Failure.  Favorite not added.\r\n", kFails},
-        {u"app.createNewFavorite Normalize Louder", u"Success.  Favorite added.\r\n"},
+        {u"app.createNewFavorite TestPlain Louder", u"Success.  Favorite added.\r\n"},
         {u"app.listFavorites", u"Louder\r\nMy Favorite\r\n\r\nSuccess.\r\n"},
         // Running needs a waveform document.
         {u"app.runFavorite Louder", u"Failure.\r\n", kFails},
@@ -234,15 +243,15 @@ TEST_F(AppConsole, FavoritesAreCreatedListedRunAndRemoved)
 TEST_F(AppConsole, RefusedSettingsAddNoFavorite)
 {
     outcome->settingsAnswer = false;
-    EXPECT_EQ(RunLine(u"app.createNewFavorite AudioComponent Quiet", kFails), "Failure.  Favorite not added.\r\n");
+    EXPECT_EQ(RunLine(u"app.createNewFavorite TestDialog Quiet", kFails), "Failure.  Favorite not added.\r\n");
     EXPECT_EQ(outcome->settingsAsked, 1);
     EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Quiet"));
 }
 
 TEST_F(AppConsole, UpdateFavoriteAsksForTheSettingsOfItsAction)
 {
-    ASSERT_EQ(RunLine(u"app.createNewFavorite AudioComponent Effect"), "Success.  Favorite added.\r\n");
-    ASSERT_EQ(RunLine(u"app.createNewFavorite Normalize Plain"), "Success.  Favorite added.\r\n");
+    ASSERT_EQ(RunLine(u"app.createNewFavorite TestDialog Effect"), "Success.  Favorite added.\r\n");
+    ASSERT_EQ(RunLine(u"app.createNewFavorite TestPlain Plain"), "Success.  Favorite added.\r\n");
     boost::intrusive_ptr<app::Favorite> other(new OtherFavorite());
     other->SetDisplayName(u"Other");
     ASSERT_TRUE(app::FavoriteManager::Get().AddNewFavorite(other, false));
@@ -260,25 +269,25 @@ TEST_F(AppConsole, UpdateFavoriteAsksForTheSettingsOfItsAction)
 
 TEST_F(AppConsole, RunBatchActionReportsWhatHappened)
 {
-    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize", kFails), "Failure.\r\n"); // no document
+    EXPECT_EQ(RunLine(u"app.runBatchAction TestPlain", kFails), "Failure.\r\n"); // no document
     ActivateWaveDocument();
     const TranscriptRow rows[] = {
-        {u"app.runBatchAction Normalize", u"Success.\r\n"},
-        {u"app.runBatchAction AudioComponent", u"Success.\r\n"},
+        {u"app.runBatchAction TestPlain", u"Success.\r\n"},
+        {u"app.runBatchAction TestDialog", u"Success.\r\n"},
         {u"app.runBatchAction Unknown", u"Failure.\r\n", kFails},
-        {u"app.runBatchAction normalize", u"Failure.\r\n", kFails}, // ids are exact
+        {u"app.runBatchAction testPlain", u"Failure.\r\n", kFails}, // ids are exact
     };
     ExpectTranscript(rows);
     EXPECT_EQ(outcome->runs, 2);
 
     // Refused settings: the action does not run, and the command says so.
     outcome->settingsAnswer = false;
-    EXPECT_EQ(RunLine(u"app.runBatchAction AudioComponent", kFails), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runBatchAction TestDialog", kFails), "Failure.\r\n");
     EXPECT_EQ(outcome->runs, 2);
 
     // A failed run is a failure too.
     outcome->result = false;
-    EXPECT_EQ(RunLine(u"app.runBatchAction Normalize", kFails), "Failure.\r\n");
+    EXPECT_EQ(RunLine(u"app.runBatchAction TestPlain", kFails), "Failure.\r\n");
     EXPECT_EQ(outcome->runs, 3);
 }
 

@@ -8,6 +8,7 @@
 #include "hbe/AudioSourceBlock.h"
 
 #include "Asset/AssetFactory.h"
+#include "Batch/BatchActionManager.h"
 #include "Asset/PlioxAssetFactory.h"
 #include "CD/CDDocumentFactory.h"
 #include "Constants/PreferenceKeys.h"
@@ -466,6 +467,30 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     const DocumentFunction* cdTarget = cd.target<DocumentFunction>();
     ASSERT_TRUE(cdTarget != nullptr);
     EXPECT_TRUE(*cdTarget == &app::CDDocumentFactory::CreateDocument);
+
+    // Every batch action registered itself while the module loaded: the whole family, in code-unit
+    // order. A kind whose class has not landed yet is marked so.
+    const struct {
+        const char16_t* id;
+        bool landed;
+    } kBatchActions[] = {
+        {u"AudioComponent", false}, {u"AutoHeal", false}, {u"ConvertSampleType", false}, {u"Copy", false},
+        {u"Crop", false}, {u"Cut", false}, {u"Delete", false}, {u"DynamicNoiseRemoval", false},
+        {u"EffectsRack", false}, {u"Fade", false}, {u"GenerateNoise", false}, {u"GenerateSpeech", false},
+        {u"GenerateTones", false}, {u"InsertSilence", false}, {u"Invert", false}, {u"MixPaste", false},
+        {u"NewFileType", false}, {u"NoiseReduction", false}, {u"Normalize", false}, {u"Paste", false},
+        {u"Reverse", false}, {u"SetChannelsType", true}, {u"SetSelectionType", true}, {u"Silence", false},
+        {u"SimpleAmplify", false},
+    };
+    std::vector<zvcore::UTF16String> expectedActions, registeredActions;
+    for (const auto& action : kBatchActions)
+        if (action.landed)
+            expectedActions.push_back(action.id);
+    app::BatchActionManager::Get().GetRegisteredBatchActions(registeredActions);
+    EXPECT_EQ(registeredActions, expectedActions);
+    EXPECT_TRUE(std::is_sorted(std::begin(kBatchActions), std::end(kBatchActions), [](const auto& a, const auto& b) {
+        return zvcore::UTF16String(a.id) < zvcore::UTF16String(b.id);
+    }));
 
     zvcore::oUTF16StringStream out;
     EXPECT_TRUE(zvcore::console::CommandRegistry::ExecuteLine(u"Player.SetInputMonitoring 1", out));

@@ -1,8 +1,12 @@
 #include "Batch/BatchActionManager.h"
 
 #include "Batch/BatchAction.h"
+#include "zvcore/proplist/PropList.h"
 
 namespace app {
+
+BatchActionManager::BatchActionManager() = default;
+BatchActionManager::~BatchActionManager() = default;
 
 BatchActionManager& BatchActionManager::Get()
 {
@@ -10,55 +14,80 @@ BatchActionManager& BatchActionManager::Get()
     return instance;
 }
 
-bool BatchActionManager::RegisterBatchAction(const zvcore::UTF16String& id, ActionFactory factory)
+BatchActionManager::Registration::Registration(const zvcore::UTF16String& id, CreateFunction function)
 {
-    if (!factory)
-        return false;
-    return factories_.emplace(id, std::move(factory)).second;
+    BatchActionManager::Get().RegisterBatchAction(id, std::move(function));
 }
 
-void BatchActionManager::RegisterSettingsFunction(const zvcore::UTF16String& id, SettingsFunction function)
+void BatchActionManager::RegisterBatchAction(const zvcore::UTF16String& id, CreateFunction function)
 {
-    if (function)
-        settingsFunctions_[id] = std::move(function);
-    else
-        settingsFunctions_.erase(id);
+    creators_[id] = std::move(function);
 }
 
-void BatchActionManager::UnregisterBatchAction(const zvcore::UTF16String& id)
+void BatchActionManager::RegisterGetSettingsFunction(const zvcore::UTF16String& id, GetSettingsFunction function)
 {
-    factories_.erase(id);
-    settingsFunctions_.erase(id);
+    settingsFunctions_[id] = std::move(function);
+}
+
+void BatchActionManager::RegisterGetCommandIDFunction(const zvcore::UTF16String& id, GetCommandIDFunction function)
+{
+    commandIDFunctions_[id] = std::move(function);
 }
 
 boost::intrusive_ptr<BatchAction> BatchActionManager::CreateAction(const zvcore::UTF16String& id) const
 {
-    auto it = factories_.find(id);
-    if (it == factories_.end())
+    const auto it = creators_.find(id);
+    if (it == creators_.end())
         return nullptr;
     return it->second();
 }
 
-void BatchActionManager::GetRegisteredBatchActions(std::vector<zvcore::UTF16String>& ids) const
+boost::intrusive_ptr<BatchAction> BatchActionManager::CreateAction(const zvcore::UTF16String& id,
+                                                                   const zvcore::proplist::PropList& settings) const
 {
-    ids.clear();
-    for (const auto& entry : factories_)
-        ids.push_back(entry.first);
+    boost::intrusive_ptr<BatchAction> action = CreateAction(id);
+    if (!action || !action->LoadSettingsFromPropList(settings))
+        return nullptr;
+    return action;
 }
 
-bool BatchActionManager::CanGetSettings(const zvcore::UTF16String& id) const
+boost::intrusive_ptr<BatchAction> BatchActionManager::CloneAction(const BatchAction& action) const
 {
-    return settingsFunctions_.count(id) != 0;
+    zvcore::proplist::PropList list;
+    action.SaveSettingsAsPropList(list);
+    return CreateAction(action.GetID(), list);
 }
 
 bool BatchActionManager::GetSettings(boost::intrusive_ptr<BatchAction> action) const
 {
     if (!action)
         return false;
-    auto it = settingsFunctions_.find(action->GetID());
+    const auto it = settingsFunctions_.find(action->GetID());
     if (it == settingsFunctions_.end())
         return false;
     return it->second(action);
+}
+
+bool BatchActionManager::CanGetSettings(const zvcore::UTF16String& id) const { return settingsFunctions_.count(id) != 0; }
+
+bool BatchActionManager::GetCommandID(const BatchAction& action, int& command) const
+{
+    const auto it = commandIDFunctions_.find(action.GetID());
+    if (it == commandIDFunctions_.end())
+        return false;
+    return it->second(action, command);
+}
+
+bool BatchActionManager::CanGetCommandID(const zvcore::UTF16String& id) const
+{
+    return commandIDFunctions_.count(id) != 0;
+}
+
+void BatchActionManager::GetRegisteredBatchActions(std::vector<zvcore::UTF16String>& ids) const
+{
+    ids.clear();
+    for (const auto& entry : creators_)
+        ids.push_back(entry.first);
 }
 
 } // namespace app
