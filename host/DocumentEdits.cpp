@@ -15,6 +15,7 @@
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
 #include "TransportEdits.h"
+#include "BatchEdits.h"
 #include "EffectEdits.h"
 #include "FormatEdits.h"
 #include "PasteEdits.h"
@@ -255,6 +256,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = Edit(document, line, out).Fail("no verb");
     } else if (const std::optional<bool> effect = RunEffectEdit(document, line, out)) {
         ok = *effect;
+    } else if (const std::optional<bool> action = RunBatchEdit(document, line, out)) {
+        ok = *action;
     } else if (const std::optional<bool> rack = RunRackEdit(document, line, out)) {
         ok = *rack;
     } else if (const std::optional<bool> format = RunFormatEdit(document, line, out)) {

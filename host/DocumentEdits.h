@@ -17,7 +17,7 @@ namespace hvhost {
 /// Runs one edit line on the document and settles, then prints a line with its duration, its
 /// selection and the newest entry of its history (not when quiet). Times are taken in every form
 /// ParseTime reads. Verbs, besides those of RunEffectEdit,
-/// RunFormatEdit, RunPasteEdit and RunCDEdit:
+/// RunBatchEdit, RunFormatEdit, RunPasteEdit and RunCDEdit:
 ///   select LEFT LENGTH            the time selection (LENGTH 0: none)
 ///   silence, invert, delete, cut, crop, copy
 ///                                 the edit commands on the selection (invert and copy: the whole

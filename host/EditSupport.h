@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ const char* SampleTypeName(pliox::AudioSampleType type);
 bool IsWaveFileName(const std::string& path);
 /// Why a file of that name is not written.
 std::string NotAWaveFileName(const std::string& path);
+
+/// An edit line that is wrong as written (a usage error, not a failed edit): the host ends the run
+/// with exit status 2. The text says which line and why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// One edit line being run on a document, its messages going to `out`.
 class EditLine {

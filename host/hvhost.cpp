@@ -10,6 +10,7 @@
 #include "AutoSaveStatus.h"
 #include "CommandRunner.h"
 #include "DocumentEdits.h"
+#include "EditSupport.h"
 #include "FileOpener.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
@@ -81,7 +82,11 @@ const char kUsage[] =
     "                      extract-cd TRACK FILE... (track TRACK, from 1, of a disc of the FILEs,\n"
     "                      appended), and the scans stats [RMS_MS], match-stats [RMS_MS],\n"
     "                      spectrum [FFT_SIZE_CODE WINDOW_CODE], click-scan, capture-noise,\n"
-    "                      capture-sound-model, split-mono\n"
+    "                      capture-sound-model, split-mono,\n"
+    "                      action ID [KEY=VALUE...] [last=1] (the batch action ID applied: with\n"
+    "                      last=1 from its last-used settings, each KEY=VALUE written into its\n"
+    "                      settings first, KEY.SUB=VALUE into a sub-list, a list value comma-\n"
+    "                      separated; an unknown ID or KEY or a bad VALUE is a usage error)\n"
     "                      the transport verbs play, play-once, pause, unpause, stop,\n"
     "                      loop on|off, skip-selection, start-at POS, wait-stopped [SECONDS]\n"
     "                      (until stopped and no timed recording waits), record (start, punch\n"
@@ -460,6 +465,10 @@ int main(int argc, char** argv)
             hvhost::Settle();
         }
         hvhost::ReportRecoveryProblems();
+    } catch (const hvhost::UsageError& e) {
+        out.Flush();
+        std::fprintf(stderr, "hvhost: %s\n", e.what());
+        status = 2;
     } catch (const std::exception& e) {
         out.Flush();
         std::fprintf(stderr, "hvhost: %s\n", e.what());

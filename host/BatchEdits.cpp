@@ -1,0 +1,219 @@
+#include "BatchEdits.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "Batch/BatchAction.h"
+#include "Batch/BatchActionManager.h"
+#include "CommandRunner.h"
+#include "EditSupport.h"
+#include "Wave/WaveDocument.h"
+#include "zvcore/proplist/PropList.h"
+
+namespace hvhost {
+
+namespace {
+
+using zvcore::proplist::PropList;
+
+/// Splits at `separator`; an empty text gives no parts.
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    if (text.empty())
+        return parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool Parse(const std::string& text, bool& value)
+{
+    if (text == "true" || text == "1")
+        value = true;
+    else if (text == "false" || text == "0")
+        value = false;
+    else
+        return false;
+    return true;
+}
+
+template <typename Integer>
+bool Parse(const std::string& text, Integer& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+bool Parse(const std::string& text, double& value) { return ParseNumber(text, value); }
+
+bool Parse(const std::string& text, float& value)
+{
+    double number = 0;
+    if (!ParseNumber(text, number) || number > std::numeric_limits<float>::max() || number < -std::numeric_limits<float>::max())
+        return false;
+    value = float(number);
+    return true;
+}
+
+bool Parse(const std::string& text, std::string& value)
+{
+    value = text;
+    return true;
+}
+
+bool Parse(const std::string& text, zvcore::UTF16String& value)
+{
+    value = zvcore::UTF8to16(text);
+    return true;
+}
+
+template <typename T>
+bool SetScalar(PropList& list, const std::string& key, const std::string& text)
+{
+    T value{};
+    if (!Parse(text, value))
+        return false;
+    list.SetValue(key, value);
+    return true;
+}
+
+template <typename T>
+bool SetArray(PropList& list, const std::string& key, const std::string& text)
+{
+    std::vector<T> values;
+    for (const std::string& part : Split(text, ',')) {
+        T value{};
+        if (!Parse(part, value))
+            return false;
+        values.push_back(value);
+    }
+    list.SetValue(key, values);
+    return true;
+}
+
+/// Writes `text` under `key` as the type the key holds; false when it does not read as that type
+/// (or the key holds no value that a word can give).
+bool SetAsItsType(PropList& list, const std::string& key, const std::string& text)
+{
+    using namespace zvcore::proplist;
+    switch (list.GetPropertyType(key)) {
+    case kPropertyType_UTF16String: return SetScalar<zvcore::UTF16String>(list, key, text);
+    case kPropertyType_String: return SetScalar<std::string>(list, key, text);
+    case kPropertyType_Bool: return SetScalar<bool>(list, key, text);
+    case kPropertyType_Int32: return SetScalar<int32_t>(list, key, text);
+    case kPropertyType_UInt32: return SetScalar<uint32_t>(list, key, text);
+    case kPropertyType_Int64: return SetScalar<int64_t>(list, key, text);
+    case kPropertyType_UInt64: return SetScalar<uint64_t>(list, key, text);
+    case kPropertyType_Float: return SetScalar<float>(list, key, text);
+    case kPropertyType_Double: return SetScalar<double>(list, key, text);
+    case kPropertyType_UInt16: return SetScalar<uint16_t>(list, key, text);
+    case kPropertyType_UTF16StringArray: return SetArray<zvcore::UTF16String>(list, key, text);
+    case kPropertyType_StringArray: return SetArray<std::string>(list, key, text);
+    case kPropertyType_BoolArray: return SetArray<bool>(list, key, text);
+    case kPropertyType_UInt16Array: return SetArray<uint16_t>(list, key, text);
+    case kPropertyType_Int32Array: return SetArray<int32_t>(list, key, text);
+    case kPropertyType_UInt32Array: return SetArray<uint32_t>(list, key, text);
+    case kPropertyType_Int64Array: return SetArray<int64_t>(list, key, text);
+    case kPropertyType_UInt64Array: return SetArray<uint64_t>(list, key, text);
+    case kPropertyType_FloatArray: return SetArray<float>(list, key, text);
+    case kPropertyType_DoubleArray: return SetArray<double>(list, key, text);
+    default: return false; // bytes and sub-lists are not given as words
+    }
+}
+
+class Edit : public EditLine {
+public:
+    using EditLine::EditLine;
+
+    [[noreturn]] void UsageFailure(const std::string& why)
+    {
+        throw UsageError("Edit \"" + line_ + "\": " + why);
+    }
+
+    bool Action(const Words& words)
+    {
+        if (words.size() < 2)
+            UsageFailure("expected action ID [KEY=VALUE...] [last=1]");
+        const zvcore::UTF16String id = zvcore::UTF8to16(words[1]);
+        app::BatchActionManager& registry = app::BatchActionManager::Get();
+        const boost::intrusive_ptr<app::BatchAction> made = registry.CreateAction(id);
+        if (!made)
+            UsageFailure("no batch action \"" + words[1] + "\"");
+
+        bool lastUsed = false;
+        std::vector<std::pair<std::string, std::string>> settings;
+        for (size_t i = 2; i < words.size(); ++i) {
+            const size_t equals = words[i].find('=');
+            if (equals == std::string::npos || equals == 0)
+                UsageFailure("\"" + words[i] + "\" is not KEY=VALUE");
+            const std::string key = words[i].substr(0, equals), value = words[i].substr(equals + 1);
+            if (key == "last" && (value == "0" || value == "1"))
+                lastUsed = value == "1";
+            else
+                settings.emplace_back(key, value);
+        }
+        if (lastUsed)
+            made->LoadSettingsFromPrefs(); // without any, the defaults stay
+
+        PropList list;
+        made->SaveSettingsAsPropList(list);
+        for (const auto& [key, value] : settings) {
+            const std::vector<std::string> path = Split(key, '.');
+            PropList* target = &list;
+            for (size_t i = 0; target && i + 1 < path.size(); ++i)
+                target = target->GetSubList(path[i]);
+            if (!target || path.empty() || target->GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
+                UsageFailure(words[1] + " has no setting \"" + key + "\"");
+            if (!SetAsItsType(*target, path.back(), value))
+                UsageFailure("\"" + value + "\" is no value of " + words[1] + "'s \"" + key + "\"");
+        }
+
+        const boost::intrusive_ptr<app::BatchAction> action = registry.CreateAction(id, list);
+        if (!action)
+            return Fail(words[1] + " refused its settings");
+        const boost::intrusive_ptr<app::WaveDocument> document(&document_);
+        const bool applied = action->ExecuteOnDocument(document);
+        Settle();
+        // What the action started and failed says why.
+        if (document_.GetAlertType() == app::Document::kAlertType_Error && !document_.GetAlertMessage().empty()) {
+            const std::string why = zvcore::UTF16to8(document_.GetAlertMessage());
+            document_.ClearAlert(false);
+            return Fail(why);
+        }
+        if (!applied)
+            return Fail(words[1] + " could not be applied to the document");
+        PrintChannels(action->GetDisplayString());
+        return true;
+    }
+
+private:
+    /// The action's name and the channels now selected, from 1.
+    void PrintChannels(const zvcore::UTF16String& name)
+    {
+        const std::vector<bool> selected = document_.GetSelectedChannels();
+        out_ << u"Applied \"" << name << u"\", channels selected:";
+        for (size_t i = 0; i < selected.size(); ++i)
+            if (selected[i])
+                out_ << u" " << zvcore::UTF8to16(std::to_string(i + 1));
+        out_ << u" of " << zvcore::UTF8to16(std::to_string(selected.size())) << zvcore::endl;
+    }
+};
+
+const EditVerb<Edit> kVerbs[] = {
+    {"action", [](Edit& edit, const Words& words) { return edit.Action(words); }},
+};
+
+} // namespace
+
+std::optional<bool> RunBatchEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    return RunVerbOf(kVerbs, AudioNeed::None, document, line, out);
+}
+
+} // namespace hvhost

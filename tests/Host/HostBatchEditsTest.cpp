@@ -1,0 +1,176 @@
+// The host's batch-action verb: run in-process on a waveform document (settings written by key,
+// into sub-lists and as lists, the usage errors, refusals and failures), and as a person runs it
+// through hvhost on a file.
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BatchEdits.h"
+#include "Batch/BatchAction.h"
+#include "Batch/BatchActionManager.h"
+#include "EditSupport.h"
+#include "HostEditTest.h"
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+#include "zvcore/proplist/PropList.h"
+
+namespace {
+
+// What the test action was given, and whether it takes its list.
+struct Received {
+    double gainDb = 0;
+    std::vector<int32_t> bands;
+    int runs = 0;
+};
+
+// Settings "Accept" (refused when false), "Bands" (a list) and "Settings.GainDb" (in a sub-list).
+class NestedAction : public app::BatchAction {
+public:
+    explicit NestedAction(std::shared_ptr<Received> received) : BatchAction(u"TestHostNested"), received_(std::move(received)) {}
+    bool LoadSettingsFromPropList(const zvcore::proplist::PropList& list) override
+    {
+        const zvcore::proplist::PropList* settings = list.GetSubList("Settings");
+        return list.GetValue("Accept", accept_) && accept_ && list.GetValue("Bands", bands_) && settings &&
+               settings->GetValue("GainDb", gainDb_);
+    }
+    void SaveSettingsAsPropList(zvcore::proplist::PropList& list) const override
+    {
+        BatchAction::SaveSettingsAsPropList(list);
+        list.SetValue("Accept", accept_);
+        list.SetValue("Bands", bands_);
+        list.NewSubList("Settings")->SetValue("GainDb", gainDb_);
+    }
+    bool ExecuteOnDocument(boost::intrusive_ptr<app::WaveDocument> document) override
+    {
+        ++received_->runs;
+        received_->gainDb = gainDb_;
+        received_->bands = bands_;
+        return document != nullptr;
+    }
+
+private:
+    std::shared_ptr<Received> received_;
+    bool accept_ = true;
+    std::vector<int32_t> bands_ = {1};
+    double gainDb_ = 0;
+};
+
+class HostBatchEdits : public hosttest::HostEditTest<hvhost::RunBatchEdit> {
+protected:
+    void SetUp() override
+    {
+        HostEditTest::SetUp();
+        document = NewDocument(4800);
+        document->SetTimeSelection(10, 20, app::kCTISync_Always, true);
+        app::BatchActionManager::Get().RegisterBatchAction(u"TestHostNested", [r = received] {
+            return boost::intrusive_ptr<app::BatchAction>(new NestedAction(r));
+        });
+    }
+
+    bool SelectionIs(int64_t left, int64_t length) const
+    {
+        return document->GetSelectionLeft() == left && document->GetSelectionLength() == length;
+    }
+
+    std::shared_ptr<Received> received = std::make_shared<Received>();
+};
+
+TEST_F(HostBatchEdits, AppliesTheActionWithTheSettingsGiven)
+{
+    EXPECT_EQ(Run("action SetSelectionType SelectionLeft=25 SelectionLength=50 NumAvailableSamples=100"), true) << printed;
+    EXPECT_TRUE(SelectionIs(1200, 2400));
+    EXPECT_NE(printed.find("Applied \"Set Selection\", channels selected: 1 2 of 2"), std::string::npos) << printed;
+
+    EXPECT_EQ(Run("action SetChannelsType AllChannelsSelected=false SelectedChannels=1"), true) << printed;
+    EXPECT_EQ(document->GetSelectedChannels(), (std::vector<bool>{false, true}));
+    EXPECT_NE(printed.find("channels selected: 2 of 2"), std::string::npos) << printed;
+
+    EXPECT_EQ(Run("action TestHostNested Settings.GainDb=6.5 Bands=3,-4,5 last=1"), true) << printed;
+    EXPECT_EQ(received->gainDb, 6.5);
+    EXPECT_EQ(received->bands, (std::vector<int32_t>{3, -4, 5}));
+    EXPECT_EQ(Run("action TestHostNested Bands="), true) << printed; // an empty list
+    EXPECT_TRUE(received->bands.empty());
+}
+
+TEST_F(HostBatchEdits, WrongLinesAreUsageErrorsAndChangeNothing)
+{
+    const char* const lines[] = {
+        "action",
+        "action Nope",
+        "action setselectiontype",                         // ids are exact
+        "action SetSelectionType Nope=1",                  // no such key
+        "action SetSelectionType SelectionLeft",           // not KEY=VALUE
+        "action SetSelectionType =5",
+        "action SetSelectionType SelectionLeft=1.5",       // not an integer
+        "action SetSelectionType SelectionLeft=99999999999999999999",
+        "action SetSelectionType IsSelectionFromFront=maybe",
+        "action SetSelectionType SampleRateOfOriginalSelection=3000000000", // past 32 bits
+        "action SetChannelsType SelectedChannels=1,x",
+        "action SetChannelsType SelectedChannels=-1",      // unsigned
+        "action TestHostNested Settings=1",                // a sub-list takes no word
+        "action TestHostNested Settings.Nope=1",
+        "action TestHostNested Other.GainDb=1",
+        "action TestHostNested Settings.GainDb=loud",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(Run(line), hvhost::UsageError);
+        EXPECT_TRUE(SelectionIs(10, 20));
+        EXPECT_EQ(received->runs, 0);
+    }
+}
+
+TEST_F(HostBatchEdits, RefusedSettingsAndFailedActionsFailTheLine)
+{
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"action TestHostNested Accept=false", "TestHostNested refused its settings"},
+        {"action SetSelectionType NumAvailableSamples=0", "SetSelectionType could not be applied"},
+        {"action SetSelectionType IsUsingSampleBasedSelections=true SelectionLeft=9000",
+         "SetSelectionType could not be applied"},
+        {"action SetChannelsType AllChannelsSelected=false SelectedChannels=4", "SetChannelsType could not be applied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line), false);
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_TRUE(SelectionIs(10, 20));
+        EXPECT_EQ(document->GetSelectedChannels(), (std::vector<bool>{true, true}));
+    }
+    EXPECT_EQ(received->runs, 0);
+    EXPECT_EQ(Run("select 0 10"), std::nullopt); // not this verb
+}
+
+TEST(HostBatchProgram, AppliesBatchActionsToTheOpenFile)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "ten.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 480000));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' ";
+    int status = 0;
+    std::string printed = hosttest::RunHost(
+        prefs + "--edit 'action SetSelectionType SelectionLeft=25 SelectionLength=50 NumAvailableSamples=100'", status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("selection (120000, 240000)"), std::string::npos) << printed; // 25 % to 75 %
+
+    printed = hosttest::RunHost(prefs + "--edit 'action SetChannelsType AllChannelsSelected=false SelectedChannels=1'", status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("channels selected: 2 of 2"), std::string::npos) << printed;
+
+    std::string errors;
+    printed = hosttest::RunHost(prefs + "--edit 'action Nope' -c help", status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << printed;
+    EXPECT_NE(errors.find("no batch action \"Nope\""), std::string::npos) << errors;
+}
+
+} // namespace
