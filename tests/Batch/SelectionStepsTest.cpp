@@ -103,6 +103,8 @@ TEST_F(SelectionSteps, PlacesTheRecordedSelectionInTheSpan)
         // Values of a damaged favorite: the sums saturate, the selection is clamped to the file.
         {"front, huge", SelectionList(k2To62, k2To62, 100, true, true), 1000, 48000, 0, -1, false, 0, 0, 0, 0},
         {"back, huge", SelectionList(k2To62, k2To62, 100, true, false), 1000, 48000, 0, -1, true, 0, 1000, 0, 1000},
+        {"front, left at the end", SelectionList(kMax, 10, 100, true, true), 1000, 48000, 200, 300, false, 0, 0, 0, 0},
+        {"back, both at the end", SelectionList(kMax, kMax, 100, true, false), 1000, 48000, 200, 300, true, 200, 300, 200, 300},
         {"back, huge span", SelectionList(0, 10, 10, true, false), 1000, 48000, 10, kMax, true, 1000, 0, kMax - 10, 10},
         {"proportional, huge", SelectionList(k2To62, 1, 1, false, true), 1000, 48000, 0, -1, true, 1000, 0, kMax, 1000},
     };
