@@ -142,7 +142,7 @@ TEST_F(HostBatchEdits, RefusedSettingsAndFailedActionsFailTheLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), false);
-        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_NE(failed.find(c.said), std::string::npos) << failed;
         EXPECT_TRUE(SelectionIs(10, 20));
         EXPECT_EQ(document->GetSelectedChannels(), (std::vector<bool>{true, true}));
     }
