@@ -5,14 +5,23 @@
 
 #include <cstdint>
 
-#include <boost/noncopyable.hpp>
-
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace app::session {
 
-class SessionUIState : public zvcore::utility::RefCountedObject, private boost::noncopyable {
+class SessionUIState : public zvcore::utility::RefCountedObject {
 public:
+    SessionUIState() = default;
+    /// The four values; the copy is a new object with a reference count of its own.
+    SessionUIState(const SessionUIState& other)
+        : zvcore::utility::RefCountedInterface(), zvcore::utility::RefCountedObject(other),
+          mViewLeft(other.mViewLeft), mViewLength(other.mViewLength),
+          mTrackControlsWidth(other.mTrackControlsWidth), mVerticalScrollOffset(other.mVerticalScrollOffset)
+    {
+    }
+    SessionUIState& operator=(const SessionUIState&) = delete;
+    ~SessionUIState() override = default;
+
     int64_t GetViewLeft() const { return mViewLeft; }
     void SetViewLeft(int64_t viewLeft) { mViewLeft = viewLeft; }
     int64_t GetViewLength() const { return mViewLength; }
@@ -25,8 +34,8 @@ public:
 private:
     int64_t mViewLeft = 0;
     int64_t mViewLength = 0;
-    int32_t mVerticalScrollOffset = 0;
     int32_t mTrackControlsWidth = 0;
+    int32_t mVerticalScrollOffset = 0;
 };
 
 } // namespace app::session
