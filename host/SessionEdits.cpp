@@ -24,6 +24,7 @@
 #include "SessionRippleEdits.h"
 #include "SessionSplitEdits.h"
 #include "SessionSpotEdits.h"
+#include "SessionAssetEdits.h"
 #include "SessionInterchangeEdits.h"
 #include "SessionLoudnessEdits.h"
 #include "SessionSnapshotEdits.h"
@@ -397,6 +398,8 @@ const SessionVerb kSessionVerbs[] = {
     {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
     // the session plug-ins: ID, module, cached|loaded|failed, description, inputs, outputs
     {"plugins", "plugins", false, ListSessionPlugIns},
+    // the files a session file lists, found and opened: ID, found PATH|missing, use, document
+    {"assets", "assets FILE", false, ListSessionAssets},
     {"tracks", "tracks", true, ListTracks},
     {"clips", "clips", true, ListClips},
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},

@@ -86,6 +86,12 @@ public:
     uint32_t ImportAssets(const SessionQuery& session, const std::set<uint32_t>& audioFileIDs,
                           const std::set<uint32_t>& videoFileIDs, const zvcore::filesupport::File& sessionFile,
                           DocumentMap& documents, FileErrors* openResults);
+    /// Where a session file stored as `stored` lies: the stored path when absolute, the session
+    /// folder's file of that relative path (a normalised "./" or "../" path as it says, any other
+    /// only inside the folder), then the last component beside the session. Only a regular file
+    /// counts; empty when none is found.
+    static zvcore::filesupport::File FindAssetFile(const zvcore::UTF16String& stored,
+                                                   const zvcore::filesupport::File& sessionFile);
     /// For an offline clip, registers the specifier of its session file with the document and
     /// returns that file's title; empty for an online clip or a file ID the session lacks.
     static zvcore::UTF16String RegisterOfflineClipFile(const ClipPtr& clip, uint32_t fileID, const SessionQuery& session,

@@ -123,6 +123,9 @@ int32_t Import(hses::IEditSession* session)
         return hses::kSessionInterfaceReturnCode_GeneralError;
     std::string line;
     uint32_t index = 0;
+    uint32_t clipID = 0;
+    hsdk::InterfacePtr<hses::IEditAudioTrack> lastTrack;
+    hsdk::InterfacePtr<hses::IEditVideoTrack> videoTrack;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string key;
@@ -148,6 +151,35 @@ int32_t Import(hses::IEditSession* session)
             track->SetIndex(index++);
             track->SetTrackType(1);
             track->SetName(Wide(rest).c_str());
+            lastTrack = track;
+        } else if (key == "file") {
+            // "file ID PATH": a file the session lists.
+            uint32_t id = 0;
+            if (!(words >> id))
+                return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
+            std::getline(words >> std::ws, rest);
+            hsdk::InterfacePtr<hses::IEditFileInfo> file(session->AddFile(id));
+            if (!file)
+                return hses::kSessionInterfaceReturnCode_GeneralError;
+            file->SetPath(Wide(rest).c_str());
+        } else if (key == "clip" || key == "video-clip") {
+            // "clip FILEID" on the last track; "video-clip FILEID" on the one video track.
+            uint32_t fileID = 0;
+            if (!(words >> fileID) || (key == "clip" && !lastTrack))
+                return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
+            if (key == "clip") {
+                hsdk::InterfacePtr<hses::IEditAudioClip> clip(lastTrack->AddClip(++clipID));
+                if (!clip)
+                    return hses::kSessionInterfaceReturnCode_GeneralError;
+                clip->SetFileID(fileID);
+            } else {
+                if (!videoTrack)
+                    videoTrack.Reset(session->AddVideoTrack(1000));
+                hsdk::InterfacePtr<hses::IEditVideoClip> clip(videoTrack ? videoTrack->AddClip(++clipID) : nullptr);
+                if (!clip)
+                    return hses::kSessionInterfaceReturnCode_GeneralError;
+                clip->SetFileID(fileID);
+            }
         } else if (!key.empty()) {
             return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
         }

@@ -232,15 +232,9 @@ uint32_t SessionOpener::ImportAssets(const SessionQuery& session, const std::set
 
         boost::intrusive_ptr<AssetSpecifier> specifier(
             new AssetSpecifier(stored, HandlerOf(*file), Take(file->GetImportSettings())));
-        std::optional<File> found;
-        for (File& candidate : Candidates(stored, sessionFile))
-            if (IsRegularFile(candidate)) {
-                found = std::move(candidate);
-                break;
-            }
-        if (found) {
-            foundAt[stored] = found->FullPath();
-            specifier->SetPath(found->FullPath());
+        if (const File found = FindAssetFile(stored, sessionFile); !found.IsEmpty()) {
+            foundAt[stored] = found.FullPath();
+            specifier->SetPath(found.FullPath());
             if (audio && !video)
                 audioOnly.push_back(specifier);
             else if (video && !audio)
@@ -302,6 +296,14 @@ uint32_t SessionOpener::ImportAssets(const SessionQuery& session, const std::set
         openResults->insert(openResults->end(), results.begin(), results.end());
     documents = std::move(local);
     return notFound;
+}
+
+File SessionOpener::FindAssetFile(const UTF16String& stored, const File& sessionFile)
+{
+    for (File& candidate : Candidates(stored, sessionFile))
+        if (IsRegularFile(candidate))
+            return std::move(candidate);
+    return {};
 }
 
 UTF16String SessionOpener::RegisterOfflineClipFile(const ClipPtr& clip, uint32_t fileID, const SessionQuery& session,
