@@ -238,6 +238,7 @@ struct PlioxHost::Impl {
     // What GetPlugInInfo lists, made again whenever that changes: handing out the one list is
     // cheap, and the media browser asks for every file it opens.
     std::shared_ptr<const std::vector<PlioxInfo>> listed = std::make_shared<const std::vector<PlioxInfo>>();
+    PlioxPluginLoaded loaded;
 
     void MakeListed()
     {
@@ -299,16 +300,24 @@ zvcore::utility::Guid PlioxHost::GetNativeHandlerID(int nativePlugin)
 
 bool PlioxHost::Initialize(const std::vector<PlioxInfo>* plugins, ProgressCallback progress, HostCallback hostCallback)
 {
-    std::unique_lock lock(impl_->mutex);
-    impl_->progress = std::move(progress);
-    impl_->hostCallback = std::move(hostCallback);
-    impl_->up = true;
-    impl_->MakeListed();
-    if (plugins && !plugins->empty())
+    {
+        std::unique_lock lock(impl_->mutex);
+        impl_->progress = std::move(progress);
+        impl_->hostCallback = std::move(hostCallback);
+        impl_->up = true;
+        impl_->MakeListed();
+    }
+    if (plugins && !plugins->empty()) {
         TraceLine(std::to_string(plugins->size()) +
                   " cached plug-in records describe modules this back end does not load; they are not listed.");
+    } else {
+        // Nothing cached: the handlers count as loaded now, so that their descriptions are kept.
+        impl_->loaded(zvcore::utility::Guid());
+    }
     return true;
 }
+
+PlioxHost::PlioxPluginLoaded& PlioxHost::GetPlioxPluginLoadedSignal() { return impl_->loaded; }
 
 void PlioxHost::Terminate()
 {

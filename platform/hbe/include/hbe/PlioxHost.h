@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <boost/function.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "hbe/AudioFormat.h"
 #include "zvcore/UTF16String.h"
@@ -125,6 +126,12 @@ public:
     /// The same list, shared and never changed: a new list is made when the handlers change, so
     /// two calls give the same pointer while they did not.
     std::shared_ptr<const std::vector<PlioxInfo>> GetPlugInInfoList() const;
+
+    /// Fired on the thread that runs Initialize when the host "loaded" its handlers, so that the
+    /// plug-in information cache is written: this host loads no modules, so once at the end of an
+    /// Initialize given no cached list (null or empty). Never under the host's lock.
+    using PlioxPluginLoaded = boost::signals2::signal<void(const zvcore::utility::Guid&)>;
+    PlioxPluginLoaded& GetPlioxPluginLoadedSignal();
 
     /// Opens the file (UTF-16 path) with the handler. True with the wrapper holding the reader,
     /// the settings and any warnings; false with the wrapper's error record saying why (an

@@ -6,6 +6,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "Asset/AssetSpecifier.h"
+#include "ModuleModifiedText.h"
 #include "SessionHost/SessionPluginObjects.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInterfaces.h"
@@ -27,28 +28,6 @@ void TracePlugIn(const std::string& message)
     trace(message);
 }
 
-/// The modification time as "YYYY-MM-DDTHH:MM:SS.ffffff" (the fraction always written).
-zvcore::UTF16String ModifiedText(const zvcore::filesupport::File& file)
-{
-    try {
-        if (!file.Exists())
-            return {};
-        const boost::posix_time::ptime time = file.Modified();
-        if (time.is_special())
-            return {};
-        const boost::gregorian::date day = time.date();
-        const boost::posix_time::time_duration clock = time.time_of_day();
-        const long micros = static_cast<long>(clock.fractional_seconds() * 1000000 /
-                                              boost::posix_time::time_duration::ticks_per_second());
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ld", static_cast<int>(day.year()),
-                      static_cast<int>(day.month()), static_cast<int>(day.day()), static_cast<int>(clock.hours()),
-                      static_cast<int>(clock.minutes()), static_cast<int>(clock.seconds()), micros);
-        return zvcore::UTF8to16(text);
-    } catch (...) {
-        return {};
-    }
-}
 
 /// Appends the error object's warnings to `errors`; the count is read again before each one, as
 /// the object may change while it is read.
@@ -136,7 +115,7 @@ SessionPlugin::Ptr SessionPlugin::Load(const zvcore::UTF16String& path, std::str
     const zvcore::filesupport::File file(path);
     SessionPlugInInfo record;
     record.moduleName = file.GetTitle();
-    record.lastModified = ModifiedText(file);
+    record.lastModified = ModuleModifiedText(file);
     hsdk::InterfacePtr<SessionGetPlugInInfo> handshake(new SessionGetPlugInInfo(record));
     const int32_t result = plugin->CallCommand(hses::kSessionInterfaceCommand_GetPlugInInfo, handshake.Get());
     // The plug-in may keep the object, but no longer the record it fills.
