@@ -1,7 +1,9 @@
 // --session "plugins": the session plug-ins the host knows, run as a program over test modules and
 // in-process for the cached state, which only the plug-in information cache gives.
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,6 +61,41 @@ TEST_F(HostSessionPlugIns, ListsTheLoadedAndTheRefusedModules)
     hosttest::RunHost("--session \"plugins all\"", status, errors);
     EXPECT_NE(status, 0);
     EXPECT_NE(errors.find("plugins"), std::string::npos) << errors;
+}
+
+// The plug-in information cache between runs with one preferences folder: the second run loads
+// nothing, and a touched module makes the third load every module again.
+TEST_F(HostSessionPlugIns, ASecondRunTakesThePlugInsFromTheCache)
+{
+    for (const char* module : {"Good", "NullInArray", "WarnOnSuccess"})
+        Install(module);
+    const std::string prefs = "--prefs '" + PrefsDir().string() + "' ";
+    const auto states = [&](const std::string& out) {
+        std::vector<std::string> found;
+        for (const char* module : {"module=Good state=", "module=NullInArray state=", "module=WarnOnSuccess state="}) {
+            const size_t at = out.find(module);
+            found.push_back(at == std::string::npos ? "none"
+                                                    : out.substr(at + std::strlen(module),
+                                                                 out.find(' ', at + std::strlen(module)) - at -
+                                                                     std::strlen(module)));
+        }
+        return found;
+    };
+    int status = 0;
+    const std::string first = hosttest::RunHost(prefs + "--session plugins", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(states(first), (std::vector<std::string>{"loaded", "loaded", "loaded"})) << first;
+    EXPECT_TRUE(fs::exists(PrefsDir() / "SessionPlugInInfoCache.xml"));
+
+    const std::string second = hosttest::RunHost(prefs + "--session plugins", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(states(second), (std::vector<std::string>{"cached", "cached", "cached"})) << second;
+
+    const fs::path good = AppDir() / "Plug-Ins" / "Session" / "Good.hses";
+    fs::last_write_time(good, fs::last_write_time(good) + std::chrono::seconds(3));
+    const std::string third = hosttest::RunHost(prefs + "--session plugins", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(states(third), (std::vector<std::string>{"loaded", "loaded", "loaded"})) << third;
 }
 
 TEST_F(HostSessionPlugIns, ACachedPlugInIsListedUntilItsFirstUse)
