@@ -111,6 +111,9 @@ public:
     /// Shut-down, once nothing writes to the folder any more: gives the lock up.
     void ReleasePreferencesFolder();
     bool HoldsPreferencesFolder() const;
+    /// True from an AcquirePreferencesFolder that did not get the folder until it is released:
+    /// what else the program keeps in the folder (caches) is not written then either.
+    bool ArePreferencesFolderWritesRefused() const { return mWritesRefused; }
 
     // Schema versions of the settings files (the "version" of their root element).
     static constexpr uint32_t kApplicationSettingsSchemaVersion_1 = 10;
@@ -146,6 +149,7 @@ private:
     std::vector<boost::shared_ptr<SettingsBaseImpl>> mStores;
     std::unique_ptr<SettingsFileProblemSignal> mFileProblemSignal;
     std::unique_ptr<zvcore::filesupport::FolderLock> mFolderLock;
+    bool mWritesRefused = false;
 };
 
 /// Holds back the change notifications of one section for the life of the object; on destruction

@@ -65,7 +65,8 @@ bool ApplicationSettings::AcquirePreferencesFolder()
             mFolderLock.reset();
         }
     }
-    if (!refusal.empty()) {
+    mWritesRefused = !refusal.empty();
+    if (mWritesRefused) {
         for (const auto& store : mStores)
             store->SetOwnFileWritesRefused(true, refusal);
         return false;
@@ -80,6 +81,7 @@ bool ApplicationSettings::AcquirePreferencesFolder()
 void ApplicationSettings::ReleasePreferencesFolder()
 {
     mFolderLock.reset();
+    mWritesRefused = false;
     for (const auto& store : mStores)
         store->SetOwnFileWritesRefused(false, std::string());
 }

@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "ModuleModifiedText.h"
+#include "Preferences/ApplicationSettings.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/DirIterator.h"
 #include "zvcore/filesupport/File.h"
@@ -85,6 +86,8 @@ bool IsPluginFolderUpdated(const CacheFile& cache)
 
 bool Delete(const CacheFile& cache)
 {
+    if (app::ApplicationSettings::Get().ArePreferencesFolderWritesRefused())
+        return false;
     try {
         const zvcore::UTF16String path = CachePath(cache);
         if (!path.empty()) {
@@ -100,6 +103,9 @@ bool Delete(const CacheFile& cache)
 
 void Save(const CacheFile& cache, const PropList& list)
 {
+    // Another process holds the preferences folder: it alone writes there.
+    if (app::ApplicationSettings::Get().ArePreferencesFolderWritesRefused())
+        return;
     try {
         const zvcore::UTF16String path = CachePath(cache);
         if (!path.empty())

@@ -33,7 +33,7 @@ bool IsPluginFolderUpdated(const CacheFile& cache);
 bool Delete(const CacheFile& cache);
 
 /// Writes the list as the cache file through a safe save; a failure is swallowed (the old file
-/// stays whole).
+/// stays whole). Nothing is written while another process holds the preferences folder.
 void Save(const CacheFile& cache, const zvcore::proplist::PropList& list);
 
 /// Calls `each` with the sub-lists of `list` keyed "0", "1", ... until the first missing one or
