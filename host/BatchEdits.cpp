@@ -16,6 +16,23 @@ namespace hvhost {
 
 namespace {
 
+// The one sub-list of `list` that holds `key`; the list itself when none or several do.
+zvcore::proplist::PropList* OnlySectionHolding(zvcore::proplist::PropList& list, const std::string& key)
+{
+    std::vector<std::string> names;
+    list.GetPropertyNames(names);
+    zvcore::proplist::PropList* found = nullptr;
+    for (const std::string& name : names) {
+        zvcore::proplist::PropList* section = list.GetSubList(name);
+        if (section && section->GetPropertyType(key) != zvcore::proplist::kPropertyType_None) {
+            if (found)
+                return &list;
+            found = section;
+        }
+    }
+    return found ? found : &list;
+}
+
 using zvcore::proplist::PropList;
 
 /// Splits at `separator`; an empty text gives no parts.
@@ -50,7 +67,17 @@ bool Parse(const std::string& text, Integer& value)
     return error == std::errc() && stop == end && !text.empty();
 }
 
-bool Parse(const std::string& text, double& value) { return ParseNumber(text, value); }
+// A stored setting may hold what no edit would make (a damaged favorite, a hand-edited file):
+// "nan" and "inf" are taken as written, so that the action itself decides what it runs.
+bool Parse(const std::string& text, double& value)
+{
+    if (text == "nan" || text == "inf" || text == "-inf") {
+        value = text == "nan" ? std::numeric_limits<double>::quiet_NaN()
+                              : (text == "inf" ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return ParseNumber(text, value);
+}
 
 bool Parse(const std::string& text, float& value)
 {
@@ -168,6 +195,11 @@ public:
             PropList* target = &list;
             for (size_t i = 0; target && i + 1 < path.size(); ++i)
                 target = target->GetSubList(path[i]);
+            // A plain key not at the top may be the one setting of that name in a section (a
+            // preset's custom data): no need to spell the section out.
+            if (target == &list && path.size() == 1 &&
+                list.GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
+                target = OnlySectionHolding(list, path.back());
             if (!target || path.empty() || target->GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
                 UsageFailure(words[1] + " has no setting \"" + key + "\"");
             if (!SetAsItsType(*target, path.back(), value))

@@ -173,4 +173,36 @@ TEST(HostBatchProgram, AppliesBatchActionsToTheOpenFile)
     EXPECT_NE(errors.find("no batch action \"Nope\""), std::string::npos) << errors;
 }
 
+TEST(HostBatchProgram, EditingAndConversionSteps)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "two.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 96000));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' --open '" + wav + "' ";
+    int status = 0;
+    std::string printed =
+        hosttest::RunHost(prefs + "--edit 'action ConvertSampleType DoResampling=true NewSampleRate=44100'", status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("duration 88200,"), std::string::npos) << printed;
+
+    printed = hosttest::RunHost(prefs + "--edit 'action InsertSilence SecondsOfSilence=0.5'", status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_NE(printed.find("duration 120000,"), std::string::npos) << printed;
+
+    // A length no sample count holds: the step refuses, the file is as it was.
+    std::string errors;
+    printed = hosttest::RunHost(prefs + "--edit 'action InsertSilence SecondsOfSilence=nan' --keep-going --edit info",
+                                status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed << errors;
+    EXPECT_NE(errors.find("InsertSilence could not be applied"), std::string::npos) << errors;
+    EXPECT_NE(printed.find("duration 96000 samples"), std::string::npos) << printed;
+
+    printed = hosttest::RunHost(prefs + "--edit 'action Normalize NormalizeValue=98'", status);
+    EXPECT_EQ(status, 0) << printed;
+    printed = hosttest::RunHost("-c app.listBatchActions", status);
+    for (const char* id : {"AutoHeal", "ConvertSampleType", "Fade", "MixPaste", "SimpleAmplify"})
+        EXPECT_NE(printed.find(id), std::string::npos) << id << "\n" << printed;
+}
+
 } // namespace

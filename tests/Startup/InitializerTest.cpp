@@ -474,13 +474,13 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
         const char16_t* id;
         bool landed;
     } kBatchActions[] = {
-        {u"AudioComponent", false}, {u"AutoHeal", false}, {u"ConvertSampleType", false}, {u"Copy", false},
-        {u"Crop", false}, {u"Cut", false}, {u"Delete", false}, {u"DynamicNoiseRemoval", false},
-        {u"EffectsRack", false}, {u"Fade", false}, {u"GenerateNoise", false}, {u"GenerateSpeech", false},
-        {u"GenerateTones", false}, {u"InsertSilence", false}, {u"Invert", false}, {u"MixPaste", false},
-        {u"NewFileType", false}, {u"NoiseReduction", false}, {u"Normalize", false}, {u"Paste", false},
-        {u"Reverse", false}, {u"SetChannelsType", true}, {u"SetSelectionType", true}, {u"Silence", false},
-        {u"SimpleAmplify", false},
+        {u"AudioComponent", false}, {u"AutoHeal", true}, {u"ConvertSampleType", true}, {u"Copy", true},
+        {u"Crop", true}, {u"Cut", true}, {u"Delete", true}, {u"DynamicNoiseRemoval", false},
+        {u"EffectsRack", false}, {u"Fade", true}, {u"GenerateNoise", false}, {u"GenerateSpeech", false},
+        {u"GenerateTones", false}, {u"InsertSilence", true}, {u"Invert", true}, {u"MixPaste", true},
+        {u"NewFileType", false}, {u"NoiseReduction", false}, {u"Normalize", true}, {u"Paste", true},
+        {u"Reverse", true}, {u"SetChannelsType", true}, {u"SetSelectionType", true}, {u"Silence", true},
+        {u"SimpleAmplify", true},
     };
     std::vector<zvcore::UTF16String> expectedActions, registeredActions;
     for (const auto& action : kBatchActions)

@@ -25,6 +25,59 @@ void PresetData::SetDataFromExistingPreset(const PresetData& other)
         *data_ = *other.data_;
 }
 
+namespace {
+
+const char kVersionKey[] = "PresetVersion";
+const char kTypeKey[] = "PresetType";
+const char kParametersKey[] = "PresetParameters";
+const char kCustomDataKey[] = "PresetCustomData";
+
+} // namespace
+
+void PresetData::Clear() { data_->Clear(); }
+
+bool PresetData::IsEmpty() const
+{
+    std::vector<std::string> names;
+    data_->GetPropertyNames(names);
+    return names.empty();
+}
+
+float PresetData::GetVersion() const
+{
+    float version = 0.0f;
+    return data_->GetValue(kVersionKey, version) ? version : 0.0f;
+}
+
+void PresetData::SetVersion(float version) { data_->SetValue(kVersionKey, version); }
+
+int32_t PresetData::GetPresetType() const
+{
+    int32_t type = -1;
+    return data_->GetValue(kTypeKey, type) ? type : -1;
+}
+
+void PresetData::SetPresetType(int32_t type) { data_->SetValue(kTypeKey, type); }
+
+std::vector<float> PresetData::GetParameters() const
+{
+    std::vector<float> parameters;
+    if (!data_->GetValue(kParametersKey, parameters))
+        parameters.clear();
+    return parameters;
+}
+
+void PresetData::SetParameters(const std::vector<float>& parameters) { data_->SetValue(kParametersKey, parameters); }
+
+zvcore::proplist::PropList* PresetData::GetCustomDataSection()
+{
+    if (zvcore::proplist::PropList* section = data_->GetSubList(kCustomDataKey))
+        return section;
+    return data_->NewSubList(kCustomDataKey);
+}
+
+const zvcore::proplist::PropList* PresetData::GetCustomDataSection() const { return data_->GetSubList(kCustomDataKey); }
+
 void PresetList::GetPresetNames(std::set<zvcore::UTF16String>& names) const
 {
     names.clear();

@@ -3,6 +3,9 @@
 // change that list. The view is valid while the list is (until its key is replaced or removed, or
 // the owning list is cleared).
 
+#include <cstdint>
+#include <vector>
+
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -17,6 +20,28 @@ public:
 
     /// Makes this preset's data a copy of `other`'s.
     void SetDataFromExistingPreset(const PresetData& other);
+
+    // The standard form of a preset, kept in the viewed list so that it reaches the preset
+    // store's file: a version, a preset type, a list of float parameters and a section of custom
+    // data. A filter's own settings may sit beside them under keys of its own.
+
+    /// Removes everything the list holds.
+    void Clear();
+    /// True when the list holds nothing at all.
+    bool IsEmpty() const;
+    /// 0 when none is set.
+    float GetVersion() const;
+    void SetVersion(float version);
+    /// -1 when none is set.
+    int32_t GetPresetType() const;
+    void SetPresetType(int32_t type);
+    /// Empty when none are set.
+    std::vector<float> GetParameters() const;
+    void SetParameters(const std::vector<float>& parameters);
+    /// The custom-data section, made on first use; null only when it cannot be made.
+    zvcore::proplist::PropList* GetCustomDataSection();
+    /// Null when the preset has none.
+    const zvcore::proplist::PropList* GetCustomDataSection() const;
 
 private:
     zvcore::proplist::PropList* data_;
