@@ -1,0 +1,182 @@
+// "NativeSession.hses": the program's own session files, read and written through the plug-in
+// interfaces only, as any other session plug-in is.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "SessionFile.h"
+#include "hsdk/InterfacePtr.h"
+#include "hses/EditInterfaces.h"
+#include "hses/ISessionGetPlugInInfo.h"
+#include "hses/ISessionOpen.h"
+#include "hses/QueryInterfaces.h"
+#include "hses/SessionInterface.h"
+
+namespace {
+
+constexpr const char* kIdentity = "E4FE4447-02D0-44c6-90C8-89D5083FCD26";
+// A session file larger than this is not one of ours.
+constexpr long long kMaxFileBytes = 1LL << 31;
+
+// The file named by the last command 3.
+std::string gPath;
+
+std::string Utf8(const char16_t* text, size_t length)
+{
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Wide(const std::string& utf8)
+{
+    // Messages are ASCII apart from what Xerces quotes; decode the common forms.
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += char16_t(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            out += char16_t(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
+            ++i;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+            out += char16_t(((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F));
+            i += 2;
+        } else {
+            out += u'?';
+        }
+    }
+    return out;
+}
+
+void Report(hses::ISessionError* error, const std::string& message)
+{
+    hsdk::InterfacePtr<hses::ISessionError> held(error);
+    if (!held)
+        return;
+    const std::u16string text = Wide(message);
+    held->AddWarningText(text.c_str());
+    held->SetErrorText(text.c_str());
+}
+
+int32_t Handshake(hses::ISessionGetPlugInInfo* info)
+{
+    info->SetPlugInInterfaceVersion(1, 0);
+    info->SetPlugInIdentity(kIdentity, u"Halvern Session");
+    const char16_t* extensions[] = {u"hvsx"};
+    info->AddInputFormat(u"Halvern Session", extensions, 1);
+    info->AddOutputFormat(u"Halvern Session", extensions, 1);
+    return hses::kSessionInterfaceReturnCode_Success;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long long size = std::ftell(file.get());
+    if (size < 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    bytes.resize(size_t(size));
+    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
+int32_t Import(hses::IEditSession* session)
+{
+    std::string bytes;
+    if (!ReadFile(gPath, bytes)) {
+        Report(session->GetSessionError(), "The session file could not be read.");
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
+    try {
+        const hvsx::Element root = hvsx::ParseText(bytes);
+        hvsx::ApplyTree(root, *session);
+    } catch (const hvsx::NewerVersion& newer) {
+        Report(session->GetSessionError(), "This session was saved by a newer version (format " + newer.version +
+                                               "); this version reads format " + std::to_string(hvsx::kFormatVersion) + ".");
+        return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
+    } catch (const hvsx::Damage& damage) {
+        Report(session->GetSessionError(), "The session file is damaged: line " + std::to_string(damage.line) +
+                                               ", column " + std::to_string(damage.column) + ": " + damage.what());
+        return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
+    }
+    return hses::kSessionInterfaceReturnCode_Success;
+}
+
+int32_t Export(hses::IQuerySession* session)
+{
+    hvsx::Element root;
+    if (!hvsx::BuildTree(*session, root))
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    const std::string text = hvsx::WriteText(root);
+    // The path is the host's temporary file; the host flushes and renames it into place.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(gPath.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+        Report(session->GetSessionError(), "The session file could not be written: " + gPath);
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
+    if (std::fclose(file.release()) != 0) {
+        Report(session->GetSessionError(), "The session file could not be written: " + gPath);
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
+    return hses::kSessionInterfaceReturnCode_Success;
+}
+
+int32_t Run(int32_t command, void* data)
+{
+    switch (command) {
+    case hses::kSessionInterfaceCommand_GetPlugInInfo:
+        return data ? Handshake(static_cast<hses::ISessionGetPlugInInfo*>(data)) : hses::kSessionInterfaceReturnCode_GeneralError;
+    case hses::kSessionInterfaceCommand_Initialize:
+        XERCES_CPP_NAMESPACE::XMLPlatformUtils::Initialize();
+        return hses::kSessionInterfaceReturnCode_Success;
+    case hses::kSessionInterfaceCommand_Terminate:
+        XERCES_CPP_NAMESPACE::XMLPlatformUtils::Terminate();
+        return hses::kSessionInterfaceReturnCode_Success;
+    case hses::kSessionInterfaceCommand_OpenFile: {
+        if (!data)
+            return hses::kSessionInterfaceReturnCode_GeneralError;
+        hsdk::InterfacePtr<hsdk::IString> path(static_cast<hses::ISessionOpen*>(data)->GetFilePath());
+        gPath = path ? Utf8(path->GetString(), path->GetLength()) : std::string();
+        return hses::kSessionInterfaceReturnCode_Success;
+    }
+    case hses::kSessionInterfaceCommand_Import:
+        return data ? Import(static_cast<hses::IEditSession*>(data)) : hses::kSessionInterfaceReturnCode_GeneralError;
+    case hses::kSessionInterfaceCommand_Export:
+        return data ? Export(static_cast<hses::IQuerySession*>(data)) : hses::kSessionInterfaceReturnCode_GeneralError;
+    default:
+        return hses::kSessionInterfaceReturnCode_UnknownCommand;
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t SessionInterface(int32_t command, void* data)
+{
+    return Run(command, data);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The ".hvsx" file between the module's reader and writer: an element tree of the file's own
+// names, its text form, and the version rule. docs/session-format.md describes every element.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hses {
+class IEditSession;
+class IQuerySession;
+} // namespace hses
+
+namespace hvsx {
+
+/// The format this module writes and the newest it reads. A file of a newer version is refused
+/// whole, so a later save cannot drop what the newer version wrote.
+inline constexpr uint32_t kFormatVersion = 1;
+
+/// One element: attributes in the order written, children in record order, and the text of the
+/// elements that carry one. Values are the code units of the record, unescaped.
+struct Element {
+    std::string name;
+    std::vector<std::pair<std::string, std::u16string>> attributes;
+    std::vector<Element> children;
+    std::u16string text;
+    // Where the element starts in the file read (1-based), for messages.
+    uint64_t line = 0;
+    uint64_t column = 0;
+
+    Element& Add(std::string childName)
+    {
+        children.push_back(Element{std::move(childName), {}, {}, {}, 0, 0});
+        return children.back();
+    }
+    void Set(std::string key, std::u16string value) { attributes.emplace_back(std::move(key), std::move(value)); }
+};
+
+/// A refused file: where and why.
+struct Damage : std::runtime_error {
+    Damage(uint64_t l, uint64_t c, const std::string& reason) : std::runtime_error(reason), line(l), column(c) {}
+    uint64_t line;
+    uint64_t column;
+};
+
+/// A file of a newer format.
+struct NewerVersion {
+    std::string version;
+};
+
+/// The deepest element nesting a version-1 file has, with room to spare.
+inline constexpr int kMaxDepth = 16;
+
+/// The file's bytes: UTF-8, deterministic for equal trees.
+std::string WriteText(const Element& root);
+/// Parses the bytes into the tree. Throws Damage for anything malformed (a DOCTYPE among it).
+Element ParseText(const std::string& bytes);
+
+/// Escapes of our own for what XML 1.0 cannot carry, applied to every text value: "\\" for a
+/// backslash, "\uXXXX" for U+0001-U+001F other than tab, line feed and carriage return, for
+/// U+FFFE, U+FFFF and for an unpaired surrogate.
+std::u16string Unescape(const std::u16string& value, bool& ok);
+
+/// The session as the tree of its file. Returns false when the host asked to stop.
+bool BuildTree(hses::IQuerySession& session, Element& root);
+/// Checks the whole tree (throws Damage or NewerVersion), then writes it into the session.
+void ApplyTree(const Element& root, hses::IEditSession& session);
+
+} // namespace hvsx
