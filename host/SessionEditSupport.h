@@ -41,6 +41,8 @@ public:
     /// Makes `session` the one the line ran on (the verb that opens or makes one).
     void SetSession(SessionPtr session) { session_ = std::move(session); }
     zvcore::UTF16OutputStream& Out() { return out_; }
+    /// Where warnings go ("warning: ..." lines).
+    zvcore::UTF16OutputStream& Err() { return err_; }
 
     /// Says on the error stream why the line failed; false.
     bool Fail(const std::string& why);

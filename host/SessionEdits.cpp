@@ -26,6 +26,7 @@
 #include "SessionSpotEdits.h"
 #include "SessionAssetEdits.h"
 #include "SessionInterchangeEdits.h"
+#include "SessionFileEdits.h"
 #include "SessionLoudnessEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionEditSupport.h"
@@ -400,6 +401,9 @@ const SessionVerb kSessionVerbs[] = {
     {"plugins", "plugins", false, ListSessionPlugIns},
     // the files a session file lists, found and opened: ID, found PATH|missing, use, document
     {"assets", "assets FILE", false, ListSessionAssets},
+    // session files through their plug-ins: the records of one, or one written in another format
+    {"read", "read FILE", false, ReadSessionFile},
+    {"convert", "convert IN OUT", false, ConvertSessionFile},
     {"tracks", "tracks", true, ListTracks},
     {"clips", "clips", true, ListClips},
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},
