@@ -301,7 +301,7 @@ boost::intrusive_ptr<app::session::SessionInfo> MakeFullSession()
     return info;
 }
 
-boost::intrusive_ptr<app::session::SessionInfo> MakeGridSession(int tracks, int clips, int seed)
+boost::intrusive_ptr<app::session::SessionInfo> MakeGridSession(int tracks, int clips, int seed, bool mixed)
 {
     boost::intrusive_ptr<app::session::SessionInfo> info(new app::session::SessionInfo);
     Held<hses::IEditSession> s = app::CreateEditSession(info, {});
@@ -311,9 +311,22 @@ boost::intrusive_ptr<app::session::SessionInfo> MakeGridSession(int tracks, int 
     for (int t = 0; t < tracks; ++t) {
         hses::IEditAudioTrack* track = s->AddAudioTrack(uint32_t(t + 1));
         Held<hses::IEditAudioTrack> held(track);
-        FillTrack(track, 1, t + seed, false);
-        for (int c = 0; c < clips; ++c)
-            FillClip(track->AddClip(uint32_t(c + 1)), c + seed, false);
+        if (mixed)
+            FillTrack(track, 1, t + seed, false);
+        else
+            track->SetName(u"Track");
+        for (int c = 0; c < clips; ++c) {
+            hses::IEditAudioClip* clip = track->AddClip(uint32_t(c + 1));
+            if (mixed) {
+                FillClip(clip, c + seed, false);
+                continue;
+            }
+            Held<hses::IEditAudioClip> held(clip);
+            clip->SetFileID(1);
+            clip->SetStartTime(int64_t(c) * 48000 + seed);
+            clip->SetDuration(48000);
+            clip->SetName(u"Clip");
+        }
     }
     return info;
 }

@@ -28,8 +28,10 @@ protected:
 
 /// A record with every field an edit slot writes set to a value other than its default.
 boost::intrusive_ptr<app::session::SessionInfo> MakeFullSession();
-/// A record of `tracks` tracks of `clips` clips each; `seed` varies the values.
-boost::intrusive_ptr<app::session::SessionInfo> MakeGridSession(int tracks, int clips, int seed);
+/// A record of `tracks` tracks of `clips` clips each; `seed` varies the values. `mixed` gives each
+/// track its mixer stages, a rack of two effects and two sends, and each clip fades, stretch and
+/// three components of 4 parameters of 8 keyframes.
+boost::intrusive_ptr<app::session::SessionInfo> MakeGridSession(int tracks, int clips, int seed, bool mixed);
 /// The record printed as the `snapshot` verb prints it.
 std::string Tree(const app::session::SessionInfo& info);
 

@@ -109,7 +109,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 TEST_F(NativeSessionTest, DamagedFilesAreRefusedWholeWithTheirMessage)
 {
     const fs::path good = TempFolder() / "good.hvsx";
-    ASSERT_TRUE(Write(hvtest::MakeGridSession(2, 2, 0), good));
+    ASSERT_TRUE(Write(hvtest::MakeGridSession(2, 2, 0, true), good));
     const std::string bytes = hvtest::ReadFile(good);
     const fs::path secret = hvtest::WriteFile(TempFolder() / "secret.txt", "SECRET-CONTENT");
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
