@@ -50,6 +50,10 @@ struct NewerVersion {
     std::string version;
 };
 
+/// Clip channels of a channel map are below this: the map is queried by clip channel only, so the
+/// writer looks this far and the reader refuses what lies beyond.
+inline constexpr uint32_t kMaxMappedClipChannel = 4096;
+
 /// The deepest element nesting a version-1 file has, with room to spare.
 inline constexpr int kMaxDepth = 16;
 

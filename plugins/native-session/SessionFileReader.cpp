@@ -26,6 +26,7 @@ constexpr uint64_t kMaxParameterIndex = 65535;
 constexpr size_t kMaxPatternLength = 4096;
 constexpr size_t kMaxStateBytes = size_t(64) << 20;
 
+
 std::string Narrow(const std::u16string& text)
 {
     std::string out;
@@ -426,11 +427,13 @@ void ReadAudioClip(const Element& e, hses::IEditAudioClip* c, bool writing)
         c->SetHeadCrossfadePartnerID(head);
         c->SetTailCrossfadePartnerID(tail);
     }
-    bool fadeIn = false, fadeOut = false, stretch = false, properties = false;
+    bool fadeIn = false, fadeOut = false, stretch = false, properties = false, rack = false;
     for (const Element& k : e.children) {
         if (k.name == "channelMap") {
             uint32_t clipChannel = 0, source = 0;
             ReadPair(k, clipChannel, source, "clipChannel", "sourceChannel");
+            if (clipChannel >= kMaxMappedClipChannel)
+                Fail(k, "clip channel " + std::to_string(clipChannel) + " is past the last one, 4095");
             if (c)
                 c->SetChannelMapping(clipChannel, source);
         } else if (k.name == "fadeIn" || k.name == "fadeOut") {
@@ -474,6 +477,9 @@ void ReadAudioClip(const Element& e, hses::IEditAudioClip* c, bool writing)
             if (c)
                 c->AddPair(first, second);
         } else if (k.name == "rack") {
+            if (rack)
+                Fail(k, "<rack> is given twice");
+            rack = true;
             ReadRack(k, writing ? c->GetEffectsRack() : nullptr, writing);
         } else if (k.name == "volume") {
             ReadComponentOf(k, writing, [&] { return c->GetVolumeComponent(); });

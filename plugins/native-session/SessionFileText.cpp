@@ -160,10 +160,8 @@ public:
             element->column = locator_->getColumnNumber();
         }
         for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+            // Xerces itself refuses an attribute given twice.
             std::string key = Ascii(attributes.getQName(i));
-            for (const auto& existing : element->attributes)
-                if (existing.first == key)
-                    Fail("the attribute \"" + key + "\" is given twice");
             const XMLCh* value = attributes.getValue(i);
             element->Set(std::move(key), std::u16string(value ? reinterpret_cast<const char16_t*>(value) : u""));
         }

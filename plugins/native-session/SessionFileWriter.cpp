@@ -174,9 +174,6 @@ void WriteFade(Element& parent, const char* name, hses::IQueryFade* fade)
     e.Set("secondCurveFlag", Int(f->GetSecondCurveFlag()));
 }
 
-/// How far the writer looks for the clip channels of a channel map: the map is read by clip
-/// channel only.
-constexpr uint32_t kMaxMappedClipChannel = 4096;
 
 void WriteAudioClip(Element& parent, hses::IQueryAudioClip& c)
 {
