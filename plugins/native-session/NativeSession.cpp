@@ -19,8 +19,9 @@
 namespace {
 
 constexpr const char* kIdentity = "E4FE4447-02D0-44c6-90C8-89D5083FCD26";
-// A session file larger than this is not one of ours.
-constexpr long long kMaxFileBytes = 1LL << 31;
+// A session file larger than this is not one of ours: the reader holds the whole file and its
+// element tree, a few times the file's size, before anything reaches the session.
+constexpr long long kMaxFileBytes = 1LL << 30;
 
 // The file named by the last command 3.
 std::string gPath;
