@@ -64,7 +64,7 @@ TEST(SplitClip, PlacesTheRightPartByItsFlags)
         ASSERT_TRUE(right);
         EXPECT_EQ(split->GetActionString(), u"Private Split Clip");
         EXPECT_EQ(split->GetActionType(), u"Private Split Clip");
-        EXPECT_EQ(Children(split), 3u) << "trim, addition, fade-out";
+        EXPECT_EQ(Children(split), 3u) << "trim, addition, fades and links";
         EXPECT_FALSE(session.sequence->TrackForClip(right)) << "added only when performed";
 
         split->Redo();
@@ -104,14 +104,15 @@ TEST(SplitClip, EdgesAndFadeIns)
     EXPECT_FALSE(editor->CreateSplitClipAction(nullptr, session.track1, 15000, 0, right, false, false));
     EXPECT_FALSE(right);
 
-    // Inside the fade-in: the left part's fade-in is cut at the split.
+    // Inside the fade-in: the left part keeps the curve up to the cut, the right part the rest.
     auto inside = editor->CreateSplitClipAction(clip, session.track1, 10400, 0, right, false, false);
-    ASSERT_TRUE(inside);
-    EXPECT_EQ(Children(inside), 4u) << "trim, addition, fade-in, fade-out";
+    ASSERT_TRUE(inside && right);
+    EXPECT_EQ(Children(inside), 3u) << "trim, addition, fades and links";
     inside->Redo();
-    EXPECT_EQ(clip->GetFadeInParams().endOffset, 400);
+    EXPECT_EQ(clip->GetFadeInParams(), Fade(0, 1000, true));
+    EXPECT_EQ(right->GetFadeInParams(), Fade(-400, 600, true));
     inside->Undo();
-    EXPECT_EQ(clip->GetFadeInParams().endOffset, 1000);
+    EXPECT_EQ(clip->GetFadeInParams(), Fade(0, 1000, true));
 
     // A clip that is not an audio source sequence clip is only trimmed.
     auto video = hbe::VideoClip::Create(nullptr);
@@ -145,7 +146,7 @@ TEST(SplitClip, HandsTheTailCrossfadeToTheRightPartAcrossUndoAndRedo)
         auto split = MultitrackSequenceEditor::Create(session.sequence)
                          ->CreateSplitClipAction(clip, session.track1, 14000, row.gap, right, true, false);
         ASSERT_TRUE(split && right);
-        EXPECT_EQ(Children(split), 4u) << "trim, addition, fade-out, hand-over";
+        EXPECT_EQ(Children(split), 3u) << "trim, addition, fades and links";
 
         split->Redo();
         const ClipState clipAfter = ClipState::Of(clip), rightAfter = ClipState::Of(right),
@@ -159,7 +160,7 @@ TEST(SplitClip, HandsTheTailCrossfadeToTheRightPartAcrossUndoAndRedo)
         } else {
             EXPECT_FALSE(right->GetTailCrossfadeClip());
             EXPECT_FALSE(partner->GetHeadCrossfadeClip());
-            EXPECT_FALSE(partner->HasFadeIn());
+            EXPECT_EQ(partner->GetFadeInParams(), partnerBefore.fadeIn) << "the partner still sounds as before";
         }
         for (int pass = 0; pass < 2; ++pass) {
             split->Undo();
@@ -250,7 +251,7 @@ TEST(LiftRegion, TrimsSplitsOrRemoves)
     auto tail = editor->CreateLiftAction(clip, 18000, 5000, touched, removed, false);
     ASSERT_TRUE(tail);
     EXPECT_EQ(tail->GetActionType(), app::kHistoryActionType_TrimClipTails);
-    EXPECT_EQ(Children(tail), 3u);
+    EXPECT_EQ(Children(tail), 2u) << "trim, fades and links";
     tail->Redo();
     EXPECT_EQ(clip->GetEndTime(), 18000);
     EXPECT_EQ(clip->GetFadeOutParams().beginOffset, 8000);

@@ -105,10 +105,12 @@ public:
     /// Splits the clip at `time` (strictly inside it): the clip ends there and a copy of it from
     /// there on is added, its content continuing; `gapLength` opens a gap before the right part
     /// (or, with `closeGap`, takes it out of the right part), `shiftRightPart` moves the whole
-    /// right part later by it instead. Fades and a tail crossfade go with the right part. The
-    /// right part (not in the sequence until the action runs) comes out in `rightPart`; null for a
-    /// clip that is not an audio source sequence clip, which is only trimmed. The copy and the
-    /// crossfade partner's link to it are set up at once.
+    /// right part later by it instead. Each piece keeps the clip's fade curves over its own span
+    /// (a cut inside a fade leaves the rest of the curve to the piece that holds it), so the
+    /// pieces sound as the clip did; a crossfade link goes to the piece that still overlaps the
+    /// partner as a crossfade, and ends when none does. The right part (not in the sequence until
+    /// the action runs) comes out in `rightPart`; null for a clip that is not an audio source
+    /// sequence clip, which is only trimmed.
     ActionPtr CreateSplitClipAction(const ClipPtr& clip, const boost::intrusive_ptr<hbe::Track>& track, int64_t time,
                                     int64_t gapLength, AudioClipPtr& rightPart, bool closeGap, bool shiftRightPart);
     /// Splits every clip at every time (ascending) inside it. `segments` gets one map per region
@@ -117,7 +119,7 @@ public:
     /// The razor: the clips split at one time.
     ActionPtr CreateRazorAction(const ClipList& clips, int64_t time, Segments& segments);
     /// Takes [start, start + length) out of the clip: a head or tail trim, a split around it, or
-    /// the removal of a clip it covers (`removed`). `touched` gets the clips it changes (a split:
+    /// the removal of a clip it covers (`removed`). What stays keeps its fade curves, as a split. `touched` gets the clips it changes (a split:
     /// the clip, then its right part).
     ActionPtr CreateLiftAction(const ClipPtr& clip, int64_t start, int64_t length, ClipList& touched, bool& removed,
                                bool closeGap);

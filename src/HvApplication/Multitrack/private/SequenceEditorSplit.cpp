@@ -2,13 +2,13 @@
 // lifting a region out of a clip.
 
 #include <utility>
+#include <vector>
 
-#include "Multitrack/AudioClipEditor.h"
 #include "Multitrack/MultitrackSequenceEditor.h"
-#include "Multitrack/private/CrossfadePartner.h"
 #include "Multitrack/private/SequenceEditorFrame.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Undo/PlaybackSafeAction.h"
+#include "Undo/PlaybackSafeMultiAction.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/ClipMove.h"
 #include "hbe/MultitrackSequence.h"
@@ -22,38 +22,59 @@ const char16_t* const kSplitClipName = u"Private Split Clip";
 const char* const kSplitClipsName = "$$$/app/MultitrackSequenceEditor/SplitClips=Split Clips";
 const char* const kRazorName = "$$$/app/MultitrackSequenceEditor/Razor=Razor";
 
-hbe::FadeParams EmptyFadeIn()
+using AudioClipRef = boost::intrusive_ptr<hbe::AudioClip>;
+
+/// A piece's fade-in: the clip's curve where the piece's content lies (`shift` samples into the
+/// clip's content), so that the piece sounds over its span as the clip did there. A fade that is
+/// over before the piece begins leaves it without one.
+hbe::FadeParams PieceFadeIn(const hbe::FadeParams& fade, int64_t shift)
 {
-    hbe::FadeParams fade;
-    fade.beginOffset = 0;
-    fade.endOffset = 0;
-    fade.fadeIn = true;
-    fade.logarithmic = false;
-    fade.shape = 0;
-    fade.verticalModifier = 0.0f;
-    fade.symmetricLink = false;
-    return fade;
+    hbe::FadeParams piece = fade;
+    piece.fadeIn = true;
+    piece.beginOffset -= shift;
+    piece.endOffset -= shift;
+    if (fade.endOffset <= fade.beginOffset || piece.endOffset <= 0)
+        piece.beginOffset = piece.endOffset = 0;
+    return piece;
 }
 
-/// The tail crossfade partner of a split clip changes hands at build time: it links to the right
-/// part (or, moved off by a gap, to nothing). The left part's fade-out action unlinks the partner
-/// from the clip only when it finds it linked there, which after an undo it does; this child,
-/// after that action, puts the hand-over in place again on every redo, and takes it back on undo
-/// so that the partner links to the clip as before the split.
-class SplitCrossfadeHandOverAction : public PlaybackSafeAction {
-public:
-    using ClipPtr = boost::intrusive_ptr<hbe::AudioClip>;
+/// A piece's fade-out, as PieceFadeIn; one that begins only after the piece ends (or none) stands
+/// empty at the piece's end.
+hbe::FadeParams PieceFadeOut(const hbe::FadeParams& fade, int64_t shift, int64_t length)
+{
+    hbe::FadeParams piece = fade;
+    piece.fadeIn = false;
+    piece.beginOffset -= shift;
+    piece.endOffset -= shift;
+    if (fade.endOffset <= fade.beginOffset || piece.beginOffset >= length)
+        piece.beginOffset = piece.endOffset = length;
+    return piece;
+}
 
-    SplitCrossfadeHandOverAction(ClipPtr rightPart, ClipPtr partner, ClipPtr partnerOldHead,
-                                 const hbe::FadeParams& partnerOldFadeIn)
+/// Whether `head` ending inside `tail` has the shape a crossfade link needs: `tail` begins inside
+/// `head` and `head` ends inside `tail`. Times of a clip the same edit moves later come shifted.
+struct Span {
+    int64_t start = 0, end = 0;
+};
+bool CrossfadeShape(Span head, Span tail) { return head.start < tail.start && tail.start < head.end && head.end < tail.end; }
+
+/// The pieces of a cut clip share out its fades and crossfade links so that together they sound
+/// as the clip did. Fades were worked out when the split was built (the left piece's are set here,
+/// the right piece was made with its own); the links are judged when the action first runs, after
+/// the trim and the addition before it (and the cuts of other clips earlier in the same edit), so
+/// that each link goes to the piece that still has a crossfade's shape with the partner, or ends.
+/// Undo puts back every fade and link it changed.
+class SplitFadesAndLinksAction : public PlaybackSafeAction {
+public:
+    SplitFadesAndLinksAction(AudioClipRef left, AudioClipRef right, const hbe::FadeParams& leftFadeIn,
+                             const hbe::FadeParams& leftFadeOut, int64_t shiftFrom, int64_t shift)
         : PlaybackSafeAction(true, false, kSplitClipName),
-          mRightPart(std::move(rightPart)),
-          mPartner(std::move(partner)),
-          mRightPartTail(mRightPart->GetTailCrossfadeClip()),
-          mPartnerHead(mPartner->GetHeadCrossfadeClip()),
-          mPartnerFadeIn(mPartner->GetFadeInParams()),
-          mPartnerOldHead(std::move(partnerOldHead)),
-          mPartnerOldFadeIn(partnerOldFadeIn)
+          mLeft(std::move(left)),
+          mRight(std::move(right)),
+          mLeftFadeIn(leftFadeIn),
+          mLeftFadeOut(leftFadeOut),
+          mShiftFrom(shiftFrom),
+          mShift(shift)
     {
         SetActionType(kSplitClipName);
     }
@@ -61,27 +82,100 @@ public:
 protected:
     void RedoSelf() override
     {
-        mRightPart->SetTailCrossfadeClip(mRightPartTail);
-        mPartner->SetHeadCrossfadeClip(mPartnerHead);
-        mPartner->SetFadeInParams(mPartnerFadeIn);
+        if (!mPlanned)
+            Plan();
+        Apply(mAfter);
     }
-    void UndoSelf() override
-    {
-        mRightPart->SetTailCrossfadeClip(nullptr);
-        mPartner->SetHeadCrossfadeClip(mPartnerOldHead);
-        mPartner->SetFadeInParams(mPartnerOldFadeIn);
-    }
+    void UndoSelf() override { Apply(mBefore); }
 
 private:
-    ClipPtr mRightPart;
-    ClipPtr mPartner;
-    // As the split left them.
-    ClipPtr mRightPartTail;
-    ClipPtr mPartnerHead;
-    hbe::FadeParams mPartnerFadeIn;
-    // As they were before it.
-    ClipPtr mPartnerOldHead;
-    hbe::FadeParams mPartnerOldFadeIn;
+    struct State {
+        AudioClipRef clip;
+        hbe::FadeParams fadeIn, fadeOut;
+        AudioClipRef head, tail;
+    };
+
+    static State StateOf(const AudioClipRef& clip)
+    {
+        return {clip, clip->GetFadeInParams(), clip->GetFadeOutParams(), clip->GetHeadCrossfadeClip(),
+                clip->GetTailCrossfadeClip()};
+    }
+    State& Entry(std::vector<State>& states, const AudioClipRef& clip)
+    {
+        for (State& s : states)
+            if (s.clip == clip)
+                return s;
+        mBefore.push_back(StateOf(clip));
+        states.push_back(mBefore.back());
+        return states.back();
+    }
+    Span SpanOf(const hbe::AudioClip& clip) const
+    {
+        // A partner at or after the cut moves later with the edit that shifts the right piece.
+        const int64_t by = mShift != 0 && clip.GetStartTime() >= mShiftFrom ? mShift : 0;
+        return {clip.GetStartTime() + by, clip.GetEndTime() + by};
+    }
+
+    void Plan()
+    {
+        mPlanned = true;
+        std::vector<State> after;
+        after.reserve(4);
+        mBefore.reserve(4);
+        State& left = Entry(after, mLeft);
+        left.fadeIn = mLeftFadeIn;
+        left.fadeOut = mLeftFadeOut;
+        const AudioClipRef head = left.head, tail = left.tail;
+        const Span leftSpan{mLeft->GetStartTime(), mLeft->GetEndTime()};
+        const Span rightSpan = mRight ? Span{mRight->GetStartTime(), mRight->GetEndTime()} : Span{};
+        if (head) {
+            State& partner = Entry(after, head);
+            // Re-read: the entry may have moved the vector.
+            State& l = Entry(after, mLeft);
+            if (!CrossfadeShape(SpanOf(*head), leftSpan)) {
+                l.head = nullptr;
+                partner.tail = nullptr;
+                if (mRight && CrossfadeShape(SpanOf(*head), rightSpan)) {
+                    Entry(after, mRight).head = head;
+                    Entry(after, head).tail = mRight;
+                }
+            }
+        }
+        if (tail) {
+            Entry(after, tail);
+            State& l = Entry(after, mLeft);
+            if (mRight && CrossfadeShape(rightSpan, SpanOf(*tail))) {
+                l.tail = nullptr;
+                Entry(after, mRight).tail = tail;
+                Entry(after, tail).head = mRight;
+            } else if (!CrossfadeShape(leftSpan, SpanOf(*tail))) {
+                l.tail = nullptr;
+                Entry(after, tail).head = nullptr;
+            }
+        }
+        mAfter = std::move(after);
+    }
+
+    static void Apply(const std::vector<State>& states)
+    {
+        // Links first cleared, then set, so that no clip briefly holds two partners' claims.
+        for (const State& s : states) {
+            s.clip->SetHeadCrossfadeClip(nullptr);
+            s.clip->SetTailCrossfadeClip(nullptr);
+        }
+        for (const State& s : states) {
+            s.clip->SetFadeInParams(s.fadeIn);
+            s.clip->SetFadeOutParams(s.fadeOut);
+            s.clip->SetHeadCrossfadeClip(s.head);
+            s.clip->SetTailCrossfadeClip(s.tail);
+        }
+    }
+
+    AudioClipRef mLeft, mRight;
+    hbe::FadeParams mLeftFadeIn, mLeftFadeOut;
+    int64_t mShiftFrom, mShift;
+    bool mPlanned = false;
+    std::vector<State> mBefore, mAfter;
 };
 
 } // namespace
@@ -96,25 +190,16 @@ MultitrackSequenceEditor::CreateSplitClipAction(const ClipPtr& clip, const boost
     boost::intrusive_ptr<zvundo::MultiAction> compound(new zvundo::MultiAction(kSplitClipName));
     compound->SetActionType(kSplitClipName);
 
-    // The left part ends at the split.
+    // The left part ends at the split; its fades are set with the links below.
     ClipMovePtr left(new hbe::ClipMove(clip, track));
     left->newEndTime = time;
-    UpdateTrimmedFades(left, false);
     compound->AddAction(CreateTrimClipsAction({left}, false, false));
 
-    // The right part: the clip as it is (fades, state, rack and all), so that it sounds as the
-    // clip did; its links are set below.
+    // The right part: the clip as it is (state, rack and all) with its content continuing, so
+    // that it sounds as the clip did; its links are set when the action runs.
     ClipPtr clone = clip->Clone(true);
     auto* audio = dynamic_cast<hbe::AudioClip*>(clip.get());
     auto* audioClone = dynamic_cast<hbe::AudioClip*>(clone.get());
-    boost::intrusive_ptr<hbe::AudioClip> partner = audio ? audio->GetTailCrossfadeClip() : nullptr;
-    if (audio && audioClone && partner) {
-        audioClone->SetFadeOutParams(audio->GetFadeOutParams());
-        audioClone->SetTailCrossfadeClip(partner);
-    }
-    const boost::intrusive_ptr<hbe::AudioClip> partnerOldHead = partner ? partner->GetHeadCrossfadeClip() : nullptr;
-    const hbe::FadeParams partnerOldFadeIn = partner ? partner->GetFadeInParams() : hbe::FadeParams();
-
     ClipMovePtr right(new hbe::ClipMove(clone, track));
     right->newStartTime = time;
     right->newContentInPoint += time - right->oldStartTime;
@@ -125,9 +210,17 @@ MultitrackSequenceEditor::CreateSplitClipAction(const ClipPtr& clip, const boost
             right->newStartTime += gapLength;
         right->newContentInPoint += gapLength;
     }
-    UpdateTrimmedFades(right, true);
     const int64_t offset = shiftRightPart ? gapLength : 0;
     clone->SetTimes(right->newStartTime + offset, right->newEndTime + offset, right->newContentInPoint);
+    if (audio && audioClone) {
+        // Fades follow the content: each piece keeps the part of the clip's curves over its span.
+        const int64_t shift = right->newContentInPoint - right->oldContentInPoint;
+        const int64_t length = clone->GetEndTime() - clone->GetStartTime();
+        audioClone->SetFadeInParams(PieceFadeIn(audio->GetFadeInParams(), shift));
+        audioClone->SetFadeOutParams(PieceFadeOut(audio->GetFadeOutParams(), shift, length));
+        audioClone->SetHeadCrossfadeClip(nullptr);
+        audioClone->SetTailCrossfadeClip(nullptr);
+    }
 
     rightPart = nullptr;
     auto* sequenceClone = dynamic_cast<hbe::AudioSourceSequenceClip*>(clone.get());
@@ -138,38 +231,10 @@ MultitrackSequenceEditor::CreateSplitClipAction(const ClipPtr& clip, const boost
     }
 
     if (audio) {
-        boost::intrusive_ptr<AudioClipEditor> editor = AudioClipEditor::Create(audio);
         const int64_t cut = time - clip->GetStartTime();
-        const hbe::FadeParams& fadeIn = audio->GetFadeInParams();
-        if (fadeIn.beginOffset < cut && cut < fadeIn.endOffset)
-            compound->AddAction(editor->CreateSetFadeInAction(left->oldFadeIn, left->newFadeIn,
-                                                              left->oldHeadCrossfadeClip, left->newHeadCrossfadeClip,
-                                                              false));
-        // The cut ends without a fade-out.
-        left->newFadeOut.beginOffset = left->newFadeOut.endOffset = cut;
-        compound->AddAction(
-            editor->CreateSetFadeOutAction(left->oldFadeOut, left->newFadeOut, left->oldTailCrossfadeClip, nullptr, false));
-    }
-
-    if (audioClone) {
-        audioClone->SetFadeInParams(EmptyFadeIn());
-        audioClone->SetHeadCrossfadeClip(nullptr);
-        audioClone->SetFadeOutParams(right->newFadeOut);
-        if (partner) {
-            if (right->newTailCrossfadeClip) {
-                // The right part crossfades into the partner as the clip did.
-                hbe::FadeParams fadeIn = MakePartnerFade(right->newFadeOut, true);
-                fadeIn.endOffset = right->newFadeOut.endOffset - right->newFadeOut.beginOffset;
-                fadeIn.beginOffset = 0;
-                partner->SetFadeInParams(fadeIn);
-                partner->SetHeadCrossfadeClip(audioClone);
-            } else {
-                audioClone->SetTailCrossfadeClip(nullptr);
-                partner->SetFadeInParams(EmptyFadeIn());
-                partner->SetHeadCrossfadeClip(nullptr);
-            }
-            compound->AddAction(new SplitCrossfadeHandOverAction(audioClone, partner, partnerOldHead, partnerOldFadeIn));
-        }
+        compound->AddAction(new SplitFadesAndLinksAction(
+            audio, rightPart, PieceFadeIn(audio->GetFadeInParams(), 0),
+            PieceFadeOut(audio->GetFadeOutParams(), 0, cut), time, shiftRightPart ? gapLength : 0));
     }
     return compound;
 }
@@ -244,12 +309,29 @@ MultitrackSequenceEditor::ActionPtr MultitrackSequenceEditor::CreateLiftAction(c
     const bool startInside = clipStart < start && start < clipEnd;
     const bool endInside = clipStart < end && end < clipEnd;
 
+    // A trim keeps the clip's curves over what stays, as a split does.
+    auto* audio = dynamic_cast<hbe::AudioClip*>(clip.get());
+    auto trim = [&](const ClipMovePtr& move, bool headTrim) -> ActionPtr {
+        if (!audio) {
+            UpdateTrimmedFades(move, headTrim);
+            return CreateTrimClipsAction({move}, headTrim, true);
+        }
+        const ActionPtr trimmed = CreateTrimClipsAction({move}, headTrim, false);
+        boost::intrusive_ptr<PlaybackSafeMultiAction> compound(new PlaybackSafeMultiAction(trimmed->GetActionString()));
+        compound->SetActionType(trimmed->GetActionType());
+        compound->AddAction(trimmed);
+        const int64_t shift = move->newContentInPoint - move->oldContentInPoint;
+        compound->AddAction(new SplitFadesAndLinksAction(
+            audio, nullptr, PieceFadeIn(audio->GetFadeInParams(), shift),
+            PieceFadeOut(audio->GetFadeOutParams(), shift, move->newEndTime - move->newStartTime), 0, 0));
+        return compound;
+    };
+
     if (startInside && !endInside) {
         ClipMovePtr move(new hbe::ClipMove(clip, track));
         move->newEndTime = start;
-        UpdateTrimmedFades(move, false);
         touched.push_back(clip);
-        return CreateTrimClipsAction({move}, false, true);
+        return trim(move, false);
     }
     if (startInside && endInside) {
         AudioClipPtr right;
@@ -267,9 +349,8 @@ MultitrackSequenceEditor::ActionPtr MultitrackSequenceEditor::CreateLiftAction(c
         } else {
             move->newStartTime = end;
         }
-        UpdateTrimmedFades(move, true);
         touched.push_back(clip);
-        return CreateTrimClipsAction({move}, true, true);
+        return trim(move, true);
     }
     auto* sequenceClip = dynamic_cast<hbe::AudioSourceSequenceClip*>(clip.get());
     ClipTrackPtr clipTrack = dynamic_cast<hbe::AudioClipTrack*>(track.get());
