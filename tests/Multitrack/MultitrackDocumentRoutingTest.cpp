@@ -1,11 +1,13 @@
 // Routing the tracks of a session (inputs, outputs, ports, sends, the remembered absent device)
 // and cutting channel groups into pieces that fit consecutive tracks.
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "MixTestSupport.h"
 #include "SessionTestSupport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/AudioChannelGroup.h"
@@ -13,6 +15,7 @@
 #include "hbe/AudioTrack.h"
 #include "zvaudiodevice/DevicePort.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/AudioFaderComp.h"
 #include "hbe/BusTrack.h"
 
 namespace {
@@ -217,6 +220,54 @@ TEST_F(ChannelGroupsForTracks, WholeGroupsAndMissingTracks)
     EXPECT_EQ(groups, given) << "no start track, leftover dropped";
     session->CreateAudioChannelGroupsForTracks(groups, nullptr, false, false, true, false);
     EXPECT_EQ(Channels(groups), (Pieces{{0, 1}, {2}, {3}, {4, 5}, {0, 1}})) << "everything is leftover";
+}
+
+} // namespace
+
+namespace {
+
+TEST(MultitrackRouting, UndoingABusRemovalRoutesItsOutputsAndSendsAgain)
+{
+    const SessionPtr session = NewSession(48000);
+    struct Closing {
+        SessionPtr session;
+        ~Closing() { session->SetDocumentReadyForClose(); }
+    } closing{session};
+    const auto tone = rendertest::Generated(2, 48000, 48000, [](int c, int64_t i) {
+        return float(0.3 * std::sin(2.0 * M_PI * 440.0 * double(i) / 48000.0 + c));
+    });
+    const TrackPtr routed = sessiontest::AddTrack(session), sending = sessiontest::AddTrack(session);
+    sessiontest::AddClip(session, routed, 0, 48000, tone);
+    sessiontest::AddClip(session, sending, 0, 48000, tone);
+    const auto bus = hbe::BusTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Bus A");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertBusTrack(bus, 2, false));
+    bus->GetFaderComp()->SetParam(hbe::AudioFaderComp::kVolume, 0.5f);
+    session->AssignAudioTrackOutput(routed, bus->GetID());
+    session->AssignAudioSend(sending, 3, bus->GetID(), -1);
+    const auto send = sending->GetAudioSendComp(3);
+    ASSERT_TRUE(send);
+    send->SetParam(hbe::AudioSendComp::kVolume, 0.7f);
+    send->SetParam(hbe::AudioSendComp::kPan, 40.0f);
+    send->SetPrePost(true);
+    const mixtest::Planes before = mixtest::Mix(session->GetMultitrackSequence(), 0, 48000);
+
+    session->RemoveBusTrack(bus);
+    const int master = session->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack()->GetID();
+    EXPECT_EQ(routed->GetOutputTrackID(), master) << "what fed the bus goes to the master";
+    EXPECT_FALSE(sending->GetAudioSendComp(3)) << "and the send to it goes";
+
+    ASSERT_TRUE(session->GetUndoer()->Undo());
+    EXPECT_EQ(routed->GetOutputTrackID(), bus->GetID());
+    ASSERT_EQ(sending->GetAudioSendComp(3), send) << "the very send, with its level, pan and tap";
+    EXPECT_EQ(send->GetDestinationTrackID(), bus->GetID());
+    EXPECT_FLOAT_EQ(send->GetParam(hbe::AudioSendComp::kVolume), 0.7f);
+    EXPECT_FLOAT_EQ(send->GetParam(hbe::AudioSendComp::kPan), 40.0f);
+    EXPECT_TRUE(send->IsPreFader());
+    EXPECT_LE(mixtest::MaxDifference(before, mixtest::Mix(session->GetMultitrackSequence(), 0, 48000)), 1e-6);
+
+    ASSERT_TRUE(session->GetUndoer()->Redo());
+    EXPECT_EQ(routed->GetOutputTrackID(), master);
+    EXPECT_FALSE(sending->GetAudioSendComp(3));
 }
 
 } // namespace

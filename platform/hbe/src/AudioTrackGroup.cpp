@@ -222,4 +222,24 @@ bool AudioTrackGroup::AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& tr
     return true;
 }
 
+bool AudioTrackGroup::RestoreAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex,
+                                       const boost::intrusive_ptr<AudioSendComp>& send)
+{
+    if (!send || !track || !Contains(track.get()) || sendIndex < 0 || sendIndex >= AudioTrack::kMaxSends)
+        return false;
+    boost::intrusive_ptr<AudioTrack> destination = GetAudioTrackFromID(send->destination_);
+    if (!destination)
+        return false;
+    boost::intrusive_ptr<AudioSendComp>& slot = track->sends_[size_t(sendIndex)];
+    boost::intrusive_ptr<AudioSendComp> old = slot;
+    slot.reset();
+    if (!CanRoute(*track, *destination)) {
+        slot = old;
+        return false;
+    }
+    slot = send;
+    send->owner_ = track.get();
+    return true;
+}
+
 } // namespace hbe

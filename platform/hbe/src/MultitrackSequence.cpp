@@ -459,6 +459,12 @@ bool MultitrackSequence::AssignAudioSend(const boost::intrusive_ptr<AudioTrack>&
     return audioTracks_->AssignAudioSend(track, sendIndex, destinationTrackID, true, sideChainSlot);
 }
 
+bool MultitrackSequence::RestoreAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex,
+                                          const boost::intrusive_ptr<AudioSendComp>& send)
+{
+    return audioTracks_->RestoreAudioSend(track, sendIndex, send);
+}
+
 bool MultitrackSequence::IsInputMonitoring() const
 {
     for (auto it = audioTracks_->AudioClipTrackBegin(); it != audioTracks_->AudioClipTrackEnd(); ++it)

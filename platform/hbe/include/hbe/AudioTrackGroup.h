@@ -55,6 +55,11 @@ public:
     /// or one that would make the routing loop. `notify` is kept for callers; sends fire nothing.
     bool AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex, int32_t destinationID,
                          bool notify, int32_t sideChainSlot);
+    /// Puts a send taken away earlier (with its level, pan, pre-fader tap, destination and
+    /// side-chain slot) back into its slot, as undoing the removal of its destination does. False,
+    /// changing nothing, as AssignAudioSend for its destination and slot, or for a null send.
+    bool RestoreAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex,
+                          const boost::intrusive_ptr<AudioSendComp>& send);
 
     /// Whether the track may feed `destination`: a bus or the master of this group, not the
     /// track itself, and not already feeding the track.

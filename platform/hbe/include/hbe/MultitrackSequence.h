@@ -149,6 +149,9 @@ public:
     /// AudioTrackGroup::AssignAudioSend (track, send index, destination id, true, side-chain slot).
     bool AssignAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex, int destinationTrackID,
                          int sideChainSlot);
+    /// AudioTrackGroup::RestoreAudioSend.
+    bool RestoreAudioSend(const boost::intrusive_ptr<AudioTrack>& track, int sendIndex,
+                          const boost::intrusive_ptr<AudioSendComp>& send);
     /// Some clip track monitors its input (not only on its meters).
     bool IsInputMonitoring() const;
 

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "Undo/HistoryActionTypes.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/MultitrackSequence.h"
 #include "hbe/VideoTrackGroup.h"
 
 namespace app {
@@ -101,9 +104,33 @@ RemoveBusTrackAction::RemoveBusTrackAction(const zvcore::UTF16String& name, boos
 
 RemoveBusTrackAction::~RemoveBusTrackAction() = default;
 
-void RemoveBusTrackAction::RedoSelf() { mSequence->RemoveAudioTrack(mIndex); }
+void RemoveBusTrackAction::RedoSelf()
+{
+    mFeeders.clear();
+    mSends.clear();
+    const int32_t id = mBus->GetID();
+    const auto group = mSequence->GetAudioTrackGroup();
+    for (auto it = group->TrackBegin(); it != group->TrackEnd(); ++it) {
+        boost::intrusive_ptr<hbe::AudioTrack> track = dynamic_cast<hbe::AudioTrack*>(it->get());
+        if (!track || track == mBus)
+            continue;
+        if (track->GetOutputTrackID() == id)
+            mFeeders.push_back(track);
+        for (int i = 0; i < hbe::AudioTrack::kMaxSends; ++i)
+            if (auto send = track->GetAudioSendComp(i); send && send->GetDestinationTrackID() == id)
+                mSends.push_back({track, i, send});
+    }
+    mSequence->RemoveAudioTrack(mIndex);
+}
 
-void RemoveBusTrackAction::UndoSelf() { mSequence->InsertBusTrack(mBus, mIndex, true); }
+void RemoveBusTrackAction::UndoSelf()
+{
+    mSequence->InsertBusTrack(mBus, mIndex, true);
+    for (const auto& track : mFeeders)
+        mSequence->AssignAudioOutput(track, mBus->GetID(), true, true);
+    for (const DroppedSend& dropped : mSends)
+        mSequence->RestoreAudioSend(dropped.track, dropped.index, dropped.send);
+}
 
 // ---- MoveAudioTrackAction
 

@@ -2,6 +2,8 @@
 // The actions that change the track list of a sequence. All but the track move are plain actions:
 // playback holds still around them.
 
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Undo/PlaybackSafeAction.h"
@@ -93,9 +95,20 @@ protected:
     void UndoSelf() override;
 
 private:
+    /// A send the removal took away, in its slot.
+    struct DroppedSend {
+        boost::intrusive_ptr<hbe::AudioTrack> track;
+        int index;
+        boost::intrusive_ptr<hbe::AudioSendComp> send;
+    };
+
     boost::intrusive_ptr<hbe::BusTrack> mBus;
     SequencePtr mSequence;
     int mIndex;
+    // What fed the bus when it went (the removal sends those outputs to the master and drops the
+    // sends), so that undo routes them to it again.
+    std::vector<boost::intrusive_ptr<hbe::AudioTrack>> mFeeders;
+    std::vector<DroppedSend> mSends;
 };
 
 class MoveAudioTrackAction : public PlaybackSafeAction {
