@@ -496,8 +496,8 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
                   "5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0), newest entry \"Add Audio Clips\"")),
               0u)
         << printed;
-    // The session keeps its length; the clip and its selection go.
-    EXPECT_EQ(after("undo").find(state("5800, tracks 7 (1 selected), clips 0 (0 selected), selection (0, 0)")), 0u)
+    // The clip, its selection and the length it gave the session go.
+    EXPECT_EQ(after("undo").find(state("0, tracks 7 (1 selected), clips 0 (0 selected), selection (0, 0)")), 0u)
         << printed;
     EXPECT_EQ(after("redo").find(state("5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0)")), 0u)
         << printed;

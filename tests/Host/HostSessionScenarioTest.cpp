@@ -237,19 +237,12 @@ Listing SourcesOfRecords(const Listing& snapshot)
     return sources;
 }
 
-/// The session's own length field, and the records without it.
+/// The session's own length field.
 std::string SessionDuration(const Listing& snapshot)
 {
     const Record root = ParseRecords(snapshot);
     const Record* session = root.Child("session");
     return session ? session->Field("duration") : "(no session)";
-}
-Listing WithoutSessionDuration(Listing snapshot)
-{
-    snapshot.erase(std::remove_if(snapshot.begin(), snapshot.end(),
-                                  [](const std::string& line) { return line.rfind("    duration ", 0) == 0; }),
-                   snapshot.end());
-    return snapshot;
 }
 
 // The listings after each step.
@@ -352,7 +345,7 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_EQ(Of(printed, "clips", 1).listing, kInserted);
     EXPECT_EQ(Of(printed, "history", 0).listing, (Listing{"  1 done \"Open\"", "  2 done \"Add Clips\""}));
     EXPECT_EQ(Of(printed, "clips", 2).listing, kDragged);
-    // The drop past the end lengthened the session, outside the history.
+    // The drop past the end lengthened the session, in its own entry.
     EXPECT_NE(Of(printed, "drag 2:1 192000 rows=-1").state.find("duration 1872000,"), std::string::npos);
     EXPECT_EQ(Of(printed, "clips", 3).listing, kSplit);
     EXPECT_EQ(Of(printed, "clips", 4).listing, kRippled);
@@ -378,12 +371,13 @@ TEST_F(HostSessionScenario, ASessionEditedThroughTheHostUndoesToEmptyAndMixesAsC
     EXPECT_EQ(Of(printed, "history", 2).listing,
               (Listing{"  1 done \"Open\"", "  2 undone \"Add Clips\"", "  3 undone \"Move Clips\"",
                        "  4 undone \"Split Clips\"", "  5 undone \"Ripple Delete Time\"", "  6 undone \"Paste Clips\""}));
-    // The empty session's records again, but for the length the drop gave it.
+    // The empty session's records again, its length too: each undo took back the length its
+    // step gave.
     const Listing& s0 = Of(printed, "snapshot", 0).listing;
     const Listing& undone = Of(printed, "snapshot", 2).listing;
     EXPECT_EQ(SessionDuration(s0), "0");
-    EXPECT_EQ(SessionDuration(undone), "1872000");
-    EXPECT_EQ(WithoutSessionDuration(undone), WithoutSessionDuration(s0));
+    EXPECT_EQ(SessionDuration(undone), "0");
+    EXPECT_EQ(undone, s0);
 
     EXPECT_EQ(Of(printed, "clips", 11).listing, kPasted);
     EXPECT_EQ(Of(printed, "history", 3).listing, done);

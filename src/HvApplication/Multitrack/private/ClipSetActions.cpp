@@ -34,9 +34,18 @@ AddAudioSourceSequenceClipsAction::AddAudioSourceSequenceClipsAction(
 
 AddAudioSourceSequenceClipsAction::~AddAudioSourceSequenceClipsAction() = default;
 
-void AddAudioSourceSequenceClipsAction::RedoSelf() { AddClipsPass(*mSequence, mClips); }
+void AddAudioSourceSequenceClipsAction::RedoSelf()
+{
+    mOldDuration = mSequence->GetDuration();
+    AddClipsPass(*mSequence, mClips);
+}
 
-void AddAudioSourceSequenceClipsAction::UndoSelf() { RemoveClipsPass(*mSequence, mClips); }
+void AddAudioSourceSequenceClipsAction::UndoSelf()
+{
+    RemoveClipsPass(*mSequence, mClips);
+    // The session had grown to hold the clips.
+    mSequence->SetDuration(mOldDuration);
+}
 
 // ---- RemoveAudioSourceSequenceClipsAction
 

@@ -37,6 +37,8 @@ protected:
 private:
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;
     ClipTrackMap mClips;
+    // The session's length before the clips came (adding them may lengthen it).
+    int64_t mOldDuration = 0;
 };
 
 class RemoveAudioSourceSequenceClipsAction : public PlaybackSafeAction {

@@ -14,6 +14,7 @@
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
 #include "Multitrack/private/MultitrackDocumentTrackSupport.h"
+#include "Multitrack/private/SessionDurationAction.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Undo/MultiUndoer.h"
 #include "Undo/PlaybackSafeMultiAction.h"
@@ -96,6 +97,7 @@ void MultitrackDocument::MoveClips(const ClipMoveList& moves, const TrackClipMov
     for (const GroupPtr& group : groups)
         if (const ActionPtr grouping = editor->CreateGroupClipsAction(mClipGroupManager, group))
             compound->AddAction(grouping);
+    compound->AddAction(new GrowSessionDurationAction(sequence));
     undoer->PostAction(compound);
     if (copying) {
         mClipSelectionManager->ReplaceSelection(clips, true);
@@ -118,6 +120,7 @@ void MultitrackDocument::TrimClips(const ClipMoveList& moves, const TrackClipMov
     compound->SetActionType(trim->GetActionType());
     compound->AddAction(trim);
     AddFadeInActionsForMovedPartners(staying, compound);
+    compound->AddAction(new GrowSessionDurationAction(sequence));
     undoer->PostAction(compound);
 }
 

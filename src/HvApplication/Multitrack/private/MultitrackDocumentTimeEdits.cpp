@@ -12,6 +12,7 @@
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
 #include "Multitrack/private/RippleSupport.h"
+#include "Multitrack/private/SessionDurationAction.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
@@ -60,6 +61,9 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
     if (!ripple::MarkersLockedToTimeLine())
         if (const ActionPtr markers = ripple::MarkerTimeAction(mAsset, position, 0, length, GetAudioSampleRate()))
             actions.push_back(markers);
+    // Clips pushed past the end lengthen the session in the same entry.
+    if (!actions.empty())
+        actions.push_back(new GrowSessionDurationAction(sequence));
     // Undo falls back to this selection; the pieces not yet in the session are left out then.
     if (!newlySelected.empty())
         mClipSelectionManager->ReplaceSelection(newlySelected, false);

@@ -13,6 +13,7 @@
 #include "Multitrack/MultitrackSequenceEditor.h"
 #include "Multitrack/SelectionManager.h"
 #include "Multitrack/private/MultitrackDocumentTrackSupport.h"
+#include "Multitrack/private/SessionDurationAction.h"
 #include "Undo/MultiUndoer.h"
 #include "Undo/PlaybackSafeMultiAction.h"
 #include "zvundo/MultiAction.h"
@@ -211,17 +212,11 @@ bool MultitrackDocument::CheckSessionDuration(const boost::intrusive_ptr<hbe::Mu
 {
     if (!sequence)
         return false;
-    const int64_t duration = sequence->GetDuration();
-    int64_t end = duration;
+    int64_t end = 0;
     for (const boost::intrusive_ptr<hbe::ClipMove>& move : moves)
         if (move)
             end = std::max(end, move->newEndTime);
-    if (end <= duration)
-        return false;
-    // Room to keep working past the last clip.
-    constexpr int64_t kHeadroomSeconds = 30;
-    sequence->SetDuration(end + kHeadroomSeconds * int64_t(sequence->GetSampleRate()));
-    return true;
+    return GrowSessionDuration(*sequence, end);
 }
 
 // --- removing
