@@ -81,6 +81,20 @@ bool Merge(SessionEdit& edit, const Words& words)
         }
         selection->ReplaceSelection(clips, true);
     }
+    // The verb follows the command's state: nothing is rendered or recorded unless it is mergeable.
+    static const std::map<app::MultitrackDocument::MergeClipReturnCode, const char*> kWhy = {
+        {app::MultitrackDocument::kMergeClip_TooFewClips, "select at least two clips"},
+        {app::MultitrackDocument::kMergeClip_NotSameTrack, "the clips lie on different tracks"},
+        {app::MultitrackDocument::kMergeClip_ClipBetween, "an unselected clip lies between the selected ones"},
+        {app::MultitrackDocument::kMergeClip_Overlapping, "an unselected clip overlaps a selected one"},
+        {app::MultitrackDocument::kMergeClip_DifferentAudio, "the clips are not all audio of one channel count"},
+    };
+    const app::MultitrackDocument::MergeClipReturnCode state = edit.Session()->CanMergeClips();
+    if (state != app::MultitrackDocument::kMergeClip_Mergeable) {
+        const auto why = kWhy.find(state);
+        return edit.Fail(std::string("cannot merge: ") + (why != kWhy.end() ? why->second : "the clips cannot be merged") +
+                         " (can-merge " + std::to_string(int(state)) + ")");
+    }
     const app::MultitrackDocument::BouncePtr merge = edit.Session()->MergeClips();
     if (!merge)
         return edit.Fail("nothing to merge: select audio clips, and the merged-files folder must be writable");

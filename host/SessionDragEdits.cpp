@@ -225,9 +225,12 @@ bool FadeCommand(SessionEdit& edit, const Words& words)
         return false;
     const auto& session = edit.Session();
     const bool atHead = sided && words[2] == "in";
-    if (verb == "crossfade")
+    if (verb == "crossfade") {
+        if (atHead ? clip->GetHeadCrossfadeClip() : clip->GetTailCrossfadeClip())
+            return edit.Fail(std::string("the clip's ") + (atHead ? "head" : "tail") + " has a crossfade already");
         return PostedEntry(edit, [&] { session->CreateCrossfade(clip, atHead); },
                            "no clip overlaps that side so that a crossfade can form");
+    }
     if (verb == "fade")
         return PostedEntry(edit, [&] { session->CreateNormalFade(clip, atHead); }, "that side has a plain fade already");
     if (verb == "remove-fade")

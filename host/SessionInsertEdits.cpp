@@ -11,6 +11,9 @@
 #include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "Multitrack/MultitrackInsertionUtilities.h"
+#include "DocumentUtils/DocumentListUtils.h"
+#include "Document/VideoDocument.h"
+#include "Wave/WaveDocument.h"
 #include "hbe/Clip.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/MultitrackSequence.h"
@@ -92,9 +95,20 @@ bool Insert(SessionEdit& edit, const Words& words)
     const SessionEdit::TrackPtr track = edit.TrackOfRow(options.count("track") ? options["track"] : "1");
     if (!track)
         return false;
-    std::vector<DocumentPtr> documents;
-    if (!OpenDocuments(edit, files, documents))
+    std::vector<DocumentPtr> opened;
+    if (!OpenDocuments(edit, files, opened))
         return false;
+    // As the editor offers a video: with its own audio right after it, so that the session places
+    // both (the session takes the audio only when it is offered).
+    std::vector<DocumentPtr> documents;
+    for (const DocumentPtr& document : opened) {
+        documents.push_back(document);
+        const boost::intrusive_ptr<app::VideoDocument> video = dynamic_cast<app::VideoDocument*>(document.get());
+        if (const boost::intrusive_ptr<app::WaveDocument> audio = video ? app::DocumentUtils::GetLinkedAudioForVideoDoc(video, true) : nullptr;
+            audio && std::find(opened.begin(), opened.end(), DocumentPtr(audio)) == opened.end() &&
+            std::find(documents.begin(), documents.end(), DocumentPtr(audio)) == documents.end())
+            documents.push_back(audio);
+    }
     app::MultitrackDocument::ClipList clips;
     const SessionEdit::SessionPtr session = edit.Session();
     const bool posted = edit.Posted("insert", [&] {

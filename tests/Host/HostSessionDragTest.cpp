@@ -98,6 +98,18 @@ TEST_F(HostSessionDrag, ACrossfadeShowsItsPartnersUntilUndone)
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST_F(HostSessionDrag, ACrossfadeOnASideThatHasOneSaysSo)
+{
+    int status = 0;
+    std::string errors;
+    // The drag crossfades the clips at once; a second crossfade of that side is refused as such.
+    Run({"drag 2:1 4000 rows=-1", "crossfade 1:1 out"}, status, errors);
+    EXPECT_NE(errors.find("\"crossfade 1:1 out\": the clip's tail has a crossfade already"), std::string::npos)
+        << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 TEST_F(HostSessionDrag, AUniqueCopyPlaysANewFileOfWhatItWasCopiedFrom)
 {
     int status = 0;

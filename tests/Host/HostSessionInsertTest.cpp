@@ -12,6 +12,7 @@
 
 #include "HostProgram.h"
 #include "HostSessionTestSupport.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
@@ -132,6 +133,31 @@ TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyRe
     EXPECT_NE(After(printed, "video-ref").find("newest entry \"Add Video Track\""), std::string::npos) << printed;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(HostSessionInsert, AVideoComesWithItsOwnAudioAndTheSessionGrowsToHoldIt)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string session = (files / "s.hvsx").string();
+    const std::string video = (files / "v.mov").string();
+    mediatest::ContainerSpec spec;
+    spec.muxer = "mov";
+    spec.videoFrames = 30;
+    ASSERT_TRUE(mediatest::WriteContainer(video, spec));
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo' --session 'insert " +
+                                                      video + "'",
+                                                  status, errors);
+    // With the picture comes the video's own audio, which the session grows to hold.
+    const std::string inserted = After(printed, "insert " + video);
+    const std::string head = "  inserted 1:1 start 0 end ";
+    ASSERT_EQ(inserted.find(head), 0u) << printed;
+    const std::string end = inserted.substr(head.size(), inserted.find(' ', head.size()) - head.size());
+    EXPECT_GT(std::atoll(end.c_str()), 0) << printed;
+    EXPECT_EQ(inserted.find(" \"v_audio\"\r\n  duration " + end + ","), head.size() + end.size()) << printed;
+    EXPECT_EQ(status, 0) << errors;
 }
 
 } // namespace

@@ -34,14 +34,14 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     std::string errors;
     const std::string printed = hosttest::RunHost(
         prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'add-track' --session 'add-track'"
-                " --session 'add-clip " + drums + " track=1 at=9600' --session 'add-clip " + voice +
-            " track=2 at=4800' --session 'merge 1:1 2:1' --session clips --session undo --session clips"
+                " --session 'add-clip " + drums + " track=2 at=9600' --session 'add-clip " + voice +
+            " track=2 at=4800' --session 'merge 2:1 2:2' --session clips --session undo --session clips"
             " --session 'select-clips 2:1' --session 'bounce clips' --session tracks --session undo --session tracks"
-            " --session 'merge'",
+            " --session 'merge 2:1 2:2'",
         status, errors);
     const std::string merged = (files / "Merged Files" / "voice_merged.wav").string();
     // Named after the earlier clip, on its track, over both clips' extent.
-    EXPECT_NE(printed.find("merge 1:1 2:1\r\n  merged 2:1 \"voice\" file " + merged + "\r\n"), std::string::npos)
+    EXPECT_NE(printed.find("merge 2:1 2:2\r\n  merged 2:1 \"voice\" file " + merged + "\r\n"), std::string::npos)
         << printed;
     EXPECT_NE(printed.find("  2:1 \"voice\" start 4800 end 14400 selected\r\n"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(merged));
@@ -51,7 +51,7 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     sf_close(file);
     EXPECT_EQ(info.frames, 9600);
     // Undone: both clips again.
-    EXPECT_NE(printed.find("  1:1 \"drums\" start 9600 end 14400"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  2:2 \"drums\" start 9600 end 14400"), std::string::npos) << printed;
 
     const std::string bounced = (files / "Bounced Files" / "Bounce_1.wav").string();
     EXPECT_NE(printed.find("  bounced " + bounced + " start 4800 end 9600\r\n  new track 3 \"Bounce_1\" clip 3:1\r\n"),
@@ -60,12 +60,48 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     // Right after the selected track; undone, the rows are as before and the file stays.
     EXPECT_NE(printed.find("undo\r\n  duration 14400, tracks 3 "), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(bounced));
-    // A merge of the one clip selected finds the merged name taken.
-    EXPECT_NE(printed.find("merge\r\n  merged 2:1 \"voice\" file " + merged.substr(0, merged.size() - 4) + "_1.wav\r\n"),
+    // A second merge of the two finds the merged name taken.
+    EXPECT_NE(printed.find("merge 2:1 2:2\r\n  merged 2:1 \"voice\" file " + merged.substr(0, merged.size() - 4) + "_1.wav\r\n"),
               std::string::npos)
         << printed;
     ASSERT_TRUE(WIFEXITED(status)) << errors;
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+}
+
+TEST_F(HostSessionMerge, MergeAndBounceRefuseWhatTheirCommandStateRefuses)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800,
+                                          [](int64_t, int) { return 0.25f; }));
+    const std::string session = (files / "s.hvsx").string();
+    const std::string start = prefs + " --session 'new " + session + " 48000 stereo tracks=none'";
+    const std::string clips = " --session 'add-track' --session 'add-track' --session 'add-clip " + voice +
+                              " track=1 at=0' --session 'add-clip " + voice + " track=2 at=9600'";
+    struct Row {
+        const char* what;
+        std::string lines;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"one clip", clips + " --session 'merge 1:1'", "cannot merge: select at least two clips (can-merge 1)"},
+        {"clips on two tracks", clips + " --session 'merge 1:1 2:1'",
+         "cannot merge: the clips lie on different tracks (can-merge 2)"},
+        {"the master of an empty session", " --session 'select-tracks 1' --session 'bounce track'",
+         "nothing to bounce"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int status = 0;
+        std::string errors;
+        const std::string printed = hosttest::RunHost(start + row.lines + " --session history", status, errors);
+        EXPECT_NE(errors.find(row.error), std::string::npos) << errors;
+        ASSERT_TRUE(WIFEXITED(status)) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+        EXPECT_FALSE(std::filesystem::exists(files / "Merged Files" / "voice_merged.wav"));
+        EXPECT_FALSE(std::filesystem::exists(files / "Bounced Files" / "Bounce_1.wav"));
+    }
 }
 
 TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)

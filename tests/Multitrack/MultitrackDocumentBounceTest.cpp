@@ -15,6 +15,7 @@
 #include "Document/DocumentManager.h"
 #include "Multitrack/SelectionManager.h"
 #include "Transport/Transport.h"
+#include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioTrackGroup.h"
@@ -152,11 +153,13 @@ TEST_F(MultitrackDocumentBounce, TheMasterOfAnEmptySessionRendersNothing)
 {
     const SessionPtr empty = NewSession(kSecond, u"Empty.hvsx");
     empty->GetTrackSelectionManager()->SelectItem(empty->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack(), true);
-    const BouncePtr bounce = empty->BounceSelectedTrackToNewTrack();
-    ASSERT_TRUE(Finish(bounce));
-    EXPECT_EQ(bounce->GetClipStartTime(), 0);
-    EXPECT_EQ(bounce->GetClipEndTime(), 0);
+    const int tracks = empty->GetMultitrackSequence()->GetAudioTrackGroup()->GetNumTracks();
+    const size_t entries = empty->GetUndoer()->size();
+    // Nothing to render: no operation, no file, no track and no entry.
+    EXPECT_FALSE(empty->BounceSelectedTrackToNewTrack());
     EXPECT_TRUE(PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_EQ(empty->GetMultitrackSequence()->GetAudioTrackGroup()->GetNumTracks(), tracks);
+    EXPECT_EQ(empty->GetUndoer()->size(), entries);
     empty->SetDocumentReadyForClose();
 }
 

@@ -161,7 +161,8 @@ MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrackSelectedClipsO
 MultitrackDocument::BouncePtr MultitrackDocument::BounceToNewTrack(int64_t start, int64_t end, const SequencePtr& sequence,
                                                                    bool masterMix, const hbe::AudioFormat& format)
 {
-    if (!sequence)
+    // An empty range renders nothing: no file, no track, no entry.
+    if (!sequence || end <= start)
         return nullptr;
     try {
         if (!mBouncedFilesDir.Exists())
