@@ -1,14 +1,18 @@
 // The offline mixer against plain per-sample sums of generated sessions: clips, fades and
 // crossfades, loops, what is silent, routing through buses and sends, the pan law, racks and the
-// stretch; the same bits on any number of workers.
+// stretch; a surround clip folded down as sox folds it; the same bits on any number of workers.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "MediaTestFiles.h"
 #include "MixTestSupport.h"
+#include "TempFolders.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
@@ -408,6 +412,38 @@ TEST_F(Mixer, AnyNumberOfWorkersGivesTheSameBits)
             first = mixed;
         else
             EXPECT_TRUE(mixed == first);
+    }
+}
+
+TEST_F(Mixer, ASurroundClipFoldsDownIntoAStereoOrMonoTrackAsTheStandardDownmixDoes)
+{
+    // Six distinct channels (L R C LFE Ls Rs), the same in memory and in a file for sox.
+    constexpr int64_t kFrames = 24000;
+    hvtest::TempDir files;
+    const std::string wav = (files / "surround.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 6, kRate, kFrames,
+                                          [](int64_t i, int c) { return Signal(c, i); }));
+    const auto surround = rendertest::Generated(6, kFrames, kRate, Signal, zvmediatypes::CreateBroadcast51ChannelLayout());
+    struct Row {
+        const char* what;
+        int channels;
+        const char* remix;
+    } rows[] = {
+        {"stereo", 2, "remix 1,3v0.7071,5v0.7071 2,3v0.7071,6v0.7071"},
+        {"mono", 1, "remix 1v0.7071,2v0.7071,3,5v0.5,6v0.5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string theirs = (files / (std::string(row.what) + ".wav")).string();
+        ASSERT_EQ(std::system(("sox -D '" + wav + "' -e floating-point -b 32 '" + theirs + "' " + row.remix).c_str()), 0);
+        const mediatest::SoundFile expected = mediatest::ReadSoundFile(theirs);
+        ASSERT_EQ(expected.channels, row.channels);
+        ASSERT_EQ(expected.frames, kFrames);
+
+        const SessionPtr session = Session(row.channels);
+        AddClip(session, AddTrack(session, row.channels), surround, 0, kFrames);
+        const Planes mix = Mix(session, 0, kFrames);
+        EXPECT_LE(MaxDifference(mix, expected.Planes()), 1e-5);
     }
 }
 

@@ -99,6 +99,27 @@ void AddChannels(const float* const* src, int cs, float* const* dst, int cd, int
     }
 }
 
+// Adds a clip's channels into a track's through its channel matrix (MixClip::matrix), or by the
+// plain rule without one.
+void AddChannels(const float* const* src, int cs, float* const* dst, int cd, int64_t offset, int64_t n,
+                 const std::vector<float>& matrix)
+{
+    if (matrix.size() != size_t(cs) * size_t(cd)) {
+        AddChannels(src, cs, dst, cd, offset, n);
+        return;
+    }
+    for (int d = 0; d < cd; ++d)
+        for (int c = 0; c < cs; ++c) {
+            const float gain = matrix[size_t(d) * size_t(cs) + size_t(c)];
+            if (gain == 0.0f)
+                continue;
+            float* out = dst[d] + offset;
+            const float* in = src[c];
+            for (int64_t i = 0; i < n; ++i)
+                out[i] += gain * in[i];
+        }
+}
+
 // What a clip plays at content positions, looping or silent past it, through its readers.
 // With `add` the content is added to what out holds.
 void ReadContent(const MixClip& clip, std::vector<ChannelReader>& readers, int c, int64_t at, int64_t count,
@@ -524,7 +545,8 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         auto touches = [&](const dsp::FadeCurve& f) {
             return f.end > f.begin && (f.fadeIn ? local < f.end : local + n > f.begin);
         };
-        if (!clip.IsStretched() && cs.effects.empty() && cc == state.channels && !touches(clip.fadeIn) &&
+        if (!clip.IsStretched() && cs.effects.empty() && cc == state.channels && clip.matrix.empty() &&
+            !touches(clip.fadeIn) &&
             !touches(clip.fadeOut) &&
             clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f) {
             // Nothing to shape: the content goes straight into the track, copied where it is the
@@ -608,7 +630,8 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
             const int64_t skip = s.a - a;
             for (int c = 0; c < cc; ++c)
                 state.scratchPlanes[size_t(c)] += skip;
-            AddChannels(state.scratchPlanes.data(), cc, state.planes.data(), state.channels, s.a - position, s.b - s.a);
+            AddChannels(state.scratchPlanes.data(), cc, state.planes.data(), state.channels, s.a - position, s.b - s.a,
+                        clip.matrix);
             for (int c = 0; c < cc; ++c)
                 state.scratchPlanes[size_t(c)] -= skip;
         }

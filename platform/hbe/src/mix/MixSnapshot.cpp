@@ -52,6 +52,24 @@ std::vector<MixEffect> RackEffects(const AudioHvCompRack* rack)
     return effects;
 }
 
+// The clip's channels (after its partial source channels) onto a track of that layout.
+std::vector<float> ClipChannelMatrix(const AudioClip& clip, const zvmediatypes::AudioChannelLayout& track, int channels)
+{
+    const auto* sourceClip = dynamic_cast<const AudioSourceSequenceClip*>(&clip);
+    const boost::intrusive_ptr<AudioSourceSequence> played = sourceClip ? sourceClip->GetPlaybackAudioSourceSequence() : nullptr;
+    if (!played || int(track.size()) != channels)
+        return {};
+    const zvmediatypes::AudioChannelLayout all = played->GetAudioFormat().GetChannelLayout();
+    zvmediatypes::AudioChannelLayout from;
+    const std::vector<int64_t>& partial = clip.GetPartialSourceChannels();
+    if (partial.empty())
+        from = all;
+    for (int64_t c : partial)
+        if (c >= 0 && c < int64_t(all.size()))
+            from.push_back(all[size_t(c)]);
+    return ChannelMatrix(from, track);
+}
+
 MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channels, bool usePreRendered)
 {
     MixTrack t;
@@ -98,6 +116,7 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
                 MixClip c;
                 if (clip && SnapshotClip(*clip, c)) {
                     c.order = order;
+                    c.matrix = ClipChannelMatrix(*clip, track.GetAudioFormat().GetChannelLayout(), channels);
                     t.clips.push_back(std::move(c));
                 }
             }
@@ -251,6 +270,86 @@ void Stage(MixSnapshot& snap)
 }
 
 } // namespace
+
+std::vector<float> ChannelMatrix(const zvmediatypes::AudioChannelLayout& from, const zvmediatypes::AudioChannelLayout& to)
+{
+    using namespace zvmediatypes;
+    if (from.size() < 2 || to.empty() || from == to)
+        return {};
+    auto named = [](AudioChannelDescription c) { return c >= kAudioChannel_Left && c <= kAudioChannel_Mono; };
+    auto surround = [](AudioChannelDescription c) {
+        return c != kAudioChannel_Left && c != kAudioChannel_Right && c != kAudioChannel_Mono;
+    };
+    if (!std::all_of(from.begin(), from.end(), named) || !std::all_of(to.begin(), to.end(), named) ||
+        (std::none_of(from.begin(), from.end(), surround) && std::none_of(to.begin(), to.end(), surround)))
+        return {};
+    constexpr float kHalfPower = 0.70710678f;
+    const size_t cs = from.size(), cd = to.size();
+    std::vector<float> matrix(cd * cs, 0.0f);
+    auto at = [&](AudioChannelDescription label) -> int {
+        const auto found = std::find(to.begin(), to.end(), label);
+        return found == to.end() ? -1 : int(found - to.begin());
+    };
+    const bool mono = cd == 1;
+    for (size_t s = 0; s < cs; ++s) {
+        const AudioChannelDescription label = from[s];
+        auto add = [&](AudioChannelDescription target, float gain) {
+            const int d = mono ? 0 : at(target);
+            if (d < 0)
+                return false;
+            matrix[size_t(d) * cs + s] += gain;
+            return true;
+        };
+        if (!mono && at(label) >= 0) {
+            add(label, 1.0f);
+            continue;
+        }
+        switch (label) {
+        case kAudioChannel_LFE:
+            break; // left out of every downmix
+        case kAudioChannel_Center:
+            if (mono)
+                add(kAudioChannel_Mono, 1.0f);
+            else if (!(add(kAudioChannel_Left, kHalfPower) | add(kAudioChannel_Right, kHalfPower)))
+                add(kAudioChannel_Mono, 1.0f);
+            break;
+        case kAudioChannel_Left:
+        case kAudioChannel_Right:
+            add(kAudioChannel_Mono, mono ? kHalfPower : 1.0f);
+            break;
+        case kAudioChannel_LeftCenter:
+        case kAudioChannel_RightCenter:
+            if (mono)
+                add(kAudioChannel_Mono, kHalfPower);
+            else
+                add(label == kAudioChannel_LeftCenter ? kAudioChannel_Left : kAudioChannel_Right, 1.0f);
+            break;
+        case kAudioChannel_LeftSurround:
+        case kAudioChannel_RightSurround:
+        case kAudioChannel_LeftSide:
+        case kAudioChannel_RightSide: {
+            const bool left = label == kAudioChannel_LeftSurround || label == kAudioChannel_LeftSide;
+            if (mono)
+                add(kAudioChannel_Mono, 0.5f);
+            else if (!add(left ? kAudioChannel_LeftSurround : kAudioChannel_RightSurround, 1.0f) &&
+                     !add(left ? kAudioChannel_LeftSide : kAudioChannel_RightSide, 1.0f))
+                add(left ? kAudioChannel_Left : kAudioChannel_Right, kHalfPower);
+            break;
+        }
+        case kAudioChannel_CenterSurround:
+            if (mono)
+                add(kAudioChannel_Mono, kHalfPower);
+            else if (!(add(kAudioChannel_LeftSurround, kHalfPower) | add(kAudioChannel_RightSurround, kHalfPower)))
+                add(kAudioChannel_Left, 0.5f), add(kAudioChannel_Right, 0.5f);
+            break;
+        default: // a mono channel among others: both sides
+            if (!(add(kAudioChannel_Left, kHalfPower) | add(kAudioChannel_Right, kHalfPower)))
+                add(kAudioChannel_Center, 1.0f);
+            break;
+        }
+    }
+    return matrix;
+}
 
 bool SnapshotClip(const AudioClip& clip, MixClip& out)
 {

@@ -100,6 +100,12 @@ struct MixClip {
     float transients = 0.0f;
     float window = 0.0f;
 
+    /// Gains from the clip's channels into its track's, a row per track channel (track channels
+    /// times clip channels), chosen by the two layouts; empty for the plain rule (the same count
+    /// as it is, a mono clip into every channel, anything into mono as the mean, else channel by
+    /// channel).
+    std::vector<float> matrix;
+
     int ChannelCount() const { return int(channels.size()); }
     bool IsStretched() const { return stretchRatio != 1.0 || pitchSemitones != 0.0; }
 };
@@ -190,6 +196,13 @@ std::shared_ptr<const MixSnapshot> TakeMixSnapshot(const MultitrackSequence& seq
 /// The snapshot of one clip track alone: its clips through its rack (main thread).
 std::shared_ptr<const MixSnapshot> TakeTrackSnapshot(const AudioClipTrack& track, int32_t sampleRate,
                                                      bool withRack);
+
+/// The gains that play channels of layout `from` on a track of layout `to` (see MixClip::matrix):
+/// channels by label, and what `to` lacks folded in by the standard downmix (surround into
+/// stereo: L' = L + 0.7071 C + 0.7071 Ls, R' likewise; into mono: 0.7071 (L + R) + C + 0.5 (Ls +
+/// Rs)), the LFE left out. Empty where the plain rule holds: equal layouts, a mono clip, no
+/// surround channel on either side, or a channel without a name.
+std::vector<float> ChannelMatrix(const zvmediatypes::AudioChannelLayout& from, const zvmediatypes::AudioChannelLayout& to);
 
 /// Snapshot entry of one clip (main thread); false for a clip that does not sound (offline,
 /// busy, muted, empty, without audio).
