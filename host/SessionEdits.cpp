@@ -294,6 +294,17 @@ bool CanMerge(SessionEdit& edit, const Words& words)
     return true;
 }
 
+bool HasAudio(SessionEdit& edit, const Words& words)
+{
+    int64_t start = 0, end = 0;
+    if (words.size() != 3 || !ParseInteger(words[1], start) || !ParseInteger(words[2], end))
+        return edit.Usage();
+    const bool sounds = edit.Session()->HasAudioData(start, end);
+    edit.Out() << u"  has-audio " << (sounds ? 1 : 0) << u" start " << static_cast<long long>(start) << u" end "
+               << static_cast<long long>(end) << zvcore::endl;
+    return true;
+}
+
 bool UndoOrRedo(SessionEdit& edit, const Words& words)
 {
     const std::string& verb = words[0];
@@ -499,6 +510,7 @@ const SessionVerb kSessionVerbs[] = {
     {"relink", "relink T:C FILE", true, Relink},
     {"video-ref", "video-ref", true, VideoReference},
     {"can-merge", "can-merge", true, CanMerge},
+    {"has-audio", "has-audio START END", true, HasAudio},
     // ripple edits and edits of time
     {"ripple-time", "ripple-time START LENGTH [all|clips]", true, RippleTime},
     {"ripple-selection", "ripple-selection [all|clips]", true, RippleSelection},

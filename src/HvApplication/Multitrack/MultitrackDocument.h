@@ -798,6 +798,11 @@ public:
                                            bool embedEditOriginal, ExportMixdownStyle style);
     /// Some clip with audio sits on a clip track that reaches the master.
     bool CanMixdownAllToNewFile() const;
+    /// Whether [start, end] of the session would sound (MultitrackDocumentAudioRange.cpp): false
+    /// for an empty range, a muted master, a range where every audible clip is held at zero by its
+    /// gain's keyframes, a session of no length or a range beside the clips; else the range is
+    /// narrowed to the span of the clips and the answer is whether anything of it is left.
+    bool HasAudioData(int64_t& start, int64_t& end) const;
     /// The span of the sequence's clips: start the first clip start, end the last clip end; (0, 0)
     /// without clips; a null sequence leaves both alone.
     static void GetSequenceClipExtent(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence, int64_t& start,
