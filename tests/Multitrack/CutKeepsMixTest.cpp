@@ -61,6 +61,21 @@ std::vector<ClipState> Snapshot(const SessionPtr& session)
     return all;
 }
 
+/// Every crossfade link is held from both sides.
+bool LinksAgree(const SessionPtr& session)
+{
+    const auto group = session->GetMultitrackSequence()->GetAudioTrackGroup();
+    for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
+        for (const auto& clip : (*track)->GetClips())
+            if (auto* audio = dynamic_cast<hbe::AudioClip*>(clip.get())) {
+                if (audio->GetTailCrossfadeClip() && audio->GetTailCrossfadeClip()->PeekHeadCrossfadeClip() != audio)
+                    return false;
+                if (audio->GetHeadCrossfadeClip() && audio->GetHeadCrossfadeClip()->PeekTailCrossfadeClip() != audio)
+                    return false;
+            }
+    return true;
+}
+
 struct Scene {
     ~Scene() { session->SetDocumentReadyForClose(); }
 
@@ -129,6 +144,8 @@ TEST(CutKeepsMix, EveryCutMixesAsBeforeAndUndoesExactly)
          }},
         {"insert time inside a crossfade", Crossfaded, [](Scene& s) { ASSERT_TRUE(s.session->InsertTime(30000, 9000)); },
          30000, 0, 9000},
+        {"insert time before the fading-in clip of a crossfade", Crossfaded,
+         [](Scene& s) { ASSERT_TRUE(s.session->InsertTime(20000, 9000)); }, 20000, 0, 9000},
         {"insert time inside a fade-in", FadedIn, [](Scene& s) { ASSERT_TRUE(s.session->InsertTime(15000, 5000)); },
          15000, 0, 5000},
         {"lift inside a crossfade", Crossfaded, [](Scene& s) { Lift(s, s.a, 28000, 4000); }, 28000, 4000},
@@ -147,6 +164,7 @@ TEST(CutKeepsMix, EveryCutMixesAsBeforeAndUndoesExactly)
         ASSERT_EQ(s.session->GetUndoer()->size(), entries + 1);
         const Planes after = Mix(s.session);
         ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(LinksAgree(s.session));
         if (row.removed == 0 && row.inserted == 0) {
             EXPECT_LE(Difference(before, 0, after, 0, kMixEnd), 1e-6);
         } else {

@@ -5,6 +5,7 @@
 #include "Multitrack/MultitrackDocument.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Localization/LocString.h"
 #include "Multitrack/ClipGroup.h"
@@ -19,6 +20,7 @@
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipContainer.h"
+#include "hbe/ClipMove.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvundo/MultiAction.h"
 
@@ -35,6 +37,9 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
     ClipList newlySelected;
     std::vector<TrackPtr> tracks;
     GetClipTracks(tracks, true);
+    // The right piece of each clip cut at the position: a clip moved on that crossfades with the
+    // cut clip's tail crossfades with the piece now, which moves with it.
+    std::map<const hbe::Clip*, MultitrackSequenceEditor::AudioClipPtr> rightPieces;
     for (const TrackPtr& track : tracks) {
         if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get()))
             for (const ClipPtr& clip : container->GetClips()) {
@@ -45,6 +50,7 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
                     if (!split || !piece)
                         continue;
                     actions.push_back(split);
+                    rightPieces[clip.get()] = piece;
                     GroupPtr group;
                     if (GetGroupFromClip(clip, group))
                         if (const ActionPtr join = editor->CreateAddClipToGroupAction(group, piece))
@@ -52,8 +58,17 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
                     if (mClipSelectionManager->IsSelected(clip))
                         newlySelected.push_back(piece);
                 } else if (start >= position) {
-                    if (const ActionPtr move = DoRipple(clip, length, false))
+                    const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip.get());
+                    const auto piece = audio ? rightPieces.find(audio->PeekHeadCrossfadeClip()) : rightPieces.end();
+                    if (piece != rightPieces.end() && !clip->IsLockedInTime()) {
+                        const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip, track));
+                        move->newStartTime = start + length;
+                        move->newEndTime = end + length;
+                        move->newHeadCrossfadeClip = piece->second;
+                        actions.push_back(editor->CreateMoveClipsAction({move}));
+                    } else if (const ActionPtr move = DoRipple(clip, length, false)) {
                         actions.push_back(move);
+                    }
                 }
             }
         DoTrackAutomationRipple(actions, track, position, length, false);
