@@ -1,4 +1,4 @@
-#include "Fft.h"
+#include "zvaudiodsp/Fft.h"
 
 #include <fftw3.h>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Fft.h"
+#include "zvaudiodsp/Fft.h"
 #include "zvaudiodsp/StatData.h"
 #include "zvaudiodsp/Windows.h"
 

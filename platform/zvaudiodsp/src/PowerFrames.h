@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Fft.h"
+#include "zvaudiodsp/Fft.h"
 
 namespace dsp::spectra {
 

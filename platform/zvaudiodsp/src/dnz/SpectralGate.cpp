@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../Fft.h"
+#include "zvaudiodsp/Fft.h"
 #include "zvaudiodsp/Windows.h"
 
 namespace dsp::dnz {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "../Fft.h"
+#include "zvaudiodsp/Fft.h"
 #include "zvaudiodsp/spectral/CellRaster.h"
 #include "zvaudiodsp/spectral/SpectralRegion.h"
 

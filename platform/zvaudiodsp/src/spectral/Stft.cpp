@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "../Fft.h"
+#include "zvaudiodsp/Fft.h"
 
 namespace dsp::spectral {
 
