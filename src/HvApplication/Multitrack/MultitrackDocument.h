@@ -56,6 +56,7 @@
 //   MultitrackDocumentSnapshot.cpp     the session describing itself into the session records
 //   MultitrackDocumentClipboard.cpp    copy and cut to the multitrack clipboard
 //   MultitrackDocumentPaste.cpp        pasting it
+//   SpeechAlignment/private/MultitrackDocumentAlign.cpp  speech alignment of clips
 
 #include <cstdint>
 #include <map>
@@ -67,6 +68,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/rational.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/slot.hpp>
 
@@ -76,6 +78,7 @@
 #include "Multitrack/ExportMixdownStyle.h"
 #include "Multitrack/RecordingHelper.h"
 #include "Multitrack/SignalConnectionMap.h"
+#include "Multitrack/SpeechAlignment/AlignClipsUserData.h"
 #include "Racks/EffectsRackContext.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/ComponentSlot.h"
@@ -111,6 +114,13 @@ class Track;
 class TrackMixdownOperation;
 class VideoClip;
 class VideoClipTrack;
+class MultiAsyncOperation;
+namespace afs {
+class VirtualAudioFile;
+}
+namespace pk {
+class PeakChannel;
+}
 } // namespace hbe
 namespace zvaudiofilterhost {
 class AudioFilter;
@@ -134,6 +144,7 @@ namespace app {
 
 class AssetSpecifier;
 class AudioChannelGroup;
+struct AlignClipsAudioData;
 class ClipGroup;
 class MultitrackSequenceEditor;
 class WaveAsset;
@@ -890,6 +901,20 @@ public:
     void UpdateStretchClipRenders();
     void InvokeClipStretchOperationsForNewlyOpenedSession();
 
+    // --- speech alignment of clips (SpeechAlignment/private/MultitrackDocumentAlign.cpp)
+    /// Makes the target clip follow the timing of the source clip: the audio of both is gathered
+    /// (a clip whose real-time stretch changes its audio is rendered first, with no handles) and
+    /// the analysis writes the aligned target into a new file. One session job: the analysis
+    /// alone, or a multi-operation of the renders, source first, with an empty place after them
+    /// that the last render's handler fills with the analysis. Nothing for a null clip or a clip
+    /// whose stretch must cover its whole source. A clip aligned with itself is not refused.
+    void AlignClipsWithVoxmatch(const AudioClipPtr& sourceClip, int32_t option1, const AudioClipPtr& targetClip,
+                                int32_t option2, int32_t option3, bool flag1, bool flag2);
+    /// The analysis of the two halves, writing a new temporary file with its peaks, its
+    /// completion connected (group 50, through the session's guard); not started. Null unless
+    /// both halves are there, or when no temporary file can be made (the reason is shown).
+    AsyncOperationPtr CreateVoxmatchOperation(const AlignClipsAudioData& audio, AlignClipsUserData user);
+
     // --- crash recovery and saving (MultitrackDocumentRecovery.cpp)
     /// Applies a recovery record to a session opened from its auto-save copy: with "UniqueID",
     /// "AutoSaveFile", "DirtyState", a specifier and "OriginalFilePath" all there, the identifier
@@ -1096,6 +1121,24 @@ protected:
 private:
     // Lets the tests put in place the work that other commands start (pre-renders, conforms).
     friend struct MultitrackDocumentTestAccess;
+
+    // --- speech alignment of clips (SpeechAlignment/private/MultitrackDocumentAlign.cpp)
+    using AlignClipsAudioDataPtr = boost::shared_ptr<AlignClipsAudioData>;
+    using MultiOperationPtr = boost::intrusive_ptr<hbe::MultiAsyncOperation>;
+    /// A completed, non-empty render of the source clip becomes the source half; the analysis
+    /// goes into the job's empty place when the target half is there already.
+    void OnSourceClipRenderDoneForVoxmatch(AsyncOperationPtr operation, AlignClipsAudioDataPtr audio,
+                                           AlignClipsUserData user, MultiOperationPtr job);
+    /// The same for the target clip; then the analysis goes into the empty place whenever both
+    /// halves are there.
+    void OnTargetClipRenderDoneForVoxmatch(AsyncOperationPtr operation, AlignClipsAudioDataPtr audio,
+                                           AlignClipsUserData user, MultiOperationPtr job);
+    /// The end of the analysis. For now it only lets go of what it was given: the output file
+    /// goes with its last reference.
+    static void OnVoxmatchOperationComplete(boost::intrusive_ptr<MultitrackDocument> session, AsyncOperationPtr operation,
+                                            boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
+                                            std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
+                                            AudioClipPtr sourceClip, AudioClipPtr targetClip, bool flag2);
 
     using DocumentPtr = boost::intrusive_ptr<Document>;
     using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;

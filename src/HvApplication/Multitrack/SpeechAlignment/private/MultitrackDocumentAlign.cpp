@@ -1,0 +1,219 @@
+// Speech alignment of clips: gathering the audio of both clips (rendering a clip's real-time
+// stretch first where it changes the audio), the render handlers, and the analysis with the file
+// it writes. Every slot goes through the session's guard: a closed session is never reached.
+
+#include "Multitrack/MultitrackDocument.h"
+
+#include <utility>
+#include <vector>
+
+#include "Localization/LocString.h"
+#include "Multitrack/SpeechAlignment/AlignClipsAudioData.h"
+#include "hbe/AudioOfflineProcessRenderOperation.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioSourceSequenceInterface.h"
+#include "hbe/Clip.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/TypicalAudioDestination.h"
+#include "hbe/VoxmatchAnalyzeOperation.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
+
+namespace app {
+
+namespace {
+
+using SequencePtr = boost::intrusive_ptr<hbe::AudioSourceSequence>;
+
+/// Whether the clip's own audio is not what it plays: a real-time stretch that changes it, or a
+/// rendered stretch whose render is not in yet.
+bool NeedsRender(const hbe::AudioSourceSequenceClip& clip)
+{
+    if (!clip.GetStretchParameters().IsAudioAffected())
+        return false;
+    return clip.IsRealtimeStretchEnabled() || (clip.IsRenderedStretchEnabled() && !clip.GetActiveAudioSourceSequence());
+}
+
+/// The sequence a clip plays and where its content lies there. A rendered stretch holds the
+/// stretched source from 0, so the clip's in-point indexes it as it indexes the source.
+void TakeClipAudio(const hbe::AudioSourceSequenceClip& clip, SequencePtr& sequence, int64_t& inPoint, int64_t& duration)
+{
+    sequence = clip.GetPlaybackAudioSourceSequence();
+    inPoint = clip.GetContentInPoint();
+    duration = clip.GetDuration();
+}
+
+/// The render's audio, from 0, in a new sequence named and formatted like the clip's source.
+SequencePtr TakeRenderedAudio(const hbe::AsyncOperationPtr& operation, const hbe::AudioSourceSequenceClip& clip,
+                              int64_t& length)
+{
+    const auto* render = dynamic_cast<const hbe::AudioOfflineProcessRenderOperation*>(operation.get());
+    if (!render || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed ||
+        render->GetFinalLength() == 0)
+        return nullptr;
+    hbe::AudioSelection audio;
+    render->GetAudioData(audio);
+    if (audio.empty())
+        return nullptr;
+    hbe::SetStartOffsetOfSelection(audio, 0);
+    SequencePtr source = clip.GetProxyAudioSourceSequence();
+    if (!source)
+        source = clip.GetTrueAudioSourceSequence();
+    const SequencePtr sequence = hbe::AudioSourceSequence::CreateEmpty(
+        source ? source->GetName() : clip.GetName(), source ? source->GetAudioFormat() : clip.GetSourceAudioFormat());
+    if (!sequence || !sequence->AddAudio(audio, false))
+        return nullptr;
+    length = render->GetFinalLength();
+    return sequence;
+}
+
+} // namespace
+
+void MultitrackDocument::AlignClipsWithVoxmatch(const AudioClipPtr& sourceClip, int32_t option1,
+                                                const AudioClipPtr& targetClip, int32_t option2, int32_t option3,
+                                                bool flag1, bool flag2)
+{
+    if (!sourceClip || !targetClip)
+        return;
+    if (sourceClip->DoesStretchCoverWholeSource() || targetClip->DoesStretchCoverWholeSource())
+        return;
+    const AlignClipsUserData user{sourceClip, option1, targetClip, option2, option3, flag1, flag2};
+    // A clip that is rendered leaves its half empty until its own handler fills it: the source's
+    // handler must not start the analysis on the target's un-rendered audio.
+    const AlignClipsAudioDataPtr audio(new AlignClipsAudioData);
+    AsyncOperationPtr sourceRender, targetRender;
+    if (NeedsRender(*sourceClip)) {
+        sourceRender = CreateStretchRenderOperationForClip(sourceClip, 0);
+        if (!sourceRender)
+            return;
+    } else {
+        TakeClipAudio(*sourceClip, audio->sourceSequence, audio->sourceInPoint, audio->sourceDuration);
+    }
+    if (NeedsRender(*targetClip)) {
+        targetRender = CreateStretchRenderOperationForClip(targetClip, 0);
+        if (!targetRender)
+            return;
+    } else {
+        TakeClipAudio(*targetClip, audio->targetSequence, audio->targetInPoint, audio->targetDuration);
+    }
+
+    if (!sourceRender && !targetRender) {
+        if (const AsyncOperationPtr analysis = CreateVoxmatchOperation(*audio, user))
+            StartAsyncOperation(analysis, AsyncCompletion(), 50);
+        return;
+    }
+    std::vector<AsyncOperationPtr> operations;
+    if (sourceRender)
+        operations.push_back(sourceRender);
+    if (targetRender)
+        operations.push_back(targetRender);
+    operations.push_back(nullptr);
+    const MultiOperationPtr job(new hbe::MultiAsyncOperation(
+        GetLocString("$$$/hbe/VoxmatchRenderOperation/Progress=Aligning Speech..."),
+        GetLocString("$$$/hbe/VoxmatchRenderOperation/Description=Automatic Speech Alignment"), operations));
+    job->UseOwnDescription(true);
+    // The renders' slots hold the job; every child's finished signal fires (the group cancels
+    // those it will not run), and the slots go after it, so nothing is kept past the job's end.
+    if (sourceRender)
+        sourceRender->ConnectToProcessingFinishedSignal(
+            GuardedByDocument([this, audio, user, job](AsyncOperationPtr ended) {
+                OnSourceClipRenderDoneForVoxmatch(std::move(ended), audio, user, job);
+            }),
+            50);
+    if (targetRender)
+        targetRender->ConnectToProcessingFinishedSignal(
+            GuardedByDocument([this, audio, user, job](AsyncOperationPtr ended) {
+                OnTargetClipRenderDoneForVoxmatch(std::move(ended), audio, user, job);
+            }),
+            50);
+    StartAsyncOperation(job, AsyncCompletion(), 50);
+}
+
+void MultitrackDocument::OnSourceClipRenderDoneForVoxmatch(AsyncOperationPtr operation, AlignClipsAudioDataPtr audio,
+                                                           AlignClipsUserData user, MultiOperationPtr job)
+{
+    if (!operation || !audio || !job || !user.sourceClip)
+        return;
+    int64_t length = 0;
+    const SequencePtr sequence = TakeRenderedAudio(operation, *user.sourceClip, length);
+    if (!sequence)
+        return;
+    audio->sourceSequence = sequence;
+    audio->sourceInPoint = 0;
+    audio->sourceDuration = length;
+    // With the target still to render, its own handler goes on.
+    if (!audio->targetSequence)
+        return;
+    const int slot = job->GetIndexOfFirstNullOperation();
+    if (slot < 0)
+        return;
+    if (const AsyncOperationPtr analysis = CreateVoxmatchOperation(*audio, user))
+        job->ReplaceSpecificOperation(size_t(slot), analysis);
+}
+
+void MultitrackDocument::OnTargetClipRenderDoneForVoxmatch(AsyncOperationPtr operation, AlignClipsAudioDataPtr audio,
+                                                           AlignClipsUserData user, MultiOperationPtr job)
+{
+    if (!operation || !audio || !job || !user.targetClip)
+        return;
+    int64_t length = 0;
+    const SequencePtr sequence = TakeRenderedAudio(operation, *user.targetClip, length);
+    if (!sequence)
+        return;
+    audio->targetSequence = sequence;
+    audio->targetInPoint = 0;
+    audio->targetDuration = length;
+    const int slot = job->GetIndexOfFirstNullOperation();
+    if (slot < 0)
+        return;
+    // A failed source render left its half empty: then no analysis is made.
+    if (const AsyncOperationPtr analysis = CreateVoxmatchOperation(*audio, user))
+        job->ReplaceSpecificOperation(size_t(slot), analysis);
+}
+
+MultitrackDocument::AsyncOperationPtr MultitrackDocument::CreateVoxmatchOperation(const AlignClipsAudioData& audio,
+                                                                                  AlignClipsUserData user)
+{
+    if (!audio.sourceSequence || !audio.targetSequence)
+        return nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceInterface> source(
+        new hbe::AudioSourceSequenceInterface(audio.sourceSequence, audio.sourceInPoint));
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceInterface> target(
+        new hbe::AudioSourceSequenceInterface(audio.targetSequence, audio.targetInPoint));
+    const hbe::AudioFormat format = audio.targetSequence->GetAudioFormat();
+    zvcore::UTF16String why;
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file =
+        hbe::afs::AudioFileSystem::AudioFileCreateNormal(format.GetSampleRate(), format.GetChannelLayout(), &why);
+    if (!file) {
+        CreateAlert(why, kAlertType_Error, false);
+        return nullptr;
+    }
+    std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks =
+        hbe::pk::CreatePeakChannels(format.GetChannelCount(), audio.targetSequence->GetBestPeakBlockSize());
+    const boost::intrusive_ptr<hbe::BasicOAudioInterface> destination(new hbe::TypicalAudioDestination(file, peaks, 0));
+    const AsyncOperationPtr operation(new hbe::VoxmatchAnalyzeOperation(
+        source, target, destination, audio.sourceDuration, audio.targetDuration, user.option1, user.option2,
+        user.option3, user.flag1));
+    operation->SetProgressDescription(GetLocString("$$$/hbe/VoxmatchRenderOperation/Progress=Aligning Speech..."));
+    operation->ConnectToProcessingFinishedSignal(
+        GuardedByDocument([this, file, peaks = std::move(peaks), user](AsyncOperationPtr ended) {
+            OnVoxmatchOperationComplete(this, std::move(ended), file, peaks, user.sourceClip, user.targetClip,
+                                        user.flag2);
+        }),
+        50);
+    return operation;
+}
+
+void MultitrackDocument::OnVoxmatchOperationComplete(boost::intrusive_ptr<MultitrackDocument> session,
+                                                     AsyncOperationPtr operation,
+                                                     boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
+                                                     std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
+                                                     AudioClipPtr sourceClip, AudioClipPtr targetClip, bool flag2)
+{
+    // Turning the aligned audio into a document and a track is still to come; the arguments are
+    // let go here, the file with its last reference.
+    (void)session, (void)operation, (void)file, (void)peaks, (void)sourceClip, (void)targetClip, (void)flag2;
+}
+
+} // namespace app
