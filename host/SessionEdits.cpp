@@ -14,6 +14,7 @@
 #include "RackEdits.h"
 #include "SessionClipEdits.h"
 #include "SessionDragEdits.h"
+#include "SessionAlignEdits.h"
 #include "SessionBounceEdits.h"
 #include "SessionMixdownEdits.h"
 #include "SessionGroupEdits.h"
@@ -494,6 +495,8 @@ const SessionVerb kSessionVerbs[] = {
     {"metronome", "metronome on|off", true, Metronome},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
+    // speech alignment of clips
+    {"align", "align T:C T:C [band=PERCENT]", true, AlignClips},
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns
