@@ -64,10 +64,8 @@ struct PathPoint {
     int64_t target;
 };
 
-/// The banded path from (0, 0) to (n - 1, m - 1): one point per reference frame, in increasing
-/// order, its target frames never decreasing (the mean of the searches run forwards and on the
-/// reversed series, so that a held sound's frames are spread evenly). Empty for an empty series
-/// or when cancelled. `peakBytes`, when given, gets the memory the search held.
+/// The banded path from (0, 0) to (n - 1, m - 1), in increasing order, each step one frame
+/// further in either series or both. Empty for an empty series or when cancelled. `peakBytes`, when given, gets the memory the search held.
 std::vector<PathPoint> AlignBanded(const FeatureSeries& reference, const FeatureSeries& target, int bandPercent,
                                    const CancelCheck& cancelled = {}, int64_t* peakBytes = nullptr);
 

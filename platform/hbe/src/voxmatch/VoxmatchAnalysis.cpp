@@ -203,10 +203,8 @@ int64_t BandHalfWidth(int64_t n, int64_t m, int bandPercent)
     return std::max(half, least);
 }
 
-namespace {
-
-std::vector<PathPoint> SearchBanded(const FeatureSeries& reference, const FeatureSeries& target, int bandPercent,
-                                    const CancelCheck& cancelled, int64_t* peakBytes)
+std::vector<PathPoint> AlignBanded(const FeatureSeries& reference, const FeatureSeries& target, int bandPercent,
+                                   const CancelCheck& cancelled, int64_t* peakBytes)
 {
     const int64_t n = reference.frames, m = target.frames;
     if (n <= 0 || m <= 0)
@@ -300,53 +298,6 @@ std::vector<PathPoint> SearchBanded(const FeatureSeries& reference, const Featur
     return path;
 }
 
-FeatureSeries Reversed(const FeatureSeries& series)
-{
-    FeatureSeries reversed;
-    reversed.frames = series.frames;
-    reversed.values.reserve(series.values.size());
-    for (int64_t k = series.frames - 1; k >= 0; --k)
-        reversed.values.insert(reversed.values.end(), series.Frame(k), series.Frame(k) + kBandCount);
-    return reversed;
-}
-
-} // namespace
-
-std::vector<PathPoint> AlignBanded(const FeatureSeries& reference, const FeatureSeries& target, int bandPercent,
-                                   const CancelCheck& cancelled, int64_t* peakBytes)
-{
-    // Where frames are alike over a stretch (a held sound), many paths cost the same and a search
-    // settles on one edge of them. The search runs forwards and on the reversed series, which
-    // settles on the other edge; their mean goes through the middle. One point per reference frame.
-    const std::vector<PathPoint> forward = SearchBanded(reference, target, bandPercent, cancelled, peakBytes);
-    if (forward.empty())
-        return {};
-    const std::vector<PathPoint> backward =
-        SearchBanded(Reversed(reference), Reversed(target), bandPercent, cancelled, nullptr);
-    if (backward.empty())
-        return {};
-    const int64_t n = reference.frames, m = target.frames;
-    auto meanTargets = [n](const std::vector<PathPoint>& path, bool mirrored) {
-        std::vector<double> sum(size_t(n), 0.0), count(size_t(n), 0.0);
-        for (const PathPoint& p : path) {
-            const int64_t i = mirrored ? n - 1 - p.reference : p.reference;
-            sum[size_t(i)] += double(p.target);
-            count[size_t(i)] += 1.0;
-        }
-        for (int64_t i = 0; i < n; ++i)
-            sum[size_t(i)] /= std::max(1.0, count[size_t(i)]);
-        return sum;
-    };
-    const std::vector<double> a = meanTargets(forward, false), b = meanTargets(backward, true);
-    std::vector<PathPoint> path;
-    int64_t last = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t j = i == 0 ? 0 : i == n - 1 ? m - 1 : std::llround(0.5 * (a[size_t(i)] + (double(m - 1) - b[size_t(i)])));
-        last = std::clamp<int64_t>(j, last, m - 1);
-        path.push_back({i, last});
-    }
-    return path;
-}
 
 std::vector<TimeMapPoint> MakeTimeMap(const std::vector<PathPoint>& path, int sampleRate, int64_t referenceLength,
                                       int64_t targetLength)
