@@ -42,6 +42,26 @@ TEST(AudioFormat, SampleRateConversionOfValues)
         EXPECT_EQ(UpdateValueFromSampleRateChange(r.x, r.l1, r.l2), r.expected) << r.x << " " << r.l1;
 }
 
+TEST(AudioFormat, PossibleSampleRateChangeOfValues)
+{
+    struct {
+        int64_t value;
+        uint32_t oldRate, newRate;
+        int64_t expected;
+    } rows[] = {
+        {12345, 44100, 48000, 13437}, // 13436.73 rounds up
+        {44100, 44100, 48000, 48000},
+        {1, 44100, 48000, 1},
+        {-12345, 44100, 48000, -13437},
+        {INT64_MAX, 48000, 48000, INT64_MAX}, // equal rates: untouched, whatever the value
+        {777, 0, 48000, 777},                 // no old rate: unchanged
+        {48000, 48000, 44100, 44100},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(UpdateValueFromPossibleSampleRateChange(r.value, r.oldRate, r.newRate), r.expected)
+            << r.value << " " << r.oldRate << " -> " << r.newRate;
+}
+
 TEST(AudioFormat, CompactDiscFrames)
 {
     int64_t n = 588 * 10 + 200;

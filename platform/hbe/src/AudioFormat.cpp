@@ -72,6 +72,13 @@ int64_t UpdateValueFromSampleRateChange(int64_t x, int64_t l1, int64_t l2)
     return int64_t(q);
 }
 
+int64_t UpdateValueFromPossibleSampleRateChange(int64_t value, uint32_t oldRate, uint32_t newRate)
+{
+    if (oldRate == newRate)
+        return value;
+    return UpdateValueFromSampleRateChange(value, oldRate, newRate);
+}
+
 void QuantizeToCompactDiscFrames(double sampleRate, int64_t& samples)
 {
     double frame = sampleRate / 75.0;

@@ -55,6 +55,10 @@ struct AudioFormatSimpleCompare {
 /// from zero), without overflow for any sample counts. l1 of 0 leaves x unchanged.
 int64_t UpdateValueFromSampleRateChange(int64_t x, int64_t l1, int64_t l2);
 
+/// A sample count or position at `oldRate` brought to `newRate`, rounded to the nearest sample as
+/// UpdateValueFromSampleRateChange does. Equal rates, or an old rate of 0, leave it as it is.
+int64_t UpdateValueFromPossibleSampleRateChange(int64_t value, uint32_t oldRate, uint32_t newRate);
+
 /// Rounds a sample count at the rate to the nearest whole audio-CD frame (1/75 s; 588 samples at
 /// 44100 Hz), in place. A rate that gives no whole frame leaves the count unchanged.
 void QuantizeToCompactDiscFrames(double sampleRate, int64_t& samples);
