@@ -529,7 +529,8 @@ const SessionVerb kSessionVerbs[] = {
     {"spot", "spot next|prev (moves the play position there)", true, GoToSpot},
     {"property", "property KEY [VALUE...]", true, SessionProperty},
     // the session's records
-    {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]", true, Snapshot},
+    {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off] [rate=N]", true, Snapshot},
+    {"needed-ranges", "needed-ranges [handle=N]", true, NeededRanges},
     // the OMF interchange export
     {"omf-preview", "omf-preview [rate=N]", true, OmfPreview},
     // clip loudness (NAME: itu rms peak true-peak average perceived atsc ebu; the selected clips

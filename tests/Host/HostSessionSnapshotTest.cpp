@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,96 @@ std::string Block(const std::string& printed, const std::string& line, size_t fr
 }
 
 class HostSessionSnapshot : public hvtest::IsolatedFolders {};
+
+/// x samples of 44100 Hz at 96000 Hz, rounded to the nearest.
+long long At96000(long long x) { return (x * 96000 + (x >= 0 ? 22050 : -22050)) / 44100; }
+
+/// The 44100 Hz tree with every position and length brought to 96000 Hz, the XMP line left out.
+std::string ConvertedTree(const std::string& tree)
+{
+    static const char* const kOneValue[] = {"duration ", "sourceStart ", "startTime ", "beginOffset ", "endOffset ",
+                                            "playPosition ", "smpteStart ", "start ", "length "};
+    std::istringstream lines(tree);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t indent = line.find_first_not_of(' ');
+        const std::string body = line.substr(indent);
+        std::string converted = body;
+        for (const char* key : kOneValue)
+            if (body.rfind(key, 0) == 0)
+                converted = key + std::to_string(At96000(std::stoll(body.substr(std::string(key).size()))));
+        if (body == "sampleRate 44100\r")
+            converted = "sampleRate 96000\r";
+        else if (body.rfind("xmpPacket ", 0) == 0)
+            continue;
+        else if (body.rfind("selection \"", 0) == 0 || body.rfind("view \"", 0) == 0 || body.rfind("keyframe \"", 0) == 0) {
+            // The leading numbers are positions: both of the selection, the first two of the view,
+            // the keyframe's time.
+            const size_t open = body.find('"'), close = body.rfind('"');
+            std::istringstream words(body.substr(open + 1, close - open - 1));
+            const size_t positions = body[0] == 'k' ? 1 : 2;
+            converted = body.substr(0, open + 1);
+            std::string word;
+            for (size_t w = 0; words >> word; ++w)
+                converted += (w ? " " : "") + (w < positions ? std::to_string(At96000(std::stoll(word))) : word);
+            converted += body.substr(close);
+        }
+        if (converted.back() != '\r' && body.back() == '\r')
+            converted += '\r';
+        out += line.substr(0, indent) + converted + "\n";
+    }
+    return out;
+}
+
+TEST_F(HostSessionSnapshot, NeededRangesAndACopyAtAnotherRate)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(voice, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 100000));
+    int status = 0;
+    std::string errors;
+    // The clips play 10000..30000 and 70000..90000 of the file.
+    const std::string printed = hosttest::RunHost(
+        prefs + " --session 'new " + (files / "s.hvsx").string() + " 44100 stereo' --session 'add-clip " + voice +
+            " track=1' --session 'add-clip " + voice + " track=2' --session 'trim-head 1:1 10000' --session"
+            " 'trim-tail 1:1 -70000' --session 'trim-head 2:1 70000' --session 'trim-tail 2:1 -10000' --session"
+            " 'add-marker 20001 5000 Verse' --session 'needed-ranges handle=1000' --session needed-ranges --session"
+            " snapshot --session 'snapshot rate=96000' --session 'needed-ranges handle=-1'",
+        status, errors);
+
+    EXPECT_EQ(Block(printed, "needed-ranges handle=1000"), "  0 9000 91000\r\n") << printed;
+    EXPECT_EQ(Block(printed, "needed-ranges"), "  0 10000 90000\r\n") << "the session was not changed: " << printed;
+
+    const std::string original = Block(printed, "snapshot");
+    const std::string copy = Block(printed, "snapshot rate=96000");
+    ASSERT_FALSE(original.empty()) << printed;
+    const std::string fixed = "    file 0\r\n      path \"" + voice +
+                              "\"\r\n      documentId 00000000-0000-0000-0000-000000000000\r\n"
+                              "      duration 217687\r\n";
+    EXPECT_NE(copy.find(fixed), std::string::npos) << copy;
+    for (const char* clip : {"      clip 0\r\n        fileId 0\r\n        sourceStart 21769\r\n        startTime 21769\r\n"
+                             "        duration 43537\r\n",
+                             "      clip 0\r\n        fileId 0\r\n        sourceStart 152381\r\n        startTime 152381\r\n"
+                             "        duration 43537\r\n",
+                             "    marker 0\r\n      start 43540\r\n      length 10884\r\n"})
+        EXPECT_NE(copy.find(clip), std::string::npos) << clip << copy;
+    EXPECT_NE(copy.find("<xmpDM:frameRate>f96000</xmpDM:frameRate>"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("<xmpDM:startTime>43540</xmpDM:startTime>"), std::string::npos) << copy;
+    std::string withoutXmp;
+    std::istringstream lines(copy);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("xmpPacket ") == std::string::npos)
+            withoutXmp += line + "\n";
+    EXPECT_EQ(withoutXmp, ConvertedTree(original));
+
+    EXPECT_NE(errors.find("\"needed-ranges handle=-1\": expected needed-ranges [handle=N]"), std::string::npos) << errors;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string help = hosttest::RunHost("--help", status);
+    EXPECT_NE(help.find("needed-ranges [handle=N]"), std::string::npos) << help;
+    EXPECT_NE(help.find("[prerendered=on|off] [rate=N]"), std::string::npos) << help;
+}
 
 TEST_F(HostSessionSnapshot, TheRecordsPrintAsATreeTheSameEachTime)
 {
