@@ -110,7 +110,12 @@ class TransportFixture : public ::testing::Test {
 protected:
     static constexpr auto kFile = app::ApplicationSettings::ApplicationSettingsFile;
 
-    void SetUp() override { app::ApplicationSettings::Get().Initialize(false, kFile, nullptr); }
+    // Every test starts from default settings: what an earlier test stored must not leak in.
+    void SetUp() override
+    {
+        app::ApplicationSettings::Get().Initialize(false, kFile, nullptr);
+        app::ApplicationSettings::Get().RemoveAllContentsOfSection(u"Root", nullptr, kFile);
+    }
     void TearDown() override
     {
         transport_.reset();
@@ -120,6 +125,8 @@ protected:
         zvaudiodevice::InstallDevice(&device);
         zvplayer::AudioDeviceRenderer::Instance().SetRenderableSampleRates(
             zvplayer::AudioDeviceRenderer::kLowestSampleRate, zvplayer::AudioDeviceRenderer::kHighestSampleRate);
+        // The next fixture's transport is made before its SetUp runs: leave defaults behind too.
+        app::ApplicationSettings::Get().RemoveAllContentsOfSection(u"Root", nullptr, kFile);
         app::ApplicationSettings::Get().Terminate(kFile, false);
     }
 

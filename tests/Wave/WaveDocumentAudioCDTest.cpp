@@ -806,7 +806,11 @@ TEST_F(WaveDocumentCDExtraction, ACancelledTrackIsKeptAndMarkedAndEndsTheRequest
     ASSERT_TRUE(assettest::PumpUntil([&] { return disc->IsHeld() && TracksRead().size() == 2; }));
     Jobs().back()->Cancel();
     disc->LetGo();
-    Idle();
+    // Waits for the request to be over, not only for the queue: the cancelled track's end is
+    // delivered, appended and its marker added before the chain lets go of the drive.
+    ASSERT_TRUE(assettest::PumpUntil([&] {
+        return !app::WaveDocument::IsExtractingAudioFromCD() && hbe::AsyncQueueManager::IsIdle() && Markers().size() == 2;
+    }));
     EXPECT_EQ(TracksRead(), (std::vector<unsigned>{0, 1}));
     EXPECT_EQ(Markers(), (std::vector<std::tuple<std::u16string, int, int64_t, int64_t>>{{u"A", 2, 0, 3000},
                                                                                           {u"B", 2, 3000, 4000}}));
