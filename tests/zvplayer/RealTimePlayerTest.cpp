@@ -29,13 +29,17 @@ public:
 
 class RampStream : public zvcore::utility::RefCountedObject, public zvplayer::AudioPlaybackStream {
 public:
-    int64_t GetDuration() const override { return 20000; }
+    explicit RampStream(int64_t duration = 20000) : duration_(duration) {}
+    int64_t GetDuration() const override { return duration_; }
     double GetTimeScale() const override { return 48000.0; }
     void SetInputMonitoring(bool) override {}
     std::unique_ptr<zvplayer::AudioRenderSource> CreateRenderSource() const override
     {
         return std::make_unique<RampSource>();
     }
+
+private:
+    int64_t duration_;
 };
 
 class RealTimePlayer : public ::testing::Test {
@@ -82,6 +86,33 @@ TEST_F(RealTimePlayer, APassRunsToTheEndOfItsRangeAndStops)
     ASSERT_TRUE(PumpUntil([&] { return player_->IsStopped(); })) << player_->GetPosition() << " " << player_->GetState() << " " << zvaudiodevice::GetPeriodCount() << " " << player_->GetUnderrunCount();
     EXPECT_EQ(player_->GetPosition(), 12345) << "the exact frame of the range's end";
     EXPECT_EQ(heard, (std::vector<const char*>{"started", "stopped"}));
+}
+
+TEST_F(RealTimePlayer, APassWithLittleOrNothingToPlayStartsAndEnds)
+{
+    struct Case {
+        const char* what;
+        int64_t duration, rangeStart, rangeEnd, position, end;
+    };
+    const Case cases[] = {
+        {"an empty stream", 0, 0, 0, 0, 0},
+        {"an empty range at the position", 20000, 1000, 1000, 1000, 1000},
+        {"one short frame", 20000, 0, 100, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player_->SetMasterPlaybackStream(new RampStream(c.duration));
+        int stops = 0;
+        boost::signals2::scoped_connection stopped =
+            player_->GetStoppedSignal().connect([&](boost::intrusive_ptr<Player>) { ++stops; });
+        player_->SetPlayRange(c.rangeStart, c.rangeEnd);
+        player_->SetStopAtEndTime(true);
+        player_->SetPosition(c.position);
+        ASSERT_TRUE(player_->Start());
+        ASSERT_TRUE(PumpUntil([&] { return player_->IsStopped(); })) << "state " << player_->GetState();
+        EXPECT_EQ(player_->GetPosition(), c.end);
+        EXPECT_EQ(stops, 1);
+    }
 }
 
 TEST_F(RealTimePlayer, StopSynchronousAndPauseOnARunningClock)

@@ -213,7 +213,7 @@ void PlayerEngine::Relay()
     }
 }
 
-void PlayerEngine::Work(uint64_t)
+void PlayerEngine::Work(uint64_t pass)
 {
     PlayListData list;
     uint32_t listVersion = 0;
@@ -311,6 +311,7 @@ void PlayerEngine::Work(uint64_t)
                 !varispeed.Reset(frame->GetChannelCount(), speed, position, low, std::max(low, end))) {
                 frame->last = true;
                 filled_.Push(frame);
+                lastQueuedPass_.store(pass);
                 done = true;
                 continue;
             }
@@ -335,6 +336,8 @@ void PlayerEngine::Work(uint64_t)
             }
             filled_.Push(frame);
             done = frame->last;
+            if (done)
+                lastQueuedPass_.store(pass);
             continue;
         }
         const int32_t count = int32_t(std::clamp<int64_t>(end - position, 0, frame->GetCapacity()));
@@ -392,6 +395,8 @@ void PlayerEngine::Work(uint64_t)
         }
         filled_.Push(frame);
         done = frame->last;
+        if (done)
+            lastQueuedPass_.store(pass);
     }
     Relay();
 }
@@ -404,9 +409,11 @@ int32_t PlayerEngine::RenderOutput(float* const* channels, int32_t channelCount,
         return 0;
     }
     int state = state_.load();
-    // A start waits until the worker has some audio ready (or the whole, short, pass).
+    // A start waits until the worker has some audio ready, or the whole of a short pass: one
+    // whose only frame is an empty last frame starts, and ends, too.
     if (state == kPending && (filled_.Count() >= std::min<size_t>(2, filled_.Capacity()) ||
-                              (filled_.Count() > 0 && free_.Count() + filled_.Count() < pool_.size()))) {
+                              (filled_.Count() > 0 && free_.Count() + filled_.Count() < pool_.size()) ||
+                              (filled_.Count() > 0 && lastQueuedPass_.load() == pass_.load()))) {
         state = kRunning;
         state_.store(kRunning);
         startedPass_.store(pass_.load());

@@ -158,6 +158,8 @@ private:
     std::atomic<uint64_t> pass_{0};
     std::atomic<uint64_t> startedPass_{0};
     std::atomic<uint64_t> endedPass_{0};
+    // The pass whose last frame the worker has queued: a pending start need not wait for more.
+    std::atomic<uint64_t> lastQueuedPass_{0};
     uint64_t relayedStarted_ = 0;
     uint64_t relayedEnded_ = 0;
     // Loop-backs the clock played (the first frame after the jump began) and those relayed.
