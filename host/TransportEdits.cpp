@@ -13,6 +13,7 @@
 #include "Transport/TimedRecording.h"
 #include "Transport/Transport.h"
 #include "Wave/WaveDocument.h"
+#include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiodevice/AudioInput.h"
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvaudiodevice/DevicePort.h"
@@ -80,6 +81,25 @@ bool Refused(const Failure& fail, zvcore::UTF16OutputStream& out)
     return result;
 }
 
+/// The device plays at the rate of the active document, whenever that was made (a session made
+/// by a line after the --play-to sink was attached too): the clock starts again at it, and a sink
+/// that has had no frame yet takes it.
+void FollowActiveDocumentRate()
+{
+    const boost::intrusive_ptr<app::Document> document = app::DocumentManager::Get().GetActiveDocument();
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> before = zvaudiodevice::GetCurrentDevice();
+    if (!document || !before || document->GetAudioSampleRate() <= 0)
+        return;
+    app::Transport::Get().UpdateAudioHardwareSampleRate(document->GetAudioSampleRate());
+    const std::shared_ptr<const zvaudiodevice::AudioDevice> after = zvaudiodevice::GetCurrentDevice();
+    if (!after || after->GetSampleRate() == before->GetSampleRate() || !zvaudiodevice::IsClockRunning())
+        return;
+    const double speed = zvaudiodevice::GetClockSpeed();
+    zvaudiodevice::StopClock();
+    zvaudiodevice::SetClockSpeed(speed);
+    zvaudiodevice::StartClock();
+}
+
 } // namespace
 
 bool IsTransportVerb(const std::string& verb)
@@ -121,6 +141,7 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
     if (verb == "play" || verb == "play-once") {
         if (args != 0)
             return usage(verb);
+        FollowActiveDocumentRate();
         ok = transport.Play(verb == "play-once");
     } else if (verb == "pause" || verb == "unpause" || verb == "stop" || verb == "skip-selection") {
         if (args != 0)
@@ -149,8 +170,10 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
     } else if (verb == "record" || verb == "cancel-recording") {
         if (args != 0)
             return usage(verb);
-        if (verb == "record")
+        if (verb == "record") {
+            FollowActiveDocumentRate();
             ok = transport.Record();
+        }
         else if (!transport.IsTimedRecordingScheduled())
             return fail("no timed recording is scheduled");
         else
@@ -250,6 +273,7 @@ bool PlayActiveDocumentOnce(zvcore::UTF16OutputStream& out)
         std::fprintf(stderr, "hvhost: --play-to: no document's player to play\n");
         return false;
     }
+    FollowActiveDocumentRate();
     transport.SetSelectionRange(0, 0, false);
     player->SetPosition(0);
     transport.SetStartTime(0);

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -32,6 +33,19 @@ std::vector<float> RampFrames(int64_t from, int64_t to)
 void WriteRamp(const std::string& path)
 {
     ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Ramp));
+}
+
+/// What soxi says of a file on its error output: its warnings.
+std::string SoxiWarnings(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("soxi '" + path + "' 2>&1 >/dev/null").c_str(), "r")) {
+        char buffer[1024];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 std::vector<float> Join(std::vector<float> a, const std::vector<float>& b)
@@ -184,6 +198,63 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
     for (const char* word : {"--record-from FILE.wav", "schedule-recording START", "cancel-recording",
                              "shuttle left|right", "speed VALUE"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(HostPlayback, PlayToTakesTheFormatOfTheSessionMadeAfterItAndEndsAnEmptyOne)
+{
+    hvtest::TempDir files;
+    const std::string clip = (files / "clip48.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(clip, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 24000, Ramp));
+    struct Row {
+        const char* what;
+        std::string lines;
+        int rate;
+        int64_t frames;
+    };
+    const Row rows[] = {
+        {"an empty session ends at once", "--session 'new " + (files / "e.hvsx").string() + " 48000 stereo'", 48000, 0},
+        {"a session made after the sink plays at its own rate",
+         "--session 'new " + (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + clip +
+             " track=1 at=0'",
+         48000, 24000},
+        {"and at 96 kHz", "--session 'new " + (files / "n.hvsx").string() + " 96000 stereo'", 96000, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        hvtest::TempDir prefs;
+        const std::string heard = (files / "heard.wav").string();
+        int status = -1;
+        std::string errors;
+        const std::string printed = RunHost("--prefs '" + prefs.Path().string() + "' --device-clock 50 --play-to '" +
+                                                heard + "' " + row.lines,
+                                            status, errors);
+        ASSERT_EQ(status, 0) << printed << errors;
+        const mediatest::SoundFile played = mediatest::ReadSoundFile(heard);
+        EXPECT_EQ(played.rate, row.rate);
+        EXPECT_EQ(played.channels, 2);
+        EXPECT_EQ(played.frames, row.frames);
+        EXPECT_EQ(SoxiWarnings(heard), "") << "the format chunk is whole";
+    }
+}
+
+TEST(HostPlayback, APipeOrAFolderIsRefusedForPlayingToAndRecordingFrom)
+{
+    hvtest::TempDir files, prefs;
+    const std::string ramp = (files / "ramp.wav").string();
+    WriteRamp(ramp);
+    const std::string fifo = (files / "fifo.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string options[] = {"--play-to '" + fifo + "'", "--record-from '" + fifo + "'",
+                                   "--record-from '" + files.Path().string() + "'"};
+    for (const std::string& option : options) {
+        SCOPED_TRACE(option);
+        int status = -1;
+        std::string errors;
+        RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp + "' --device-clock 50 " + option, status,
+                errors);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(errors.find("is not a regular file"), std::string::npos) << errors;
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "render/PieceRenderer.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
+#include "zvmediatypes/WaveFileHeader.h"
 
 namespace hbe {
 
@@ -62,54 +63,16 @@ int BitDepthOf(pliox::AudioSampleType sampleType)
     }
 }
 
-// A WAV file's header, written by us: the sound-file library's float header lacks the size of
-// the format extension (an 18-byte format chunk) that readers expect of every non-PCM format.
-// The samples follow at a fixed offset, converted and clipped by the library as a raw stream.
-class WaveHeader {
+// A WAV file's header, written by us (the one layout of every WAV the program writes): the
+// sound-file library's float header lacks the size of the format extension that readers expect of
+// every non-PCM format. The samples follow at a fixed offset, converted and clipped by the library
+// as a raw stream.
+class WaveHeader : public zvmediatypes::WaveFileHeader {
 public:
     WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames)
+        : WaveFileHeader(channels, rate, BitDepthOf(type), type == pliox::kAudioSampleType_32BitFloat, frames)
     {
-        const bool isFloat = type == pliox::kAudioSampleType_32BitFloat;
-        const uint32_t bits = uint32_t(BitDepthOf(type));
-        const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
-        dataBytes_ = uint64_t(frames) * blockAlign;
-        const uint32_t fmtSize = isFloat ? 18 : 16;
-        const uint64_t riff = 4 + (8 + fmtSize) + (isFloat ? 12 : 0) + 8 + dataBytes_ + (dataBytes_ & 1);
-        fits_ = riff <= 0xFFFFFFFFull;
-        Text("RIFF");
-        U32(uint32_t(riff));
-        Text("WAVE");
-        Text("fmt ");
-        U32(fmtSize);
-        U16(isFloat ? 3 : 1);
-        U16(uint16_t(channels));
-        U32(uint32_t(rate));
-        U32(uint32_t(rate) * blockAlign);
-        U16(uint16_t(blockAlign));
-        U16(uint16_t(bits));
-        if (isFloat) {
-            U16(0); // no extension
-            Text("fact");
-            U32(4);
-            U32(uint32_t(frames));
-        }
-        Text("data");
-        U32(uint32_t(dataBytes_));
     }
-    /// Whether the sizes fit the 32-bit fields of the format.
-    bool Fits() const { return fits_; }
-    const std::vector<unsigned char>& Bytes() const { return bytes_; }
-    /// The data chunk ends with a pad byte when its size is odd.
-    bool NeedsPad() const { return (dataBytes_ & 1) != 0; }
-
-private:
-    void Text(const char* four) { bytes_.insert(bytes_.end(), four, four + 4); }
-    void U16(uint16_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-    void U32(uint32_t v) { bytes_.insert(bytes_.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
-
-    std::vector<unsigned char> bytes_;
-    uint64_t dataBytes_ = 0;
-    bool fits_ = false;
 };
 
 // The library's view of the file behind the header: its position 0 is the first sample byte.

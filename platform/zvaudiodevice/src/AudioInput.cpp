@@ -7,7 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiodevice/AudioDeviceSettings.h"
@@ -58,11 +65,24 @@ Input& TheInput()
 
 bool SetInputFile(const std::string& path, std::string* error)
 {
+    // Only a regular file is read, through the descriptor that was checked: a pipe would block for
+    // ever and a folder is no audio.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = why ? "\"" + path + "\" cannot be opened: " + std::strerror(why)
+                         : "\"" + path + "\" is not a regular file";
+        return false;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file) {
         if (error)
-            *error = sf_strerror(nullptr);
+            *error = "\"" + path + "\" cannot be read: " + sf_strerror(nullptr);
         return false;
     }
     if (info.channels < 1 || info.channels > 256) {

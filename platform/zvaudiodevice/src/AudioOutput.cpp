@@ -9,9 +9,19 @@
 #include <thread>
 #include <vector>
 
-#include <sndfile.h>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "zvaudiodevice/AudioDevice.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/SafeSave.h"
+#include "zvmediatypes/WaveFileHeader.h"
 
 namespace zvaudiodevice {
 
@@ -50,26 +60,61 @@ private:
     std::atomic<size_t> read_{0};
 };
 
+/// The file a sink writes: samples go under a temporary name beside the destination, after room
+/// for the header; when the sink is detached the header is written with the final counts and the
+/// file renamed over the destination. Until then the old file stays whole; a failed write leaves
+/// nothing at the destination.
 struct Sink {
-    SNDFILE* file = nullptr;
+    std::unique_ptr<zvcore::filesupport::SafeSave> save;
+    std::string path;
+    int fd = -1;
+    int64_t base = 0;   // where the samples begin: the size of the header
+    int64_t offset = 0; // where the writer goes on
+    // The format the file takes: the clock's when it starts (or restarts) before a frame came.
     int channels = 2;
+    int rate = 44100;
     SampleRing ring{size_t(1) << 22};
     std::thread writer;
     std::atomic<bool> closing{false};
     std::atomic<bool> lost{false};
-    std::atomic<bool> failed{false};
+    std::atomic<int> writeError{0}; // errno of the first failed write
     std::atomic<int64_t> frames{0};
+    std::atomic<bool> formatChanged{false};
+
+    ~Sink()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    bool WriteBytes(const void* data, size_t size, int64_t at)
+    {
+        const auto* bytes = static_cast<const char*>(data);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(fd, bytes + done, size - done, off_t(at + int64_t(done)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                int expected = 0;
+                writeError.compare_exchange_strong(expected, n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += size_t(n);
+        }
+        return true;
+    }
 
     void Write()
     {
-        std::vector<float> chunk(size_t(8192) * size_t(channels));
+        static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian, as this machine's");
+        std::vector<float> chunk(size_t(8192) * 16);
         for (;;) {
             const bool last = closing.load();
             size_t got = 0;
             while ((got = ring.Pop(chunk.data(), chunk.size())) > 0) {
-                if (sf_writef_float(file, chunk.data(), sf_count_t(got / size_t(channels))) !=
-                    sf_count_t(got / size_t(channels)))
-                    failed = true;
+                if (writeError.load() == 0 && WriteBytes(chunk.data(), got * sizeof(float), base + offset))
+                    offset += int64_t(got * sizeof(float));
             }
             if (last)
                 return;
@@ -110,6 +155,15 @@ struct Output {
         for (std::vector<float>& plane : planes)
             planePointers.push_back(plane.data());
         interleaved.assign(size_t(channels) * 16384, 0.0f);
+        // A sink that has had no frame yet takes the format the clock now runs at.
+        if (ownedSink) {
+            if (ownedSink->frames.load() == 0) {
+                ownedSink->channels = channels;
+                ownedSink->rate = int(rate);
+            } else if (ownedSink->channels != channels || ownedSink->rate != int(rate)) {
+                ownedSink->formatChanged = true;
+            }
+        }
     }
 
     void RunPeriod()
@@ -124,7 +178,7 @@ struct Output {
             produced = std::clamp(current->RenderOutput(planePointers.data(), channels, frames), 0, frames);
         periods.fetch_add(1);
         Sink* target = sink.load();
-        if (target && produced > 0) {
+        if (target && produced > 0 && !target->formatChanged.load()) {
             for (int32_t i = 0; i < produced; ++i)
                 for (int32_t c = 0; c < channels; ++c)
                     interleaved[size_t(i) * size_t(channels) + size_t(c)] = planePointers[size_t(c)][i];
@@ -220,27 +274,35 @@ uint64_t GetPeriodCount() { return TheOutput().periods.load(); }
 
 bool AttachOutputSink(const std::string& path, std::string* error)
 {
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     Output& output = TheOutput();
     std::lock_guard guard(output.controlMutex);
-    if (output.ownedSink) {
-        if (error)
-            *error = "a sink is attached already";
-        return false;
-    }
+    if (output.ownedSink)
+        return fail("a sink is attached already");
+    // A pipe, a device or a folder at the name would block or could not be replaced.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail("\"" + path + "\" is not a regular file");
     if (!output.running.load())
         output.Prepare();
     auto sink = std::make_unique<Sink>();
     sink->channels = output.channels;
-    SF_INFO info{};
-    info.samplerate = int(output.rate);
-    info.channels = output.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    sink->file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!sink->file) {
-        if (error)
-            *error = sf_strerror(nullptr);
-        return false;
+    sink->rate = int(output.rate);
+    sink->path = path;
+    try {
+        sink->save = std::make_unique<zvcore::filesupport::SafeSave>(zvcore::filesupport::File(zvcore::UTF8to16(path)));
+        sink->fd = ::open(sink->save->GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
+    if (sink->fd < 0)
+        return fail("\"" + path + "\" cannot be created: " + std::strerror(errno));
+    // The header's room; it is written once the counts are known.
+    sink->base = int64_t(zvmediatypes::WaveFileHeader(sink->channels, sink->rate, 32, true, 0).Bytes().size());
     Sink* raw = sink.get();
     raw->writer = std::thread([raw] { raw->Write(); });
     output.ownedSink = std::move(sink);
@@ -250,6 +312,11 @@ bool AttachOutputSink(const std::string& path, std::string* error)
 
 bool DetachOutputSink(std::string* error)
 {
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     Output& output = TheOutput();
     std::lock_guard guard(output.controlMutex);
     if (!output.ownedSink)
@@ -261,15 +328,30 @@ bool DetachOutputSink(std::string* error)
     std::unique_ptr<Sink> sink = std::move(output.ownedSink);
     sink->closing = true;
     sink->writer.join();
-    bool ok = sf_close(sink->file) == 0 && !sink->failed.load();
-    if (!ok && error)
-        *error = "writing the output file failed";
-    if (sink->lost.load()) {
-        ok = false;
-        if (error)
-            *error = "the output file's writer fell behind: frames were lost";
+    // Whatever fails below drops the temporary file with the sink: the destination stays as it was.
+    if (sink->lost.load())
+        return fail("the output file's writer fell behind: frames were lost");
+    if (sink->formatChanged.load())
+        return fail("the device changed its rate or channels while playing to the file");
+    const int64_t frames = sink->offset / int64_t(sizeof(float)) / sink->channels;
+    const zvmediatypes::WaveFileHeader header(sink->channels, sink->rate, 32, true, frames);
+    if (!header.Fits())
+        return fail("the audio is too long for a WAV file (4 GB at most)");
+    if (sink->writeError.load() == 0)
+        sink->WriteBytes(header.Bytes().data(), header.Bytes().size(), 0);
+    if (sink->writeError.load() == 0 && ::close(sink->fd) != 0) {
+        int expected = 0;
+        sink->writeError.compare_exchange_strong(expected, errno);
     }
-    return ok;
+    sink->fd = -1;
+    if (const int why = sink->writeError.load())
+        return fail("writing \"" + sink->path + "\" failed: " + std::strerror(why));
+    try {
+        sink->save->Commit();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return true;
 }
 
 int64_t GetOutputSinkFrameCount()

@@ -40,12 +40,16 @@ void RunClockPeriods(int32_t count);
 /// Periods run since the process started.
 uint64_t GetPeriodCount();
 
-/// Sends what the callback produces to a 32-bit float WAV file at the device's rate and output
-/// channel count, through a ring and a writer thread. False, with the reason, when the file cannot
-/// be made.
+/// Sends what the callback produces to a 32-bit float WAV file through a ring and a writer thread.
+/// The file takes the rate and output channel count the clock runs at when it (re)starts before a
+/// frame came. It is written under a temporary name beside `path` and takes its name only when
+/// the sink is detached: the file at `path` stays whole until then. False, with the reason, when
+/// `path` names something other than a regular file or the file cannot be made.
 bool AttachOutputSink(const std::string& path, std::string* error = nullptr);
-/// Writes what is left and closes the file; false when writing failed (or frames were lost
-/// because the writer fell behind). Nothing without a sink.
+/// Writes what is left, completes the header and renames the file to its name; false, with the
+/// cause, when writing failed, frames were lost because the writer fell behind, or the format
+/// changed under it: nothing is then left at the name, and its old file is as it was. Nothing
+/// without a sink.
 bool DetachOutputSink(std::string* error = nullptr);
 /// Frames handed to the sink so far.
 int64_t GetOutputSinkFrameCount();

@@ -1,0 +1,34 @@
+#pragma once
+// The header of a WAV file of integer PCM or 32-bit float samples, laid out the one way every
+// writer of the program writes it: a float file's format chunk carries the size of its extension
+// (18 bytes, as readers expect of every non-PCM format) and a fact chunk gives its frame count.
+// The samples follow the header directly.
+
+#include <cstdint>
+#include <vector>
+
+namespace zvmediatypes {
+
+class WaveFileHeader {
+public:
+    /// `bitsPerSample` 16 or 24 for PCM, 32 with `isFloat`.
+    WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames);
+    /// Whether the sizes fit the 32-bit fields of the format.
+    bool Fits() const { return fits_; }
+    const std::vector<unsigned char>& Bytes() const { return bytes_; }
+    /// The size of the data chunk (without its pad byte).
+    uint64_t DataBytes() const { return dataBytes_; }
+    /// The data chunk ends with a pad byte when its size is odd.
+    bool NeedsPad() const { return (dataBytes_ & 1) != 0; }
+
+private:
+    void Text(const char* four);
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+
+    std::vector<unsigned char> bytes_;
+    uint64_t dataBytes_ = 0;
+    bool fits_ = false;
+};
+
+} // namespace zvmediatypes
