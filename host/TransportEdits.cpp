@@ -9,6 +9,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "Document/DocumentManager.h"
+#include "Multitrack/MultitrackDocument.h"
 #include "EditSupport.h"
 #include "Transport/TimedRecording.h"
 #include "Transport/Transport.h"
@@ -100,6 +101,20 @@ void FollowActiveDocumentRate()
     zvaudiodevice::StartClock();
 }
 
+/// A session plays what its mixdown renders: clips whose conformed copies are still being made
+/// are waited for before the pass starts, as long as they take, pumping the queue (a copy that
+/// fails ends its wait too: the clip goes offline).
+void WaitForClipAudio()
+{
+    const boost::intrusive_ptr<app::Document> document = app::DocumentManager::Get().GetActiveDocument();
+    const auto* session = dynamic_cast<const app::MultitrackDocument*>(document.get());
+    if (!session)
+        return;
+    zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+    while (!queue.RunUntil([session] { return !session->IsAnyClipWaitingForAudio(); }, std::chrono::minutes(1))) {
+    }
+}
+
 } // namespace
 
 bool IsTransportVerb(const std::string& verb)
@@ -142,6 +157,7 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
         if (args != 0)
             return usage(verb);
         FollowActiveDocumentRate();
+        WaitForClipAudio();
         ok = transport.Play(verb == "play-once");
     } else if (verb == "pause" || verb == "unpause" || verb == "stop" || verb == "skip-selection") {
         if (args != 0)
@@ -274,6 +290,7 @@ bool PlayActiveDocumentOnce(zvcore::UTF16OutputStream& out)
         return false;
     }
     FollowActiveDocumentRate();
+    WaitForClipAudio();
     transport.SetSelectionRange(0, 0, false);
     player->SetPosition(0);
     transport.SetStartTime(0);

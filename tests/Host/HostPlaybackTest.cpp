@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,49 @@ TEST(HostPlayback, APipeOrAFolderIsRefusedForPlayingToAndRecordingFrom)
                 errors);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_NE(errors.find("is not a regular file"), std::string::npos) << errors;
+    }
+}
+
+TEST(HostPlayback, ClipsOfOtherRatesPlayAsTheMixdownHasThemRightAfterTheyAreAdded)
+{
+    hvtest::TempDir files;
+    // Clips at 44.1, 48 and 96 kHz in a 44.1 kHz session: the last two are conformed as they land.
+    const std::pair<const char*, int> clips[] = {{"c44.wav", 44100}, {"c48.wav", 48000}, {"c96.wav", 96000}};
+    std::string lines;
+    for (size_t c = 0; c < std::size(clips); ++c) {
+        const std::string path = (files / clips[c].first).string();
+        const int rate = clips[c].second;
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, rate / 2, Ramp));
+        lines += " --session 'add-clip " + path + " track=" + std::to_string(c + 1) + " at=" + std::to_string(5000 * c) + "'";
+    }
+    // Each run makes its session in a folder of its own, so no conformed copy is there before.
+    auto session = [&](const hvtest::TempDir& folder) {
+        return "--prefs '" + (folder / "prefs").string() + "' --session 'new " + (folder / "s.hvsx").string() +
+               " 44100 stereo'" + lines;
+    };
+    std::vector<float> mixdown;
+    {
+        hvtest::TempDir folder;
+        const std::string mix = (folder / "mix.wav").string();
+        int status = -1;
+        const std::string printed = RunHost(session(folder) + " --session 'mixdown-new all " + mix + "'", status);
+        ASSERT_EQ(status, 0) << printed;
+        mixdown = mediatest::ReadSoundFile(mix).samples;
+        ASSERT_FALSE(mixdown.empty());
+    }
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        hvtest::TempDir folder;
+        const std::string heard = (folder / "heard.wav").string();
+        int status = -1;
+        const std::string printed = RunHost(session(folder) + " --device-clock 50 --play-to '" + heard + "'", status);
+        ASSERT_EQ(status, 0) << printed;
+        const std::vector<float> played = mediatest::ReadSoundFile(heard).samples;
+        ASSERT_EQ(played.size(), mixdown.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < played.size(); ++i)
+            worst = std::max(worst, std::fabs(played[i] - mixdown[i]));
+        ASSERT_LE(worst, 1e-5f) << "the play-to pass differs from the mixdown";
     }
 }
 

@@ -661,6 +661,10 @@ public:
     void ResetMultitrackRenderer();
     /// Whether the document is a waveform document being conformed or decompressed for the session.
     bool ReferencesConformingDocument(boost::intrusive_ptr<Document> document) override;
+    /// Whether a clip still waits for its audio: a conformed or decompressed copy being made, or a
+    /// referenced document at work. Until then a pass would play silence where the mixdown has the
+    /// clip.
+    bool IsAnyClipWaitingForAudio() const;
 
     // --- fades of moved clips: on the move records (and a compound) only, never on the model
     using ClipMoveList = std::vector<boost::intrusive_ptr<hbe::ClipMove>>;

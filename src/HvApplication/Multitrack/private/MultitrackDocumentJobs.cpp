@@ -234,6 +234,11 @@ bool MultitrackDocument::ReferencesConformingDocument(boost::intrusive_ptr<Docum
     return wave && (mPendingConformClips.count(wave) || mPendingDecompressClips.count(wave));
 }
 
+bool MultitrackDocument::IsAnyClipWaitingForAudio() const
+{
+    return !mPendingConformClips.empty() || !mPendingDecompressClips.empty() || IsAnyReferencedAssetBusy();
+}
+
 void MultitrackDocument::OnConformFinished(WaveDocumentPtr document, bool success)
 {
     if (!document)
