@@ -21,6 +21,7 @@
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/ScopedManualClock.h"
 
 namespace {
 
@@ -295,6 +296,31 @@ TEST_F(WaveDocumentRecording, ADocumentBeingClosedTakesNoBlock)
     EXPECT_EQ(document->GetSelectionLength(), 5);
     player->StopSynchronous(true, true);
     app::Transport::Get().SetPlayer(nullptr, nullptr);
+}
+
+TEST_F(WaveDocumentRecording, TheRecoveryCopyOfARunningRecordingIsFlushedEveryFewSecondsAndAsItStops)
+{
+    hvtest::TempDir recovery;
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.Path().string())));
+    zvcore::threads::ScopedManualClock clock;
+    const WaveDocumentPtr document = NewDocument(48000);
+    const PlayerPtr player = Bind(document);
+    Record(player, 0);
+    ASSERT_TRUE(document->WasLastFlushAtCurrentUndoStack()) << "the start is flushed";
+    // Many blocks within the interval: one flush waits for its end instead of one per block.
+    for (int block = 0; block < 20; ++block)
+        Push(block * 480, 480);
+    EXPECT_FALSE(document->WasLastFlushAtCurrentUndoStack());
+    clock.Advance(std::chrono::seconds(3));
+    Pump();
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack()) << "flushed once the interval passed";
+    Push(20 * 480, 480);
+    EXPECT_FALSE(document->WasLastFlushAtCurrentUndoStack());
+    player->StopSynchronous(true, true);
+    Pump();
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack()) << "and as the recording stops";
+    app::Transport::Get().SetPlayer(nullptr, nullptr);
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
 }
 
 TEST_F(WaveDocumentRecording, ACrashWhileRecordingLeavesARecordThatRebuildsTheRecordedAudio)

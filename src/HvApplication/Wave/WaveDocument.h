@@ -744,6 +744,10 @@ private:
 
     /// A pass of the document's player began.
     void OnPlayerStarted(boost::intrusive_ptr<zvplayer::Player> player);
+    /// The recovery flush of a recorded block: at most one per few seconds while the recording runs,
+    /// and one as it stops.
+    void FlushRecordingForCrashRecovery();
+    void OnPlayerStoppedForRecording();
     /// A block [start, start + length) was recorded into the main sequence over `before`, its whole
     /// earlier content.
     void OnRecordingSourceBlockReady(int64_t start, int64_t length,

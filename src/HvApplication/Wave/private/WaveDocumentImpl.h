@@ -112,6 +112,8 @@ struct WaveDocument::Impl {
     boost::signals2::scoped_connection rackEditModeConnection;
     /// The document's player's started signal.
     boost::signals2::scoped_connection playerStartedConnection;
+    /// The document's player's stopped signal: a recording's coalesced recovery flush is made then.
+    boost::signals2::scoped_connection playerStoppedConnection;
     /// The recorded blocks of the stream that plays the main sequence.
     boost::signals2::scoped_connection recordingBlockConnection;
 
@@ -125,6 +127,8 @@ struct WaveDocument::Impl {
     bool recording = false;
     /// The record action of a block is being posted.
     bool postingRecordedBlock = false;
+    /// While a recording runs, its blocks' recovery flushes are coalesced into one posted for later.
+    bool recordingFlushPending = false;
 
     // crash recovery
     /// The file of a multitrack recording, set for one flush only.

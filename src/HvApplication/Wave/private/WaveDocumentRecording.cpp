@@ -17,6 +17,8 @@
 #include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/RecordingBlockSignal.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvplayer/Player.h"
 #include "zvplayer/PlayerSignals.h"
 #include "zvundo/Action.h"
 
@@ -25,6 +27,9 @@ namespace app {
 namespace {
 
 const zvcore::UTF16String kPref_Transport_PlayStyleIsLegacy = u"PlayStyleIsLegacy";
+
+/// How often a running recording's recovery copy is brought up to date, at most.
+constexpr int kRecordingFlushIntervalMs = 3000;
 
 bool ReadFlag(const zvcore::UTF16String& section, const zvcore::UTF16String& key, bool fallback)
 {
@@ -53,11 +58,15 @@ void WaveDocument::OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player
     Impl& d = *impl_;
     // Connections held by the document: they end with it, and the slots do nothing once it is
     // being closed.
-    if (const boost::intrusive_ptr<zvplayer::Player> own = GetPlayer())
+    if (const boost::intrusive_ptr<zvplayer::Player> own = GetPlayer()) {
         d.playerStartedConnection = own->GetStartedSignal().connect(
             [this](boost::intrusive_ptr<zvplayer::Player> started) { OnPlayerStarted(std::move(started)); });
-    else
+        d.playerStoppedConnection =
+            own->GetStoppedSignal().connect([this](boost::intrusive_ptr<zvplayer::Player>) { OnPlayerStoppedForRecording(); });
+    } else {
         d.playerStartedConnection.disconnect();
+        d.playerStoppedConnection.disconnect();
+    }
 
     if (!player) {
         d.recordingBlockConnection.disconnect();
@@ -84,6 +93,37 @@ void WaveDocument::OnPlayerStarted(boost::intrusive_ptr<zvplayer::Player> player
         if (const boost::intrusive_ptr<Metadata> metadata = impl_->waveAsset ? impl_->waveAsset->GetMetadata() : nullptr)
             if (const boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata->GetXmpMetadata())
                 xmp->SetBwfCreationDate();
+    FlushForCrashRecovery();
+}
+
+void WaveDocument::FlushRecordingForCrashRecovery()
+{
+    Impl& d = *impl_;
+    const boost::intrusive_ptr<zvplayer::Player> player = GetPlayer();
+    // A block that comes once the recording has ended is the last: flushed at once.
+    if (!player || !player->IsRecording() || player->IsStopped()) {
+        d.recordingFlushPending = false;
+        FlushForCrashRecovery();
+        return;
+    }
+    if (d.recordingFlushPending)
+        return;
+    d.recordingFlushPending = true;
+    const AsyncCompletion flush = GuardedByDocument([this](AsyncOperationPtr) {
+        if (!impl_->recordingFlushPending)
+            return;
+        impl_->recordingFlushPending = false;
+        FlushForCrashRecovery();
+    });
+    zvcore::threads::MainThreadQueue::Get().PostDelayed([flush] { flush(nullptr); },
+                                                        std::chrono::milliseconds(kRecordingFlushIntervalMs));
+}
+
+void WaveDocument::OnPlayerStoppedForRecording()
+{
+    if (!impl_->recordingFlushPending || impl_->closing)
+        return;
+    impl_->recordingFlushPending = false;
     FlushForCrashRecovery();
 }
 

@@ -22,7 +22,12 @@ void WaveDocument::UpdateEffectsRackContext()
 void WaveDocument::OnUndoStackEndChange()
 {
     Document::OnUndoStackEndChange();
-    FlushForCrashRecovery();
+    // Every recorded block posts an entry: flushing (and syncing) the recovery copy for each one
+    // would hold the main thread for longer than the recording gives it.
+    if (impl_->postingRecordedBlock)
+        FlushRecordingForCrashRecovery();
+    else
+        FlushForCrashRecovery();
     // The waveform display follows undo and redo; only blocks without peaks are read.
     if (GetDebugDatabaseFlag(zvcore::debug::DebugDatabase::Instance(), "RescanPeaksWhenUndoStackChanges", true) &&
         impl_->waveAsset)
