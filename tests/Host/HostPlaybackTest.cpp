@@ -303,4 +303,23 @@ TEST(HostPlayback, ClipsOfOtherRatesPlayAsTheMixdownHasThemRightAfterTheyAreAdde
     }
 }
 
+TEST(HostPlayback, ARecordAfterAPunchThatRanToTheEndStartsAndEnds)
+{
+    hvtest::TempDir files, prefs;
+    const std::string ramp = (files / "ramp.wav").string();
+    const std::string fed = (files / "fed.wav").string();
+    WriteRamp(ramp);
+    ASSERT_TRUE(mediatest::WriteSoundFile(fed, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 96000,
+                                          [](int64_t i, int c) { return -Ramp(i, c); }));
+    int status = -1;
+    std::string errors;
+    const std::string printed =
+        RunHost("--prefs '" + prefs.Path().string() + "' --open '" + ramp + "' --record-from '" + fed +
+                    "' --device-clock 8 --edit 'start-at 40000' --edit play --edit record --edit 'wait-stopped 30'"
+                    " --edit record --edit 'wait-stopped 5'",
+                status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    EXPECT_EQ((printed + errors).find("still playing"), std::string::npos) << printed << errors;
+}
+
 } // namespace

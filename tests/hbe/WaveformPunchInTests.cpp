@@ -122,8 +122,9 @@ protected:
 };
 
 // The device plays a period between the punch-in's reading of the position and the recording
-// switched on: the audio there becomes silence, the input starts where the device played its first
-// frame, and the take ends exactly at the punch-out; the audio around the take stays.
+// switched on: the take begins where the device captured its first frame, so the audio before it
+// stays whole and the take follows without a gap, and it ends exactly at the punch-out; the audio
+// around the take stays.
 TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
 {
     ASSERT_TRUE(player_->Start());
@@ -138,16 +139,17 @@ TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
     zvcore::debug::InstallMasterTraceHandler(&meanwhile);
     ASSERT_TRUE(player_->Record());
     zvcore::debug::InstallMasterTraceHandler(nullptr);
-    const int64_t from = player_->GetRecordingStartPosition();
-    ASSERT_EQ(heard, from + kFramesPerCallback) << "a period went by meanwhile";
+    const int64_t asked = player_->GetRecordingStartPosition();
+    ASSERT_EQ(heard, asked + kFramesPerCallback) << "a period went by meanwhile";
     ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= heard + 4000; }));
     const int64_t out = player_->GetPosition();
     player_->StopRecord();
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
 
+    EXPECT_EQ(player_->GetRecordingStartPosition(), heard) << "the punch lies where capture began";
     ASSERT_FALSE(blocks_.empty());
-    EXPECT_EQ(blocks_.front().start, from) << "the take starts at the punch-in";
-    int64_t end = from;
+    EXPECT_EQ(blocks_.front().start, heard) << "the take starts at the first frame captured";
+    int64_t end = heard;
     for (const Block& b : blocks_) {
         EXPECT_EQ(b.start, end) << "blocks follow each other";
         end = b.start + b.length;
@@ -156,12 +158,8 @@ TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
     ASSERT_EQ(sequence_->GetDuration(), kLength);
     for (int c = 0; c < 2; ++c) {
         const std::vector<float> samples = SequenceChannel(c);
-        for (int64_t i = 0; i < kLength; i += (i >= from - 2 && i < out + 2) ? 1 : 97) {
-            float expected = hbetest::Tag(c, i);
-            if (i >= heard && i < out)
-                expected = mediatest::Signal(c, i - heard);
-            else if (i >= from && i < heard)
-                expected = 0.0f;
+        for (int64_t i = 0; i < kLength; i += (i >= asked - 2 && i < out + 2) ? 1 : 97) {
+            const float expected = i >= heard && i < out ? mediatest::Signal(c, i - heard) : hbetest::Tag(c, i);
             ASSERT_EQ(samples[size_t(i)], expected) << "channel " << c << " frame " << i;
         }
     }

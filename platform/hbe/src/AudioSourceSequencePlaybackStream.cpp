@@ -33,7 +33,8 @@ struct AudioSourceSequencePlaybackStream::Pass {
     std::shared_ptr<AudioSourceSequencePlaybackStream*> stream;
     boost::intrusive_ptr<PlayerAudioFileInterface> fileInterface;
     boost::intrusive_ptr<afs::VirtualAudioFile> file;
-    int64_t start = 0;
+    /// Moved at most before the first frame is pushed (see GetRecordingStart).
+    std::shared_ptr<std::atomic<int64_t>> start = std::make_shared<std::atomic<int64_t>>(0);
     /// Per input channel, the sequence's channel it goes to; -1: none.
     std::vector<int> targets;
     /// File frames placed so far (the buffers arrive in order).
@@ -183,7 +184,7 @@ bool AudioSourceSequencePlaybackStream::BeginRecording(int64_t position)
     pass->stream = self_;
     pass->file = file;
     pass->fileInterface = new PlayerAudioFileInterface(file);
-    pass->start = std::max<int64_t>(position, 0);
+    pass->start->store(std::max<int64_t>(position, 0));
     const std::vector<bool> enabled = GetEnabledChannelsForRecording();
     for (int c = 0; c < format.GetChannelCount(); ++c) {
         const bool on = c < sequence_->GetChannelCount() && (enabled.empty() || (size_t(c) < enabled.size() && enabled[size_t(c)]));
@@ -193,9 +194,14 @@ bool AudioSourceSequencePlaybackStream::BeginRecording(int64_t position)
         if (AudioSourceSequencePlaybackStream* stream = *pass->stream)
             stream->PlaceRecordedFrames(*pass, offset, count);
     });
-    TraceLine("Recording from " + std::to_string(pass->start) + ".");
+    TraceLine("Recording from " + std::to_string(pass->start->load()) + ".");
     pass_ = std::move(pass);
     return true;
+}
+
+std::shared_ptr<std::atomic<int64_t>> AudioSourceSequencePlaybackStream::GetRecordingStart() const
+{
+    return pass_ ? pass_->start : nullptr;
 }
 
 void AudioSourceSequencePlaybackStream::EndRecording()
@@ -214,7 +220,8 @@ bool AudioSourceSequencePlaybackStream::StillHoldsRecorded(const Pass& pass, int
             continue;
         AudioSelection held;
         const AudioSourceChannelGroup group = sequence_->GetAudioSourceChannelGroup(std::vector<int>{pass.targets[c]});
-        if (!sequence_->CopyBlocksInTimeRange(group, held, pass.start + from, pass.start + to) || held.size() != 1)
+        const int64_t start = pass.start->load();
+        if (!sequence_->CopyBlocksInTimeRange(group, held, start + from, start + to) || held.size() != 1)
             return false;
         int64_t frame = from;
         for (const AudioBlockReference& ref : held.begin()->second.GetBlocks()) {
@@ -248,8 +255,9 @@ void AudioSourceSequencePlaybackStream::PlaceRecordedFrames(Pass& pass, int64_t 
         from = regionStart;
     pass.placedUpTo = offset + count;
 
+    const int64_t start = pass.start->load();
     const std::vector<AudioBlockReferences> refs = AudioSourceBlock::CreateBlocksFromMultiChannelSource(
-        pass.start + from, pass.start + offset + count, from, pass.file);
+        start + from, start + offset + count, from, pass.file);
     if (refs.size() != size_t(fileChannels))
         return;
     const AudioFormat format = pass.file->GetFormat();
@@ -257,13 +265,13 @@ void AudioSourceSequencePlaybackStream::PlaceRecordedFrames(Pass& pass, int64_t 
     for (int c = 0; c < fileChannels; ++c)
         if (pass.targets[size_t(c)] >= 0)
             recorded[unsigned(pass.targets[size_t(c)])] = AudioSourceChannelSelectionInfo(
-                pass.start + from, format.GetSampleRate(), refs[size_t(c)], format.GetChannelDescription(c));
+                start + from, format.GetSampleRate(), refs[size_t(c)], format.GetChannelDescription(c));
     if (recorded.empty())
         return;
     // A slot may let go of the player, and with it of this stream.
     const boost::intrusive_ptr<AudioSourceSequencePlaybackStream> keep(this);
     sequence.AddAudio(recorded, true);
-    (*recordingBlock_)(pass.start + offset, count, before);
+    (*recordingBlock_)(start + offset, count, before);
 }
 
 } // namespace hbe

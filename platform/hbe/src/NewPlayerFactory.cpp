@@ -1,6 +1,8 @@
 #include "hbe/NewPlayerFactory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,13 +22,15 @@ namespace hbe {
 namespace {
 
 // Hands a pass's recorded frames to the input so that the file's frame 0 is the recording's start
-// and each frame lies where the device played it: the device may play on between the punch-in and
-// the first frame it records, which leaves silence there. After a loop-back the pass goes on
+// and each frame lies where the device played it. The device may play on between the punch-in and
+// the first frame it captures: the recording then begins at that frame (told through `moved`
+// before it is pushed), so the audio before it stays as it was. After a loop-back the pass goes on
 // after what the file holds. Pass's worker only.
 class InputPlacer {
 public:
-    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int64_t start, uint64_t loops)
-        : input_(std::move(input)), start_(start), loops_(loops)
+    InputPlacer(boost::intrusive_ptr<AudioInputSource> input, int64_t start, uint64_t loops,
+                std::function<void(int64_t)> moved)
+        : input_(std::move(input)), start_(start), loops_(loops), moved_(std::move(moved))
     {
     }
 
@@ -39,6 +43,12 @@ public:
             loops_ = loops;
             lead_ = written_ - (position - start_);
         }
+        if (!begun_ && loops == loops_ && position > start_) {
+            start_ = position;
+            if (moved_)
+                moved_(start_);
+        }
+        begun_ = true;
         const int64_t at = position - start_ + lead_;
         // Frames played before the recording's start (or where the file holds audio already).
         const int64_t skip = std::max<int64_t>(0, written_ - at);
@@ -88,11 +98,13 @@ private:
     }
 
     const boost::intrusive_ptr<AudioInputSource> input_;
-    const int64_t start_;
+    int64_t start_;
     uint64_t loops_;
     int64_t written_ = 0; // frames the file holds
     int64_t lead_ = 0;    // file frame minus time-line offset from the start, in this loop pass
     bool failed_ = false;
+    bool begun_ = false; // the first frames came
+    std::function<void(int64_t)> moved_;
     std::vector<const float*> from_;
     std::vector<float> unheard_; // silence for the input's channels the frames do not have
 };
@@ -151,7 +163,15 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
-        auto placer = std::make_shared<InputPlacer>(input, std::max<int64_t>(position, 0), GetLoopBackCount());
+        // The stream's and the player's start follow a punch-in to where capture began; the
+        // recorder is dropped (under the engine's lock) before either can go.
+        const std::shared_ptr<std::atomic<int64_t>> start = stream_->GetRecordingStart();
+        auto placer = std::make_shared<InputPlacer>(input, std::max<int64_t>(position, 0), GetLoopBackCount(),
+                                                    [this, start](int64_t moved) {
+                                                        if (start)
+                                                            start->store(moved);
+                                                        MoveRecordingStartPosition(moved);
+                                                    });
         SetRecorder([placer](int64_t at, uint64_t loops, const float* const* planes, int32_t channels, int32_t count) {
             placer->Place(at, loops, planes, channels, count);
         });

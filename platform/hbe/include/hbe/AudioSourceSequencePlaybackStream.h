@@ -12,6 +12,7 @@
 // stays a few pieces per minute.
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,10 @@ public:
     bool BeginRecording(int64_t position);
     /// Ends the pass: later input goes nowhere; buffers pushed before still arrive.
     void EndRecording();
+    /// Where the running pass's first frame goes, shared: the one who feeds the input may move it
+    /// (from any thread) before the first frame is pushed, when capture began later than the
+    /// position the pass was begun at. Null without a pass.
+    std::shared_ptr<std::atomic<int64_t>> GetRecordingStart() const;
     /// The recording buffer's capacity and fill. A pass writes its input straight to its file, so
     /// there is no buffer of fixed size: both are 0.
     void GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const;

@@ -102,9 +102,10 @@ public:
     /// Fires when SetPlayRange changes the range, with the new range. Main thread.
     PlayerPlayRangeChangedSignal& GetPlayRangeChangedSignal();
 
-    /// Where the running (or the last) recording began: the position when its pass began, in
-    /// samples of the player's time base. 0 until a recording.
-    int64_t GetRecordingStartPosition() const { return recordingStartPosition_; }
+    /// Where the running (or the last) recording began: the position when its pass began (for a
+    /// punch-in, the frame where capture began, once its first frames came), in samples of the
+    /// player's time base. 0 until a recording. Any thread.
+    int64_t GetRecordingStartPosition() const { return recordingStartPosition_.load(); }
     /// True between a StopForRestart that stopped the player and the Restart that follows.
     bool WillRestart() const { return willRestart_; }
     /// A record start waiting for its pass to begin.
@@ -202,6 +203,9 @@ protected:
     using Recorder = std::function<void(int64_t position, uint64_t loops, const float* const* planes,
                                         int32_t channels, int32_t count)>;
     void SetRecorder(Recorder recorder);
+    /// The recording's first frame lies at `position`: a punch-in is placed where the device began
+    /// capturing, which may be a period after the position read when Record was asked. Any thread.
+    void MoveRecordingStartPosition(int64_t position) { recordingStartPosition_.store(position); }
     /// Loop-backs of the running pass announced so far (on the main thread, each with the master
     /// stream's looped-back signal). 0 when a pass begins.
     uint64_t GetLoopBackCount() const { return loopBacks_; }
@@ -240,7 +244,7 @@ private:
     int64_t playRangeStart_ = 0;
     int64_t playRangeEnd_ = 0;
     int64_t playbackStartPosition_ = 0;
-    int64_t recordingStartPosition_ = 0;
+    std::atomic<int64_t> recordingStartPosition_{0};
     bool multitrack_ = false;
     bool syncToMasterClock_ = false;
     bool adjustRanges_ = true;
