@@ -38,19 +38,6 @@ void WriteRamp(const std::string& path)
     ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Ramp));
 }
 
-/// What soxi says of a file on its error output: its warnings.
-std::string SoxiWarnings(const std::string& path)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(("soxi '" + path + "' 2>&1 >/dev/null").c_str(), "r")) {
-        char buffer[1024];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
 std::vector<float> Join(std::vector<float> a, const std::vector<float>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -236,7 +223,7 @@ TEST(HostPlayback, PlayToTakesTheFormatOfTheSessionMadeAfterItAndEndsAnEmptyOne)
         EXPECT_EQ(played.rate, row.rate);
         EXPECT_EQ(played.channels, 2);
         EXPECT_EQ(played.frames, row.frames);
-        EXPECT_EQ(SoxiWarnings(heard), "") << "the format chunk is whole";
+        EXPECT_EQ(hosttest::SoxiWarnings(heard), "") << "the format chunk is whole";
     }
 }
 

@@ -58,4 +58,17 @@ inline std::string RunHost(const std::string& arguments, int& status, std::strin
     return output;
 }
 
+/// What soxi says of a file on its error output: its warnings ("" for a file it reads cleanly).
+inline std::string SoxiWarnings(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("soxi '" + path + "' 2>&1 >/dev/null").c_str(), "r")) {
+        char buffer[1024];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
 } // namespace hosttest

@@ -53,8 +53,10 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     EXPECT_EQ(after("redo").find("  duration 14400, tracks 4 (1 selected), clips 2 "), 0u) << printed;
 
     // Each take is a WAV file of the input's first frames.
-    for (const std::string& path : {first, third})
+    for (const std::string& path : {first, third}) {
         ASSERT_EQ(mediatest::SamplesDiffer(path, 2, 9600, Fed), "");
+        EXPECT_EQ(hosttest::SoxiWarnings(path), "") << "the take's format chunk is whole";
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "Track 2_001.wav")) << "a disarmed track records nothing";
 
     EXPECT_NE(errors.find("\"record 100 200\": no track is armed with an input (arm ROW on)"), std::string::npos) << errors;

@@ -1,5 +1,7 @@
 #include "hbe/InjectXmpOperation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +38,66 @@ void CopyText(char* to, size_t size, const zvcore::UTF16String& text)
     const std::string utf8 = zvcore::UTF16to8(text);
     std::memset(to, 0, size);
     std::memcpy(to, utf8.data(), std::min(size, utf8.size()));
+}
+
+
+uint32_t ReadU32(const unsigned char* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; }
+void PutU32(unsigned char* b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(v >> (8 * i));
+}
+
+/// Copies the WAV file `from` to `to` with its float format chunk in the one layout every WAV of
+/// the program has: the sound-file library writes it without the size of its extension, which
+/// readers expect of every non-PCM format. Every other chunk is copied as it is. False when a
+/// read or write fails or the file is not laid out as a WAV file.
+bool CopyWithWholeFormatChunk(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    bool ok = true;
+    uint64_t written = 4; // "WAVE"
+    unsigned char riff[12];
+    ok = std::fread(riff, 1, 12, in) == 12 && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0 &&
+         std::fwrite(riff, 1, 12, out) == 12;
+    std::vector<unsigned char> buffer(size_t(1) << 16);
+    unsigned char head[8];
+    while (ok && std::fread(head, 1, 8, in) == 8) {
+        uint64_t size = ReadU32(head + 4);
+        const uint64_t padded = size + (size & 1);
+        if (std::memcmp(head, "fmt ", 4) == 0 && size == 16) {
+            unsigned char fmt[18] = {};
+            ok = std::fread(fmt, 1, 16, in) == 16;
+            const bool isFloat = ok && (fmt[0] | fmt[1] << 8) == 3;
+            PutU32(head + 4, isFloat ? 18 : 16);
+            ok = ok && std::fwrite(head, 1, 8, out) == 8 && std::fwrite(fmt, 1, isFloat ? 18 : 16, out) == (isFloat ? 18u : 16u);
+            written += 8 + (isFloat ? 18 : 16);
+            continue;
+        }
+        ok = std::fwrite(head, 1, 8, out) == 8;
+        written += 8 + padded;
+        for (uint64_t left = padded; ok && left > 0;) {
+            const size_t n = size_t(std::min<uint64_t>(left, buffer.size()));
+            ok = std::fread(buffer.data(), 1, n, in) == n && std::fwrite(buffer.data(), 1, n, out) == n;
+            left -= n;
+        }
+    }
+    ok = ok && !std::ferror(in) && written <= 0xFFFFFFFFull;
+    if (ok) {
+        PutU32(riff + 4, uint32_t(written));
+        ok = std::fseek(out, 4, SEEK_SET) == 0 && std::fwrite(riff + 4, 1, 4, out) == 4;
+    }
+    ok = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    std::fclose(in);
+    return ok;
 }
 
 } // namespace
@@ -137,8 +199,18 @@ void InjectXmpOperation::Process()
         Fail("the rewritten file cannot be finished");
     }
     out.file = nullptr;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::string finished = temporary;
+    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
+        finished = path + ".xmp-tmp2";
+        const bool copied = CopyWithWholeFormatChunk(temporary, finished);
         std::remove(temporary.c_str());
+        if (!copied) {
+            std::remove(finished.c_str());
+            Fail("the rewritten file cannot be finished");
+        }
+    }
+    if (std::rename(finished.c_str(), path.c_str()) != 0) {
+        std::remove(finished.c_str());
         Fail(path + " cannot be replaced");
     }
 }
