@@ -7,12 +7,15 @@
 // minutes, in 0.5-second buffers (each handled as it came). The hour's is the active document, so
 // its side also carries what an active document does with a new selection. A turn pushes one more buffer into a
 // document's input and pumps the main thread until the document has taken it (the block in the
-// sequence, its record action posted, the recovery data written, the peaks up to date). The hour
+// sequence, its record action posted, the peaks up to date; the recovery data is flushed every few
+// seconds, not for every block, and a turn does not wait for it). The hour
 // and the minute alternate; the judged figure is the hour's median time over the minute's.
 // Arguments: --tiny (a smoke run over 6 and 1 seconds), then Google Benchmark's own. Prints the
 // peak memory.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): recording_block_60min_vs_1min.
+// Ends with one RESULT line per goal (hvbench::Finish): recording_block_60min_vs_1min, and
+// recording_recovery_flushes_per_minute (the recovery copy is flushed every few seconds while a
+// recording runs: at most 24 flushes per minute recorded).
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +62,7 @@ struct Side {
     boost::intrusive_ptr<zvplayer::Player> player;
     boost::intrusive_ptr<hbe::AudioInputSource> input;
     int64_t recorded = 0;
+    int64_t flushes = 0; // blocks after which the recovery copy was up to date
 };
 Side gMinute, gHour;
 
@@ -75,8 +79,12 @@ bool RecordBlock(Side& side)
     side.recorded += kBlock;
     const auto sequence = side.document->GetWaveAsset()->GetAudioSourceSequence(false);
     const bool ok = gRun.PumpUntil([&] {
+        // The recovery copy's coalesced flush waits for its time: only what is due counts.
+        const zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        zvcore::threads::Clock::time_point due;
+        const bool somethingDue = queue.NextDueTime(due) && due <= queue.Now();
         return sequence->GetDuration() == side.recorded && !sequence->IsGeneratingPeaks() &&
-               hbe::AsyncQueueManager::IsIdle() && zvcore::threads::MainThreadQueue::Get().PendingCount() == 0;
+               hbe::AsyncQueueManager::IsIdle() && !somethingDue;
     });
     if (!ok)
         std::fprintf(stderr, "the document did not take the block (%lld of %lld frames)\n",
@@ -105,9 +113,13 @@ bool Start(Side& side, bool activate)
     if (activate)
         app::Transport::Get().SetPlayer(side.player, nullptr);
     side.player->SetState(zvplayer::Player::kState_Playing, true);
-    for (int64_t done = 0; done < side.frames; done += kBlock)
+    for (int64_t done = 0; done < side.frames; done += kBlock) {
         if (!RecordBlock(side))
             return false;
+        // A block whose entry the recovery copy already holds was flushed with it.
+        if (side.document->WasLastFlushAtCurrentUndoStack())
+            ++side.flushes;
+    }
     return true;
 }
 
@@ -136,6 +148,7 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     hvbench::Expect("recording_block_60min_vs_1min", hvbench::AtMost(2.0));
+    hvbench::Expect("recording_recovery_flushes_per_minute", hvbench::AtMost(24.0));
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
@@ -160,6 +173,13 @@ int main(int argc, char** argv)
     if (!started) {
         std::fprintf(stderr, "cannot record into the documents\n");
     } else {
+        // The recovery copy follows a running recording every few seconds, not block by block:
+        // flushes per minute recorded into the active document, its blocks pushed as fast as they
+        // are taken.
+        const double minutes = double(gHour.frames) / kRate / 60.0;
+        std::printf("recovery flushes: %lld over %.1f minutes recorded\n", static_cast<long long>(gHour.flushes),
+                    minutes);
+        hvbench::Record("recording_recovery_flushes_per_minute", double(gHour.flushes) / minutes, hvbench::AtMost(24.0));
         hvbench::RegisterPairs("Block", &Block, 61, benchmark::kMicrosecond);
         hvbench::RunBenchmarks(&argc, argv);
         status = 0;
