@@ -228,8 +228,11 @@ TEST_F(Host, ExportIsWhatTheFileWriterWrites)
         {PlioxHandlerID(Native(PlioxHost::kNativePlugin_LSF), u"FLAC"), true, true, false},
         {PlioxHandlerID(Native(PlioxHost::kNativePlugin_LSF), u"OGG"), true, false, false}, // lossy
         {PlioxHandlerID(Native(PlioxHost::kNativePlugin_LSF), u"CAF"), false, false, false},
-        {PlioxHandlerID(Native(PlioxHost::kNativePlugin_Mp3), u"MP3"), false, false, false},
+        {PlioxHandlerID(Native(PlioxHost::kNativePlugin_Mp3), u"MP3"), true, false, false}, // lossy
+        {PlioxHandlerID(Native(PlioxHost::kNativePlugin_MF), u"M4A"), true, false, false},  // lossy
+        // The MPEG-4 handler writes audio alone, never a video container.
         {PlioxHandlerID(Native(PlioxHost::kNativePlugin_MF), u"MP4"), false, false, false},
+        {PlioxHandlerID(Native(PlioxHost::kNativePlugin_Mp2), u"MP2"), false, false, false},
         {PlioxHandlerID(Guid::Create()), false, false, false},
     };
     for (const auto& r : rows) {

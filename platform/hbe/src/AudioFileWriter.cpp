@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include "AacFileWriter.h"
 #include "AudioBuffers.h"
 #include "AudioFileRegion.h"
 #include "SampleEncoding.h"
@@ -36,6 +38,8 @@ int MajorOf(AudioFileType type)
     case AudioFileType::kAiff: return SF_FORMAT_AIFF;
     case AudioFileType::kFlac: return SF_FORMAT_FLAC;
     case AudioFileType::kOggVorbis: return SF_FORMAT_OGG;
+    case AudioFileType::kMp3: return SF_FORMAT_MPEG;
+    case AudioFileType::kM4a: return 0; // not the sound-file library's
     }
     return 0;
 }
@@ -44,6 +48,8 @@ int SubtypeOf(AudioFileType type, pliox::AudioSampleType sampleType)
 {
     if (type == AudioFileType::kOggVorbis)
         return SF_FORMAT_VORBIS;
+    if (type == AudioFileType::kMp3)
+        return SF_FORMAT_MPEG_LAYER_III;
     switch (sampleType) {
     case pliox::kAudioSampleType_8Bit: return type == AudioFileType::kWave ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
     case pliox::kAudioSampleType_16Bit: return SF_FORMAT_PCM_16;
@@ -201,7 +207,7 @@ private:
 
 /// Writes [start, start + length) of the channels as the samples of a WAV file from `base` on.
 bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapshot>& channels, int64_t start,
-                   int64_t length, pliox::AudioSampleType type)
+                   int64_t length, pliox::AudioSampleType type, const AudioFileWriteSettings& settings, bool& stopped)
 {
     static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian, as this machine's");
     if (length == 0)
@@ -210,19 +216,106 @@ bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapsh
     CacheReader::Scope reader(CacheReader::NewId());
     WaveBodySink sink(fd, base, int(channels.size()), type);
     const detail::RenderPass pass{int(channels.size()), length, {}};
-    detail::PieceProgress progress(nullptr, int64_t(pass.PieceCount()) * int64_t(channels.size()));
+    detail::PieceProgress progress(settings.progress, int64_t(pass.PieceCount()) * int64_t(channels.size()));
     const detail::PassResult result = detail::RunRenderPass(
         pass, sink,
         [&](int c, int64_t begin, int64_t end, float* out) { channels[size_t(c)].Read(start + begin, end - begin, out); },
-        nullptr, progress);
-    return result.error.empty() && result.written == length;
+        settings.isCancelled, progress);
+    stopped = result.cancelled;
+    return result.error.empty() && !result.cancelled && result.written == length;
 }
+
+int BitRateOf(const AudioFileWriteSettings& settings)
+{
+    return settings.bitRateKbps > 0 ? settings.bitRateKbps : kDefaultLossyBitRateKbps;
+}
+
+// The sound-file library sets an MP3 file's bit rate from a compression level between 0 and 1,
+// over the bit rates of the MPEG version the sample rate belongs to.
+double Mp3CompressionFor(int bitRateKbps, int rate)
+{
+    const bool mpeg1 = rate >= 32000;
+    const double top = mpeg1 ? 320.0 : 160.0, bottom = mpeg1 ? 32.0 : 8.0;
+    return std::clamp((top - double(bitRateKbps)) / (top - bottom), 0.0, 1.0);
+}
+
+constexpr int kMp3MinBitRate = 32;
+constexpr int kMp3MaxBitRate = 320;
 
 } // namespace
 
+bool IsLossyAudioFileType(AudioFileType type)
+{
+    return type == AudioFileType::kOggVorbis || type == AudioFileType::kMp3 || type == AudioFileType::kM4a;
+}
+
+zvcore::UTF16String AudioFileRefusal(const AudioFileWriteSettings& settings, const AudioFormat& format)
+{
+    const int channels = format.GetChannelCount();
+    const int rate = format.GetSampleRate();
+    if (channels <= 0 || rate <= 0)
+        return u"The audio has no channels or no sample rate.";
+    if (settings.quality > 1.0)
+        return u"The quality lies between 0 and 1.";
+    switch (settings.type) {
+    case AudioFileType::kM4a:
+        return zvcore::UTF8to16(detail::M4aRefusal(channels, rate, BitRateOf(settings)));
+    case AudioFileType::kMp3: {
+        if (channels > 2)
+            return zvcore::UTF8to16("An MP3 file holds one or two channels, not " + std::to_string(channels) + ".");
+        const int bitRate = BitRateOf(settings);
+        if (bitRate < kMp3MinBitRate || bitRate > kMp3MaxBitRate)
+            return u"The bit rate of an MP3 file lies between 32 and 320 kbit/s.";
+        static const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+        if (std::find(std::begin(kRates), std::end(kRates), rate) == std::end(kRates))
+            return zvcore::UTF8to16("An MP3 file cannot hold audio at " + std::to_string(rate) + " Hz.");
+        break;
+    }
+    default: break;
+    }
+    const pliox::AudioSampleType sampleType =
+        settings.sampleType == pliox::kAudioSampleType_Unknown ? format.GetSampleType() : settings.sampleType;
+    if (settings.type == AudioFileType::kFlac && sampleType == pliox::kAudioSampleType_32BitFloat)
+        return u"A FLAC file holds samples of 8 to 24 bits, not floating-point ones.";
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = MajorOf(settings.type) | SubtypeOf(settings.type, sampleType);
+    if ((info.format & SF_FORMAT_SUBMASK) == 0 || !sf_format_check(&info)) {
+        if (settings.type == AudioFileType::kMp3)
+            return zvcore::UTF8to16("An MP3 file cannot hold audio at " + std::to_string(rate) + " Hz.");
+        return u"The file type cannot hold this audio in that sample type.";
+    }
+    return {};
+}
+
+zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, const AudioFormat& format)
+{
+    static const char* const kNames[] = {"WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3", "M4A (AAC)"};
+    std::string text = kNames[int(settings.type)];
+    if (!IsLossyAudioFileType(settings.type)) {
+        const pliox::AudioSampleType sampleType =
+            settings.sampleType == pliox::kAudioSampleType_Unknown ? format.GetSampleType() : settings.sampleType;
+        text += sampleType == pliox::kAudioSampleType_32BitFloat ? ", 32-bit float"
+                                                                 : ", " + std::to_string(BitDepthOf(sampleType)) + "-bit";
+    } else if (settings.type == AudioFileType::kOggVorbis || (settings.type == AudioFileType::kMp3 &&
+                                                              settings.bitRateKbps <= 0 && settings.quality >= 0)) {
+        if (settings.quality >= 0) {
+            const int tenths = int(std::lround(settings.quality * 10));
+            text += ", quality " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        }
+    } else {
+        text += ", " + std::to_string(BitRateOf(settings)) + " kbit/s";
+    }
+    const int channels = format.GetChannelCount();
+    text += ", " + std::to_string(format.GetSampleRate()) + " Hz, " +
+            (channels == 1 ? std::string("mono") : channels == 2 ? std::string("stereo") : std::to_string(channels) + " channels");
+    return zvcore::UTF8to16(text);
+}
+
 bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format)
 {
-    if (type == AudioFileType::kOggVorbis || format.GetChannelCount() <= 0 || format.GetSampleRate() <= 0)
+    if (IsLossyAudioFileType(type) || format.GetChannelCount() <= 0 || format.GetSampleRate() <= 0)
         return false;
     SF_INFO info{};
     info.channels = format.GetChannelCount();
@@ -245,8 +338,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         length = duration - start;
     if (start < 0 || length < 0 || start + length > duration)
         return fail("The range to write lies outside the audio.");
-    if (channels <= 0 || sequence.GetSampleRate() <= 0)
-        return fail("The audio has no channels or no sample rate.");
+    if (const zvcore::UTF16String refusal = AudioFileRefusal(settings, sequence.GetAudioFormat()); !refusal.empty())
+        return fail(zvcore::UTF16to8(refusal));
     pliox::AudioSampleType sampleType = settings.sampleType == pliox::kAudioSampleType_Unknown
                                             ? sequence.GetAudioFormat().GetSampleType()
                                             : settings.sampleType;
@@ -254,14 +347,46 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     info.channels = channels;
     info.samplerate = sequence.GetSampleRate();
     info.format = MajorOf(settings.type) | SubtypeOf(settings.type, sampleType);
-    if ((info.format & SF_FORMAT_SUBMASK) == 0 || !sf_format_check(&info))
-        return fail("The file type cannot hold this audio in that sample type.");
+    auto cancelled = [&] { return settings.isCancelled && settings.isCancelled(); };
+    auto report = [&](int64_t done) {
+        if (settings.progress && length > 0)
+            settings.progress(float(100.0 * double(done) / double(length)));
+    };
 
     // Written beside the destination, then renamed over it.
     const zvcore::UTF16String targetPath = zvcore::UTF8to16(path);
     if (zvcore::UTF16to8(targetPath) != path)
         return fail("The file name \"" + path + "\" is not valid UTF-8.");
     zvcore::filesupport::SafeSave save{zvcore::filesupport::File(targetPath)};
+    if (settings.type == AudioFileType::kM4a) {
+        std::string tempPath;
+        try {
+            tempPath = save.GetTempFile().NativePath();
+        } catch (const zvcore::filesupport::file_exception&) {
+            return fail("The file \"" + path + "\" cannot be created.");
+        }
+        std::vector<float*> planes(static_cast<size_t>(channels));
+        std::string error;
+        const bool written = detail::WriteM4aFile(
+            tempPath, channels, sequence.GetSampleRate(), length, BitRateOf(settings),
+            [&](int64_t at, int64_t count, float* const* out) {
+                std::copy(out, out + channels, planes.begin());
+                sequence.GetAudioData(start + at, count, channels, planes.data(), false);
+            },
+            [&](int64_t done) {
+                report(done);
+                return done == length || !cancelled();
+            },
+            error);
+        if (!written)
+            return fail(error);
+        try {
+            save.Commit();
+        } catch (const zvcore::filesupport::file_exception& e) {
+            return fail(e.what());
+        }
+        return true;
+    }
     int fd = -1;
     try {
         fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -280,13 +405,17 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
         const int64_t base = int64_t(header->Bytes().size());
         const int64_t bodyBytes = length * channels * (BitDepthOf(sampleType) / 8);
+        bool stopped = false;
         bool ok = header->Fits() && WriteAll(fd, header->Bytes().data(), header->Bytes().size(), 0) &&
-                  WriteWaveBody(fd, base, detail::SnapshotChannels(sequence), start, length, sampleType) &&
+                  WriteWaveBody(fd, base, detail::SnapshotChannels(sequence), start, length, sampleType, settings,
+                                stopped) &&
                   (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes)));
         const bool fits = header->Fits();
         ok = ::close(fd) == 0 && ok;
         if (!fits)
             return fail("The audio is too long for a WAV file (4 GB at most).");
+        if (stopped)
+            return fail("The write was cancelled.");
         if (!ok)
             return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
         try {
@@ -320,6 +449,24 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return fail(std::string("The file cannot be written: ") + sf_strerror(nullptr));
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (settings.type == AudioFileType::kOggVorbis && settings.quality >= 0.0) {
+        double quality = settings.quality;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+    }
+    if (settings.type == AudioFileType::kMp3) {
+        // A bit rate asked for, or no quality: a constant bit rate; a quality alone: a variable one.
+        const bool variable = settings.bitRateKbps <= 0 && settings.quality >= 0.0;
+        int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
+        double compression = variable ? 1.0 - settings.quality : Mp3CompressionFor(BitRateOf(settings), info.samplerate);
+        // The library answers the mode's setting with 0 either way: the mode read back tells.
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        if (sf_command(file, SFC_GET_BITRATE_MODE, nullptr, 0) != mode ||
+            sf_command(file, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression) != SF_TRUE) {
+            sf_close(file);
+            ::close(fd);
+            return fail("The MP3 encoder refused the bit rate.");
+        }
+    }
 
     const int64_t chunk = 65536;
     std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(chunk)));
@@ -327,8 +474,14 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     for (auto& p : planes)
         pointers.push_back(p.data());
     std::vector<float> interleaved(static_cast<size_t>(chunk * channels));
-    bool ok = true;
+    bool ok = true, stopped = false;
     for (int64_t done = 0; ok && done < length; done += chunk) {
+        if (cancelled()) {
+            ok = false;
+            stopped = true;
+            break;
+        }
+        report(done);
         int64_t n = std::min(chunk, length - done);
         sequence.GetAudioData(start + done, n, channels, pointers.data(), false);
         float* out = interleaved.data();
@@ -345,6 +498,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         ok = body.length == int64_t(length) * channels * (BitDepthOf(sampleType) / 8) &&
              (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(body.base + body.length)));
     ok = ::close(fd) == 0 && ok;
+    if (stopped)
+        return fail("The write was cancelled.");
     if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
     try {
@@ -352,6 +507,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     } catch (const zvcore::filesupport::file_exception& e) {
         return fail(e.what());
     }
+    report(length);
     return true;
 }
 

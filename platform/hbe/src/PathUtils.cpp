@@ -1,7 +1,9 @@
 #include "hbe/PathUtils.h"
 
 #include <atomic>
+#include <cerrno>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -31,6 +33,42 @@ bool IsHidden(const zvcore::UTF16String& path)
     const size_t slash = path.rfind(u'/', end - 1);
     const size_t start = slash == zvcore::UTF16String::npos ? 0 : slash + 1;
     return path[start] == u'.';
+}
+
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolder(const std::string& path, bool createParents)
+{
+    if (path.empty())
+        return false;
+    if (IsFolder(path))
+        return true;
+    if (createParents) {
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), true))
+            return false;
+    }
+    // Another maker may have won the race: the folder is there either way.
+    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
+}
+
+} // namespace
+
+bool CreateADirectory(const zvcore::UTF16String& path, bool createParents)
+{
+    return MakeFolder(zvcore::UTF16to8(RemoveTrailingSlash(path)), createParents);
+}
+
+bool DeleteADirectory(const zvcore::UTF16String& path)
+{
+    const std::string native = zvcore::UTF16to8(RemoveTrailingSlash(path));
+    return !native.empty() && IsFolder(native) && ::rmdir(native.c_str()) == 0;
 }
 
 namespace {

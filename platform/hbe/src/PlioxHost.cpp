@@ -193,7 +193,7 @@ std::vector<std::shared_ptr<NativeHandler>> MakeNatives()
         {PlioxHost::kNativePlugin_Aiff, u"Aiff", u"Audio interchange files", Reader::kSoundFile,
          {Type(u"AIFF", u"AIFF", {u"aif", u"aiff", u"aifc"})}, {Type(u"AIFF", u"AIFF", {u"aif", u"aiff"})}},
         {PlioxHost::kNativePlugin_Mp3, u"Mp3", u"MPEG-1 Layer III audio", Reader::kSoundFile,
-         {Type(u"MP3", u"MP3 Audio", {u"mp3"})}, {}},
+         {Type(u"MP3", u"MP3 Audio", {u"mp3"})}, {Type(u"MP3", u"MP3 Audio", {u"mp3"})}},
         {PlioxHost::kNativePlugin_Dolby, u"Dolby", u"Dolby Digital audio", Reader::kNone, {}, {}},
         {PlioxHost::kNativePlugin_LSF, u"LSF", u"Lossless and other sound files", Reader::kSoundFile,
          {Type(u"FLAC", u"FLAC", {u"flac"}), Type(u"OGG", u"Ogg", {u"ogg", u"oga", u"opus"}),
@@ -206,7 +206,7 @@ std::vector<std::shared_ptr<NativeHandler>> MakeNatives()
          {}},
         {PlioxHost::kNativePlugin_MF, u"MF", u"MPEG-4 media files", Reader::kContainer,
          {Type(u"MP4", u"MPEG-4", {u"mp4", u"m4a", u"m4v", u"3gp"}), Type(u"AAC", u"AAC Audio", {u"aac"})},
-         {}},
+         {Type(u"M4A", u"MPEG-4 Audio (AAC)", {u"m4a"})}},
         {PlioxHost::kNativePlugin_Mp2, u"Mp2", u"MPEG-1 Layer II audio", Reader::kSoundFile,
          {Type(u"MP2", u"MP2 Audio", {u"mp2"})}, {}},
         {PlioxHost::kNativePlugin_QuickTime, u"QuickTime", u"QuickTime components", Reader::kNone, {}, {}},
@@ -396,6 +396,16 @@ bool ExportTypeOf(const PlioxHandlerID& handler, AudioFileType& type)
             type = AudioFileType::kOggVorbis;
             return true;
         }
+    }
+    if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_Mp3)) {
+        type = AudioFileType::kMp3;
+        return true;
+    }
+    // What the MPEG-4 handler writes is audio alone: an M4A file, never a file of its other types.
+    if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_MF) &&
+        (handler.fileTypeID.empty() || handler.fileTypeID == u"M4A")) {
+        type = AudioFileType::kM4a;
+        return true;
     }
     return false;
 }

@@ -15,21 +15,45 @@ namespace hbe {
 
 class AudioSourceSequence;
 
-enum class AudioFileType { kWave, kAiff, kFlac, kOggVorbis };
+enum class AudioFileType { kWave, kAiff, kFlac, kOggVorbis, kMp3, kM4a };
+
+/// Whether files of the type are coded with loss (Ogg Vorbis, MP3, M4A).
+bool IsLossyAudioFileType(AudioFileType type);
 
 struct AudioFileWriteSettings {
     AudioFileType type = AudioFileType::kWave;
     /// Unknown: the sequence's own sample type. FLAC holds 8 to 24 bits (float is refused);
-    /// Ogg Vorbis ignores the sample type.
+    /// the lossy types ignore the sample type.
     pliox::AudioSampleType sampleType = pliox::kAudioSampleType_Unknown;
     /// Applied to each block of interleaved samples (frames * channels) before they are reduced to
     /// an integer sample type of bitDepth bits; never called for float files. The writer itself
     /// never dithers.
     std::function<void(float* interleaved, int64_t frames, int channels, int bitDepth)> dither;
+    /// MP3 (constant bit rate) and M4A: kilobits per second; 0 is the default, 192. MP3 takes 32
+    /// to 320, M4A 16 to 512.
+    int bitRateKbps = 0;
+    /// Ogg Vorbis and MP3 (variable bit rate, when no bit rate is set): from 0 (smallest) to 1
+    /// (best); below 0 is the library's default for Ogg Vorbis and the default bit rate for MP3.
+    double quality = -1.0;
+    /// Hears the share written so far, in percent, on the writing threads.
+    std::function<void(float percent)> progress;
+    /// Asked between blocks; true stops the write, which then fails and leaves the destination
+    /// as it was.
+    std::function<bool()> isCancelled;
 };
 
+/// The default bit rate of MP3 and M4A files, in kilobits per second.
+constexpr int kDefaultLossyBitRateKbps = 192;
+
+/// Why a file of the settings' type cannot hold audio of the format (rate, channels, the
+/// settings' sample type or else the format's); empty when it can.
+zvcore::UTF16String AudioFileRefusal(const AudioFileWriteSettings& settings, const AudioFormat& format);
+
+/// The file's format as the user reads it, e.g. "MP3, 192 kbit/s, 44100 Hz, stereo".
+zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, const AudioFormat& format);
+
 /// Whether a file of the type holds audio of the format (rate, channels, sample type) as it is:
-/// Ogg Vorbis never does, being lossy.
+/// the lossy types never do.
 bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format);
 
 /// Writes [start, start + length) of the sequence (length below 0: to its end). False, with the

@@ -1,6 +1,8 @@
 #pragma once
 // Deleting files the back end was told to delete (recovery files, peak files): only ever a file or
-// a symbolic link, never a folder, whatever the path names.
+// a symbolic link, never a folder, whatever the path names. Names kept apart within one export run.
+
+#include <memory>
 
 #include "zvcore/UTF16String.h"
 
@@ -15,5 +17,27 @@ namespace hbe::fileutils {
 /// fails.
 bool DeleteAFile(const zvcore::filesupport::File& file);
 bool DeleteAFile(const zvcore::UTF16String& path);
+
+/// Hands out file names of one run (the files of one batch or of one stem export) so that no name
+/// is handed out twice. Names are compared exactly, letter case included. Thread-safe.
+class UniqueFileCreator {
+public:
+    UniqueFileCreator();
+    ~UniqueFileCreator();
+    UniqueFileCreator(const UniqueFileCreator&) = delete;
+    UniqueFileCreator& operator=(const UniqueFileCreator&) = delete;
+
+    /// Turns `file` into a name not handed out before by this creator, nor, with `avoidExisting`,
+    /// the name of anything on disk: the name itself when it is free, else its title followed by
+    /// "_2", "_3" ... and its extension. False, with `file` made empty, for an empty file or when
+    /// no free name is found.
+    bool GetUnique(zvcore::filesupport::File& file, bool avoidExisting);
+    /// Forgets every name handed out.
+    void Reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace hbe::fileutils

@@ -1,6 +1,6 @@
 #pragma once
-// Folder paths: trailing separators and hidden entries. The separator is "/"; an empty path
-// stays empty.
+// Folder paths: trailing separators, hidden entries, making and removing folders. The separator
+// is "/"; an empty path stays empty.
 
 #include <cstdint>
 
@@ -17,6 +17,14 @@ zvcore::UTF16String RemoveTrailingSlash(const zvcore::UTF16String& path);
 /// True when the last name of `path` (trailing separators aside) begins with a dot, this
 /// platform's mark of a hidden file or folder. The root and the empty path are not hidden.
 bool IsHidden(const zvcore::UTF16String& path);
+
+/// Makes the folder (and, with `createParents`, the folders above it that are missing). True when
+/// the folder exists afterwards, whether made now or before; false for an empty path, a path that
+/// names something other than a folder, or a failure.
+bool CreateADirectory(const zvcore::UTF16String& path, bool createParents);
+/// Removes the folder when it is empty; a folder that holds anything, or a path that is not a
+/// folder (a symbolic link to one included), is left alone and gives false.
+bool DeleteADirectory(const zvcore::UTF16String& path);
 
 /// The bytes an unprivileged writer may still put on the file system holding `path` (available
 /// blocks times the fragment size); 0 when it cannot be asked.

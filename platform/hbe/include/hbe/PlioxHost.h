@@ -141,7 +141,7 @@ public:
                              PlioxFileWrapper& wrapper, PlioxReaderOpenOptions& options) const;
 
     /// Whether files read by the handler can be saved back by it (what WriteAudioFile writes:
-    /// WAV, AIFF, FLAC and Ogg Vorbis).
+    /// WAV, AIFF, FLAC, Ogg Vorbis, MP3 and M4A).
     bool CanExport(const PlioxHandlerID& handler) const;
     /// Whether the handler's file type holds audio of the format unchanged (rate, channels, sample
     /// type); a lossy type never does.

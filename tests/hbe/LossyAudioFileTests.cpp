@@ -1,0 +1,241 @@
+// The lossy writers (MP3, M4A, Ogg Vorbis), the reasons a file type refuses audio, and writes
+// that are cancelled half-way.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "AudioTestSignals.h"
+#include "TempFolders.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
+
+using namespace hbe;
+
+namespace {
+
+// A tone per channel (each its own pitch), loud enough to survive coding at any bit rate.
+boost::intrusive_ptr<AudioSourceSequence> Tone(int channels, int64_t length, int rate)
+{
+    std::vector<std::vector<float>> data(static_cast<size_t>(channels));
+    std::vector<const float*> ptrs;
+    for (int c = 0; c < channels; ++c) {
+        // Low enough for a low-frequency channel too (the fourth of 5.1).
+        const double hz = 60.0 + 10.0 * c;
+        for (int64_t i = 0; i < length; ++i)
+            data[size_t(c)].push_back(0.5f * float(std::sin(2 * M_PI * hz * double(i) / rate)));
+        ptrs.push_back(data[size_t(c)].data());
+    }
+    auto seq = AudioSourceSequence::CreateEmpty(u"tone", AudioFormat::CreateDefaultAudioFormat(channels, rate));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, length, channels, ptrs.data(), rate), false);
+    return seq;
+}
+
+boost::intrusive_ptr<AudioSourceSequence> ReadBack(const std::string& path)
+{
+    zvcore::UTF16String error;
+    auto reader = MediaReader::OpenAudioFile(path, &error);
+    if (!reader)
+        reader = MediaReader::OpenContainerFile(path, &error);
+    EXPECT_TRUE(reader) << zvcore::UTF16to8(error);
+    if (!reader)
+        return nullptr;
+    return AudioSourceSequence::Create(reader->GetDisplayName(), reader, reader->GetAudioFormatDescription(), &error);
+}
+
+double Rms(const AudioSourceSequence& seq, int channel)
+{
+    const std::vector<float> s = hbetest::Samples(seq, channel);
+    double sum = 0;
+    for (float v : s)
+        sum += double(v) * v;
+    return s.empty() ? 0.0 : std::sqrt(sum / double(s.size()));
+}
+
+// How alike channel c of the two is, from -1 to 1, sample against sample over the middle half.
+double Likeness(const AudioSourceSequence& a, const AudioSourceSequence& b, int c)
+{
+    const std::vector<float> x = hbetest::Samples(a, c), y = hbetest::Samples(b, c);
+    const size_t n = std::min(x.size(), y.size());
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = n / 4; i < 3 * n / 4; ++i) {
+        xy += double(x[i]) * y[i];
+        xx += double(x[i]) * x[i];
+        yy += double(y[i]) * y[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+size_t FilesIn(const hvtest::TempDir& dir)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+} // namespace
+
+TEST(LossyAudioFile, KeepsRateChannelsLengthAndLoudness)
+{
+    struct Row {
+        const char* name;
+        AudioFileType type;
+        int channels, rate;
+        int bitRate;      // 0: the default or by quality
+        double quality;   // below 0: none
+        int64_t priming;  // what the codec may add or take at the ends
+        bool constantRate; // the file's size follows from the bit rate
+    } rows[] = {
+        {"a.mp3", AudioFileType::kMp3, 2, 44100, 192, -1, 2 * 1152, true},
+        {"b.mp3", AudioFileType::kMp3, 1, 48000, 0, -1, 2 * 1152, true},    // the default, 192
+        {"c.mp3", AudioFileType::kMp3, 2, 44100, 0, 0.5, 2 * 1152, false},  // variable, by quality
+        {"d.mp3", AudioFileType::kMp3, 1, 22050, 64, -1, 2 * 1152, true},   // an MPEG-2 rate
+        {"e.m4a", AudioFileType::kM4a, 2, 48000, 128, -1, 2 * 1024, false},
+        {"f.m4a", AudioFileType::kM4a, 6, 44100, 0, -1, 2 * 1024, false},
+        {"g.m4a", AudioFileType::kM4a, 1, 32000, 64, -1, 2 * 1024, false},
+        {"i.m4a", AudioFileType::kM4a, 8, 48000, 320, -1, 2 * 1024, false}, // 7.1
+        {"h.ogg", AudioFileType::kOggVorbis, 2, 44100, 0, 0.2, 0, false},
+    };
+    hvtest::TempDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int64_t length = int64_t(r.rate) * 3 / 2 + 77; // not a whole number of codec frames
+        auto seq = Tone(r.channels, length, r.rate);
+        AudioFileWriteSettings settings;
+        settings.type = r.type;
+        settings.bitRateKbps = r.bitRate;
+        settings.quality = r.quality;
+        const std::string path = (dir / r.name).string();
+        zvcore::UTF16String error;
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+        auto back = ReadBack(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetSampleRate(), r.rate);
+        EXPECT_EQ(back->GetChannelCount(), r.channels);
+        EXPECT_LE(std::llabs(back->GetDuration() - length), r.priming);
+        for (int c = 0; c < r.channels; ++c) {
+            EXPECT_NEAR(Rms(*back, c), Rms(*seq, c), 0.15 * Rms(*seq, c)) << "channel " << c;
+            // Each channel in its place and in time: the coder's delay is taken off on reading.
+            EXPECT_GT(Likeness(*back, *seq, c), 0.9) << "channel " << c;
+        }
+        if (r.constantRate) {
+            const double kbps = r.bitRate ? r.bitRate : kDefaultLossyBitRateKbps;
+            const double expected = kbps * 1000.0 / 8.0 * double(length) / r.rate;
+            // The bit rate's frames and a header frame.
+            EXPECT_NEAR(double(std::filesystem::file_size(path)), expected, 0.08 * expected);
+        }
+    }
+}
+
+TEST(LossyAudioFile, ALowerBitRateMakesASmallerFile)
+{
+    hvtest::TempDir dir;
+    auto seq = Tone(2, 96000, 48000);
+    for (AudioFileType type : {AudioFileType::kMp3, AudioFileType::kM4a}) {
+        uintmax_t sizes[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            AudioFileWriteSettings settings;
+            settings.type = type;
+            settings.bitRateKbps = i == 0 ? 96 : 256;
+            const std::string path = (dir / ("r" + std::to_string(i))).string();
+            ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+            sizes[i] = std::filesystem::file_size(path);
+        }
+        EXPECT_LT(double(sizes[0]) * 2, double(sizes[1]));
+    }
+}
+
+TEST(LossyAudioFile, RefusalsSayWhyAndLeaveTheTargetAlone)
+{
+    struct Row {
+        AudioFileType type;
+        int channels, rate;
+        pliox::AudioSampleType sampleType;
+        int bitRate;
+        const char16_t* reasonPart; // null: writable
+    } rows[] = {
+        {AudioFileType::kMp3, 7, 44100, pliox::kAudioSampleType_Unknown, 0, u"one or two channels"},
+        {AudioFileType::kMp3, 2, 44100, pliox::kAudioSampleType_Unknown, 400, u"bit rate"},
+        {AudioFileType::kMp3, 2, 96000, pliox::kAudioSampleType_Unknown, 0, u"96000 Hz"},
+        {AudioFileType::kMp3, 2, 44100, pliox::kAudioSampleType_32BitFloat, 0, nullptr}, // sample type ignored
+        {AudioFileType::kM4a, 9, 48000, pliox::kAudioSampleType_Unknown, 0, u"9 channels"},
+        {AudioFileType::kM4a, 2, 12345, pliox::kAudioSampleType_Unknown, 0, u"12345 Hz"},
+        {AudioFileType::kM4a, 2, 48000, pliox::kAudioSampleType_Unknown, 8, u"bit rate"},
+        {AudioFileType::kFlac, 2, 48000, pliox::kAudioSampleType_32BitFloat, 0, u"floating-point"},
+        {AudioFileType::kFlac, 2, 48000, pliox::kAudioSampleType_24Bit, 0, nullptr},
+    };
+    hvtest::TempDir dir;
+    const std::string path = (dir / "keep").string();
+    hvtest::WriteFile(path, "old");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.channels);
+        AudioFileWriteSettings settings;
+        settings.type = r.type;
+        settings.sampleType = r.sampleType;
+        settings.bitRateKbps = r.bitRate;
+        const zvcore::UTF16String why = AudioFileRefusal(settings, AudioFormat::CreateDefaultAudioFormat(r.channels, r.rate));
+        if (!r.reasonPart) {
+            EXPECT_EQ(why, u"") << zvcore::UTF16to8(why);
+            continue;
+        }
+        EXPECT_NE(why.find(r.reasonPart), zvcore::UTF16String::npos) << zvcore::UTF16to8(why);
+        zvcore::UTF16String error;
+        EXPECT_FALSE(WriteAudioFile(path, *Tone(r.channels, 1000, r.rate), 0, -1, settings, &error));
+        EXPECT_EQ(error, why);
+    }
+    EXPECT_EQ(hvtest::ReadFile(path), "old");
+    EXPECT_EQ(FilesIn(dir), 1u);
+}
+
+TEST(LossyAudioFile, AWriteCancelledHalfWayLeavesTheTargetAsItWas)
+{
+    struct Row {
+        AudioFileType type;
+        pliox::AudioSampleType sampleType;
+        int blocks; // of the sequence, all the same block
+    } rows[] = {
+        // Our own WAV writer works many blocks at once on every core: enough of them that half
+        // is well past those in flight.
+        {AudioFileType::kWave, pliox::kAudioSampleType_16Bit, 80},
+        {AudioFileType::kFlac, pliox::kAudioSampleType_24Bit, 4},
+        {AudioFileType::kMp3, pliox::kAudioSampleType_Unknown, 4},
+        {AudioFileType::kM4a, pliox::kAudioSampleType_Unknown, 4},
+    };
+    hvtest::TempDir dir;
+    const std::string path = (dir / "target").string();
+    hvtest::WriteFile(path, "old");
+    const int64_t block = AudioSourceBlock::kDefaultBlockLength;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.type));
+        auto seq = hbetest::MakeSequence(1, block);
+        AudioSelection one;
+        ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(one, 0, block));
+        for (int b = 1; b < r.blocks; ++b)
+            ASSERT_TRUE(seq->AddAudio(one, false));
+        ASSERT_EQ(seq->GetDuration(), r.blocks * block);
+        std::atomic<float> seen{0.0f};
+        std::atomic<int> asked{0};
+        AudioFileWriteSettings settings;
+        settings.type = r.type;
+        settings.sampleType = r.sampleType;
+        settings.progress = [&](float percent) {
+            float old = seen.load();
+            while (percent > old && !seen.compare_exchange_weak(old, percent)) {
+            }
+        };
+        settings.isCancelled = [&] {
+            ++asked;
+            return seen.load() >= 50.0f;
+        };
+        zvcore::UTF16String error;
+        EXPECT_FALSE(WriteAudioFile(path, *seq, 0, -1, settings, &error));
+        EXPECT_EQ(error, u"The write was cancelled.");
+        EXPECT_GE(seen.load(), 50.0f);
+        EXPECT_LT(seen.load(), 100.0f);
+        EXPECT_GT(asked.load(), 1);
+        ASSERT_EQ(hvtest::ReadFile(path), "old");
+        EXPECT_EQ(FilesIn(dir), 1u);
+    }
+}
