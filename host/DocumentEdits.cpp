@@ -16,15 +16,14 @@
 #include "EditSupport.h"
 #include "TransportEdits.h"
 #include "BatchEdits.h"
+#include "WriteEdits.h"
 #include "EffectEdits.h"
 #include "FormatEdits.h"
 #include "PasteEdits.h"
 #include "RackEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
-#include "hbe/AudioFileWriter.h"
 #include "Asset/AssetSpecifier.h"
-#include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
@@ -48,29 +47,6 @@ bool ParseRanges(const std::string& text, dsp::nosilence::SilenceParam& ranges)
         ranges.ranges.push_back({start, int32_t(length)});
     }
     return !ranges.ranges.empty();
-}
-
-/// How many samples of the sequence lie outside full scale, which a write in integers clips.
-int64_t ClippedSamples(const hbe::AudioSourceSequence& sequence)
-{
-    const hbe::AudioSourceChannelGroup group =
-        sequence.GetAudioSourceChannelGroup(std::vector<bool>(size_t(sequence.GetChannelCount()), true));
-    const boost::intrusive_ptr<hbe::AudioSourceChannelGroupInterface> audio(
-        new hbe::AudioSourceChannelGroupInterface(group, 0));
-    const int64_t length = audio->GetLength();
-    constexpr int64_t kBlock = 65536;
-    std::vector<float> block(kBlock);
-    int64_t clipped = 0;
-    for (int channel = 0; channel < audio->GetChannelCount(); ++channel) {
-        for (int64_t at = 0; at < length; at += kBlock) {
-            const int64_t count = std::min(kBlock, length - at);
-            if (!audio->ReadChannel(channel, at, count, block.data()))
-                break;
-            clipped += std::count_if(block.begin(), block.begin() + count,
-                                     [](float sample) { return sample > 1.0f || sample < -1.0f; });
-        }
-    }
-    return clipped;
 }
 
 class Edit : public EditLine {
@@ -129,31 +105,6 @@ public:
             if (args != 0)
                 return Usage(verb);
             return verb == "info" ? Info() : verb == "history" ? History() : verb == "markers" ? Markers() : Channels();
-        }
-        if (verb == "write") {
-            // The document's own sample type unless one is asked for.
-            hbe::AudioFileWriteSettings settings;
-            if (args == 2 && words[2] == "16")
-                settings.sampleType = pliox::kAudioSampleType_16Bit;
-            else if (args == 2 && words[2] == "24")
-                settings.sampleType = pliox::kAudioSampleType_24Bit;
-            else if (args == 2 && words[2] == "float")
-                settings.sampleType = pliox::kAudioSampleType_32BitFloat;
-            else if (args != 1)
-                return Usage("write PATH [16|24|float]");
-            if (!IsWaveFileName(words[1]))
-                return Fail(NotAWaveFileName(words[1]));
-            const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
-            zvcore::UTF16String error;
-            if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
-                return Fail(zvcore::UTF16to8(error));
-            const pliox::AudioSampleType written = settings.sampleType == pliox::kAudioSampleType_Unknown
-                                                       ? sequence->GetAudioFormat().GetSampleType()
-                                                       : settings.sampleType;
-            if (written != pliox::kAudioSampleType_32BitFloat)
-                if (const int64_t clipped = ClippedSamples(*sequence))
-                    Warn(std::to_string(clipped) + " samples clipped");
-            return true;
         }
         // Copy makes no history entry; it is waited for all the same.
         if (verb == "copy") {
@@ -270,6 +221,8 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
         ok = *analysis;
     } else if (const std::optional<bool> transport = RunTransportEdit(document, line, out)) {
         ok = *transport;
+    } else if (const std::optional<bool> write = RunWriteEdit(document, line, out)) {
+        ok = *write;
     } else if (!HasAudio(document, AudioNeed::Sequence)) {
         ok = Edit(document, line, out).Fail("the document has no audio");
     } else {

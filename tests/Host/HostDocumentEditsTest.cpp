@@ -68,7 +68,8 @@ TEST_F(HostDocumentEdits, EachVerbPrintsTheDurationSelectionAndNewestEntry)
         {"cut", "  duration 46450, selection (100, 0), newest entry \"Cut Audio\"\r\n"},
         {"select 100 1000", "  duration 46450, selection (100, 1000), newest entry \"Cut Audio\"\r\n"},
         {"crop", "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
-        {"write " + written, "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
+        {"write " + written, "  wrote " + written + ": WAV, 32-bit float, 48000 Hz, stereo\r\n"
+                             "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(Run(step.line)) << step.line << ": " << printed;
@@ -151,6 +152,7 @@ TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
               "delete\r\n"
               "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
               "write " + written + "\r\n"
+              "  wrote " + written + ": WAV, 16-bit, 48000 Hz, stereo\r\n"
               "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
               "undo\r\n"
               "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n");

@@ -1,0 +1,169 @@
+#include "WriteEdits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "CommandRunner.h"
+#include "EditSupport.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceChannelGroupInterface.h"
+#include "hbe/AudioSourceSequence.h"
+
+namespace hvhost {
+
+namespace {
+
+/// How many samples of the sequence lie outside full scale, which a write in integers clips.
+int64_t ClippedSamples(const hbe::AudioSourceSequence& sequence)
+{
+    const hbe::AudioSourceChannelGroup group =
+        sequence.GetAudioSourceChannelGroup(std::vector<bool>(size_t(sequence.GetChannelCount()), true));
+    const boost::intrusive_ptr<hbe::AudioSourceChannelGroupInterface> audio(
+        new hbe::AudioSourceChannelGroupInterface(group, 0));
+    const int64_t length = audio->GetLength();
+    constexpr int64_t kBlock = 65536;
+    std::vector<float> block(kBlock);
+    int64_t clipped = 0;
+    for (int channel = 0; channel < audio->GetChannelCount(); ++channel) {
+        for (int64_t at = 0; at < length; at += kBlock) {
+            const int64_t count = std::min(kBlock, length - at);
+            if (!audio->ReadChannel(channel, at, count, block.data()))
+                break;
+            clipped += std::count_if(block.begin(), block.begin() + count,
+                                     [](float sample) { return sample > 1.0f || sample < -1.0f; });
+        }
+    }
+    return clipped;
+}
+
+// The extensions a file of the type is named with.
+std::vector<std::string> ExtensionsOf(hbe::AudioFileType type)
+{
+    switch (type) {
+    case hbe::AudioFileType::kWave: return {".wav"};
+    case hbe::AudioFileType::kAiff: return {".aif", ".aiff"};
+    case hbe::AudioFileType::kFlac: return {".flac"};
+    case hbe::AudioFileType::kOggVorbis: return {".ogg"};
+    case hbe::AudioFileType::kMp3: return {".mp3"};
+    case hbe::AudioFileType::kM4a: return {".m4a"};
+    }
+    return {};
+}
+
+// A name with more than the extension, ending in one of the type's extensions (in any case).
+bool IsNamedFor(const std::string& path, hbe::AudioFileType type)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& ext : ExtensionsOf(type))
+        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+            return true;
+    return false;
+}
+
+constexpr const char* kForm = "write PATH [16|24|float] [format=wav|aiff|flac|ogg|mp3|m4a] [quality=Q] [bitrate=KBPS]";
+
+class Edit : public EditLine {
+public:
+    using EditLine::EditLine;
+
+    bool Write(const Words& words)
+    {
+        hbe::AudioFileWriteSettings settings;
+        bool typed = false, formatGiven = false;
+        for (size_t i = 2; i < words.size(); ++i) {
+            const std::string& word = words[i];
+            const size_t equals = word.find('=');
+            if (equals == std::string::npos) {
+                if (typed || i != 2 || !SampleType(word, settings.sampleType))
+                    return Usage(kForm);
+                typed = true;
+                continue;
+            }
+            const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+            double number = 0;
+            int64_t whole = 0;
+            if (key == "format") {
+                if (!FileType(value, settings.type))
+                    return Usage(kForm);
+                formatGiven = true;
+            } else if (key == "quality" && ParseNumber(value, number) && number >= 0 && number <= 1) {
+                settings.quality = number;
+            } else if (key == "bitrate" && ParseInteger(value, whole) && whole > 0 && whole <= 100000) {
+                settings.bitRateKbps = int(whole);
+            } else {
+                return Usage(kForm);
+            }
+        }
+        if (words.size() < 2)
+            return Usage(kForm);
+        if (typed && hbe::IsLossyAudioFileType(settings.type))
+            return Fail("a lossy format takes no sample type");
+        if (!formatGiven && !IsWaveFileName(words[1]))
+            return Fail(NotAWaveFileName(words[1]));
+        if (formatGiven && !IsNamedFor(words[1], settings.type))
+            return Fail("cannot write \"" + words[1] + "\": a file of that format is named NAME" +
+                        ExtensionsOf(settings.type).front());
+        const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
+        zvcore::UTF16String error;
+        if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
+            return Fail(zvcore::UTF16to8(error));
+        out_ << u"  wrote " << zvcore::UTF8to16(words[1]) << u": "
+             << hbe::AudioFileSummary(settings, sequence->GetAudioFormat()) << zvcore::endl;
+        const pliox::AudioSampleType written = settings.sampleType == pliox::kAudioSampleType_Unknown
+                                                   ? sequence->GetAudioFormat().GetSampleType()
+                                                   : settings.sampleType;
+        // Float files keep what lies past full scale; integer and coded ones clip it.
+        if (written != pliox::kAudioSampleType_32BitFloat || hbe::IsLossyAudioFileType(settings.type))
+            if (const int64_t clipped = ClippedSamples(*sequence))
+                Warn(std::to_string(clipped) + " samples clipped");
+        return true;
+    }
+
+private:
+    static bool SampleType(const std::string& word, pliox::AudioSampleType& type)
+    {
+        if (word == "16")
+            type = pliox::kAudioSampleType_16Bit;
+        else if (word == "24")
+            type = pliox::kAudioSampleType_24Bit;
+        else if (word == "float")
+            type = pliox::kAudioSampleType_32BitFloat;
+        else
+            return false;
+        return true;
+    }
+
+    static bool FileType(const std::string& word, hbe::AudioFileType& type)
+    {
+        static const std::pair<const char*, hbe::AudioFileType> kTypes[] = {
+            {"wav", hbe::AudioFileType::kWave},       {"aiff", hbe::AudioFileType::kAiff},
+            {"flac", hbe::AudioFileType::kFlac},      {"ogg", hbe::AudioFileType::kOggVorbis},
+            {"mp3", hbe::AudioFileType::kMp3},        {"m4a", hbe::AudioFileType::kM4a},
+        };
+        for (const auto& [name, value] : kTypes)
+            if (word == name) {
+                type = value;
+                return true;
+            }
+        return false;
+    }
+};
+
+const EditVerb<Edit> kVerbs[] = {
+    {"write", [](Edit& edit, const Words& words) { return edit.Write(words); }},
+};
+
+} // namespace
+
+std::optional<bool> RunWriteEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    return RunVerbOf(kVerbs, AudioNeed::Sequence, document, line, out);
+}
+
+} // namespace hvhost
