@@ -313,6 +313,84 @@ zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, con
     return zvcore::UTF8to16(text);
 }
 
+namespace {
+
+// The bytes the sound-file library puts before the samples of a file of that kind: an empty one
+// made in memory.
+int64_t LibraryHeaderSize(const SF_INFO& wanted)
+{
+    struct Memory {
+        int64_t at = 0, length = 0;
+    } memory;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* u) { return sf_count_t(static_cast<Memory*>(u)->length); };
+    io.seek = [](sf_count_t offset, int whence, void* u) {
+        auto& m = *static_cast<Memory*>(u);
+        m.at = (whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.length : 0) + offset;
+        return sf_count_t(m.at);
+    };
+    io.read = [](void*, sf_count_t, void*) { return sf_count_t(0); };
+    io.write = [](const void*, sf_count_t count, void* u) {
+        auto& m = *static_cast<Memory*>(u);
+        m.at += count;
+        m.length = std::max(m.length, m.at);
+        return count;
+    };
+    io.tell = [](void* u) { return sf_count_t(static_cast<Memory*>(u)->at); };
+    SF_INFO info = wanted;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return memory.length;
+}
+
+} // namespace
+
+int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat& format, int64_t frames)
+{
+    if (frames < 0 || !AudioFileRefusal(settings, format).empty())
+        return -1;
+    const int channels = format.GetChannelCount();
+    const double seconds = double(frames) / double(format.GetSampleRate());
+    const pliox::AudioSampleType sampleType =
+        settings.sampleType == pliox::kAudioSampleType_Unknown ? format.GetSampleType() : settings.sampleType;
+    const int64_t dataBytes = frames * channels * (BitDepthOf(sampleType) / 8);
+    switch (settings.type) {
+    case AudioFileType::kWave: {
+        const WaveHeader header(channels, format.GetSampleRate(), sampleType, frames);
+        if (!header.Fits())
+            return -1;
+        return int64_t(header.Bytes().size()) + dataBytes + (header.NeedsPad() ? 1 : 0);
+    }
+    case AudioFileType::kAiff: {
+        SF_INFO info{};
+        info.channels = channels;
+        info.samplerate = format.GetSampleRate();
+        info.format = SF_FORMAT_AIFF | SubtypeOf(settings.type, sampleType);
+        const int64_t header = LibraryHeaderSize(info);
+        return header < 0 ? -1 : header + dataBytes + (dataBytes & 1);
+    }
+    case AudioFileType::kFlac:
+        // Music compresses to a little over half.
+        return 8192 + dataBytes * 6 / 10;
+    case AudioFileType::kOggVorbis: {
+        // Vorbis' nominal rate: about 64 kbit/s a stereo pair at the lowest quality, 500 at the best.
+        const double q = settings.quality >= 0 ? settings.quality : 0.4;
+        const double kbps = (64.0 + 436.0 * q * q) * std::max(channels, 1) / 2.0;
+        return 8192 + int64_t(kbps * 125.0 * seconds);
+    }
+    case AudioFileType::kMp3:
+    case AudioFileType::kM4a: {
+        const double kbps = settings.type == AudioFileType::kMp3 && settings.bitRateKbps <= 0 && settings.quality >= 0
+                                ? 64.0 + 256.0 * settings.quality
+                                : double(BitRateOf(settings));
+        return 1024 + int64_t(kbps * 125.0 * seconds);
+    }
+    }
+    return -1;
+}
+
 bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format)
 {
     if (IsLossyAudioFileType(type) || format.GetChannelCount() <= 0 || format.GetSampleRate() <= 0)

@@ -2,6 +2,7 @@
 
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
 
 namespace hbe {
 
@@ -19,6 +20,9 @@ bool PlioxFileWrapper::GetSettings(boost::intrusive_ptr<PlioxAudioFileSettings>&
     settings = settings_;
     return true;
 }
+
+boost::intrusive_ptr<PlioxAudioWriter> PlioxFileWrapper::GetAudioWriter() const { return writer_; }
+void PlioxFileWrapper::SetAudioWriter(boost::intrusive_ptr<PlioxAudioWriter> writer) { writer_ = std::move(writer); }
 
 void PlioxFileWrapper::SetMediaReader(boost::intrusive_ptr<MediaReader> reader) { reader_ = std::move(reader); }
 void PlioxFileWrapper::SetSettings(boost::intrusive_ptr<PlioxAudioFileSettings> settings)

@@ -12,6 +12,7 @@
 #include "hbe/AudioFileWriter.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxImportHandler.h"
 #include "zvcore/debug/Trace.h"
@@ -427,6 +428,49 @@ bool PlioxHost::CanExportWithoutChangingFormat(const PlioxHandlerID& handler, co
 {
     AudioFileType type;
     return ExportTypeOf(handler, type) && CanWriteAudioFileUnchanged(type, format);
+}
+
+bool PlioxHost::NewFile(const PlioxHandlerID& handler, PlioxFileWrapper& wrapper) const
+{
+    bool up = false;
+    bool writes = false;
+    {
+        std::shared_lock lock(impl_->mutex);
+        up = impl_->up;
+        for (const auto& native : impl_->natives)
+            writes = writes || (native->Info().ID == handler.handlerID && !native->Info().Outputs.empty());
+    }
+    if (!up) {
+        wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable, u"The media import host is not running."));
+        return false;
+    }
+    if (!writes) {
+        wrapper.SetErrorInfo(ExtendedErrorInfo(kPlioxError_NotAvailable,
+                                               u"No handler writes files under the identifier " + handler.handlerID.AsString() + u"."));
+        return false;
+    }
+    wrapper = PlioxFileWrapper();
+    wrapper.SetAudioWriter(new PlioxAudioWriter(handler));
+    return true;
+}
+
+std::vector<zvcore::UTF16String> PlioxHost::GetAllowedExportExtensions(const PlioxHandlerID& handler,
+                                                                       const zvcore::UTF16String&) const
+{
+    std::shared_lock lock(impl_->mutex);
+    std::vector<zvcore::UTF16String> all, typed;
+    for (const auto& native : impl_->natives) {
+        if (native->Info().ID != handler.handlerID)
+            continue;
+        for (const PlioxFileTypeInfo& type : native->Info().Outputs) {
+            for (const zvcore::UTF16String& ext : type.Extensions)
+                if (std::find(all.begin(), all.end(), ext) == all.end())
+                    all.push_back(ext);
+            if (type.FormatID == handler.fileTypeID)
+                typed = type.Extensions;
+        }
+    }
+    return typed.empty() ? all : typed;
 }
 
 void PlioxHost::SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<PlioxImportHandler> handler)

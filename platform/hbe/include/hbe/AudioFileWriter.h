@@ -52,6 +52,11 @@ zvcore::UTF16String AudioFileRefusal(const AudioFileWriteSettings& settings, con
 /// The file's format as the user reads it, e.g. "MP3, 192 kbit/s, 44100 Hz, stereo".
 zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, const AudioFormat& format);
 
+/// The size in bytes of the file WriteAudioFile makes of `frames` frames of audio of the format:
+/// exact for WAV and AIFF, an estimate for the compressed types (their bit rate, or a typical
+/// ratio); -1 when the file type refuses the audio.
+int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat& format, int64_t frames);
+
 /// Whether a file of the type holds audio of the format (rate, channels, sample type) as it is:
 /// the lossy types never do.
 bool CanWriteAudioFileUnchanged(AudioFileType type, const AudioFormat& format);

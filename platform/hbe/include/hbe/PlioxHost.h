@@ -150,6 +150,16 @@ public:
     /// cannot export.
     bool GetExportFileType(const PlioxHandlerID& handler, AudioFileType& type) const;
 
+    /// Makes a new file of the handler to write: true with the wrapper holding the handler's writer
+    /// (GetAudioWriter); false, with the wrapper's error record saying why, for a handler that
+    /// writes nothing (only Wave, Aiff, LSF, Mp3 and MF write) or while the host is down.
+    bool NewFile(const PlioxHandlerID& handler, PlioxFileWrapper& wrapper) const;
+    /// The extensions (lower-case, without the dot) a file written by the handler may take: those
+    /// of its file type when it names one of its outputs, else those of all its outputs. The
+    /// private settings do not change them. Empty for a handler that writes nothing.
+    std::vector<zvcore::UTF16String> GetAllowedExportExtensions(const PlioxHandlerID& handler,
+                                                                const zvcore::UTF16String& privateSettings) const;
+
     // --- test hooks
     /// Opens files under `id` with `handler` (over a native of that identifier too) until removed.
     void SetTestHandler(const zvcore::utility::Guid& id, std::shared_ptr<PlioxImportHandler> handler);

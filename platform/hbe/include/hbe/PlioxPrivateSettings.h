@@ -8,8 +8,13 @@
 // never an error.
 //
 // Keys: the container handlers (MF, ImportBridge) know "AudioStream", the index of the file's
-// stream whose audio is read (a number from 0; absent: the file's default audio stream). The
-// other natives have no settings.
+// stream whose audio is read (a number from 0; absent: the file's default audio stream).
+//
+// The writers' settings are kept in the writers' own form, "Key:0:Value;" per setting (as
+// "LargeFileSupport:0:1;"): Wave "LargeFileSupport" (0 or 1: RF64 beyond 4 GB allowed), Mp3
+// "BitRate" (32 to 320 kbit/s, constant) and "Quality" (0 to 100, a variable rate), LSF "Quality"
+// (0 to 100, Ogg Vorbis), MF "BitRate" (16 to 512 kbit/s, M4A). Text holding only writers'
+// settings is given back in that form. The other natives have no settings.
 
 #include <map>
 #include <string>
