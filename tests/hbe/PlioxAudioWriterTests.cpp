@@ -5,10 +5,13 @@
 
 #include <filesystem>
 
+#include <sndfile.h>
+
 #include "AudioTestSignals.h"
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
@@ -204,7 +207,7 @@ TEST_F(Writers, InfoDescribesTheFileAndItsXmp)
                                                      info));
 }
 
-TEST_F(Writers, AWaveOverFourGigabytesIsRefusedBeforeWriting)
+TEST_F(Writers, AWaveOverFourGigabytesIsRF64WithLargeFileSupportAndInvalidWithout)
 {
     const PlioxHandlerID wave = Handler(PlioxHost::kNativePlugin_Wave);
     auto writer = Writer(wave);
@@ -212,6 +215,7 @@ TEST_F(Writers, AWaveOverFourGigabytesIsRefusedBeforeWriting)
     // The RIFF size counts the 36 bytes of the header past it and the samples.
     const int64_t fits = (int64_t(0xFFFFFFFF) - 36) / 6;
     for (const char16_t* large : {u"", u"LargeFileSupport:0:1;"}) {
+        SCOPED_TRACE(zvcore::UTF16to8(large));
         PlioxPrivateSettings own(wave);
         ASSERT_TRUE(own.SetSerialized(large));
         PlioxPlugin::ExtendedExportSettingsInfo info;
@@ -219,8 +223,14 @@ TEST_F(Writers, AWaveOverFourGigabytesIsRefusedBeforeWriting)
         EXPECT_TRUE(info.valid);
         EXPECT_EQ(info.estimatedSize, 44 + fits * 6);
         ASSERT_TRUE(writer->GetExtendedExportSettingsInfo(PlioxAudioFileSettings(format, fits + 1, wave, own), info));
-        EXPECT_FALSE(info.valid);
-        EXPECT_NE(info.errorInfo.GetErrorText().find(u"too long for a WAV file"), zvcore::UTF16String::npos);
+        if (*large) {
+            // RF64: the "ds64" chunk's 36 bytes more.
+            EXPECT_TRUE(info.valid);
+            EXPECT_EQ(info.estimatedSize, 44 + 36 + (fits + 1) * 6);
+        } else {
+            EXPECT_FALSE(info.valid);
+            EXPECT_NE(info.errorInfo.GetErrorText().find(u"too long for a WAV file"), zvcore::UTF16String::npos);
+        }
     }
 }
 
@@ -280,4 +290,60 @@ TEST_F(Writers, TheSettingsDialogAnswersUnchangedUnlessATestResponds)
     EXPECT_TRUE(writer->RunExportSettingsDialog(nullptr, false, settings, accepted, unchanged));
     EXPECT_FALSE(unchanged);
     EXPECT_EQ(writer->GetWriteSettings(*accepted).bitRateKbps, 96);
+}
+
+// The limit lowered through the test hook, so that the files stay small.
+TEST_F(Writers, AWavePastTheLimitIsWrittenAsRF64OrRefusedBeforeWriting)
+{
+    hvtest::TempDir dir;
+    const PlioxHandlerID wave = Handler(PlioxHost::kNativePlugin_Wave);
+    auto writer = Writer(wave);
+    const int64_t frames = 5000;
+    auto seq = hbetest::MakeSequence(2, frames);
+    const ScopedWaveSizeLimit limit(10000); // below the 20036 bytes of the form
+    for (const auto type : {pliox::kAudioSampleType_16Bit, pliox::kAudioSampleType_32BitFloat}) {
+        SCOPED_TRACE(int(type));
+        const std::string path = (dir / "big.wav").string();
+        hvtest::WriteFile(path, "old");
+        PlioxPrivateSettings own(wave);
+        ASSERT_TRUE(own.SetSerialized(u"LargeFileSupport:0:1;"));
+        const PlioxAudioFileSettings large(Format(2, 48000, type), frames, wave, own);
+        const PlioxAudioFileSettings plain(Format(2, 48000, type), frames, wave);
+
+        zvcore::UTF16String error;
+        EXPECT_FALSE(WriteAudioFile(path, *seq, 0, -1, writer->GetWriteSettings(plain), &error));
+        EXPECT_EQ(error, u"The audio is too long for a WAV file (4 GB at most).");
+        EXPECT_EQ(hvtest::ReadFile(path), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, writer->GetWriteSettings(large), &error)) << zvcore::UTF16to8(error);
+        PlioxPlugin::ExtendedExportSettingsInfo info;
+        ASSERT_TRUE(writer->GetExtendedExportSettingsInfo(large, info));
+        EXPECT_EQ(int64_t(std::filesystem::file_size(path)), info.estimatedSize);
+        const std::string bytes = hvtest::ReadFile(path);
+        EXPECT_EQ(bytes.substr(0, 4), "RF64");
+        EXPECT_EQ(bytes.substr(12, 4), "ds64");
+        // The sound-file library reads it back sample for sample.
+        SF_INFO sf{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
+        ASSERT_TRUE(file) << sf_strerror(nullptr);
+        std::vector<float> back(size_t(frames) * 2);
+        EXPECT_EQ(sf_readf_float(file, back.data(), frames), frames);
+        sf_close(file);
+        EXPECT_EQ(sf.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+        EXPECT_EQ(sf.frames, frames);
+        const std::vector<float> left = hbetest::Samples(*seq, 0), right = hbetest::Samples(*seq, 1);
+        const float step = type == pliox::kAudioSampleType_16Bit ? 1.0f / 32768 : 0.0f;
+        for (int64_t i = 0; i < frames; i += 97) {
+            EXPECT_NEAR(back[size_t(2 * i)], left[size_t(i)], step);
+            EXPECT_NEAR(back[size_t(2 * i + 1)], right[size_t(i)], step);
+        }
+        // And so does the back end's own reader.
+        auto reader = MediaReader::OpenAudioFile(path, &error);
+        ASSERT_TRUE(reader) << zvcore::UTF16to8(error);
+        auto read = AudioSourceSequence::Create(u"big", reader, reader->GetAudioFormatDescription(), &error);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetDuration(), frames);
+        EXPECT_NEAR(hbetest::Samples(*read, 1)[4321], right[4321], step);
+    }
 }

@@ -1,6 +1,7 @@
 #include "hbe/AudioFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -69,14 +70,16 @@ int BitDepthOf(pliox::AudioSampleType sampleType)
     }
 }
 
-// A WAV file's header, written by us (the one layout of every WAV the program writes): the
-// sound-file library's float header lacks the size of the format extension that readers expect of
-// every non-PCM format. The samples follow at a fixed offset, converted and clipped by the library
-// as a raw stream.
+std::atomic<uint64_t> gWaveLimit{0xFFFFFFFFull};
+
+// A WAV file's header in the one layout of every WAV the program writes (an RF64 file when its
+// sizes pass the RIFF form's 32 bits and that is allowed). The samples follow at a fixed offset,
+// converted and clipped by the library as a raw stream.
 class WaveHeader : public zvmediatypes::WaveFileHeader {
 public:
-    WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames)
-        : WaveFileHeader(channels, rate, BitDepthOf(type), type == pliox::kAudioSampleType_32BitFloat, frames)
+    WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames, bool allowRf64 = false)
+        : WaveFileHeader(channels, rate, BitDepthOf(type), type == pliox::kAudioSampleType_32BitFloat, frames,
+                         allowRf64, gWaveLimit.load())
     {
     }
 };
@@ -347,6 +350,9 @@ int64_t LibraryHeaderSize(const SF_INFO& wanted)
 
 } // namespace
 
+ScopedWaveSizeLimit::ScopedWaveSizeLimit(uint64_t bytes) : previous_(gWaveLimit.exchange(bytes)) {}
+ScopedWaveSizeLimit::~ScopedWaveSizeLimit() { gWaveLimit = previous_; }
+
 int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat& format, int64_t frames)
 {
     if (frames < 0 || !AudioFileRefusal(settings, format).empty())
@@ -358,7 +364,7 @@ int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat&
     const int64_t dataBytes = frames * channels * (BitDepthOf(sampleType) / 8);
     switch (settings.type) {
     case AudioFileType::kWave: {
-        const WaveHeader header(channels, format.GetSampleRate(), sampleType, frames);
+        const WaveHeader header(channels, format.GetSampleRate(), sampleType, frames, settings.largeFileSupport);
         if (!header.Fits())
             return -1;
         return int64_t(header.Bytes().size()) + dataBytes + (header.NeedsPad() ? 1 : 0);
@@ -480,7 +486,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (settings.type == AudioFileType::kWave && !(integer && settings.dither) &&
         (sampleType == pliox::kAudioSampleType_16Bit || sampleType == pliox::kAudioSampleType_24Bit ||
          sampleType == pliox::kAudioSampleType_32BitFloat)) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport);
         const int64_t base = int64_t(header->Bytes().size());
         const int64_t bodyBytes = length * channels * (BitDepthOf(sampleType) / 8);
         bool stopped = false;
@@ -504,7 +510,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return true;
     }
     if (settings.type == AudioFileType::kWave) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length);
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport);
         if (!header->Fits()) {
             ::close(fd);
             return fail("The audio is too long for a WAV file (4 GB at most).");

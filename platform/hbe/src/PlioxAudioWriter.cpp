@@ -93,6 +93,7 @@ AudioFileWriteSettings PlioxAudioWriter::GetWriteSettings(const PlioxAudioFileSe
         write.bitRateKbps = int(value);
     if ((write.type == AudioFileType::kMp3 || write.type == AudioFileType::kOggVorbis) && own.GetValue("Quality", value))
         write.quality = double(value) / 100.0;
+    write.largeFileSupport = write.type == AudioFileType::kWave && own.GetValue("LargeFileSupport", value) && value == 1;
     return write;
 }
 
@@ -118,13 +119,8 @@ bool PlioxAudioWriter::GetExtendedExportSettingsInfo(const PlioxAudioFileSetting
     info.formatSummary = AudioFileSummary(write, format);
     info.estimatedSize = AudioFileSize(write, format, std::max<int64_t>(settings.GetSampleCount(), 0));
     if (info.estimatedSize < 0) {
-        int64_t large = 0;
-        settings.GetPrivateSettings().GetValue("LargeFileSupport", large);
-        // RF64 is not written here: a WAV file past 4 GB is refused either way.
-        info.errorInfo = ExtendedErrorInfo(kPlioxError_CannotOpen,
-                                           large ? u"The audio is too long for a WAV file (4 GB at most); large WAV "
-                                                   u"files cannot be written here."
-                                                 : u"The audio is too long for a WAV file (4 GB at most).");
+        // Only a WAV file past 4 GB without large-file support is refused for its length.
+        info.errorInfo = ExtendedErrorInfo(kPlioxError_CannotOpen, u"The audio is too long for a WAV file (4 GB at most).");
         info.estimatedSize = 0;
         return true;
     }

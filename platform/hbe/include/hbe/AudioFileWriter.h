@@ -32,6 +32,9 @@ struct AudioFileWriteSettings {
     /// MP3 (constant bit rate) and M4A: kilobits per second; 0 is the default, 192. MP3 takes 32
     /// to 320, M4A 16 to 512.
     int bitRateKbps = 0;
+    /// WAV: a file whose sizes pass the 32 bits of the RIFF form is written as RF64 (64-bit sizes
+    /// in a "ds64" chunk); otherwise such a file is refused before anything is written.
+    bool largeFileSupport = false;
     /// Ogg Vorbis and MP3 (variable bit rate, when no bit rate is set): from 0 (smallest) to 1
     /// (best); below 0 is the library's default for Ogg Vorbis and the default bit rate for MP3.
     double quality = -1.0;
@@ -40,6 +43,19 @@ struct AudioFileWriteSettings {
     /// Asked between blocks; true stops the write, which then fails and leaves the destination
     /// as it was.
     std::function<bool()> isCancelled;
+};
+
+/// For a test: while one lives, a WAV file's RIFF form holds `bytes` at most (4 GB less one
+/// byte otherwise), so that the large-file rules show on small files.
+class ScopedWaveSizeLimit {
+public:
+    explicit ScopedWaveSizeLimit(uint64_t bytes);
+    ~ScopedWaveSizeLimit();
+    ScopedWaveSizeLimit(const ScopedWaveSizeLimit&) = delete;
+    ScopedWaveSizeLimit& operator=(const ScopedWaveSizeLimit&) = delete;
+
+private:
+    uint64_t previous_;
 };
 
 /// The default bit rate of MP3 and M4A files, in kilobits per second.

@@ -91,7 +91,7 @@ public:
     static void SetDialogResponder(DialogResponder responder);
 
     /// What the audio file writer takes for the settings: the type, the sample type of the format,
-    /// and the bit rate or quality of the private settings.
+    /// and the bit rate, quality or large-file support of the private settings.
     AudioFileWriteSettings GetWriteSettings(const PlioxAudioFileSettings& settings) const;
 
 private:

@@ -2,7 +2,9 @@
 // The header of a WAV file of integer PCM or 32-bit float samples, laid out the one way every
 // writer of the program writes it: a float file's format chunk carries the size of its extension
 // (18 bytes, as readers expect of every non-PCM format) and a fact chunk gives its frame count.
-// The samples follow the header directly.
+// The samples follow the header directly. Sizes past the 32 bits of the RIFF form make an RF64
+// file when allowed: its 32-bit sizes say 0xFFFFFFFF, and the "ds64" chunk right after the form's
+// type holds the real ones.
 
 #include <cstdint>
 #include <vector>
@@ -11,10 +13,13 @@ namespace zvmediatypes {
 
 class WaveFileHeader {
 public:
-    /// `bitsPerSample` 16 or 24 for PCM, 32 with `isFloat`.
-    WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames);
-    /// Whether the sizes fit the 32-bit fields of the format.
+    /// `bitsPerSample` 16 or 24 for PCM, 32 with `isFloat`. `riffLimit` is the largest RIFF size
+    /// a plain file may have (lowered only by tests).
+    WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames, bool allowRf64 = false,
+                   uint64_t riffLimit = 0xFFFFFFFFull);
+    /// Whether the sizes fit the format: the 32-bit fields, or an RF64 file's.
     bool Fits() const { return fits_; }
+    bool IsRf64() const { return rf64_; }
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
     /// The size of the data chunk (without its pad byte).
     uint64_t DataBytes() const { return dataBytes_; }
@@ -25,10 +30,12 @@ private:
     void Text(const char* four);
     void U16(uint16_t v);
     void U32(uint32_t v);
+    void U64(uint64_t v);
 
     std::vector<unsigned char> bytes_;
     uint64_t dataBytes_ = 0;
     bool fits_ = false;
+    bool rf64_ = false;
 };
 
 } // namespace zvmediatypes
