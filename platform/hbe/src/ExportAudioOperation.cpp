@@ -1,11 +1,37 @@
 #include "hbe/ExportAudioOperation.h"
 
+#include <cstdio>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hbe/AsyncOperationException.h"
+#include "hbe/AudioFileWriter.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/FileUtils.h"
+#include "hbe/InjectXmpOperation.h"
 #include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FileExceptions.h"
 
 namespace hbe {
+
+namespace {
+
+/// Writes the packet as a step of the export, not a job of its own.
+class PacketWriter : public InjectXmpOperation {
+public:
+    using InjectXmpOperation::InjectXmpOperation;
+    void Run() { Process(); }
+};
+
+[[noreturn]] void Fail(const zvcore::UTF16String& text) { throw AsyncOperationException(AsyncOperationError(-1, text)); }
+
+} // namespace
 
 // The kind records on its worker what the main thread reads after the finished signal.
 struct ExportAudioOperation::Impl {
@@ -17,7 +43,164 @@ struct ExportAudioOperation::Impl {
     bool newMediaFile = false;
     zvcore::UTF16String formatDescription;
     boost::intrusive_ptr<XmpMetadata> xmp;
+    bool withoutUndo = false;
+
+    // What the writing form was given (set on the main thread before it runs).
+    bool writes = false;
+    boost::intrusive_ptr<AudioSourceSequence> sequence;
+    zvcore::UTF16String assetFilePath;
+    zvcore::filesupport::File metadataOnly, target, toWrite;
+    boost::intrusive_ptr<PlioxAudioWriter> writer;
+    boost::intrusive_ptr<PlioxAudioFileSettings> exportSettings;
+    boost::intrusive_ptr<XmpMetadata> packet;
+    uint32_t flags1 = 0, flags2 = 0;
+    bool savePeakFiles = false, partial = false, passRange = false;
+    int64_t rangeStart = 0, rangeLength = 0;
 };
+
+ExportAudioOperation::ExportAudioOperation(
+    const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
+    const boost::intrusive_ptr<AudioSourceSequence>& sequence, const zvcore::UTF16String& assetFilePath,
+    const zvcore::filesupport::File& metadataOnlyFile, const zvcore::filesupport::File& targetFile,
+    const zvcore::filesupport::File& fileToWrite, const boost::intrusive_ptr<PlioxAudioWriter>& writer,
+    const boost::intrusive_ptr<PlioxAudioFileSettings>& settings, const boost::intrusive_ptr<XmpMetadata>& xmp,
+    uint32_t flags1, uint32_t flags2, bool savePeakFiles, ExportConstants::ExportType exportType, bool partialExport,
+    int64_t rangeStart, int64_t rangeLength, bool passRangeToOperation)
+    : ExportAudioOperation(progressDescription, generalDescription)
+{
+    Impl& d = *impl_;
+    d.writes = true;
+    d.assetFilePath = assetFilePath;
+    d.metadataOnly = metadataOnlyFile;
+    d.target = targetFile;
+    d.toWrite = fileToWrite.IsEmpty() ? targetFile : fileToWrite;
+    d.writer = writer;
+    d.exportSettings = settings ? new PlioxAudioFileSettings(*settings) : nullptr;
+    d.packet = xmp ? xmp->Clone() : nullptr;
+    d.flags1 = flags1;
+    d.flags2 = flags2;
+    d.savePeakFiles = savePeakFiles;
+    d.partial = partialExport;
+    d.rangeStart = rangeStart;
+    d.rangeLength = rangeLength;
+    d.passRange = passRangeToOperation;
+    d.type = exportType;
+    d.fileName = targetFile.FullPath();
+    d.newMediaFile = exportType == ExportConstants::kExportType_SaveAs;
+    SetAudioSourceSequence(sequence);
+}
+
+void ExportAudioOperation::SetAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence)
+{
+    // The block references now: later edits of the document do not reach the file.
+    boost::intrusive_ptr<AudioSourceSequence> copy =
+        sequence ? AudioSourceSequence::CreateByCopy(sequence, sequence->GetMediaName(), false, false) : nullptr;
+    std::lock_guard lock(impl_->mutex);
+    impl_->sequence = std::move(copy);
+}
+
+void ExportAudioOperation::SetExecuteWithoutUndo(bool withoutUndo)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->withoutUndo = withoutUndo;
+}
+
+bool ExportAudioOperation::GetExecuteWithoutUndo() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->withoutUndo;
+}
+
+zvcore::UTF16String ExportAudioOperation::GetWarningText() const
+{
+    const AsyncOperationError error = GetOperationError();
+    zvcore::UTF16String text;
+    for (size_t i = 0; i < error.GetWarningCount(); ++i)
+        text += (i ? u"\n" : u"") + error.GetWarningText(i);
+    return text;
+}
+
+void ExportAudioOperation::Process()
+{
+    Impl& d = *impl_;
+    if (!d.writes || !d.writer || !d.exportSettings)
+        Fail(u"Nothing was given to write.");
+    boost::intrusive_ptr<AudioSourceSequence> audio;
+    {
+        std::lock_guard lock(d.mutex);
+        audio = d.sequence;
+    }
+    const bool beside = d.toWrite != d.target;
+    // What was written under the other name goes when the export does not end in its place.
+    auto dropWritten = [&] {
+        if (beside)
+            fileutils::DeleteAFile(d.toWrite);
+    };
+    const PlioxAudioFileSettings& settings = *d.exportSettings;
+    AudioFileWriteSettings write = d.writer->GetWriteSettings(settings);
+    AudioFormat format = settings.GetAudioFormat();
+    int64_t frames = settings.GetSampleCount();
+    if (!d.metadataOnly.IsEmpty()) {
+        // The audio is the file's as it is: its copy takes the new packet.
+        try {
+            d.metadataOnly.CopyTo(d.toWrite, true);
+        } catch (const zvcore::filesupport::file_exception& e) {
+            dropWritten();
+            Fail(zvcore::UTF8to16(e.what()));
+        }
+    } else {
+        if (!audio)
+            Fail(u"There is no audio to write.");
+        write.isCancelled = [this] { return IsCancelRequested(); };
+        write.progress = [this](float percent) { SetProgress(percent); };
+        const int64_t start = d.passRange ? d.rangeStart : 0;
+        const int64_t length = d.passRange ? d.rangeLength : -1;
+        zvcore::UTF16String error;
+        if (!WriteAudioFile(d.toWrite.NativePath(), *audio, start, length, write, &error)) {
+            if (IsCancelRequested())
+                return;
+            Fail(error);
+        }
+        format = audio->GetAudioFormat();
+        if (write.sampleType != pliox::kAudioSampleType_Unknown)
+            format.SetSampleType(write.sampleType);
+        frames = length < 0 ? audio->GetDuration() - start : length;
+    }
+    if (IsCancelRequested()) {
+        dropWritten();
+        return;
+    }
+    const zvcore::utility::Guid xmpHandler = PlioxHost::GetXmpHandlerIdForPlugin(settings.GetHandlerID());
+    if (d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp)) {
+        if (xmpHandler.IsNil()) {
+            AddWarning(u"The metadata cannot be written into this kind of file.");
+        } else {
+            try {
+                boost::intrusive_ptr<PacketWriter> packet(
+                    new PacketWriter(GetProgressDescription(), GetGeneralDescription(), d.toWrite.FullPath(), d.packet, xmpHandler));
+                packet->Run();
+                SetXmpMetadata(d.packet);
+            } catch (const AsyncOperationException& e) {
+                AddWarning(u"The audio was written, but its metadata was not: " + e.GetError().GetErrorText());
+            }
+        }
+    }
+    if (beside) {
+        if (::rename(d.toWrite.NativePath().c_str(), d.target.NativePath().c_str()) != 0) {
+            dropWritten();
+            Fail(u"The file \"" + d.target.FullPath() + u"\" could not be replaced.");
+        }
+        // The rename is durable once the folder is flushed.
+        const int folder = ::open(d.target.Parent().NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    SetSettings(new PlioxAudioFileSettings(format, frames, settings.GetHandlerID(), settings.GetPrivateSettings()));
+    SetFormatDescription(AudioFileSummary(write, format));
+    SetSaveComplete(true);
+}
 
 ExportAudioOperation::ExportAudioOperation(const zvcore::UTF16String& progressDescription,
                                            const zvcore::UTF16String& generalDescription)

@@ -1,31 +1,69 @@
 #pragma once
-// Saving audio to a file: what an export tells the document and the asset once it has ended.
+// Saving audio to a file: the operation that streams a sequence into a file through an exporting
+// handler's writer, and what an export tells the document and the asset once it has ended.
 //
-// The kinds write the file in Process and record there what they did (whether the file is
-// complete, where it is, with which settings and XMP packet); the finished handlers read it on the
-// main thread. This base writes nothing itself.
+// Made with its writer and settings, the operation writes the file in Process: block by block
+// from a copy of the sequence's block references taken when it is given the sequence (on the main
+// thread), to the file to write (the target itself, or a name beside it while the target exists),
+// flushed, then renamed over the target; a failure or a cancel deletes what was written and leaves
+// the target as it was. A WAV file then gets the XMP packet. A sequence that reads the target in
+// place keeps its open file, so it never reads what is written. Kinds made with the short
+// constructor write in their own Process and record what they did; the finished handlers read it
+// on the main thread.
 
+#include <cstdint>
 #include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AsyncOperation.h"
+#include "hbe/ExportConstants.h"
+
+namespace zvcore::filesupport {
+class File;
+}
 
 namespace hbe {
 
+class AudioSourceSequence;
 class PlioxAudioFileSettings;
+class PlioxAudioWriter;
 class XmpMetadata;
 
 class ExportAudioOperation : public AsyncOperation {
 public:
+    /// `sequence` may be null and given later (SetAudioSourceSequence) before the operation runs.
+    /// `metadataOnlyFile`, when not empty, is a file holding the audio as it is: only its copy with
+    /// the new packet is written. `fileToWrite` is where the audio goes before it takes the
+    /// target's place (the target itself when they are the same). The two words are the writer's
+    /// (ExtendedExportSettingsInfo flags1 and flags2: 0x10 of the second says the format carries
+    /// XMP). Peak files are not kept beside audio here: `savePeakFiles` is recorded only. With
+    /// `passRangeToOperation`, [rangeStart, rangeStart + rangeLength) of the sequence is written,
+    /// otherwise all of it.
+    ExportAudioOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
+                         const boost::intrusive_ptr<AudioSourceSequence>& sequence,
+                         const zvcore::UTF16String& assetFilePath, const zvcore::filesupport::File& metadataOnlyFile,
+                         const zvcore::filesupport::File& targetFile, const zvcore::filesupport::File& fileToWrite,
+                         const boost::intrusive_ptr<PlioxAudioWriter>& writer,
+                         const boost::intrusive_ptr<PlioxAudioFileSettings>& settings,
+                         const boost::intrusive_ptr<XmpMetadata>& xmp, uint32_t flags1, uint32_t flags2,
+                         bool savePeakFiles, ExportConstants::ExportType exportType, bool partialExport,
+                         int64_t rangeStart, int64_t rangeLength, bool passRangeToOperation);
     ~ExportAudioOperation() override;
+
+    /// Main thread, before the operation runs: the audio to write, its block references copied now.
+    void SetAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
+    void SetExecuteWithoutUndo(bool withoutUndo);
+    bool GetExecuteWithoutUndo() const;
+    /// The warnings of the run, one a line; empty when there were none.
+    zvcore::UTF16String GetWarningText() const;
 
     /// True once the file was written completely; a cancelled or failed export never is.
     bool DidSaveComplete() const;
     /// What the export was for. 2: the document's own audio saved as a file that the asset stands
     /// for from then on; other values leave the asset alone.
     int GetExportType() const;
-    /// The path of the file written.
+    /// The path of the file written: the target, never the name written before the rename.
     zvcore::UTF16String GetFileName() const;
     /// The import settings of the file written (format, length, the handler that reads it); false,
     /// with `settings` null, when the kind gave none.
@@ -39,7 +77,11 @@ public:
     bool GetXmpMetadata(boost::intrusive_ptr<XmpMetadata>& xmp) const;
 
 protected:
+    /// For kinds that write in their own Process.
     ExportAudioOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription);
+
+    /// Writes the file (see the class); kinds made with the short constructor override it.
+    void Process() override;
 
     // Set by the kinds, on any thread (usually in Process).
     void SetSaveComplete(bool complete);

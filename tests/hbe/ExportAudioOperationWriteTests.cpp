@@ -1,0 +1,217 @@
+// The export operation writing through a handler's writer: the file, the range, the packet, the
+// name beside the target, failures and cancels that leave the target as it was, and a save over
+// the file a sequence reads in place.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sndfile.h>
+
+#include "AsyncTestOperations.h"
+#include "AudioTestSignals.h"
+#include "TempFolders.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/ExportAudioOperation.h"
+#include "hbe/MediaReader.h"
+#include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/File.h"
+
+using namespace hbe;
+using zvcore::filesupport::File;
+
+namespace {
+
+using namespace asynctest;
+
+PlioxHandlerID Handler(int native, const char16_t* type = u"") { return {PlioxHost::GetNativeHandlerID(native), type}; }
+
+class ExportWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        ASSERT_TRUE(PlioxHost::Instance().Initialize(nullptr, {}, {}));
+    }
+    void TearDown() override { PlioxHost::Instance().Terminate(); }
+
+    File In(const std::string& name) const { return File(zvcore::UTF8to16((dir_ / name).string())); }
+
+    // The operation as an export controller makes it: the writer of a new file of the handler,
+    // settings of the sequence's format with the sample type asked for.
+    boost::intrusive_ptr<ExportAudioOperation> Make(const boost::intrusive_ptr<AudioSourceSequence>& seq,
+                                                    const PlioxHandlerID& handler, pliox::AudioSampleType type,
+                                                    const File& target, const File& toWrite,
+                                                    const boost::intrusive_ptr<XmpMetadata>& xmp = nullptr,
+                                                    bool passRange = false, int64_t start = 0, int64_t length = 0)
+    {
+        PlioxFileWrapper file;
+        EXPECT_TRUE(PlioxHost::Instance().NewFile(handler, file));
+        AudioFormat format = seq->GetAudioFormat();
+        format.SetSampleType(type);
+        boost::intrusive_ptr<PlioxAudioFileSettings> settings(
+            new PlioxAudioFileSettings(format, passRange ? length : seq->GetDuration(), handler));
+        PlioxPlugin::ExtendedExportSettingsInfo info;
+        EXPECT_TRUE(file.GetAudioWriter()->GetExtendedExportSettingsInfo(*settings, info));
+        return new ExportAudioOperation(u"Saving...", u"Save", seq, u"", File(), target, toWrite, file.GetAudioWriter(),
+                                        settings, xmp, info.flags1, info.flags2, false,
+                                        ExportConstants::kExportType_SaveAs, passRange, start, length, passRange);
+    }
+
+    size_t FilesIn() const { return size_t(std::distance(std::filesystem::directory_iterator(dir_.Path()), {})); }
+
+    hvtest::TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(ExportWrite, WritesTheFileBesideTheTargetThenInItsPlace)
+{
+    struct Row {
+        const char* name;
+        PlioxHandlerID handler;
+        pliox::AudioSampleType type;
+        bool passRange;
+        int frames; // read back
+        bool exact;
+    } rows[] = {
+        {"a.flac", Handler(PlioxHost::kNativePlugin_LSF, u"FLAC"), pliox::kAudioSampleType_24Bit, false, 30000, true},
+        {"b.wav", Handler(PlioxHost::kNativePlugin_Wave), pliox::kAudioSampleType_32BitFloat, true, 1000, true},
+        {"c.aif", Handler(PlioxHost::kNativePlugin_Aiff), pliox::kAudioSampleType_24Bit, true, 1000, true},
+        {"d.m4a", Handler(PlioxHost::kNativePlugin_MF, u"M4A"), pliox::kAudioSampleType_Unknown, false, 30000, false},
+    };
+    auto seq = hbetest::MakeSequence(2, 30000);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const File target = In(r.name), beside = In(std::string("~$") + r.name);
+        hvtest::WriteFile(target.NativePath(), "old");
+        auto op = Make(seq, r.handler, r.type, target, beside, nullptr, r.passRange, 500, 1000);
+        ASSERT_TRUE(op->ProcessStart(true));
+        ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+        ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+        EXPECT_EQ(op->GetFileName(), target.FullPath());
+        EXPECT_FALSE(std::filesystem::exists(beside.NativePath()));
+        boost::intrusive_ptr<PlioxAudioFileSettings> written;
+        ASSERT_TRUE(op->GetSettings(written));
+        EXPECT_EQ(written->GetSampleCount(), r.frames);
+        EXPECT_FALSE(op->GetFormatDescription().empty());
+
+        zvcore::UTF16String error;
+        auto reader = MediaReader::OpenAudioFile(target.NativePath(), &error);
+        if (!reader)
+            reader = MediaReader::OpenContainerFile(target.NativePath(), &error);
+        ASSERT_TRUE(reader) << zvcore::UTF16to8(error);
+        auto back = AudioSourceSequence::Create(u"back", reader, reader->GetAudioFormatDescription(), &error);
+        ASSERT_TRUE(back);
+        if (!r.exact) {
+            EXPECT_LE(std::llabs(back->GetDuration() - r.frames), 2048);
+            continue;
+        }
+        ASSERT_EQ(back->GetDuration(), r.frames);
+        const int64_t from = r.passRange ? 500 : 0;
+        for (int c = 0; c < 2; ++c) {
+            const auto want = hbetest::Samples(*seq, c), got = hbetest::Samples(*back, c);
+            for (int64_t i = 0; i < r.frames; ++i)
+                ASSERT_EQ(got[size_t(i)], want[size_t(from + i)]) << "channel " << c << " frame " << i;
+        }
+    }
+    EXPECT_EQ(FilesIn(), std::size(rows));
+}
+
+TEST_F(ExportWrite, AWaveTakesThePacketInTheSamePass)
+{
+    auto seq = hbetest::MakeSequence(1, 4000);
+    boost::intrusive_ptr<XmpMetadata> xmp(new XmpMetadata);
+    ASSERT_TRUE(xmp->Initialize("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                                "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/"
+                                "elements/1.1/\"><dc:format>marker-of-this-test</dc:format></rdf:Description></rdf:RDF>"
+                                "</x:xmpmeta>"));
+    const File target = In("tagged.wav");
+    auto op = Make(seq, Handler(PlioxHost::kNativePlugin_Wave), pliox::kAudioSampleType_16Bit, target, target, xmp);
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    boost::intrusive_ptr<XmpMetadata> written;
+    EXPECT_TRUE(op->GetXmpMetadata(written));
+    boost::intrusive_ptr<XmpMetadata> read(new XmpMetadata);
+    bool unreadable = false;
+    ASSERT_TRUE(read->ReadFromFile(target.FullPath(), unreadable));
+    EXPECT_FALSE(unreadable);
+    std::string packet;
+    read->GetPayload(packet);
+    EXPECT_NE(packet.find("marker-of-this-test"), std::string::npos) << packet;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.NativePath().c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 4000);
+    EXPECT_EQ(op->GetWarningText(), u"");
+}
+
+TEST_F(ExportWrite, AFailedWriteLeavesTheTargetAndNothingBesideIt)
+{
+    auto seq = hbetest::MakeSequence(9, 1000); // MP3 holds two channels at most
+    const File target = In("x.mp3"), beside = In("~$x.mp3");
+    hvtest::WriteFile(target.NativePath(), "old");
+    auto op = Make(seq, Handler(PlioxHost::kNativePlugin_Mp3), pliox::kAudioSampleType_Unknown, target, beside);
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_FALSE(op->DidSaveComplete());
+    EXPECT_NE(op->GetOperationError().GetErrorText().find(u"one or two channels"), zvcore::UTF16String::npos);
+    EXPECT_EQ(hvtest::ReadFile(target.NativePath()), "old");
+    EXPECT_EQ(FilesIn(), 1u);
+}
+
+TEST_F(ExportWrite, ACancelHalfWayStopsTheWriteAndLeavesTheTarget)
+{
+    const int64_t block = AudioSourceBlock::kDefaultBlockLength;
+    auto seq = hbetest::MakeSequence(1, block);
+    AudioSelection one;
+    ASSERT_TRUE(seq->CopyAllBlocksInTimeRange(one, 0, block));
+    for (int b = 1; b < 12; ++b)
+        ASSERT_TRUE(seq->AddAudio(one, false));
+    const File target = In("long.m4a"), beside = In("~$long.m4a");
+    hvtest::WriteFile(target.NativePath(), "old");
+    auto op = Make(seq, Handler(PlioxHost::kNativePlugin_MF, u"M4A"), pliox::kAudioSampleType_Unknown, target, beside);
+    ASSERT_TRUE(op->ProcessStart(false));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetProgress() >= 50.0f || op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Running) << "ended before half-way";
+    op->Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Cancelled);
+    EXPECT_LT(op->GetProgress(), 100.0f);
+    EXPECT_FALSE(op->DidSaveComplete());
+    EXPECT_EQ(hvtest::ReadFile(target.NativePath()), "old");
+    EXPECT_EQ(FilesIn(), 1u);
+}
+
+// The sequence reads the file it is saved over; the new file goes beside it and is renamed over
+// it, so the sequence keeps reading the old one through its open file.
+TEST_F(ExportWrite, ASaveOverAWaveReadInPlaceKeepsTheSequenceReadingTheOld)
+{
+    const File target = In("song.wav"), beside = In("~$song.wav");
+    zvcore::UTF16String error;
+    ASSERT_TRUE(WriteAudioFile(target.NativePath(), *hbetest::MakeSequence(2, 20000), 0, -1, AudioFileWriteSettings{}, &error));
+    auto reader = MediaReader::OpenAudioFile(target.NativePath(), &error);
+    ASSERT_TRUE(reader);
+    auto inPlace = AudioSourceSequence::Create(u"song", reader, reader->GetAudioFormatDescription(), &error);
+    ASSERT_TRUE(inPlace);
+    const std::vector<float> before = hbetest::Samples(*inPlace, 1);
+    // The edit: the first half of the audio, in a copy of its own, is what is saved.
+    auto edited = AudioSourceSequence::CreateByCopy(inPlace, 0, 10000);
+    auto op = Make(edited, Handler(PlioxHost::kNativePlugin_Wave), pliox::kAudioSampleType_32BitFloat, target, beside);
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.NativePath().c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 10000);
+    EXPECT_EQ(inPlace->GetDuration(), 20000);
+    EXPECT_EQ(hbetest::Samples(*inPlace, 1), before);
+}
