@@ -13,6 +13,7 @@
 #include "TempFolders.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/CopyFileOnDiskOperation.h"
 #include "hbe/ExportAudioOperation.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
@@ -214,4 +215,71 @@ TEST_F(ExportWrite, ASaveOverAWaveReadInPlaceKeepsTheSequenceReadingTheOld)
     EXPECT_EQ(info.frames, 10000);
     EXPECT_EQ(inPlace->GetDuration(), 20000);
     EXPECT_EQ(hbetest::Samples(*inPlace, 1), before);
+}
+
+TEST_F(ExportWrite, AFileCopyIsByteForByteAndACancelledOneLeavesNothing)
+{
+    std::string content;
+    for (int i = 0; i < 3 * (1 << 20) + 17; ++i)
+        content.push_back(char(i * 7 + (i >> 11)));
+    const File source = In("movie.mov"), copy = In("copied.mov");
+    hvtest::WriteFile(source.NativePath(), content);
+    boost::intrusive_ptr<CopyFileOnDiskOperation> op(new CopyFileOnDiskOperation(u"Copying File...", u"File Copy", source, copy));
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    EXPECT_EQ(hvtest::ReadFile(copy.NativePath()), content);
+    EXPECT_EQ(op->GetProgress(), 100.0f);
+
+    // Cancelled when the copy is under way: the old destination stays, nothing is left beside it.
+    hvtest::WriteFile(copy.NativePath(), "old");
+    boost::intrusive_ptr<CopyFileOnDiskOperation> cancelled(
+        new CopyFileOnDiskOperation(u"Copying File...", u"File Copy", source, copy));
+    cancelled->Cancel();
+    cancelled->ProcessStart(true);
+    ASSERT_TRUE(PumpUntil([&] { return cancelled->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_NE(cancelled->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    EXPECT_EQ(hvtest::ReadFile(copy.NativePath()), "old");
+    // A missing source fails and leaves the destination.
+    boost::intrusive_ptr<CopyFileOnDiskOperation> missing(
+        new CopyFileOnDiskOperation(u"Copying File...", u"File Copy", In("none.mov"), copy));
+    ASSERT_TRUE(missing->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return missing->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_EQ(missing->GetOperationStatus(), kAsyncOperationStatus_Failed);
+    EXPECT_EQ(hvtest::ReadFile(copy.NativePath()), "old");
+    EXPECT_EQ(FilesIn(), 2u);
+}
+
+// Only the metadata changed: the file holding the audio is copied and takes the new packet.
+TEST_F(ExportWrite, AMetadataOnlySaveCopiesTheFileWithTheNewPacket)
+{
+    const File audio = In("unchanged.wav"), target = In("retagged.wav");
+    zvcore::UTF16String error;
+    auto seq = hbetest::MakeSequence(2, 3000);
+    ASSERT_TRUE(WriteAudioFile(audio.NativePath(), *seq, 0, -1, AudioFileWriteSettings{}, &error));
+    boost::intrusive_ptr<XmpMetadata> xmp(new XmpMetadata);
+    ASSERT_TRUE(xmp->Initialize("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                                "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/"
+                                "elements/1.1/\"><dc:format>new-tag</dc:format></rdf:Description></rdf:RDF>"
+                                "</x:xmpmeta>"));
+    PlioxFileWrapper file;
+    ASSERT_TRUE(PlioxHost::Instance().NewFile(Handler(PlioxHost::kNativePlugin_Wave), file));
+    boost::intrusive_ptr<PlioxAudioFileSettings> settings(
+        new PlioxAudioFileSettings(seq->GetAudioFormat(), 3000, Handler(PlioxHost::kNativePlugin_Wave)));
+    boost::intrusive_ptr<ExportAudioOperation> op(new ExportAudioOperation(
+        u"Saving...", u"Save", nullptr, audio.FullPath(), audio, target, target, file.GetAudioWriter(), settings, xmp, 0,
+        PlioxPlugin::kExportFlag2_CarriesXmp, false, ExportConstants::kExportType_Save, false, 0, 0, false));
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return op->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    auto reader = MediaReader::OpenAudioFile(target.NativePath(), &error);
+    ASSERT_TRUE(reader);
+    auto back = AudioSourceSequence::Create(u"back", reader, reader->GetAudioFormatDescription(), &error);
+    EXPECT_EQ(hbetest::Samples(*back, 1), hbetest::Samples(*seq, 1));
+    boost::intrusive_ptr<XmpMetadata> read(new XmpMetadata);
+    bool unreadable = false;
+    ASSERT_TRUE(read->ReadFromFile(target.FullPath(), unreadable));
+    std::string packet;
+    read->GetPayload(packet);
+    EXPECT_NE(packet.find("new-tag"), std::string::npos);
 }
