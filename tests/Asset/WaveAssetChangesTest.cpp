@@ -126,13 +126,19 @@ TEST_F(WaveAssetTest, CanExportAsksTheSourcesHandler)
     EXPECT_TRUE(asset->CanExport(true));
     EXPECT_TRUE(asset->CanExport(false));
 
-    // An MP3's handler writes nothing.
+    // An MP3's handler writes MP3, never the audio unchanged (the format is lossy).
     boost::intrusive_ptr<GatedReader> reader(new GatedReader(PathOf("take.mp3"), 2, 1000, 1000));
     reader->gate.Open();
     hbe::PlioxFileWrapper mp3 = WrapperOf(reader, hbe::PlioxHandlerID(Native(PlioxHost::kNativePlugin_Mp3), u"MP3"));
     auto compressed = AsWave(WaveAsset::Create(nullptr, mp3, nullptr));
-    EXPECT_FALSE(compressed->CanExport(false));
+    EXPECT_TRUE(compressed->CanExport(false));
     EXPECT_FALSE(compressed->CanExport(true));
+
+    // An MP2's handler writes nothing.
+    hbe::PlioxFileWrapper mp2 = WrapperOf(reader, hbe::PlioxHandlerID(Native(PlioxHost::kNativePlugin_Mp2), u"MP2"));
+    auto layer2 = AsWave(WaveAsset::Create(nullptr, mp2, nullptr));
+    EXPECT_FALSE(layer2->CanExport(false));
+    EXPECT_FALSE(layer2->CanExport(true));
 
     // Without import settings nothing can be said.
     hbe::PlioxFileWrapper bare;

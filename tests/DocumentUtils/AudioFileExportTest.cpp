@@ -61,7 +61,7 @@ TEST_F(AudioFileExport, RefusesWhatItCannotWrite)
          u"The range to export lies outside the audio."},
         {"a handler that cannot write",
          [](app::ExportController& c) {
-             c.SetFilterID(hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp3)));
+             c.SetFilterID(hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp2)));
          },
          u"Files of this format cannot be written."},
     };
