@@ -139,7 +139,7 @@ TEST_F(HostConventions, TheFirstFailedLineEndsTheRunOnTheErrorOutput)
     // --keep-going runs on, and the run still fails.
     const std::string printed = Open("--keep-going --edit 'gain +6dB' --edit 'write " + out + " 16'");
     EXPECT_EQ(ExitStatus(status_), 1);
-    EXPECT_NE(printed.find("write " + out + " 16\r\n  duration 48000"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("write " + out + " 16\r\n  wrote " + out + ": WAV, 16-bit, 48000 Hz, stereo\r\n  duration 48000"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(out));
     // A failed console command's text goes to the error output too.
     const std::string command = Host("-c 'no.such.command'");
