@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
@@ -117,13 +118,20 @@ bool Insert(SessionEdit& edit, const Words& words)
     if (!posted)
         return false;
     const std::vector<SessionEdit::TrackPtr> rows = edit.Rows();
+    // Each track's clip indices are listed once, however many clips went onto it.
+    std::map<const hbe::Track*, std::unordered_map<const hbe::Clip*, long long>> indexOn;
     for (const app::MultitrackDocument::ClipPtr& clip : clips) {
         const SessionEdit::TrackPtr owner = session->GetMultitrackSequence()->TrackForClip(clip);
         const auto row = std::find(rows.begin(), rows.end(), owner);
-        const std::vector<SessionEdit::ClipPtr> onTrack = SessionEdit::ClipsOf(owner);
-        const auto index = std::find(onTrack.begin(), onTrack.end(), clip);
+        auto [indices, fresh] = indexOn.try_emplace(owner.get());
+        if (fresh) {
+            long long next = 0;
+            for (const SessionEdit::ClipPtr& each : SessionEdit::ClipsOf(owner))
+                indices->second.emplace(each.get(), ++next);
+        }
+        const auto index = indices->second.find(clip.get());
         edit.Out() << u"  inserted " << static_cast<long long>(row - rows.begin() + 1) << u":"
-                   << static_cast<long long>(index - onTrack.begin() + 1) << u" start "
+                   << (index == indices->second.end() ? 0LL : index->second) << u" start "
                    << static_cast<long long>(clip->GetStartTime()) << u" end " << static_cast<long long>(clip->GetEndTime())
                    << u" \"" << clip->GetName() << u"\"" << zvcore::endl;
     }

@@ -1,14 +1,16 @@
 // Finding a clip's track and moving one clip in a generated session, beside a plain model: a map
 // from clip to track and a std::multimap of clips by start, re-keyed by erase and insert.
-// Goal: ours / plain at most 3.
+// Goal: ours / plain at most 3. Then the one-clip edits on a long track (LongTrackBench.cpp).
 //
-// Ends with one RESULT line per goal (hvbench::Finish): multitrack_model.
+// Ends with one RESULT line per goal (hvbench::Finish): multitrack_model, and per edit of the
+// long track <edit>_growth and <edit>_10k_ms.
 
 #include <cstdint>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "LongTrackBench.h"
 #include "common/BenchCommon.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MultitrackSequence.h"
@@ -103,7 +105,11 @@ void TrackForClipAndMove(benchmark::State& state)
 int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
+    longtrack::SetUp();
     hvbench::RegisterPairs("TrackForClipAndMove", TrackForClipAndMove, 30, benchmark::kMicrosecond);
+    longtrack::Register();
     hvbench::RunBenchmarks(&argc, argv);
-    return hvbench::Finish();
+    const int status = hvbench::Finish();
+    longtrack::TearDown();
+    return status;
 }

@@ -112,6 +112,18 @@ TEST(ClipContainer, RangeQueriesCountOneSampleOfOverlap)
     EXPECT_EQ(track->GetClipAtTime(1500), *track->ClipBegin());
     EXPECT_EQ(track->GetTopClipZOrder(), 3);
     EXPECT_FALSE(track->HasNonEmptyClip()) << "offline clips have no audio";
+
+    // The top z-order follows a clip lowered, a clip taken out and one put back.
+    const boost::intrusive_ptr<Clip> first = *track->ClipBegin();
+    first->SetZOrder(-2);
+    EXPECT_EQ(track->GetTopClipZOrder(), 0) << "the others stay at 0";
+    first->SetZOrder(7);
+    EXPECT_EQ(track->GetTopClipZOrder(), 7);
+    ASSERT_TRUE(track->RemoveClip(first));
+    EXPECT_EQ(track->GetTopClipZOrder(), 0);
+    first->SetZOrder(9);
+    ASSERT_TRUE(track->AddClip(first));
+    EXPECT_EQ(track->GetTopClipZOrder(), 9);
 }
 
 TEST(ClipContainer, CountsEveryChangeOfItsClips)

@@ -47,6 +47,18 @@ Clip::Clip(const Clip& other, bool full)
 
 Clip::~Clip() = default;
 
+void Clip::SetZOrder(int32_t zOrder)
+{
+    if (zOrder == zOrder_)
+        return;
+    // The container keeps a count per z-order for its top one.
+    if (container_)
+        container_->CountZOrder(zOrder_, -1);
+    zOrder_ = zOrder;
+    if (container_)
+        container_->CountZOrder(zOrder_, 1);
+}
+
 void Clip::SetTimes(int64_t start, int64_t end, int64_t inPoint)
 {
     end = std::max(end, start);

@@ -21,6 +21,7 @@ bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
     clip->position_ = clips_.emplace(clip->start_, clip);
     clip->container_ = this;
     CountDuration(clip->GetDuration(), 1);
+    CountZOrder(clip->zOrder_, 1);
     ++changes_;
     ClipsChanged();
     return true;
@@ -32,6 +33,7 @@ bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
         return false;
     boost::intrusive_ptr<Clip> keep = clip;
     CountDuration(clip->GetDuration(), -1);
+    CountZOrder(clip->zOrder_, -1);
     clips_.erase(clip->position_);
     clip->container_ = nullptr;
     clip->position_ = {};
@@ -58,6 +60,17 @@ void ClipContainer::CountDuration(int64_t duration, int delta)
     auto it = durations_.find(duration);
     if (it != durations_.end() && --it->second == 0)
         durations_.erase(it);
+}
+
+void ClipContainer::CountZOrder(int32_t zOrder, int delta)
+{
+    if (delta > 0) {
+        ++zOrders_[zOrder];
+        return;
+    }
+    auto it = zOrders_.find(zOrder);
+    if (it != zOrders_.end() && --it->second == 0)
+        zOrders_.erase(it);
 }
 
 void ClipContainer::TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration)
@@ -133,13 +146,7 @@ boost::intrusive_ptr<Clip> ClipContainer::GetClipAtTime(int64_t time) const
 
 int32_t ClipContainer::GetTopClipZOrder() const
 {
-    int32_t top = 0;
-    bool any = false;
-    for (const auto& [start, clip] : clips_) {
-        top = any ? std::max(top, clip->zOrder_) : clip->zOrder_;
-        any = true;
-    }
-    return top;
+    return zOrders_.empty() ? 0 : zOrders_.rbegin()->first;
 }
 
 bool ClipContainer::HasNonEmptyClip() const

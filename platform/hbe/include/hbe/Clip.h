@@ -83,7 +83,7 @@ public:
 
     // --- look
     int32_t GetZOrder() const { return zOrder_; }
-    void SetZOrder(int32_t zOrder) { zOrder_ = zOrder; }
+    void SetZOrder(int32_t zOrder);
     double GetHue() const { return hue_; }
     void SetHue(double hue);
     const zvcore::UTF16String& GetName() const { return name_; }

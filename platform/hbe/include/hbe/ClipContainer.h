@@ -67,7 +67,7 @@ public:
     /// A copy of the clips in order.
     ClipList GetClips() const;
 
-    /// The largest z-order of the clips; 0 when empty.
+    /// The largest z-order of the clips; 0 when empty. Constant time: the container counts them.
     int32_t GetTopClipZOrder() const;
     /// No clip shares a sample with [start, start + length); true for a length below 1.
     bool HasEmptyRange(int64_t start, int64_t length) const;
@@ -102,10 +102,13 @@ private:
     void VisitCandidates(int64_t start, int64_t end, Visit&& visit) const;
     void TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDuration);
     void CountDuration(int64_t duration, int delta);
+    void CountZOrder(int32_t zOrder, int delta);
 
     ClipOrder clips_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.
     std::map<int64_t, size_t> durations_;
+    // Z-order -> how many clips have it; the largest is the top one.
+    std::map<int32_t, size_t> zOrders_;
     uint64_t changes_ = 0;
 };
 

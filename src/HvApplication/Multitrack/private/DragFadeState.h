@@ -236,6 +236,13 @@ struct MultitrackDocument::DragFadeState {
     TrackView& Enter(const TrackPtr& track);
     /// Reads the view's clips unless they are as read last time.
     void Read(TrackView& view);
+    /// Reads only the clips around the view's spans (those reaching into a span or starting in
+    /// it, and the clip before and after each), in start order: for an update whose few staying
+    /// records sit on a long track, where reading the whole track would cost more than the rest.
+    /// The next Read reads the whole track again.
+    void ReadAround(TrackView& view);
+    /// Appends one clip to the view, linking its staying record and the record's partners.
+    void AddToView(TrackView& view, const hbe::Clip& clip);
 };
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -391,26 +392,68 @@ void MultitrackDocument::DragFadeState::Read(TrackView& view)
     view.starts.clear();
     view.ends.clear();
     view.places.clear();
+    for (auto it = view.container->ClipBegin(); it != view.container->ClipEnd(); ++it)
+        AddToView(view, **it);
+}
+
+void MultitrackDocument::DragFadeState::AddToView(TrackView& view, const hbe::Clip& clip)
+{
     // A clip's staying record counts here when it was made on this track.
-    const auto placeOf = [&](const hbe::Clip* clip) -> int64_t {
-        const auto found = clip ? places.find(clip) : places.end();
+    const auto placeOf = [&](const hbe::Clip* other) -> int64_t {
+        const auto found = other ? places.find(other) : places.end();
         return found != places.end() && staying[size_t(found->second)].move->oldTrack == view.track ? found->second
                                                                                                     : -1;
     };
-    for (auto it = view.container->ClipBegin(); it != view.container->ClipEnd(); ++it) {
-        const hbe::Clip& clip = **it;
-        view.starts.push_back(clip.GetStartTime());
-        view.ends.push_back(clip.GetEndTime());
-        view.longest = std::max(view.longest, clip.GetDuration());
-        const int64_t place = placeOf(&clip);
-        view.places.push_back(place);
-        if (place < 0)
-            continue;
-        Staying& record = staying[size_t(place)];
-        record.audio = dynamic_cast<hbe::AudioClip*>(record.move->clip.get());
-        record.head = record.audio ? placeOf(record.audio->PeekHeadCrossfadeClip()) : -1;
-        record.tail = record.audio ? placeOf(record.audio->PeekTailCrossfadeClip()) : -1;
+    view.starts.push_back(clip.GetStartTime());
+    view.ends.push_back(clip.GetEndTime());
+    view.longest = std::max(view.longest, clip.GetDuration());
+    const int64_t place = placeOf(&clip);
+    view.places.push_back(place);
+    if (place < 0)
+        return;
+    Staying& record = staying[size_t(place)];
+    record.audio = dynamic_cast<hbe::AudioClip*>(record.move->clip.get());
+    record.head = record.audio ? placeOf(record.audio->PeekHeadCrossfadeClip()) : -1;
+    record.tail = record.audio ? placeOf(record.audio->PeekTailCrossfadeClip()) : -1;
+}
+
+void MultitrackDocument::DragFadeState::ReadAround(TrackView& view)
+{
+    view.read = false;
+    view.longest = 0;
+    view.starts.clear();
+    view.ends.clear();
+    view.places.clear();
+    const hbe::ClipContainer& container = *view.container;
+    std::vector<const hbe::Clip*> window;
+    std::unordered_set<const hbe::Clip*> seen;
+    const auto keep = [&](const hbe::Clip* clip) {
+        if (seen.insert(clip).second)
+            window.push_back(clip);
+    };
+    for (const auto& [start, end] : view.spans) {
+        // The clips reaching into the span, then every clip from the one before the span's first
+        // to the one after its end in start order.
+        const int64_t length = end > start ? end - start : 1;
+        int64_t first = start;
+        for (const boost::intrusive_ptr<hbe::Clip>& clip : container.GetClipsInRange(start, length)) {
+            keep(clip.get());
+            first = std::min(first, clip->GetStartTime());
+        }
+        auto it = container.FirstClipStartingAtOrAfter(first);
+        if (it != container.ClipBegin())
+            --it;
+        for (; it != container.ClipEnd(); ++it) {
+            keep(it->get());
+            if ((*it)->GetStartTime() > end)
+                break;
+        }
     }
+    std::stable_sort(window.begin(), window.end(), [](const hbe::Clip* a, const hbe::Clip* b) {
+        return a->GetStartTime() < b->GetStartTime();
+    });
+    for (const hbe::Clip* clip : window)
+        AddToView(view, *clip);
 }
 
 void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& staying) const
@@ -473,7 +516,12 @@ void MultitrackDocument::UpdateFades(ClipMoveList& moving, TrackClipMoves& stayi
             records.clear();
             continue;
         }
-        state.Read(view);
+        // A few staying records on a long track (a one-off move rather than a drag): only the
+        // clips around the spans are read, so the update does not grow with the track.
+        if (state.staying.size() * 8 < view.container->Count())
+            state.ReadAround(view);
+        else
+            state.Read(view);
 
         // The staying clips next to where a moving clip is, was at the last step, and stands:
         // those sharing a sample with the span, starting inside it, and the clips just before and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "Asset/Asset.h"
 #include "Constants/TypeIdentifiers.h"
@@ -222,14 +223,23 @@ bool MoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::Au
         return false;
 
     const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(clip, current));
+    // Only clips that touch where the clip stands or where it goes can gain or lose a fade with
+    // it (a crossfade partner overlaps it): a record for every clip of the session would make one
+    // move cost as much as the session has clips.
     MultitrackDocument::TrackClipMoves staying;
-    std::vector<boost::intrusive_ptr<hbe::Track>> tracks;
-    session->GetClipTracks(tracks, true);
-    for (const boost::intrusive_ptr<hbe::Track>& other : tracks)
-        if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(other.get()))
-            for (auto it = container->ClipBegin(); it != container->ClipEnd(); ++it)
-                if (*it != clip)
-                    staying.emplace(other, new hbe::ClipMove(*it, other));
+    std::set<const hbe::Clip*> taken;
+    const auto stayNear = [&](const boost::intrusive_ptr<hbe::Track>& owner, int64_t start, int64_t end) {
+        const auto* container = dynamic_cast<const hbe::ClipContainer*>(owner.get());
+        if (!container)
+            return;
+        const int64_t from = start > INT64_MIN ? start - 1 : start;
+        const int64_t length = end < INT64_MAX ? end + 1 - from : end - from;
+        for (const boost::intrusive_ptr<hbe::Clip>& other : container->GetClipsInRange(from, length))
+            if (other != clip && taken.insert(other.get()).second)
+                staying.emplace(owner, new hbe::ClipMove(other, owner));
+    };
+    stayNear(current, clip->GetStartTime(), clip->GetEndTime());
+    stayNear(target, clip->GetStartTime() + offset, clip->GetEndTime() + offset);
     move->newStartTime = clip->GetStartTime() + offset;
     move->newEndTime = clip->GetEndTime() + offset;
     move->oldTrack = current;
