@@ -3,14 +3,17 @@
 // Goal: ours / plain at most 3. Then the one-clip edits on a long track (LongTrackBench.cpp).
 //
 // Ends with one RESULT line per goal (hvbench::Finish): multitrack_model, and per edit of the
-// long track <edit>_growth and <edit>_10k_ms.
+// long track <edit>_growth and <edit>_10k_ms; filling one track through hvhost, insert_10k_s and
+// insert_growth (HostInsertBench.cpp).
 
 #include <cstdint>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "HostInsertBench.h"
 #include "LongTrackBench.h"
+#include "common/ExternalTool.h"
 #include "common/BenchCommon.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MultitrackSequence.h"
@@ -105,11 +108,16 @@ void TrackForClipAndMove(benchmark::State& state)
 int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
+    // hvhost runs from a helper forked before anything here starts a thread.
+    if (!hvbench::StartToolRunner() || !hostinsert::SetUp())
+        return 2;
     longtrack::SetUp();
     hvbench::RegisterPairs("TrackForClipAndMove", TrackForClipAndMove, 30, benchmark::kMicrosecond);
     longtrack::Register();
     hvbench::RunBenchmarks(&argc, argv);
+    hostinsert::Run();
     const int status = hvbench::Finish();
     longtrack::TearDown();
+    hvbench::StopToolRunner();
     return status;
 }

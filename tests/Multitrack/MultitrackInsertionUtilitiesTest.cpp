@@ -2,6 +2,7 @@
 // inserted as asked, moving one audio clip, and why a clip could not be relinked to a document.
 
 #include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,36 @@ TEST_F(InsertionUtilities, AMovedClipOverlappingANeighbourCrossfadesWithIt)
     session->GetUndoer()->Undo();
     EXPECT_FALSE(right->GetHeadCrossfadeClip());
     EXPECT_FALSE(left->GetTailCrossfadeClip());
+}
+
+TEST_F(InsertionUtilities, AMoveOnALongTrackFadesWithItsNewNeighbourAndLeavesItsOldOne)
+{
+    // Twenty clips of 10,000 samples, 20,000 apart: a move looks only at the clips around where
+    // the clip stands and where it goes, and must still find every partner there.
+    const SessionPtr session = Session(480000);
+    const TrackPtr track = AddTrack(session);
+    std::vector<ClipPtr> clips;
+    for (int64_t k = 0; k < 20; ++k)
+        clips.push_back(AddClip(session, track, k * 20000, k * 20000 + 10000));
+    const ClipPtr& moved = clips[10];
+
+    ASSERT_TRUE(utility::MoveAudioClip(session, moved, 188000));
+    EXPECT_EQ(moved->GetHeadCrossfadeClip(), clips[9]);
+    EXPECT_EQ(clips[9]->GetTailCrossfadeClip(), moved);
+
+    // Far along the track, into the tail of another clip: the old partner lets go.
+    ASSERT_TRUE(utility::MoveAudioClip(session, moved, 348000));
+    EXPECT_EQ(moved->GetHeadCrossfadeClip(), clips[17]);
+    EXPECT_EQ(clips[17]->GetTailCrossfadeClip(), moved);
+    EXPECT_FALSE(clips[9]->GetTailCrossfadeClip());
+    for (size_t k = 0; k < clips.size(); ++k)
+        if (k != 9 && k != 10 && k != 17)
+            EXPECT_FALSE(clips[k]->GetHeadCrossfadeClip() || clips[k]->GetTailCrossfadeClip()) << "clip " << k;
+
+    session->GetUndoer()->Undo();
+    EXPECT_EQ(moved->GetStartTime(), 188000);
+    EXPECT_EQ(clips[9]->GetTailCrossfadeClip(), moved);
+    EXPECT_FALSE(clips[17]->GetTailCrossfadeClip());
 }
 
 TEST_F(InsertionUtilities, CheckRelinkDocumentSaysWhyADocumentCannotTakeAClip)
