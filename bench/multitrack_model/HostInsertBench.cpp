@@ -80,7 +80,7 @@ void Run()
             return;
         }
         manySeconds.push_back(big.seconds);
-        const double perBig = (big.seconds - one.seconds) / double(many - 1);
+        const double perBig = std::max(0.0, (big.seconds - one.seconds) / double(many - 1));
         const double perSmall = std::max(1e-9, (small.seconds - one.seconds) / double(few - 1));
         growth.push_back(perBig / perSmall);
         std::printf("insert pair %d: 1 clip %.3f s, %zu clips %.3f s, %zu clips %.3f s\n", pair + 1, one.seconds, few,
