@@ -28,11 +28,32 @@ boost::intrusive_ptr<AudioHvComp> AudioHvComp::Create(const boost::intrusive_ptr
     return filter ? boost::intrusive_ptr<AudioHvComp>(new AudioHvComp(filter)) : nullptr;
 }
 
+boost::intrusive_ptr<AudioHvComp> AudioHvComp::CreateWithoutFilter() { return new AudioHvComp(nullptr); }
+
 AudioHvComp::AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter) : filter_(std::move(filter))
 {
-    auto params = ParamsOf(*filter_);
+    if (filter_)
+        TakeParametersOf(*filter_);
+}
+
+void AudioHvComp::TakeParametersOf(const zvaudiofilterhost::AudioFilter& filter)
+{
+    auto params = ParamsOf(filter);
     if (!params.empty())
         SetAudioParams(AudioParams::Create(std::move(params)));
+}
+
+void AudioHvComp::SetHvComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter)
+{
+    if (!filter)
+        return;
+    if (filter_) {
+        SetViDevoonent(filter);
+        return;
+    }
+    filter_ = filter;
+    TakeParametersOf(*filter_);
+    NotifyHolder(kBypassChange);
 }
 
 AudioHvComp::~AudioHvComp() = default;
@@ -48,15 +69,20 @@ void AudioHvComp::SetViDevoonent(const boost::intrusive_ptr<zvaudiofilterhost::A
 
 boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
 {
-    boost::intrusive_ptr<AudioHvComp> copy = Create(filter_->Clone());
+    boost::intrusive_ptr<AudioHvComp> copy = filter_ ? Create(filter_->Clone()) : CreateWithoutFilter();
     copy->CopySettingsFrom(*this);
     return copy;
 }
 
-zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_->GetID(); }
-zvcore::UTF16String AudioHvComp::GetDisplayName() const { return filter_->GetDisplayName(); }
+zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_ ? filter_->GetID() : zvcore::UTF16String(); }
+zvcore::UTF16String AudioHvComp::GetDisplayName() const
+{
+    return filter_ ? filter_->GetDisplayName() : zvcore::UTF16String();
+}
 bool AudioHvComp::SetParam(int index, float value)
 {
+    if (!filter_)
+        return false;
     const float before = filter_->GetParameter(index);
     if (!filter_->SetParameter(index, value))
         return false;
@@ -64,6 +90,6 @@ bool AudioHvComp::SetParam(int index, float value)
         NotifyHolder(index);
     return true;
 }
-float AudioHvComp::GetParam(int index) const { return filter_->GetParameter(index); }
+float AudioHvComp::GetParam(int index) const { return filter_ ? filter_->GetParameter(index) : 0.0f; }
 
 } // namespace hbe

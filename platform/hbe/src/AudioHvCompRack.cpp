@@ -62,7 +62,7 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Create(const zvcore::UTF1
     return new AudioHvCompRack(name);
 }
 
-AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name) {}
+AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name), group_(AudioEffectCompGroup::Create()) {}
 
 AudioHvCompRack::~AudioHvCompRack()
 {
@@ -148,6 +148,8 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
 {
     boost::intrusive_ptr<AudioHvCompRack> copy(new AudioHvCompRack(name_));
     copy->format_ = format_;
+    copy->group_ = group_->Clone();
+    copy->preFader_ = preFader_;
     copy->host_ = host_;
     copy->bypass_ = bypass_;
     copy->selectionOnly_ = selectionOnly_;
@@ -181,6 +183,14 @@ bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const voi
     Hold(info);
     ChangedFrom(before);
     return true;
+}
+
+void AudioHvCompRack::SetSlotInfos(const std::map<unsigned, SlotInfo>& infos, const void* sender)
+{
+    for (unsigned slot = 0; slot < kSlotCount; ++slot) {
+        const auto it = infos.find(slot);
+        SetSlotInfo(slot, it == infos.end() ? SlotInfo{} : it->second, sender);
+    }
 }
 
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> AudioHvCompRack::GetSlotEffect(unsigned slot) const

@@ -19,7 +19,8 @@ AudioFilter::AudioFilter(const AudioFilter& other)
     : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
       currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_), presetName_(other.presetName_),
       dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]},
-      sideChainBus_(other.sideChainBus_)
+      channelCounts_{other.channelCounts_[0], other.channelCounts_[1]}, sideChainBus_(other.sideChainBus_),
+      editorVisible_(other.editorVisible_), editorRect_(other.editorRect_)
 {
 }
 
@@ -47,6 +48,33 @@ void AudioFilter::SetChannelMap(const zvmediatypes::ChannelMap& map, ChannelMapD
 const zvmediatypes::ChannelMap& AudioFilter::GetChannelMap(ChannelMapDirection direction) const
 {
     return channelMaps_[direction == kChannelMap_Output ? 1 : 0];
+}
+
+void AudioFilter::SetDefaultChannelMap(ChannelMapDirection direction, int channelCount)
+{
+    if (direction != kChannelMap_Input && direction != kChannelMap_Output)
+        return;
+    channelCount = std::max(channelCount, 0);
+    std::vector<int32_t> straight(static_cast<size_t>(channelCount));
+    for (int c = 0; c < channelCount; ++c)
+        straight[size_t(c)] = c;
+    channelMaps_[direction] = zvmediatypes::ChannelMap(std::move(straight));
+    channelCounts_[direction] = channelCount;
+}
+
+bool AudioFilter::AssignChannelMapping(ChannelMapDirection direction, int32_t channel, int32_t source)
+{
+    if (direction != kChannelMap_Input && direction != kChannelMap_Output)
+        return false;
+    const int count = channelCounts_[direction];
+    if (channel < 0 || channel >= count || source < 0 || source >= count)
+        return false;
+    std::vector<int32_t> sources = channelMaps_[direction].GetSources();
+    for (int32_t c = int32_t(sources.size()); c <= channel; ++c)
+        sources.push_back(c);
+    sources[size_t(channel)] = source;
+    channelMaps_[direction] = zvmediatypes::ChannelMap(std::move(sources));
+    return true;
 }
 
 bool AudioFilter::ProcessRealTimeMapped(float* const* channels, int channelCount, int64_t count,

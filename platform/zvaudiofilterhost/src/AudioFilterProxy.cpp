@@ -13,7 +13,66 @@ AudioFilterProxy::AudioFilterProxy(const AudioFilter& filter)
     filter.SaveSettings(parameters);
 }
 
+namespace {
+
+std::shared_ptr<const AudioFilterDescriptor> AbsentEffectDescriptor(const zvcore::UTF16String& id,
+                                                                    const zvcore::UTF16String& name, uint32_t count)
+{
+    // Values of an absent effect are kept as the session gave them: a range wide enough to clamp
+    // nothing a session writes.
+    std::vector<AudioFilterParameter> parameters;
+    parameters.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        parameters.push_back({"Parameter" + std::to_string(i), -1.0e9, 1.0e9, 0.0, false});
+    return std::make_shared<const AudioFilterDescriptor>(id, name, std::vector<zvcore::UTF16String>{},
+                                                         std::move(parameters), std::vector<FactoryPreset>{});
+}
+
+} // namespace
+
+AudioFilterProxy::AudioFilterProxy(const zvcore::UTF16String& id, const zvcore::UTF16String& displayName,
+                                   uint32_t parameterCount, bool hasChunk, int kind)
+    : detail::ProxyDescriptorHolder{AbsentEffectDescriptor(id, displayName, parameterCount)},
+      AudioFilter(*ownDescriptor), id_(id), displayName_(displayName), parameterNames_(parameterCount),
+      hasChunk_(hasChunk), kind_(kind)
+{
+}
+
+AudioFilterProxy::AudioFilterProxy(const AudioFilterProxy& other)
+    : detail::ProxyDescriptorHolder(other), AudioFilter(other), id_(other.id_), displayName_(other.displayName_),
+      parameters_(other.parameters_), parameterNames_(other.parameterNames_), hasChunk_(other.hasChunk_),
+      kind_(other.kind_), chunk_(other.chunk_)
+{
+}
+
 AudioFilterProxy::~AudioFilterProxy() = default;
+
+void AudioFilterProxy::SetParameterDisplayName(uint32_t index, const zvcore::UTF16String& name)
+{
+    if (index < parameterNames_.size())
+        parameterNames_[index] = name;
+}
+
+zvcore::UTF16String AudioFilterProxy::GetParameterDisplayName(uint32_t index) const
+{
+    return index < parameterNames_.size() ? parameterNames_[index] : zvcore::UTF16String();
+}
+
+void AudioFilterProxy::SaveSettings(PresetData& preset) const
+{
+    AudioFilter::SaveSettings(preset);
+    if (chunk_)
+        preset.SetChunkData(chunk_->data(), chunk_->size());
+}
+
+void AudioFilterProxy::LoadSettings(const PresetData& preset)
+{
+    AudioFilter::LoadSettings(preset);
+    if (preset.HasChunkData())
+        chunk_ = preset.GetChunkData();
+}
+
+std::optional<std::vector<std::uint8_t>> AudioFilterProxy::GetChunk() const { return chunk_; }
 
 bool AudioFilterProxy::IsProxy() const { return true; }
 zvcore::UTF16String AudioFilterProxy::GetID() const { return id_; }

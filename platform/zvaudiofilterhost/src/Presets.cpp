@@ -77,6 +77,19 @@ zvcore::proplist::PropList* PresetData::GetCustomDataSection()
 }
 
 const zvcore::proplist::PropList* PresetData::GetCustomDataSection() const { return data_->GetSubList(kCustomDataKey); }
+void PresetData::SetChunkData(const std::uint8_t* data, std::size_t size)
+{
+    data_->SetValue(kChunkKey, zvcore::proplist::PropList::Bytes(data, data + size));
+}
+
+std::vector<std::uint8_t> PresetData::GetChunkData() const
+{
+    zvcore::proplist::PropList::Bytes bytes;
+    data_->GetValue(kChunkKey, bytes);
+    return bytes;
+}
+
+bool PresetData::HasChunkData() const { return data_->HasProperty(kChunkKey); }
 
 void PresetList::GetPresetNames(std::set<zvcore::UTF16String>& names) const
 {

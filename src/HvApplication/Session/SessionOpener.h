@@ -15,9 +15,14 @@
 #include "hbe/AudioFormat.h"
 #include "hsdk/InterfacePtr.h"
 #include "hses/QueryInterfaces.h"
+#include "hvc/KeyframeContainer.h"
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
+class AudioComponent;
+class AudioHvComp;
+class AudioHvCompRack;
+class AudioTrack;
 class Clip;
 class MultitrackSequence;
 class Track;
@@ -97,7 +102,46 @@ public:
     static zvcore::UTF16String RegisterOfflineClipFile(const ClipPtr& clip, uint32_t fileID, const SessionQuery& session,
                                                        const boost::intrusive_ptr<MultitrackDocument>& document);
 
+    // --- components, keyframes, effects racks and sends
+    /// Restores one component from its session record: the parameters (bracketed by the
+    /// component's loading calls, with its identity, safe-during-write marks and keyframes), then,
+    /// unless it is an effect of a rack (whose slot power stands for it), its bypass. An empty
+    /// component or query changes nothing.
+    void SetAudioComponent(const boost::intrusive_ptr<hbe::AudioComponent>& component,
+                           const hsdk::InterfacePtr<hses::IQueryAudioComponent>& query, bool rackEffect) const;
+    /// Hands the keyframes to the component's parameter `index`; nothing when it has no such
+    /// parameter.
+    void AddKeyframesToComponent(const boost::intrusive_ptr<hbe::AudioComponent>& component, uint32_t index,
+                                 const hvc::KeyframeSet& keyframes, bool splines) const;
+    /// Fills the rack from its session record: each effect in its slot (an effect missing here as a
+    /// proxy keeping its settings), its chunk, editor window, side chain and channel maps, the
+    /// slot's power, then the pre-fader switch and the rack's own components. Counts every effect
+    /// and lists each identifier and each missing effect once. Nothing for an empty query.
+    void SetupEffectsRack(const boost::intrusive_ptr<MultitrackDocument>& document,
+                          const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack,
+                          const hsdk::InterfacePtr<hses::IQueryEffectsRack>& query);
+    /// The channel maps of a rack effect: a direction with pairs gets an empty map and then each
+    /// pair in order (pairs outside the direction's channels are skipped); one without keeps its
+    /// map.
+    void SetupEffectChannelMaps(const boost::intrusive_ptr<hbe::AudioHvComp>& component,
+                                const hsdk::InterfacePtr<hses::IQueryEffect>& query) const;
+    /// Routes and restores the track's sends; call it once every track of the session exists.
+    void SetupSendsForTrack(const hsdk::InterfacePtr<hses::IQueryAudioTrack>& query,
+                            const boost::intrusive_ptr<hbe::AudioTrack>& track);
+
+    // --- the video reference track
+    /// Builds the sequence's video reference track from the session's video track: every clip on
+    /// one track made in the first clip's format, in session order, which then takes the session
+    /// track's identity and view. Needs the sequence; nothing is added to `warnings`.
+    void AddVideoTrackToSequence(const boost::intrusive_ptr<MultitrackDocument>& document, const SessionQuery& session,
+                                 const hsdk::InterfacePtr<hses::IQueryVideoTrack>& videoTrack,
+                                 hbe::ExtendedErrorInfo& warnings);
+
     // --- the state of one opening
+    /// The sequence the builders fill and the documents standing for the session's files, as the
+    /// opening sets them before building.
+    void SetSequence(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence);
+    void SetDocumentsByFileID(const DocumentMap& documents);
     const boost::intrusive_ptr<hbe::MultitrackSequence>& GetSequence() const { return mSequence; }
     const boost::intrusive_ptr<MultitrackDocument>& GetProvisionalDocument() const { return mProvisionalDocument; }
     const zvcore::UTF16String& GetSessionName() const { return mSessionName; }

@@ -17,13 +17,19 @@ class AudioHvComp : public AudioComponent {
 public:
     /// Null for a null effect.
     static boost::intrusive_ptr<AudioHvComp> Create(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter);
+    /// A component waiting for its effect (one the factory does not make here): no effect and no
+    /// parameters until SetHvComponent gives it one. It renders nothing and takes no values.
+    static boost::intrusive_ptr<AudioHvComp> CreateWithoutFilter();
     ~AudioHvComp() override;
 
-    /// The effect; never null.
+    /// The effect; null only for a component made without one and not given one yet.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetAudioFilter() const;
     /// Puts another effect in (a proxy holding this one's state, or the effect revived from it);
     /// the parameters and their automation stay. A null effect is refused.
     void SetViDevoonent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter);
+    /// Installs the effect of a component made without one (then taking the effect's parameters),
+    /// or replaces the effect as SetViDevoonent does. A null effect is refused.
+    void SetHvComponent(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& filter);
     /// A component of its own over a clone of the effect, with the automation and the bypass.
     boost::intrusive_ptr<AudioHvComp> Clone() const;
 
@@ -36,6 +42,7 @@ public:
 
 private:
     explicit AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter);
+    void TakeParametersOf(const zvaudiofilterhost::AudioFilter& filter);
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter_;
 };
 

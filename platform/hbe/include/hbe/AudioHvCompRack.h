@@ -14,9 +14,11 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioHvComp.h"
 #include "zvcore/UTF16String.h"
@@ -56,7 +58,17 @@ public:
 
     /// The format of the audio the rack processes (its track's or clip's).
     const AudioFormat& GetAudioFormat() const { return format_; }
-    void SetAudioFormat(const AudioFormat& format) { format_ = format; }
+    void SetAudioFormat(const AudioFormat& format)
+    {
+        format_ = format;
+        group_->SetWaveFormat(format);
+    }
+
+    /// The rack's own components: its mix and the stages around the slots; never null.
+    boost::intrusive_ptr<AudioEffectCompGroup> GetEffectCompGroup() const { return group_; }
+    /// Whether the rack sits before its track's fader (true) or after it.
+    bool IsPreFader() const { return preFader_; }
+    void SetPreFader(bool preFader) { preFader_ = preFader; }
 
     // --- slots (0 to 15; another index is an empty slot that takes nothing)
     static constexpr unsigned kNoSlot = 0xFFFFFFFFu;
@@ -72,6 +84,9 @@ public:
     /// Puts the slot info in the slot; its power stays. `sender` names who asks; nothing here
     /// reads it. False for an index outside the slots.
     bool SetSlotInfo(unsigned slot, const SlotInfo& info, const void* sender = nullptr);
+    /// Puts each slot info of the map in its slot and empties the slots the map does not name;
+    /// powers stay. Entries for a slot outside the slots are passed over.
+    void SetSlotInfos(const std::map<unsigned, SlotInfo>& infos, const void* sender = nullptr);
     /// The slot's effect; null for an empty slot.
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> GetSlotEffect(unsigned slot) const;
     /// Whether the slot's effect is rendered; true until switched off, also for an empty slot.
@@ -162,6 +177,8 @@ private:
 
     zvcore::UTF16String name_;
     AudioFormat format_;
+    boost::intrusive_ptr<AudioEffectCompGroup> group_;
+    bool preFader_ = false;
     zvaudiofilterhost::IAudioFilterHost* host_ = nullptr;
     bool bypass_ = false;
     bool selectionOnly_ = true;

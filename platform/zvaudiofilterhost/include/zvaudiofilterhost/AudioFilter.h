@@ -24,6 +24,7 @@
 #include "zvaudiofilterhost/AudioFilterParameterInfo.h"
 #include "zvaudiofilterhost/BusDescription.h"
 #include "zvaudiofilterhost/PresetList.h"
+#include "zvcore/geom/Rect.h"
 #include "zvmediatypes/ChannelMap.h"
 
 namespace zvaudiofilterhost {
@@ -98,9 +99,9 @@ public:
     void GetFactoryDefaultPresets(PresetList& list) const;
     /// Writes the current value of every parameter into the preset ("double" values); other
     /// entries of the preset stay.
-    void SaveSettings(PresetData& preset) const;
+    virtual void SaveSettings(PresetData& preset) const;
     /// Takes every parameter the preset holds as a "double"; the others stay.
-    void LoadSettings(const PresetData& preset);
+    virtual void LoadSettings(const PresetData& preset);
 
     /// The preset the effect shows and whether it was changed since; kept as given.
     void SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty);
@@ -116,7 +117,23 @@ public:
     const zvmediatypes::ChannelMap& GetChannelMap(ChannelMapDirection direction) const;
     /// ProcessRealTime through the channel maps: the input map picks what each processed channel
     /// reads, the output map what each channel gets back. `scratch` is grown to hold a copy.
+    /// The straight map of `channelCount` channels for the direction; that count also bounds what
+    /// AssignChannelMapping takes.
+    void SetDefaultChannelMap(ChannelMapDirection direction, int channelCount);
+    /// The channel count the direction's default map was made for; 0 until one was set.
+    int GetChannelMapChannelCount(ChannelMapDirection direction) const { return channelCounts_[direction]; }
+    /// Lets processed channel `channel` take `source`; the map grows to hold it, channels it did
+    /// not cover passing straight as outside a map. False, changing nothing, for a channel or source negative or
+    /// not below the direction's channel count.
+    bool AssignChannelMapping(ChannelMapDirection direction, int32_t channel, int32_t source);
     bool ProcessRealTimeMapped(float* const* channels, int channelCount, int64_t count, std::vector<float>& scratch);
+
+    // ---- editor window, kept as given --------------------------------------------------------
+
+    void SetEditorVisible(bool visible) { editorVisible_ = visible; }
+    bool IsEditorVisible() const { return editorVisible_; }
+    void SetEditorRect(const zvcore::geom::RectT<int>& rect) { editorRect_ = rect; }
+    const zvcore::geom::RectT<int>& GetEditorRect() const { return editorRect_; }
 
     // ---- what kind of effect -----------------------------------------------------------------
 
@@ -197,7 +214,10 @@ private:
     zvcore::UTF16String presetName_;
     bool dirty_ = false;
     zvmediatypes::ChannelMap channelMaps_[2];
+    int channelCounts_[2] = {0, 0};
     BusDescription sideChainBus_;
+    bool editorVisible_ = false;
+    zvcore::geom::RectT<int> editorRect_;
 };
 
 namespace utility {

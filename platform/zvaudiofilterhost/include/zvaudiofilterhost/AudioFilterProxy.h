@@ -3,16 +3,48 @@
 // state (identifier, parameters, preset name and dirty state, channel maps, duration and
 // position) without the effect itself. It processes no audio: a renderer given one passes the
 // audio through unchanged. CreateAudioFilterFromZombieState makes the effect again.
+//
+// A proxy also stands for an effect a session names that this machine does not have: it keeps
+// the identifier, names, parameter values and settings chunk, so that saving writes them back.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace zvaudiofilterhost {
 
-class AudioFilterProxy : public AudioFilter {
+namespace detail {
+/// Holds the descriptor a proxy of an absent effect makes for itself; shared by its clones.
+struct ProxyDescriptorHolder {
+    std::shared_ptr<const AudioFilterDescriptor> ownDescriptor;
+};
+} // namespace detail
+
+class AudioFilterProxy : private detail::ProxyDescriptorHolder, public AudioFilter {
 public:
     /// Takes the state of `filter`, which must not be null (a proxy's state for a proxy).
     explicit AudioFilterProxy(const AudioFilter& filter);
+    /// Stands for the absent effect `id`: `parameterCount` parameters (values kept as given),
+    /// `hasChunk` whether its settings come as a chunk, `kind` kept for the effects host.
+    AudioFilterProxy(const zvcore::UTF16String& id, const zvcore::UTF16String& displayName, uint32_t parameterCount,
+                     bool hasChunk, int kind);
+
+    /// The name a parameter is shown by; empty for one not named or out of range.
+    void SetParameterDisplayName(uint32_t index, const zvcore::UTF16String& name);
+    zvcore::UTF16String GetParameterDisplayName(uint32_t index) const;
+    bool HasChunk() const { return hasChunk_; }
+    int GetKind() const { return kind_; }
+
+    /// The saved state (parameters and chunk, unchanged) goes into the preset.
+    void SaveSettings(PresetData& preset) const override;
+    /// Takes the named values it knows and keeps the chunk byte for byte.
+    void LoadSettings(const PresetData& preset) override;
+    /// The chunk last loaded; none until one was.
+    std::optional<std::vector<std::uint8_t>> GetChunk() const;
     ~AudioFilterProxy() override;
 
     bool IsProxy() const override;
@@ -29,9 +61,15 @@ public:
     boost::intrusive_ptr<AudioFilter> CreateAudioFilterFromZombieState() const;
 
 private:
+    AudioFilterProxy(const AudioFilterProxy& other);
+
     zvcore::UTF16String id_;
     zvcore::UTF16String displayName_;
     mutable zvcore::proplist::PropList parameters_; // read through a PresetData view
+    std::vector<zvcore::UTF16String> parameterNames_;
+    bool hasChunk_ = false;
+    int kind_ = 0;
+    std::optional<std::vector<std::uint8_t>> chunk_;
 };
 
 } // namespace zvaudiofilterhost

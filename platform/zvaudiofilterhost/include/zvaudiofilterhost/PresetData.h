@@ -3,6 +3,7 @@
 // change that list. The view is valid while the list is (until its key is replaced or removed, or
 // the owning list is cleared).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
     zvcore::proplist::PropList* GetCustomDataSection();
     /// Null when the preset has none.
     const zvcore::proplist::PropList* GetCustomDataSection() const;
+    /// The effect's own settings block, kept byte for byte beside the named values (a session's
+    /// chunk). Empty when none was set.
+    void SetChunkData(const std::uint8_t* data, std::size_t size);
+    std::vector<std::uint8_t> GetChunkData() const;
+    bool HasChunkData() const;
+    static constexpr const char* kChunkKey = "ChunkData";
 
 private:
     zvcore::proplist::PropList* data_;

@@ -325,4 +325,8 @@ UTF16String SessionOpener::RegisterOfflineClipFile(const ClipPtr& clip, uint32_t
     return {};
 }
 
+void SessionOpener::SetSequence(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence) { mSequence = sequence; }
+
+void SessionOpener::SetDocumentsByFileID(const DocumentMap& documents) { mDocumentsByFileID = documents; }
+
 } // namespace app::session
