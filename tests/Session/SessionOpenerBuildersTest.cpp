@@ -15,6 +15,7 @@
 #include "Session/SessionOpener.h"
 #include "SessionRecords/ComponentRecords.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionInfoTree.h"
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/TrackRecords.h"
 #include "hbe/AudioEffectCompGroup.h"
@@ -342,6 +343,79 @@ TEST(SessionOpenerSends, AssignsOnlySendsWithADestination)
     ASSERT_TRUE(send);
     EXPECT_TRUE(send->IsPreFader());
     EXPECT_FLOAT_EQ(send->GetParam(0), 0.25f);
+}
+
+/// The rack of the session's first clip track, alone in a record of its own, as text.
+std::string RackTree(const SessionInfo& info)
+{
+    boost::intrusive_ptr<SessionInfo> only(new SessionInfo);
+    for (const auto& track : info.audioTracks)
+        if (track->trackType == kTrackType_AudioClip) {
+            boost::intrusive_ptr<AudioTrackInfo> copy(new AudioTrackInfo);
+            copy->trackType = kTrackType_AudioClip;
+            copy->effectsRack = track->effectsRack;
+            only->audioTracks.push_back(copy);
+            break;
+        }
+    return WriteSessionInfoTree(*only);
+}
+
+TEST(SessionOpenerRacks, ASavedAndReopenedRackKeepsItsRecords)
+{
+    const RackSettings settings(true);
+    SessionFixture f;
+    EffectSlotInfo& amplify = f.AddEffect(u"hv.Amplify", 2);
+    Param(*amplify.component, 0, -6.0f);
+    amplify.component->editorVisible = true;
+    amplify.component->editorRect = {5, 6, 305, 206};
+    amplify.sideChainChannels = 2;
+    EffectSlotInfo& missing = f.AddEffect(u"ext.Missing", 4, false);
+    Param(*missing.component, 0, 0.5f)->name = u"Drive";
+    missing.component->presetData = {1, 2, 3, 0, 255};
+    f.track->effectsRack->preFader = true;
+    Param(*f.track->effectsRack->mix, 0, 0.3f);
+
+    // Records → a document's rack → records, twice: the second pass changes nothing.
+    SessionOpener opener;
+    const auto buildAndSnapshot = [&](const hsdk::InterfacePtr<hses::IQueryEffectsRack>& rackQuery) {
+        boost::intrusive_ptr<app::MultitrackDocument> document(app::MultitrackDocument::Create(nullptr));
+        const auto sequence = document->GetMultitrackSequence();
+        const auto track = hbe::AudioClipTrack::Create(sequence->GetAudioFormat(), u"T");
+        EXPECT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+        opener.SetupEffectsRack(document, track->GetAudioHvCompRack(), rackQuery);
+        boost::intrusive_ptr<SessionInfo> info(new SessionInfo);
+        std::map<zvcore::utility::Guid, unsigned> fileIds;
+        document->GetSessionInfo(info, app::CreateEditSession(info, {}), fileIds, false, true, false);
+        document->SetDocumentReadyForClose();
+        return info;
+    };
+    const auto first = buildAndSnapshot(hsdk::InterfacePtr<hses::IQueryEffectsRack>(f.TrackQuery()->GetEffectsRack()));
+    const auto session = app::CreateQuerySession(first, {});
+    hsdk::InterfacePtr<hses::IQueryEffectsRack> reread;
+    for (uint32_t t = 0; t < session->GetAudioTrackCount() && !reread; ++t) {
+        const hsdk::InterfacePtr<hses::IQueryAudioTrack> track(session->GetAudioTrack(t));
+        if (track->GetTrackType() == kTrackType_AudioClip)
+            reread = hsdk::InterfacePtr<hses::IQueryEffectsRack>(track->GetEffectsRack());
+    }
+    ASSERT_TRUE(reread);
+    const auto second = buildAndSnapshot(reread);
+    EXPECT_EQ(RackTree(*first), RackTree(*second));
+
+    boost::intrusive_ptr<EffectsRackInfo> rack;
+    for (const auto& track : first->audioTracks)
+        if (track->trackType == kTrackType_AudioClip)
+            rack = track->effectsRack;
+    ASSERT_TRUE(rack);
+    EXPECT_TRUE(rack->preFader);
+    EXPECT_FLOAT_EQ(rack->mix->parameters.at(0)->value, 0.3f);
+    ASSERT_EQ(rack->effects.size(), 2u);
+    EXPECT_TRUE(rack->effects[0]->component->editorVisible);
+    EXPECT_EQ(rack->effects[0]->component->editorRect.right, 305);
+    EXPECT_EQ(rack->effects[0]->sideChainChannels, 2u);
+    EXPECT_FLOAT_EQ(rack->effects[0]->component->parameters.at(0)->value, -6.0f);
+    EXPECT_EQ(rack->effects[1]->component->identifier, u"ext.Missing");
+    EXPECT_EQ(rack->effects[1]->component->presetData, missing.component->presetData);
+    EXPECT_FALSE(rack->effects[1]->enabled);
 }
 
 /// A session with one video track of the given clips.

@@ -79,7 +79,13 @@ zvcore::proplist::PropList* PresetData::GetCustomDataSection()
 const zvcore::proplist::PropList* PresetData::GetCustomDataSection() const { return data_->GetSubList(kCustomDataKey); }
 void PresetData::SetChunkData(const std::uint8_t* data, std::size_t size)
 {
-    data_->SetValue(kChunkKey, zvcore::proplist::PropList::Bytes(data, data + size));
+    const zvcore::proplist::PropList::Bytes bytes(data, data + size);
+    // A chunk this host wrote is the text form of an effect's settings: those become the preset's.
+    zvcore::proplist::PropList settings;
+    if (size != 0 &&
+        zvcore::proplist::utils::ReadPropList(std::string_view(reinterpret_cast<const char*>(data), size), settings))
+        *data_ = settings;
+    data_->SetValue(kChunkKey, bytes);
 }
 
 std::vector<std::uint8_t> PresetData::GetChunkData() const

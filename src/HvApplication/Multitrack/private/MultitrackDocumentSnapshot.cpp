@@ -8,6 +8,8 @@
 // from the containers' curves without copies, and nothing of the session is made on the way (a
 // clip without a rack keeps none).
 
+#include <optional>
+
 #include "Multitrack/MultitrackDocument.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "SessionRecords/SessionInfo.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioComponent.h"
+#include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioMuteComp.h"
@@ -49,6 +52,7 @@
 #include "hses/EditInterfaces.h"
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterProxy.h"
 #include "zvaudiofilterhost/PresetData.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/proplist/PropListUtils.h"
@@ -711,9 +715,15 @@ void MultitrackDocument::GetAudioClipChannelMapInfo(const hbe::AudioClip& clip, 
 void MultitrackDocument::GetEffectsRackInfo(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack,
                                             hses::IEditEffectsRack& editRack, int64_t timeOffset) const
 {
-    // The rack's own switch stands for its component group.
-    if (const Edit<hses::IEditAudioComponent> mix(editRack.GetGroupComponent()); mix)
+    // The rack's own switch stands for its component group's.
+    const boost::intrusive_ptr<hbe::AudioEffectCompGroup> group = rack->GetEffectCompGroup();
+    if (const Edit<hses::IEditAudioComponent> mix(editRack.GetGroupComponent()); mix) {
+        WriteComponent(group.get(), mix.Get(), timeOffset);
         mix->SetEnabled(!rack->GetBypass());
+    }
+    WriteComponent(group->GetInputComponent().get(), editRack.GetGroupInputComponent(), timeOffset);
+    WriteComponent(group->GetOutputComponent().get(), editRack.GetGroupOutputComponent(), timeOffset);
+    editRack.SetPreFader(rack->IsPreFader());
     for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot) {
         const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotInfo(slot).component;
         if (!component)
@@ -728,9 +738,19 @@ void MultitrackDocument::GetEffectsRackInfo(const boost::intrusive_ptr<hbe::Audi
             continue;
         const Edit<hses::IEditAudioComponent> editComponent(effect->GetComponent());
         if (editComponent) {
-            const std::string chunk = PresetChunkOf(*filter);
-            editComponent->SetState(reinterpret_cast<const uint8_t*>(chunk.data()), uint32_t(chunk.size()));
+            // An effect missing here goes back with the chunk it came with, byte for byte.
+            const auto* proxy = dynamic_cast<const zvaudiofilterhost::AudioFilterProxy*>(filter.get());
+            if (const auto kept = proxy ? proxy->GetChunk() : std::nullopt; kept) {
+                editComponent->SetState(kept->data(), uint32_t(kept->size()));
+            } else if (!proxy || proxy->HasChunk()) {
+                const std::string chunk = PresetChunkOf(*filter);
+                editComponent->SetState(reinterpret_cast<const uint8_t*>(chunk.data()), uint32_t(chunk.size()));
+            }
+            editComponent->SetEditorVisible(filter->IsEditorVisible());
+            const zvcore::geom::RectT<int>& rect = filter->GetEditorRect();
+            editComponent->SetEditorRect(rect.left, rect.top, rect.right, rect.bottom);
         }
+        effect->SetChannelValue(uint32_t(zvmediatypes::GetChannelCount(filter->GetSideChainTargetBus().GetLayout())));
         WriteComponent(component.get(), editComponent.Get(), timeOffset);
         // An effect that takes every channel as it comes keeps no maps.
         const zvmediatypes::ChannelMap& input = filter->GetChannelMap(zvaudiofilterhost::AudioFilter::kChannelMap_Input);

@@ -243,7 +243,11 @@ void SessionOpener::SetupEffectsRack(const boost::intrusive_ptr<MultitrackDocume
         rack->SetSlotPower(slot, enabled);
     rack->SetPreFader(query->IsPreFader());
 
-    SetAudioComponent(group, ComponentQuery(query->GetGroupComponent()), false);
+    // The group's switch is the rack's own bypass.
+    const ComponentQuery groupQuery(query->GetGroupComponent());
+    SetAudioComponent(group, groupQuery, false);
+    if (groupQuery)
+        rack->SetBypass(!groupQuery->IsEnabled());
     SetAudioComponent(group->GetInputComponent(), ComponentQuery(query->GetGroupInputComponent()), false);
     SetAudioComponent(group->GetOutputComponent(), ComponentQuery(query->GetGroupOutputComponent()), false);
 }
