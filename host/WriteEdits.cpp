@@ -12,6 +12,9 @@
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/AudioSourceSequence.h"
+#include "Asset/AssetSpecifier.h"
+#include "Export/ExportController.h"
+#include "zvcore/filesupport/File.h"
 
 namespace hvhost {
 
@@ -125,7 +128,129 @@ public:
         return true;
     }
 
+    enum class SaveKind { Save, SaveAs, Export };
+
+    /// save, save-as PATH and export PATH through the export controller, with its choices.
+    bool Save(const Words& words, SaveKind kind)
+    {
+        const char* form = kind == SaveKind::Save
+                               ? kSaveForm
+                               : (kind == SaveKind::SaveAs ? kSaveAsForm : kExportForm);
+        const size_t first = kind == SaveKind::Save ? 1 : 2;
+        if (words.size() < first)
+            return Usage(form);
+        const boost::intrusive_ptr<app::AssetSpecifier> specifier = document_.GetWaveAsset()->GetAssetSpecifier();
+        const std::string path = kind == SaveKind::Save ? (specifier ? zvcore::UTF16to8(specifier->GetPath()) : "")
+                                                        : words[1];
+        if (path.empty())
+            return Fail("the document has no file to save to: use save-as PATH");
+        hbe::AudioFileType type = hbe::AudioFileType::kWave;
+        bool formatGiven = false, metadata = true, selection = false, converting = false;
+        hbe::ConvertSampleTypeParameters conversion;
+        for (size_t i = first; i < words.size(); ++i) {
+            const std::string& word = words[i];
+            const size_t equals = word.find('=');
+            if (equals == std::string::npos)
+                return Usage(form);
+            const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+            int64_t whole = 0;
+            if (key == "format" && kind != SaveKind::Save && FileType(value, type)) {
+                formatGiven = true;
+            } else if (key == "bits" && (value == "16" || value == "24" || value == "float")) {
+                conversion.targetBitDepth = value == "16" ? 16 : (value == "24" ? 24 : 32);
+                converting = true;
+            } else if (key == "rate" && ParseInteger(value, whole) && whole >= 1000 && whole <= 768000) {
+                conversion.targetSampleRate = int32_t(whole);
+                converting = true;
+            } else if (key == "metadata" && (value == "0" || value == "1")) {
+                metadata = value == "1";
+            } else if (key == "selection" && (value == "0" || value == "1")) {
+                selection = value == "1";
+            } else {
+                return Usage(form);
+            }
+        }
+        if (kind != SaveKind::Save && !formatGiven && !TypeOfName(path, type))
+            return Fail("cannot save \"" + path + "\": name it NAME.wav, .aif, .flac, .ogg, .mp3 or .m4a, or give format=");
+        if (kind != SaveKind::Save && !IsNamedFor(path, type))
+            return Fail("cannot save \"" + path + "\": a file of that format is named NAME" + ExtensionsOf(type).front());
+        const boost::intrusive_ptr<app::ExportController> controller(
+            new app::ExportController(&document_, document_.GetWaveAsset(), kind != SaveKind::Save));
+        controller->SetIsSavingACopy(kind == SaveKind::Export);
+        controller->SetMetadataInclusion(metadata);
+        if (kind != SaveKind::Save && !controller->SetFilterID(HandlerOf(type)))
+            return Fail("no handler writes that format");
+        if (converting)
+            controller->SetFileConversionSettings(conversion);
+        if (selection) {
+            if (document_.GetSelectionLength() <= 0)
+                return Fail("nothing is selected");
+            controller->SetSelectionToExport(document_.GetSelectionLeft(), document_.GetSelectionLength(), false);
+        }
+        bool finished = false;
+        int exportType = 0;
+        zvcore::UTF16String error, warning;
+        const boost::signals2::scoped_connection connection = app::ExportController::GetExportFinishedSignal().connect(
+            [&](boost::intrusive_ptr<app::Document> document, hbe::ExportConstants::ExportType typeDone,
+                const zvcore::UTF16String& errorText, const zvcore::UTF16String& warningText, double) {
+                if (document.get() != &document_)
+                    return;
+                finished = true;
+                exportType = int(typeDone);
+                error = errorText;
+                warning = warningText;
+            });
+        zvcore::UTF16String message;
+        if (!controller->PerformExport(zvcore::filesupport::File(zvcore::UTF8to16(path)), message))
+            return Fail(message.empty() ? "the file cannot be written" : zvcore::UTF16to8(message));
+        Settle();
+        if (!finished)
+            return Fail("the write did not end");
+        if (!error.empty())
+            return Fail(zvcore::UTF16to8(error));
+        out_ << u"  saved " << zvcore::UTF8to16(path) << u": export type " << exportType << u" ("
+             << zvcore::UTF8to16(kTypeNames[std::min(exportType, 4)]) << u")" << zvcore::endl;
+        if (!warning.empty())
+            Warn(zvcore::UTF16to8(warning));
+        return true;
+    }
+
 private:
+    static constexpr const char* kSaveForm = "save [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
+    static constexpr const char* kSaveAsForm =
+        "save-as PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
+    static constexpr const char* kExportForm =
+        "export PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
+    static constexpr const char* kTypeNames[] = {"none", "save", "save as", "export", "export OMF"};
+
+    static bool TypeOfName(const std::string& path, hbe::AudioFileType& type)
+    {
+        for (hbe::AudioFileType candidate :
+             {hbe::AudioFileType::kWave, hbe::AudioFileType::kAiff, hbe::AudioFileType::kFlac,
+              hbe::AudioFileType::kOggVorbis, hbe::AudioFileType::kMp3, hbe::AudioFileType::kM4a})
+            if (IsNamedFor(path, candidate)) {
+                type = candidate;
+                return true;
+            }
+        return false;
+    }
+
+    static hbe::PlioxHandlerID HandlerOf(hbe::AudioFileType type)
+    {
+        const auto id = [](int native, const char16_t* text = u"") {
+            return hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(native), text);
+        };
+        switch (type) {
+        case hbe::AudioFileType::kWave: return id(hbe::PlioxHost::kNativePlugin_Wave);
+        case hbe::AudioFileType::kAiff: return id(hbe::PlioxHost::kNativePlugin_Aiff);
+        case hbe::AudioFileType::kFlac: return id(hbe::PlioxHost::kNativePlugin_LSF, u"FLAC");
+        case hbe::AudioFileType::kOggVorbis: return id(hbe::PlioxHost::kNativePlugin_LSF, u"OGG");
+        case hbe::AudioFileType::kMp3: return id(hbe::PlioxHost::kNativePlugin_Mp3);
+        case hbe::AudioFileType::kM4a: return id(hbe::PlioxHost::kNativePlugin_MF, u"M4A");
+        }
+        return {};
+    }
+
     static bool SampleType(const std::string& word, pliox::AudioSampleType& type)
     {
         if (word == "16")
@@ -157,6 +282,9 @@ private:
 
 const EditVerb<Edit> kVerbs[] = {
     {"write", [](Edit& edit, const Words& words) { return edit.Write(words); }},
+    {"save", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::Save); }},
+    {"save-as", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::SaveAs); }},
+    {"export", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::Export); }},
 };
 
 } // namespace

@@ -62,6 +62,18 @@ UTF16String FileUtils::BuildPathSpec(const UTF16String& folder, const UTF16Strin
 
 bool FileUtils::FileExists(const UTF16String& path) { return filesupport::File(path).Exists(); }
 
+UTF16String FileUtils::UniqueFileName(const UTF16String& folder, const UTF16String& title, const UTF16String& extension)
+{
+    for (int n = 1; n < 100000; ++n) {
+        const UTF16String name = n == 1 ? title + extension : title + u"_" + UTF8to16(std::to_string(n)) + extension;
+        const UTF16String path = BuildPathSpec(folder, name);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(filesupport::File(path).NativePath(), ec)))
+            return path;
+    }
+    return UTF16String();
+}
+
 bool FileUtils::EnsureDirectoryExists(const UTF16String& path)
 {
     filesupport::Dir dir(path);

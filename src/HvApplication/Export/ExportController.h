@@ -3,9 +3,10 @@
 // handler that writes the file, a conversion, the channels and range, metadata, undo behaviour)
 // and then asks for the asynchronous operation that writes it.
 //
-// So far the controller writes a waveform document's audio (its channels and range, with the
-// metadata packet for a WAV file) in the file type of the chosen handler; a conversion before the
-// write is refused. A test can install its own operation maker instead. Main thread only.
+// The controller writes a waveform document's audio (its channels and range, converted first when
+// a conversion is asked for, with the metadata packet where the format carries one) through the
+// chosen handler's writer; a target that exists is written beside it under a "~$" name and then
+// replaced. A test can install its own operation maker instead. Main thread only.
 
 #include <cstdint>
 #include <map>
@@ -14,8 +15,10 @@
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "hbe/ConvertSampleTypeParameters.h"
+#include "hbe/ExportConstants.h"
 #include "hbe/PlioxHost.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
@@ -63,7 +66,20 @@ public:
         bool executeWithoutUndo = false;
         /// Only the metadata is written, into the file as it is.
         bool forceMetadataOnly = false;
+        /// A copy is exported: the document keeps its own file.
+        bool savingACopy = false;
     };
+
+    using ExportStartedSignal =
+        boost::signals2::signal<void(boost::intrusive_ptr<Document>, hbe::ExportConstants::ExportType)>;
+    /// (document, export type, error text, warning text, duration in seconds).
+    using ExportFinishedSignal =
+        boost::signals2::signal<void(boost::intrusive_ptr<Document>, hbe::ExportConstants::ExportType,
+                                     const zvcore::UTF16String&, const zvcore::UTF16String&, double)>;
+    /// Fired on the main thread when any export the controller built starts, and when it ends
+    /// (with any outcome).
+    static ExportStartedSignal& GetExportStartedSignal();
+    static ExportFinishedSignal& GetExportFinishedSignal();
 
     /// Makes the (not started) operation that writes `target` with the settings; empty, with the
     /// reason in `message`, when it cannot.
@@ -94,6 +110,9 @@ public:
     bool GetExecuteWithoutUndo() const;
     void SetForceMetadataOnly(bool metadataOnly);
     bool GetForceMetadataOnly() const;
+    /// Export a copy (export type 3): the document keeps its file, its audio and its metadata.
+    void SetIsSavingACopy(bool copy);
+    bool GetIsSavingACopy() const;
 
     /// The settings as they stand; null without an asset.
     const Settings* GetSettings() const;

@@ -6,7 +6,6 @@
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Asset/WaveAssetOriginalInfo.h"
-#include "AudioFileExportOperation.h"
 #include "Document/Document.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
@@ -20,7 +19,18 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ExportAudioOperation.h"
 #include "hbe/PlioxAudioFileSettings.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocumentSignals.h"
+#include "hbe/ConvertSampleTypeRenderOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/spectral/BitMask.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/PlioxAudioWriter.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "zvcore/config/UsageLogger.h"
+#include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/utility/FileUtils.h"
 
 namespace app {
 
@@ -49,38 +59,107 @@ zvcore::UTF16String NoExporterText()
 }
 
 /// The packet written with the audio: the asset's metadata with its markers written in, cut to
-/// the exported range.
+/// the exported range and moved to the written length when a conversion changes the rate.
 boost::intrusive_ptr<hbe::XmpMetadata> BuildExportXmp(const ExportController::Settings& settings, WaveAsset& asset,
-                                                      int32_t rate)
+                                                      int64_t length, int64_t newLength, int32_t rate)
 {
     const boost::intrusive_ptr<Metadata> metadata = settings.includeMetadata ? asset.GetMetadata() : nullptr;
     const boost::intrusive_ptr<Metadata> clone = metadata ? metadata->Clone() : nullptr;
     if (!clone)
         return nullptr;
-    if (settings.exportingSelection)
-        if (const boost::intrusive_ptr<MetadataEditor> editor = clone->GetEditor())
+    if (const boost::intrusive_ptr<MetadataEditor> editor = clone->GetEditor()) {
+        if (settings.exportingSelection)
             if (const auto crop =
                     editor->CreateCropAction(settings.rangeStart, settings.rangeLength, asset.GetDuration(), rate))
                 crop->Redo();
+        if (length != newLength)
+            if (const auto resample = editor->CreateResampleAction(length, newLength, true, rate))
+                resample->Redo();
+    }
     clone->UpdateXMPFromMarkers(rate);
     return clone->GetXmpMetadata();
 }
 
-/// What a finished write tells the document: a complete save of its own audio makes the file its
-/// saved state, and the document announces the end either way.
-void OnAudioFileExportFinished(const boost::intrusive_ptr<WaveDocument>& document,
-                               const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
+const char* UsageKind(int exportType)
 {
-    const auto* save = dynamic_cast<const hbe::ExportAudioOperation*>(operation.get());
-    const bool success = save && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed &&
-                         save->DidSaveComplete();
-    if (success && (save->GetExportType() == 1 || save->GetExportType() == 2))
-        document->SaveAsCompletion(zvcore::filesupport::File(save->GetFileName()));
-    document->OnExportFinished(success);
+    switch (exportType) {
+    case 1: return "Save";
+    case 2: return "Save As";
+    case 3: return "Export";
+    case 4: return "Export OMF";
+    default: return "Unknown Export";
+    }
 }
 
-/// The controller's own writer: the waveform document's audio (its channels and range as chosen)
-/// written by the back end's file writer in the type of the chosen handler.
+/// The converted audio becomes the audio the export writes.
+void OnConversionFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                          const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation)
+{
+    const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
+    if (!conversion || !exportOperation || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+        return;
+    hbe::AudioSelection audio;
+    conversion->GetAudioData(audio);
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
+    if (!audio.empty())
+        sequence = hbe::AudioSourceSequence::Create(u"", audio, pliox::AudioSampleType(40));
+    if (!sequence)
+        sequence = hbe::AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
+    exportOperation->SetAudioSourceSequence(sequence);
+}
+
+/// What a finished export tells the document: a complete save makes the file its saved state (a
+/// conversion before it becomes the document's too; without metadata its metadata is redacted),
+/// warnings become an alert, and the export-finished signals fire either way.
+void OnExportOperationFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                               const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation,
+                               const boost::intrusive_ptr<hbe::AsyncOperation>& conversion,
+                               const boost::intrusive_ptr<WaveDocument>& document)
+{
+    const int type = exportOperation ? exportOperation->GetExportType() : 0;
+    if (operation && exportOperation && document) {
+        if (const std::shared_ptr<zvcore::config::UsageLogger> logger = zvcore::config::UsageLogger::Get())
+            logger->LogEvent("Media", UsageKind(type),
+                             zvcore::filesupport::File(exportOperation->GetFileName()).GetExtension(true));
+        const bool success = operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed &&
+                             exportOperation->DidSaveComplete();
+        if (success) {
+            if (type == 1 || type == 2) {
+                if (conversion) {
+                    document->SetExecuteWithoutUndo(exportOperation->GetExecuteWithoutUndo());
+                    document->OnConvertSampleTypeProcessComplete(conversion, false);
+                    document->SetExecuteWithoutUndo(false);
+                }
+                boost::intrusive_ptr<hbe::XmpMetadata> written;
+                const boost::intrusive_ptr<Asset> asset = document->GetAsset();
+                if (!exportOperation->GetXmpMetadata(written) && asset && asset->GetMetadata())
+                    if (const boost::intrusive_ptr<MultiUndoer> undoer = document->GetUndoer())
+                        if (const auto redact = MetadataEditor(asset->GetMetadata()).CreateMetadataRedactAction())
+                            undoer->PostAction(redact);
+                document->SaveAsCompletion(zvcore::filesupport::File(exportOperation->GetFileName()));
+            }
+            const zvcore::UTF16String warnings = exportOperation->GetWarningText();
+            if (!warnings.empty())
+                document->CreateAlert(
+                    zvcore::utility::ReplaceInString(
+                        GetLocString("$$$/app/ExportController/FinishedWithWarnings=The operation completed, but "
+                                     "with the following warning:  @0"),
+                        warnings),
+                    Document::kAlertType_Warning, false);
+        } else if (conversion) {
+            document->GetConformFinishedSignal()(document, false);
+        }
+        document->OnExportFinished(success);
+    }
+    ExportController::GetExportFinishedSignal()(
+        document, hbe::ExportConstants::ExportType(type),
+        exportOperation ? exportOperation->GetOperationError().GetErrorText() : zvcore::UTF16String(),
+        exportOperation ? exportOperation->GetWarningText() : zvcore::UTF16String(),
+        operation ? operation->GetDurationOfOperationInSeconds() : 0.0);
+}
+
+/// The controller's own build: the waveform document's audio (its channels and range as chosen,
+/// converted first when asked) written through the chosen handler's writer.
 ExportController::OperationPtr BuildAudioFileExport(const ExportController::Settings& settings,
                                                     const zvcore::filesupport::File& target,
                                                     zvcore::UTF16String& message)
@@ -92,40 +171,133 @@ ExportController::OperationPtr BuildAudioFileExport(const ExportController::Sett
         message = NoExporterText();
         return nullptr;
     }
-    hbe::AudioFileWriteSettings write;
-    if (!hbe::PlioxHost::Instance().GetExportFileType(settings.filterID, write.type)) {
+    hbe::PlioxFileWrapper file;
+    hbe::AudioFileType fileType{};
+    if (!hbe::PlioxHost::Instance().GetExportFileType(settings.filterID, fileType) ||
+        !hbe::PlioxHost::Instance().NewFile(settings.filterID, file) || !file.GetAudioWriter()) {
         message = GetLocString("$$$/app/ExportController/CannotWriteFormat=Files of this format cannot be written.");
         return nullptr;
     }
-    if (settings.doingFileConversion && settings.fileConversionSettings.DoesSequenceNeedConversion(sequence)) {
-        message = GetLocString(
-            "$$$/app/ExportController/CannotConvert=The audio cannot be converted to another format while it is written.");
-        return nullptr;
+    const boost::intrusive_ptr<hbe::PlioxAudioWriter> writer = file.GetAudioWriter();
+    const boost::intrusive_ptr<AssetSpecifier> specifier = asset->GetAssetSpecifier();
+    const zvcore::UTF16String assetPath = specifier ? specifier->GetPath() : zvcore::UTF16String();
+
+    int exportType = settings.savingACopy ? 3 : 2;
+    zvcore::filesupport::File writeFile = target;
+    if (target.Exists()) {
+        writeFile = zvcore::filesupport::File(zvcore::utility::FileUtils::UniqueFileName(
+            target.Parent().FullPath(), u"~$" + target.GetTitle(), target.GetExtension(true)));
+        if (writeFile.FullPath().empty()) {
+            message = GetLocString("$$$/app/ExportController/NoWriteName=No name is free beside the file to write.");
+            return nullptr;
+        }
+        if (target.FullPath() == assetPath)
+            exportType = 1;
     }
+
     if (!settings.channelsToExport.empty() && int(settings.channelsToExport.size()) != sequence->GetChannelCount())
         sequence = hbe::AudioSourceSequence::CreateByCopy(sequence, settings.channelsToExport, true);
-    // Always a copy: the worker writes audio that the document's edits no longer reach.
     const int64_t start = settings.exportingSelection ? settings.rangeStart : 0;
-    const int64_t length = settings.exportingSelection ? settings.rangeLength : (sequence ? sequence->GetDuration() : 0);
-    if (!sequence || start < 0 || length < 0 || length > sequence->GetDuration() - start) {
+    const int64_t length = settings.exportingSelection ? settings.rangeLength : sequence->GetDuration();
+    if (start < 0 || length < 0 || length > sequence->GetDuration() - start) {
         message = GetLocString("$$$/app/ExportController/NoRange=The range to export lies outside the audio.");
         return nullptr;
     }
+    // Always a copy: the write reads audio that the document's edits no longer reach.
     sequence = hbe::AudioSourceSequence::CreateByCopy(sequence, start, start + length);
-    const boost::intrusive_ptr<WaveAssetOriginalInfo> original = asset->GetOriginalInfo();
-    const boost::intrusive_ptr<hbe::PlioxAudioFileSettings> originalSettings = original ? original->GetSettings() : nullptr;
-    const bool newMediaFile = !originalSettings || !(originalSettings->GetHandlerID() == settings.filterID);
-    const boost::intrusive_ptr<app::exporter::AudioFileExportOperation> operation(
-        new app::exporter::AudioFileExportOperation(
-            GetLocString("$$$/app/export/SaveFileProgress=Saving..."),
-            GetLocString("$$$/app/export/SaveFileDescription=Save"), sequence, write, target.FullPath(),
-            settings.filterID, 2, newMediaFile, BuildExportXmp(settings, *asset, sequence->GetSampleRate())));
-    operation->ConnectToProcessingFinishedSignal(
+    if (document->IsFrequencySelectionEnabled() && document->IsValidFrequencySelection() &&
+        !document->IsFullFrequencySelection()) {
+        const float rate = float(sequence->GetSampleRate());
+        sequence->SetSpecEditBitMask(document->GetSpectralBitMask());
+        sequence->SetSpecEditRange(0, sequence->GetDuration(), double(float(document->GetFrequencyLow()) * rate * 0.5f),
+                                   double(float(document->GetFrequencyHigh()) * rate * 0.5f));
+    }
+
+    const bool needsConversion =
+        settings.doingFileConversion && settings.fileConversionSettings.DoesSequenceNeedConversion(sequence);
+    const int64_t oldLength = sequence->GetDuration();
+    int32_t rate = sequence->GetSampleRate();
+    int64_t newLength = oldLength;
+    boost::intrusive_ptr<hbe::ConvertSampleTypeRenderOperation> conversion;
+    hbe::AudioFormat format = sequence->GetAudioFormat();
+    const bool partialExport = settings.exportingSelection && !document->IsFullFrequencySelection();
+    if (needsConversion) {
+        conversion = new hbe::ConvertSampleTypeRenderOperation(
+            GetLocString("$$$/app/WaveDocument/ConvertSampleTypeOnSaveAs=Convert Sample Type on Save As"),
+            GetLocString("$$$/app/WaveDocument/ConvertSampleTypeProgress=Converting Sample Type..."),
+            GetLocString("$$$/app/WaveDocument/ConvertSampleTypeDescription=Convert Sample Type"), sequence,
+            settings.fileConversionSettings, partialExport, nullptr);
+        format = conversion->GetFormat();
+        newLength = conversion->GetLength();
+        rate = format.GetSampleRate();
+    }
+    const boost::intrusive_ptr<hbe::PlioxAudioFileSettings> fileSettings(
+        new hbe::PlioxAudioFileSettings(format, newLength, settings.filterID));
+    hbe::PlioxPlugin::ExtendedExportSettingsInfo info;
+    writer->GetExtendedExportSettingsInfo(*fileSettings, info);
+    boost::intrusive_ptr<hbe::PlioxAudioFileSettings> written = fileSettings;
+    if (!info.valid) {
+        zvcore::UTF16String reason;
+        boost::intrusive_ptr<hbe::PlioxAudioFileSettings> fixed;
+        if (!writer->IsSupportedFormat(*fileSettings, hbe::PlioxAudioWriter::kFixMode_Nearest, fixed, &reason) ||
+            !fixed) {
+            message = reason.empty() ? GetLocString("$$$/app/ExportController/CannotWriteFormat=Files of this format "
+                                                    "cannot be written.")
+                                     : reason;
+            return nullptr;
+        }
+        written = fixed;
+        writer->GetExtendedExportSettingsInfo(*written, info);
+    }
+    const boost::intrusive_ptr<hbe::XmpMetadata> xmp = BuildExportXmp(settings, *asset, oldLength, newLength, rate);
+
+    zvcore::UTF16String progress, description;
+    if (!settings.savingACopy) {
+        progress = GetLocString("$$$/app/export/SaveFileProgress=Saving...");
+        description = GetLocString("$$$/app/export/SaveFileDescription=Save");
+    } else if (!settings.exportingSelection) {
+        progress = GetLocString("$$$/app/export/ExportFileProgress=Exporting File...");
+        description = GetLocString("$$$/app/export/ExportFileDescription=File Export");
+    } else {
+        progress = GetLocString("$$$/app/export/ExportSelectionProgress=Exporting Selection...");
+        description = GetLocString("$$$/app/export/ExportSelectionDescription=Selection Export");
+    }
+    const boost::intrusive_ptr<hbe::ExportAudioOperation> exportOperation(new hbe::ExportAudioOperation(
+        progress, description, needsConversion ? nullptr : sequence, assetPath, zvcore::filesupport::File(), target,
+        writeFile, writer, written, xmp, info.flags1, info.flags2, false,
+        hbe::ExportConstants::ExportType(exportType), partialExport, 0, newLength, false));
+    exportOperation->SetExecuteWithoutUndo(settings.executeWithoutUndo);
+    exportOperation->ConnectToProcessingFinishedSignal(
         [asset](boost::intrusive_ptr<hbe::AsyncOperation> job) { asset->OnExportFinished(std::move(job)); }, 50);
-    operation->ConnectToProcessingFinishedSignal(
-        [document](boost::intrusive_ptr<hbe::AsyncOperation> job) { OnAudioFileExportFinished(document, job); }, 50);
+
+    ExportController::OperationPtr final = exportOperation;
+    if (conversion) {
+        conversion->ConnectToProcessingFinishedSignal(
+            [exportOperation](boost::intrusive_ptr<hbe::AsyncOperation> job) {
+                OnConversionFinished(job, exportOperation);
+            },
+            50);
+        final = new hbe::MultiAsyncOperation(
+            GetLocString("$$$/app/export/ExportFileProgress=Exporting File..."),
+            GetLocString("$$$/app/export/ExportFileDescription=File Export"),
+            std::vector<boost::intrusive_ptr<hbe::AsyncOperation>>{conversion, exportOperation});
+    }
+    const boost::intrusive_ptr<hbe::AsyncOperation> conversionOperation = conversion;
+    final->ConnectToProcessingStartedSignal(
+        [exportOperation, document](boost::intrusive_ptr<hbe::AsyncOperation>) {
+            ExportController::GetExportStartedSignal()(document, exportOperation->GetExportType() == 1
+                                                                     ? hbe::ExportConstants::kExportType_Save
+                                                                     : hbe::ExportConstants::ExportType(
+                                                                           exportOperation->GetExportType()));
+        },
+        50);
+    final->ConnectToProcessingFinishedSignal(
+        [exportOperation, conversionOperation, document](boost::intrusive_ptr<hbe::AsyncOperation> job) {
+            OnExportOperationFinished(job, exportOperation, conversionOperation, document);
+        },
+        50);
     message.clear();
-    return operation;
+    return final;
 }
 
 } // namespace
@@ -220,6 +392,26 @@ void ExportController::SetForceMetadataOnly(bool metadataOnly)
 }
 
 bool ExportController::GetForceMetadataOnly() const { return settings_ && settings_->forceMetadataOnly; }
+
+void ExportController::SetIsSavingACopy(bool copy)
+{
+    if (settings_)
+        settings_->savingACopy = copy;
+}
+
+bool ExportController::GetIsSavingACopy() const { return settings_ && settings_->savingACopy; }
+
+ExportController::ExportStartedSignal& ExportController::GetExportStartedSignal()
+{
+    static ExportStartedSignal signal;
+    return signal;
+}
+
+ExportController::ExportFinishedSignal& ExportController::GetExportFinishedSignal()
+{
+    static ExportFinishedSignal signal;
+    return signal;
+}
 
 const ExportController::Settings* ExportController::GetSettings() const { return settings_.get(); }
 

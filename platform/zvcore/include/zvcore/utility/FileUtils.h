@@ -26,6 +26,12 @@ public:
     /// `name`, an empty name gives `folder`.
     static UTF16String BuildPathSpec(const UTF16String& folder, const UTF16String& name);
 
+    /// The path in `folder` of a name nothing there has yet: `title` followed by `extension` (with
+    /// its dot, or empty) when free, else the title with "_2", "_3" ... before the extension.
+    /// Empty when no free name is found.
+    static UTF16String UniqueFileName(const UTF16String& folder, const UTF16String& title,
+                                      const UTF16String& extension);
+
     /// True when a file (not a folder) exists at `path`.
     static bool FileExists(const UTF16String& path);
     /// Creates the folder at `path` with the folders above it; true when it exists afterwards.
