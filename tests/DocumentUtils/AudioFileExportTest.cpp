@@ -47,16 +47,12 @@ TEST_F(AudioFileExport, RefusesWhatItCannotWrite)
 {
     const auto document = app::DocumentUtils::OpenWaveDocument(Spec(Wav("One.wav", 1, 4800)), true);
     ASSERT_TRUE(document);
-    hbe::ConvertSampleTypeParameters toOtherRate;
-    toOtherRate.targetSampleRate = 44100;
     struct Case {
         const char* what;
         std::function<void(app::ExportController&)> set;
         const char16_t* message;
     };
     const Case cases[] = {
-        {"a conversion", [&](app::ExportController& c) { c.SetFileConversionSettings(toOtherRate); },
-         u"The audio cannot be converted to another format while it is written."},
         {"a range past the end", [](app::ExportController& c) { c.SetSelectionToExport(4000, 801, false); },
          u"The range to export lies outside the audio."},
         {"a handler that cannot write",

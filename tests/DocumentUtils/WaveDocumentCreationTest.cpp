@@ -316,10 +316,11 @@ TEST_F(Creation, TheConformedCopiesHandTheirSettingsToTheExportMaker)
 
 TEST_F(Creation, AQueuedConformIsAJobOfTheDocumentsAsset)
 {
-    // Without an exporter nothing is queued.
+    // Without a maker the controller's own conversion and write are the job, and it ends.
     WaveDocumentPtr document = MakeWave(PathOf("a.wav"), Format(2, 48000));
     app::DocumentUtils::QueueConformToFormat(document, 44100);
-    EXPECT_FALSE(document->GetWaveAsset()->GetCurrentProcessingJob(true));
+    EXPECT_TRUE(document->GetWaveAsset()->GetCurrentProcessingJob(true));
+    ASSERT_TRUE(assettest::PumpUntil([&] { return !document->GetWaveAsset()->GetCurrentProcessingJob(true); }));
 
     assettest::JobPtr job(new assettest::GatedJob("Conform"));
     app::ExportController::SetOperationMaker(
