@@ -13,6 +13,7 @@
 #include "Asset/AssetSpecifier.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
+#include "TempFolders.h"
 #include "Startup/Initializer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFormat.h"
@@ -51,23 +52,22 @@ private:
     std::shared_ptr<Outcome> outcome_;
 };
 
-// A favorite of another kind.
+// A favorite of another kind, registered with the manager by the fixture.
 class OtherFavorite : public app::Favorite {
 public:
     zvcore::UTF16String GetTypeID() const override { return u"OtherFavorite"; }
     bool Run(boost::intrusive_ptr<app::WaveDocument>) override { return true; }
-    boost::intrusive_ptr<app::Favorite> Clone() const override
-    {
-        boost::intrusive_ptr<OtherFavorite> copy(new OtherFavorite());
-        copy->SetDisplayName(GetDisplayName());
-        return copy;
-    }
 };
 
-class AppConsole : public ::testing::Test {
+// The creating commands write the favorites file: the preferences folder is the test's own.
+class AppConsole : public hvtest::IsolatedFolders {
 protected:
     void SetUp() override
     {
+        hvtest::IsolatedFolders::SetUp();
+        app::FavoriteManager::Get().RegisterFavoriteType(u"OtherFavorite", [] {
+            return boost::intrusive_ptr<app::Favorite>(new OtherFavorite());
+        });
         zvcore::console::Initialize();
         app::Initializer::RegisterAppConsoleCommands();
         app::BatchActionManager& actions = app::BatchActionManager::Get();
@@ -92,6 +92,7 @@ protected:
             app::FavoriteManager::Get().RemoveFavorite(name, false);
         app::ConsoleCommands::SetActiveDocumentFunction({});
         zvcore::console::Terminate();
+        hvtest::IsolatedFolders::TearDown();
     }
 
     void ActivateWaveDocument()

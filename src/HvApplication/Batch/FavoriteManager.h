@@ -1,9 +1,15 @@
 #pragma once
-// The user's favorites, kept in the favorites file.
+// The user's favorites, kept in "Favorites.xml" in the preferences folder.
 //
-// So far the list in memory: favorites are stored by display name, without regard to ASCII case.
-// Reading and writing the favorites file come with the favorite kinds that can be stored.
+// Favorites are stored by display name, without regard to ASCII case; every stored favorite is the
+// manager's own copy, made through the settings of its kind (registered by type id). The names are
+// listed alphabetically, or in a manual order the user chose.
+//
+// A favorites file that could not be read (damaged, or written by a later version) is never
+// replaced by the empty list that took its place: it is left alone while the favorites stay
+// unchanged, and moved aside as "Favorites.unread-N.xml" before a changed list is written.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -12,6 +18,8 @@
 #include <boost/signals2/signal.hpp>
 
 #include "zvcore/UTF16String.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/proplist/PropList.h"
 
 namespace app {
 
@@ -19,36 +27,79 @@ class Favorite;
 
 class FavoriteManager : private boost::noncopyable {
 public:
-    // Signals fire on the thread that changed the list.
+    // Signals fire on the thread that changed the list, after the change.
     using FavoritesChangedSignal = boost::signals2::signal<void()>;
     using FavoriteSignal = boost::signals2::signal<void(boost::intrusive_ptr<Favorite>)>;
+    using FavoriteRenamedSignal = boost::signals2::signal<void(const zvcore::UTF16String&, boost::intrusive_ptr<Favorite>)>;
+    using ActionSettingFinishedSignal = boost::signals2::signal<void(bool)>;
+    using CreateFunction = std::function<boost::intrusive_ptr<Favorite>()>;
 
     static FavoriteManager& Get();
     ~FavoriteManager();
 
-    /// Start-up: loads the stored favorites.
-    void Initialize(bool firstTime);
-    /// Shut-down: writes the favorites file.
+    /// Start-up: loads the favorites file (clearing the list first).
+    void Initialize(bool localizeNames);
+    /// Loads the favorites of `file`. True when the file is missing, is of another version (nothing
+    /// is loaded) or was read; false when it could not be read or parsed. Entries that cannot be
+    /// used are skipped one by one. Raises the changed signal when a favorite was added.
+    bool InitializeFromFile(const zvcore::filesupport::File& file, bool clearFirst, bool localizeNames);
+    /// Writes the favorites file through a safe save; a file error is dropped (shut-down goes on).
     void SerializeToDisk();
+    zvcore::filesupport::File GetFavoritesXMLFile() const;
 
-    /// No favorite may carry this name ("(None)", localised).
+    /// Registers (or replaces) the creation function of a favorite kind.
+    void RegisterFavoriteType(const zvcore::UTF16String& typeID, CreateFunction create);
+    /// The registered type ids, in code-unit order (`types` is cleared first).
+    void GetRegisteredFavoriteTypes(std::vector<zvcore::UTF16String>& types) const;
+    /// A new favorite of exactly `typeID`; null when none is registered.
+    boost::intrusive_ptr<Favorite> CreateFavorite(const zvcore::UTF16String& typeID) const;
+    /// The same, loaded with `settings`; null when the kind refuses them.
+    boost::intrusive_ptr<Favorite> CreateFavorite(const zvcore::UTF16String& typeID,
+                                                  const zvcore::proplist::PropList& settings) const;
+    /// An independent copy (same kind, settings and name) made through the settings; null when the
+    /// kind cannot load back what it saved.
+    boost::intrusive_ptr<Favorite> CloneFavorite(const Favorite& favorite) const;
+
+    static int GetMaxFavorites() { return 250; }
+    /// No favorite may carry this name ("(None)", localised); compared exactly.
     static const zvcore::UTF16String& GetReservedNoFavoriteName();
 
-    /// Stores a copy of `favorite` under its display name; with `notify`, raises the added signal
-    /// with the copy, then the changed signal. False, changing nothing, for a null favorite, the
+    /// Stores a copy of `favorite` under its display name and puts the name first in a non-empty
+    /// manual order; with `sendSignals`, raises the added signal with the copy, then the changed
+    /// signal. False, changing nothing, for a null favorite, one that cannot be copied, the
     /// reserved name, or a name already held (ignoring case).
-    bool AddNewFavorite(boost::intrusive_ptr<Favorite> favorite, bool notify);
-    /// The favorite of exactly `name`; null when none.
+    bool AddNewFavorite(boost::intrusive_ptr<Favorite> favorite, bool sendSignals);
+    /// Gives the stored favorite `newName`, keeping its place in the manual order. False for a
+    /// name already held (ignoring case, so also a change of case alone), the reserved name, or a
+    /// favorite that is not stored.
+    bool RenameFavorite(boost::intrusive_ptr<Favorite> favorite, const zvcore::UTF16String& newName, bool sendSignals);
+    /// Stores a copy of `replacement` in place of `existing`; both must carry exactly the same name.
+    /// False, changing nothing, when they do not or the replacement cannot be copied. Signals:
+    /// removed (existing), added (the copy), changed.
+    bool ReplaceFavorite(const boost::intrusive_ptr<Favorite>& existing, const boost::intrusive_ptr<Favorite>& replacement,
+                         bool sendSignals);
+    /// Removes the favorite of `name` (ignoring case) and the first manual-order entry exactly
+    /// equal to `name`; with `sendSignals`, raises the removed signal with it, then the changed
+    /// signal. False when no favorite has the name.
+    bool RemoveFavorite(const zvcore::UTF16String& name, bool sendSignals);
+    /// The stored favorite of `name` (ignoring case); null when none.
     boost::intrusive_ptr<Favorite> FindFavorite(const zvcore::UTF16String& name) const;
-    /// Fills `names` (cleared first) with the display names, alphabetically (ignoring case).
+    /// The names in the manual order when it is on and not empty, else alphabetically (ignoring
+    /// case); `names` is cleared first.
     void GetFavoriteNames(std::vector<zvcore::UTF16String>& names) const;
-    /// Removes the favorite of `name`; with `notify`, raises the removed signal with it, then the
-    /// changed signal. False when no favorite has the name.
-    bool RemoveFavorite(const zvcore::UTF16String& name, bool notify);
+
+    bool IsManualOrder() const { return isManualOrder_; }
+    /// Switching on with an empty manual order fills it alphabetically; switching off keeps it.
+    void SetIsManualOrder(bool on);
+    /// Ignored unless `names` has exactly as many entries as there are favorites.
+    void SetManualOrder(const std::vector<zvcore::UTF16String>& names);
 
     FavoritesChangedSignal& GetFavoritesChangedSignal() { return favoritesChanged_; }
     FavoriteSignal& GetFavoriteAddedSignal() { return favoriteAdded_; }
     FavoriteSignal& GetFavoriteRemovedSignal() { return favoriteRemoved_; }
+    FavoriteRenamedSignal& GetFavoriteRenamedSignal() { return favoriteRenamed_; }
+    /// Never raised by the manager: offered to callers that set an action's settings.
+    ActionSettingFinishedSignal& GetActionSettingFinishedSignal() { return actionSettingFinished_; }
 
 private:
     FavoriteManager();
@@ -57,10 +108,26 @@ private:
         bool operator()(const zvcore::UTF16String& a, const zvcore::UTF16String& b) const;
     };
 
+    bool AddNewFavorite(boost::intrusive_ptr<Favorite> favorite, bool sendSignals, bool addToManualOrder);
+    void GetAlphabeticalFavoriteNames(std::vector<zvcore::UTF16String>& names) const;
+    int GetManualOrderForFavorite(const zvcore::UTF16String& name) const;
+    /// Reads the list into the manager; false when nothing of it was read (another version).
+    bool LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames);
+    void MoveUnreadFileAside() const;
+
     FavoritesChangedSignal favoritesChanged_;
     FavoriteSignal favoriteAdded_;
     FavoriteSignal favoriteRemoved_;
+    FavoriteRenamedSignal favoriteRenamed_;
+    ActionSettingFinishedSignal actionSettingFinished_;
+    std::map<zvcore::UTF16String, CreateFunction> favoriteTypes_;
     std::map<zvcore::UTF16String, boost::intrusive_ptr<Favorite>, NameLess> favorites_;
+    bool isManualOrder_ = false;
+    std::vector<zvcore::UTF16String> manualOrder_;
+    // A load that emptied the list read nothing of its file; until the list changes, it is not
+    // written over the favorites file.
+    bool fileUnread_ = false;
+    bool changedSinceUnread_ = false;
 };
 
 } // namespace app

@@ -1,11 +1,19 @@
 #include "Batch/BatchActionFavorite.h"
 
 #include "Batch/BatchAction.h"
+#include "Batch/BatchActionManager.h"
+#include "Batch/FavoriteManager.h"
 #include "Wave/WaveDocument.h"
 
 namespace app {
 
 const zvcore::UTF16String BatchActionFavorite::kFavoriteTypeID = u"BatchActionFavorite";
+
+namespace {
+// The kind is known to the favorites manager from load on.
+[[maybe_unused]] const bool kRegistered =
+    (FavoriteManager::Get().RegisterFavoriteType(u"BatchActionFavorite", &BatchActionFavorite::Create), true);
+} // namespace
 
 BatchActionFavorite::BatchActionFavorite() = default;
 BatchActionFavorite::~BatchActionFavorite() = default;
@@ -21,12 +29,27 @@ bool BatchActionFavorite::Run(boost::intrusive_ptr<WaveDocument> document)
     return action_->ExecuteOnDocument(std::move(document));
 }
 
-boost::intrusive_ptr<Favorite> BatchActionFavorite::Clone() const
+boost::intrusive_ptr<Favorite> BatchActionFavorite::Create() { return new BatchActionFavorite(); }
+
+void BatchActionFavorite::SaveSettingsAsPropList(zvcore::proplist::PropList& list) const
 {
-    boost::intrusive_ptr<BatchActionFavorite> copy(new BatchActionFavorite());
-    copy->SetDisplayName(GetDisplayName());
-    copy->SetBatchAction(action_);
-    return copy;
+    list.Clear();
+    if (!action_)
+        return;
+    list.SetValue("ActionID", action_->GetID());
+    action_->SaveSettingsAsPropList(*list.NewSubList("ActionSettings"));
+}
+
+bool BatchActionFavorite::LoadSettingsFromPropList(const zvcore::proplist::PropList& list)
+{
+    zvcore::UTF16String id;
+    if (!list.GetValue("ActionID", id))
+        return false;
+    const zvcore::proplist::PropList* settings = list.GetSubList("ActionSettings");
+    if (!settings)
+        return false;
+    action_ = BatchActionManager::Get().CreateAction(id, *settings);
+    return action_ != nullptr;
 }
 
 } // namespace app
