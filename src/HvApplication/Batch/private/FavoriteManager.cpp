@@ -139,7 +139,12 @@ void FavoriteManager::SerializeToDisk()
     zvcore::proplist::PropList* entries = list.NewSubList(kFavoritesKey);
     for (const auto& [key, favorite] : favorites_) {
         const zvcore::UTF16String& name = favorite->GetDisplayName();
-        zvcore::proplist::PropList* entry = entries->NewSubList(zvcore::UTF16to8(name));
+        // The entry's key is only a label (loading takes "Name"); names that differ only in text
+        // UTF-8 cannot carry (lone surrogates) would share one, so later ones get a suffix.
+        std::string entryKey = zvcore::UTF16to8(name);
+        for (int n = 2; entries->HasProperty(entryKey); ++n)
+            entryKey = zvcore::UTF16to8(name) + " (" + std::to_string(n) + ")";
+        zvcore::proplist::PropList* entry = entries->NewSubList(entryKey);
         entry->SetValue(kTypeKey, favorite->GetTypeID());
         entry->SetValue(kNameKey, name);
         if (!manualOrder_.empty())
