@@ -7,6 +7,8 @@
 
 #include "Batch/BatchAction.h"
 #include "Batch/BatchActionManager.h"
+#include "Batch/Favorite.h"
+#include "Batch/FavoriteManager.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
@@ -154,6 +156,56 @@ bool SetAsItsType(PropList& list, const std::string& key, const std::string& tex
     }
 }
 
+} // namespace
+
+boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const Words& step, const std::string& context)
+{
+    auto usageFailure = [&context](const std::string& why) { throw UsageError(context + ": " + why); };
+    if (step.empty())
+        usageFailure("expected ID [KEY=VALUE...] [last=1]");
+    const zvcore::UTF16String id = zvcore::UTF8to16(step[0]);
+    app::BatchActionManager& registry = app::BatchActionManager::Get();
+    const boost::intrusive_ptr<app::BatchAction> made = registry.CreateAction(id);
+    if (!made)
+        usageFailure("no batch action \"" + step[0] + "\"");
+
+    bool lastUsed = false;
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (size_t i = 1; i < step.size(); ++i) {
+        const size_t equals = step[i].find('=');
+        if (equals == std::string::npos || equals == 0)
+            usageFailure("\"" + step[i] + "\" is not KEY=VALUE");
+        const std::string key = step[i].substr(0, equals), value = step[i].substr(equals + 1);
+        if (key == "last" && (value == "0" || value == "1"))
+            lastUsed = value == "1";
+        else
+            settings.emplace_back(key, value);
+    }
+    if (lastUsed)
+        made->LoadSettingsFromPrefs(); // without any, the defaults stay
+
+    PropList list;
+    made->SaveSettingsAsPropList(list);
+    for (const auto& [key, value] : settings) {
+        const std::vector<std::string> path = Split(key, '.');
+        PropList* target = &list;
+        for (size_t i = 0; target && i + 1 < path.size(); ++i)
+            target = target->GetSubList(path[i]);
+        // A plain key not at the top may be the one setting of that name in a section (a
+        // preset's custom data): no need to spell the section out.
+        if (target == &list && path.size() == 1 &&
+            list.GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
+            target = OnlySectionHolding(list, path.back());
+        if (!target || path.empty() || target->GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
+            usageFailure(step[0] + " has no setting \"" + key + "\"");
+        if (!SetAsItsType(*target, path.back(), value))
+            usageFailure("\"" + value + "\" is no value of " + step[0] + "'s \"" + key + "\"");
+    }
+    return registry.CreateAction(id, list);
+}
+
+namespace {
+
 class Edit : public EditLine {
 public:
     using EditLine::EditLine;
@@ -167,46 +219,8 @@ public:
     {
         if (words.size() < 2)
             UsageFailure("expected action ID [KEY=VALUE...] [last=1]");
-        const zvcore::UTF16String id = zvcore::UTF8to16(words[1]);
-        app::BatchActionManager& registry = app::BatchActionManager::Get();
-        const boost::intrusive_ptr<app::BatchAction> made = registry.CreateAction(id);
-        if (!made)
-            UsageFailure("no batch action \"" + words[1] + "\"");
-
-        bool lastUsed = false;
-        std::vector<std::pair<std::string, std::string>> settings;
-        for (size_t i = 2; i < words.size(); ++i) {
-            const size_t equals = words[i].find('=');
-            if (equals == std::string::npos || equals == 0)
-                UsageFailure("\"" + words[i] + "\" is not KEY=VALUE");
-            const std::string key = words[i].substr(0, equals), value = words[i].substr(equals + 1);
-            if (key == "last" && (value == "0" || value == "1"))
-                lastUsed = value == "1";
-            else
-                settings.emplace_back(key, value);
-        }
-        if (lastUsed)
-            made->LoadSettingsFromPrefs(); // without any, the defaults stay
-
-        PropList list;
-        made->SaveSettingsAsPropList(list);
-        for (const auto& [key, value] : settings) {
-            const std::vector<std::string> path = Split(key, '.');
-            PropList* target = &list;
-            for (size_t i = 0; target && i + 1 < path.size(); ++i)
-                target = target->GetSubList(path[i]);
-            // A plain key not at the top may be the one setting of that name in a section (a
-            // preset's custom data): no need to spell the section out.
-            if (target == &list && path.size() == 1 &&
-                list.GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
-                target = OnlySectionHolding(list, path.back());
-            if (!target || path.empty() || target->GetPropertyType(path.back()) == zvcore::proplist::kPropertyType_None)
-                UsageFailure(words[1] + " has no setting \"" + key + "\"");
-            if (!SetAsItsType(*target, path.back(), value))
-                UsageFailure("\"" + value + "\" is no value of " + words[1] + "'s \"" + key + "\"");
-        }
-
-        const boost::intrusive_ptr<app::BatchAction> action = registry.CreateAction(id, list);
+        const boost::intrusive_ptr<app::BatchAction> action =
+            MakeBatchAction(Words(words.begin() + 1, words.end()), "Edit \"" + line_ + "\"");
         if (!action)
             return Fail(words[1] + " refused its settings");
         const boost::intrusive_ptr<app::WaveDocument> document(&document_);
@@ -221,6 +235,27 @@ public:
         if (!applied)
             return Fail(words[1] + " could not be applied to the document");
         PrintChannels(action->GetDisplayString());
+        return true;
+    }
+
+    bool RunFavorite(const Words& words)
+    {
+        if (words.size() != 2)
+            return Usage("favorite NAME");
+        const boost::intrusive_ptr<app::Favorite> favorite =
+            app::FavoriteManager::Get().FindFavorite(zvcore::UTF8to16(words[1]));
+        if (!favorite)
+            return Fail("no favorite \"" + words[1] + "\"");
+        const bool ran = favorite->Run(boost::intrusive_ptr<app::WaveDocument>(&document_));
+        Settle();
+        if (document_.GetAlertType() == app::Document::kAlertType_Error && !document_.GetAlertMessage().empty()) {
+            const std::string why = zvcore::UTF16to8(document_.GetAlertMessage());
+            document_.ClearAlert(false);
+            return Fail(why);
+        }
+        if (!ran)
+            return Fail("favorite \"" + words[1] + "\" could not be applied to the document");
+        PrintChannels(favorite->GetDisplayName());
         return true;
     }
 
@@ -239,6 +274,7 @@ private:
 
 const EditVerb<Edit> kVerbs[] = {
     {"action", [](Edit& edit, const Words& words) { return edit.Action(words); }},
+    {"favorite", [](Edit& edit, const Words& words) { return edit.RunFavorite(words); }},
 };
 
 } // namespace

@@ -5,11 +5,16 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
 #include "zvcore/UTF16Streams.h"
 
 namespace app {
+class BatchAction;
 class WaveDocument;
-}
+} // namespace app
 
 namespace hvhost {
 
@@ -23,6 +28,11 @@ namespace hvhost {
 /// key or a value that does not read as its key's type. False, with a line on `out` saying why,
 /// when the action refused its settings, could not be applied or its processing failed. Main
 /// thread; the module is up.
+/// The batch action of `step` (ID [KEY=VALUE...] [last=1], as the action verb takes them); null
+/// when the action refused the settings. Throws UsageError, its text starting with `context`, for
+/// a missing or unknown id, an unknown key or a value that does not read as its key's type.
+boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const std::vector<std::string>& step, const std::string& context);
+
 std::optional<bool> RunBatchEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
 
 } // namespace hvhost

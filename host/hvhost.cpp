@@ -9,6 +9,7 @@
 
 #include "AutoSaveStatus.h"
 #include "CommandRunner.h"
+#include "FavoriteCommands.h"
 #include "DocumentEdits.h"
 #include "EditSupport.h"
 #include "FileOpener.h"
@@ -124,6 +125,13 @@ const char kUsage[] =
     "  -c \"command args\"   run one console command (may be given several times); with --play-to,\n"
     "                      a file previewed by \"Player.PlayFileOnDisk PATH\" plays there to its end\n"
     "                      (at its own rate when no document is open) instead of the document\n"
+    "  --favorite \"VERB ARGS\"\n"
+    "                      change the favorites list after the console commands (may be given\n"
+    "                      several times; the favorites file is written at shut-down): add NAME\n"
+    "                      ID [KEY=VALUE...] (a favorite of one batch action, as the action verb\n"
+    "                      takes it), list (one name per line), remove NAME, rename OLD NEW,\n"
+    "                      order NAME... (every favorite once: the manual order); --edit\n"
+    "                      \"favorite NAME\" runs one on the active document\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
     "                      printing each value taken over (also its VST plug-in folders)\n"
@@ -162,6 +170,7 @@ struct Options {
     std::vector<EditOption> edits;
     std::vector<std::string> mixdowns;
     std::vector<std::string> commands;
+    std::vector<std::string> favoriteLines;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
     std::string importPrefs;
@@ -237,6 +246,8 @@ int ParseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "-c" && i + 1 < argc) {
             options.commands.emplace_back(argv[++i]);
+        } else if (arg == "--favorite" && i + 1 < argc) {
+            options.favoriteLines.emplace_back(argv[++i]);
         } else if (arg == "--edit" && i + 1 < argc) {
             options.edits.push_back({false, argv[++i]});
         } else if (arg == "--session" && i + 1 < argc) {
@@ -460,6 +471,8 @@ int main(int argc, char** argv)
             hvhost::Settle();
         }
         if (goOn && !hvhost::RunCommands(options.commands, out))
+            status = 1;
+        if (goOn && !hvhost::RunFavoriteLines(options.favoriteLines, out))
             status = 1;
         // A file preview plays on to its end when it goes to the --play-to file.
         if (goOn && playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))

@@ -206,3 +206,54 @@ TEST(HostBatchProgram, EditingAndConversionSteps)
 }
 
 } // namespace
+
+TEST(HostFavoriteProgram, FavoritesAreKeptAcrossRunsAndRunOnTheOpenFile)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "fav.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' ";
+    int status = 0;
+    std::string errors;
+    std::string printed = hosttest::RunHost(prefs + "--favorite 'add Loud SimpleAmplify GainAmmount=6' "
+                                                    "--favorite 'add Back Reverse' --favorite list",
+                                            status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("Back\r\nLoud\r\n"), std::string::npos) << printed;
+
+    // Kept in the favorites file; found without regard to case; it does what the action does.
+    printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite loud'", status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    const std::string byHand =
+        hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'action SimpleAmplify GainAmmount=6'", status);
+    EXPECT_NE(printed.find("Applied \"Loud\""), std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(printed.find("duration")), byHand.substr(byHand.find("duration"))) << printed << byHand;
+
+    printed = hosttest::RunHost(prefs + "--favorite 'rename Back Reversed' --favorite 'order Reversed Loud' "
+                                        "--favorite list",
+                                status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(printed.find("Reversed\r\nLoud\r\n"), std::string::npos) << printed;
+    printed = hosttest::RunHost(prefs + "--favorite 'remove reversed' --favorite list", status);
+    EXPECT_EQ(printed, "Removed favorite \"Reversed\"\r\nLoud\r\n");
+
+    // Refusals: a taken name (in another case), the reserved name, an unknown id or favorite.
+    const char* refused[][2] = {
+        {"add LOUD Reverse", "exists"},
+        {"add (None) Reverse", "reserved"},
+        {"remove Missing", "no favorite"},
+        {"add Chain Reverse + Invert", "not supported"},
+    };
+    for (const auto& [line, why] : refused) {
+        printed = hosttest::RunHost(prefs + "--favorite '" + line + "'", status, errors);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << line;
+        EXPECT_NE(errors.find(why), std::string::npos) << line << ": " << errors;
+    }
+    printed = hosttest::RunHost(prefs + "--favorite 'add X Nope'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
+    EXPECT_NE(errors.find("no batch action \"Nope\""), std::string::npos) << errors;
+    printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite Missing'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_NE(errors.find("no favorite \"Missing\""), std::string::npos) << errors;
+}

@@ -1,0 +1,122 @@
+#include "FavoriteCommands.h"
+
+#include <cstdio>
+#include <set>
+
+#include "BatchEdits.h"
+#include "Batch/BatchAction.h"
+#include "Batch/BatchActionFavorite.h"
+#include "Batch/Favorite.h"
+#include "Batch/FavoriteManager.h"
+#include "EditSupport.h"
+
+namespace hvhost {
+
+namespace {
+
+bool Refuse(const std::string& line, const std::string& why)
+{
+    std::fprintf(stderr, "hvhost: favorite \"%s\": %s\n", line.c_str(), why.c_str());
+    return false;
+}
+
+bool RunLine(const std::string& line, zvcore::UTF16OutputStream& out)
+{
+    app::FavoriteManager& manager = app::FavoriteManager::Get();
+    const Words words = SplitWords(line);
+    const std::string verb = words.empty() ? std::string() : words[0];
+    auto usage = [&line](const std::string& form) -> bool {
+        throw UsageError("Favorite \"" + line + "\": expected " + form);
+    };
+    if (verb == "list") {
+        if (words.size() != 1)
+            return usage("list");
+        std::vector<zvcore::UTF16String> names;
+        manager.GetFavoriteNames(names);
+        for (const zvcore::UTF16String& name : names)
+            out << name << zvcore::endl;
+        return true;
+    }
+    if (verb == "add") {
+        if (words.size() < 3)
+            return usage("add NAME ID [KEY=VALUE...]");
+        const Words step(words.begin() + 2, words.end());
+        for (const std::string& word : step) {
+            if (word == "+")
+                return Refuse(line, "chains of more than one action are not supported");
+        }
+        const boost::intrusive_ptr<app::BatchAction> action = MakeBatchAction(step, "Favorite \"" + line + "\"");
+        if (!action)
+            return Refuse(line, step[0] + " refused its settings");
+        const zvcore::UTF16String name = zvcore::UTF8to16(words[1]);
+        if (name == app::FavoriteManager::GetReservedNoFavoriteName())
+            return Refuse(line, "the name \"" + words[1] + "\" is reserved");
+        if (manager.FindFavorite(name))
+            return Refuse(line, "a favorite named \"" + words[1] + "\" exists");
+        boost::intrusive_ptr<app::BatchActionFavorite> favorite(new app::BatchActionFavorite());
+        favorite->SetDisplayName(name);
+        favorite->SetBatchAction(action);
+        if (!manager.AddNewFavorite(favorite, true))
+            return Refuse(line, "the favorite could not be stored");
+        out << u"Added favorite \"" << name << u"\"" << zvcore::endl;
+        return true;
+    }
+    if (verb == "remove") {
+        if (words.size() != 2)
+            return usage("remove NAME");
+        // By its stored name, so that the manual order loses its entry too.
+        const boost::intrusive_ptr<app::Favorite> favorite = manager.FindFavorite(zvcore::UTF8to16(words[1]));
+        const zvcore::UTF16String name = favorite ? favorite->GetDisplayName() : zvcore::UTF16String();
+        if (!favorite || !manager.RemoveFavorite(name, true))
+            return Refuse(line, "no favorite \"" + words[1] + "\"");
+        out << u"Removed favorite \"" << name << u"\"" << zvcore::endl;
+        return true;
+    }
+    if (verb == "rename") {
+        if (words.size() != 3)
+            return usage("rename OLD NEW");
+        const boost::intrusive_ptr<app::Favorite> favorite = manager.FindFavorite(zvcore::UTF8to16(words[1]));
+        if (!favorite)
+            return Refuse(line, "no favorite \"" + words[1] + "\"");
+        if (!manager.RenameFavorite(favorite, zvcore::UTF8to16(words[2]), true))
+            return Refuse(line, "the name \"" + words[2] + "\" is reserved or taken");
+        out << u"Renamed favorite \"" << zvcore::UTF8to16(words[1]) << u"\" to \"" << zvcore::UTF8to16(words[2]) << u"\""
+            << zvcore::endl;
+        return true;
+    }
+    if (verb == "order") {
+        std::vector<zvcore::UTF16String> names;
+        std::set<const app::Favorite*> named;
+        for (size_t i = 1; i < words.size(); ++i) {
+            const boost::intrusive_ptr<app::Favorite> favorite = manager.FindFavorite(zvcore::UTF8to16(words[i]));
+            if (!favorite)
+                return Refuse(line, "no favorite \"" + words[i] + "\"");
+            if (!named.insert(favorite.get()).second)
+                return Refuse(line, "name every favorite once");
+            names.push_back(favorite->GetDisplayName());
+        }
+        std::vector<zvcore::UTF16String> all;
+        manager.GetFavoriteNames(all);
+        if (names.size() != all.size())
+            return Refuse(line, "name every favorite once");
+        manager.SetIsManualOrder(true);
+        manager.SetManualOrder(names);
+        return true;
+    }
+    return usage("add, list, remove, rename or order");
+}
+
+} // namespace
+
+bool RunFavoriteLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
+{
+    for (const std::string& line : lines) {
+        const bool ok = RunLine(line, out);
+        out.Flush();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace hvhost
