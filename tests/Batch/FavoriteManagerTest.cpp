@@ -413,12 +413,17 @@ TEST_F(Favorites, AnUnreadFileIsNeverReplacedByTheEmptyList)
         Reset();
     }
 
-    // A second unread file goes to the next free number; a load that read its file ends the guard.
+    // A second unread file goes to the next free number, also when another file was loaded since.
     WriteBytes(FavoritesFile(), damaged);
     manager.Initialize(false);
-    manager.SetIsManualOrder(true);
+    const std::filesystem::path other = PrefsDir() / "other.xml";
+    WriteBytes(other, FileWith("1", false, {{"Other", ""}}));
+    ASSERT_TRUE(manager.InitializeFromFile(zvcore::filesupport::File(other.u16string()), true, false));
     manager.SerializeToDisk();
     EXPECT_EQ(ReadBytes(PrefsDir() / "Favorites.unread-2.xml"), damaged);
+    Reset();
+    manager.Initialize(false);
+    EXPECT_EQ(NamesNow(), Names{u"Other"});
 }
 
 } // namespace

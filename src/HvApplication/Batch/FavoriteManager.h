@@ -113,6 +113,7 @@ private:
     int GetManualOrderForFavorite(const zvcore::UTF16String& name) const;
     /// Reads the list into the manager; false when nothing of it was read (another version).
     bool LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames);
+    void MarkFileUnread();
     void MoveUnreadFileAside() const;
 
     FavoritesChangedSignal favoritesChanged_;
@@ -124,8 +125,8 @@ private:
     std::map<zvcore::UTF16String, boost::intrusive_ptr<Favorite>, NameLess> favorites_;
     bool isManualOrder_ = false;
     std::vector<zvcore::UTF16String> manualOrder_;
-    // A load that emptied the list read nothing of its file; until the list changes, it is not
-    // written over the favorites file.
+    // A load that emptied the list read nothing of its file: until the list changes nothing is
+    // written, and the favorites file is moved aside before the next write.
     bool fileUnread_ = false;
     bool changedSinceUnread_ = false;
 };

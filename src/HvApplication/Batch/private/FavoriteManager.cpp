@@ -50,9 +50,6 @@ bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, 
     if (clearFirst) {
         favorites_.clear();
         manualOrder_.clear();
-        // Whatever the file holds, the list now reflects it alone.
-        fileUnread_ = false;
-        changedSinceUnread_ = false;
     }
     if (!file.Exists())
         return true;
@@ -61,12 +58,21 @@ bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, 
         zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
     } catch (const zvcore::filesupport::file_exception&) {
         if (clearFirst)
-            fileUnread_ = true;
+            MarkFileUnread();
         return false;
     }
     if (!LoadFromPropList(list, clearFirst, localizeNames) && clearFirst)
-        fileUnread_ = true;
+        MarkFileUnread();
     return true;
+}
+
+// The emptied list stands for a file nothing was read of. Once marked, the favorites file is moved
+// aside before the next write, whatever is loaded in between (a later load of another file does
+// not make the unread one the user's to lose).
+void FavoriteManager::MarkFileUnread()
+{
+    fileUnread_ = true;
+    changedSinceUnread_ = false;
 }
 
 bool FavoriteManager::LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames)
