@@ -282,18 +282,23 @@ ExportController::OperationPtr BuildAudioFileExport(const ExportController::Sett
             GetLocString("$$$/app/export/ExportFileDescription=File Export"),
             std::vector<boost::intrusive_ptr<hbe::AsyncOperation>>{conversion, exportOperation});
     }
-    const boost::intrusive_ptr<hbe::AsyncOperation> conversionOperation = conversion;
+    // The operation (itself, or as a child of the chain) outlives the calls of its own signals, so
+    // these slots hold plain pointers: a strong one from an operation to itself would keep an
+    // operation that never runs alive for ever.
+    hbe::ExportAudioOperation* const exportPointer = exportOperation.get();
+    hbe::AsyncOperation* const conversionPointer = conversion.get();
     final->ConnectToProcessingStartedSignal(
-        [exportOperation, document](boost::intrusive_ptr<hbe::AsyncOperation>) {
-            ExportController::GetExportStartedSignal()(document, exportOperation->GetExportType() == 1
+        [exportPointer, document](boost::intrusive_ptr<hbe::AsyncOperation>) {
+            ExportController::GetExportStartedSignal()(document, exportPointer->GetExportType() == 1
                                                                      ? hbe::ExportConstants::kExportType_Save
                                                                      : hbe::ExportConstants::ExportType(
-                                                                           exportOperation->GetExportType()));
+                                                                           exportPointer->GetExportType()));
         },
         50);
     final->ConnectToProcessingFinishedSignal(
-        [exportOperation, conversionOperation, document](boost::intrusive_ptr<hbe::AsyncOperation> job) {
-            OnExportOperationFinished(job, exportOperation, conversionOperation, document);
+        [exportPointer, conversionPointer, document](boost::intrusive_ptr<hbe::AsyncOperation> job) {
+            OnExportOperationFinished(job, boost::intrusive_ptr<hbe::ExportAudioOperation>(exportPointer),
+                                      boost::intrusive_ptr<hbe::AsyncOperation>(conversionPointer), document);
         },
         50);
     message.clear();
