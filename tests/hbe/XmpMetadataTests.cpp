@@ -249,6 +249,7 @@ TEST(XmpMetadata, SetterRoundTripAndReadOnlyRefusesEditsOnly)
     EXPECT_FALSE(y->DeleteItems({zvmetadata::Path(ns::kDM, "album")}));
     EXPECT_FALSE(y->MarkContentChanged());
     EXPECT_FALSE(y->ApplyChangesForSaveAs());
+    EXPECT_FALSE(y->ApplyChangesForSave("application/xml"));
     std::string after;
     y->GetPayload(after);
     EXPECT_EQ(after, before);
@@ -314,6 +315,18 @@ TEST(XmpMetadata, MarksRenewDatesAndIdentifiers)
     ASSERT_TRUE(x->ApplyChangesForSaveAs());
     EXPECT_EQ(text(ns::kXMPMM, "OriginalDocumentID"), "xmp.did:original");
     EXPECT_NE(text(ns::kXMPMM, "DocumentID"), document);
+    EXPECT_TRUE(text(ns::kDC, "format").empty()); // no format given
+
+    // A save keeps the document identifier; both record the format they are given.
+    const std::string saved = text(ns::kXMPMM, "DocumentID");
+    const std::string savedInstance = text(ns::kXMPMM, "InstanceID");
+    ASSERT_TRUE(x->ApplyChangesForSave("application/xml"));
+    EXPECT_EQ(text(ns::kXMPMM, "DocumentID"), saved);
+    EXPECT_NE(text(ns::kXMPMM, "InstanceID"), savedInstance);
+    EXPECT_EQ(text(ns::kDC, "format"), "application/xml");
+    ASSERT_TRUE(x->ApplyChangesForSaveAs("audio/x-wav"));
+    EXPECT_NE(text(ns::kXMPMM, "DocumentID"), saved);
+    EXPECT_EQ(text(ns::kDC, "format"), "audio/x-wav");
 }
 
 TEST(XmpMetadata, PacketObjectStaysAndClonesAreIndependent)

@@ -396,7 +396,22 @@ bool XmpMetadata::MarkMetadataChanged()
     return true;
 }
 
-bool XmpMetadata::ApplyChangesForSaveAs()
+bool XmpMetadata::ApplyChangesForSave(const std::string& format)
+{
+    if (!Editable())
+        return false;
+    xmp::Node& root = meta_->Root();
+    const std::string now = Now();
+    xmpprops::SetText(root, ns::kXMPMM, "InstanceID", NewID("xmp.iid:"));
+    xmpprops::SetText(root, ns::kXMP, "ModifyDate", now);
+    xmpprops::SetText(root, ns::kXMP, "MetadataDate", now);
+    if (!format.empty())
+        xmpprops::SetText(root, ns::kDC, "format", format);
+    Changed();
+    return true;
+}
+
+bool XmpMetadata::ApplyChangesForSaveAs(const std::string& format)
 {
     if (!Editable())
         return false;
@@ -412,6 +427,8 @@ bool XmpMetadata::ApplyChangesForSaveAs()
         xmpprops::SetText(root, ns::kXMP, "CreateDate", now);
     xmpprops::SetText(root, ns::kXMP, "ModifyDate", now);
     xmpprops::SetText(root, ns::kXMP, "MetadataDate", now);
+    if (!format.empty())
+        xmpprops::SetText(root, ns::kDC, "format", format);
     Changed();
     return true;
 }

@@ -142,9 +142,12 @@ public:
     /// The file's content changed: also a new modification date.
     bool MarkContentChanged();
     bool MarkMetadataChanged();
-    /// The packet goes with a new file: a new document identifier too (the first one is kept as
-    /// the original document), and a creation date when it has none.
-    bool ApplyChangesForSaveAs();
+    /// The packet is saved with its file: a new instance identifier, modification and metadata
+    /// dates, and the file's format (a MIME type such as "application/xml") when one is given.
+    bool ApplyChangesForSave(const std::string& format = {});
+    /// The packet goes with a new file: as ApplyChangesForSave, and a new document identifier too
+    /// (the first one is kept as the original document), and a creation date when it has none.
+    bool ApplyChangesForSaveAs(const std::string& format = {});
 
 private:
     bool Editable() const { return !readOnly_; }
