@@ -416,6 +416,10 @@ const SessionVerb kSessionVerbs[] = {
     // session files through their plug-ins: the records of one, or one written in another format
     {"read", "read FILE", false, ReadSessionFile},
     {"convert", "convert IN OUT", false, ConvertSessionFile},
+    // the open session written: to its file, to another one it then belongs to, or as a copy
+    {"save", "save", true, SaveSession},
+    {"save-as", "save-as PATH [handler=GUID] [metadata=0|1]", true, SaveSessionAs},
+    {"export-copy", "export-copy PATH [handler=GUID]", true, ExportSessionCopy},
     {"tracks", "tracks", true, ListTracks},
     {"clips", "clips", true, ListClips},
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},

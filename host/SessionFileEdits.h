@@ -1,5 +1,6 @@
 #pragma once
-// Session files read and converted through the session plug-ins, with no session open.
+// Session files read and converted through the session plug-ins, with no session open, and the
+// open session written to one.
 
 #include "SessionEditSupport.h"
 
@@ -11,5 +12,14 @@ bool ReadSessionFile(SessionEdit& edit, const Words& words);
 /// `convert IN OUT`: reads IN as `read` does and writes it to OUT through the plug-in of OUT's
 /// extension, as a save does (temporary file, flush, rename).
 bool ConvertSessionFile(SessionEdit& edit, const Words& words);
+
+/// `save`: writes the open session to its own file (a save keeping its document data) and marks
+/// it saved.
+bool SaveSession(SessionEdit& edit, const Words& words);
+/// `save-as PATH [handler=GUID] [metadata=0]`: writes it to PATH and re-points it there;
+/// `metadata=0` clears the session's metadata once written.
+bool SaveSessionAs(SessionEdit& edit, const Words& words);
+/// `export-copy PATH [handler=GUID]`: writes a copy to PATH; the session stays as it is.
+bool ExportSessionCopy(SessionEdit& edit, const Words& words);
 
 } // namespace hvhost
