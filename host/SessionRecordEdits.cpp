@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CommandRunner.h"
+#include "TransportEdits.h"
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
@@ -90,6 +91,8 @@ bool RecordRange(SessionEdit& edit, const Words& words)
     if (!reached || !queue.RunUntil([&player] { return player->IsStopped(); }, std::chrono::seconds(30)))
         return edit.Fail("the recording did not reach the end of the range");
     Settle();
+    if (const std::string failures = TakeFailuresOfActiveSession(); !failures.empty())
+        return edit.Fail(failures);
 
     int made = 0;
     int row = 0;

@@ -8,6 +8,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/MultitrackDocument.h"
 #include "EditSupport.h"
@@ -116,6 +117,21 @@ void WaitForClipAudio()
 }
 
 } // namespace
+
+std::string TakeFailuresOfActiveSession()
+{
+    const boost::intrusive_ptr<app::Document> document = app::DocumentManager::Get().GetActiveDocument();
+    const auto* session = dynamic_cast<const app::MultitrackDocument*>(document.get());
+    const boost::intrusive_ptr<app::RecordingHelper> helper = session ? session->GetRecordingHelper() : nullptr;
+    if (!helper)
+        return {};
+    // The takes' files are written once the pass has ended, some in the background.
+    Settle();
+    std::string why;
+    for (const zvcore::UTF16String& failure : helper->TakeFailures())
+        why += (why.empty() ? "" : "; ") + zvcore::UTF16to8(failure);
+    return why;
+}
 
 bool IsTransportVerb(const std::string& verb)
 {
@@ -229,6 +245,13 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
     }
     if (!ok)
         return Refused(fail, out);
+    // A recording that ended here failed if a take of it could not be written.
+    if (verb == "stop" || verb == "wait-stopped")
+        if (const std::string failures = TakeFailuresOfActiveSession(); !failures.empty()) {
+            const bool result = fail(failures);
+            PrintTransport(out);
+            return result;
+        }
     PrintTransport(out);
     return true;
 }

@@ -45,6 +45,9 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
 
 /// Whether `verb` is one of the transport's.
 bool IsTransportVerb(const std::string& verb);
+/// Waits for the active session's takes to be written, then says which could not be (empty when
+/// all were, or no session is active).
+std::string TakeFailuresOfActiveSession();
 /// Whether one of the lines is a transport verb.
 bool HasTransportVerb(const std::vector<std::string>& lines);
 

@@ -405,6 +405,22 @@ TEST_F(RecordingHelperTest, StopReportsTheClipsArmedAndMovesThePositionToTheEnd)
     EXPECT_TRUE(recorded.empty());
 }
 
+TEST_F(RecordingHelperTest, AStoppedTakeWithoutAPunchRegionEndsWhereTheRecordingStopped)
+{
+    const TrackPtr track = AddTrack(u"A");
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(2000, 0, 0);
+    const std::vector<ClipPtr> clips = ClipsOf(track);
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(clips[0]->GetDuration(), 10 * kRate) << "made ten seconds long while it records";
+    Feed(clips[0], kRate);
+    helper_->OnTransportStopped();
+    EXPECT_EQ(clips[0]->GetStartTime(), 2000);
+    EXPECT_EQ(clips[0]->GetEndTime(), 2000 + kRate) << "one second recorded, one second kept";
+    EXPECT_EQ(clips[0]->GetContentInPoint(), 0);
+    EXPECT_EQ(player_->GetPosition(), 2000 + kRate);
+}
+
 /// A 24-bit stereo WAV of a ramp at the path, as the recording would have left it.
 void WriteRecording(const fs::path& path, std::vector<int>& ramp)
 {
@@ -456,6 +472,25 @@ TEST_F(RecordingHelperTest, SaveMetadataWritesXmpAndBroadcastWaveIntoEachFileKee
     int64_t offset = 0;
     EXPECT_TRUE(read.GetBwfTimeOffset(offset));
     EXPECT_EQ(offset, 49000);
+}
+
+TEST_F(RecordingHelperTest, ATakeWhoseMetadataWriteFailsIsReportedOnce)
+{
+    AddTrack(u"Voice");
+    helper_->OnRecordPunchIn(48000, 0, 0);
+    // The take's file was made empty at the punch-in and never received its audio.
+    const fs::path path = folder_ / "s_Recorded" / "Voice_001.wav";
+    ASSERT_TRUE(fs::exists(path));
+    for (int round = 0; round < 2; ++round) {
+        helper_->SaveMetadata();
+        ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil(
+            [&] { return helper_->GetSavingMetadataCount() == 0; }, std::chrono::seconds(20)));
+    }
+    const std::vector<zvcore::UTF16String> failures = helper_->TakeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(zvcore::UTF16to8(failures[0]).find("the take \"" + path.string() + "\" could not be written: "), 0u)
+        << zvcore::UTF16to8(failures[0]);
+    EXPECT_TRUE(helper_->TakeFailures().empty());
 }
 
 TEST(InjectXmpOperation, RefusesWhatItCannotWriteAndLeavesTheFileAlone)

@@ -3,10 +3,13 @@
 // had written.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "Constants/PropertyListKeys.h"
 #include "Recovery/CrashRecoveryManager.h"
@@ -228,6 +231,46 @@ TEST_F(WaveDocumentRecovery, AFlushWithRecordingDataRecordsItFromTheStartOnce)
     std::vector<float> expected = wavetest::Samples(*document->GetWaveAsset()->GetAudioSourceSequence(false), 0);
     std::fill(expected.begin(), expected.begin() + 1000, 0.5f);
     EXPECT_EQ(wavetest::Samples(*back->GetWaveAsset()->GetAudioSourceSequence(false), 0), expected);
+}
+
+// A session's take is written to its file only as its recording ends: a take a crash left empty
+// gets the audio that came back; a file that holds audio is left alone.
+TEST_F(WaveDocumentRecovery, ARecoveredTakeIsWrittenToItsEmptyFile)
+{
+    hvtest::TempDir folder;
+    for (const bool empty : {true, false}) {
+        const std::filesystem::path path = folder / (empty ? "empty.wav" : "full.wav");
+        const std::string kept = "not to be touched";
+        std::ofstream(path) << (empty ? std::string() : kept);
+        const zvcore::UTF16String name = zvcore::UTF8to16(path.string());
+        WaveDocumentPtr take = AsWave(WaveDocument::CreateNew(name, Stereo48k(), false));
+        ASSERT_TRUE(take);
+        take->GetWaveAsset()->SetFullPath(name);
+        // The file stays, as a recording's does until its document closes.
+        const FilePtr recorded = RecordedFile(1000, 0.5f);
+        take->FlushForCrashRecoveryWithRecordingData(recorded);
+        const PropList record = RecordOf(take);
+        take->SetDocumentReadyForClose();
+        take.reset();
+
+        WaveDocumentPtr back = AsWave(WaveDocument::CreateFromSerialized(record));
+        ASSERT_TRUE(back);
+        back->SetDocumentReadyForClose();
+        if (!empty) {
+            std::ostringstream text;
+            text << std::ifstream(path).rdbuf();
+            EXPECT_EQ(text.str(), kept);
+            continue;
+        }
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(file) << "the take's file holds the recovered audio";
+        std::vector<float> samples(size_t(info.frames * info.channels));
+        EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), 1000);
+        sf_close(file);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(samples, std::vector<float>(2000, 0.5f));
+    }
 }
 
 TEST_F(WaveDocumentRecovery, ARecordingThatCannotBeUsedIsLeftOutAndTheDocumentStillComesBack)

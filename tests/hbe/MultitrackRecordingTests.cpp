@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/MultitrackSequencePlaybackStream.h"
 #include "hbe/NewPlayerFactory.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "zvaudiodevice/AudioDevice.h"
@@ -229,6 +231,28 @@ TEST_F(MultitrackRecording, APunchOutKeepsEveryFrameRecordedUpToIt)
             ASSERT_EQ(samples[size_t(i)], mediatest::Signal(c, i)) << "channel " << c << " frame " << i;
         EXPECT_EQ(samples.back(), mediatest::Signal(c, out - 1));
     }
+}
+
+// The take's WAV file is written as the recording ends: a file that cannot be written is a failure
+// the stream keeps for its owner, with the file's path and the cause; the next ending starts afresh.
+TEST_F(MultitrackRecording, ATakeWhoseFileCannotBeWrittenIsAFailureOfTheEnding)
+{
+    zvaudiodevice::StopClock();
+    // A folder that cannot be made: a file stands where it would be.
+    std::ofstream(root_.Path() / "taken") << "a file";
+    const ClipPtr clip = AddRecordingClip(1, 0, 96000, false, "taken/take.wav");
+    player_->SetPosition(0);
+    ASSERT_TRUE(player_->Record());
+    ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= 4096; }));
+    const auto stream = boost::dynamic_pointer_cast<hbe::MultitrackSequencePlaybackStream>(player_->GetMasterPlaybackStream());
+    ASSERT_TRUE(stream);
+    player_->StopRecord();
+    ASSERT_GT(clip->GetTrueAudioSourceSequence()->GetDuration(), 0) << "the audio itself is kept";
+    const std::vector<hbe::MultitrackSequencePlaybackStream::TakeWriteFailure> failures = stream->TakeWriteFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, clip->GetRecordedFilePath());
+    EXPECT_FALSE(failures[0].why.empty());
+    EXPECT_TRUE(stream->TakeWriteFailures().empty()) << "taken by the first call";
 }
 
 // A punch-in past the clip's start on a full disk: the file has no room for the silence before the

@@ -265,13 +265,22 @@ void MultitrackSequencePlaybackStream::EndRecording()
             AudioFileWriteSettings settings;
             settings.sampleType = pliox::AudioSampleType(take->clip->GetRecordingBitDepth());
             zvcore::UTF16String why;
-            if (!path.empty() && !WriteAudioFile(zvcore::UTF16to8(path), *source, 0, -1, settings, &why))
+            if (!path.empty() && !WriteAudioFile(zvcore::UTF16to8(path), *source, 0, -1, settings, &why)) {
                 RecordingTrace("A recording could not be written: " + zvcore::UTF16to8(why));
+                writeFailures_.push_back({path, zvcore::UTF16to8(why)});
+            }
         }
         // Set again because it grew: the last crash-recovery copy holds all of it.
         if (take->clip->GetRecordedVirtualAudioFile() == take->file)
             take->clip->SetRecordedVirtualAudioFile(take->file);
     }
+}
+
+std::vector<MultitrackSequencePlaybackStream::TakeWriteFailure> MultitrackSequencePlaybackStream::TakeWriteFailures()
+{
+    std::vector<TakeWriteFailure> failures;
+    failures.swap(writeFailures_);
+    return failures;
 }
 
 } // namespace hbe

@@ -33,6 +33,7 @@ extern const std::string kRecoveryKey_PrivateSettings;
 extern const std::string kRecoveryKey_RecordingChannels;
 extern const std::string kRecoveryKey_RecordingData;
 extern const std::string kRecoveryKey_RecordingStartTime;
+extern const std::string kRecoveryKey_RecordingTake;
 extern const std::string kRecoveryKey_SelectionLeft;
 extern const std::string kRecoveryKey_SelectionLength;
 extern const std::string kRecoveryKey_UniqueID;

@@ -9,16 +9,20 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "hbe/pliox/AudioSampleType.h"
+#include "zvcore/UTF16String.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hbe {
+class AsyncOperation;
 class AudioClipTrack;
 class AudioSourceSequenceClip;
 class MultitrackSequence;
@@ -87,15 +91,23 @@ public:
     /// background, then (with "SavePeakFiles") its peak file.
     void SaveMetadata();
     /// The end of one document's write; only documents the helper is saving count.
-    static void OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper);
+    /// A write that did not complete makes the take a failure (see `TakeFailures`).
+    static void OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper,
+                                       boost::intrusive_ptr<hbe::AsyncOperation> operation = nullptr);
     /// Documents whose metadata write is under way.
     size_t GetSavingMetadataCount() const { return documentsSavingMetadata_.size(); }
+
+    /// The takes whose files could not be written since the last call (which takes them), one
+    /// message each: "the take "PATH" could not be written: CAUSE". A take fails once, at its
+    /// first failed write.
+    std::vector<zvcore::UTF16String> TakeFailures();
 
     /// Follows the player's master stream's loop-backs; a null player follows none.
     void OnPlayerChanged(boost::intrusive_ptr<zvplayer::Player> player);
 
 private:
     ~RecordingHelper() override;
+    void AddTakeFailure(const zvcore::UTF16String& path, const std::string& why);
 
     boost::intrusive_ptr<hbe::MultitrackSequence> sequence_;
     zvcore::filesupport::Dir recordedFilesDir_;
@@ -106,6 +118,8 @@ private:
     DocumentList recordingDocuments_;
     DocumentList currentPunchDocuments_;
     DocumentList documentsSavingMetadata_;
+    std::vector<zvcore::UTF16String> takeFailures_;
+    std::set<zvcore::UTF16String> failedTakePaths_;
     pliox::AudioSampleType bitDepth_ = pliox::kAudioSampleType_32BitFloat;
     boost::signals2::scoped_connection playerConnection_;
     boost::signals2::scoped_connection loopBackConnection_;

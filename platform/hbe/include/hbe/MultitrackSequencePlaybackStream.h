@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/signals2/connection.hpp>
@@ -18,6 +19,7 @@
 
 #include "hbe/MultitrackSequence.h"
 #include "hbe/MultitrackSequenceRenderer.h"
+#include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
 #include "zvplayer/AudioPlaybackStream.h"
 
@@ -73,10 +75,18 @@ public:
     /// audio goes into the clip's source sequence (the recording document's) and is written as a
     /// WAV file to the clip's recorded file path, in its recording sample type.
     void EndRecording();
+    /// A take whose WAV file could not be written as the recording ended: its path and the cause.
+    struct TakeWriteFailure {
+        zvcore::UTF16String path;
+        std::string why;
+    };
+    /// The failures of the recordings ended since the last call, which takes them.
+    std::vector<TakeWriteFailure> TakeWriteFailures();
 
 private:
     struct RecordingTake;
     std::vector<std::shared_ptr<RecordingTake>> takes_;
+    std::vector<TakeWriteFailure> writeFailures_;
 
     const boost::intrusive_ptr<MultitrackSequence> sequence_;
     const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer_;

@@ -55,6 +55,7 @@ const std::string kRecoveryKey_Path = "Path";
 const std::string kRecoveryKey_PrivateSettings = "PrivateSettings";
 const std::string kRecoveryKey_RecordingData = "RecordingData";
 const std::string kRecoveryKey_RecordingStartTime = "RecordingStartTime";
+const std::string kRecoveryKey_RecordingTake = "RecordingTake";
 const std::string kRecoveryKey_RecordingChannels = "RecordingChannels";
 const std::string kRecoveryKey_SelectionLeft = "SelectionLeft";
 const std::string kRecoveryKey_SelectionLength = "SelectionLength";

@@ -125,12 +125,22 @@ void AddDocumentsToManager(RecordingHelper::DocumentList& documents)
     documents.clear();
 }
 
-/// The clip then ends where the recorded material ends.
+/// A clip recorded without a punch region was made ten seconds long: it then ends where the
+/// recorded material ends, which is in the sequence once the pass has handed it over, else still
+/// in the recording's file. A punch-region clip keeps its region.
 void CoverEndOfRecording(hbe::AudioSourceSequenceClip& clip)
 {
+    if (clip.HasPunchRegion())
+        return;
+    int64_t recorded = 0;
     if (const boost::intrusive_ptr<hbe::AudioSourceSequence> active = clip.GetActiveAudioSourceSequence())
-        if (!clip.HasPunchRegion())
-            clip.SetContentStart(active->GetDuration() - clip.GetDuration());
+        recorded = active->GetDuration();
+    if (const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file = clip.GetRecordedVirtualAudioFile())
+        recorded = std::max(recorded, file->GetSampleCount());
+    if (recorded <= 0)
+        return;
+    clip.SetContentStart(0);
+    clip.SetEndTime(clip.GetStartTime() + recorded);
 }
 
 } // namespace
@@ -346,6 +356,26 @@ void RecordingHelper::OnTransportStopped()
         }
     if (player)
         player->SetPosition(position);
+    // The pass has ended: a take whose file it could not write fails now.
+    if (const auto master = player ? boost::dynamic_pointer_cast<hbe::MultitrackSequencePlaybackStream>(
+                                         player->GetMasterPlaybackStream())
+                                   : nullptr)
+        for (const hbe::MultitrackSequencePlaybackStream::TakeWriteFailure& failure : master->TakeWriteFailures())
+            AddTakeFailure(failure.path, failure.why);
+}
+
+void RecordingHelper::AddTakeFailure(const zvcore::UTF16String& path, const std::string& why)
+{
+    if (!failedTakePaths_.insert(path).second)
+        return;
+    takeFailures_.push_back(u"the take \"" + path + u"\" could not be written: " + zvcore::UTF8to16(why));
+}
+
+std::vector<zvcore::UTF16String> RecordingHelper::TakeFailures()
+{
+    std::vector<zvcore::UTF16String> failures;
+    failures.swap(takeFailures_);
+    return failures;
 }
 
 void RecordingHelper::SaveMetadata()
@@ -367,13 +397,17 @@ void RecordingHelper::SaveMetadata()
         // The bound pointers keep the document and the helper until the write has ended.
         const boost::intrusive_ptr<RecordingHelper> self(this);
         operation->ConnectToProcessingFinishedSignal(
-            [document, self](boost::intrusive_ptr<hbe::AsyncOperation>) { OnMetadataSaveFinished(document, self); }, 50);
+            [document, self](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
+                OnMetadataSaveFinished(document, self, std::move(finished));
+            },
+            50);
         asset->StartNewJob(operation);
         hbe::AsyncQueueManager::Queue(operation, 0);
     }
 }
 
-void RecordingHelper::OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper)
+void RecordingHelper::OnMetadataSaveFinished(DocumentPtr document, boost::intrusive_ptr<RecordingHelper> helper,
+                                             boost::intrusive_ptr<hbe::AsyncOperation> operation)
 {
     if (!helper)
         return;
@@ -381,6 +415,13 @@ void RecordingHelper::OnMetadataSaveFinished(DocumentPtr document, boost::intrus
     const auto found = std::find(saving.begin(), saving.end(), document);
     if (found == saving.end())
         return;
+    // The take's file is rewritten by this save: one that did not complete leaves no take.
+    const auto* inject = dynamic_cast<const hbe::InjectXmpOperation*>(operation.get());
+    if (inject && inject->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
+        const zvcore::UTF16String text = inject->GetOperationError().GetErrorText();
+        helper->AddTakeFailure(inject->GetPath(), text.empty() ? std::string("the write did not complete")
+                                                               : zvcore::UTF16to8(text));
+    }
     if (const boost::intrusive_ptr<WaveDocument> wave = boost::dynamic_pointer_cast<WaveDocument>(document))
         if (ReadFlag(kSection_RootPrefsMedia, kPref_Media_SavePeakFiles, true))
             if (const boost::intrusive_ptr<WaveAsset> asset = wave->GetWaveAsset())

@@ -1,6 +1,7 @@
 #include "Wave/WaveDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Asset/WaveAsset.h"
 #include "Constants/PropertyListKeys.h"
 #include "Wave/private/WaveDocumentImpl.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioInputSource.h"
 #include "hbe/AudioSource.h"
 #include "hbe/AudioSourceSequence.h"
@@ -126,6 +128,24 @@ RecordingOfPlayer RecordingOf(const boost::intrusive_ptr<zvplayer::Player>& play
     return own;
 }
 
+/// A multitrack take's file is written only as its recording ends: one that a crash left empty
+/// (or never made) gets the audio that came back. A file holding anything is left as it is.
+void WriteRecoveredTake(const zvcore::proplist::PropList& list, const boost::intrusive_ptr<WaveAsset>& asset,
+                        const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence)
+{
+    bool take = false;
+    if (!list.GetValue(kRecoveryKey_RecordingTake, take) || !take || !sequence || sequence->GetDuration() <= 0)
+        return;
+    const boost::intrusive_ptr<AssetSpecifier> specifier = asset->GetAssetSpecifier();
+    const std::string path = specifier ? zvcore::UTF16to8(specifier->GetPath()) : std::string();
+    std::error_code error;
+    if (path.empty() || (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) != 0) || error)
+        return;
+    zvcore::UTF16String why;
+    if (!hbe::WriteAudioFile(path, *sequence, 0, -1, hbe::AudioFileWriteSettings(), &why))
+        TraceLine("the recovered take's file could not be written: " + zvcore::UTF16to8(why));
+}
+
 } // namespace
 
 void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const
@@ -145,6 +165,7 @@ void WaveDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList& list
         // A multitrack recording's file: its audio starts with the file.
         impl_->recordingDataFile->SerializeOut(*list.NewSubList(kRecoveryKey_RecordingData));
         list.SetValue(kRecoveryKey_RecordingStartTime, int64_t(0));
+        list.SetValue(kRecoveryKey_RecordingTake, true);
         recording = true;
     } else if (IsRecording()) {
         // The document's own recording: the file its player's stream writes the input into.
@@ -197,6 +218,7 @@ boost::intrusive_ptr<Document> WaveDocument::CreateFromSerialized(const zvcore::
         TraceLine("recovered document keeps a new identifier: \"" + zvcore::UTF16to8(id) + "\" is none");
     const SequencePtr sequence = asset->GetAudioSourceSequence(false);
     RestoreRecording(recoveryList, sequence.get());
+    WriteRecoveredTake(recoveryList, asset, sequence);
     if (sequence)
         sequence->RescanPeakForCrashRecovery();
     document->FlushForCrashRecovery();
