@@ -5,6 +5,7 @@
 
 #include "Batch/Favorite.h"
 #include "Localization/LocString.h"
+#include "Preferences/ApplicationSettings.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/proplist/PropListUtils.h"
@@ -138,6 +139,9 @@ void FavoriteManager::SerializeToDisk()
     // The list that replaced an unread file is not the user's favorites: keep the file until the
     // user has changed the list, and then keep its bytes beside the new one.
     if (fileUnread_ && !changedSinceUnread_)
+        return;
+    // Another process holds the preferences folder: it alone writes there.
+    if (ApplicationSettings::Get().ArePreferencesFolderWritesRefused())
         return;
     zvcore::proplist::PropList list;
     list.SetValue(kVersionKey, kFileVersion);
