@@ -52,22 +52,6 @@ std::string gList; // the file of the files' paths, one a line, for xargs
 boost::intrusive_ptr<app::MultitrackDocument> gSession;
 std::vector<app::MatchClipVolumeHelper::ClipPtr> gClips;
 
-// Takes "--name=VALUE" off the command line.
-bool TakeOption(int* argc, char** argv, const char* name, std::string& value)
-{
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) != 0)
-            continue;
-        value = argv[i] + prefix.size();
-        for (int j = i; j + 1 < *argc; ++j)
-            argv[j] = argv[j + 1];
-        --*argc;
-        return true;
-    }
-    return false;
-}
-
 int CpusOfThisProcess()
 {
     cpu_set_t set;
@@ -142,7 +126,7 @@ void MatchVsFfmpeg(benchmark::State& state)
 int main(int argc, char** argv)
 {
     std::string cpus;
-    if (TakeOption(&argc, argv, "cpus", cpus)) {
+    if (hvbench::TakeOption(&argc, argv, "cpus", cpus)) {
         std::string option = "--cpus=" + cpus;
         char* args[] = {argv[0], option.data()};
         int count = 2;
@@ -154,11 +138,11 @@ int main(int argc, char** argv)
         return 1;
     hvbench::Init(&argc, argv);
     std::string value;
-    if (TakeOption(&argc, argv, "files", value))
+    if (hvbench::TakeOption(&argc, argv, "files", value))
         gFiles = std::max(1, std::atoi(value.c_str()));
-    if (TakeOption(&argc, argv, "seconds", value))
+    if (hvbench::TakeOption(&argc, argv, "seconds", value))
         gSeconds = std::max(0.1, std::atof(value.c_str()));
-    if (TakeOption(&argc, argv, "pairs", value))
+    if (hvbench::TakeOption(&argc, argv, "pairs", value))
         gPairs = std::max(1, std::atoi(value.c_str()));
     gFiles = hvbench::Size(gFiles, 4);
     gSeconds = hvbench::Size(gSeconds, 1.0);

@@ -216,4 +216,19 @@ void RunBenchmarks(int* argc, char** argv)
     benchmark::Shutdown();
 }
 
+bool TakeOption(int* argc, char** argv, const char* name, std::string& value)
+{
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) != 0)
+            continue;
+        value = argv[i] + prefix.size();
+        for (int j = i; j + 1 < *argc; ++j)
+            argv[j] = argv[j + 1];
+        --*argc;
+        return true;
+    }
+    return false;
+}
+
 } // namespace hvbench

@@ -40,6 +40,8 @@ namespace hvbench {
 void Init(int* argc, char** argv);
 /// True in the smoke run.
 bool Tiny();
+/// Takes "--NAME=VALUE" off the command line into `value`; false when it is not there.
+bool TakeOption(int* argc, char** argv, const char* name, std::string& value);
 
 /// Keeps this process, and every process and thread it starts later (the tool runner and the
 /// tools it runs, the back end's pools), to the CPUs of `--cpus=LIST` (taken off the command line;

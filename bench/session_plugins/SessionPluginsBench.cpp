@@ -31,22 +31,6 @@ int gModules = 40;
 int gPairs = 15;
 fs::path gCache;
 
-// Takes "--name=VALUE" off the command line.
-bool TakeOption(int* argc, char** argv, const char* name, std::string& value)
-{
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) != 0)
-            continue;
-        value = argv[i] + prefix.size();
-        for (int j = i; j + 1 < *argc; ++j)
-            argv[j] = argv[j + 1];
-        --*argc;
-        return true;
-    }
-    return false;
-}
-
 void StartHost()
 {
     app::SessionPlugInInfoCache::Get().Initialize(true);
@@ -83,9 +67,9 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     std::string value;
-    if (TakeOption(&argc, argv, "modules", value))
+    if (hvbench::TakeOption(&argc, argv, "modules", value))
         gModules = std::max(1, std::atoi(value.c_str()));
-    if (TakeOption(&argc, argv, "pairs", value))
+    if (hvbench::TakeOption(&argc, argv, "pairs", value))
         gPairs = std::max(1, std::atoi(value.c_str()));
     gModules = hvbench::Size(gModules, 4);
 

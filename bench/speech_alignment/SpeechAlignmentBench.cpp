@@ -1,4 +1,6 @@
 // Our banded path search beside a plain full one over the same features; see CMakeLists.txt.
+// Ends with two RESULT lines: speech_alignment (plain time / ours, at least 5) and
+// speech_alignment_onsets (our onset error less the plain one's, ms, at most 10).
 
 #include <algorithm>
 #include <cmath>

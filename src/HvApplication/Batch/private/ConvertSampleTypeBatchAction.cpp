@@ -27,21 +27,12 @@ const zvcore::UTF16String kPresetID = u"ConvertSampleTypePresetID";
 constexpr float kPresetVersion = 1.0f;
 constexpr int32_t kPresetType = 3;
 
-// Bits of a sample type; 0 for any other.
+// Bits of a sample type, as a format of it counts them; 0 for any other.
 uint32_t BitsOf(pliox::AudioSampleType type)
 {
-    switch (type) {
-    case pliox::kAudioSampleType_8Bit:
-        return 8;
-    case pliox::kAudioSampleType_16Bit:
-        return 16;
-    case pliox::kAudioSampleType_24Bit:
-        return 24;
-    case pliox::kAudioSampleType_32BitFloat:
-        return 32;
-    default:
-        return 0;
-    }
+    hbe::AudioFormat format;
+    format.SetSampleType(type);
+    return uint32_t(format.GetBitDepth());
 }
 
 pliox::AudioSampleType SampleTypeOf(uint32_t bits)
