@@ -1,6 +1,7 @@
 #[[ Script mode: cmake -DROOT=<src/HvApplication> -DAREAS=<a,b,...> -DSTAMP=<file> -P this file.
     Fails when a file of one area includes an area listed after it (or itself listed nowhere), or
-    another area's private/ files. Writes STAMP when every include is in order. ]]
+    another area's private/ files (any private/ folder below that area's folder). Writes STAMP when
+    every include is in order. ]]
 string(REPLACE "," ";" areas "${AREAS}")
 
 # The area a path below ROOT belongs to: the longest listed area that is a prefix of it.
@@ -44,8 +45,8 @@ foreach(f IN LISTS files)
       string(APPEND errors "  ${f}: includes ${inc}, but area ${other} is listed after ${own}\n")
     endif()
     string(LENGTH "${other}" n)
-    string(SUBSTRING "${inc}" ${n} 9 rest)
-    if(rest STREQUAL "/private/")
+    string(SUBSTRING "${inc}" ${n} -1 rest)
+    if(rest MATCHES "^/(.+/)?private/")
       string(APPEND errors "  ${f}: includes ${inc}, a private file of area ${other}\n")
     endif()
   endforeach()

@@ -8,7 +8,7 @@
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
 #include "Document/Document.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Racks/EffectsRackContext.h"
 #include "Racks/EffectsRackEditor.h"
 #include "Undo/MultiUndoer.h"

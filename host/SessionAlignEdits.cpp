@@ -4,7 +4,7 @@
 
 #include "Asset/MultitrackAsset.h"
 #include "CommandRunner.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "hbe/AudioOfflineProcessRenderOperation.h"
 #include "hbe/Clip.h"
 #include "hbe/MultiAsyncOperation.h"

@@ -6,7 +6,7 @@
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
 #include "Document/Document.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Session/SessionOpener.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"

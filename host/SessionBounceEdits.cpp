@@ -4,8 +4,8 @@
 #include <map>
 
 #include "CommandRunner.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/BounceToTrackOperation.h"
 #include "hbe/Clip.h"

@@ -4,8 +4,8 @@
 
 #include "Asset/ClipSelectionClipboardInfo.h"
 #include "Asset/ClipboardManager.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/Clip.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "DocumentUtils/UniqueClipHelper.h"
-#include "Multitrack/ClipCopyType.h"
-#include "Multitrack/ClipGroup.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Clips/ClipCopyType.h"
+#include "Multitrack/Editors/ClipGroup.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"

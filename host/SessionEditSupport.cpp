@@ -3,14 +3,14 @@
 #include <sstream>
 
 #include "CommandRunner.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Editors/SelectionManager.h"
 
 namespace hvhost {
 

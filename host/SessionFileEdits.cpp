@@ -8,7 +8,7 @@
 #include "Asset/AssetSpecifier.h"
 #include "CommandRunner.h"
 #include "Export/SessionExport.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInfoTree.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Interchange/ExportToOMFHelper.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInfoTree.h"
 #include "SessionRecords/SessionInterfaces.h"

@@ -6,8 +6,8 @@
 
 #include "Batch/MatchClipVolumeHelper.h"
 #include "CommandRunner.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/Clip.h"

@@ -5,7 +5,7 @@
 #include "CommandRunner.h"
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"

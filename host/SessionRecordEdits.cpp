@@ -10,7 +10,7 @@
 #include "Asset/WaveAsset.h"
 #include "Document/DocumentManager.h"
 #include "DocumentUtils/DocumentUtils.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"

@@ -1,7 +1,7 @@
 #include "SessionSelectEdits.h"
 
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/Clip.h"
 #include "hbe/Track.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInfoTree.h"
 #include "SessionRecords/SessionInfoUtilities.h"

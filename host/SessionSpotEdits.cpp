@@ -6,7 +6,7 @@
 #include "Document/SampleSpot.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/MultitrackSequenceEditor.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "Undo/MultiUndoer.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"

@@ -7,7 +7,7 @@
 
 #include "SessionEditSupport.h"
 #include "Localization/LocString.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/ClipMove.h"

@@ -10,7 +10,7 @@
 
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "EditSupport.h"
 #include "Transport/TimedRecording.h"
 #include "Transport/Transport.h"

@@ -14,7 +14,7 @@
 
 #include "MoveFadesReference.h"
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
 #include "common/BenchCommon.h"
 #include "hbe/AudioClipTrack.h"

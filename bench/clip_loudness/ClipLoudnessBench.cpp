@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Batch/MatchClipVolumeHelper.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "Asset/AssetSpecifier.h"
 #include "common/BenchCommon.h"

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/ClipCopyType.h"
-#include "Multitrack/ClipGroup.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/MultitrackInsertionUtilities.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Clips/ClipCopyType.h"
+#include "Multitrack/Editors/ClipGroup.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Insertion/MultitrackInsertionUtilities.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Undo/MultiUndoer.h"
 #include "common/BenchCommon.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Undo/MultiUndoer.h"
 #include "common/BenchCommon.h"

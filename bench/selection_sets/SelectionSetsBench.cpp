@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "common/BenchCommon.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/Clip.h"

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <vector>
 
-#include "Multitrack/MultitrackSequenceEditor.h"
+#include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "common/BenchCommon.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioSourceSequence.h"

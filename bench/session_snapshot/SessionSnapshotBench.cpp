@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInterfaces.h"

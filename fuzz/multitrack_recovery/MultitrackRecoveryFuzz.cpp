@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "RecoveryServices.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/proplist/PropListUtils.h"

@@ -11,7 +11,7 @@
 #include "Console/AppConsoleCommands.h"
 #include "Document/DocumentManager.h"
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "TempFolders.h"
 #include "Startup/Initializer.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
 #include "Wave/WaveDocument.h"

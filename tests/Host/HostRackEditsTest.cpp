@@ -10,7 +10,7 @@
 #include "HostProgram.h"
 #include "HostSessionTestSupport.h"
 #include "MediaTestFiles.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Racks/EffectsRackContext.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"

@@ -12,7 +12,7 @@
 #include "Document/DocumentManager.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"

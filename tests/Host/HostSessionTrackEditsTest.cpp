@@ -8,7 +8,7 @@
 
 #include "HostProgram.h"
 #include "HostSessionTestSupport.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
 #include "Undo/MultiUndoer.h"

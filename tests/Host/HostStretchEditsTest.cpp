@@ -12,7 +12,7 @@
 #include "HostProgram.h"
 #include "HostSessionTestSupport.h"
 #include "Asset/WaveAsset.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
 #include "Wave/WaveDocument.h"

@@ -7,7 +7,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Wave/AudioChannelGroup.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncSequenceRenderOperation.h"

@@ -10,9 +10,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/ClipGroup.h"
-#include "Multitrack/MultitrackDocument.h"
-#include "Multitrack/SelectionManager.h"
+#include "Multitrack/Editors/ClipGroup.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
 #include "SessionRecords/ClipRecords.h"

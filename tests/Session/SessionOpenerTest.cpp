@@ -2,7 +2,7 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Asset/MultitrackAsset.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Session/SessionOpener.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "zvcore/filesupport/File.h"

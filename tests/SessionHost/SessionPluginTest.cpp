@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Asset/AssetSpecifier.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionHost/ExportMultitrackOperation.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionHost/SessionPlugin.h"

@@ -7,8 +7,8 @@
 
 #include "Document/Document.h"
 #include "Localization/LocString.h"
-#include "Multitrack/AudioComponentEditor.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Editors/AudioComponentEditor.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AnalyzeStatisticsOperation.h"

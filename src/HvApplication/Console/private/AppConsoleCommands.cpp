@@ -12,7 +12,7 @@
 #include "Diagnostics/StringTokenizer.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"

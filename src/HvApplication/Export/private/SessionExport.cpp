@@ -4,7 +4,7 @@
 #include "Asset/AssetSpecifier.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionHost/ExportMultitrackOperation.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"

@@ -2,7 +2,7 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Document/DocumentManager.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Session/SessionOpener.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/ExtendedErrorInfo.h"

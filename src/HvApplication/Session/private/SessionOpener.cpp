@@ -11,7 +11,7 @@
 #include "Document/DocumentManager.h"
 #include "DocumentUtils/DocumentUtils.h"
 #include "Localization/LocString.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "hbe/Clip.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/MultitrackSequence.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Constants/PreferenceSections.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PresetManager.h"
 #include "hbe/AudioComponent.h"

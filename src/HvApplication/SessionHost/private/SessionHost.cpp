@@ -8,7 +8,7 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Localization/LocString.h"
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "SessionHost/ExportMultitrackOperation.h"
 #include "SessionHost/SessionPlugin.h"
 #include "SessionRecords/SessionInfo.h"

@@ -11,7 +11,7 @@
 #include "hbe/Clip.h"
 #include "DocumentUtils/DocumentUtils.h"
 #include "Export/ExportController.h"
-#include "Multitrack/SessionServices.h"
+#include "Multitrack/Document/SessionServices.h"
 #include "Wave/WaveDocument.h"
 #include "Asset/AssetSpecifier.h"
 #include "Preferences/PrefUtils.h"

@@ -2,7 +2,7 @@
 // stretch first where it changes the audio), the render handlers, and the analysis with the file
 // it writes. Every slot goes through the session's guard: a closed session is never reached.
 
-#include "Multitrack/MultitrackDocument.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 
 #include <utility>
 #include <vector>

@@ -1,0 +1,16 @@
+#include "Multitrack/Clips/MusicRetargetUtils.h"
+
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/Clip.h"
+
+namespace app::MusicRetargetUtils {
+
+void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, uint32_t)
+{
+    if (!clip)
+        return;
+    clip->SetProxyAudioSourceSequence(nullptr);
+    clip->SetProxyAudioSourceSequenceDirty(false);
+}
+
+} // namespace app::MusicRetargetUtils

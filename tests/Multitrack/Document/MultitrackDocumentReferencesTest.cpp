@@ -1,0 +1,199 @@
+// What a session does when a document its clips play is closed, busy, dirty, or fails to export.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AsyncTestOperations.h"
+#include "SessionTestSupport.h"
+#include "TempFolders.h"
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
+#include "Document/DocumentSignals.h"
+#include "Multitrack/Document/MultitrackDocumentSignals.h"
+#include "Wave/WaveDocument.h"
+#include "Wave/WaveDocumentSignals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sessiontest;
+using WavePtr = boost::intrusive_ptr<app::WaveDocument>;
+
+fs::path PathOf(const zvcore::filesupport::Dir& folder) { return fs::path(folder.NativePath()); }
+
+/// Follows the exports of the documents of its unique clips.
+class ExportingSession : public app::MultitrackDocument {
+public:
+    explicit ExportingSession(const fs::path& folder)
+        : MultitrackDocument(new app::AssetSpecifier(zvcore::UTF8to16((folder / "Mix.hvsx").string())), 48000,
+                             zvmediatypes::CreateStereoChannelLayout())
+    {
+        SetDirectories(zvcore::filesupport::Dir(zvcore::UTF8to16(folder.string())), u"Mix");
+    }
+    using MultitrackDocument::SetUniqueClipsInProcess;
+};
+
+class MultitrackDocumentReferences : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        hvtest::IsolatedFolders::SetUp();
+        zvcore::threads::RegisterMainThread();
+        session = new ExportingSession(root.Path());
+        track = AddTrack(session);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(asynctest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        for (const WavePtr& wave : waves) {
+            app::DocumentManager::Get().RemoveDocument(wave);
+            wave->SetDocumentReadyForClose();
+        }
+        session->SetDocumentReadyForClose();
+        hvtest::IsolatedFolders::TearDown();
+    }
+
+    /// A waveform document whose file is `path`, open in the manager.
+    WavePtr NewWave(const zvcore::UTF16String& path = u"/sources/Take.wav")
+    {
+        const WavePtr wave = boost::dynamic_pointer_cast<app::WaveDocument>(
+            app::WaveDocument::CreateNew(u"Take", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false));
+        wave->GetAsset()->SetFullPath(path);
+        app::DocumentManager::Get().AddDocuments({wave});
+        waves.push_back(wave);
+        return wave;
+    }
+    ClipPtr ClipOf(const WavePtr& wave, int64_t start)
+    {
+        return AddClip(session, track, start, start + 100, wave->GetWaveAsset()->GetAudioSourceSequence(false));
+    }
+
+    hvtest::TempDir root;
+    boost::intrusive_ptr<ExportingSession> session;
+    TrackPtr track;
+    std::vector<WavePtr> waves;
+};
+
+TEST_F(MultitrackDocumentReferences, AClosedSourceLeavesItsClipsOfflineRememberingItsFile)
+{
+    const WavePtr wave = NewWave();
+    const std::vector<ClipPtr> clips{ClipOf(wave, 0), ClipOf(wave, 200), ClipOf(wave, 400)};
+    ASSERT_TRUE(session->ReferencesDocument(wave));
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    manager.AddDocuments({session});
+    manager.RemoveDocument(wave);
+    manager.RemoveDocument(session);
+    EXPECT_FALSE(session->ReferencesDocument(wave));
+    EXPECT_TRUE(session->GetClipsForDocument(wave).empty());
+    std::map<app::MultitrackDocument::ClipPtr, boost::intrusive_ptr<app::AssetSpecifier>> offline;
+    session->GetClipToOfflineSpecifierMap(offline);
+    ASSERT_EQ(offline.size(), 3u);
+    for (const ClipPtr& clip : clips) {
+        EXPECT_TRUE(clip->IsOffline());
+        ASSERT_TRUE(offline[clip]);
+        EXPECT_EQ(offline[clip]->GetPath(), u"/sources/Take.wav");
+    }
+    // No longer followed.
+    wave->SetDocumentExplicitlyDirty();
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(MultitrackDocumentReferences, ClipsAreBusyWithTheirSourceButNotWithItsExternalJobs)
+{
+    const WavePtr wave = NewWave();
+    const ClipPtr clip = ClipOf(wave, 0), other = ClipOf(wave, 200);
+    int signals = 0;
+    session->GetClipBusyStateChangedSignal().connect([&](boost::intrusive_ptr<hbe::Clip>) { ++signals; });
+
+    // Somebody else's job on the source.
+    const boost::intrusive_ptr<asynctest::BlockingOperation> external = new asynctest::BlockingOperation;
+    wave->StartAsyncOperation(external, {}, false);
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return external->inside.load(); }));
+    EXPECT_FALSE(clip->IsBusy());
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusy());
+    external->Release();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return !wave->IsBusy(); }));
+
+    // The source's own job makes both busy; a clip with a job of its own stays so afterwards.
+    const boost::intrusive_ptr<asynctest::BlockingOperation> own = new asynctest::BlockingOperation;
+    const boost::intrusive_ptr<asynctest::BlockingOperation> clipJob = new asynctest::BlockingOperation;
+    wave->StartAsyncOperation(own, {}, 50);
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return own->inside.load(); }));
+    EXPECT_TRUE(clip->IsBusy());
+    EXPECT_TRUE(other->IsBusy());
+    EXPECT_TRUE(session->IsAnyReferencedAssetBusy());
+    EXPECT_TRUE(session->IsAnyReferencedAssetBusyForTrack(track));
+    clip->SetActiveProcessingJob(clipJob);
+    signals = 0;
+    own->Release();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return !wave->IsBusy(); }));
+    EXPECT_TRUE(clip->IsBusy());
+    EXPECT_FALSE(other->IsBusy());
+    EXPECT_EQ(signals, 2) << "one per clip, changed or not";
+    EXPECT_TRUE(session->IsAnyReferencedAssetBusyForTrack(track)) << "the clip's own job";
+    clip->SetActiveProcessingJob(nullptr);
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusyForTrack(track));
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusyForTrack(AddTrack(session)));
+    EXPECT_FALSE(session->IsAnyReferencedAssetBusyForTrack(nullptr));
+}
+
+TEST_F(MultitrackDocumentReferences, ADirtySourceInUseMakesTheSessionDirty)
+{
+    const WavePtr used = NewWave(), unused = NewWave();
+    ClipOf(used, 0);
+    session->AddReferencedDocument(unused);
+    unused->SetDocumentExplicitlyDirty();
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_FALSE(session->IsDirty(app::Document::kDirtyState_Any));
+    int fired = 0;
+    used->GetDirtyStateChangedSignal().connect([&](bool, bool) { ++fired; });
+    used->SetDocumentExplicitlyDirty();
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(session->GetClipsForDocument(used).size(), 1u);
+    EXPECT_TRUE(session->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(MultitrackDocumentReferences, AFailedExportOfAUniqueClipsDocumentIsCleanedAway)
+{
+    const fs::path bounced = PathOf(session->GetBouncedFilesDir()), merged = PathOf(session->GetMergedFilesDir());
+    fs::create_directories(bounced);
+    fs::create_directories(merged);
+    hvtest::WriteFile(merged / "Keep.wav", "kept");
+    const fs::path file = hvtest::WriteFile(bounced / "Unique.wav", "partial");
+    const WavePtr wave = NewWave(zvcore::UTF8to16(file.string()));
+    const ClipPtr clip = ClipOf(wave, 0);
+    session->SetUniqueClipsInProcess({clip});
+    wave->GetExportFinishedSignal()(wave, false);
+    EXPECT_TRUE(clip->IsOffline());
+    EXPECT_FALSE(session->ReferencesDocument(wave));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(bounced)) << "emptied";
+    EXPECT_TRUE(fs::exists(merged / "Keep.wav")) << "not empty";
+}
+
+TEST_F(MultitrackDocumentReferences, AFailedExportLeavesFilesOutsideTheSessionAndSharedDocumentsAlone)
+{
+    const fs::path outside = hvtest::WriteFile(root / "Elsewhere.wav", "the user's");
+    const WavePtr lone = NewWave(zvcore::UTF8to16(outside.string()));
+    const ClipPtr clip = ClipOf(lone, 0);
+    session->SetUniqueClipsInProcess({clip});
+    lone->GetExportFinishedSignal()(lone, false);
+    EXPECT_TRUE(clip->IsOffline());
+    EXPECT_TRUE(fs::exists(outside));
+
+    const WavePtr shared = NewWave(zvcore::UTF8to16(outside.string()));
+    const ClipPtr first = ClipOf(shared, 200), second = ClipOf(shared, 400);
+    session->SetUniqueClipsInProcess({first, second});
+    shared->GetExportFinishedSignal()(shared, false);
+    EXPECT_FALSE(first->IsOffline());
+    EXPECT_FALSE(second->IsOffline());
+    EXPECT_TRUE(session->ReferencesDocument(shared));
+    // Heard once: the connection went with the first end.
+    shared->GetExportFinishedSignal()(shared, true);
+    EXPECT_TRUE(session->ReferencesDocument(shared));
+}
+
+} // namespace
