@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Clips/: editing clips: drags and commits, fades and crossfades, ripple, split, time
+// edits, removal, clipboard and paste, stretch, unique clips and the parameters of clips.
+//
 // What a clip drag does with the selected clips: moves them, or copies them (the second copy type
 // names the copies as clips of their own audio). Passed as a 32-bit integer; any other value moves.
 

@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Document/: the session document's shell: signals, connections, busy state, undo,
+// folders, recovery, snapshot, referenced documents, and the helpers other areas reach it by.
+//
 // The process-wide list of handlers told when the audio a multitrack clip plays has changed (the
 // sound panel's section models measure it again). Handlers are registered while the module
 // starts, before any document, and stay for the life of the process; a session posts the change

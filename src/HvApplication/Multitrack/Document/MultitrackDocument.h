@@ -6,57 +6,20 @@
 // and hues, session properties and its own signals (MultitrackDocumentSignals.h). Every edit is
 // posted as one undo entry through PostEdit. Main thread; held by boost::intrusive_ptr.
 //
-// The members are grouped by concern below; each group's definitions live in private/:
-//   MultitrackDocument.cpp             creation, destruction, forwarding queries, mixing options,
-//                                      session state getters and signals
-//   MultitrackDocumentConnections.cpp  InitConnections, the shell's handlers, notifications,
-//                                      Activate
-//   MultitrackDocumentBusy.cpp         busy state and closing
-//   MultitrackDocumentUndo.cpp         PostEdit, the undo hooks, the start time
-//   MultitrackDocumentFolders.cpp      the session folders and their per-user fallback
-//   MultitrackDocumentPreRender.cpp    track pre-renders
-//   MultitrackDocumentTrackEvents.cpp  the handlers of track signals and of the preferences, the
-//                                      mixer's notifications, resetting ports
-//   MultitrackDocumentMetronome.cpp    the metronome's switch, pattern and sound
-//   MultitrackDocumentLinking.cpp      the clips' source documents, the video reference track and
-//                                      its playback streams
-//   MultitrackDocumentRelink.cpp       relinking clips, decompressed sources, sources at another
-//                                      rate
-//   MultitrackDocumentJobs.cpp         session jobs, per-clip jobs, the renderer reset, conforms
-//   MultitrackDocumentLinks.cpp        the links from clips to their source documents
-//   MultitrackDocumentConform.cpp      conformed copies and the merge check
-//   MultitrackDocumentReferences.cpp   following the referenced documents' state
-//   MultitrackDocumentRecording.cpp    the transport's recording signals
-//   MultitrackDocumentEffectsRack.cpp  the effects-rack context and its mode
-//   MultitrackDocumentEffects.cpp      the effects racks of tracks and clips, effects put into them
-//   MultitrackDocumentAutomation.cpp   automation write passes, silence keyframes on clips
-//   MultitrackDocumentStretch.cpp      stretching clips, their renders and the pre-render queue
-//   MultitrackDocumentGroups.cpp       clip groups
-//   MultitrackDocumentTrackManagement.cpp  default tracks, the first and target clip tracks, a
-//                                      new track's height, tracks appended for media,
-//                                      duplicating, colouring and removing a track, keeping one
-//                                      selected, the session growing past its end
-//   MultitrackDocumentRouting.cpp      inputs, outputs, sends, the absent device, channel groups
-//                                      cut to fit tracks
-//   MultitrackDocumentTracks.cpp       inserting, removing, naming and placing tracks and buses
-//   MultitrackDocumentClipParameters.cpp  the parameters of clips' components
-//   MultitrackDocumentMoveFades.cpp    the fades and crossfades of moved clips
-//   MultitrackDocumentDrag.cpp         interactive move, trim and fade of clips
-//   MultitrackDocumentCommit.cpp       committing drags: move, trim, fade and slip commands
-//   MultitrackDocumentFades.cpp        fades and crossfades, the fade update of a drag
-//   MultitrackDocumentBounce.cpp       bounces to new tracks and the mixdown operations
-//   MultitrackDocumentMixdown.cpp      mixdowns to new waveform documents
-//   MultitrackDocumentFades.cpp        the default fade, fades of a gesture's records
-//   MultitrackDocumentInsert.cpp       where inserted media lands, the video reference clip
-//   MultitrackDocumentRipple.cpp       ripple edits
-//   MultitrackDocumentTimeEdits.cpp    inserting, lifting and silencing time
-//   MultitrackDocumentInsertClips.cpp  inserting documents, marked ranges and channel groups
-//   MultitrackDocumentSpots.cpp        channel names, the marker container, navigation spots
-//   MultitrackDocumentRecovery.cpp     the crash-recovery record, saving, session properties
-//   MultitrackDocumentSnapshot.cpp     the session describing itself into the session records
-//   MultitrackDocumentClipboard.cpp    copy and cut to the multitrack clipboard
-//   MultitrackDocumentPaste.cpp        pasting it
-//   SpeechAlignment/private/MultitrackDocumentAlign.cpp  speech alignment of clips
+// The members are grouped by concern below; each group's definitions live in the private/ folder
+// of the sub-folder of Multitrack/ that holds that concern, one file per concern:
+//   Document/         this shell: creation, connections, busy state, undo, folders, recovery,
+//                     the snapshot, track events, referenced documents, spots, the state restorer
+//   Editors/          the sequence editor, the clip and component editors and their actions, the
+//                     selection manager, clip selection and properties, clip groups, start time
+//   Clips/            drags and their commits, fades and crossfades, ripple, split, time edits,
+//                     removal, clipboard and paste, stretch, unique clips, clip parameters
+//   Insertion/        where inserted media lands and how documents become clips
+//   Tracks/           tracks and buses, routing, effects racks and automation, the metronome,
+//                     pre-renders, the session length
+//   Rendering/        bounces, mixdowns, merges, jobs and conforms, linked sources, relinking
+//   Recording/        the recording helper and the transport's recording signals, punch-in
+//   SpeechAlignment/  aligning one clip's speech to another's timing
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Editors/: the editors of a session: the sequence editor, the clip and component
+// editors and their actions, the selection manager, clip selection and properties, clip groups.
+//
 // The undoable changes of one audio clip of a session that AudioClipEditor builds: its fade-in and
 // fade-out, each possibly a crossfade with a partner clip on the same track, its permission for
 // automatic crossfades, and the source channels it plays (the scripting layer builds that one

@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Insertion/: inserting media into a session: where it lands and how documents, marked
+// ranges and channel groups become clips.
+//
 // The front door through which scripts and the user interface add tracks, insert documents, move
 // one audio clip and relink a clip. Each operation has a Check predicate that says, changing
 // nothing, whether and why it would not do what is asked: its flags hold 1 whenever it cannot be

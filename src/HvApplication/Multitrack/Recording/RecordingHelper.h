@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Recording/: recording into a session: the recording helper, the document's handlers of
+// the transport's recording signals, punch-in.
+//
 // Punch-in recording into a multitrack session: every session made new owns one, built on the
 // session's sequence. At a punch-in it makes, per armed track with an input, a take-numbered WAV
 // file, a waveform document on it and a recording clip playing that document; on loop-back it

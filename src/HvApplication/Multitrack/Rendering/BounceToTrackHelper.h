@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Rendering/: what a session renders: bounces, mixdowns, merges, jobs and conforms, and
+// the sources its clips play, their links and relinking.
+//
 // Throw-away copies of a session's sequence cut down to what one render hears: one bus (or the
 // master), one clip track, the listed clips, or the listed clips inside a time range. The source
 // is never changed, except that the builders of a bus's or a track's listed clips mark them by

@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/SpeechAlignment/: speech alignment: one clip's speech aligned to another's timing, and
+// the data the alignment keeps about the clips.
+//
 // The audio of the two clips of a speech alignment, shared (boost::shared_ptr) by the set-up and
 // the render handlers, which run one after the other on the main thread. A half stays empty until
 // its clip's audio is known: at once for a clip played as it is, from its render's handler for a

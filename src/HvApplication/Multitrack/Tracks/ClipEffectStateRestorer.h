@@ -1,4 +1,7 @@
 #pragma once
+// Multitrack/Tracks/: the tracks and buses of a session: routing, effects racks and automation, the
+// metronome, pre-renders and the session's length.
+//
 // The state undo puts back around an edit of a clip's effects rack: the clip's edit parameters as
 // they were when the restorer was made. The restorer keeps the clip alive for as long as the
 // history holds it.
