@@ -30,6 +30,7 @@
 #include "SessionFileEdits.h"
 #include "SessionLoudnessEdits.h"
 #include "SessionSnapshotEdits.h"
+#include "SessionRebuildEdits.h"
 #include "SessionEditSupport.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionTrackEdits.h"
@@ -535,6 +536,7 @@ const SessionVerb kSessionVerbs[] = {
     // the session's records
     {"snapshot", "snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off] [rate=N]", true, Snapshot},
     {"needed-ranges", "needed-ranges [handle=N]", true, NeededRanges},
+    {"rebuild", "rebuild (a new session built from this one's records, made active)", true, RebuildSession},
     // the OMF interchange export
     {"omf-preview", "omf-preview [rate=N]", true, OmfPreview},
     // clip loudness (NAME: itu rms peak true-peak average perceived atsc ebu; the selected clips

@@ -110,3 +110,74 @@ TEST(AppConstants, MajorMinorOfTheApplication)
 }
 
 } // namespace
+
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioCompFactory.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioOutputComp.h"
+#include "hbe/BusTrack.h"
+
+namespace {
+
+// New tracks are numbered from the floor set, above every id in the sequence.
+TEST(MultitrackSequence, NewTrackIdsStayAboveTheFloorSet)
+{
+    auto sequence = MultitrackSequence::Create(u"S", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    const uint32_t first = sequence->GetNextAudioTrackID();
+    EXPECT_GT(first, uint32_t(sequence->GetAudioTrackGroup()->GetMasterTrack()->GetID()));
+    sequence->SetNextAudioTrackID(40);
+    EXPECT_EQ(sequence->GetNextAudioTrackID(), 40u);
+    auto track = hbe::AudioClipTrack::Create(sequence->GetAudioFormat(), u"T");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, true));
+    EXPECT_EQ(track->GetID(), 40);
+    EXPECT_EQ(sequence->GetNextAudioTrackID(), 41u);
+    // A floor below the tracks' ids leaves new ids above them.
+    sequence->SetNextAudioTrackID(1);
+    EXPECT_EQ(sequence->GetNextAudioTrackID(), 41u);
+}
+
+TEST(MultitrackSequence, ARefusalHookRefusesTracksBusesAndClips)
+{
+    auto sequence = MultitrackSequence::Create(u"S", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    auto kept = hbe::AudioClipTrack::Create(sequence->GetAudioFormat(), u"kept");
+    auto refused = hbe::AudioClipTrack::Create(sequence->GetAudioFormat(), u"refused");
+    auto bus = hbe::BusTrack::Create(sequence->GetAudioFormat(), u"refused bus");
+    auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 100, 0, sequence->GetAudioFormat(), nullptr);
+    clip->SetName(u"refused clip");
+    sequence->SetInsertionRefusalForTesting([](const hbe::Track* track, const hbe::Clip* clip) {
+        return (track && track->GetName().starts_with(u"refused")) || (clip && clip->GetName() == u"refused clip");
+    });
+    EXPECT_TRUE(sequence->InsertAudioClipTrack(kept, 0, false));
+    EXPECT_FALSE(sequence->InsertAudioClipTrack(refused, 0, false));
+    EXPECT_FALSE(sequence->InsertBusTrack(bus, 0, false));
+    EXPECT_FALSE(sequence->AddAudioSourceSequenceClip(clip, kept, true, false));
+    EXPECT_EQ(refused->GetTrackGroup(), nullptr);
+    EXPECT_TRUE(kept->Empty());
+}
+
+TEST(AudioCompFactory, MakesTheBackEndsOwnComponentsByIdentifier)
+{
+    const hbe::AudioFormat mono = hbe::AudioFormat::CreateDefaultAudioFormat(1, 44100);
+    const hbe::AudioCompFactory& factory = hbe::AudioCompFactory::GetInstance();
+    const auto output = boost::dynamic_pointer_cast<hbe::AudioOutputComp>(factory.CreateAudioComp(u"hbe.Output", mono));
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->GetAudioFormat().GetChannelCount(), 1);
+    EXPECT_TRUE(boost::dynamic_pointer_cast<hbe::AudioFaderComp>(factory.CreateAudioComp(u"hbe.Fader", mono)));
+    EXPECT_FALSE(factory.CreateAudioComp(u"hv.Amplify", mono));
+    EXPECT_FALSE(factory.CreateAudioComp(u"", mono));
+}
+
+TEST(AudioClip, AFullCloneKeepsTheValueListAndAutomationMode)
+{
+    auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, 100, 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000),
+                                                         nullptr);
+    EXPECT_EQ(clip->GetAutomationMode(), 1);
+    clip->SetValueList({-5, 0, 7});
+    EXPECT_TRUE(clip->SetAutomationMode(3));
+    EXPECT_FALSE(clip->SetAutomationMode(5));
+    const auto full = boost::dynamic_pointer_cast<hbe::AudioClip>(clip->Clone(true));
+    EXPECT_EQ(full->GetValueList(), (std::vector<int64_t>{-5, 0, 7}));
+    EXPECT_EQ(full->GetAutomationMode(), 3);
+}
+
+} // namespace

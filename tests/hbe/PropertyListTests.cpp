@@ -255,3 +255,85 @@ TEST(PropertyList, ChangePropertyIsHeardOnceEachWayOrNotAtAll)
         EXPECT_FALSE(list->GetNestedProperty("K", "name", s, "q"));
     }
 }
+
+namespace {
+
+// The JSON form: a list read from JSON writes the same JSON; refused text changes nothing.
+TEST(PropertyListJson, ReadsNestedValuesAndWritesThemBackInOrder)
+{
+    const std::string json =
+        R"({"Remix":{"Length":48000,"On":true,"Name":"take","Gain":-3.5,"Bands":[1,2,3],"Sub":{"x":"y"}},)"
+        R"("Align":{"":"own","Names":["a","b"],"Empty":[]}})";
+    const auto list = PropertyList::Create();
+    ASSERT_TRUE(list->SetPropertiesFromJson(json));
+    ASSERT_EQ(list->GetKeys().size(), 2u);
+    EXPECT_EQ(list->GetKeys()[0].str(), "Remix");
+    long long length = 0;
+    bool on = false;
+    zvcore::UTF16String name, sub, own;
+    double gain = 0.0;
+    EXPECT_TRUE(list->GetNestedProperty<long long>("Remix", "Length", length));
+    EXPECT_TRUE(list->GetNestedProperty<bool>("Remix", "On", on));
+    EXPECT_TRUE(list->GetNestedProperty<zvcore::UTF16String>("Remix", "Name", name));
+    EXPECT_TRUE(list->GetNestedProperty<double>("Remix", "Gain", gain));
+    EXPECT_TRUE(list->GetNestedProperty<zvcore::UTF16String>("Remix", "Sub/x", sub));
+    EXPECT_TRUE(list->GetNestedProperty<zvcore::UTF16String>("Align", "", own));
+    EXPECT_EQ(length, 48000);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(name, u"take");
+    EXPECT_EQ(gain, -3.5);
+    EXPECT_EQ(sub, u"y");
+    EXPECT_EQ(own, u"own");
+    EXPECT_EQ(list->GetPropertiesAsJson(), json);
+
+    // Values set through paths write as JSON too, and a key set again is replaced whole.
+    ASSERT_TRUE(list->SetNestedProperty<int>("Set", "a/b", 7));
+    ASSERT_TRUE(list->SetNestedProperty<float>("Set", "f", 0.5f));
+    ASSERT_TRUE(list->SetPropertiesFromJson(R"({"Remix":{"Length":1}})"));
+    EXPECT_EQ(list->GetPropertiesAsJson(),
+              R"({"Align":{"":"own","Names":["a","b"],"Empty":[]},"Set":{"a":{"b":7},"f":0.5},"Remix":{"Length":1}})");
+}
+
+TEST(PropertyListJson, RefusesWhatNoListHoldsAndChangesNothing)
+{
+    const auto nested = [](int depth) {
+        std::string text = R"({"k":)";
+        for (int i = 1; i < depth; ++i)
+            text += R"({"n":)";
+        text += "1";
+        text += std::string(size_t(depth), '}');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string json;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"64 levels", nested(64), true},
+        {"65 levels", nested(65), false},
+        {"1000 levels", nested(1000), false},
+        {"not JSON", "{\"k\":{\"a\":1", false},
+        {"empty text", "", false},
+        {"not an object", "[1,2]", false},
+        {"a key that is no object", R"({"k":5})", false},
+        {"a mixed array", R"({"k":{"a":[1,"x"]}})", false},
+        {"an array of objects", R"({"k":{"a":[{}]}})", false},
+        {"a null is skipped", R"({"k":{"a":null,"b":2}})", true},
+        {"no keys", "{}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto list = PropertyList::Create();
+        ASSERT_TRUE(list->SetNestedProperty<int>("kept", "a", 1));
+        const std::string before = list->GetPropertiesAsJson();
+        EXPECT_EQ(list->SetPropertiesFromJson(c.json), c.taken);
+        if (!c.taken)
+            EXPECT_EQ(list->GetPropertiesAsJson(), before);
+    }
+    const auto list = PropertyList::Create();
+    ASSERT_TRUE(list->SetPropertiesFromJson(R"({"k":{"a":null,"b":2}})"));
+    EXPECT_EQ(list->GetPropertiesAsJson(), R"({"k":{"b":2}})");
+}
+
+} // namespace

@@ -34,4 +34,28 @@ TEST(DevicePort, EachSideListsItsOwnPortsInIdentifierOrder)
     EXPECT_TRUE(zvaudiodevice::GetPortList(false, true).empty());
 }
 
+// New tracks play through the first port of two channels, else the first port there is.
+TEST(DevicePort, TheDefaultStereoOutputIsTheFirstPortOfTwoChannels)
+{
+    const auto port = [](int32_t id, int32_t channels) {
+        return DevicePortPtr(new DevicePort(id, u"Out", false, channels, {}));
+    };
+    struct Case {
+        const char* what;
+        zvaudiodevice::PortList ports;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no ports", {}, -1},
+        {"mono ports only", {port(4, 1), port(2, 1)}, 2},
+        {"a stereo port after a mono one", {port(1, 1), port(5, 2), port(3, 2)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvaudiodevice::SetDevicePorts(false, c.ports);
+        EXPECT_EQ(zvaudiodevice::GetDefaultStereoOutputPortID(), c.expected);
+    }
+    zvaudiodevice::SetDevicePorts(false, {});
+}
+
 } // namespace

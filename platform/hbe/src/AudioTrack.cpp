@@ -87,6 +87,8 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       outputTrack_(other.outputTrack_),
       nullInputPort_(other.nullInputPort_),
       nullOutputPort_(other.nullOutputPort_),
+      nullInputDescription_(other.nullInputDescription_),
+      nullOutputDescription_(other.nullOutputDescription_),
       fader_(other.fader_->Clone()),
       mute_(other.mute_->Clone()),
       output_(other.output_->Clone()),

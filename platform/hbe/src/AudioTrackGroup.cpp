@@ -65,9 +65,11 @@ boost::intrusive_ptr<AudioTrack> AudioTrackGroup::GetAudioTrackFromID(int32_t id
     return boost::dynamic_pointer_cast<AudioTrack>(GetTrackFromID(id));
 }
 
-bool AudioTrackGroup::Insert(const boost::intrusive_ptr<AudioTrack>& track, int index, bool newID)
+bool AudioTrackGroup::Insert(const boost::intrusive_ptr<AudioTrack>& track, int index, bool newID,
+                             uint32_t lowestNewID)
 {
-    if (!InsertTrack(track, index, newID))
+    const int32_t lowest = lowestNewID > uint32_t(INT32_MAX) ? INT32_MAX : std::max<int32_t>(1, int32_t(lowestNewID));
+    if (!InsertTrack(track, index, newID, lowest))
         return false;
     if (!track->placed_ && track != master_ && track->outputTrack_ < 0 && track->outputPort_ < 0 && master_ &&
         Contains(master_.get()))

@@ -227,6 +227,8 @@ AudioClip::AudioClip(const AudioClip& other, bool full)
         if (other.rack_)
             rack_ = other.rack_->Clone();
         editParameters_ = other.editParameters_;
+        values_ = other.values_;
+        automationMode_ = other.automationMode_;
         gain_ = other.gain_->Clone();
         mute_ = other.mute_->Clone();
         output_ = other.output_->Clone();

@@ -116,7 +116,7 @@ bool MultitrackSequence::InsertAudioClipTrack(const boost::intrusive_ptr<AudioCl
     const int masterIndex = audioTracks_->GetMasterTrack()->GetIndex();
     if (index < 0 || index > masterIndex)
         index = masterIndex;
-    if (!track || !audioTracks_->Insert(track, index, !keepID))
+    if (!track || Refused(track.get(), nullptr) || !audioTracks_->Insert(track, index, !keepID, nextAudioTrackID_))
         return false;
     clipTrackAdded_(track);
     return true;
@@ -152,7 +152,7 @@ bool MultitrackSequence::InsertBusTrack(const boost::intrusive_ptr<BusTrack>& bu
     const int masterIndex = audioTracks_->GetMasterTrack()->GetIndex();
     if (index < 0 || index > masterIndex)
         index = masterIndex;
-    if (!audioTracks_->Insert(bus, index, !keepID))
+    if (Refused(bus.get(), nullptr) || !audioTracks_->Insert(bus, index, !keepID, nextAudioTrackID_))
         return false;
     busAdded_(bus);
     return true;
@@ -202,6 +202,16 @@ bool MultitrackSequence::MoveAudioTrack(const boost::intrusive_ptr<AudioTrack>& 
 
 bool MultitrackSequence::FixDuplicateTrackIDs() { return audioTracks_->FixIDs(); }
 
+uint32_t MultitrackSequence::GetNextAudioTrackID() const
+{
+    int64_t highest = 0;
+    for (auto it = audioTracks_->TrackBegin(); it != audioTracks_->TrackEnd(); ++it)
+        highest = std::max<int64_t>(highest, (*it)->GetID());
+    return std::max<uint32_t>(nextAudioTrackID_, uint32_t(highest + 1));
+}
+
+void MultitrackSequence::SetNextAudioTrackID(uint32_t id) { nextAudioTrackID_ = id; }
+
 bool MultitrackSequence::InsertVideoClipTrack(const boost::intrusive_ptr<VideoClipTrack>& track, size_t index)
 {
     if (!HV_ASSERT_MAIN_THREAD())
@@ -235,7 +245,7 @@ bool MultitrackSequence::AddAudioSourceSequenceClip(const boost::intrusive_ptr<A
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
-    if (!clip || !Owns(track.get()) || !track->AddClip(clip))
+    if (!clip || !Owns(track.get()) || Refused(nullptr, clip.get()) || !track->AddClip(clip))
         return false;
     if (extendDuration && clip->GetEndTime() > duration_)
         SetDuration(clip->GetEndTime());

@@ -162,6 +162,16 @@ bool PropertyList::GetProperty(const Key& key, PropList& out) const
     return true;
 }
 
+void PropertyList::ReplaceKeys(std::vector<std::pair<Key, PropList>>& keys)
+{
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [key, list] : keys) {
+        impl_->Forget(key);
+        impl_->values.emplace(key, std::move(list));
+        impl_->order.push_back(key);
+    }
+}
+
 void PropertyList::Changed(const Key& key, const std::string& path)
 {
     std::lock_guard lock(impl_->mutex);

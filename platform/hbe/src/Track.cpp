@@ -128,12 +128,12 @@ int32_t TrackGroup::NextFreeID() const
     return highest + 1;
 }
 
-bool TrackGroup::InsertTrack(const boost::intrusive_ptr<Track>& track, int index, bool newID)
+bool TrackGroup::InsertTrack(const boost::intrusive_ptr<Track>& track, int index, bool newID, int32_t lowestNewID)
 {
     if (!track || track->group_)
         return false;
     if (newID || track->id_ <= 0 || GetTrackFromID(track->id_))
-        track->id_ = NextFreeID();
+        track->id_ = std::max(NextFreeID(), lowestNewID);
     const size_t at = (index < 0 || index > int(tracks_.size())) ? tracks_.size() : size_t(index);
     tracks_.insert(tracks_.begin() + std::ptrdiff_t(at), track);
     track->group_ = this;

@@ -54,6 +54,18 @@ PortList GetPortList(bool input, bool)
     return input ? ports.input : ports.output;
 }
 
+int32_t GetDefaultStereoOutputPortID()
+{
+    const PortList ports = GetPortList(false, true);
+    for (const DevicePortPtr& port : ports)
+        if (port && port->GetChannelCount() >= 2)
+            return port->GetPortID();
+    for (const DevicePortPtr& port : ports)
+        if (port)
+            return port->GetPortID();
+    return -1;
+}
+
 DevicePortPtr GetPort(int32_t portID, bool input)
 {
     Ports& ports = CurrentDevicePorts();

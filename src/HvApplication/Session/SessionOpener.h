@@ -19,6 +19,8 @@
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
+class AudioClip;
+class AudioClipTrack;
 class AudioComponent;
 class AudioHvComp;
 class AudioHvCompRack;
@@ -102,6 +104,30 @@ public:
     static zvcore::UTF16String RegisterOfflineClipFile(const ClipPtr& clip, uint32_t fileID, const SessionQuery& session,
                                                        const boost::intrusive_ptr<MultitrackDocument>& document);
 
+    // --- audio tracks, buses and clips
+    /// Builds the session track: a clip track or bus inserted at `index`, or the sequence's master
+    /// or metronome, with its routing, device ports (compared with the current device's),
+    /// components, rack, edit parameters and, for a clip track, its clips. A duplicate ID skips
+    /// the track (a clip track with a warning), so does a kind other than 1, 2, 3, 4 and 10000; a
+    /// track the sequence refuses gets a warning and no clips. Needs the sequence.
+    void AddAudioTrackToSequence(const boost::intrusive_ptr<MultitrackDocument>& document, const SessionQuery& session,
+                                 const hsdk::InterfacePtr<hses::IQueryAudioTrack>& track, uint32_t index,
+                                 hbe::ExtendedErrorInfo& warnings);
+    /// The track's edit parameters become exactly the session's pairs.
+    void SetTrackEditParameters(const hsdk::InterfacePtr<hses::IQueryAudioTrack>& query,
+                                const boost::intrusive_ptr<hbe::AudioTrack>& track) const;
+    /// Builds the session clip on the track: on the media of its file's document, or offline over
+    /// its range when that is missing. Counts every clip handed in and lists the names of clips
+    /// whose file the session lacks. A clip the sequence refuses is in no clip map and gets a
+    /// warning; the media document is handed to the session document either way.
+    void AddAudioClipToSequence(const SessionQuery& session, const hsdk::InterfacePtr<hses::IQueryAudioClip>& clip,
+                                const boost::intrusive_ptr<hbe::AudioClipTrack>& track,
+                                const boost::intrusive_ptr<MultitrackDocument>& document,
+                                hbe::ExtendedErrorInfo& warnings);
+    /// The clip's edit parameters become exactly the session's pairs.
+    void SetClipEditParameters(const hsdk::InterfacePtr<hses::IQueryAudioClip>& query,
+                               const boost::intrusive_ptr<hbe::AudioClip>& clip) const;
+
     // --- components, keyframes, effects racks and sends
     /// Restores one component from its session record: the parameters (bracketed by the
     /// component's loading calls, with its identity, safe-during-write marks and keyframes), then,
@@ -109,6 +135,10 @@ public:
     /// component or query changes nothing.
     void SetAudioComponent(const boost::intrusive_ptr<hbe::AudioComponent>& component,
                            const hsdk::InterfacePtr<hses::IQueryAudioComponent>& query, bool rackEffect) const;
+    /// Gives a component the identity its record names, for stages without parameters (an output
+    /// stage), whose identity SetAudioComponent does not restore. Nothing without one.
+    void SetComponentIdentity(const boost::intrusive_ptr<hbe::AudioComponent>& component,
+                              const hsdk::InterfacePtr<hses::IQueryAudioComponent>& query) const;
     /// Hands the keyframes to the component's parameter `index`; nothing when it has no such
     /// parameter.
     void AddKeyframesToComponent(const boost::intrusive_ptr<hbe::AudioComponent>& component, uint32_t index,
@@ -138,10 +168,12 @@ public:
                                  hbe::ExtendedErrorInfo& warnings);
 
     // --- the state of one opening
-    /// The sequence the builders fill and the documents standing for the session's files, as the
-    /// opening sets them before building.
+    /// The sequence the builders fill (its master's ID becomes the master track ID) and the
+    /// documents standing for the session's files, as the opening sets them before building.
     void SetSequence(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence);
     void SetDocumentsByFileID(const DocumentMap& documents);
+    /// Whether the session came from a native session file (see IsNativeSessionFile).
+    void SetNativeSession(bool native) { mNativeSessionFile = native; }
     const boost::intrusive_ptr<hbe::MultitrackSequence>& GetSequence() const { return mSequence; }
     const boost::intrusive_ptr<MultitrackDocument>& GetProvisionalDocument() const { return mProvisionalDocument; }
     const zvcore::UTF16String& GetSessionName() const { return mSessionName; }

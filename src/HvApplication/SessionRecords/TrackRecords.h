@@ -20,6 +20,36 @@ enum TrackType : uint32_t {
     kTrackType_Unset = 10000,
 };
 
+/// Automation modes as a session record numbers them: 0 off, 1 read, 2 write, 3 latch, 4 touch.
+/// The back end numbers latch 2, touch 3 and write 4; these two convert, other values pass as they
+/// are.
+constexpr uint32_t BackEndAutomationModeOf(uint32_t recordMode)
+{
+    switch (recordMode) {
+    case 2:
+        return 4;
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return recordMode;
+    }
+}
+constexpr uint32_t RecordAutomationModeOf(uint32_t backEndMode)
+{
+    switch (backEndMode) {
+    case 2:
+        return 3;
+    case 3:
+        return 4;
+    case 4:
+        return 2;
+    default:
+        return backEndMode;
+    }
+}
+
 /// What the view shows of a track.
 struct TrackParameter : zvcore::utility::RefCountedObject, boost::noncopyable {
     TrackParameter();

@@ -110,9 +110,21 @@ public:
     int32_t GetOutputPortID() const { return outputPort_; }
     /// The track that receives this one's output (its id).
     int32_t GetOutputTrackID() const { return outputTrack_; }
+    /// Kept as given, unchecked: a session's tracks are built in any order, so the track fed may
+    /// not be there yet. Edits route through the sequence (AssignAudioOutput), which checks.
+    void SetOutputTrackID(int32_t id) { outputTrack_ = id < -1 ? -1 : id; }
     /// The port of the absent device a session was saved with, per direction.
     int32_t GetNullPortID(bool input) const { return input ? nullInputPort_ : nullOutputPort_; }
     void SetNullPortID(int32_t id, bool input) { (input ? nullInputPort_ : nullOutputPort_) = id; }
+    /// What the view shows for that port, per direction: the port is not on this machine.
+    const zvcore::UTF16String& GetNullPortDescription(bool input) const
+    {
+        return input ? nullInputDescription_ : nullOutputDescription_;
+    }
+    void SetNullPortDescription(const zvcore::UTF16String& description, bool input)
+    {
+        (input ? nullInputDescription_ : nullOutputDescription_) = description;
+    }
     /// The send in the slot, null when the slot feeds nothing (also outside 0 to kMaxSends - 1).
     boost::intrusive_ptr<AudioSendComp> GetAudioSendComp(int index) const;
 
@@ -199,6 +211,8 @@ private:
     int32_t outputTrack_ = -1;
     int32_t nullInputPort_ = -1;
     int32_t nullOutputPort_ = -1;
+    zvcore::UTF16String nullInputDescription_;
+    zvcore::UTF16String nullOutputDescription_;
     std::array<boost::intrusive_ptr<AudioSendComp>, kMaxSends> sends_;
     boost::intrusive_ptr<AudioFaderComp> fader_;
     boost::intrusive_ptr<AudioMuteComp> mute_;

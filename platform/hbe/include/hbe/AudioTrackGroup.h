@@ -75,7 +75,7 @@ private:
     AudioTrackGroup(MultitrackSequence* sequence, const boost::intrusive_ptr<MasterTrack>& master,
                     const boost::intrusive_ptr<MetronomeTrack>& metronome);
 
-    bool Insert(const boost::intrusive_ptr<AudioTrack>& track, int index, bool newID);
+    bool Insert(const boost::intrusive_ptr<AudioTrack>& track, int index, bool newID, uint32_t lowestNewID = 0);
     bool Remove(const boost::intrusive_ptr<AudioTrack>& track);
     bool Move(const boost::intrusive_ptr<AudioTrack>& track, int index);
     bool FixIDs() { return FixDuplicateIDs(); }

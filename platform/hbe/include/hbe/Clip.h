@@ -242,6 +242,20 @@ public:
 
     EditParameters& GetEditParameters() { return editParameters_; }
     const EditParameters& GetEditParameters() const { return editParameters_; }
+    /// How the clip's parameters follow their automation, numbered as a track's (AutomationMode
+    /// of AudioTrack.h); read (1) at first.
+    int32_t GetAutomationMode() const { return automationMode_; }
+    /// False, changing nothing, outside 0 to 4.
+    bool SetAutomationMode(int32_t mode)
+    {
+        if (mode < 0 || mode > 4)
+            return false;
+        automationMode_ = mode;
+        return true;
+    }
+    /// Values the session keeps with the clip and hands back unchanged, in order.
+    const std::vector<int64_t>& GetValueList() const { return values_; }
+    void SetValueList(const std::vector<int64_t>& values) { values_ = values; }
 
     // --- components: the gain in its slot, the rack's effects in theirs, the mute and the output
     /// The component in the slot: the gain, or the effect in that slot of the clip's rack; null
@@ -321,6 +335,8 @@ private:
     int64_t recordingOffset_ = 0;
     boost::intrusive_ptr<AudioHvCompRack> rack_;
     EditParameters editParameters_;
+    std::vector<int64_t> values_;
+    int32_t automationMode_ = 1;
     AudioFormat sourceFormat_;
     std::vector<int64_t> channels_;
     StretchParameters stretch_;

@@ -7,6 +7,7 @@
 // in ascending connection group.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -101,6 +102,16 @@ public:
     /// Gives every track that shares its id with an earlier track (or has none) a new one. True
     /// when an id changed.
     bool FixDuplicateTrackIDs();
+    /// The id the next new audio track gets: above every track's id here and never below what was
+    /// set, so ids handed out later do not meet a session's own.
+    uint32_t GetNextAudioTrackID() const;
+    /// Raises the floor of new ids (a lower value leaves them above the tracks' ids).
+    void SetNextAudioTrackID(uint32_t id);
+
+    /// For tests: asked before a clip track, a bus or an audio clip goes in (one of the two
+    /// pointers set); true refuses it, as a sequence that cannot take it would.
+    using InsertionRefusal = std::function<bool(const Track* track, const Clip* clip)>;
+    void SetInsertionRefusalForTesting(InsertionRefusal refusal) { refusal_ = std::move(refusal); }
 
     bool InsertVideoClipTrack(const boost::intrusive_ptr<VideoClipTrack>& track, size_t index);
     bool RemoveVideoClipTrack(size_t index);
@@ -205,8 +216,12 @@ private:
     bool TakeClip(const boost::intrusive_ptr<Clip>& clip, ClipContainer* container);
     void AfterTrackRemoved(const boost::intrusive_ptr<AudioTrack>& track);
 
+    bool Refused(const Track* track, const Clip* clip) const { return refusal_ && refusal_(track, clip); }
+
     AudioFormat format_;
     int64_t duration_ = 0;
+    uint32_t nextAudioTrackID_ = 0;
+    InsertionRefusal refusal_;
     boost::intrusive_ptr<AudioTrackGroup> audioTracks_;
     boost::intrusive_ptr<VideoTrackGroup> videoTracks_;
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -71,6 +72,18 @@ public:
     /// stays). False when nothing was there.
     bool RemoveNestedProperty(const Key& key, const std::string& path, const std::string& qualifier = {});
 
+    // --- the JSON form: one object, each member a key of the list with its values as an object;
+    // nested lists are objects, text is a string, numbers are 64-bit integers or doubles, arrays
+    // hold one kind of value each
+    /// Sets the keys the text names, each replaced as a whole; the list's other keys stay. False,
+    /// changing nothing, for text that does not parse, is nested deeper than 64 levels, or holds
+    /// what no list can (a key that is no object, an array of mixed kinds or of objects). A null
+    /// value is skipped. Raises no signal.
+    bool SetPropertiesFromJson(const std::string& json);
+    /// Every key in order as JSON ("{}" for none). Byte strings become arrays of numbers, values
+    /// that are not finite null, and text that is not UTF-8 takes replacement characters.
+    std::string GetPropertiesAsJson() const;
+
     // --- notification
     /// Fires the will-change signal for the key, unless a suspender over the key lives.
     void AnnouncePropertyChange(const Key& key);
@@ -88,6 +101,8 @@ private:
     bool SetStored(const Key& key, const std::string& path, const Stored& value, const std::string& qualifier);
     /// A value at the path changed: a gathering suspender over the key takes the path.
     void Changed(const Key& key, const std::string& path);
+    /// Each key takes its list whole, moved to the end of the key order.
+    void ReplaceKeys(std::vector<std::pair<Key, zvcore::proplist::PropList>>& keys);
     std::unique_ptr<Impl> impl_;
 };
 

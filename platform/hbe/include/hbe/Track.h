@@ -114,9 +114,9 @@ protected:
     ~TrackGroup() override;
 
     /// Inserts before `index` (past the end or negative appends). A track with id 0, or with one a
-    /// track here has, gets a new id (so does any track when `newID`). False, changing nothing, for
-    /// a null track or one in a group already.
-    bool InsertTrack(const boost::intrusive_ptr<Track>& track, int index, bool newID);
+    /// track here has, gets a new id, above every id here and at least `lowestNewID` (so does any
+    /// track when `newID`). False, changing nothing, for a null track or one in a group already.
+    bool InsertTrack(const boost::intrusive_ptr<Track>& track, int index, bool newID, int32_t lowestNewID = 1);
     /// False when the track is not here.
     bool RemoveTrack(const boost::intrusive_ptr<Track>& track);
     /// Moves the track to `index` (clamped to the group). False when it is not here.

@@ -43,6 +43,10 @@ public:
     const zvcore::UTF16String& GetName() const { return description_.name; }
     /// The identifier of the input or output side; empty when the side has none.
     const zvcore::UTF16String& GetUID(bool input) const { return input ? description_.inputID : description_.outputID; }
+    /// The device of one side as a session records it (the side's identifier, which stays the same
+    /// across runs); empty when the side has none. Sessions compare it to tell whether they were
+    /// made on this device.
+    const zvcore::UTF16String& GetDeviceName(bool input) const { return GetUID(input); }
     const DeviceDescription& GetDescription() const { return description_; }
 
 private:

@@ -65,6 +65,10 @@ PortList GetPortList(bool input, bool enabledOnly);
 /// The current device's port of the side with that identifier; null when it has none.
 DevicePortPtr GetPort(int32_t portID, bool input);
 
+/// The output port new tracks play through: the lowest-numbered port of two channels or more,
+/// else the lowest-numbered port; -1 when the device has no output port.
+int32_t GetDefaultStereoOutputPortID();
+
 /// Gives the current device the ports of one side, replacing those it had; ports of the other
 /// side in `ports` are skipped.
 void SetDevicePorts(bool input, const PortList& ports);

@@ -14,6 +14,8 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "hbe/Clip.h"
 #include "hbe/ExtendedErrorInfo.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BusTrack.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/Track.h"
 #include "hsdk/IString.h"
@@ -325,7 +327,12 @@ UTF16String SessionOpener::RegisterOfflineClipFile(const ClipPtr& clip, uint32_t
     return {};
 }
 
-void SessionOpener::SetSequence(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence) { mSequence = sequence; }
+void SessionOpener::SetSequence(const boost::intrusive_ptr<hbe::MultitrackSequence>& sequence)
+{
+    mSequence = sequence;
+    const boost::intrusive_ptr<hbe::MasterTrack> master = sequence ? sequence->GetAudioTrackGroup()->GetMasterTrack() : nullptr;
+    mMasterTrackID = master ? master->GetID() : -1;
+}
 
 void SessionOpener::SetDocumentsByFileID(const DocumentMap& documents) { mDocumentsByFileID = documents; }
 

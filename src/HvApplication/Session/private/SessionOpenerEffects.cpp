@@ -149,6 +149,15 @@ void SessionOpener::SetAudioComponent(const boost::intrusive_ptr<hbe::AudioCompo
         component->SetBypass(!query->IsEnabled());
 }
 
+void SessionOpener::SetComponentIdentity(const boost::intrusive_ptr<hbe::AudioComponent>& component,
+                                         const ComponentQuery& query) const
+{
+    if (!component || !query)
+        return;
+    if (const zvcore::utility::Guid guid = InstanceGuidOf(*query); !guid.IsNil())
+        component->SetGuid(guid);
+}
+
 void SessionOpener::AddKeyframesToComponent(const boost::intrusive_ptr<hbe::AudioComponent>& component,
                                             uint32_t index, const hvc::KeyframeSet& keyframes, bool splines) const
 {

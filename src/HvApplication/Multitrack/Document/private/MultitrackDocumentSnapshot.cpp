@@ -166,23 +166,14 @@ std::string PresetChunkOf(const zvaudiofilterhost::AudioFilter& filter)
     return text;
 }
 
-/// The clip's own settings in the text form of a property list; empty when it keeps none.
+/// The clip's own settings as JSON, the form a session reads them back in; empty when it keeps
+/// none.
 zvcore::UTF16String SerializedPropertiesOf(const hbe::Clip& clip)
 {
     const boost::intrusive_ptr<hbe::PropertyList> properties = clip.GetPropertyList();
-    const std::vector<hbe::PropertyList::Key> keys = properties->GetKeys();
-    if (keys.empty())
+    if (properties->GetKeys().empty())
         return {};
-    zvcore::proplist::PropList list;
-    for (const hbe::PropertyList::Key& key : keys) {
-        zvcore::proplist::PropList value;
-        if (properties->GetProperty(key, value))
-            if (zvcore::proplist::PropList* entry = list.NewSubList(std::string(key.c_str())))
-                *entry = std::move(value);
-    }
-    std::string text;
-    zvcore::proplist::utils::WritePropList(list, text);
-    return zvcore::UTF8to16(text);
+    return zvcore::UTF8to16(properties->GetPropertiesAsJson());
 }
 
 /// The common fields of a track (video or audio).
@@ -507,6 +498,8 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
             }
             for (const auto& [key, value] : audio->GetEditParameters().GetAll())
                 editClip->AddPair(key, value);
+            for (const int64_t value : audio->GetValueList())
+                editClip->AddCrossfadeEntry(value);
             GetAudioClipChannelMapInfo(*audio, *editClip);
             const zvcore::UTF16String properties = SerializedPropertiesOf(*clip);
             if (!properties.empty())
@@ -546,7 +539,7 @@ void MultitrackDocument::WriteAudioTrackFields(const boost::intrusive_ptr<hbe::A
     edit.SetTrackType(trackType);
     edit.SetVisible(track->GetVisible());
     edit.SetAutomationVisible(track->GetAutomationVisibilityState());
-    edit.SetAutomationMode(uint32_t(track->GetAutomationMode()));
+    edit.SetAutomationMode(session::RecordAutomationModeOf(uint32_t(track->GetAutomationMode())));
     edit.SetPhaseInverted(track->IsPhaseInverted());
     edit.SetSumToMono(track->IsSumToMono());
     edit.SetChannelCount(uint32_t(track->GetAudioFormat().GetChannelCount()));
