@@ -328,6 +328,38 @@ TEST_F(MetadataActions, TypeRulesRunOnRedoNeverOnUndo)
     }
 }
 
+TEST_F(MetadataActions, EveryMarkerMoveTellsTheContainerOnRedoAndOnUndo)
+{
+    const auto a = Add(kTrack, u"a", 1000, 1000);
+    const auto b = Add(kTrack, u"b", 4000, 500);
+    const auto gone = Add(kTrack, u"gone", 8000, 500);
+    Container().RemoveMarkers({gone}); // deleted meanwhile: nobody is told about it
+    std::vector<boost::intrusive_ptr<hbe::Marker>> told;
+    Container().GetMarkerChangedSignal().connect([&](boost::intrusive_ptr<hbe::Marker> m) { told.push_back(m); });
+    boost::intrusive_ptr<hbe::Marker> moved = a->Clone();
+    moved->SetStartAndLength(2000, 1000, false);
+    struct Row {
+        ActionPtr action;
+        std::vector<boost::intrusive_ptr<hbe::Marker>> expected; ///< told on the redo, then again on the undo
+    };
+    const Row rows[] = {
+        {new app::MarkerEditAction(metadata_, a, moved, app::MarkerEditAction::kMove, 48000), {a}},
+        {new app::MarkerShiftAction(metadata_, app::MarkerShiftAction::kRight, {a, gone, b}, 10, 48000), {a, b}},
+        {new app::MarkerDurationShiftAction(metadata_, app::MarkerDurationShiftAction::kIncrease, {b}, 10, 48000), {b}},
+        {new app::MarkerEndPointSetAction(metadata_, {a}, 5000, 48000), {a}},
+        {new app::MarkerStartPointSetAction(metadata_, {b, a}, 900, 48000), {b, a}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(Utf8(row.action->GetActionString()));
+        told.clear();
+        ASSERT_TRUE(undoer_->PostAction(row.action));
+        EXPECT_EQ(told, row.expected);
+        told.clear();
+        ASSERT_TRUE(undoer_->Undo());
+        EXPECT_EQ(told, row.expected);
+    }
+}
+
 TEST_F(MetadataActions, TimeReferenceEditUndoesToWhatWasThere)
 {
     boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata_->GetXmpMetadata();

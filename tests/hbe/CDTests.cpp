@@ -266,6 +266,170 @@ TEST_F(CDTest, TrackAndDiscTextsKeepTheirItems)
     EXPECT_EQ(layout->GetDiscProperty(CDTextID(9)), u"");
 }
 
+TEST_F(CDTest, TracksOfAnySourceAreMadeThenPlacedAndReordered)
+{
+    boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> changes;
+    layout->GetAudioChangedSignal().connect(
+        [&](boost::intrusive_ptr<AudioSequence>, int64_t s, int64_t r, int64_t i) { changes.emplace_back(s, r, i); });
+    using C = std::tuple<int64_t, int64_t, int64_t>;
+
+    // A 48 kHz mono source: positions are already at 44,100 Hz, the audio is converted at a burn.
+    auto other = MakeAudio(480000, 48000, 1);
+    auto a = layout->CreateCDTrack(other, 0, 441000);
+    auto b = layout->CreateCDTrack(MakeAudio(kFrame), 0, 1); // rounded up to a frame
+    auto c = layout->CreateCDTrack(other, 588, 2 * kFrame);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->GetLength(), 441000);
+    EXPECT_EQ(b->GetLength(), kFrame);
+    EXPECT_EQ(layout->GetTrackNumberFromCDTrack(a), 0);
+    EXPECT_FALSE(layout->HasTracks());
+    EXPECT_TRUE(changes.empty());
+
+    ASSERT_TRUE(layout->SetTrackPause(b, 100, false));
+    ASSERT_TRUE(layout->SetCDTrackVector({a, b, c}));
+    EXPECT_EQ(layout->GetDuration(), 441000 + 100 + kFrame + 2 * kFrame);
+    EXPECT_EQ(changes, (std::vector<C>{C{0, 0, 441000 + 100 + 3 * kFrame}}));
+    // Moving c first: everything from the head changed; the duration stays.
+    ASSERT_TRUE(layout->SetCDTrackVector({c, a, b}));
+    EXPECT_EQ(layout->GetDuration(), 441000 + 100 + 3 * kFrame);
+    EXPECT_EQ(layout->GetTrackNumberFromCDTrack(c), 1);
+    EXPECT_EQ(layout->GetTrackNumberFromCDTrack(b), 3);
+    EXPECT_EQ(layout->GetCDTrackFromTrackNumber(2), a);
+    EXPECT_EQ(std::vector<boost::intrusive_ptr<CDTrack>>(layout->CDTrackBegin(), layout->CDTrackEnd()),
+              (CDSequence::TrackVector{c, a, b}));
+    // A placed track's pause is reported from where the track begins.
+    changes.clear();
+    ASSERT_TRUE(layout->SetTrackPause(a, 588, true));
+    EXPECT_EQ(changes, (std::vector<C>{C{2 * kFrame, 441000 + 100 + kFrame, 441000 + 100 + kFrame + 588}}));
+    ASSERT_TRUE(layout->SetTrackRange(a, 588, 588, false)); // told nobody
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 588 + 588 + 100 + kFrame);
+    EXPECT_EQ(changes.size(), 1u);
+
+    // Out of the order, the track stays the layout's and may come back.
+    ASSERT_TRUE(layout->RemoveCDTrack(a));
+    EXPECT_FALSE(layout->RemoveCDTrack(a));
+    EXPECT_EQ(layout->GetTrackNumberFromCDTrack(a), 0);
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 100 + kFrame);
+    EXPECT_TRUE(layout->SetCDTrackVector({a, b, c}));
+    layout->RemoveAllCDTracks();
+    EXPECT_EQ(layout->GetCDTrackCount(), 0);
+    EXPECT_EQ(layout->GetDuration(), 0);
+
+    // What no order holds: a null track, one listed twice, a track of another layout.
+    boost::intrusive_ptr<CDSequence> second(new CDSequence(u""));
+    auto foreign = second->CreateCDTrack(other, 0, kFrame);
+    for (const CDSequence::TrackVector& refused :
+         {CDSequence::TrackVector{a, nullptr}, CDSequence::TrackVector{a, b, a}, CDSequence::TrackVector{foreign}})
+        EXPECT_FALSE(layout->SetCDTrackVector(refused));
+    EXPECT_EQ(layout->GetCDTrackCount(), 0);
+    EXPECT_EQ(layout->GetCDTrackFromTrackNumber(0), nullptr);
+    EXPECT_EQ(layout->GetCDTrackFromTrackNumber(1), nullptr);
+}
+
+TEST_F(CDTest, LimitsCountTracksAndPauses)
+{
+    auto audio = MakeAudio(kFrame);
+    constexpr int64_t k78 = 206388000;
+    constexpr int64_t kDisc = 360000 * kFrame;
+    struct Case {
+        const char* what;
+        int tracks;
+        int64_t length, pause; ///< of each track
+        bool beyond78, exceeds;
+    };
+    const Case cases[] = {
+        {"99 tracks", 99, kFrame, 0, false, false},
+        {"100 tracks", 100, kFrame, 0, false, true},
+        {"78 minutes", 1, k78, 0, false, false},
+        {"a frame past 78 minutes", 1, k78 + kFrame, 0, true, false},
+        {"a disc with pauses", 2, kDisc / 2 - 88200, 88200, true, false},
+        {"a frame more than a disc", 2, kDisc / 2 - 88200, 88200 + kFrame / 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+        CDSequence::TrackVector tracks;
+        for (int i = 0; i < c.tracks; ++i) {
+            tracks.push_back(layout->CreateCDTrack(audio, 0, c.length));
+            ASSERT_TRUE(layout->SetTrackPause(tracks.back(), c.pause, false));
+        }
+        ASSERT_TRUE(layout->SetCDTrackVector(tracks));
+        EXPECT_EQ(layout->IsBeyond78Min(), c.beyond78);
+        EXPECT_EQ(layout->ExceedsLimit(), c.exceeds);
+    }
+}
+
+TEST_F(CDTest, TrackSettersTakeUnplacedTracksOfTheLayoutAndRefuseWhatWouldWrap)
+{
+    auto audio = MakeAudio(kFrame);
+    boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+    boost::intrusive_ptr<CDSequence> other(new CDSequence(u""));
+    auto made = layout->CreateCDTrack(audio, 0, kFrame);
+    auto placed = layout->CreateCDTrack(audio, 0, kFrame);
+    auto foreign = other->CreateCDTrack(audio, 0, kFrame);
+    ASSERT_TRUE(layout->SetCDTrackVector({placed}));
+
+    // Not yet in the order, but the layout's own.
+    EXPECT_TRUE(layout->SetTrackPause(made, 88200, false));
+    EXPECT_EQ(made->GetPause(), 88200);
+    for (int id = 1; id <= 8; ++id)
+        EXPECT_TRUE(layout->SetTrackProperty(made, CDTextID(id), u"t" + zvcore::AsciiToUTF16(std::to_string(id)), false));
+    EXPECT_EQ(made->GetProperty(kCDTextID_ISRC), u"t7");
+    EXPECT_FALSE(layout->SetTrackProperty(made, kCDTextID_MCN, u"x", false));
+    EXPECT_TRUE(layout->SetTrackGenreCode(made, 65535, false));
+    EXPECT_EQ(made->GetGenreCode(), 65535);
+    EXPECT_TRUE(layout->SetTrackRange(made, kFrame, 2 * kFrame, false));
+    EXPECT_EQ(made->GetStart(), kFrame);
+    EXPECT_EQ(layout->GetDuration(), kFrame); // unplaced: the disc does not change
+
+    // Another layout's track changes through nothing here.
+    EXPECT_FALSE(layout->SetTrackPause(foreign, 1, false));
+    EXPECT_FALSE(layout->SetTrackProperty(foreign, kCDTextID_Title, u"x", false));
+    EXPECT_FALSE(layout->SetTrackGenreCode(foreign, 1, false));
+    EXPECT_FALSE(layout->SetTrackRange(foreign, 0, kFrame, false));
+    EXPECT_FALSE(layout->SetTrackConformedAudio(foreign, audio));
+    EXPECT_EQ(foreign->GetPause(), 0);
+    EXPECT_EQ(foreign->GetProperty(kCDTextID_Title), u"");
+
+    // Negative values and sums past 64 bits change nothing.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    struct Refused {
+        const char* what;
+        std::function<bool()> set;
+    };
+    const Refused refused[] = {
+        {"pause -1", [&] { return layout->SetTrackPause(placed, -1, true); }},
+        {"pause overflowing the sum", [&] { return layout->SetTrackPause(placed, kMax - 10, true); }},
+        {"pause overflowing an unplaced track", [&] { return layout->SetTrackPause(made, kMax - 10, true); }},
+        {"negative start", [&] { return layout->SetTrackRange(placed, -588, kFrame, true); }},
+        {"negative length", [&] { return layout->SetTrackRange(placed, 0, -1, true); }},
+        {"range past 64 bits", [&] { return layout->SetTrackRange(placed, kMax - kFrame, 2 * kFrame, true); }},
+        {"made negative", [&] { return layout->CreateCDTrack(audio, 0, -1) != nullptr; }},
+        {"made without audio", [&] { return layout->CreateCDTrack(nullptr, 0, kFrame) != nullptr; }},
+        {"null track", [&] { return layout->SetTrackPause(nullptr, 0, true); }},
+    };
+    for (const Refused& r : refused)
+        EXPECT_FALSE(r.set()) << r.what;
+    EXPECT_EQ(placed->GetPause(), 0);
+    EXPECT_EQ(placed->GetStart(), 0);
+    EXPECT_EQ(placed->GetLength(), kFrame);
+    EXPECT_EQ(made->GetPause(), 88200);
+    EXPECT_EQ(layout->GetDuration(), kFrame);
+    // A huge but representable pause on one track leaves no room for another track's.
+    ASSERT_TRUE(layout->SetTrackPause(made, kMax - 4 * kFrame, false));
+    EXPECT_FALSE(layout->SetCDTrackVector({placed, made, layout->CreateCDTrack(audio, 0, 4 * kFrame)}));
+    EXPECT_EQ(layout->GetCDTrackCount(), 1);
+
+    // The disc: items 0 to 8 and a 16-bit genre code.
+    for (int id = 0; id <= 8; ++id)
+        EXPECT_TRUE(layout->SetDiscProperty(CDTextID(id), u"d"));
+    EXPECT_FALSE(layout->SetDiscProperty(CDTextID(9), u"d"));
+    layout->SetDiscGenreCode(65535);
+    EXPECT_EQ(layout->GetDiscGenreCode(), 65535);
+    EXPECT_EQ(layout->GetDiscProperty(kCDTextID_MCN), u"d");
+}
+
 // --- burning onto the image writer
 
 TEST_F(CDTest, BurnWritesACopyFolderOfSixteenBitTracksAndItsTableOfContents)
@@ -332,6 +496,60 @@ TEST_F(CDTest, BurnWritesACopyFolderOfSixteenBitTracksAndItsTableOfContents)
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ(w.samples[size_t(2 * i + c)], i < t.audible ? Material(c, t.from + i) : 0) << i << " " << c;
     }
+}
+
+TEST_F(CDTest, BurnWritesConformedAudioAfterItsPauseAndNeverUnconvertedAudio)
+{
+    // The layout's track comes from 48 kHz audio; its conversion is disc audio.
+    auto source = MakeAudio(3 * kFrame, 48000);
+    auto conformed = MakeAudio(3 * kFrame);
+    boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+    auto track = layout->CreateCDTrack(source, kFrame, 2 * kFrame);
+    ASSERT_TRUE(track);
+    constexpr int64_t kPause = 1000;
+    ASSERT_TRUE(layout->SetTrackPause(track, kPause, false));
+    ASSERT_TRUE(layout->SetTrackGenreCode(track, 5, false));
+    ASSERT_TRUE(layout->SetTrackProperty(track, kCDTextID_Title, u"One", false));
+    layout->SetDiscGenreCode(3);
+    ASSERT_TRUE(layout->SetCDTrackVector({track}));
+    boost::intrusive_ptr<ImageWritableCDDevice> drive(new ImageWritableCDDevice(DriveFolder()));
+
+    zvcore::UTF16String why;
+    EXPECT_EQ(CaptureCDDiscImage(*layout, &why), nullptr);
+    EXPECT_EQ(Text(why), "The audio of track 1 is not 44,100 Hz stereo and was not converted.");
+    boost::intrusive_ptr<BurnToCDOperation> unconverted(new BurnToCDOperation(drive, layout));
+    RunToEnd(unconverted);
+    EXPECT_EQ(unconverted->GetOperationStatus(), kAsyncOperationStatus_Failed);
+    EXPECT_EQ(Text(unconverted->GetOperationError().GetErrorText()), Text(why));
+    EXPECT_FALSE(fs::exists(fs::path(DriveFolder()) / "Copy 1"));
+
+    ASSERT_TRUE(layout->SetTrackConformedAudio(track, conformed));
+    boost::intrusive_ptr<BurnToCDOperation> burn(new BurnToCDOperation(drive, layout));
+    RunToEnd(burn);
+    ASSERT_EQ(burn->GetOperationStatus(), kAsyncOperationStatus_Completed) << Text(burn->GetOperationError().GetErrorText());
+    const fs::path copy = fs::path(DriveFolder()) / "Copy 1";
+    // The file holds the pause and the track, padded to whole frames.
+    EXPECT_EQ(hvtest::ReadFile(copy / "toc.txt"),
+              "CD image 1\n"
+              "STATUS finished\n"
+              "TRACKS 1\n"
+              "DISC GENRECODE 3\n"
+              "TRACK 1 FILE \"Track 01.wav\" START 0 LENGTH 4\n"
+              "TRACK 1 TITLE \"One\"\n"
+              "TRACK 1 PAUSE 1000\n"
+              "TRACK 1 GENRECODE 5\n");
+    const Wave w = ReadWave(copy / "Track 01.wav");
+    ASSERT_EQ(w.info.frames, 4 * kFrame);
+    for (int64_t i = 0; i < w.info.frames; ++i) {
+        const int64_t at = i - kPause + kFrame; // position in the conformed audio
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(w.samples[size_t(2 * i + c)], i >= kPause && at < 3 * kFrame ? Material(c, at) : 0) << i;
+    }
+
+    // Once the burn's conversions are let go the source is what the capture sees again.
+    layout->ClearConformedSources();
+    EXPECT_EQ(track->GetConformedAudio(), nullptr);
+    EXPECT_EQ(CaptureCDDiscImage(*layout, nullptr), nullptr);
 }
 
 TEST_F(CDTest, MediumIsBlankUntilWrittenAndGoneAfterResetUntilBlankMediaIsInserted)

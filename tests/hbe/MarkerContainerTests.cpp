@@ -54,6 +54,32 @@ TEST(MarkerContainer, KeepsStartOrderWithTiesInAddingOrder)
     EXPECT_EQ(visited, MarkerList{a}); // reverse, ranges only
 }
 
+TEST(MarkerContainer, RemovalsAreToldOnceWithAllTheirMarkersAndChangesOnlyForHeldMarkers)
+{
+    boost::intrusive_ptr<MarkerContainer> c = new MarkerContainer;
+    auto a = M(0, 10), b = M(20), kept = M(40), stranger = M(60);
+    c->AddMarkers({a, b, kept});
+    std::vector<MarkerList> removals;
+    MarkerList changed;
+    c->GetMarkersRemovedSignal().connect([&](MarkerList m) { removals.push_back(m); });
+    c->GetMarkerChangedSignal().connect([&](boost::intrusive_ptr<Marker> m) { changed.push_back(m); });
+
+    c->RemoveMarkers({a, stranger, b});
+    c->RemoveMarkers({a, stranger}); // none held: nothing to tell
+    EXPECT_EQ(removals, (std::vector<MarkerList>{MarkerList{a, b}}));
+    EXPECT_FALSE(c->HasMarker(a));
+    EXPECT_FALSE(c->HasMarker(nullptr));
+    EXPECT_TRUE(c->HasMarker(kept));
+
+    c->NotifyMarkerChanged(kept);
+    c->NotifyMarkerChanged(a);
+    EXPECT_EQ(changed, MarkerList{kept});
+
+    c->Clear();
+    c->Clear();
+    EXPECT_EQ(removals, (std::vector<MarkerList>{MarkerList{a, b}, MarkerList{kept}}));
+}
+
 TEST(MarkerContainer, ShiftsGoBothWaysAndSkipMarkersNoLongerHeld)
 {
     boost::intrusive_ptr<MarkerContainer> c = new MarkerContainer;

@@ -86,7 +86,7 @@ void BurnToCDOperation::Process()
         Throw(why);
     int64_t total = 0;
     for (const auto& t : image->tracks)
-        total += std::max<int64_t>(t.length, 0);
+        total += std::max<int64_t>(t.pause, 0) + std::max<int64_t>(t.length, 0);
     total = std::max<int64_t>(total, 1);
 
     int64_t before = 0;
@@ -104,7 +104,7 @@ void BurnToCDOperation::Process()
             Throw(why);
         }
         impl_->tracksWritten = i + 1;
-        before += std::max<int64_t>(image->tracks[i].length, 0);
+        before += std::max<int64_t>(image->tracks[i].pause, 0) + std::max<int64_t>(image->tracks[i].length, 0);
     }
     if (IsCancelRequested()) {
         session->Close(false, nullptr);

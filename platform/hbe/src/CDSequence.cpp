@@ -1,11 +1,14 @@
 #include "hbe/CDSequence.h"
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 #include <limits>
 #include <string>
 
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CDDiscImage.h"
+#include "hbe/Marker.h"
 
 namespace hbe {
 
@@ -18,10 +21,31 @@ bool IsDiscAudio(const AudioSourceSequence& audio)
     return audio.GetSampleRate() == CDSequence::kSampleRate && audio.GetChannelCount() == CDSequence::kChannelCount;
 }
 
+bool AddChecked(int64_t& sum, int64_t value) { return !__builtin_add_overflow(sum, value, &sum); }
+
+// A range whose start, length and end are all representable, with room to round the length up.
+bool IsRange(int64_t start, int64_t length)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max() - CDSequence::kSamplesPerFrame;
+    return start >= 0 && length >= 0 && length <= kMax && start <= kMax - length;
+}
+
+// Whole frames: a disc holds nothing smaller.
+int64_t WholeFrames(int64_t length)
+{
+    return (length + CDSequence::kSamplesPerFrame - 1) / CDSequence::kSamplesPerFrame * CDSequence::kSamplesPerFrame;
+}
+
+uint64_t NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
 } // namespace
 
-CDTrack::CDTrack(boost::intrusive_ptr<AudioSourceSequence> source, int64_t start, int64_t length)
-    : source_(std::move(source)), start_(start), length_(length)
+CDTrack::CDTrack(uint64_t owner, boost::intrusive_ptr<AudioSourceSequence> source, int64_t start, int64_t length)
+    : source_(std::move(source)), start_(start), length_(length), owner_(owner)
 {
 }
 
@@ -29,9 +53,15 @@ CDTrack::~CDTrack() = default;
 
 boost::intrusive_ptr<AudioSourceSequence> CDTrack::GetSourceAudio() const { return source_; }
 
+boost::intrusive_ptr<AudioSourceSequence> CDTrack::GetConformedAudio() const { return conformed_; }
+
+boost::intrusive_ptr<Marker> CDTrack::GetSourceMarker() const { return sourceMarker_; }
+
+void CDTrack::SetSourceMarker(boost::intrusive_ptr<Marker> marker) { sourceMarker_ = std::move(marker); }
+
 zvcore::UTF16String CDTrack::GetProperty(CDTextID id) const { return IsItem(id) ? text_[size_t(id)] : zvcore::UTF16String(); }
 
-CDSequence::CDSequence(const zvcore::UTF16String& name) { SetName(name); }
+CDSequence::CDSequence(const zvcore::UTF16String& name) : serial_(NextSerial()) { SetName(name); }
 
 CDSequence::~CDSequence() = default;
 
@@ -42,34 +72,135 @@ AudioFormat CDSequence::GetAudioFormat() const
     return format;
 }
 
+bool CDSequence::Owns(const boost::intrusive_ptr<CDTrack>& track) const { return track && track->owner_ == serial_; }
+
+bool CDSequence::IsPlaced(const CDTrack* track) const
+{
+    return std::any_of(tracks_.begin(), tracks_.end(), [track](const auto& t) { return t.get() == track; });
+}
+
+bool CDSequence::SumDuration(const TrackVector& tracks, const CDTrack* changed, int64_t length, int64_t pause,
+                             int64_t& sum) const
+{
+    sum = 0;
+    for (const auto& t : tracks) {
+        const bool replaced = t.get() == changed;
+        if (!AddChecked(sum, replaced ? length : t->length_) || !AddChecked(sum, replaced ? pause : t->pause_))
+            return false;
+    }
+    return true;
+}
+
+void CDSequence::NotifyFrom(size_t firstChanged, int64_t oldDuration)
+{
+    int64_t position = 0;
+    for (size_t i = 0; i < firstChanged && i < tracks_.size(); ++i)
+        position += tracks_[i]->pause_ + tracks_[i]->length_;
+    NotifyAudioChanged(position, oldDuration - position, duration_ - position);
+}
+
+boost::intrusive_ptr<CDTrack> CDSequence::CreateCDTrack(const boost::intrusive_ptr<AudioSourceSequence>& audio,
+                                                        int64_t start, int64_t length)
+{
+    if (!audio || !IsRange(start, length))
+        return nullptr;
+    return boost::intrusive_ptr<CDTrack>(new CDTrack(serial_, audio, start, WholeFrames(length)));
+}
+
 boost::intrusive_ptr<CDTrack> CDSequence::AppendCDTrack(const boost::intrusive_ptr<AudioSourceSequence>& audio,
                                                         int64_t start, int64_t length)
 {
     if (!audio || !IsDiscAudio(*audio) || start < 0 || start > audio->GetDuration() || length < 1)
         return nullptr;
-    // Whole frames: a disc holds nothing smaller. Lengths near the limit of the type are refused
-    // rather than wrapped.
+    // Lengths near the limit of the type are refused rather than wrapped.
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 2;
     if (length > kMax || duration_ > kMax - length)
         return nullptr;
-    length = (length + kSamplesPerFrame - 1) / kSamplesPerFrame * kSamplesPerFrame;
-    boost::intrusive_ptr<CDTrack> track(new CDTrack(audio, start, length));
-    const int64_t end = duration_;
-    tracks_.push_back(track);
-    duration_ += length;
-    NotifyAudioChanged(end, 0, length);
+    boost::intrusive_ptr<CDTrack> track = CreateCDTrack(audio, start, length);
+    if (!track)
+        return nullptr;
+    track->discAudioWhenMade_ = true;
+    TrackVector tracks = tracks_;
+    tracks.push_back(track);
+    if (!SetCDTrackVector(tracks))
+        return nullptr;
     return track;
+}
+
+bool CDSequence::SetCDTrackVector(const TrackVector& tracks)
+{
+    std::set<const CDTrack*> seen;
+    for (const auto& t : tracks)
+        if (!Owns(t) || !seen.insert(t.get()).second)
+            return false;
+    int64_t sum = 0;
+    if (!SumDuration(tracks, nullptr, 0, 0, sum))
+        return false;
+    size_t first = 0;
+    while (first < tracks.size() && first < tracks_.size() && tracks[first] == tracks_[first])
+        ++first;
+    if (first == tracks.size() && first == tracks_.size())
+        return true;
+    const int64_t old = duration_;
+    tracks_ = tracks;
+    duration_ = sum;
+    NotifyFrom(first, old);
+    return true;
+}
+
+bool CDSequence::RemoveCDTrack(const boost::intrusive_ptr<CDTrack>& track)
+{
+    const auto at = std::find(tracks_.begin(), tracks_.end(), track);
+    if (!track || at == tracks_.end())
+        return false;
+    TrackVector tracks = tracks_;
+    tracks.erase(tracks.begin() + (at - tracks_.begin()));
+    return SetCDTrackVector(tracks);
+}
+
+void CDSequence::RemoveAllCDTracks() { SetCDTrackVector({}); }
+
+int CDSequence::GetTrackNumberFromCDTrack(const boost::intrusive_ptr<CDTrack>& track) const
+{
+    const auto at = std::find(tracks_.begin(), tracks_.end(), track);
+    return !track || at == tracks_.end() ? 0 : int(at - tracks_.begin()) + 1;
+}
+
+boost::intrusive_ptr<CDTrack> CDSequence::GetCDTrackFromTrackNumber(int number) const
+{
+    return number >= 1 && number <= GetCDTrackCount() ? tracks_[size_t(number - 1)] : nullptr;
+}
+
+bool CDSequence::SetTrackRange(const boost::intrusive_ptr<CDTrack>& track, int64_t start, int64_t length, bool notify)
+{
+    if (!Owns(track) || !IsRange(start, length))
+        return false;
+    length = WholeFrames(length);
+    const bool placed = IsPlaced(track.get());
+    int64_t sum = duration_;
+    if (placed && !SumDuration(tracks_, track.get(), length, track->pause_, sum))
+        return false;
+    // A track alone must also fit, so placing it later cannot be refused for its own sake.
+    int64_t own = length;
+    if (!AddChecked(own, track->pause_))
+        return false;
+    if (track->start_ == start && track->length_ == length)
+        return true;
+    track->start_ = start;
+    track->length_ = length;
+    if (placed) {
+        const int64_t old = duration_;
+        duration_ = sum;
+        if (notify)
+            NotifyFrom(size_t(GetTrackNumberFromCDTrack(track) - 1), old);
+    }
+    return true;
 }
 
 bool CDSequence::SetTrackProperty(const boost::intrusive_ptr<CDTrack>& track, CDTextID id,
                                   const zvcore::UTF16String& text, bool notify)
 {
-    if (!track || id < 1 || id >= kCDTextItemCount)
-        return false;
-    bool ours = false;
-    for (const auto& t : tracks_)
-        ours = ours || t == track;
-    if (!ours)
+    if (!Owns(track) || id < 1 || id >= kCDTextItemCount)
         return false;
     zvcore::UTF16String& slot = track->text_[size_t(id)];
     if (slot == text)
@@ -78,6 +209,56 @@ bool CDSequence::SetTrackProperty(const boost::intrusive_ptr<CDTrack>& track, CD
     if (notify)
         trackChanged_(boost::intrusive_ptr<CDSequence>(this), track);
     return true;
+}
+
+bool CDSequence::SetTrackGenreCode(const boost::intrusive_ptr<CDTrack>& track, uint16_t code, bool notify)
+{
+    if (!Owns(track))
+        return false;
+    if (track->genreCode_ == code)
+        return true;
+    track->genreCode_ = code;
+    if (notify)
+        trackChanged_(boost::intrusive_ptr<CDSequence>(this), track);
+    return true;
+}
+
+bool CDSequence::SetTrackPause(const boost::intrusive_ptr<CDTrack>& track, int64_t pause, bool notify)
+{
+    if (!Owns(track) || pause < 0)
+        return false;
+    const bool placed = IsPlaced(track.get());
+    int64_t sum = duration_;
+    if (placed && !SumDuration(tracks_, track.get(), track->length_, pause, sum))
+        return false;
+    int64_t own = track->length_;
+    if (!AddChecked(own, pause))
+        return false;
+    if (track->pause_ == pause)
+        return true;
+    track->pause_ = pause;
+    if (placed) {
+        const int64_t old = duration_;
+        duration_ = sum;
+        if (notify)
+            NotifyFrom(size_t(GetTrackNumberFromCDTrack(track) - 1), old);
+    }
+    return true;
+}
+
+bool CDSequence::SetTrackConformedAudio(const boost::intrusive_ptr<CDTrack>& track,
+                                        const boost::intrusive_ptr<AudioSourceSequence>& audio)
+{
+    if (!Owns(track))
+        return false;
+    track->conformed_ = audio;
+    return true;
+}
+
+void CDSequence::ClearConformedSources()
+{
+    for (const auto& t : tracks_)
+        t->conformed_.reset();
 }
 
 bool CDSequence::SetDiscProperty(CDTextID id, const zvcore::UTF16String& text)
@@ -97,18 +278,27 @@ std::shared_ptr<const CDDiscImage> CaptureCDDiscImage(const CDSequence& layout, 
 {
     auto image = std::make_shared<CDDiscImage>();
     image->text = layout.GetDiscProperties();
+    image->genreCode = layout.GetDiscGenreCode();
     int number = 0;
     for (const auto& track : layout.GetCDTrackVector()) {
         ++number;
-        const auto source = track->GetSourceAudio();
+        // The conversion made for the burn is written in the source's place; unconverted audio
+        // of another format never is.
+        const auto conformed = track->GetConformedAudio();
+        const auto source = conformed ? conformed : track->GetSourceAudio();
         if (!source || !IsDiscAudio(*source)) {
-            if (errorText)
-                *errorText = u"The audio of track " + zvcore::AsciiToUTF16(std::to_string(number)) +
-                             u" is no longer 44,100 Hz stereo.";
+            if (errorText) {
+                const zvcore::UTF16String n = zvcore::AsciiToUTF16(std::to_string(number));
+                *errorText = track->discAudioWhenMade_ && !conformed
+                                 ? u"The audio of track " + n + u" is no longer 44,100 Hz stereo."
+                                 : u"The audio of track " + n + u" is not 44,100 Hz stereo and was not converted.";
+            }
             return nullptr;
         }
         CDDiscImage::Track t;
         t.length = track->GetLength();
+        t.pause = track->GetPause();
+        t.genreCode = track->GetGenreCode();
         t.text = track->GetProperties();
         const int64_t start = track->GetStart();
         const int64_t end = std::min(source->GetDuration(), start + t.length);

@@ -121,9 +121,11 @@ public:
         const CDDiscImage::Track& track = image_->tracks[index];
         const std::string name = TrackFileName(index);
         const std::string path = folder_ + "/" + name;
-        // A disc holds whole frames: a length between them is padded with silence.
-        const int64_t frames = (std::max<int64_t>(track.length, 0) + kFrame - 1) / kFrame;
-        const auto why = WriteWave(path, track, frames * kFrame, progress);
+        // The pause is silence at the head of the file; a disc holds whole frames, so a length
+        // between them is padded with silence.
+        const int64_t pause = std::max<int64_t>(track.pause, 0);
+        const int64_t frames = (pause + std::max<int64_t>(track.length, 0) + kFrame - 1) / kFrame;
+        const auto why = WriteWave(path, track, pause, frames * kFrame, progress);
         if (!why.empty()) {
             std::error_code ec;
             fs::remove(path, ec); // a partial track is no track
@@ -155,8 +157,8 @@ private:
     }
 
     // Empty when written, else the reason.
-    zvcore::UTF16String WriteWave(const std::string& path, const CDDiscImage::Track& track, int64_t length,
-                                  const std::function<void(int64_t)>& progress) const
+    zvcore::UTF16String WriteWave(const std::string& path, const CDDiscImage::Track& track, int64_t pause,
+                                  int64_t length, const std::function<void(int64_t)>& progress) const
     {
         SF_INFO info{};
         info.channels = CDSequence::kChannelCount;
@@ -171,12 +173,15 @@ private:
         bool ok = true;
         for (int64_t done = 0; ok && done < length; done += kChunk) {
             const int64_t n = std::min(kChunk, length - done);
+            // Of this chunk, the part before `pause` is silence and the rest the track's audio.
+            const int64_t silent = std::clamp<int64_t>(pause - done, 0, n);
             for (unsigned c = 0; c < 2; ++c) {
+                std::fill_n(planes[c].begin(), size_t(silent), 0.0f);
                 auto entry = track.audio.find(c);
-                if (entry != track.audio.end())
-                    entry->second.ReadSamples(done, n, planes[c].data());
+                if (entry != track.audio.end() && n > silent)
+                    entry->second.ReadSamples(done + silent - pause, n - silent, planes[c].data() + silent);
                 else
-                    std::fill_n(planes[c].begin(), size_t(n), 0.0f);
+                    std::fill_n(planes[c].begin() + silent, size_t(n - silent), 0.0f);
             }
             for (int64_t i = 0; i < n; ++i) {
                 interleaved[size_t(2 * i)] = ToSample16(planes[0][size_t(i)]);
@@ -198,12 +203,19 @@ private:
         toc += std::string("STATUS ") + (complete ? "finished" : "unfinished") + "\n";
         toc += "TRACKS " + std::to_string(written_.size()) + "\n";
         AppendTexts(toc, "DISC", image_->text);
+        if (image_->genreCode > 0)
+            toc += "DISC GENRECODE " + std::to_string(image_->genreCode) + "\n";
         int64_t start = 0;
         for (size_t i = 0; i < written_.size(); ++i) {
             const std::string owner = "TRACK " + std::to_string(i + 1);
             toc += owner + " FILE " + Quoted(zvcore::UTF8to16(written_[i].file)) + " START " + std::to_string(start) +
                    " LENGTH " + std::to_string(written_[i].frames) + "\n";
             AppendTexts(toc, owner, image_->tracks[i].text);
+            const CDDiscImage::Track& track = image_->tracks[i];
+            if (track.pause > 0)
+                toc += owner + " PAUSE " + std::to_string(track.pause) + "\n";
+            if (track.genreCode > 0)
+                toc += owner + " GENRECODE " + std::to_string(track.genreCode) + "\n";
             start += written_[i].frames;
         }
         const std::string path = folder_ + "/" + ImageWritableCDDevice::kTableOfContentsName;

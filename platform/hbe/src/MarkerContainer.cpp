@@ -28,6 +28,8 @@ struct MarkerContainer::Impl {
     std::unordered_map<const Marker*, uint64_t> added; // marker to its adding order
     uint64_t nextOrder = 0;
     std::vector<PlayList*> playlists;
+    MarkerChangedSignal markerChanged;
+    MarkersRemovedSignal markersRemoved;
 
     bool Before(const boost::intrusive_ptr<Marker>& a, const boost::intrusive_ptr<Marker>& b) const
     {
@@ -71,6 +73,8 @@ void MarkerContainer::Clear()
     removed.swap(impl_->markers);
     impl_->added.clear();
     impl_->TellPlaylists(removed);
+    if (!removed.empty())
+        impl_->markersRemoved(removed);
 }
 
 void MarkerContainer::AddMarkers(const MarkerList& markers)
@@ -95,7 +99,23 @@ void MarkerContainer::RemoveMarkers(const MarkerList& markers)
     held.erase(std::remove_if(held.begin(), held.end(), [this](const auto& m) { return !impl_->added.count(m.get()); }),
                held.end());
     impl_->TellPlaylists(removed);
+    impl_->markersRemoved(removed);
 }
+
+bool MarkerContainer::HasMarker(const boost::intrusive_ptr<Marker>& marker) const
+{
+    return marker && impl_->added.count(marker.get()) > 0;
+}
+
+void MarkerContainer::NotifyMarkerChanged(const boost::intrusive_ptr<Marker>& marker)
+{
+    if (HasMarker(marker))
+        impl_->markerChanged(marker);
+}
+
+MarkerContainer::MarkerChangedSignal& MarkerContainer::GetMarkerChangedSignal() { return impl_->markerChanged; }
+
+MarkerContainer::MarkersRemovedSignal& MarkerContainer::GetMarkersRemovedSignal() { return impl_->markersRemoved; }
 
 MarkerList MarkerContainer::GetAllMarkers() const
 {

@@ -8,6 +8,10 @@
 #include "Undo/PlaybackSafeAction.h"
 #include "hbe/Marker.h"
 
+namespace hbe {
+class MarkerContainer;
+}
+
 namespace app {
 
 class Metadata;
@@ -29,6 +33,7 @@ protected:
 
 private:
     void Shift(bool left);
+    void NotifyChanged(hbe::MarkerContainer& container) const;
 
     boost::intrusive_ptr<Metadata> metadata_;
     ActionType type_;

@@ -1,7 +1,7 @@
 #pragma once
 // Writing one copy of an audio-CD layout on a drive. The layout is captured when the operation is
-// made (main thread); the worker writes its tracks in disc order. Progress counts CD frames
-// written against the disc's; a cancel is seen between tracks and leaves the copy marked
+// made (main thread); the worker writes its tracks in disc order. Progress counts samples
+// (pauses included) written against the disc's; a cancel is seen between tracks and leaves the copy marked
 // unfinished. However the operation ends (finished, failed, cancelled, also before it ran) the
 // drive's lock is released, so the drive is free for the next copy.
 

@@ -19,14 +19,18 @@ struct CDDiscImage {
         AudioSelection audio;
         /// In samples, whole CD frames.
         int64_t length = 0;
+        /// Silence before the audio, in samples.
+        int64_t pause = 0;
+        uint16_t genreCode = 0;
         CDTextItems text;
     };
     CDTextItems text;
+    uint16_t genreCode = 0;
     std::vector<Track> tracks;
 };
 
-/// The layout's disc as it is now (main thread). Null, with the reason, when a track's audio is no
-/// longer 44,100 Hz stereo.
+/// The layout's disc as it is now (main thread): each track's conformed audio when it has one,
+/// else its source. Null, with the reason, when that audio is not 44,100 Hz stereo.
 std::shared_ptr<const CDDiscImage> CaptureCDDiscImage(const CDSequence& layout, zvcore::UTF16String* errorText);
 
 } // namespace hbe

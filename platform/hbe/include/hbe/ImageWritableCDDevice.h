@@ -7,8 +7,10 @@
 //     STATUS finished                         (or unfinished: cancelled or failed part-way)
 //     TRACKS 2                                (tracks written)
 //     DISC TITLE "Audio CD"                   (CD-Text: TITLE, ARTIST, GENRE, else TEXT<item>)
-//     TRACK 1 FILE "Track 01.wav" START 0 LENGTH 300    (in CD frames on the disc)
+//     TRACK 1 FILE "Track 01.wav" START 0 LENGTH 300    (in CD frames, pause included)
 //     TRACK 1 TITLE "Intro"
+//     TRACK 1 PAUSE 88200                     (samples of silence at the head of its file)
+//     TRACK 1 GENRECODE 5                     (disc and tracks; PAUSE and GENRECODE only above 0)
 //
 // Texts are UTF-8 in double quotes, with \" \\ \n \r \t and \xNN for other control characters.
 // Samples are rounded to 16 bits (no dither), so 16-bit audio comes back exactly.

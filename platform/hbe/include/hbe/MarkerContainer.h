@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <boost/signals2/signal.hpp>
+
 #include "hbe/Marker.h"
 
 namespace hbe {
@@ -16,6 +18,11 @@ class PlayList;
 class MarkerContainer : public zvcore::utility::RefCountedObject {
 public:
     using const_iterator = MarkerList::const_iterator;
+
+    /// (marker): a held marker's range or contents changed, told by whoever changed it. Main thread.
+    using MarkerChangedSignal = boost::signals2::signal<void(boost::intrusive_ptr<Marker>)>;
+    /// (markers): the markers left the container, all of one removal at once. Main thread.
+    using MarkersRemovedSignal = boost::signals2::signal<void(MarkerList)>;
 
     MarkerContainer();
     ~MarkerContainer() override;
@@ -31,6 +38,13 @@ public:
     void RemoveMarkers(const MarkerList& markers);
     /// Every marker, in start order.
     MarkerList GetAllMarkers() const;
+    bool HasMarker(const boost::intrusive_ptr<Marker>& marker) const;
+
+    /// Raises the marker-changed signal for a held marker; nothing for another.
+    void NotifyMarkerChanged(const boost::intrusive_ptr<Marker>& marker);
+    MarkerChangedSignal& GetMarkerChangedSignal();
+    /// Raised by RemoveMarkers and Clear when markers left.
+    MarkersRemovedSignal& GetMarkersRemovedSignal();
 
     /// Iteration in start order. The iterators stay valid until markers are added or removed.
     const_iterator MarkerBegin() const;

@@ -34,6 +34,8 @@ void MarkerDurationShiftAction::RedoSelf()
         return;
     Change(type_ == kIncrease ? amount_ : metadataarith::Negate(amount_));
     container->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 void MarkerDurationShiftAction::UndoSelf()
@@ -42,6 +44,8 @@ void MarkerDurationShiftAction::UndoSelf()
     if (!container || (type_ != kIncrease && type_ != kDecrease))
         return;
     Change(type_ == kIncrease ? metadataarith::Negate(amount_) : amount_);
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 } // namespace app

@@ -54,6 +54,7 @@ void MarkerEditAction::RedoSelf()
         marker_->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
     if (playlistRemoval_)
         playlistRemoval_->Redo();
+    metadata_->GetMarkerContainer()->NotifyMarkerChanged(marker_);
 }
 
 void MarkerEditAction::UndoSelf()
@@ -63,6 +64,7 @@ void MarkerEditAction::UndoSelf()
     marker_->SetContents(oldContents_);
     if (playlistRemoval_)
         playlistRemoval_->Undo();
+    metadata_->GetMarkerContainer()->NotifyMarkerChanged(marker_);
 }
 
 } // namespace app

@@ -34,6 +34,9 @@ void MarkerEndPointSetAction::RedoSelf()
         marker->SetStartAndLength(start, endPosition_ > start ? metadataarith::Sub(endPosition_, start) : 0, false);
         marker->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
     }
+    const auto container = metadata_->GetMarkerContainer();
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 void MarkerEndPointSetAction::UndoSelf()
@@ -43,6 +46,9 @@ void MarkerEndPointSetAction::UndoSelf()
     for (size_t i = 0; i < markers_.size(); ++i)
         if (const auto& marker = markers_[i])
             marker->SetStartAndLength(marker->GetStart(), oldLengths_[i], false);
+    const auto container = metadata_->GetMarkerContainer();
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 } // namespace app

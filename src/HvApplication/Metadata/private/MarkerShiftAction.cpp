@@ -36,8 +36,10 @@ void MarkerShiftAction::RedoSelf()
     if (type_ != kLeft && type_ != kRight)
         return;
     Shift(type_ == kLeft);
-    if (const auto container = metadata_ ? metadata_->GetMarkerContainer() : nullptr)
+    if (const auto container = metadata_ ? metadata_->GetMarkerContainer() : nullptr) {
         container->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
+        NotifyChanged(*container);
+    }
 }
 
 void MarkerShiftAction::UndoSelf()
@@ -45,6 +47,14 @@ void MarkerShiftAction::UndoSelf()
     if (type_ != kLeft && type_ != kRight)
         return;
     Shift(type_ != kLeft);
+    if (const auto container = metadata_ ? metadata_->GetMarkerContainer() : nullptr)
+        NotifyChanged(*container);
+}
+
+void MarkerShiftAction::NotifyChanged(hbe::MarkerContainer& container) const
+{
+    for (const auto& marker : markers_)
+        container.NotifyMarkerChanged(marker);
 }
 
 } // namespace app

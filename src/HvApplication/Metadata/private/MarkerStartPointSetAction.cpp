@@ -40,6 +40,9 @@ void MarkerStartPointSetAction::RedoSelf()
         marker->SetStartAndLength(startPosition_, newLength, false);
         marker->EnforceMarkerTypeRulesIfNeeded(sampleRate_);
     }
+    const auto container = metadata_->GetMarkerContainer();
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 void MarkerStartPointSetAction::UndoSelf()
@@ -49,6 +52,9 @@ void MarkerStartPointSetAction::UndoSelf()
     for (size_t i = 0; i < markers_.size(); ++i)
         if (const auto& marker = markers_[i])
             marker->SetStartAndLength(oldStarts_[i], oldLengths_[i], false);
+    const auto container = metadata_->GetMarkerContainer();
+    for (const auto& marker : markers_)
+        container->NotifyMarkerChanged(marker);
 }
 
 } // namespace app
