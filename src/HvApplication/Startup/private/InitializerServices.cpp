@@ -28,6 +28,7 @@
 #include "SessionHost/SessionPlugInInfoCache.h"
 #include "Startup/Initializer.h"
 #include "Tonewise/Tonewise.h"
+#include "Console/TonewiseConsoleCommands.h"
 #include "Transport/Transport.h"
 #include "Wave/WaveTransportDocumentAccess.h"
 #include "hbe/AppConstants.h"
@@ -161,7 +162,11 @@ void InitializerServices::InitializeClipboards() { ClipboardManager::Get().Initi
 void InitializerServices::InitializePresets(bool firstTime) { PresetManager::Get().Initialize(firstTime); }
 void InitializerServices::InitializeFavorites(bool firstTime) { FavoriteManager::Get().Initialize(firstTime); }
 void InitializerServices::InitializeAutoSave() { autosave::Initialize(); }
-void InitializerServices::InitializeTonewise() { Tonewise::InitializeTonewise(); }
+void InitializerServices::InitializeTonewise()
+{
+    Tonewise::InitializeTonewise();
+    ConsoleCommands::RegisterTonewiseConsoleCommands();
+}
 
 void InitializerServices::RegisterConsoleCommand(const zvcore::UTF16String& name, const zvcore::UTF16String& help,
                                                  zvcore::console::CommandCreator creator)

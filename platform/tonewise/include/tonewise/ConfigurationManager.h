@@ -1,0 +1,43 @@
+#pragma once
+// The configurations of the modes in use, and the preset migrations the application registers.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/function.hpp>
+
+#include "tonewise/ModeDescriptors.h"
+#include "zvcore/proplist/PropList.h"
+
+namespace tonewise {
+
+class ConfigurationManager {
+public:
+    /// Turns an older preset of a model (first list: the preset, second: the model's configuration)
+    /// into the section's parameter values.
+    using PresetMigrationFunction = boost::function<bool(const zvcore::proplist::PropList&,
+                                                        const zvcore::proplist::PropList&, std::vector<float>&)>;
+
+    /// Null until Initialize and after Terminate.
+    static ConfigurationManager* Get();
+
+    explicit ConfigurationManager(AdjustmentsModeDescriptors descriptors);
+    ~ConfigurationManager();
+
+    /// The configuration of `model` in `mode`; false, leaving `out` alone, when the mode is unknown
+    /// or does not show the model.
+    bool GetModelConfiguration(const std::string& mode, const std::string& model,
+                               zvcore::proplist::PropList& out) const;
+
+    /// Registered at load; a second registration for a model replaces the first.
+    static void RegisterModelForPresetMigration(const std::string& model, PresetMigrationFunction function);
+    /// Runs the model's migration; false when none is registered or it fails.
+    static bool MigratePreset(const std::string& model, const zvcore::proplist::PropList& preset,
+                              const zvcore::proplist::PropList& configuration, std::vector<float>& values);
+
+private:
+    AdjustmentsModeDescriptors descriptors_;
+};
+
+} // namespace tonewise

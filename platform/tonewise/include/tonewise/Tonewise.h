@@ -1,0 +1,23 @@
+#pragma once
+// Bringing the library up and down, and the objects it was given.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tonewise/ActionExecutor.h"
+#include "tonewise/ModeDescriptors.h"
+#include "tonewise/SessionHandlerInterface.h"
+
+namespace tonewise {
+
+/// Keeps the handler and the executor, makes the descriptors the modes in use and creates the
+/// configuration manager. A second call replaces what the first kept.
+void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
+                const boost::intrusive_ptr<ActionExecutor>& executor, const AdjustmentsModeDescriptors& descriptors);
+/// Drops the handler, the executor, the preset provider and the configuration manager.
+void Terminate();
+bool IsInitialized();
+
+boost::intrusive_ptr<SessionHandlerInterface> GetSessionHandler();
+boost::intrusive_ptr<ActionExecutor> GetActionExecutor();
+
+} // namespace tonewise

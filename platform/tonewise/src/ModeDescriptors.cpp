@@ -1,0 +1,59 @@
+#include "tonewise/ModeDescriptors.h"
+
+#include "tonewise/TonewiseConstants.h"
+
+namespace tonewise {
+
+AdjustmentsModeDescriptor::AdjustmentsModeDescriptor(std::string modeID, ClipType clipType,
+                                                     std::string displayNameKey, std::vector<std::string> sections,
+                                                     std::map<std::string, zvcore::proplist::PropList> configurations)
+    : modeID_(std::move(modeID)), clipType_(clipType), displayNameKey_(std::move(displayNameKey)),
+      sections_(std::move(sections)), configurations_(std::move(configurations))
+{
+}
+
+bool AdjustmentsModeDescriptor::GetModelConfiguration(const std::string& model, zvcore::proplist::PropList& out) const
+{
+    const auto it = configurations_.find(model);
+    if (it == configurations_.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+ModeDescriptorCache::ModeDescriptorCache() : descriptors_(GetDefaultAdjustmentsModeDescriptors()) {}
+
+ModeDescriptorCache& ModeDescriptorCache::Get()
+{
+    static ModeDescriptorCache cache;
+    return cache;
+}
+
+const AdjustmentsModeDescriptor* ModeDescriptorCache::FindDescriptor(const std::string& mode) const
+{
+    for (const AdjustmentsModeDescriptor& descriptor : descriptors_)
+        if (descriptor.GetModeID() == mode)
+            return &descriptor;
+    return nullptr;
+}
+
+bool ModeDescriptorCache::GetClipTypeFromAdjustmentsMode(const std::string& mode, ClipType& type) const
+{
+    // A clip whose mode is taken back to none is a clip of no type.
+    if (mode == kAdjustmentsModeUnknown) {
+        type = kClipType_NotSet;
+        return true;
+    }
+    const AdjustmentsModeDescriptor* descriptor = FindDescriptor(mode);
+    if (!descriptor)
+        return false;
+    type = descriptor->GetClipType();
+    return true;
+}
+
+void ModeDescriptorCache::SetDescriptors(AdjustmentsModeDescriptors descriptors)
+{
+    descriptors_ = std::move(descriptors);
+}
+
+} // namespace tonewise

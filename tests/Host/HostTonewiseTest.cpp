@@ -1,0 +1,39 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+using hosttest::RunHost;
+
+class HostTonewise : public hvtest::IsolatedFolders {};
+
+TEST_F(HostTonewise, ListsTheModesAndTheSectionsOfAMode)
+{
+    hvtest::TempDir prefs;
+    const std::string prefsOption = "--prefs '" + prefs.Path().string() + "' ";
+    int status = 0;
+    std::string printed = RunHost(prefsOption + "-c tonewise.modes", status);
+    EXPECT_EQ(status, 0) << printed;
+    for (const char* line : {"mode mode_dialogue type=1 \"Dialogue\" sections=model_loudness,", "mode mode_music type=2",
+                             "mode mode_backgroundmusic type=3", "mode mode_sfx type=4", "mode mode_ambience type=5",
+                             "mode mode_other type=6", "type 0 \"Not Set\"", "type 6 \"Other\""})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+
+    printed = RunHost(prefsOption + "-c 'tonewise.sections mode_dialogue'", status);
+    EXPECT_EQ(status, 0) << printed;
+    for (const char* line : {"section model_loudness key=LoudnessSection \"Loudness\" enable=0",
+                             "section model_clarity key=ClaritySection", "section model_duration key=DurationSection",
+                             "  param 1 duration_target \"Target Duration\" DURATION_TARGET min=0 max=86400 default=0 flags=0",
+                             "  control Dynamics effect=hv.Dynamics enable=1 params=2,",
+                             "  control Gain effect=hv.HardLimiter enable=1 params=2"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_EQ(printed.find("model_stereowidth"), std::string::npos) << printed;
+
+    std::string errors;
+    printed = RunHost(prefsOption + "-c 'tonewise.sections nope'", status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE((printed + errors).find("Failure.  No such mode: \"nope\""), std::string::npos) << printed << errors;
+}
