@@ -539,6 +539,8 @@ const SessionVerb kSessionVerbs[] = {
     {"rebuild", "rebuild (a new session built from this one's records, made active)", true, RebuildSession},
     // the OMF interchange export
     {"omf-preview", "omf-preview [rate=N]", true, OmfPreview},
+    {"export-omf", "export-omf FOLDER [format=aiff|wav] [handle=N] [rate=N] [separate=0|1] [whole-files=0|1]", true,
+     ExportOmf},
     // clip loudness (NAME: itu rms peak true-peak average perceived atsc ebu; the selected clips
     // when none are named)
     {"measure-loudness", "measure-loudness [T:C...] [type=NAME]", true, MeasureLoudness},

@@ -11,4 +11,11 @@ namespace hvhost {
 /// itself is not changed.
 bool OmfPreview(SessionEdit& edit, const Words& words);
 
+/// `export-omf FOLDER [format=aiff|wav] [handle=N] [rate=N] [separate=0|1] [whole-files=0|1]`:
+/// the session conformed for the OMF interchange (mono tracks, 16-bit files at N Hz, by default the
+/// session's rate, AIFF unless wav, N samples of handle at the target rate, the files beside the
+/// session file with separate=1, else embedded) and written through the session plug-in of
+/// "omf" files as FOLDER/<session name>.omf. Prints the session file and each audio file left.
+bool ExportOmf(SessionEdit& edit, const Words& words);
+
 } // namespace hvhost

@@ -51,6 +51,8 @@ extern const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting;
 extern const zvcore::UTF16String kPref_Media_SavePeakFiles;
 /// MiB of audio read from files the back end keeps in memory (512 by default).
 extern const zvcore::UTF16String kPref_Media_AudioBlockCacheMB;
+/// The primary temporary folder (text, in the media's temporary-folders section).
+extern const zvcore::UTF16String kPref_MediaTempDirs_PrimaryTempPathWin;
 extern const zvcore::UTF16String kPref_Multitrack_AutoCrossfade;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled;
 extern const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval;

@@ -408,6 +408,12 @@ public:
     /// The document was saved to a file; connected at the back. Slots may connect from any thread.
     boost::signals2::connection ConnectDocumentSaved(const DocumentSavedSlot& slot);
 
+    /// The completion wrapped so that it does nothing once the document is made ready for close
+    /// or destroyed. StartAsyncOperation wraps every completion in it; a kind, or a helper that
+    /// drives a chain of the document's jobs, connecting a slot of its own straight to an
+    /// operation wraps it too.
+    AsyncCompletion GuardedByDocument(const AsyncCompletion& completion) const;
+
 protected:
     /// Nothing in the base.
     virtual void DoSave();
@@ -433,10 +439,6 @@ protected:
     /// Fires the preview-busy-state signal with the flag given.
     void SendPreviewBusyStateChangedSignal(bool busy);
 
-    /// The completion wrapped so that it does nothing once the document is made ready for close
-    /// or destroyed. StartAsyncOperation wraps every completion in it; a kind that connects a slot
-    /// of its own straight to an operation wraps it too.
-    AsyncCompletion GuardedByDocument(const AsyncCompletion& completion) const;
     /// From here on the guarded completions do nothing (SetDocumentReadyForClose does it too). A
     /// kind whose closing ends its jobs calls it first: an ended job is heard at once, and a
     /// closing document must not be reached by it.

@@ -80,7 +80,8 @@ OperationPtr CreateConformNewWaveDocumentOperation(WaveDocumentPtr document,
 OperationPtr CreateConformNewWaveDocumentOperation(WaveDocumentPtr document,
                                                    const hbe::ConvertSampleTypeParameters& parameters,
                                                    const hbe::PlioxHandlerID& handler);
-/// The operation (not started) that writes those channels of the range unconverted.
+/// The operation (not started) that writes those channels of the range unconverted; with
+/// `selection` a range reaching past the audio is filled by repeating it, as a loop plays.
 OperationPtr CreateConformNewWaveDocumentForSelectionOperation(WaveDocumentPtr document, const ChannelMap& channels,
                                                                int64_t start, int64_t length, bool selection);
 

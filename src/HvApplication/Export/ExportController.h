@@ -102,7 +102,8 @@ public:
     bool IsDoingFileConversion() const;
     /// Export only those channels.
     void SetChannelsToExport(const ChannelMap& channels);
-    /// Export only that range; `passRangeToOperation`: the operation takes the range itself.
+    /// Export only that range; `passRangeToOperation`: the operation takes the range itself, and
+    /// where it reaches past the audio the audio repeats to fill it (a looped clip's range).
     void SetSelectionToExport(int64_t start, int64_t length, bool passRangeToOperation);
     void SetMetadataInclusion(bool include);
     bool GetMetadataInclusion() const;

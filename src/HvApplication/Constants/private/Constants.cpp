@@ -156,6 +156,7 @@ const zvcore::UTF16String kPref_MatchVolumePanel_TargetLoudness = u"TargetLoudne
 const zvcore::UTF16String kPref_MatchVolumePanel_UseLimiting = u"UseLimiting";
 const zvcore::UTF16String kPref_Media_SavePeakFiles = u"SavePeakFiles";
 const zvcore::UTF16String kPref_Media_AudioBlockCacheMB = u"AudioBlockCacheMB";
+const zvcore::UTF16String kPref_MediaTempDirs_PrimaryTempPathWin = u"PrimaryTempPathWin";
 const zvcore::UTF16String kPref_Multitrack_AutoCrossfade = u"AutoCrossfade";
 const zvcore::UTF16String kPref_Multitrack_AutoSaveEnabled = u"MultitrackAutoSaveEnabled";
 const zvcore::UTF16String kPref_Multitrack_AutoSaveInterval = u"MultitrackAutoSaveInterval";

@@ -1,5 +1,6 @@
 #include "Export/ExportController.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Asset/Asset.h"
@@ -61,14 +62,14 @@ zvcore::UTF16String NoExporterText()
 /// The packet written with the audio: the asset's metadata with its markers written in, cut to
 /// the exported range and moved to the written length when a conversion changes the rate.
 boost::intrusive_ptr<hbe::XmpMetadata> BuildExportXmp(const ExportController::Settings& settings, WaveAsset& asset,
-                                                      int64_t length, int64_t newLength, int32_t rate)
+                                                      int64_t length, int64_t newLength, int32_t rate, bool cropToRange)
 {
     const boost::intrusive_ptr<Metadata> metadata = settings.includeMetadata ? asset.GetMetadata() : nullptr;
     const boost::intrusive_ptr<Metadata> clone = metadata ? metadata->Clone() : nullptr;
     if (!clone)
         return nullptr;
     if (const boost::intrusive_ptr<MetadataEditor> editor = clone->GetEditor()) {
-        if (settings.exportingSelection)
+        if (settings.exportingSelection && cropToRange)
             if (const auto crop =
                     editor->CreateCropAction(settings.rangeStart, settings.rangeLength, asset.GetDuration(), rate))
                 crop->Redo();
@@ -78,6 +79,34 @@ boost::intrusive_ptr<hbe::XmpMetadata> BuildExportXmp(const ExportController::Se
     }
     clone->UpdateXMPFromMarkers(rate);
     return clone->GetXmpMetadata();
+}
+
+/// [start, start + length) of the sequence with the sequence repeating before and after itself,
+/// as a looped clip plays it; null for an empty sequence or a negative length.
+boost::intrusive_ptr<hbe::AudioSourceSequence> LoopFilled(const boost::intrusive_ptr<hbe::AudioSourceSequence>& source,
+                                                          int64_t start, int64_t length)
+{
+    const int64_t period = source->GetDuration();
+    if (period <= 0 || length < 0)
+        return nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> filled =
+        hbe::AudioSourceSequence::CreateEmpty(u"", source->GetAudioFormat());
+    int64_t from = start % period;
+    if (from < 0)
+        from += period;
+    // Whole periods share their blocks: the fill costs a few references per repeat.
+    for (int64_t done = 0; done < length;) {
+        const int64_t count = std::min(period - from, length - done);
+        hbe::AudioSelection piece;
+        if (!source->CopyAllBlocksInTimeRange(piece, from, from + count))
+            return nullptr;
+        hbe::SetStartOffsetOfSelection(piece, done);
+        if (!filled->AddAudio(piece, true))
+            return nullptr;
+        done += count;
+        from = 0;
+    }
+    return filled;
 }
 
 const char* UsageKind(int exportType)
@@ -199,12 +228,20 @@ ExportController::OperationPtr BuildAudioFileExport(const ExportController::Sett
         sequence = hbe::AudioSourceSequence::CreateByCopy(sequence, settings.channelsToExport, true);
     const int64_t start = settings.exportingSelection ? settings.rangeStart : 0;
     const int64_t length = settings.exportingSelection ? settings.rangeLength : sequence->GetDuration();
-    if (start < 0 || length < 0 || length > sequence->GetDuration() - start) {
+    const bool inside = start >= 0 && length >= 0 && length <= sequence->GetDuration() - start;
+    // A range the operation takes itself may reach past the audio: the audio repeats to fill it.
+    const bool loopFill = settings.exportingSelection && settings.passRangeToOperation && !inside;
+    if (loopFill)
+        sequence = LoopFilled(sequence, start, length);
+    else if (inside)
+        // Always a copy: the write reads audio that the document's edits no longer reach.
+        sequence = hbe::AudioSourceSequence::CreateByCopy(sequence, start, start + length);
+    else
+        sequence = nullptr;
+    if (!sequence) {
         message = GetLocString("$$$/app/ExportController/NoRange=The range to export lies outside the audio.");
         return nullptr;
     }
-    // Always a copy: the write reads audio that the document's edits no longer reach.
-    sequence = hbe::AudioSourceSequence::CreateByCopy(sequence, start, start + length);
     if (document->IsFrequencySelectionEnabled() && document->IsValidFrequencySelection() &&
         !document->IsFullFrequencySelection()) {
         const float rate = float(sequence->GetSampleRate());
@@ -249,7 +286,8 @@ ExportController::OperationPtr BuildAudioFileExport(const ExportController::Sett
         written = fixed;
         writer->GetExtendedExportSettingsInfo(*written, info);
     }
-    const boost::intrusive_ptr<hbe::XmpMetadata> xmp = BuildExportXmp(settings, *asset, oldLength, newLength, rate);
+    const boost::intrusive_ptr<hbe::XmpMetadata> xmp =
+        BuildExportXmp(settings, *asset, oldLength, newLength, rate, !loopFill);
 
     zvcore::UTF16String progress, description;
     if (!settings.savingACopy) {
