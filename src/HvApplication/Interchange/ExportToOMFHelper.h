@@ -45,6 +45,7 @@ struct SessionInfo;
 } // namespace session
 
 class ExportToOMFHelperTestPeer;
+class ExportPipelineTestPeer;
 
 /// One export; not reused for a second. Main thread only.
 class ExportToOMFHelper : public zvcore::utility::RefCountedObject {
@@ -105,6 +106,7 @@ public:
 
 private:
     friend class ExportToOMFHelperTestPeer;
+    friend class ExportPipelineTestPeer;
 
     /// What a clip needs of its file: the selection [start, start + length) and whether the
     /// selection must become a file of its own.
