@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -147,6 +148,8 @@ public:
         hbe::AudioFileType type = hbe::AudioFileType::kWave;
         bool formatGiven = false, metadata = true, selection = false, converting = false;
         hbe::ConvertSampleTypeParameters conversion;
+        // The writer's own options, as its private settings take them.
+        std::string options;
         for (size_t i = first; i < words.size(); ++i) {
             const std::string& word = words[i];
             const size_t equals = word.find('=');
@@ -166,6 +169,11 @@ public:
                 metadata = value == "1";
             } else if (key == "selection" && (value == "0" || value == "1")) {
                 selection = value == "1";
+            } else if (double number = 0; key == "quality" && ParseNumber(value, number) && number >= 0 && number <= 1) {
+                // 0 to 1, as write takes it; the writers keep whole percent.
+                options += "Quality:0:" + std::to_string(std::lround(number * 100.0)) + ";";
+            } else if (key == "bitrate" && ParseInteger(value, whole) && whole > 0 && whole <= 100000) {
+                options += "BitRate:0:" + std::to_string(whole) + ";";
             } else {
                 return Usage(form);
             }
@@ -187,6 +195,13 @@ public:
                 return Fail("nothing is selected");
             controller->SetSelectionToExport(document_.GetSelectionLeft(), document_.GetSelectionLength(), false);
         }
+        if (!options.empty()) {
+            controller->SetPluginSerializedPrivateSettings(zvcore::UTF8to16(options), false);
+            if (controller->GetPluginSerializedPrivateSettings().empty())
+                return Fail("cannot save \"" + path + "\": its format takes no such option (" + options + ")");
+        }
+        if (zvcore::UTF16String verdict; !controller->IsValid(verdict))
+            return Fail("cannot save \"" + path + "\": " + zvcore::UTF16to8(verdict));
         bool finished = false;
         int exportType = 0;
         zvcore::UTF16String error, warning;
@@ -216,11 +231,12 @@ public:
     }
 
 private:
-    static constexpr const char* kSaveForm = "save [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
-    static constexpr const char* kSaveAsForm =
-        "save-as PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
-    static constexpr const char* kExportForm =
-        "export PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] [rate=HZ] [metadata=0] [selection=1]";
+    static constexpr const char* kSaveForm =
+        "save [bits=16|24|float] [rate=HZ] [quality=Q|bitrate=KBPS] [metadata=0] [selection=1]";
+    static constexpr const char* kSaveAsForm = "save-as PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] "
+                                               "[rate=HZ] [quality=Q|bitrate=KBPS] [metadata=0] [selection=1]";
+    static constexpr const char* kExportForm = "export PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] "
+                                               "[rate=HZ] [quality=Q|bitrate=KBPS] [metadata=0] [selection=1]";
     static constexpr const char* kTypeNames[] = {"none", "save", "save as", "export", "export OMF"};
 
     static bool TypeOfName(const std::string& path, hbe::AudioFileType& type)

@@ -55,11 +55,20 @@ TEST_F(AudioFileExport, RefusesWhatItCannotWrite)
     const Case cases[] = {
         {"a range past the end", [](app::ExportController& c) { c.SetSelectionToExport(4000, 801, false); },
          u"The range to export lies outside the audio."},
-        {"a handler that cannot write",
+        {"a handler that cannot write: refused, the WAVE writer stays",
          [](app::ExportController& c) {
-             c.SetFilterID(hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp2)));
+             EXPECT_FALSE(c.SetFilterID(hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp2))));
+             c.SetSelectionToExport(-1, 10, false);
          },
-         u"Files of this format cannot be written."},
+         u"The range to export lies outside the audio."},
+        {"a format its writer cannot hold",
+         [](app::ExportController& c) {
+             ASSERT_TRUE(c.SetFilterID(hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Mp3))));
+             hbe::ConvertSampleTypeParameters three;
+             three.targetChannelLayout = zvmediatypes::CreateMultichannelLayout(3);
+             c.SetFileConversionSettings(three);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,7 +77,10 @@ TEST_F(AudioFileExport, RefusesWhatItCannotWrite)
         c.set(*controller);
         zvcore::UTF16String message;
         EXPECT_FALSE(controller->PerformExport(zvcore::filesupport::File(zvcore::UTF8to16(PathOf("Out.wav"))), message));
-        EXPECT_EQ(message, c.message);
+        if (c.message)
+            EXPECT_EQ(message, c.message);
+        else
+            EXPECT_FALSE(message.empty());
         EXPECT_FALSE(std::filesystem::exists(PathOf("Out.wav")));
     }
 }

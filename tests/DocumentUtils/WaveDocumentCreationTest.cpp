@@ -284,7 +284,7 @@ TEST_F(Creation, TheConformedCopiesHandTheirSettingsToTheExportMaker)
     parameters.targetSampleRate = 22050;
     parameters.targetBitDepth = 24;
     const hbe::PlioxHandlerID own = document->GetAsset()->GetAssetSpecifier()->GetPlioxHandlerID();
-    const hbe::PlioxHandlerID other(zvcore::utility::Guid::Create(), u"OTHER");
+    const hbe::PlioxHandlerID other(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Aiff));
     EXPECT_FALSE(app::DocumentUtils::CreateConformNewWaveDocumentOperation(document, parameters));
     EXPECT_FALSE(app::DocumentUtils::CreateConformNewWaveDocumentOperation(document, parameters, other));
     const app::DocumentUtils::ChannelMap channels = {{1, document->GetWaveAsset()->GetAudioSourceSequence(false)->GetAudioSourceChannel(1)}};

@@ -56,7 +56,8 @@ TEST_F(ExportControllerTest, TheMakerIsHandedTheSettingsAsSet)
     EXPECT_TRUE(controller.GetMetadataInclusion());
     EXPECT_FALSE(controller.IsDoingFileConversion());
 
-    const hbe::PlioxHandlerID handler(zvcore::utility::Guid::Create(), u"FLAC");
+    // A handler the host has a writer for (an unknown one is refused: see the settings tests).
+    const hbe::PlioxHandlerID handler(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_LSF), u"FLAC");
     hbe::ConvertSampleTypeParameters conversion;
     conversion.targetSampleRate = 44100;
     EXPECT_TRUE(controller.SetFilterID(handler));

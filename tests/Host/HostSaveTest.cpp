@@ -74,6 +74,7 @@ TEST_F(HostSave, ExportWritesACopyInEachFormatAndLeavesTheDocumentAlone)
         {"a.flac", "", SF_FORMAT_FLAC, 0},
         {"a.ogg", "", SF_FORMAT_OGG, 0},
         {"a.mp3", "", 0, 2 * 1152},
+        {"b.mp3", "bitrate=96 quality=0.4", 0, 2 * 1152},
         {"b.audio", "format=m4a", 0, 2 * 1024},
     };
     for (const auto& r : rows) {
@@ -157,6 +158,8 @@ TEST_F(HostSave, RefusalsExitOneWithTheirReason)
         {"export ${D}/x.wav rate=fast", "expected export PATH"},
         {"save format=flac", "expected save"},
         {"save-as", "expected save-as PATH"},
+        {"export ${D}/x.wav quality=0.5", "takes no such option"},
+        {"export ${D}/x.mp3 bitrate=many", "expected export PATH"},
     };
     for (const auto& r : rows) {
         std::string line = r.line;
@@ -171,5 +174,6 @@ TEST_F(HostSave, RefusalsExitOneWithTheirReason)
         EXPECT_NE(errors.find(r.reason), std::string::npos) << errors;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("x.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Path("x.mp3")));
     EXPECT_FALSE(std::filesystem::exists(Path("x.xyz")));
 }

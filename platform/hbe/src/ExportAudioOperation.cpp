@@ -228,6 +228,18 @@ zvcore::UTF16String ExportAudioOperation::GetFileName() const
     return impl_->fileName;
 }
 
+zvcore::UTF16String ExportAudioOperation::GetMetadataOnlyFileName() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->metadataOnly.FullPath();
+}
+
+zvcore::UTF16String ExportAudioOperation::GetFileToWriteName() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->toWrite.FullPath();
+}
+
 bool ExportAudioOperation::GetSettings(boost::intrusive_ptr<PlioxAudioFileSettings>& settings) const
 {
     std::lock_guard lock(impl_->mutex);

@@ -30,6 +30,10 @@ void PlioxAudioFileSettings::SetSourceFile(const std::string& path, bool chunkFi
 bool PlioxAudioFileSettings::GetMetadata(std::vector<boost::intrusive_ptr<MetadataResource>>& resources) const
 {
     resources.clear();
+    if (metadataSet_) {
+        resources = metadata_;
+        return true;
+    }
     if (!chunkFile_)
         return true;
     MediaChunkReport report;
@@ -41,6 +45,12 @@ bool PlioxAudioFileSettings::GetMetadata(std::vector<boost::intrusive_ptr<Metada
             channel("\"" + sourcePath_ + "\": " + problem);
     }
     return true;
+}
+
+void PlioxAudioFileSettings::SetMetadata(const std::vector<boost::intrusive_ptr<MetadataResource>>& resources)
+{
+    metadata_ = resources;
+    metadataSet_ = true;
 }
 
 } // namespace hbe

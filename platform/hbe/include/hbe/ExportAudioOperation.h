@@ -65,6 +65,10 @@ public:
     int GetExportType() const;
     /// The path of the file written: the target, never the name written before the rename.
     zvcore::UTF16String GetFileName() const;
+    /// What the writing form was given: the file whose audio is copied as it is (empty when the
+    /// audio is written), and the name written before it takes the target's place.
+    zvcore::UTF16String GetMetadataOnlyFileName() const;
+    zvcore::UTF16String GetFileToWriteName() const;
     /// The import settings of the file written (format, length, the handler that reads it); false,
     /// with `settings` null, when the kind gave none.
     bool GetSettings(boost::intrusive_ptr<PlioxAudioFileSettings>& settings) const;
