@@ -15,6 +15,9 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ExportAudioOperation.h"
 #include "hbe/PlioxAudioWriter.h"
+#include "Undo/MultiUndoer.h"
+#include "Undo/UndoSignals.h"
+#include "Wave/WaveDocumentSignals.h"
 
 namespace {
 
@@ -315,6 +318,78 @@ TEST_F(ExportControllerSettings, OnlyTheMetadataIsCopiedWhenNothingElseChanged)
             << zvcore::UTF16to8(record.message);
         EXPECT_EQ(ExportOf(record)->GetMetadataOnlyFileName(), r.copied ? own : u"");
     }
+}
+
+TEST_F(ExportControllerSettings, ASaveWithoutMetadataRedactsItOnceAndACopyNever)
+{
+    const auto document = OpenWave(WavNamingProject("a.wav", "/projects/Song.hvsx"));
+    ASSERT_TRUE(document);
+    const struct {
+        const char* what;
+        bool metadata;
+        bool copy;
+        int posted;
+    } rows[] = {
+        {"a save with metadata", true, false, 0},
+        {"a save without metadata", false, false, 1},
+        {"a copy without metadata", false, true, 0},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        int posted = 0;
+        const boost::signals2::scoped_connection counting = document->GetUndoer()->GetJustBeforePostSignal().connect(
+            [&](boost::intrusive_ptr<zvundo::Action>) { ++posted; });
+        const Controller controller = For(document);
+        controller->SetMetadataInclusion(r.metadata);
+        controller->SetIsSavingACopy(r.copy);
+        zvcore::UTF16String message;
+        ASSERT_TRUE(controller->PerformExport(FileOf(PathOf("out" + std::to_string(++n) + ".wav")), message))
+            << zvcore::UTF16to8(message);
+        ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        EXPECT_EQ(posted, r.posted);
+    }
+}
+
+TEST_F(ExportControllerSettings, AFailedConversionEndsTheChainBeforeTheWrite)
+{
+    const auto document = OpenWave(Wav("a.wav", 2, 4800));
+    ASSERT_TRUE(document);
+    std::vector<std::string> errors;
+    const boost::signals2::scoped_connection finished = app::ExportController::GetExportFinishedSignal().connect(
+        [&](boost::intrusive_ptr<app::Document>, hbe::ExportConstants::ExportType, const zvcore::UTF16String& error,
+            const zvcore::UTF16String&, double) { errors.push_back(zvcore::UTF16to8(error)); });
+    std::vector<bool> conformed;
+    const boost::signals2::scoped_connection conform = document->GetConformFinishedSignal().connect(
+        [&](boost::intrusive_ptr<app::WaveDocument>, bool ok) { conformed.push_back(ok); });
+    const Controller controller = For(document);
+    hbe::ConvertSampleTypeParameters conversion;
+    conversion.targetBitDepth = 12; // no sample type keeps it
+    controller->SetFileConversionSettings(conversion);
+    zvcore::UTF16String message;
+    ASSERT_TRUE(controller->PerformExport(FileOf(PathOf("out.wav")), message)) << zvcore::UTF16to8(message);
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{"Audio of 12 bits per sample cannot be kept."});
+    EXPECT_EQ(conformed, std::vector<bool>{false});
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out.wav")));
+    EXPECT_EQ(zvcore::UTF16to8(document->GetAsset()->GetAssetSpecifier()->GetPath()), PathOf("a.wav"));
+}
+
+TEST_F(ExportControllerSettings, AQueuedConformConvertsAndRewritesTheFile)
+{
+    const std::string path = Wav("a.wav", 1, 4410, 44100);
+    const auto document = OpenWave(path);
+    ASSERT_TRUE(document);
+    app::DocumentUtils::QueueConformToFormat(document, 48000);
+    ASSERT_TRUE(document->GetWaveAsset()->GetCurrentProcessingJob(true));
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(path);
+    EXPECT_EQ(read.rate, 48000);
+    EXPECT_EQ(read.frames, 4800);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("~$a.wav")));
+    hbe::AudioFormat format;
+    document->GetWaveAsset()->GetAudioFormat(format);
+    EXPECT_EQ(format.GetSampleRate(), 48000);
 }
 
 } // namespace

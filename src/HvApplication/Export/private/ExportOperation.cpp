@@ -236,9 +236,12 @@ void OnExportOperationFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& 
         }
         document->OnExportFinished(success);
     }
+    // A conversion that failed ends the chain before the write: its reason is the export's.
+    zvcore::UTF16String error = exportOperation ? exportOperation->GetOperationError().GetErrorText() : u"";
+    if (error.empty() && exportOperation && conversion)
+        error = conversion->GetOperationError().GetErrorText();
     ExportController::GetExportFinishedSignal()(
-        document, hbe::ExportConstants::ExportType(type),
-        exportOperation ? exportOperation->GetOperationError().GetErrorText() : zvcore::UTF16String(),
+        document, hbe::ExportConstants::ExportType(type), error,
         exportOperation ? exportOperation->GetWarningText() : zvcore::UTF16String(),
         operation ? operation->GetDurationOfOperationInSeconds() : 0.0);
 }
