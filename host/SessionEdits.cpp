@@ -501,7 +501,7 @@ const SessionVerb kSessionVerbs[] = {
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
     // speech alignment of clips
-    {"align", "align T:C T:C [band=PERCENT]", true, AlignClips},
+    {"align", "align T:C T:C [band=PERCENT] [add=1] [out=FILE.wav]", true, AlignClips},
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns

@@ -15,6 +15,8 @@
 #include "hbe/Clip.h"
 #include "hbe/FadeParams.h"
 #include "hbe/TrackMixdownOperation.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakChannel.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace app {
@@ -98,6 +100,15 @@ struct MultitrackDocumentTestAccess {
                                    bool selectClones, bool nameGroups)
     {
         session.RegroupClonedClips(clones, groups, selectClones, nameGroups);
+    }
+    /// As the end of a speech alignment's analysis that wrote `file` (without peaks).
+    static void CompleteAlignment(const boost::intrusive_ptr<MultitrackDocument>& session,
+                                  const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                                  const boost::intrusive_ptr<hbe::afs::VirtualAudioFile>& file,
+                                  const MultitrackDocument::AudioClipPtr& source,
+                                  const MultitrackDocument::AudioClipPtr& target, bool addToSession)
+    {
+        MultitrackDocument::OnVoxmatchOperationComplete(session, operation, file, {}, source, target, addToSession);
     }
     static const hbe::AsyncSequenceRenderOperation* AsRender(const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
     {

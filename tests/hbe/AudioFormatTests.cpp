@@ -92,3 +92,21 @@ TEST(AudioSelection, LengthLayoutAndOffsets)
     CopySelection(sel, copy);
     EXPECT_EQ(copy[0].GetBlocks()[0].block, sel[0].GetBlocks()[0].block);
 }
+
+TEST(AudioSelection, ALayoutLabelsTheEntriesInOrder)
+{
+    float a[3] = {1, 2, 3};
+    const float* p[3] = {a, a, a};
+    AudioSelection sel = CreateAudioSelectionFromBuffers(0, 3, 3, p, 48000);
+    sel[2].SetChannelDescription(zvmediatypes::kAudioChannel_LFE);
+    // Fewer labels than entries: the last entry keeps its own.
+    ApplyChannelLayoutToSelection(sel, {zvmediatypes::kAudioChannel_Center, zvmediatypes::kAudioChannel_Left});
+    EXPECT_EQ(sel[0].GetChannelDescription(), zvmediatypes::kAudioChannel_Center);
+    EXPECT_EQ(sel[1].GetChannelDescription(), zvmediatypes::kAudioChannel_Left);
+    EXPECT_EQ(sel[2].GetChannelDescription(), zvmediatypes::kAudioChannel_LFE);
+    ApplyChannelLayoutToSelection(sel, zvmediatypes::CreateStereoChannelLayout());
+    zvmediatypes::AudioChannelLayout layout;
+    GetSelectionChannelLayout(sel, layout);
+    EXPECT_EQ(layout, (zvmediatypes::AudioChannelLayout{zvmediatypes::kAudioChannel_Left, zvmediatypes::kAudioChannel_Right,
+                                                         zvmediatypes::kAudioChannel_LFE}));
+}

@@ -83,6 +83,16 @@ void SetStartOffsetOfSelection(AudioSelection& audio, int64_t position)
         entry.second.SetStart(position);
 }
 
+void ApplyChannelLayoutToSelection(AudioSelection& audio, const zvmediatypes::AudioChannelLayout& layout)
+{
+    size_t index = 0;
+    for (auto& entry : audio) {
+        if (index >= layout.size())
+            return;
+        entry.second.SetChannelDescription(layout[index++]);
+    }
+}
+
 zvmediatypes::AudioChannelLayout GetChannelLayoutFromChannelGroup(const AudioSourceChannelGroup& group)
 {
     zvmediatypes::AudioChannelLayout layout;

@@ -67,6 +67,9 @@ int64_t GetSelectionLength(const AudioSelection& audio);
 void GetSelectionChannelLayout(const AudioSelection& audio, zvmediatypes::AudioChannelLayout& layout);
 /// Moves every entry to start at the position.
 void SetStartOffsetOfSelection(AudioSelection& audio, int64_t position);
+/// The entries take the layout's descriptions, both in order (the first entry the first label);
+/// entries beyond the layout keep theirs.
+void ApplyChannelLayoutToSelection(AudioSelection& audio, const zvmediatypes::AudioChannelLayout& layout);
 /// The labels of the group's channels in key order.
 zvmediatypes::AudioChannelLayout GetChannelLayoutFromChannelGroup(const AudioSourceChannelGroup& group);
 std::vector<int> AudioSourceChannelGroupToChannelIndexVector(const AudioSourceChannelGroup& group);

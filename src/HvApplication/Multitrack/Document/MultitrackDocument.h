@@ -63,6 +63,7 @@ class AudioClipTrack;
 class BounceToTrackOperation;
 class MultitrackMixdownOperation;
 class AudioHvCompRack;
+class AudioSourceSequence;
 class AudioSourceSequenceClip;
 class AudioTrack;
 class BusTrack;
@@ -1100,12 +1101,23 @@ private:
     /// halves are there.
     void OnTargetClipRenderDoneForVoxmatch(AsyncOperationPtr operation, AlignClipsAudioDataPtr audio,
                                            AlignClipsUserData user, MultiOperationPtr job);
-    /// The end of the analysis. For now it only lets go of what it was given: the output file
-    /// goes with its last reference.
+    /// The end of the analysis (reached through the session's guard: a closed session never
+    /// gets here). A completed analysis that wrote at least one sample becomes a new waveform
+    /// document named after the clip to align with "_Aligned" (made unique among the open
+    /// documents), dirty, flushed for crash recovery and added to the document manager. With
+    /// `flag2` (add to session) the document's audio also goes into the session on a new track,
+    /// one clip from the source clip's start for the output's length, the track inserted where a
+    /// bounced track goes, as one undo entry. Anything else only lets go of what it was given: the
+    /// output file goes with its last reference, and nothing reaches the session.
     static void OnVoxmatchOperationComplete(boost::intrusive_ptr<MultitrackDocument> session, AsyncOperationPtr operation,
                                             boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
                                             std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
                                             AudioClipPtr sourceClip, AudioClipPtr targetClip, bool flag2);
+    /// The aligned audio on a new track: one clip [start, start + count) of the sequence, clip and
+    /// track named `name`, the track inserted after GetIndexToInsertNewTrackAfter, posted as one
+    /// entry between two state restorers.
+    void AddAlignedTrack(const boost::intrusive_ptr<hbe::AudioSourceSequence>& aligned, const hbe::AudioFormat& format,
+                         const zvcore::UTF16String& name, int64_t start, int64_t count);
 
     using DocumentPtr = boost::intrusive_ptr<Document>;
     using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
@@ -1261,6 +1273,10 @@ private:
     // --- bounces to new tracks
     /// The bounced file's document on a new track after the first selected one, as one entry.
     void AddBouncedTrack(hbe::BounceToTrackOperation& operation);
+    /// Where a track the session makes of a render goes: the index of the first selected track,
+    /// never the master's or past it (then the one before the master); 0 without a selected track
+    /// (the metronome's place). The new track is inserted at this index + 1.
+    int GetIndexToInsertNewTrackAfter() const;
 
     // --- inserting documents and channel groups
     /// What one insertion gathers before it posts.

@@ -223,16 +223,8 @@ void MultitrackDocument::AddBouncedTrack(hbe::BounceToTrackOperation& operation)
     const boost::intrusive_ptr<hbe::AudioClipTrack> track = hbe::AudioClipTrack::Create(audio->GetAudioFormat(), name);
     track->AddClip(clip);
 
-    // Right after the first selected track, never past the master; after the first track without one.
-    int index = 0;
-    const auto master = sequence->GetAudioTrackGroup()->GetMasterTrack();
-    if (mTrackSelectionManager->GetSelectionCount() > 0) {
-        index = mTrackSelectionManager->GetSelection().front()->GetIndex();
-        if (master && index >= master->GetIndex())
-            index = master->GetIndex() - 1;
-    }
     const boost::intrusive_ptr<MultitrackSequenceEditor> editor(new MultitrackSequenceEditor(sequence));
-    const ActionPtr action = editor->CreateBounceToTrackAction(track, index + 1);
+    const ActionPtr action = editor->CreateBounceToTrackAction(track, GetIndexToInsertNewTrackAfter() + 1);
     const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
     if (action && undoer) {
         const boost::intrusive_ptr<MultitrackDocument> self(this);
@@ -245,6 +237,18 @@ void MultitrackDocument::AddBouncedTrack(hbe::BounceToTrackOperation& operation)
     // A failed write leaves the file without its stamp; the track stays.
     if (includeMetadata)
         SessionServices::ExportMetadataOnly(document);
+}
+
+int MultitrackDocument::GetIndexToInsertNewTrackAfter() const
+{
+    const SequencePtr sequence = GetMultitrackSequence();
+    if (!sequence || mTrackSelectionManager->GetSelectionCount() == 0)
+        return 0;
+    int index = mTrackSelectionManager->GetSelection().front()->GetIndex();
+    const auto master = sequence->GetAudioTrackGroup()->GetMasterTrack();
+    if (master && index >= master->GetIndex())
+        index = master->GetIndex() - 1;
+    return index;
 }
 
 MultitrackDocument::MixdownPtr MultitrackDocument::CreateMixdownMasterOperation(const MixdownCallback& callback,

@@ -1,19 +1,30 @@
 // Speech alignment of clips: gathering the audio of both clips (rendering a clip's real-time
-// stretch first where it changes the audio), the render handlers, and the analysis with the file
-// it writes. Every slot goes through the session's guard: a closed session is never reached.
+// stretch first where it changes the audio), the render handlers, the analysis with the file it
+// writes, and its completion, which opens the aligned audio as a document and can put it on a new
+// track. Every slot goes through the session's guard: a closed session is never reached.
 
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <utility>
 #include <vector>
 
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
 #include "Localization/LocString.h"
+#include "Multitrack/Document/MultitrackDocumentStateRestorer.h"
+#include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "Multitrack/SpeechAlignment/AlignClipsAudioData.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/AudioOfflineProcessRenderOperation.h"
+#include "hbe/AudioSourceBlock.h"
+#include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioSourceSequenceInterface.h"
 #include "hbe/Clip.h"
 #include "hbe/MultiAsyncOperation.h"
+#include "hbe/MultitrackSequence.h"
 #include "hbe/TypicalAudioDestination.h"
 #include "hbe/VoxmatchAnalyzeOperation.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -211,9 +222,57 @@ void MultitrackDocument::OnVoxmatchOperationComplete(boost::intrusive_ptr<Multit
                                                      std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks,
                                                      AudioClipPtr sourceClip, AudioClipPtr targetClip, bool flag2)
 {
-    // Turning the aligned audio into a document and a track is still to come; the arguments are
-    // let go here, the file with its last reference.
-    (void)session, (void)operation, (void)file, (void)peaks, (void)sourceClip, (void)targetClip, (void)flag2;
+    // A failed, cancelled or empty analysis makes nothing; the file goes with its last reference.
+    if (!session || !operation || !file || !sourceClip || !targetClip ||
+        operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+        return;
+    const int64_t count = file->GetSampleCount();
+    if (count < 1)
+        return;
+    const hbe::AudioFormat format = file->GetFormat();
+    hbe::AudioSelection audio = hbe::AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(
+        hbe::AudioSourceBlock::CreateBlocksFromMultiChannelSource(0, count, 0, file), peaks, format.GetSampleRate());
+    hbe::ApplyChannelLayoutToSelection(audio, format.GetChannelLayout());
+
+    DocumentManager& manager = DocumentManager::Get();
+    const zvcore::UTF16String name = manager.GetUniqueDocName(
+        targetClip->GetName() + GetLocString("$$$/app/MultitrackDocument/AlignedSuffix=_Aligned"));
+    const WaveDocumentPtr document(dynamic_cast<WaveDocument*>(WaveDocument::CreateNew(name, format, true).get()));
+    const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> aligned = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    // Without a document holding the audio, nothing is opened and nothing goes into the session.
+    if (!aligned || audio.empty() || !aligned->AddAudio(audio, false))
+        return;
+    document->FlushForCrashRecovery();
+    document->SendDirtyStateChangedSignal();
+    manager.AddDocuments({document});
+    if (flag2)
+        session->AddAlignedTrack(aligned, format, name, sourceClip->GetStartTime(), count);
+}
+
+void MultitrackDocument::AddAlignedTrack(const boost::intrusive_ptr<hbe::AudioSourceSequence>& aligned,
+                                         const hbe::AudioFormat& format, const zvcore::UTF16String& name,
+                                         int64_t start, int64_t count)
+{
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
+    const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
+    if (!sequence || !undoer)
+        return;
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip =
+        hbe::AudioSourceSequenceClip::CreateClip(start, start + count, 0, format, aligned);
+    if (!clip)
+        return;
+    clip->SetName(name);
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track = hbe::AudioClipTrack::Create(format, name);
+    track->AddClip(clip);
+    const boost::intrusive_ptr<MultitrackSequenceEditor> editor(new MultitrackSequenceEditor(sequence));
+    const ActionPtr action = editor->CreateAlignClipsWithVoxmatchAction(track, GetIndexToInsertNewTrackAfter() + 1);
+    if (!action)
+        return;
+    const boost::intrusive_ptr<MultitrackDocument> self(this);
+    action->SetBeforeRestorer(new MultitrackDocumentStateRestorer(self));
+    if (undoer->PostAction(action))
+        action->SetAfterRestorer(new MultitrackDocumentStateRestorer(self));
 }
 
 } // namespace app
