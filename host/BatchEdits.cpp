@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Batch/AudioComponentAction.h"
 #include "Batch/BatchAction.h"
 #include "Batch/BatchActionManager.h"
 #include "Batch/Favorite.h"
@@ -12,6 +13,8 @@
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace hvhost {
@@ -181,8 +184,18 @@ boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const Words& step, const 
         else
             settings.emplace_back(key, value);
     }
-    if (lastUsed)
-        made->LoadSettingsFromPrefs(); // without any, the defaults stay
+    // An effect step needs its effect before its last-used settings or its own settings can
+    // be named: "ID" comes first, and without stored settings the effect's defaults show.
+    auto* effect = dynamic_cast<app::AudioComponentAction*>(made.get());
+    if (effect)
+        for (const auto& [key, value] : settings)
+            if (key == "ID")
+                effect->SetComponentID(zvcore::UTF8to16(value));
+    const bool loadedLast = lastUsed && made->LoadSettingsFromPrefs(); // without any, the defaults stay
+    if (effect && !loadedLast && !effect->GetComponentID().empty())
+        if (const auto filter = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(
+                app::GetMappedComponentID(effect->GetComponentID())))
+            effect->InitializeFromAudioComponent(*filter);
 
     PropList list;
     made->SaveSettingsAsPropList(list);

@@ -474,10 +474,10 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
         const char16_t* id;
         bool landed;
     } kBatchActions[] = {
-        {u"AudioComponent", false}, {u"AutoHeal", true}, {u"ConvertSampleType", true}, {u"Copy", true},
+        {u"AudioComponent", true}, {u"AutoHeal", true}, {u"ConvertSampleType", true}, {u"Copy", true},
         {u"Crop", true}, {u"Cut", true}, {u"Delete", true}, {u"DynamicNoiseRemoval", false},
-        {u"EffectsRack", false}, {u"Fade", true}, {u"GenerateNoise", false}, {u"GenerateSpeech", false},
-        {u"GenerateTones", false}, {u"InsertSilence", true}, {u"Invert", true}, {u"MixPaste", true},
+        {u"EffectsRack", false}, {u"Fade", true}, {u"GenerateNoise", true}, {u"GenerateSpeech", true},
+        {u"GenerateTones", true}, {u"InsertSilence", true}, {u"Invert", true}, {u"MixPaste", true},
         {u"NewFileType", false}, {u"NoiseReduction", false}, {u"Normalize", true}, {u"Paste", true},
         {u"Reverse", true}, {u"SetChannelsType", true}, {u"SetSelectionType", true}, {u"Silence", true},
         {u"SimpleAmplify", true},

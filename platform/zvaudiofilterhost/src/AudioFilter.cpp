@@ -19,7 +19,9 @@ AudioFilter::AudioFilter(const AudioFilter& other)
     : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
       currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_), presetName_(other.presetName_),
       dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]},
-      channelCounts_{other.channelCounts_[0], other.channelCounts_[1]}, sideChainBus_(other.sideChainBus_),
+      channelCounts_{other.channelCounts_[0], other.channelCounts_[1]}, inputBuses_(other.inputBuses_),
+      outputBuses_(other.outputBuses_), targetLayout_(other.targetLayout_), useChannelMap_(other.useChannelMap_),
+      sampleRate_(other.sampleRate_), blockSize_(other.blockSize_), sideChainBus_(other.sideChainBus_),
       editorVisible_(other.editorVisible_), editorRect_(other.editorRect_)
 {
 }
@@ -37,6 +39,43 @@ void AudioFilter::SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bo
 {
     presetName_ = name;
     dirty_ = dirty;
+}
+
+void AudioFilter::RequestIOConfiguration(const std::vector<zvmediatypes::AudioChannelLayout>& inputs,
+                                         const std::vector<zvmediatypes::AudioChannelLayout>& outputs)
+{
+    inputBuses_ = inputs;
+    outputBuses_ = outputs;
+}
+
+void AudioFilter::GetBusConfiguration(std::vector<zvmediatypes::AudioChannelLayout>& inputs,
+                                      std::vector<zvmediatypes::AudioChannelLayout>& outputs) const
+{
+    inputs = inputBuses_;
+    outputs = outputBuses_;
+}
+
+zvmediatypes::ChannelMap AudioFilter::BuildBestFitChannelMap(const std::vector<zvmediatypes::AudioChannelLayout>& buses,
+                                                             const zvmediatypes::AudioChannelLayout& layout)
+{
+    std::vector<int32_t> sources;
+    for (const zvmediatypes::AudioChannelLayout& bus : buses)
+        for (const auto& channel : bus) {
+            int32_t source = -1;
+            for (size_t i = 0; i < layout.size(); ++i)
+                if (layout[i] == channel) {
+                    source = int32_t(i);
+                    break;
+                }
+            sources.push_back(source);
+        }
+    return zvmediatypes::ChannelMap(std::move(sources));
+}
+
+bool AudioFilter::IsChannelMapDefault(ChannelMapDirection direction) const
+{
+    return direction != kChannelMap_Input && direction != kChannelMap_Output ? true
+                                                                              : channelMaps_[direction].GetSources().empty();
 }
 
 void AudioFilter::SetChannelMap(const zvmediatypes::ChannelMap& map, ChannelMapDirection direction)
@@ -206,13 +245,23 @@ void AudioFilter::SaveSettings(PresetData& preset) const
         preset.GetData().SetValue(parameters[i].name, values_[i]);
 }
 
-void AudioFilter::LoadSettings(const PresetData& preset)
+bool AudioFilter::LoadSettings(const PresetData& preset)
 {
+    const zvcore::proplist::PropList& data = preset.GetData();
+    std::vector<std::pair<std::string, double>> found;
     for (const AudioFilterParameter& p : descriptor_->GetParameters()) {
+        if (data.GetPropertyType(p.name) == zvcore::proplist::kPropertyType_None)
+            continue;
         double value = 0.0;
-        if (preset.GetData().GetValue(p.name, value))
-            SetParameter(p.name, value);
+        if (!data.GetValue(p.name, value))
+            return false; // damaged: a parameter that is no number
+        found.emplace_back(p.name, value);
     }
+    if (found.empty() && !data.IsEmpty())
+        return false; // another effect's settings
+    for (const auto& [name, value] : found)
+        SetParameter(name, value);
+    return true;
 }
 
 // ---- kind, range and positions ---------------------------------------------------------------

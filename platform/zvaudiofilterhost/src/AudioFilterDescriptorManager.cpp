@@ -1,5 +1,7 @@
 #include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
 
+#include "zvaudiofilterhost/AudioFilterFactory.h"
+
 #include <algorithm>
 
 namespace zvaudiofilterhost {
@@ -89,6 +91,16 @@ zvcore::UTF16String AudioFilterDescriptorManager::GetCurrentID(const zvcore::UTF
 {
     const AudioFilterDescriptor* d = FindDescriptor(id);
     return d ? d->GetUniqueID() : zvcore::UTF16String();
+}
+
+const AudioFilterDescriptor* AudioFilterDescriptorManager::GetComponentDescriptorForID(const zvcore::UTF16String& id) const
+{
+    if (const AudioFilterDescriptor* builtIn = FindDescriptor(id))
+        return builtIn;
+    // A registered effect's descriptor is held by the library that registers it, so it outlives
+    // the instance made to reach it.
+    const boost::intrusive_ptr<AudioFilter> filter = AudioFilterFactory::GetInstance().CreateAudioFilter(id);
+    return filter ? &filter->GetDescriptor() : nullptr;
 }
 
 } // namespace zvaudiofilterhost

@@ -65,11 +65,13 @@ void AudioFilterProxy::SaveSettings(PresetData& preset) const
         preset.SetChunkData(chunk_->data(), chunk_->size());
 }
 
-void AudioFilterProxy::LoadSettings(const PresetData& preset)
+bool AudioFilterProxy::LoadSettings(const PresetData& preset)
 {
-    AudioFilter::LoadSettings(preset);
-    if (preset.HasChunkData())
-        chunk_ = preset.GetChunkData();
+    const bool values = AudioFilter::LoadSettings(preset);
+    if (!preset.HasChunkData())
+        return values;
+    chunk_ = preset.GetChunkData();
+    return true;
 }
 
 std::optional<std::vector<std::uint8_t>> AudioFilterProxy::GetChunk() const { return chunk_; }

@@ -100,8 +100,10 @@ public:
     /// Writes the current value of every parameter into the preset ("double" values); other
     /// entries of the preset stay.
     virtual void SaveSettings(PresetData& preset) const;
-    /// Takes every parameter the preset holds as a "double"; the others stay.
-    virtual void LoadSettings(const PresetData& preset);
+    /// Takes every parameter the preset holds as a "double"; the others stay. False, changing
+    /// nothing, for settings that are not this effect's: a non-empty list naming none of its
+    /// parameters, or a parameter held as something other than a number.
+    virtual bool LoadSettings(const PresetData& preset);
 
     /// The preset the effect shows and whether it was changed since; kept as given.
     void SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty);
@@ -115,8 +117,25 @@ public:
     enum ChannelMapDirection { kChannelMap_Input = 0, kChannelMap_Output = 1 };
     void SetChannelMap(const zvmediatypes::ChannelMap& map, ChannelMapDirection direction);
     const zvmediatypes::ChannelMap& GetChannelMap(ChannelMapDirection direction) const;
-    /// ProcessRealTime through the channel maps: the input map picks what each processed channel
-    /// reads, the output map what each channel gets back. `scratch` is grown to hold a copy.
+    /// The channel layouts of the buses the host offers, inputs and outputs. The effect takes those
+    /// it can process; here, every one as offered.
+    virtual void RequestIOConfiguration(const std::vector<zvmediatypes::AudioChannelLayout>& inputs,
+                                        const std::vector<zvmediatypes::AudioChannelLayout>& outputs);
+    /// The layouts of the buses the effect processes, inputs and outputs: those taken at the last
+    /// request (none before one).
+    void GetBusConfiguration(std::vector<zvmediatypes::AudioChannelLayout>& inputs,
+                             std::vector<zvmediatypes::AudioChannelLayout>& outputs) const;
+    /// A map giving each bus channel, in order over the buses, the channel of `layout` with the
+    /// same label (-1 where `layout` has none); its assignments are the channels found.
+    static zvmediatypes::ChannelMap BuildBestFitChannelMap(const std::vector<zvmediatypes::AudioChannelLayout>& buses,
+                                                           const zvmediatypes::AudioChannelLayout& layout);
+    /// True while the direction's map was never set (or was set to an empty map).
+    bool IsChannelMapDefault(ChannelMapDirection direction) const;
+    /// The layout of the audio the maps were made for, and whether processing goes through them.
+    void SetChannelMapTargetChannelLayout(const zvmediatypes::AudioChannelLayout& layout) { targetLayout_ = layout; }
+    const zvmediatypes::AudioChannelLayout& GetChannelMapTargetChannelLayout() const { return targetLayout_; }
+    void SetUseChannelMap(bool use) { useChannelMap_ = use; }
+    bool GetUseChannelMap() const { return useChannelMap_; }
     /// The straight map of `channelCount` channels for the direction; that count also bounds what
     /// AssignChannelMapping takes.
     void SetDefaultChannelMap(ChannelMapDirection direction, int channelCount);
@@ -126,6 +145,8 @@ public:
     /// not cover passing straight as outside a map. False, changing nothing, for a channel or source negative or
     /// not below the direction's channel count.
     bool AssignChannelMapping(ChannelMapDirection direction, int32_t channel, int32_t source);
+    /// ProcessRealTime through the channel maps: the input map picks what each processed channel
+    /// reads, the output map what each channel gets back. `scratch` is grown to hold a copy.
     bool ProcessRealTimeMapped(float* const* channels, int channelCount, int64_t count, std::vector<float>& scratch);
 
     // ---- editor window, kept as given --------------------------------------------------------
@@ -164,6 +185,12 @@ public:
     /// An offset into the processed range mapped to the output and back. Identity here.
     virtual double GetProcessedPosition(double originalOffset) const;
     virtual double GetOriginalPosition(double processedOffset) const;
+
+    /// The rate and block size the host will process at; kept as given (0 until set).
+    void SetSampleRate(float rate) { sampleRate_ = rate; }
+    float GetSampleRate() const { return sampleRate_; }
+    void SetBlockSize(int32_t size) { blockSize_ = size; }
+    int32_t GetBlockSize() const { return blockSize_; }
 
     // ---- real-time form ----------------------------------------------------------------------
 
@@ -215,6 +242,11 @@ private:
     bool dirty_ = false;
     zvmediatypes::ChannelMap channelMaps_[2];
     int channelCounts_[2] = {0, 0};
+    std::vector<zvmediatypes::AudioChannelLayout> inputBuses_, outputBuses_;
+    zvmediatypes::AudioChannelLayout targetLayout_;
+    bool useChannelMap_ = false;
+    float sampleRate_ = 0.0f;
+    int32_t blockSize_ = 0;
     BusDescription sideChainBus_;
     bool editorVisible_ = false;
     zvcore::geom::RectT<int> editorRect_;

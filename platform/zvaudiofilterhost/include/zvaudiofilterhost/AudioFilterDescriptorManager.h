@@ -23,6 +23,10 @@ public:
     /// The descriptor whose current or former identifier is `id`; null when none.
     const AudioFilterDescriptor* FindDescriptor(const zvcore::UTF16String& id) const;
 
+    /// The descriptor of the effect `id` among the built-in effects and those registered with the
+    /// filter factory; null when the host knows no such effect.
+    const AudioFilterDescriptor* GetComponentDescriptorForID(const zvcore::UTF16String& id) const;
+
     AudioFilterDescriptorManager(const AudioFilterDescriptorManager&) = delete;
     AudioFilterDescriptorManager& operator=(const AudioFilterDescriptorManager&) = delete;
 

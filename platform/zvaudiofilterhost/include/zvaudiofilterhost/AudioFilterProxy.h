@@ -41,8 +41,9 @@ public:
 
     /// The saved state (parameters and chunk, unchanged) goes into the preset.
     void SaveSettings(PresetData& preset) const override;
-    /// Takes the named values it knows and keeps the chunk byte for byte.
-    void LoadSettings(const PresetData& preset) override;
+    /// Takes the named values it knows and keeps the chunk byte for byte; true when the preset
+    /// held a chunk or values it knows.
+    bool LoadSettings(const PresetData& preset) override;
     /// The chunk last loaded; none until one was.
     std::optional<std::vector<std::uint8_t>> GetChunk() const;
     ~AudioFilterProxy() override;

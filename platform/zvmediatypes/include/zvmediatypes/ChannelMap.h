@@ -32,6 +32,15 @@ public:
         return channel >= 0 && size_t(channel) < sources_.size() ? sources_[size_t(channel)] : channel;
     }
 
+    /// The channels that take some channel (entries other than -1).
+    int32_t GetNumberOfAssignments() const
+    {
+        int32_t n = 0;
+        for (int32_t source : sources_)
+            n += source >= 0 ? 1 : 0;
+        return n;
+    }
+
     // --- positions with their layouts (device maps)
     int32_t GetNumberOfChannels() const { return static_cast<int32_t>(sources_.size()); }
     /// The channel of a position; 0 outside the map.
