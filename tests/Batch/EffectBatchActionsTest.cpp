@@ -13,6 +13,7 @@
 #include "Localization/LocString.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/LegacyEffects.h"
 #include "hvc/components/ComponentIDs.h"
@@ -200,7 +201,7 @@ TEST(BestFitChannelMap, EachBusChannelTakesTheFileChannelOfItsLabel)
         int32_t assignments;
     } cases[] = {
         {CreateStereoChannelLayout(), {0, 1}, 2},
-        {Create51ChannelLayout(), {0, 1}, 2},
+        {Create51ChannelLayout(), {0, 2}, 2}, // its front pair
         {CreateMonoChannelLayout(), {-1, -1}, 0},
         {CreateMultichannelLayout(3), {-1, -1}, 0},
     };
@@ -318,8 +319,25 @@ boost::intrusive_ptr<app::GeneratorAction> Generator(const zvcore::UTF16String& 
     return generator;
 }
 
-TEST_F(EffectSteps, GeneratorsProduceTheSelectionOrTheStoredLength)
+TEST(GeneratorLength, ConvertedToTheDocumentRate)
 {
+    const struct {
+        int64_t length, from, to, expected;
+    } cases[] = {
+        {441000, 44100, 48000, 480000}, {441000, 44100, 44100, 441000}, {1, 3, 2, 1}, // 0.67 rounds up
+        {441000, 0, 48000, 441000},     {441000, 44100, 0, 441000},
+        {INT64_MAX, 1, 2, INT64_MAX}, // clamped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hbe::UpdateValueFromPossibleSampleRateChange(c.length, c.from, c.to), c.expected)
+            << c.length << " " << c.from << " " << c.to;
+}
+
+// Without a selection a generator with a stored length it cannot use keeps the base's duration
+// (the file's) and inserts that at the play position.
+TEST_F(EffectSteps, GeneratorsKeepTheBaseDurationForADamagedLength)
+{
+    constexpr int64_t kFrames = 10;
     const struct {
         const char* name;
         int64_t length;
@@ -328,11 +346,9 @@ TEST_F(EffectSteps, GeneratorsProduceTheSelectionOrTheStoredLength)
         int64_t selection;
         int64_t produced;
     } cases[] = {
-        {"stored length at the document's rate", 441000, 44100, 48000, 0, 480000},
-        {"a new generator: ten seconds", -1, 0, 44100, 0, 441000},
-        {"a damaged length keeps the base's ten seconds", 0, 44100, 48000, 0, 480000},
-        {"a damaged rate keeps the base's ten seconds", 441000, 0, 48000, 0, 480000},
-        {"an overflowing length keeps the base's ten seconds", INT64_MAX / 2, 1, 48000, 0, 480000},
+        {"a damaged length keeps the base's duration", 0, 44100, 48000, 0, kFrames},
+        {"a damaged rate keeps the base's duration", 441000, 0, 48000, 0, kFrames},
+        {"an overflowing length keeps the base's duration", INT64_MAX / 2, 1, 48000, 0, kFrames},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,10 +356,11 @@ TEST_F(EffectSteps, GeneratorsProduceTheSelectionOrTheStoredLength)
         ASSERT_TRUE(tones);
         if (c.length >= 0)
             tones->SetLengthData(c.length, c.lengthRate);
-        const WaveDocumentPtr document = Make(0, 2, c.documentRate);
+        const WaveDocumentPtr document = Make(kFrames, 2, c.documentRate);
         ASSERT_TRUE(tones->ExecuteOnDocument(document));
+        EXPECT_EQ(document->GetSelectionLength(), 0); // no select-all for a generator
         Settle();
-        EXPECT_EQ(document->GetDuration(), c.produced);
+        EXPECT_EQ(document->GetDuration(), kFrames + c.produced);
     }
 }
 

@@ -67,26 +67,18 @@ TEST_F(HostEffectEdits, EffectWithParametersOverTheWholeFile)
     EXPECT_EQ(document->GetSelectionLength(), 4800);
 }
 
-// The batch step of an effect gives what the effect verb gives on the same input; a generator step
-// without a selection produces its stored length at the document's rate.
+// The batch step of an effect gives what the effect verb gives on the same input.
 TEST_F(HostEffectEdits, EffectBatchStepMatchesTheEffectVerb)
 {
     const WaveDocumentPtr twin = NewDocument(4800);
     EXPECT_EQ(Run("effect hv.Amplify GainDb=6"), true) << printed;
     const hosttest::CaptureFailed capture(failed);
-    const auto applied = CapturePrinted(printed, [&](zvcore::UTF16OutputStream& out) {
+    const auto applied = hosttest::CapturePrinted(printed, [&](zvcore::UTF16OutputStream& out) {
         return hvhost::RunBatchEdit(*twin, "action AudioComponent ID=hv.Amplify Settings.GainDb=6", out);
     });
     EXPECT_EQ(applied, true) << printed << failed;
     EXPECT_NE(printed.find("Applied \"Effect: Amplify\""), std::string::npos) << printed;
     EXPECT_EQ(Read(*twin->GetWaveAsset()->GetAudioSourceSequence(false)), Read(Main()));
-
-    const WaveDocumentPtr empty = NewDocument(0);
-    const auto generated = CapturePrinted(printed, [&](zvcore::UTF16OutputStream& out) {
-        return hvhost::RunBatchEdit(*empty, "action GenerateTones ID=hvc.Tones SelectionLength=441000 SampleRate=44100", out);
-    });
-    EXPECT_EQ(generated, true) << printed << failed;
-    EXPECT_EQ(empty->GetDuration(), 480000);
 }
 
 TEST_F(HostEffectEdits, OfflineGeneratorInsertsItsDurationAtItsLeftEdge)
