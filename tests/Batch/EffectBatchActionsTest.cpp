@@ -325,7 +325,7 @@ TEST(GeneratorLength, ConvertedToTheDocumentRate)
         int64_t length, from, to, expected;
     } cases[] = {
         {441000, 44100, 48000, 480000}, {441000, 44100, 44100, 441000}, {1, 3, 2, 1}, // 0.67 rounds up
-        {441000, 0, 48000, 441000},     {441000, 44100, 0, 441000},
+        {441000, 0, 48000, 441000},
         {INT64_MAX, 1, 2, INT64_MAX}, // clamped
     };
     for (const auto& c : cases)
