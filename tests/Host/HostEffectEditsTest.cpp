@@ -79,6 +79,8 @@ TEST_F(HostEffectEdits, EffectBatchStepMatchesTheEffectVerb)
     EXPECT_EQ(applied, true) << printed << failed;
     EXPECT_NE(printed.find("Applied \"Effect: Amplify\""), std::string::npos) << printed;
     EXPECT_EQ(Read(*twin->GetWaveAsset()->GetAudioSourceSequence(false)), Read(Main()));
+    EXPECT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    twin->SetDocumentReadyForClose();
 }
 
 TEST_F(HostEffectEdits, OfflineGeneratorInsertsItsDurationAtItsLeftEdge)
