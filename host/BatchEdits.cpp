@@ -10,9 +10,12 @@
 #include "Batch/BatchActionManager.h"
 #include "Batch/Favorite.h"
 #include "Batch/FavoriteManager.h"
+#include "Batch/NoiseReductionActions.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
+#include "hvc/components/DynamicNoiseRemovalCore.h"
+#include "hvc/components/denoise/CDenoise.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
 #include "zvcore/proplist/PropList.h"
@@ -165,14 +168,14 @@ boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const Words& step, const 
 {
     auto usageFailure = [&context](const std::string& why) { throw UsageError(context + ": " + why); };
     if (step.empty())
-        usageFailure("expected ID [KEY=VALUE...] [last=1]");
+        usageFailure("expected ID [KEY=VALUE...] [last=1] [print=1]");
     const zvcore::UTF16String id = zvcore::UTF8to16(step[0]);
     app::BatchActionManager& registry = app::BatchActionManager::Get();
     const boost::intrusive_ptr<app::BatchAction> made = registry.CreateAction(id);
     if (!made)
         usageFailure("no batch action \"" + step[0] + "\"");
 
-    bool lastUsed = false;
+    bool lastUsed = false, print = false;
     std::vector<std::pair<std::string, std::string>> settings;
     for (size_t i = 1; i < step.size(); ++i) {
         const size_t equals = step[i].find('=');
@@ -181,6 +184,8 @@ boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const Words& step, const 
         const std::string key = step[i].substr(0, equals), value = step[i].substr(equals + 1);
         if (key == "last" && (value == "0" || value == "1"))
             lastUsed = value == "1";
+        else if (key == "print" && (value == "0" || value == "1"))
+            print = value == "1";
         else
             settings.emplace_back(key, value);
     }
@@ -196,6 +201,22 @@ boost::intrusive_ptr<app::BatchAction> MakeBatchAction(const Words& step, const 
         if (const auto filter = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(
                 app::GetMappedComponentID(effect->GetComponentID())))
             effect->InitializeFromAudioComponent(*filter);
+    // The print the shared engine holds now (a capture's) is carried in the step, as a favorite
+    // recorded from the effect carries it.
+    if (print) {
+        std::vector<std::uint8_t> bytes;
+        if (auto* reduction = dynamic_cast<app::NoiseReductionAction*>(made.get())) {
+            if (hvc::components::denoise::GetInstance().GetProfileSettings(bytes))
+                reduction->SetNoiseProfileData(bytes.data(), bytes.size());
+        } else if (auto* removal = dynamic_cast<app::DynamicNoiseRemovalAction*>(made.get())) {
+            if (hvc::components::DynamicNoiseRemovalCore::GetInstance().GetProfileSettings(bytes))
+                removal->SetNoiseProfileData(bytes.data(), bytes.size());
+        } else {
+            usageFailure("print=1 is for the NoiseReduction and DynamicNoiseRemoval steps");
+        }
+        if (bytes.empty())
+            usageFailure("print=1 needs a noise print: none was captured");
+    }
 
     PropList list;
     made->SaveSettingsAsPropList(list);
@@ -231,7 +252,7 @@ public:
     bool Action(const Words& words)
     {
         if (words.size() < 2)
-            UsageFailure("expected action ID [KEY=VALUE...] [last=1]");
+            UsageFailure("expected action ID [KEY=VALUE...] [last=1] [print=1]");
         const boost::intrusive_ptr<app::BatchAction> action =
             MakeBatchAction(Words(words.begin() + 1, words.end()), "Edit \"" + line_ + "\"");
         if (!action)

@@ -11,7 +11,7 @@
 #include "Batch/BatchActionManager.h"
 #include "Batch/GeneratorActions.h"
 #include "Localization/LocString.h"
-#include "WaveDocumentTestSupport.h"
+#include "EffectStepTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
@@ -23,8 +23,7 @@
 
 namespace {
 
-using namespace wavedoctest;
-using PropList = zvcore::proplist::PropList;
+using namespace effectsteptest;
 using zvaudiofilterhost::AudioFilter;
 using zvaudiofilterhost::AudioFilterDescriptor;
 
@@ -57,7 +56,7 @@ public:
     }
 };
 
-class EffectSteps : public WaveDocumentTest {
+class EffectSteps : public effectsteptest::EffectStepTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -65,62 +64,6 @@ protected:
         factory.RegisterAudioFilter(u"test.StereoOnly", [] { return new StereoOnlyFilter; });
         factory.RegisterAudioFilter(u"test.DeEsser", [] { return new NamedFilter; });
     }
-    void TearDown() override
-    {
-        Settle();
-        for (const WaveDocumentPtr& document : documents_)
-            document->SetDocumentReadyForClose();
-        documents_.clear();
-        WaveDocumentTest::TearDown();
-    }
-
-    WaveDocumentPtr Make(int64_t frames, int channels = 2, int rate = 48000)
-    {
-        WaveDocumentPtr document = AsWave(
-            app::WaveDocument::CreateNew(u"Untitled", hbe::AudioFormat::CreateDefaultAudioFormat(channels, rate), false));
-        if (frames > 0)
-            AppendAudio(*document->GetWaveAsset()->GetAudioSourceSequence(false), frames);
-        documents_.push_back(document);
-        return document;
-    }
-    void Settle()
-    {
-        ASSERT_TRUE(assettest::PumpUntil([this] {
-            if (!hbe::AsyncQueueManager::IsIdle())
-                return false;
-            for (const WaveDocumentPtr& document : documents_)
-                if (document->GetWaveAsset()->GetCurrentProcessingJob(true))
-                    return false;
-            return true;
-        }));
-    }
-    static std::vector<std::vector<float>> Samples(const WaveDocumentPtr& document)
-    {
-        const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
-        const int channels = sequence->GetChannelCount();
-        std::vector<std::vector<float>> audio(size_t(channels), std::vector<float>(size_t(sequence->GetDuration())));
-        std::vector<float*> buffers;
-        for (auto& plane : audio)
-            buffers.push_back(plane.data());
-        EXPECT_TRUE(sequence->GetAudioData(0, sequence->GetDuration(), channels, buffers.data(), false));
-        return audio;
-    }
-    static boost::intrusive_ptr<app::AudioComponentAction> Effect(const zvcore::UTF16String& id, PropList settings = {})
-    {
-        boost::intrusive_ptr<app::AudioComponentAction> action(new app::AudioComponentAction);
-        action->SetComponentID(id);
-        action->SetComponentSettings(settings);
-        return action;
-    }
-    static PropList Gain(double db)
-    {
-        PropList settings;
-        settings.SetValue("GainDb", db);
-        return settings;
-    }
-
-private:
-    std::vector<WaveDocumentPtr> documents_;
 };
 
 TEST_F(EffectSteps, DisplayStringNamesTheEffect)
@@ -361,6 +304,35 @@ TEST_F(EffectSteps, GeneratorsKeepTheBaseDurationForADamagedLength)
         EXPECT_EQ(document->GetSelectionLength(), 0); // no select-all for a generator
         Settle();
         EXPECT_EQ(document->GetDuration(), kFrames + c.produced);
+    }
+}
+
+// On an empty file (a new file made by an earlier step) a generator produces its stored length,
+// converted to the document's rate.
+TEST_F(EffectSteps, GeneratorsProduceTheirStoredLengthOnAnEmptyFile)
+{
+    const struct {
+        const char* name;
+        bool setLength;
+        int64_t length;
+        int lengthRate;
+        int documentRate;
+        int64_t produced;
+    } cases[] = {
+        {"ten seconds at 44.1 kHz on a 48 kHz file", true, 441000, 44100, 48000, 480000},
+        {"a new generator's length on a 44.1 kHz file", false, 0, 0, 44100, 441000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tones = Generator(app::GenerateTonesAction::kID, hvc::components::kTonesComponentID);
+        ASSERT_TRUE(tones);
+        if (c.setLength)
+            tones->SetLengthData(c.length, c.lengthRate);
+        const WaveDocumentPtr document = Make(0, 1, c.documentRate);
+        ASSERT_TRUE(tones->ExecuteOnDocument(document));
+        Settle();
+        EXPECT_TRUE(document->GetAlertMessage().empty()) << zvcore::UTF16to8(document->GetAlertMessage());
+        EXPECT_EQ(document->GetDuration(), c.produced);
     }
 }
 

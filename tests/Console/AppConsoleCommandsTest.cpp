@@ -11,12 +11,17 @@
 #include "Console/AppConsoleCommands.h"
 #include "Document/DocumentManager.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Batch/AudioComponentAction.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "TempFolders.h"
 #include "Startup/Initializer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 #include "zvcore/config/ErrorManager.h"
 #include "zvcore/filesupport/FileExceptions.h"
 
@@ -298,6 +303,35 @@ TEST_F(AppConsole, CreateFavoriteFromCurrentEffectNeedsAnOpenEffect)
     ActivateWaveDocument();
     EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect Mine", kFails), "Failure.  Favorite not added.\r\n");
     EXPECT_FALSE(app::FavoriteManager::Get().FindFavorite(u"Mine"));
+}
+
+TEST_F(AppConsole, CreateFavoriteFromCurrentEffectKeepsTheEffectAndItsSettings)
+{
+    boost::intrusive_ptr<app::WaveDocument> document = boost::dynamic_pointer_cast<app::WaveDocument>(
+        app::WaveDocument::CreateNew(u"Untitled", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false));
+    app::ConsoleCommands::SetActiveDocumentFunction([document] { return document; });
+    const auto effect = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(u"hv.Amplify");
+    ASSERT_TRUE(effect && effect->SetParameter("GainDb", 4.5));
+    document->GetWaveAsset()->GetAudioSourceSequence(false)->SetHvPreviewComponent(effect);
+
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect  Louder ", hvtest::Outcome::Done),
+              "Success.  Favorite added.\r\n");
+    // The whole argument text is the name, blanks kept.
+    const auto favorite =
+        boost::dynamic_pointer_cast<app::BatchActionFavorite>(app::FavoriteManager::Get().FindFavorite(u" Louder "));
+    ASSERT_TRUE(favorite);
+    const auto action = boost::dynamic_pointer_cast<app::AudioComponentAction>(favorite->GetBatchAction());
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->GetID(), app::AudioComponentAction::kID);
+    EXPECT_EQ(action->GetComponentID(), u"hv.Amplify");
+    zvcore::proplist::PropList settings;
+    action->GetComponentSettings(settings);
+    double gain = 0;
+    EXPECT_TRUE(settings.GetValue("GainDb", gain));
+    EXPECT_EQ(gain, 4.5);
+    // A second favorite of the same name is not added.
+    EXPECT_EQ(RunLine(u"app.createFavoriteFromCurrentEffect  Louder ", kFails), "Failure.  Favorite not added.\r\n");
+    document->SetDocumentReadyForClose();
 }
 
 TEST(AppConsoleThrowError, WritesItsUsageForAnEmptyArgument)

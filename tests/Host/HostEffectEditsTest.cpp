@@ -2,6 +2,7 @@
 // arguments it refuses; and the time stretch as a person runs it through hvhost.
 
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <numbers>
@@ -187,6 +188,56 @@ TEST_F(HostStretch, TimeAndPitchApart)
     ASSERT_EQ(read.frames, 144000);
     EXPECT_GT(ToneAmplitude(read.samples, read.channels, 880.0, 20000, 120000), 0.3);
     EXPECT_LT(ToneAmplitude(read.samples, read.channels, 440.0, 20000, 120000), 0.05);
+}
+
+// A noise print captured by one line travels in the noise-reduction step of the next, as a
+// favorite recorded from the effect carries it.
+TEST(HostNoisePrint, CapturedThenCarriedByTheNoiseReductionStep)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "hiss.wav").string();
+    const std::string written = (files / "out.wav").string();
+    constexpr int kRate = 44100;
+    std::vector<float> hiss(size_t(2 * kRate));
+    uint32_t state = 12345u;
+    for (float& v : hiss) {
+        state = state * 1664525u + 1013904223u;
+        v = (float(state >> 8) / float(1u << 24) - 0.5f) * 0.1f;
+    }
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(sf_writef_float(file, hiss.data(), kRate), kRate);
+    sf_close(file);
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' ";
+
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        prefs + "--open '" + wav + "' --edit 'capture-noise' --edit 'action NoiseReduction ID=hvc.NoiseReduction print=1' " +
+            "--edit 'write " + written + "'",
+        status, errors);
+    ASSERT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("Captured the noise print"), std::string::npos) << printed;
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(written);
+    ASSERT_EQ(read.frames, kRate);
+    double in = 0.0, out = 0.0;
+    for (size_t i = 0; i < hiss.size(); ++i) {
+        in += double(hiss[i]) * hiss[i];
+        out += double(read.samples[i]) * read.samples[i];
+    }
+    EXPECT_LT(out, 0.25 * in); // more than 6 dB of the hiss gone
+
+    // Without a capture there is no print to carry; and only the noise steps take one.
+    for (const char* line : {"action NoiseReduction ID=hvc.NoiseReduction print=1", "action AudioComponent ID=hv.Amplify print=1"}) {
+        SCOPED_TRACE(line);
+        hosttest::RunHost(prefs + "--open '" + wav + "' --edit '" + line + "'", status, errors);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(errors.find("print=1"), std::string::npos) << errors;
+    }
 }
 
 } // namespace

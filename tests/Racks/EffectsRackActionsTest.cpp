@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Preferences/PresetManager.h"
-#include "Racks/EffectsRackBatchAction.h"
 #include "Racks/EffectsRackEditor.h"
+#include "Racks/LastAppliedRack.h"
 #include "TempFolders.h"
 #include "hbe/AudioHvCompRack.h"
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -125,9 +125,7 @@ protected:
 TEST_F(LastAppliedRack, IsAddedOnceThenReplacedAndLoadsIntoAnotherRack)
 {
     RackPtr rack = TwoEffectRack();
-    app::EffectsRackBatchAction action;
-    action.LoadSettingsFromEffectsRack(rack);
-    action.SaveSettingsToPrefs();
+    app::SaveLastAppliedRack(rack);
     ASSERT_TRUE(Stored());
     RackPtr other = AudioHvCompRack::Create();
     ASSERT_TRUE(other->LoadSettings(*Stored()));
@@ -138,10 +136,7 @@ TEST_F(LastAppliedRack, IsAddedOnceThenReplacedAndLoadsIntoAnotherRack)
     // delay of the first is gone, not merged in).
     RackPtr second = AudioHvCompRack::Create();
     Put(second, 5, Effect(u"hv.Amplify", "GainDb", -3.0));
-    app::EffectsRackBatchAction next;
-    next.LoadSettingsFromEffectsRack(rack);
-    next.LoadSettingsFromEffectsRack(second);
-    next.SaveSettingsToPrefs();
+    app::SaveLastAppliedRack(second);
     std::set<zvcore::UTF16String> names;
     Presets()->GetPresetNames(names);
     EXPECT_EQ(names.count(AudioHvCompRack::GetLastAppliedRackPresetName()), 1u);
@@ -151,12 +146,10 @@ TEST_F(LastAppliedRack, IsAddedOnceThenReplacedAndLoadsIntoAnotherRack)
     EXPECT_FALSE(other->GetSlotEffect(3));
 }
 
-TEST_F(LastAppliedRack, ANullRackLeavesTheSettingsAlone)
+TEST_F(LastAppliedRack, ANullRackLeavesTheRecordAlone)
 {
-    app::EffectsRackBatchAction action;
-    action.LoadSettingsFromEffectsRack(TwoEffectRack());
-    action.LoadSettingsFromEffectsRack(nullptr);
-    action.SaveSettingsToPrefs();
+    app::SaveLastAppliedRack(TwoEffectRack());
+    app::SaveLastAppliedRack(nullptr);
     ASSERT_TRUE(Stored());
     RackPtr other = AudioHvCompRack::Create();
     ASSERT_TRUE(other->LoadSettings(*Stored()));

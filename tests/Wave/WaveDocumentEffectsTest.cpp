@@ -182,6 +182,32 @@ TEST_F(WaveDocumentEffects, GeneratorWithoutSelectionInsertsAtItsRoundedLeftEdge
     }
 }
 
+// The generator reads nothing, so what it makes may run past the end of the file.
+TEST_F(WaveDocumentEffects, GeneratorWithoutSelectionMayMakeMoreThanTheFileHolds)
+{
+    const struct {
+        int64_t frames;
+        double left;
+        int64_t expected;
+    } cases[] = {
+        {0, 0.0, 480},      // an empty file
+        {100, 50.0, 580},   // far more than the file holds after its position
+        {100, 400.0, 580},  // a position past the end inserts at the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const WaveDocumentPtr document = Keep(c.frames);
+        const FilterPtr generator = Make(hvc::components::kTonesComponentID);
+        ASSERT_TRUE(generator);
+        generator->SetSelectionLeft(c.left);
+        generator->SetCurrentDuration(480.0);
+        document->ApplyAudioComponent(generator);
+        ASSERT_TRUE(RunJobs());
+        EXPECT_TRUE(document->GetAlertMessage().empty()) << zvcore::UTF16to8(document->GetAlertMessage());
+        EXPECT_EQ(Main(document).GetDuration(), c.expected);
+    }
+}
+
 TEST_F(WaveDocumentEffects, NonGeneratorWithoutSelectionRunsFromTheStartOverItsDuration)
 {
     const WaveDocumentPtr document = Keep(5000);

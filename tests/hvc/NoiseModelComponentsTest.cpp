@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -124,6 +128,151 @@ TEST(DynamicNoiseRemovalCore, OnlyACompletedCapturePassesTheSoundRemovalCheck)
     core.CopyCaptureResult(one.data(), 2);
     core.CleanUp();
     EXPECT_FALSE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 48000));
+}
+
+// The bytes form of a print, as a favorite carries it ------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU32(Bytes& b, size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+void PutFloat(Bytes& b, size_t at, float f)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    PutU32(b, at, bits);
+}
+
+// Both engines' print as bytes, learned from two channels of noise at `rate`.
+Bytes DenoiseBytes(int rate)
+{
+    hvc::components::denoise::CDenoise engine;
+    auto analyzer = Capture(dsp::denoise::kCaptureNoisePrintName, 0.1, rate);
+    EXPECT_TRUE(dsp::denoise::CopyDenoise(engine.GetDenoise(),
+                                          dynamic_cast<dsp::denoise::CaptureNoisePrint&>(*analyzer).GetParam(), false));
+    Bytes bytes;
+    EXPECT_TRUE(engine.GetProfileSettings(bytes));
+    return bytes;
+}
+
+Bytes SoundModelBytes(int rate)
+{
+    hvc::components::DynamicNoiseRemovalCore core;
+    auto analyzer = Capture(dsp::dnz::kDNZNoisePrintName, 0.05, rate);
+    EXPECT_TRUE(dsp::dnz::CopyDenoise(core.GetDenoise(), dynamic_cast<dsp::dnz::DNZNoisePrint&>(*analyzer).GetParam(),
+                                      false));
+    Bytes bytes;
+    EXPECT_TRUE(core.GetProfileSettings(bytes));
+    return bytes;
+}
+
+TEST(NoisePrintBytes, ReadBackToTheSamePrintRateAndChannels)
+{
+    hvc::components::denoise::CDenoise engine;
+    Bytes none;
+    EXPECT_FALSE(engine.GetProfileSettings(none)); // nothing captured
+    EXPECT_EQ(engine.GetChannelCount(), 0);
+    const Bytes bytes = DenoiseBytes(44100);
+    ASSERT_TRUE(engine.SetProfileSettings(bytes.data(), bytes.size()));
+    EXPECT_EQ(engine.GetSampleRate(), 44100);
+    EXPECT_EQ(engine.GetChannelCount(), 2);
+    EXPECT_EQ(engine.GetCaptureChannelMask(), (std::vector<int>{1, 1}));
+    Bytes again;
+    ASSERT_TRUE(engine.GetProfileSettings(again));
+    EXPECT_EQ(again, bytes);
+
+    // The sound model too, ready for a sound removal at once.
+    hvc::components::DynamicNoiseRemovalCore core;
+    EXPECT_FALSE(core.GetProfileSettings(none));
+    const Bytes model = SoundModelBytes(48000);
+    ASSERT_TRUE(core.SetProfileSettings(model.data(), model.size()));
+    EXPECT_EQ(core.GetSampleRate(), 48000);
+    EXPECT_EQ(core.GetChannelCount(), 2);
+    EXPECT_TRUE(dsp::dnz::IsUsableForSoundRemoval(core.GetDenoise(), 2, 48000));
+    ASSERT_TRUE(core.GetProfileSettings(again));
+    EXPECT_EQ(again, model);
+
+    // The file name is kept as given; a print from bytes does not change it.
+    engine.SetFileName("hum.fft");
+    ASSERT_TRUE(engine.SetProfileSettings(bytes.data(), bytes.size()));
+    EXPECT_EQ(engine.GetFileName(), "hum.fft");
+}
+
+// Damaged bytes are refused before anything is allocated, and the engine keeps its print.
+TEST(NoisePrintBytes, DamagedBytesAreRefusedAndThePrintStays)
+{
+    using Damage = std::function<void(Bytes&)>;
+    const struct {
+        const char* name;
+        Damage damage;
+    } common[] = {
+        {"no bytes", [](Bytes& b) { b.clear(); }},
+        {"another tag", [](Bytes& b) { b[0] = 'X'; }},
+        {"another version", [](Bytes& b) { PutU32(b, 4, 2); }},
+        {"a rate of 0", [](Bytes& b) { PutU32(b, 8, 0); }},
+        {"a rate out of range", [](Bytes& b) { PutU32(b, 8, 0xFFFFFFFFu); }},
+        {"no channel", [](Bytes& b) { PutU32(b, 12, 0); }},
+        {"a forged channel count", [](Bytes& b) { PutU32(b, 12, 200); }},
+        {"a huge channel count", [](Bytes& b) { PutU32(b, 12, 0xFFFFFFFFu); }},
+        {"a forged bin count", [](Bytes& b) { PutU32(b, 16, 0x40000000u); }},
+        {"cut short by a byte", [](Bytes& b) { b.pop_back(); }},
+        {"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }},
+        {"a byte too many", [](Bytes& b) { b.push_back(0); }},
+        {"a power that is no number", [](Bytes& b) { PutFloat(b, b.size() - 4, std::numeric_limits<float>::quiet_NaN()); }},
+        {"a negative power", [](Bytes& b) { PutFloat(b, b.size() - 4, -1.0f); }},
+    };
+    const struct {
+        const char* name;
+        Damage damage;
+    } denoiseOnly[] = {
+        {"no frames averaged", [](Bytes& b) { std::memset(b.data() + 20, 0, 8); }},
+    }, modelOnly[] = {
+        {"no spectrum", [](Bytes& b) { PutU32(b, 20, 0); }},
+        {"too many spectra", [](Bytes& b) { PutU32(b, 20, std::uint32_t(dsp::dnz::kMaxSpectra + 1)); }},
+        {"a forged spectra count", [](Bytes& b) { PutU32(b, 24, 0xFFFFFFFFu); }},
+    };
+
+    const Bytes print = DenoiseBytes(44100);
+    hvc::components::denoise::CDenoise engine;
+    ASSERT_TRUE(engine.SetProfileSettings(print.data(), print.size()));
+    auto checkPrint = [&](const char* name, const Damage& damage) {
+        SCOPED_TRACE(name);
+        Bytes damaged = print;
+        damage(damaged);
+        EXPECT_FALSE(engine.SetProfileSettings(damaged.data(), damaged.size()));
+        Bytes kept;
+        ASSERT_TRUE(engine.GetProfileSettings(kept));
+        EXPECT_EQ(kept, print);
+    };
+    for (const auto& c : common)
+        checkPrint(c.name, c.damage);
+    for (const auto& c : denoiseOnly)
+        checkPrint(c.name, c.damage);
+    EXPECT_FALSE(engine.SetProfileSettings(nullptr, print.size()));
+
+    const Bytes model = SoundModelBytes(48000);
+    hvc::components::DynamicNoiseRemovalCore core;
+    ASSERT_TRUE(core.SetProfileSettings(model.data(), model.size()));
+    auto checkModel = [&](const char* name, const Damage& damage) {
+        SCOPED_TRACE(name);
+        Bytes damaged = model;
+        damage(damaged);
+        EXPECT_FALSE(core.SetProfileSettings(damaged.data(), damaged.size()));
+        Bytes kept;
+        ASSERT_TRUE(core.GetProfileSettings(kept));
+        EXPECT_EQ(kept, model);
+    };
+    for (const auto& c : common)
+        checkModel(c.name, c.damage);
+    for (const auto& c : modelOnly)
+        checkModel(c.name, c.damage);
+    // One engine's bytes are not the other's.
+    EXPECT_FALSE(core.SetProfileSettings(print.data(), print.size()));
+    EXPECT_FALSE(engine.SetProfileSettings(model.data(), model.size()));
 }
 
 } // namespace

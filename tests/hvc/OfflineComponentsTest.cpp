@@ -11,11 +11,13 @@
 #include <sched.h>
 
 #include "hvc/components/ComponentIDs.h"
+#include "hvc/components/Denoise.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
 #include "hvc/components/DynamicNoiseRemovalCore.h"
 #include "hvc/components/NoiseGenerator.h"
 #include "hvc/components/Stretch.h"
 #include "hvc/components/ToneGenerator.h"
+#include "hvc/components/denoise/CDenoise.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
 
 namespace {
@@ -112,7 +114,8 @@ TEST(ComponentFactory, MakesTheOfflineComponentsByIdentifier)
         bool generator;
     };
     for (const Row& row : {Row{kStretchComponentID, false}, Row{kTonesComponentID, true},
-                           Row{kNoiseComponentID, true}, Row{kSoundRemovalComponentID, false}}) {
+                           Row{kNoiseComponentID, true}, Row{kNoiseReductionComponentID, false},
+                           Row{kSoundRemovalComponentID, false}}) {
         auto filter = Make(row.id);
         ASSERT_TRUE(filter);
         EXPECT_EQ(filter->GetID(), row.id);
@@ -124,6 +127,7 @@ TEST(ComponentFactory, MakesTheOfflineComponentsByIdentifier)
     }
     EXPECT_TRUE(dynamic_cast<Stretch*>(Make(kStretchComponentID).get()));
     EXPECT_TRUE(dynamic_cast<DynamicNoiseRemoval*>(Make(kSoundRemovalComponentID).get()));
+    EXPECT_TRUE(dynamic_cast<Denoise*>(Make(kNoiseReductionComponentID).get()));
     // Amplify is the host's own effect; components not made here give null.
     EXPECT_EQ(Make(kAmplifyComponentID)->GetDisplayName(), u"Amplify");
     EXPECT_FALSE(zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(kSpeechComponentID));
@@ -573,6 +577,26 @@ TEST(DynamicNoiseRemoval, NeedsAModelThatFitsTheAudio)
     EXPECT_EQ(removal.GetDynamicNoiseRemoval(), &DynamicNoiseRemovalCore::GetInstance());
 }
 
+TEST(DynamicNoiseRemoval, AModelGivenAsBytesIsTheComponentsOwn)
+{
+    DynamicNoiseRemovalCore core;
+    FillModel(core, 2, kRate, 0.01);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(core.GetProfileSettings(bytes));
+    DynamicNoiseRemoval removal;
+    const dsp::dnz::DNZDENOISE shared = DynamicNoiseRemovalCore::GetInstance().GetDenoise();
+    ASSERT_TRUE(removal.SetProfileSettings(bytes.data(), bytes.size()));
+    EXPECT_NE(removal.GetDynamicNoiseRemoval(), &DynamicNoiseRemovalCore::GetInstance());
+    EXPECT_EQ(removal.GetDynamicNoiseRemoval()->GetSampleRate(), kRate);
+    EXPECT_EQ(removal.GetDynamicNoiseRemoval()->GetChannelCount(), 2);
+    const Channels x = {WhiteNoise(1000, 0.01, 1u), WhiteNoise(1000, 0.01, 2u)};
+    EXPECT_TRUE(removal.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+    EXPECT_EQ(DynamicNoiseRemovalCore::GetInstance().GetDenoise().channels, shared.channels);
+    // Damaged bytes change nothing.
+    EXPECT_FALSE(removal.SetProfileSettings(bytes.data(), 20));
+    EXPECT_TRUE(removal.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+}
+
 TEST(DynamicNoiseRemoval, ACloneKeepsTheModelItWasMadeWith)
 {
     DynamicNoiseRemovalCore core;
@@ -619,6 +643,118 @@ TEST(DynamicNoiseRemoval, ParametersByIndexGiveTheRenderSettings)
     EXPECT_EQ(s.gainDbOver20, 0.0f);
     removal.SetParameter(12, 0.5f);
     EXPECT_FLOAT_EQ(removal.GetRenderSettings().gainDbOver20, 0.15f);
+}
+
+// A print of white noise of the given rms: every bin reads rms^2.
+void FillPrint(denoise::CDenoise& engine, int channels, int rate, double rms)
+{
+    dsp::denoise::DENOISE& print = engine.GetDenoise();
+    print = {};
+    print.captured = 1;
+    print.channels = channels;
+    print.sampleRate = rate;
+    print.frames.assign(size_t(channels), 10);
+    print.noisePrint.assign(size_t(channels), std::vector<float>(size_t(dsp::denoise::kBins), float(rms * rms)));
+    engine.SetSampleRate(rate);
+}
+
+TEST(Denoise, LowersThePrintedNoiseAndKeepsLouderSound)
+{
+    denoise::CDenoise engine;
+    FillPrint(engine, 2, kRate, 0.01);
+    Denoise reduction;
+    reduction.SetDenoise(&engine);
+    EXPECT_EQ(reduction.GetDenoise(), &engine);
+    EXPECT_FALSE(reduction.CanChangeDuration());
+
+    // Noise alone for a second, then a loud tone over the same noise.
+    const size_t n = 96000;
+    Channels x = {WhiteNoise(n, 0.01, 1u), WhiteNoise(n, 0.01, 2u)};
+    const std::vector<float> tone = Sine(n, 1000.0, 0.5);
+    for (auto& c : x)
+        for (size_t i = n / 2; i < n; ++i)
+            c[i] += tone[i];
+    auto process = reduction.CreateOfflineProcess({kRate, 2, int64_t(n)}, SourceOf(x));
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->GetOutputLength(), int64_t(n));
+    const Channels y = RenderAll(*process, 2, 7000);
+    ASSERT_EQ(y[0].size(), n);
+    for (size_t c = 0; c < 2; ++c) {
+        EXPECT_LT(Rms(y[c], 8000, 40000), 0.3 * Rms(x[c], 8000, 40000)) << c;
+        EXPECT_NEAR(ToneAmplitude(y[c], 1000.0, 56000, 90000), 0.5, 0.02) << c;
+    }
+
+    // Noise only: what was removed, so that it and the output add up to the input.
+    reduction.SetParameter("OutputNoiseOnly", 1.0);
+    auto removed = reduction.CreateOfflineProcess({kRate, 2, int64_t(n)}, SourceOf(x));
+    ASSERT_TRUE(removed);
+    const Channels r = RenderAll(*removed, 2, 50000);
+    for (size_t i = 0; i < n; i += 101)
+        ASSERT_NEAR(r[0][i] + y[0][i], x[0][i], 1e-5) << i;
+}
+
+TEST(Denoise, WithoutReductionGivesItsInputBack)
+{
+    denoise::CDenoise engine;
+    FillPrint(engine, 1, kRate, 0.01);
+    Denoise reduction;
+    reduction.SetDenoise(&engine);
+    reduction.SetParameter("ReductionDb", 0.0);
+    // Shorter than a frame, a frame and a bit, and a length no hop divides.
+    for (const size_t n : {size_t(100), size_t(5000), size_t(12345)}) {
+        const Channels x = {WhiteNoise(n, 0.2, 3u)};
+        auto process = reduction.CreateOfflineProcess({kRate, 1, int64_t(n)}, SourceOf(x));
+        ASSERT_TRUE(process);
+        const Channels y = RenderAll(*process, 1, 999);
+        ASSERT_EQ(y[0].size(), n);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(y[0][i], x[0][i], 1e-5) << n << ":" << i;
+    }
+}
+
+TEST(Denoise, NeedsAPrintThatFitsTheAudio)
+{
+    denoise::CDenoise engine;
+    Denoise reduction;
+    reduction.SetDenoise(&engine);
+    const Channels x = {WhiteNoise(1000, 0.01, 1u), WhiteNoise(1000, 0.01, 2u)};
+    EXPECT_FALSE(reduction.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x))); // nothing captured
+
+    FillPrint(engine, 2, kRate, 0.01);
+    EXPECT_FALSE(reduction.CreateOfflineProcess({kRate, 1, 1000}, SourceOf(x)));  // another channel count
+    EXPECT_FALSE(reduction.CreateOfflineProcess({44100, 2, 1000}, SourceOf(x)));  // another rate
+    EXPECT_TRUE(reduction.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+
+    // A clone renders with the print it copied, whatever the engine learns later.
+    auto clone = reduction.Clone();
+    FillPrint(engine, 1, 44100, 0.5);
+    EXPECT_TRUE(clone->CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+    EXPECT_FALSE(reduction.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+
+    // A print given as bytes goes into an engine of the component's own.
+    FillPrint(engine, 2, kRate, 0.01);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(engine.GetProfileSettings(bytes));
+    Denoise own;
+    const std::vector<std::uint8_t> before = [] {
+        std::vector<std::uint8_t> b;
+        denoise::GetInstance().GetProfileSettings(b);
+        return b;
+    }();
+    ASSERT_TRUE(own.SetProfileSettings(bytes.data(), bytes.size()));
+    EXPECT_NE(own.GetDenoise(), &denoise::GetInstance());
+    EXPECT_EQ(own.GetDenoise()->GetSampleRate(), kRate);
+    EXPECT_EQ(own.GetDenoise()->GetChannelCount(), 2);
+    EXPECT_TRUE(own.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x)));
+    std::vector<std::uint8_t> after;
+    denoise::GetInstance().GetProfileSettings(after);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(own.SetProfileSettings(bytes.data(), bytes.size() - 1));
+    EXPECT_TRUE(own.CreateOfflineProcess({kRate, 2, 1000}, SourceOf(x))); // the print stays
+
+    // Null attaches the process-wide engine again.
+    own.SetDenoise(nullptr);
+    EXPECT_EQ(own.GetDenoise(), &denoise::GetInstance());
 }
 
 } // namespace

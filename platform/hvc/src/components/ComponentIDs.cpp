@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "hvc/components/Denoise.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
 #include "hvc/components/FrequencyBandSplitter.h"
 #include "hvc/components/NoiseGenerator.h"
@@ -24,6 +25,7 @@ const zvcore::UTF16String kGraphicPhaseShifterComponentID = u"hvc.GraphicPhaseSh
 const zvcore::UTF16String kIntraClipComponentComponentID = u"hvc.IntraClipComponent";
 const zvcore::UTF16String kMusicRetargetComponentID = u"hvc.MusicRetarget";
 const zvcore::UTF16String kNoiseComponentID = u"hvc.Noise";
+const zvcore::UTF16String kNoiseReductionComponentID = u"hvc.NoiseReduction";
 const zvcore::UTF16String kPitchCorrectComponentID = u"hvc.PitchCorrect";
 const zvcore::UTF16String kReverbComponentID = u"hvc.Reverb";
 const zvcore::UTF16String kSoundRemovalComponentID = u"hvc.SoundRemoval";
@@ -39,6 +41,7 @@ void RegisterComponents()
         factory.RegisterAudioFilter(kStretchComponentID, [] { return new Stretch; });
         factory.RegisterAudioFilter(kTonesComponentID, [] { return new ToneGenerator; });
         factory.RegisterAudioFilter(kNoiseComponentID, [] { return new NoiseGenerator; });
+        factory.RegisterAudioFilter(kNoiseReductionComponentID, [] { return new Denoise; });
         factory.RegisterAudioFilter(kSoundRemovalComponentID, [] { return new DynamicNoiseRemoval; });
         factory.RegisterAudioFilter(kFrequencyBandSplitterComponentID, [] { return new FrequencyBandSplitter; });
     });

@@ -131,7 +131,7 @@ DynamicNoiseRemoval::DynamicNoiseRemoval() : AudioFilter(Descriptor()), core_(&D
 }
 
 DynamicNoiseRemoval::DynamicNoiseRemoval(const DynamicNoiseRemoval& other)
-    : AudioFilter(other), core_(other.core_), copied_(other.copied_)
+    : AudioFilter(other), core_(other.core_), own_(other.own_), copied_(other.copied_)
 {
 }
 
@@ -175,7 +175,20 @@ DynamicNoiseRemovalCore* DynamicNoiseRemoval::GetDynamicNoiseRemoval() const { r
 void DynamicNoiseRemoval::SetDynamicNoiseRemoval(DynamicNoiseRemovalCore* core)
 {
     core_ = core ? core : &DynamicNoiseRemovalCore::GetInstance();
+    if (core_ != own_.get())
+        own_.reset();
     copied_.reset();
+}
+
+bool DynamicNoiseRemoval::SetProfileSettings(const void* data, size_t size)
+{
+    auto own = std::make_shared<DynamicNoiseRemovalCore>();
+    if (!own->SetProfileSettings(data, size))
+        return false;
+    own_ = std::move(own);
+    core_ = own_.get();
+    copied_.reset();
+    return true;
 }
 
 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> DynamicNoiseRemoval::Clone() const

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "Asset/WaveAsset.h"
+#include "Batch/AudioComponentAction.h"
 #include "Batch/BatchAction.h"
 #include "Batch/BatchActionFavorite.h"
 #include "Batch/BatchActionManager.h"
@@ -14,6 +16,9 @@
 #include "Document/DocumentManager.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/PresetData.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/console/Console.h"
 #include "zvcore/config/ErrorManager.h"
@@ -129,15 +134,34 @@ void SetRecordingBitDepthCommand::Execute(const zvcore::UTF16String& arguments, 
     WriteLine(out, kSuccess);
 }
 
-// The effect open for preview is reached through the document's wave asset, which waveform
-// documents do not carry yet; until they do no effect is found.
 void CreateFavoriteFromCurrentEffect::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)
 {
     if (arguments.empty()) {
         WriteFailure(out, "app.createFavoriteFromCurrentEffect <favorite name>");
         return;
     }
-    WriteFailure(out, kFavoriteNotAdded);
+    const boost::intrusive_ptr<WaveDocument> document = GetActiveWaveDocument();
+    const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
+        asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    // The effect open for preview.
+    const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> effect =
+        sequence ? sequence->GetHvPreviewComponent() : nullptr;
+    if (!effect) {
+        WriteFailure(out, kFavoriteNotAdded);
+        return;
+    }
+    zvcore::proplist::PropList settings;
+    zvaudiofilterhost::PresetData preset(settings);
+    effect->SaveSettings(preset);
+    boost::intrusive_ptr<AudioComponentAction> action(new AudioComponentAction(AudioComponentAction::kID));
+    action->SetComponentID(effect->GetID());
+    action->SetComponentSettings(settings);
+
+    boost::intrusive_ptr<BatchActionFavorite> favorite(new BatchActionFavorite());
+    favorite->SetBatchAction(action);
+    favorite->SetDisplayName(arguments);
+    AddFavorite(favorite, out);
 }
 
 void CreateNewFavorite::Execute(const zvcore::UTF16String& arguments, zvcore::UTF16OutputStream& out)

@@ -2,6 +2,7 @@
 // sound removal, a named processor or an analyzer, each rendered as a job of the asset and, but
 // for the analyzer and the band splitter (whose bands become new documents), made one undoable
 // action by its completion.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -65,9 +66,9 @@ namespace effects {
 
 int64_t RoundToSample(double value) { return static_cast<int64_t>(value + 0.5); }
 
-bool ModelFits(int channelCount, int sampleRate, int64_t length)
+bool ModelFits(const hvc::components::DynamicNoiseRemoval& component, int channelCount, int sampleRate, int64_t length)
 {
-    const dsp::dnz::DNZDENOISE& model = hvc::components::DynamicNoiseRemovalCore::GetInstance().GetDenoise();
+    const dsp::dnz::DNZDENOISE& model = component.GetDynamicNoiseRemoval()->GetDenoise();
     // Thirty minutes at most, formed in 64 bits so that no rate overflows the bound.
     return dsp::dnz::IsUsableForSoundRemoval(model, channelCount, sampleRate) && length >= 0 &&
            length <= int64_t(sampleRate) * 1800;
@@ -80,7 +81,7 @@ boost::intrusive_ptr<hbe::AsyncOperation> CreateSoundRemoval(const hvc::componen
                                                              const hbe::AudioSourceChannelGroup& group, int64_t left,
                                                              int64_t length)
 {
-    const dsp::dnz::DNZDENOISE& model = hvc::components::DynamicNoiseRemovalCore::GetInstance().GetDenoise();
+    const dsp::dnz::DNZDENOISE& model = component.GetDynamicNoiseRemoval()->GetDenoise();
     const int n = int(group.size());
     std::vector<const float*> data;
     for (int c = 0; c < n; ++c)
@@ -149,8 +150,10 @@ void WaveDocument::ApplyAudioComponent(AudioFilterPtr component)
 
     if (length == 0) {
         if (component->IsGenerator()) {
-            left = effects::RoundToSample(component->GetSelectionLeft());
-            length = effects::RoundToSample(component->GetCurrentDuration());
+            // Its audio is inserted at its position: it reads no range, so its duration may run
+            // past the end of the file (an empty one included).
+            left = std::clamp<int64_t>(effects::RoundToSample(component->GetSelectionLeft()), 0, GetDuration());
+            length = 0;
         } else {
             left = 0;
             length = effects::RoundToSample(component->GetCurrentDuration());
@@ -162,7 +165,7 @@ void WaveDocument::ApplyAudioComponent(AudioFilterPtr component)
     const zvcore::UTF16String id = component->GetID();
     if (id == hvc::components::kSoundRemovalComponentID) {
         const auto* removal = dynamic_cast<const hvc::components::DynamicNoiseRemoval*>(component.get());
-        if (!removal || !effects::ModelFits(int(group.size()), GetAudioSampleRate(), length))
+        if (!removal || !effects::ModelFits(*removal, int(group.size()), GetAudioSampleRate(), length))
             return;
         StartAsyncOperation(effects::CreateSoundRemoval(*removal, progress, description, copy, group, left, length),
                             boost::bind(&WaveDocument::OnApplyAudioComponentProcessComplete, this, _1, name),

@@ -155,7 +155,7 @@ void WaveDocument::CreatePreviewSequence(AudioFilterPtr component, bool throughR
                 return;
             }
             main->SetHvPreviewProcessComponent(component);
-            if (!effects::ModelFits(int(group.size()), GetAudioSampleRate(), d.previewRegionLength)) {
+            if (!effects::ModelFits(*removal, int(group.size()), GetAudioSampleRate(), d.previewRegionLength)) {
                 ResetPreviewSequence(main, preview);
                 return;
             }

@@ -7,8 +7,8 @@
 
 #include "Asset/WaveAsset.h"
 #include "Localization/LocString.h"
-#include "Racks/EffectsRackBatchAction.h"
 #include "Racks/EffectsRackEditor.h"
+#include "Racks/LastAppliedRack.h"
 #include "Transport/Transport.h"
 #include "Undo/HistoryActionTypes.h"
 #include "Wave/AudioSourceSequenceEditor.h"
@@ -93,9 +93,7 @@ void WaveDocument::OnApplyEffectsRackProcessComplete(boost::intrusive_ptr<hbe::A
             // The rack empties with the audio change and comes back on undo.
             if (const boost::intrusive_ptr<zvundo::Action> clear = EffectsRackEditor(rack).CreateClearRackAction())
                 multi->AddAction(clear);
-            const boost::intrusive_ptr<EffectsRackBatchAction> saved(new EffectsRackBatchAction());
-            saved->LoadSettingsFromEffectsRack(rack);
-            saved->SaveSettingsToPrefs();
+            SaveLastAppliedRack(rack);
         }
         ExecuteAction(multi, start, length, kCTISync_Always, -1, -1);
     }

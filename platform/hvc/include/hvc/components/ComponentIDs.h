@@ -19,6 +19,7 @@ extern const zvcore::UTF16String kGraphicPhaseShifterComponentID;
 extern const zvcore::UTF16String kIntraClipComponentComponentID;
 extern const zvcore::UTF16String kMusicRetargetComponentID;
 extern const zvcore::UTF16String kNoiseComponentID;
+extern const zvcore::UTF16String kNoiseReductionComponentID;
 extern const zvcore::UTF16String kPitchCorrectComponentID;
 extern const zvcore::UTF16String kReverbComponentID;
 extern const zvcore::UTF16String kSoundRemovalComponentID;
@@ -28,9 +29,9 @@ extern const zvcore::UTF16String kTonesComponentID;
 
 /// Registers the components this library makes with the filter factory
 /// (`zvaudiofilterhost::AudioFilterFactory`): the stretch, the tone and noise generators, the
-/// dynamic sound removal and the frequency band splitter (its settings). Runs when the library
-/// loads; calling it again does nothing. The other identifiers name components this library does
-/// not make: the factory gives null for them.
+/// noise reduction, the dynamic sound removal and the frequency band splitter (its settings). Runs
+/// when the library loads; calling it again does nothing. The other identifiers name components
+/// this library does not make: the factory gives null for them.
 void RegisterComponents();
 
 } // namespace hvc::components

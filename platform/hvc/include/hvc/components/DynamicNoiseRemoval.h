@@ -58,6 +58,10 @@ public:
     DynamicNoiseRemovalCore* GetDynamicNoiseRemoval() const;
     /// Null attaches the process-wide core again. Drops a model a clone copied.
     void SetDynamicNoiseRemoval(DynamicNoiseRemovalCore* core);
+    /// The model given as bytes (DynamicNoiseRemovalCore::SetProfileSettings' form) goes into a
+    /// core of this component's own, which it is then attached to: the process-wide model stays as
+    /// it is. False, changing nothing, for bytes that are not such a model.
+    bool SetProfileSettings(const void* data, size_t size);
 
     boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> Clone() const override;
     bool IsOfflineProcess() const override;
@@ -71,6 +75,7 @@ private:
     const dsp::dnz::DNZDENOISE& Model() const;
 
     DynamicNoiseRemovalCore* core_;
+    std::shared_ptr<DynamicNoiseRemovalCore> own_; // a core holding a model given as bytes
     std::shared_ptr<const dsp::dnz::DNZDENOISE> copied_; // a clone's copy of the model
 };
 

@@ -1,7 +1,10 @@
 #pragma once
 // The dynamic noise removal's learned sound model, shared by every document.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zvaudiodsp/dnz/DNZDenoise.h"
@@ -38,6 +41,21 @@ public:
     /// Ends a capture that succeeded: drops the kept copy and marks the model ready when it is
     /// complete (see above), not ready otherwise.
     void CleanUp();
+
+    /// The model's channel count; 0 without a model.
+    std::int16_t GetChannelCount() const;
+
+    /// The learned model in its bytes form (as the noise-reduction print's: a versioned header
+    /// with the rate, the channel count and each channel's sizes, then the spectra); false, `out`
+    /// emptied, when nothing is learned.
+    bool GetProfileSettings(std::vector<std::uint8_t>& out) const;
+    /// The model, its rate and a mask marking every channel become those `data` holds, ready for
+    /// a sound removal. False, changing nothing, for bytes that are not such a model (see
+    /// denoise::CDenoise::SetProfileSettings). What Save kept stays.
+    bool SetProfileSettings(const void* data, size_t size);
+
+    void SetFileName(const std::string& name);
+    const std::string& GetFileName() const;
 
     struct Impl;
 

@@ -1,7 +1,10 @@
 #pragma once
 // The noise-reduction component's noise print, shared by every document.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zvaudiodsp/denoise/Denoise.h"
@@ -36,6 +39,22 @@ public:
 
     /// Ends a capture that succeeded: the kept copy is dropped.
     void CleanUp();
+
+    /// The print's channel count; 0 without a print.
+    std::int16_t GetChannelCount() const;
+
+    /// The print in its bytes form (a versioned header with the rate, the channel count and the
+    /// sizes, then the print), as a favorite carries it; false, `out` emptied, without a print.
+    bool GetProfileSettings(std::vector<std::uint8_t>& out) const;
+    /// The print, its rate and a channel mask marking every channel become those `data` holds
+    /// (GetProfileSettings' form). False, changing nothing, for bytes that are not such a print:
+    /// a header or size that does not match the bytes given, a rate or channel count out of range,
+    /// a power that is negative or not finite. What Save kept stays.
+    bool SetProfileSettings(const void* data, size_t size);
+
+    /// The file the print was loaded from; empty when it names none.
+    void SetFileName(const std::string& name);
+    const std::string& GetFileName() const;
 
     struct Impl;
 

@@ -1,4 +1,4 @@
-#include "Racks/EffectsRackBatchAction.h"
+#include "Racks/LastAppliedRack.h"
 
 #include "Preferences/PresetManager.h"
 #include "hbe/AudioHvCompRack.h"
@@ -7,19 +7,7 @@
 
 namespace app {
 
-EffectsRackBatchAction::EffectsRackBatchAction() = default;
-EffectsRackBatchAction::~EffectsRackBatchAction() = default;
-
-void EffectsRackBatchAction::LoadSettingsFromEffectsRack(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack)
-{
-    if (!rack)
-        return;
-    rackSettings_.Clear();
-    zvaudiofilterhost::PresetData settings(rackSettings_);
-    rack->SaveSettings(settings);
-}
-
-void EffectsRackBatchAction::SaveSettingsToPrefs() const
+void SaveLastAppliedRackSettings(const zvcore::proplist::PropList& settings)
 {
     const boost::intrusive_ptr<zvaudiofilterhost::PresetList> presets =
         PresetManager::Get().GetPresetsForID(hbe::AudioHvCompRack::GetIDForPresets());
@@ -31,7 +19,18 @@ void EffectsRackBatchAction::SaveSettingsToPrefs() const
         stored = presets->AppendPreset(name);
     if (!stored)
         return;
-    stored->GetData() = rackSettings_;
+    // The view only reads the list it is given.
+    stored->SetDataFromExistingPreset(zvaudiofilterhost::PresetData(const_cast<zvcore::proplist::PropList&>(settings)));
+}
+
+void SaveLastAppliedRack(const boost::intrusive_ptr<hbe::AudioHvCompRack>& rack)
+{
+    if (!rack)
+        return;
+    zvcore::proplist::PropList settings;
+    zvaudiofilterhost::PresetData view(settings);
+    rack->SaveSettings(view);
+    SaveLastAppliedRackSettings(settings);
 }
 
 } // namespace app
