@@ -1,0 +1,152 @@
+#pragma once
+// A CD layout: a container document whose CD asset's sequence holds CD tracks in disc order, each
+// the whole of an open waveform document or the range of one of its CD-track markers, with CD
+// text and a genre code for the disc and every track and a pause before each track. The document
+// keeps which source document each track was cut from, refers to those documents and follows
+// them: a longer file lengthens its whole-file tracks, a moved marker moves its track, a deleted
+// marker or a closed document takes its tracks away, and a source's edits make the layout dirty.
+// Every user edit of the list, the texts, the codes and the pauses is one undoable action
+// (CDSequenceActions.h), which calls back into the track hooks below with snapshots of the list.
+//
+// Missing undoer, asset, sequence, track or source: every operation is a silent no-op.
+// Main thread, like every document.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Document/ContainerDocument.h"
+#include "hbe/CDTrack.h"
+
+namespace hbe {
+class AudioSequence;
+class CDSequence;
+class Marker;
+} // namespace hbe
+
+namespace zvundo {
+class Action;
+}
+
+namespace app {
+
+class Asset;
+class AssetSpecifier;
+class CDAsset;
+class WaveDocument;
+
+namespace cdlayout {
+struct CDLayoutInfo;
+}
+
+class CDDocument : public ContainerDocument {
+public:
+    using TrackPtr = boost::intrusive_ptr<hbe::CDTrack>;
+    using DocumentPtr = boost::intrusive_ptr<Document>;
+    using TrackVector = std::vector<TrackPtr>;
+    /// Track to the document it was cut from, by track identity.
+    using TrackDocumentMap = std::map<TrackPtr, DocumentPtr>;
+    using MarkerMap = std::multimap<DocumentPtr, boost::intrusive_ptr<hbe::Marker>>;
+
+    // --- the document model
+
+    /// A document on a CD asset of a layout file.
+    static boost::intrusive_ptr<CDDocument> Create(boost::intrusive_ptr<AssetSpecifier> specifier);
+    /// A new, empty layout named "Untitled CD Layout N", N counting up from 1 in a run.
+    static boost::intrusive_ptr<CDDocument> CreateNew();
+
+    const zvcore::utility::Guid& GetType() const override;
+    bool IsPlayable() const override;
+    bool SupportsTimeSelections() const override;
+    /// The asset as a CD asset; null when it is of another kind.
+    virtual boost::intrusive_ptr<CDAsset> GetCDAsset();
+
+    /// More than 99 tracks.
+    bool ExceedsTrackCount();
+    /// Longer than 78 minutes, tracks and pauses.
+    bool IsBeyond78Min();
+    /// More than a disc holds.
+    bool ExceedsLimit();
+
+    /// The tracks cut from the document, by track identity; empty for null.
+    TrackVector GetCDTracksForDocument(DocumentPtr document) const;
+    DocumentPtr GetDocumentForCDTrack(TrackPtr track) const;
+    /// The record a layout file is written from; with `includeDocumentIDs` the files carry the
+    /// unique identifiers of their documents.
+    boost::intrusive_ptr<cdlayout::CDLayoutInfo> CreateLayoutInfo(bool includeDocumentIDs);
+
+    /// Undoable edits: each posts one action, nothing when the value is what it is already.
+    void SetDiscProperty(hbe::CDTextID id, const zvcore::UTF16String& text);
+    void SetDiscGenreCode(uint16_t code);
+    /// Items 1 to 8 only.
+    void SetTrackProperty(TrackPtr track, hbe::CDTextID id, const zvcore::UTF16String& text);
+    void SetTrackGenreCode(TrackPtr track, uint16_t code);
+    void SetTrackPause(TrackPtr track, int64_t pause);
+    /// `index` counts in the list without the moved tracks; past its end or negative appends.
+    void MoveCDTracks(const TrackVector& tracks, int index);
+    void RemoveCDTracks(const TrackVector& tracks);
+    void RemoveAllCDTracks();
+
+    /// Hooks of the track-list actions: each fills the snapshot with the state before its change.
+    void AddTracksFromAction(const TrackDocumentMap& trackDocuments, const TrackVector& tracks, int index,
+                             TrackDocumentMap& previousMap, TrackVector& previousTracks);
+    void MoveCDTracksFromAction(const TrackVector& tracks, int index, TrackDocumentMap& previousMap,
+                                TrackVector& previousTracks);
+    void PopTracksFromAction(const TrackVector& tracks, TrackDocumentMap& previousMap, TrackVector& previousTracks);
+    void PopAllTracksFromAction(TrackDocumentMap& previousMap, TrackVector& previousTracks);
+    /// Rebuilds the list from a snapshot, leaving out tracks whose source is gone.
+    void PushTracks(const TrackDocumentMap& trackDocuments, const TrackVector& tracks);
+
+    /// Forgets the track's source (disconnecting a source with no other track); the track stays
+    /// in the disc order. False for null.
+    bool RemoveCDTrack(TrackPtr track);
+
+    // --- tracks from documents and markers
+
+    /// One whole-file track per waveform document, inserted at `index` (negative appends); with
+    /// `post` one undoable step, else no history.
+    void AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post);
+    /// One track per CD-track range marker, in the map's order.
+    void AddCDTracksFromMarkers(const MarkerMap& markers, int index, bool post);
+
+    /// A source document closed: its tracks leave the layout, without undo.
+    void RemoveReferencedDocument(DocumentPtr document) override;
+
+protected:
+    /// Any asset: one of another kind makes every operation on the sequence a no-op.
+    explicit CDDocument(boost::intrusive_ptr<Asset> asset);
+    ~CDDocument() override;
+
+    // --- the document model
+    static void InsertTrack(TrackPtr track, TrackVector& tracks, int index);
+    void ConnectTracks(TrackVector& tracks, const TrackDocumentMap& trackDocuments, const TrackVector& tracksToAdd,
+                       int index);
+
+    // --- tracks from documents and markers
+    TrackPtr CreateCDTrackFromAudio(boost::intrusive_ptr<WaveDocument> document, int64_t start, int64_t length,
+                                    const zvcore::UTF16String& name);
+    /// Re-derives the track's range from its source as it is now; false when the source is gone.
+    bool ValidateTrack(TrackPtr track, DocumentPtr document);
+    void ConnectToDocument(DocumentPtr document) override;
+    void DisconnectFromDocument(DocumentPtr document) override;
+    void ClipBusyStateChanged(DocumentPtr document, bool busy) override;
+    void ClipDirtyStateChanged(DocumentPtr document) override;
+
+private:
+    boost::intrusive_ptr<hbe::CDSequence> Sequence();
+    void TakeSnapshot(TrackDocumentMap& previousMap, TrackVector& previousTracks);
+    void DropAllSources();
+    void Post(boost::intrusive_ptr<zvundo::Action> action, bool post);
+
+    void OnAudioChanged(boost::intrusive_ptr<hbe::AudioSequence> sequence);
+    void OnMarkerChanged(boost::intrusive_ptr<hbe::Marker> marker);
+    void OnMarkersRemoved(const std::vector<boost::intrusive_ptr<hbe::Marker>>& markers);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace app

@@ -1,0 +1,372 @@
+#include "CD/CDDocument.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "Asset/AssetSpecifier.h"
+#include "Asset/CDAsset.h"
+#include "Asset/WaveAsset.h"
+#include "CD/CDLayoutInfo.h"
+#include "CD/CDSequenceActions.h"
+#include "CD/private/CDDocumentImpl.h"
+#include "Constants/TypeIdentifiers.h"
+#include "DocumentUtils/DocumentListUtils.h"
+#include "Localization/LocString.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/CDSequence.h"
+#include "hbe/MarkerContainer.h"
+
+namespace app {
+
+// ---- creation
+
+CDDocument::CDDocument(boost::intrusive_ptr<Asset> asset)
+    : ContainerDocument(std::move(asset), kCDDocumentRecoveryID), impl_(std::make_unique<Impl>())
+{
+}
+
+CDDocument::~CDDocument() = default;
+
+boost::intrusive_ptr<CDDocument> CDDocument::Create(boost::intrusive_ptr<AssetSpecifier> specifier)
+{
+    return new CDDocument(CDAsset::Create(std::move(specifier)));
+}
+
+boost::intrusive_ptr<CDDocument> CDDocument::CreateNew()
+{
+    // Numbers are never given back: a closed layout's name is not reused in the run.
+    static uint32_t next = 1;
+    const uint32_t number = next++;
+    const zvcore::UTF16String name = zvcore::utility::ReplaceInString(
+        GetLocString("$$$/app/NewCDLayoutFilename=Untitled CD Layout @0"), zvcore::AsciiToUTF16(std::to_string(number)));
+    return new CDDocument(CDAsset::CreateNew(name));
+}
+
+const zvcore::utility::Guid& CDDocument::GetType() const { return kCDDocumentID; }
+
+bool CDDocument::IsPlayable() const { return false; }
+
+bool CDDocument::SupportsTimeSelections() const { return false; }
+
+boost::intrusive_ptr<CDAsset> CDDocument::GetCDAsset() { return boost::dynamic_pointer_cast<CDAsset>(GetAsset()); }
+
+boost::intrusive_ptr<hbe::CDSequence> CDDocument::Sequence()
+{
+    const auto asset = GetCDAsset();
+    return asset ? asset->GetCDSequence() : nullptr;
+}
+
+// ---- limits
+
+bool CDDocument::ExceedsTrackCount()
+{
+    const auto sequence = Sequence();
+    return sequence && sequence->GetCDTrackCount() > hbe::CDSequence::kMaxTrackCount;
+}
+
+bool CDDocument::IsBeyond78Min()
+{
+    const auto sequence = Sequence();
+    return sequence && sequence->IsBeyond78Min();
+}
+
+bool CDDocument::ExceedsLimit()
+{
+    const auto sequence = Sequence();
+    return sequence && sequence->ExceedsLimit();
+}
+
+// ---- undoable edits
+
+void CDDocument::Post(boost::intrusive_ptr<zvundo::Action> action, bool post)
+{
+    if (post) {
+        if (const auto undoer = GetUndoer())
+            undoer->PostAction(action);
+    } else {
+        action->Redo();
+    }
+}
+
+void CDDocument::SetDiscProperty(hbe::CDTextID id, const zvcore::UTF16String& text)
+{
+    const auto sequence = Sequence();
+    if (!GetUndoer() || !sequence || id < 0 || id >= hbe::kCDTextItemCount || sequence->GetDiscProperty(id) == text)
+        return;
+    Post(new SetDiscStringAction(sequence, id, text), true);
+}
+
+void CDDocument::SetDiscGenreCode(uint16_t code)
+{
+    const auto sequence = Sequence();
+    if (!GetUndoer() || !sequence || sequence->GetDiscGenreCode() == code)
+        return;
+    Post(new SetDiscGenreCodeAction(sequence, code), true);
+}
+
+void CDDocument::SetTrackProperty(TrackPtr track, hbe::CDTextID id, const zvcore::UTF16String& text)
+{
+    const auto sequence = Sequence();
+    // Item 0, the catalogue number, is the disc's alone.
+    if (!GetUndoer() || !sequence || !track || id < 1 || id >= hbe::kCDTextItemCount)
+        return;
+    const zvcore::UTF16String old = track->GetProperty(id);
+    if (old == text)
+        return;
+    Post(new SetTrackStringAction(sequence, track, id, old, text), true);
+}
+
+void CDDocument::SetTrackGenreCode(TrackPtr track, uint16_t code)
+{
+    const auto sequence = Sequence();
+    if (!GetUndoer() || !sequence || !track || track->GetGenreCode() == code)
+        return;
+    Post(new SetTrackGenreCodeAction(sequence, track, code), true);
+}
+
+void CDDocument::SetTrackPause(TrackPtr track, int64_t pause)
+{
+    const auto sequence = Sequence();
+    if (!GetUndoer() || !sequence || !track || track->GetPause() == pause)
+        return;
+    Post(new SetTrackPauseAction(sequence, track, pause), true);
+}
+
+void CDDocument::MoveCDTracks(const TrackVector& tracks, int index)
+{
+    if (GetUndoer())
+        Post(new MoveCDTracksAction(this, tracks, index), true);
+}
+
+void CDDocument::RemoveCDTracks(const TrackVector& tracks)
+{
+    if (GetUndoer())
+        Post(new RemoveTracksAction(this, tracks), true);
+}
+
+void CDDocument::RemoveAllCDTracks()
+{
+    if (GetUndoer())
+        Post(new RemoveAllTracksAction(this), true);
+}
+
+// ---- the hooks of the track-list actions
+
+void CDDocument::TakeSnapshot(TrackDocumentMap& previousMap, TrackVector& previousTracks)
+{
+    const auto sequence = Sequence();
+    previousTracks = sequence ? sequence->GetCDTrackVector() : TrackVector();
+    previousMap = impl_->mTrackDocuments;
+}
+
+void CDDocument::InsertTrack(TrackPtr track, TrackVector& tracks, int index)
+{
+    if (index >= 0 && size_t(index) <= tracks.size())
+        tracks.insert(tracks.begin() + index, track);
+    else
+        tracks.push_back(track);
+}
+
+void CDDocument::ConnectTracks(TrackVector& tracks, const TrackDocumentMap& trackDocuments,
+                               const TrackVector& tracksToAdd, int index)
+{
+    for (const auto& track : tracksToAdd) {
+        const auto entry = trackDocuments.find(track);
+        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second))
+            continue;
+        InsertTrack(track, tracks, index);
+        if (index >= 0)
+            ++index;
+        impl_->mTrackDocuments[track] = entry->second;
+        ConnectToDocument(entry->second);
+        AddReferencedDocument(entry->second);
+    }
+}
+
+void CDDocument::AddTracksFromAction(const TrackDocumentMap& trackDocuments, const TrackVector& tracks, int index,
+                                     TrackDocumentMap& previousMap, TrackVector& previousTracks)
+{
+    TakeSnapshot(previousMap, previousTracks);
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
+    TrackVector list = sequence->GetCDTrackVector();
+    ConnectTracks(list, trackDocuments, tracks, index);
+    sequence->SetCDTrackVector(list);
+}
+
+void CDDocument::MoveCDTracksFromAction(const TrackVector& tracks, int index, TrackDocumentMap& previousMap,
+                                        TrackVector& previousTracks)
+{
+    // Tracks whose source went away lose it here and stay where they are.
+    TrackVector kept;
+    for (const auto& track : tracks) {
+        const auto entry = impl_->mTrackDocuments.find(track);
+        if (entry == impl_->mTrackDocuments.end())
+            continue;
+        const DocumentPtr document = entry->second;
+        bool keep = document && DocumentUtils::HasDocument(document);
+        if (keep && track->GetSourceMarker()) {
+            const auto markers = document->GetMarkerContainer();
+            keep = !markers || markers->HasMarker(track->GetSourceMarker());
+        }
+        if (keep)
+            kept.push_back(track);
+        else
+            RemoveCDTrack(track);
+    }
+    TakeSnapshot(previousMap, previousTracks);
+    const auto sequence = Sequence();
+    if (kept.empty() || !sequence)
+        return;
+    TrackVector list = sequence->GetCDTrackVector();
+    std::erase_if(list, [&](const TrackPtr& t) { return std::find(kept.begin(), kept.end(), t) != kept.end(); });
+    const size_t at = index < 0 ? list.size() : std::min(size_t(index), list.size());
+    list.insert(list.begin() + at, kept.begin(), kept.end());
+    sequence->SetCDTrackVector(list);
+}
+
+void CDDocument::PopTracksFromAction(const TrackVector& tracks, TrackDocumentMap& previousMap,
+                                     TrackVector& previousTracks)
+{
+    TakeSnapshot(previousMap, previousTracks);
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
+    TrackVector list = sequence->GetCDTrackVector();
+    for (const auto& track : tracks) {
+        std::erase(list, track);
+        RemoveCDTrack(track);
+    }
+    sequence->SetCDTrackVector(list);
+}
+
+void CDDocument::DropAllSources()
+{
+    impl_->mTrackDocuments.clear();
+    for (const auto& document : GetReferencedDocuments())
+        DisconnectFromDocument(document);
+    RemoveAllReferencedDocuments();
+}
+
+void CDDocument::PopAllTracksFromAction(TrackDocumentMap& previousMap, TrackVector& previousTracks)
+{
+    TakeSnapshot(previousMap, previousTracks);
+    DropAllSources();
+    if (const auto sequence = Sequence())
+        sequence->RemoveAllCDTracks();
+}
+
+void CDDocument::PushTracks(const TrackDocumentMap& trackDocuments, const TrackVector& tracks)
+{
+    DropAllSources();
+    TrackVector list;
+    for (const auto& track : tracks) {
+        const auto entry = trackDocuments.find(track);
+        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second))
+            continue;
+        impl_->mTrackDocuments[track] = entry->second;
+        ConnectToDocument(entry->second);
+        AddReferencedDocument(entry->second);
+        list.push_back(track);
+    }
+    if (const auto sequence = Sequence())
+        sequence->SetCDTrackVector(list);
+}
+
+bool CDDocument::RemoveCDTrack(TrackPtr track)
+{
+    if (!track)
+        return false;
+    auto& map = impl_->mTrackDocuments;
+    const auto entry = map.find(track);
+    if (entry == map.end())
+        return true;
+    const DocumentPtr document = entry->second;
+    map.erase(entry);
+    const bool stillUsed = std::any_of(map.begin(), map.end(), [&](const auto& e) { return e.second == document; });
+    if (!stillUsed) {
+        DisconnectFromDocument(document);
+        DocumentReferrer::RemoveReferencedDocument(document);
+    }
+    return true;
+}
+
+// ---- lookups and the layout record
+
+CDDocument::TrackVector CDDocument::GetCDTracksForDocument(DocumentPtr document) const
+{
+    TrackVector tracks;
+    if (!document)
+        return tracks;
+    for (const auto& [track, source] : impl_->mTrackDocuments)
+        if (source == document)
+            tracks.push_back(track);
+    return tracks;
+}
+
+CDDocument::DocumentPtr CDDocument::GetDocumentForCDTrack(TrackPtr track) const
+{
+    const auto entry = impl_->mTrackDocuments.find(track);
+    return entry == impl_->mTrackDocuments.end() ? nullptr : entry->second;
+}
+
+boost::intrusive_ptr<cdlayout::CDLayoutInfo> CDDocument::CreateLayoutInfo(bool includeDocumentIDs)
+{
+    boost::intrusive_ptr<cdlayout::CDLayoutInfo> info(new cdlayout::CDLayoutInfo);
+    const auto sequence = Sequence();
+    if (!sequence)
+        return info;
+    zvcore::UTF16String* const disc[hbe::kCDTextItemCount] = {&info->mcn,      &info->title,    &info->artist,
+                                                              &info->songwriter, &info->composer, &info->arranger,
+                                                              &info->message,  &info->isrc,     &info->genre};
+    for (int id = 0; id < hbe::kCDTextItemCount; ++id)
+        *disc[id] = sequence->GetDiscProperty(hbe::CDTextID(id));
+    info->genreCode = sequence->GetDiscGenreCode();
+
+    // File numbers follow first use in disc order.
+    std::map<DocumentPtr, uint32_t> numbers;
+    for (auto it = sequence->CDTrackBegin(); it != sequence->CDTrackEnd(); ++it) {
+        const TrackPtr& track = *it;
+        const DocumentPtr document = GetDocumentForCDTrack(track);
+        if (!document)
+            continue;
+        const auto number = numbers.emplace(document, uint32_t(numbers.size())).first->second;
+        boost::intrusive_ptr<cdlayout::CDTrackInfo> t(new cdlayout::CDTrackInfo);
+        t->index = uint32_t(sequence->GetTrackNumberFromCDTrack(track));
+        t->fileID = number;
+        zvcore::UTF16String* const text[hbe::kCDTextItemCount] = {nullptr,     &t->title,    &t->artist,
+                                                                  &t->songwriter, &t->composer, &t->arranger,
+                                                                  &t->message, &t->isrc,     &t->genre};
+        for (int id = 1; id < hbe::kCDTextItemCount; ++id)
+            *text[id] = track->GetProperty(hbe::CDTextID(id));
+        t->genreCode = track->GetGenreCode();
+        t->pause = track->GetPause();
+        t->sourceInPoint = track->GetStart();
+        t->sourceOutPoint = track->GetLength();
+        if (const auto marker = track->GetSourceMarker())
+            t->sourceMarker = marker->GetName();
+        info->tracks.push_back(t);
+    }
+    for (const auto& [document, number] : numbers) {
+        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        const auto asset = wave ? wave->GetWaveAsset() : nullptr;
+        const auto specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+        if (!specifier)
+            continue;
+        boost::intrusive_ptr<cdlayout::WaveFileInfo> file(new cdlayout::WaveFileInfo);
+        file->id = number;
+        file->absolutePath = specifier->GetPath();
+        file->duration = asset->GetDuration();
+        if (specifier->GetPlioxHandlerID().handlerID != zvcore::utility::Guid())
+            file->mediaHandler = specifier->GetPlioxHandlerID().handlerID;
+        if (includeDocumentIDs)
+            file->uniqueDocID = document->GetUniqueDocID();
+        info->files.push_back(file);
+    }
+    return info;
+}
+
+} // namespace app

@@ -1,0 +1,251 @@
+// The tracks of a CD layout made from open waveform documents and their CD-track markers, and
+// kept in step with those sources.
+
+#include <cmath>
+#include <limits>
+
+#include "Asset/CDAsset.h"
+#include "Asset/WaveAsset.h"
+#include "CD/CDDocument.h"
+#include "CD/CDSequenceActions.h"
+#include "CD/private/CDDocumentImpl.h"
+#include "Constants/PreferenceSections.h"
+#include "Constants/TypeIdentifiers.h"
+#include "DocumentUtils/DocumentListUtils.h"
+#include "Preferences/ApplicationSettings.h"
+#include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/CDSequence.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kCDRate = 44100.0;
+constexpr int64_t kDefaultPause = 88200;
+
+/// A position or length at `rate` as whole CD frames at 44,100 Hz: scaled (truncated toward zero),
+/// then rounded to frames. What no 64-bit count holds saturates instead of wrapping.
+int64_t ToCDPosition(int64_t value, double rate)
+{
+    if (rate != kCDRate) {
+        const double scaled = double(value) * (kCDRate / rate);
+        constexpr double kLimit = 9.0e18;
+        value = !(scaled < kLimit) ? int64_t(kLimit) : !(scaled > -kLimit) ? -int64_t(kLimit) : int64_t(scaled);
+    }
+    hbe::QuantizeToCompactDiscFrames(kCDRate, value);
+    return value;
+}
+
+int64_t DefaultPause()
+{
+    long long pause = kDefaultPause;
+    ApplicationSettings::Get().GetValue<long long>(kSection_RootPrefsMetadata, u"DefaultPause", pause,
+                                                   ApplicationSettings::ApplicationSettingsFile);
+    return int64_t(pause);
+}
+
+bool IsCDTrackMarker(const hbe::Marker& marker) { return marker.GetMarkerType() == hbe::kMarkerType_Track; }
+
+} // namespace
+
+CDDocument::TrackPtr CDDocument::CreateCDTrackFromAudio(boost::intrusive_ptr<WaveDocument> document, int64_t start,
+                                                        int64_t length, const zvcore::UTF16String& name)
+{
+    if (!document || document->GetAudioSampleRate() <= 0)
+        return nullptr;
+    const auto asset = document->GetWaveAsset();
+    const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    const auto sequence = Sequence();
+    if (!source || !sequence)
+        return nullptr;
+    const double rate = document->GetAudioSampleRate();
+    start = ToCDPosition(start, rate);
+    length = ToCDPosition(length, rate);
+    const TrackPtr track = sequence->CreateCDTrack(source, start, length);
+    if (!track)
+        return nullptr;
+    sequence->SetTrackPause(track, DefaultPause(), false);
+    sequence->SetTrackProperty(track, hbe::kCDTextID_Title, name, false);
+    zvcore::UTF16String artist, genre;
+    document->GetArtist(artist);
+    document->GetGenre(genre);
+    sequence->SetTrackProperty(track, hbe::kCDTextID_Artist, artist, false);
+    sequence->SetTrackProperty(track, hbe::kCDTextID_Genre, genre, false);
+    return track;
+}
+
+void CDDocument::AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post)
+{
+    if (!GetUndoer())
+        return;
+    TrackDocumentMap map;
+    TrackVector tracks;
+    for (const auto& document : documents) {
+        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        if (!wave)
+            continue;
+        zvcore::UTF16String name;
+        wave->GetAudioTitle(name);
+        if (name.empty()) {
+            const auto asset = wave->GetWaveAsset();
+            if (const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr)
+                name = source->GetName();
+        }
+        const TrackPtr track = CreateCDTrackFromAudio(wave, 0, wave->GetDuration(), name);
+        if (!track)
+            continue;
+        map[track] = document;
+        tracks.push_back(track);
+    }
+    if (!tracks.empty())
+        Post(new AddTracksAction(this, map, tracks, index), post);
+}
+
+void CDDocument::AddCDTracksFromMarkers(const MarkerMap& markers, int index, bool post)
+{
+    if (!GetUndoer())
+        return;
+    TrackDocumentMap map;
+    TrackVector tracks;
+    for (const auto& [document, marker] : markers) {
+        if (!document || document->GetType() != kWaveDocumentID || !marker || !marker->IsRange() ||
+            !IsCDTrackMarker(*marker))
+            continue;
+        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        if (!wave)
+            continue;
+        const TrackPtr track = CreateCDTrackFromAudio(wave, marker->GetStart(), marker->GetLength(), marker->GetName());
+        if (!track)
+            continue;
+        track->SetSourceMarker(marker);
+        map[track] = document;
+        tracks.push_back(track);
+    }
+    if (!tracks.empty())
+        Post(new AddTracksAction(this, map, tracks, index), post);
+}
+
+bool CDDocument::ValidateTrack(TrackPtr track, DocumentPtr document)
+{
+    const auto sequence = Sequence();
+    if (!track || !document || !sequence || !DocumentUtils::HasDocument(document) ||
+        document->GetAudioSampleRate() <= 0)
+        return false;
+    int64_t start = 0;
+    int64_t length = document->GetDuration();
+    const auto marker = track->GetSourceMarker();
+    const auto markers = document->GetMarkerContainer();
+    if (marker && markers) {
+        if (!markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
+            return false;
+        start = marker->GetStart();
+        length = marker->GetLength();
+    }
+    const double rate = document->GetAudioSampleRate();
+    sequence->SetTrackRange(track, ToCDPosition(start, rate), ToCDPosition(length, rate), false);
+    return true;
+}
+
+void CDDocument::ConnectToDocument(DocumentPtr document)
+{
+    ContainerDocument::ConnectToDocument(document);
+    if (!document || impl_->mAudioChangedConnections.count(document))
+        return;
+    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+    const auto asset = wave ? wave->GetWaveAsset() : nullptr;
+    const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    if (!source)
+        return;
+    impl_->mAudioChangedConnections[document] = source->GetAudioChangedSignal().connect(
+        [this](boost::intrusive_ptr<hbe::AudioSequence> sequence, int64_t, int64_t, int64_t) { OnAudioChanged(sequence); });
+    if (const auto markers = document->GetMarkerContainer()) {
+        impl_->mMarkersRemovedConnections[document] =
+            markers->GetMarkersRemovedSignal().connect([this](hbe::MarkerList removed) { OnMarkersRemoved(removed); });
+        impl_->mMarkerChangedConnections[document] = markers->GetMarkerChangedSignal().connect(
+            [this](boost::intrusive_ptr<hbe::Marker> marker) { OnMarkerChanged(marker); });
+    }
+}
+
+void CDDocument::DisconnectFromDocument(DocumentPtr document)
+{
+    ContainerDocument::DisconnectFromDocument(document);
+    impl_->mAudioChangedConnections.erase(document);
+    impl_->mMarkersRemovedConnections.erase(document);
+    impl_->mMarkerChangedConnections.erase(document);
+}
+
+void CDDocument::OnAudioChanged(boost::intrusive_ptr<hbe::AudioSequence> changed)
+{
+    const auto sequence = Sequence();
+    if (!sequence || !changed || changed->GetSampleRate() <= 0)
+        return;
+    const int64_t length = ToCDPosition(changed->GetDuration(), changed->GetSampleRate());
+    const TrackVector tracks = sequence->GetCDTrackVector();
+    for (const auto& track : tracks)
+        if (track->GetSourceAudio().get() == changed.get() && !track->GetSourceMarker())
+            sequence->SetTrackRange(track, 0, length, true);
+}
+
+void CDDocument::OnMarkerChanged(boost::intrusive_ptr<hbe::Marker> marker)
+{
+    const auto sequence = Sequence();
+    if (!sequence || !marker)
+        return;
+    const TrackVector tracks = sequence->GetCDTrackVector();
+    for (const auto& track : tracks) {
+        const auto source = track->GetSourceAudio();
+        if (!source || track->GetSourceMarker() != marker || source->GetSampleRate() <= 0)
+            continue;
+        const double rate = source->GetSampleRate();
+        sequence->SetTrackRange(track, ToCDPosition(marker->GetStart(), rate), ToCDPosition(marker->GetLength(), rate),
+                                true);
+    }
+}
+
+void CDDocument::OnMarkersRemoved(const std::vector<boost::intrusive_ptr<hbe::Marker>>& markers)
+{
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
+    TrackVector gone;
+    for (const auto& track : sequence->GetCDTrackVector())
+        if (track->GetSourceAudio() && track->GetSourceMarker() &&
+            std::find(markers.begin(), markers.end(), track->GetSourceMarker()) != markers.end())
+            gone.push_back(track);
+    for (const auto& track : gone) {
+        RemoveCDTrack(track);
+        sequence->RemoveCDTrack(track);
+    }
+}
+
+void CDDocument::RemoveReferencedDocument(DocumentPtr document)
+{
+    if (!document)
+        return;
+    const auto sequence = Sequence();
+    for (const auto& track : GetCDTracksForDocument(document)) {
+        if (sequence)
+            sequence->RemoveCDTrack(track);
+        impl_->mTrackDocuments.erase(track);
+    }
+    DisconnectFromDocument(document);
+    DocumentReferrer::RemoveReferencedDocument(document);
+}
+
+void CDDocument::ClipDirtyStateChanged(DocumentPtr document)
+{
+    for (const auto& [track, source] : impl_->mTrackDocuments)
+        if (source == document) {
+            SetDocumentExplicitlyDirty();
+            return;
+        }
+}
+
+void CDDocument::ClipBusyStateChanged(DocumentPtr, bool) {}
+
+} // namespace app
