@@ -15,6 +15,7 @@
 #include "FileOpener.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
+#include "CDLayoutEdits.h"
 #include "SessionEdits.h"
 #include "MixdownEdits.h"
 #include "PreviewPlayback.h"
@@ -48,7 +49,7 @@ const char kUsage[] =
     "unknown or failed, a folder could not be browsed or a settings file could not be written, 2 for\n"
     "a usage error. Results go to the standard output; every failure is a line on the error output,\n"
     "and so are warnings (\"warning: N samples clipped\" on a write) and the \"progress NN%\" lines of\n"
-    "work that runs longer than a second. The first --edit or --session line that fails ends the\n"
+    "work that runs longer than a second. The first --edit, --session or --cd line that fails ends the\n"
     "run: no later line, mixdown or command runs and nothing more is written (see --keep-going).\n"
     "Alerts of the audio hardware (settings of the last run that could not be restored) are printed\n"
     "on the error output as \"hvhost: audio hardware: MESSAGE\".\n"
@@ -115,6 +116,13 @@ const char kUsage[] =
     "                      from 1 in start order. Verbs: the transport verbs of --edit on the\n"
     "                      session's player, and\n"
     "@SESSION_VERBS@\n"
+    "  --cd \"VERB ARGS\"  edit the active CD layout, in order with the --edit and --session lines (may\n"
+    "                      be given several times; each is waited for, then the layout's track count,\n"
+    "                      length and newest history entry are printed). Tracks are numbered from 1;\n"
+    "                      at=N and to=N give the number the first added or moved track takes (past\n"
+    "                      the end appends); NAME is an open waveform document's name, with or\n"
+    "                      without its extension. Verbs:\n"
+    "@CD_VERBS@\n"
     "  --mixdown \"OUT.wav FILE[@START] ... [type=8|16|24|float]\"\n"
     "                      after the edits, mix the audio files (each from START, a TIME at its\n"
     "                      rate, 0 by default, at unity and the centre) into one WAV file, 32-bit\n"
@@ -165,9 +173,9 @@ const char kUsage[] =
     "\n"
     "Try: hvhost -c help\n";
 
-/// An --edit or --session line, kept in the order given.
+/// An --edit, --session or --cd line, kept in the order given.
 struct EditOption {
-    bool session;
+    enum Kind { kEdit, kSession, kCD } kind;
     std::string line;
 };
 
@@ -204,6 +212,10 @@ std::string UsageText()
     for (const std::string& form : hvhost::SessionVerbForms())
         verbs += "                        " + form + "\n";
     text.replace(text.find("@SESSION_VERBS@\n"), sizeof("@SESSION_VERBS@\n") - 1, verbs);
+    std::string cdVerbs;
+    for (const std::string& form : hvhost::CDLayoutVerbForms())
+        cdVerbs += "                        " + form + "\n";
+    text.replace(text.find("@CD_VERBS@\n"), sizeof("@CD_VERBS@\n") - 1, cdVerbs);
     return text;
 }
 
@@ -217,10 +229,12 @@ bool RunEditLines(const std::vector<EditOption>& edits, zvcore::UTF16OutputStrea
     for (size_t first = 0; first < edits.size();) {
         size_t end = first;
         std::vector<std::string> lines;
-        while (end < edits.size() && edits[end].session == edits[first].session)
+        while (end < edits.size() && edits[end].kind == edits[first].kind)
             lines.push_back(edits[end++].line);
-        const bool ran = edits[first].session ? hvhost::RunSessionEdits(lines, out, err, keepGoing)
-                                              : hvhost::RunEdits(lines, out, keepGoing);
+        const auto kind = edits[first].kind;
+        const bool ran = kind == EditOption::kSession ? hvhost::RunSessionEdits(lines, out, err, keepGoing)
+                         : kind == EditOption::kCD    ? hvhost::RunCDLayoutEdits(lines, out, err, keepGoing)
+                                                      : hvhost::RunEdits(lines, out, keepGoing);
         allRan = allRan && ran;
         if (!ran && !keepGoing)
             break;
@@ -255,9 +269,11 @@ int ParseArguments(int argc, char** argv, Options& options)
         } else if (arg == "--favorite" && i + 1 < argc) {
             options.favoriteLines.emplace_back(argv[++i]);
         } else if (arg == "--edit" && i + 1 < argc) {
-            options.edits.push_back({false, argv[++i]});
+            options.edits.push_back({EditOption::kEdit, argv[++i]});
         } else if (arg == "--session" && i + 1 < argc) {
-            options.edits.push_back({true, argv[++i]});
+            options.edits.push_back({EditOption::kSession, argv[++i]});
+        } else if (arg == "--cd" && i + 1 < argc) {
+            options.edits.push_back({EditOption::kCD, argv[++i]});
         } else if (arg == "--mixdown" && i + 1 < argc) {
             options.mixdowns.emplace_back(argv[++i]);
         } else if (arg == "--quiet") {

@@ -1,0 +1,84 @@
+// hvhost's --cd lines as a person runs them: a layout of two open files edited, listed, undone,
+// and the lines it refuses.
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "HostSessionTestSupport.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostCDLayout : public hvtest::IsolatedFolders {
+protected:
+    std::string Run(const std::string& lines)
+    {
+        const std::string a = hosttest::WriteRampWav((files_ / "a.wav").string(), 2, 44100, 5 * 44100);
+        const std::string b = hosttest::WriteRampWav((files_ / "b.wav").string(), 2, 48000, 6 * 48000);
+        return hosttest::RunHost("--prefs '" + (files_ / "prefs").string() + "' --open '" + a + "' --open '" + b +
+                                     "' --cd new " + lines,
+                                 status_, errors_);
+    }
+    /// The track lines a "tracks" line printed, from its first occurrence at or after `from`.
+    static std::string TracksAfter(const std::string& printed, size_t& from)
+    {
+        const size_t at = printed.find("tracks\r\n", from);
+        if (at == std::string::npos)
+            return {};
+        const size_t begin = at + 8, end = printed.find("  tracks ", begin);
+        from = end;
+        return printed.substr(begin, end - begin);
+    }
+
+    hvtest::TempDir files_;
+    int status_ = 0;
+    std::string errors_;
+};
+
+TEST_F(HostCDLayout, TracksAreAddedTitledMovedAndUndone)
+{
+    const std::string printed =
+        Run("--cd 'add a b' --cd 'text 1 title Intro' --cd 'move 2 to=1' --cd tracks --cd undo --cd tracks");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
+    size_t from = 0;
+    EXPECT_EQ(TracksAfter(printed, from), "  1 \"b\" 0 264600 88200 \"b.wav\"\r\n"
+                                          "  2 \"Intro\" 0 220500 88200 \"a.wav\"\r\n")
+        << printed;
+    EXPECT_EQ(TracksAfter(printed, from), "  1 \"Intro\" 0 220500 88200 \"a.wav\"\r\n"
+                                          "  2 \"b\" 0 264600 88200 \"b.wav\"\r\n")
+        << printed;
+    EXPECT_NE(printed.find("add a b\r\n  tracks 2, length 661500 (00:00:15.000), newest entry \"Add CD Tracks\""),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("newest entry \"Set Track Title\""), std::string::npos);
+}
+
+TEST_F(HostCDLayout, ARefusedLineSaysWhyAndEndsTheRun)
+{
+    const struct {
+        std::string lines;
+        std::string why;
+    } rows[] = {
+        {"--cd 'add nope' --cd tracks", "CD layout \"add nope\": no open waveform document is named \"nope\""},
+        {"--cd 'add a' --cd 'pause 2 1s'", "CD layout \"pause 2 1s\": there is no track 2"},
+        {"--cd 'add a' --cd 'text 1 mcn 123'", "CD layout \"text 1 mcn 123\": mcn is the disc's alone"},
+        {"--cd 'add-markers a'", "CD layout \"add-markers a\": \"a\" has no such CD-track range marker"},
+        {"--cd redo", "CD layout \"redo\": there is nothing to redo"},
+    };
+    for (const auto& row : rows) {
+        const std::string printed = Run(row.lines);
+        EXPECT_EQ(WEXITSTATUS(status_), 1) << row.lines;
+        EXPECT_NE(errors_.find(row.why), std::string::npos) << errors_;
+        EXPECT_EQ(printed.find("\r\ntracks\r\n"), std::string::npos) << printed; // no later line ran
+    }
+    int status = 0;
+    const std::string help = hosttest::RunHost("--help", status);
+    EXPECT_NE(help.find("--cd \"VERB ARGS\""), std::string::npos);
+    EXPECT_NE(help.find("add-markers NAME [MARKER...] [at=N]"), std::string::npos);
+}
+
+} // namespace
