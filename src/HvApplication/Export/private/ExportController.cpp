@@ -360,6 +360,9 @@ void ExportController::SetChannelsToExport(const ChannelMap& channels)
     Settings& s = *settings_;
     s.exportingSelection = true;
     s.channelsToExport = channels;
+    // No channels named: every channel is written, in the file's own format.
+    if (channels.empty())
+        return;
     zvmediatypes::AudioChannelLayout layout;
     for (const auto& [index, channel] : channels)
         layout.push_back(channel ? channel->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
