@@ -6,6 +6,7 @@
 
 #include "Asset/AssetSpecifier.h"
 #include "Multitrack/Document/MultitrackDocument.h"
+#include "NativeSessionFiles.h"
 #include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
 #include "Wave/WaveDocument.h"
@@ -18,16 +19,21 @@ using app::session::SessionOpener;
 
 TEST_F(OpenTest, ASessionFileOpensAsItsSessionAlone)
 {
-    boost::intrusive_ptr<app::MultitrackDocument> made(app::MultitrackDocument::Create(nullptr));
-    SessionOpener::SetSessionMaker([&](SpecifierPtr, hbe::ExtendedErrorInfo&, SessionOpener::FileErrors*) { return made; });
+    const nativesession::Module module;
+    const std::string path = PathOf("Mix.hvsx");
+    ASSERT_TRUE(nativesession::WriteSession(nativesession::MarkedSession(path), path));
     DocumentList documents = {nullptr};
     hbe::ExtendedErrorInfo error;
     FileErrors fileErrors;
-    SessionOpener::CreateDocument(Spec(Wav("Mix.wav")), documents, error, &fileErrors, app::AssetCreationParams());
-    SessionOpener::SetSessionMaker({});
-    EXPECT_EQ(documents, DocumentList{made});
+    SessionOpener::CreateDocument(Spec(path), documents, error, &fileErrors, app::AssetCreationParams());
+    ASSERT_EQ(documents.size(), 1u);
+    const auto* session = dynamic_cast<app::MultitrackDocument*>(documents.front().get());
+    ASSERT_TRUE(session);
+    std::string origin;
+    EXPECT_TRUE(session->GetProperty("origin", origin));
+    EXPECT_EQ(origin, path);
     EXPECT_FALSE(error.HasError());
-    made->SetDocumentReadyForClose();
+    documents.front()->SetDocumentReadyForClose();
 }
 
 TEST_F(OpenTest, AFileThatOpensAsNoSessionIsTriedAsMedia)
@@ -36,10 +42,13 @@ TEST_F(OpenTest, AFileThatOpensAsNoSessionIsTriedAsMedia)
         const char* what;
         std::string path;
         size_t documents;
+        bool sessionReason;
     } rows[] = {
-        {"a sound file", Wav("Mix.wav"), 1},
-        {"a file nothing reads", Touch("Mix.unknownformat"), 0},
+        {"a sound file", Wav("Mix.wav"), 1, false},
+        {"a file nothing reads", Touch("Mix.unknownformat"), 0, false},
+        {"a damaged session file", Touch("Mix.hvsx"), 0, true},
     };
+    const nativesession::Module module;
     for (const Row& row : rows) {
         DocumentList documents;
         hbe::ExtendedErrorInfo error;
@@ -51,8 +60,11 @@ TEST_F(OpenTest, AFileThatOpensAsNoSessionIsTriedAsMedia)
             EXPECT_FALSE(error.HasError()) << row.what;
             documents.front()->SetDocumentReadyForClose();
         } else {
-            // Nothing opened: the session's reason is the one kept.
-            EXPECT_EQ(error.GetErrorText(), u"Multitrack session files cannot be opened by this version.") << row.what;
+            // Nothing opened: the session's reason is the one kept; no handler of the extension, no reason.
+            EXPECT_EQ(error.HasError(), row.sessionReason) << row.what;
+            if (row.sessionReason)
+                EXPECT_EQ(error.GetErrorText().rfind(app::SessionHost::GetReturnCodeMessage(-4), 0), 0u)
+                    << zvcore::UTF16to8(error.GetErrorText());
         }
     }
 }

@@ -1,52 +1,368 @@
+// Opening session files: records written to real ".hvsx" files through the native session module
+// (installed through the session host from a temporary application folder) and opened as the
+// editor opens them, with WAV files the tests write.
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Asset/AssetSpecifier.h"
 #include "Asset/MultitrackAsset.h"
+#include "Metadata/Metadata.h"
 #include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/ClipGroup.h"
+#include "Multitrack/Editors/SelectionManager.h"
+#include "NativeSessionFiles.h"
+#include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
+#include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionUIState.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BusTrack.h"
+#include "hbe/Clip.h"
 #include "hbe/ExtendedErrorInfo.h"
-#include "zvcore/filesupport/File.h"
-#include "zvcore/threads/Threads.h"
+#include "hbe/MarkerContainer.h"
+#include "hbe/MetronomeTrack.h"
+#include "hbe/MultitrackSequence.h"
 
 namespace {
 
+using namespace app::session;
 using app::session::SessionOpener;
+template <class T>
+using Ptr = boost::intrusive_ptr<T>;
 
-TEST(SessionOpener, WithoutAMakerNoSessionOpensAndTheErrorSaysSo)
+Ptr<SessionInfo> NewRecord()
+{
+    Ptr<SessionInfo> info(new SessionInfo);
+    info->sampleRate = 48000;
+    info->masterChannels = zvmediatypes::CreateStereoChannelLayout();
+    return info;
+}
+
+Ptr<AudioTrackInfo> AddTrack(SessionInfo& info, uint32_t id, TrackType type, uint32_t index, const char16_t* name)
+{
+    Ptr<AudioTrackInfo> track(new AudioTrackInfo);
+    track->id = id;
+    track->trackType = type;
+    track->index = index;
+    track->parameter.name = name;
+    track->audio.channelCount = 2;
+    info.audioTracks.push_back(track);
+    return track;
+}
+
+Ptr<ClipInfo> AddClip(AudioTrackInfo& track, uint32_t id, uint32_t file, int64_t start, int64_t duration)
+{
+    Ptr<ClipInfo> clip(new ClipInfo);
+    clip->index = id;
+    clip->fileId = file;
+    clip->startTime = start;
+    clip->duration = duration;
+    clip->name = u"clip" + zvcore::UTF8to16(std::to_string(id));
+    track.clips.push_back(clip);
+    return clip;
+}
+
+void AddFile(SessionInfo& info, uint32_t id, const std::string& path)
+{
+    Ptr<WaveFileInfo> file(new WaveFileInfo);
+    file->fileId = id;
+    file->path = zvcore::UTF8to16(path);
+    info.files.push_back(file);
+}
+
+// Public: the cases of a table reach the fixture through a reference.
+class SessionOpening : public opentest::OpenTest {
+public:
+    using OpenTest::PathOf;
+    using OpenTest::Wav;
+
+    void SetUp() override
+    {
+        OpenTest::SetUp();
+        module_.emplace();
+    }
+    void TearDown() override
+    {
+        for (const auto& document : opened_)
+            if (document)
+                document->SetDocumentReadyForClose();
+        opened_.clear();
+        OpenTest::TearDown();
+        module_.reset();
+    }
+
+    /// Writes the record to a file of that name and opens it with a new opener.
+    Ptr<app::MultitrackDocument> Open(const Ptr<SessionInfo>& info, const std::string& name = "S.hvsx")
+    {
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(nativesession::WriteSession(info, path));
+        error = hbe::ExtendedErrorInfo();
+        SessionOpener opener;
+        const Ptr<app::MultitrackDocument> document = opener.DoCreateDocument(Spec(path), error, nullptr);
+        opened_.push_back(document);
+        return document;
+    }
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < error.GetWarningCount(); ++i)
+            texts.push_back(zvcore::UTF16to8(error.GetWarningText(i)));
+        return texts;
+    }
+    /// The audio tracks in group order, by name.
+    static std::vector<std::u16string> TrackNames(const Ptr<app::MultitrackDocument>& document)
+    {
+        std::vector<std::u16string> names;
+        const auto group = document->GetMultitrackSequence()->GetAudioTrackGroup();
+        for (auto it = group->TrackBegin(); it != group->TrackEnd(); ++it)
+            names.push_back((*it)->GetName());
+        return names;
+    }
+
+    hbe::ExtendedErrorInfo error;
+
+private:
+    std::optional<nativesession::Module> module_;
+    std::vector<Ptr<app::MultitrackDocument>> opened_;
+};
+
+TEST_F(SessionOpening, ASessionFileOpensWithItsTracksClipsAndState)
+{
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    AddFile(*info, 2, Wav("b.wav", 2, 48000));
+    const auto one = AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One");
+    const auto two = AddTrack(*info, 4, kTrackType_AudioClip, 2, u"Two");
+    AddTrack(*info, 9, kTrackType_Bus, 3, u"Bus");
+    AddTrack(*info, 2, kTrackType_Master, 4, u"Master");
+    one->audio.outputTrackId = 2;
+    two->audio.outputTrackId = 9;
+    const auto first = AddClip(*one, 0, 1, 0, 24000);
+    const auto second = AddClip(*one, 1, 2, 20000, 20000);
+    first->tailCrossfadeClip = 1;
+    second->headCrossfadeClip = 0;
+    first->fadeOut = new FadeInfo;
+    first->fadeOut->beginOffset = 20000;
+    first->fadeOut->endOffset = 24000;
+    second->selected = true;
+    AddClip(*two, 0, 1, 1000, 4000);
+    Ptr<ClipGroupInfo> group(new ClipGroupInfo);
+    group->name = u"G";
+    group->items = {ClipGroupItem(), ClipGroupItem()};
+    group->items[0].trackId = 3, group->items[0].clipIndex = 0;
+    group->items[1].trackId = 4, group->items[1].clipIndex = 0;
+    info->clipGroups.push_back(group);
+    info->markers.push_back(new hbe::Marker(hbe::kMarkerType_Track, u"Track mark", 100, 50));
+    info->markers.push_back(new hbe::Marker(hbe::kMarkerType_Cue, u"Cue", 400));
+    info->duration = 48000;
+    info->state.selectionStart = 1000;
+    info->state.selectionLength = 5000;
+    info->state.playPosition = 3000;
+    info->state.viewStart = 500;
+    info->state.viewLength = 90000;
+    info->state.trackControlsWidth = 210;
+    info->state.verticalScrollOffset = 7;
+    info->properties["k"] = "v";
+
+    const Ptr<app::MultitrackDocument> document = Open(info);
+    ASSERT_TRUE(document) << zvcore::UTF16to8(error.GetErrorText());
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    const auto sequence = document->GetMultitrackSequence();
+    const auto groupOfTracks = sequence->GetAudioTrackGroup();
+    EXPECT_EQ(TrackNames(document), (std::vector<std::u16string>{u"Metronome", u"One", u"Two", u"Bus", u"Master"}));
+    const auto trackOne = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(groupOfTracks->GetAudioTrackFromID(3));
+    const auto trackTwo = groupOfTracks->GetAudioTrackFromID(4);
+    ASSERT_TRUE(trackOne && trackTwo);
+    EXPECT_EQ(trackTwo->GetOutputTrackID(), 9);
+    EXPECT_EQ(trackOne->GetOutputTrackID(), 2);
+    ASSERT_EQ(trackOne->Count(), 2u);
+    const auto clipA = boost::dynamic_pointer_cast<hbe::AudioClip>(*trackOne->ClipBegin());
+    const auto clipB = boost::dynamic_pointer_cast<hbe::AudioClip>(*std::next(trackOne->ClipBegin()));
+    EXPECT_EQ(clipA->GetTailCrossfadeClip(), clipB);
+    EXPECT_EQ(clipB->GetHeadCrossfadeClip(), clipA);
+    EXPECT_EQ(clipA->GetFadeOutParams().endOffset, 24000);
+    EXPECT_TRUE(document->GetClipSelectionManager()->IsSelected(clipB));
+    EXPECT_FALSE(clipA->IsOffline());
+    EXPECT_EQ(document->GetClipGroupManager()->GetSelection().size(), 1u);
+    const auto markers = document->GetMultitrackAsset()->GetMetadata()->GetMarkerContainer()->GetAllMarkers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->GetMarkerType(), hbe::kMarkerType_Track);
+    EXPECT_EQ(markers[1]->GetMarkerType(), hbe::kMarkerType_Cue);
+    EXPECT_EQ(document->GetSelectionLeft(), 1000);
+    EXPECT_EQ(document->GetSelectionLength(), 5000);
+    EXPECT_EQ(document->GetPlayPosition(), 3000);
+    EXPECT_EQ(document->GetSessionUIState()->GetViewLeft(), 500);
+    EXPECT_EQ(document->GetSessionUIState()->GetViewLength(), 90000);
+    std::string value;
+    EXPECT_TRUE(document->GetProperty("k", value));
+    EXPECT_EQ(value, "v");
+    EXPECT_EQ(document->GetOriginalFilePath(), zvcore::UTF8to16(PathOf("S.hvsx")));
+}
+
+TEST_F(SessionOpening, EdgesOfTheRecord)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SessionInfo&, SessionOpening&)> write;
+        std::function<void(const Ptr<app::MultitrackDocument>&, SessionOpening&)> check;
+    };
+    const Case cases[] = {
+        {"only a file list: an empty document",
+         [](SessionInfo& r, SessionOpening& f) { AddFile(r, 1, f.Wav("only.wav")); },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             ASSERT_TRUE(d);
+             EXPECT_EQ(TrackNames(d), (std::vector<std::u16string>{u"Metronome", u"Master"}));
+         }},
+        {"nothing at all",
+         [](SessionInfo&, SessionOpening&) {},
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             EXPECT_FALSE(d);
+             EXPECT_EQ(f.error.GetErrorText(), u"Interchange file does not contain any tracks");
+         }},
+        {"6 channels: 5.1",
+         [](SessionInfo& r, SessionOpening&) {
+             r.masterChannels = zvmediatypes::CreateBroadcast51ChannelLayout();
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             EXPECT_EQ(d->GetMultitrackSequence()->GetChannelCount(), 6);
+         }},
+        {"bit depth 17: 24-bit",
+         [](SessionInfo& r, SessionOpening&) {
+             r.bitDepth = 17;
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             EXPECT_EQ(int(d->GetBitDepth()), 30);
+         }},
+        {"a master with index 0 among 5 records is built last",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 2, kTrackType_Master, 0, u"Master");
+             AddTrack(r, 5, kTrackType_AudioClip, 1, u"A");
+             AddTrack(r, 6, kTrackType_AudioClip, 2, u"B");
+             AddTrack(r, 7, kTrackType_AudioClip, 3, u"C");
+             AddTrack(r, 8, kTrackType_Bus, 4, u"D");
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             // The metronome stands first, the master last.
+             EXPECT_EQ(TrackNames(d), (std::vector<std::u16string>{u"Metronome", u"A", u"B", u"C", u"D", u"Master"}));
+         }},
+        {"two records of one index are both built, each with its clips",
+         [](SessionInfo& r, SessionOpening& f) {
+             AddFile(r, 1, f.Wav("x.wav"));
+             AddClip(*AddTrack(r, 5, kTrackType_AudioClip, 1, u"First"), 0, 1, 0, 100);
+             AddClip(*AddTrack(r, 6, kTrackType_AudioClip, 1, u"Second"), 0, 1, 200, 100);
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             const auto group = d->GetMultitrackSequence()->GetAudioTrackGroup();
+             const auto first = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(group->GetAudioTrackFromID(5));
+             const auto second = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(group->GetAudioTrackFromID(6));
+             ASSERT_TRUE(first && second);
+             EXPECT_EQ(first->Count(), 1u);
+             EXPECT_EQ(second->Count(), 1u);
+             EXPECT_EQ(second->GetIndex(), first->GetIndex() + 1);
+         }},
+        {"a group of one clip is dropped",
+         [](SessionInfo& r, SessionOpening& f) {
+             AddFile(r, 1, f.Wav("g.wav"));
+             AddClip(*AddTrack(r, 5, kTrackType_AudioClip, 1, u"T"), 0, 1, 0, 100);
+             Ptr<ClipGroupInfo> group(new ClipGroupInfo);
+             group->items.resize(2);
+             group->items[0].trackId = 5;
+             group->items[1].trackId = 77;
+             r.clipGroups.push_back(group);
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             EXPECT_TRUE(d->GetClipGroupManager()->GetSelection().empty());
+         }},
+        {"a selection of length 0 leaves the play position",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+             r.state.selectionStart = 0;
+             r.state.selectionLength = 0;
+             r.state.playPosition = 777;
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) { EXPECT_NE(d->GetPlayPosition(), 777); }},
+        {"3 of 10 files missing",
+         [](SessionInfo& r, SessionOpening& f) {
+             for (uint32_t i = 0; i < 10; ++i)
+                 AddFile(r, i, i < 3 ? f.PathOf("gone" + std::to_string(i) + ".wav")
+                                     : f.Wav("f" + std::to_string(i) + ".wav"));
+             const auto track = AddTrack(r, 5, kTrackType_AudioClip, 1, u"T");
+             for (uint32_t i = 0; i < 10; ++i)
+                 AddClip(*track, i, i, int64_t(i) * 10000, 100);
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             ASSERT_TRUE(d);
+             ASSERT_FALSE(f.Warnings().empty());
+             EXPECT_EQ(f.Warnings().back().rfind("3 of the 10 files referenced by the session could not be found.", 0),
+                       0u)
+                 << f.Warnings().back();
+         }},
+        {"a session without metronome track has it first, feeding the master",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 5, kTrackType_AudioClip, 0, u"T");
+             r.metronome.track = nullptr;
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             const auto group = d->GetMultitrackSequence()->GetAudioTrackGroup();
+             EXPECT_EQ(group->GetMetronomeTrack()->GetIndex(), 0);
+             EXPECT_EQ(group->GetMetronomeTrack()->GetOutputTrackID(), group->GetMasterTrack()->GetID());
+         }},
+        {"XMP that does not parse",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+             r.metadata.xmpPacket = u"<not xmp";
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             ASSERT_TRUE(d);
+             EXPECT_EQ(f.Warnings(), std::vector<std::string>{
+                                         "Metadata was found in the file but it is corrupted and could not be read."});
+         }},
+        {"clips without asset",
+         [](SessionInfo& r, SessionOpening&) {
+             const auto track = AddTrack(r, 5, kTrackType_AudioClip, 1, u"T");
+             AddClip(*track, 0, 50, 0, 100)->name = u"x";
+             AddClip(*track, 1, 51, 500, 100)->name = u"y";
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             ASSERT_TRUE(d);
+             EXPECT_EQ(f.Warnings(), std::vector<std::string>{"2 of the 2 clips have no file asset: x, y."});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ptr<SessionInfo> info = NewRecord();
+        c.write(*info, *this);
+        c.check(Open(info), *this);
+    }
+}
+
+TEST_F(SessionOpening, ADamagedFileOpensAsNothingWithTheModulesReason)
+{
+    const std::string path = Touch("Broken.hvsx");
+    SessionOpener opener;
+    EXPECT_FALSE(opener.DoCreateDocument(Spec(path), error, nullptr));
+    EXPECT_EQ(error.GetErrorText().rfind(app::SessionHost::GetReturnCodeMessage(-4), 0), 0u)
+        << zvcore::UTF16to8(error.GetErrorText());
+}
+
+TEST(SessionOpener, WithoutASessionModuleNothingOpensAndTheErrorIsUntouched)
 {
     zvcore::threads::RegisterMainThread();
+    const nativesession::Module none(false);
     SessionOpener opener;
     hbe::ExtendedErrorInfo error;
     SessionOpener::FileErrors fileErrors;
     EXPECT_FALSE(opener.DoCreateDocument(new app::AssetSpecifier(u"/s/Mix.hvsx"), error, &fileErrors));
-    EXPECT_TRUE(error.HasError());
-    EXPECT_EQ(error.GetErrorText(), u"Multitrack session files cannot be opened by this version.");
+    EXPECT_FALSE(error.HasError());
+    EXPECT_EQ(error.GetWarningCount(), 0u);
     EXPECT_TRUE(fileErrors.empty());
-}
-
-TEST(SessionOpener, AnInstalledMakerOpensTheSessions)
-{
-    zvcore::threads::RegisterMainThread();
-    boost::intrusive_ptr<app::MultitrackDocument> made(app::MultitrackDocument::Create(nullptr));
-    zvcore::UTF16String askedFor;
-    SessionOpener::SetSessionMaker([&](boost::intrusive_ptr<app::AssetSpecifier> specifier, hbe::ExtendedErrorInfo& error,
-                                       SessionOpener::FileErrors* fileErrors) {
-        askedFor = specifier->GetPath();
-        error.AddWarning(u"a clip is offline", false);
-        fileErrors->emplace_back(zvcore::filesupport::File(u"/s/take.wav"), hbe::ExtendedErrorInfo(0, u"missing"));
-        return made;
-    });
-    SessionOpener opener;
-    hbe::ExtendedErrorInfo error;
-    SessionOpener::FileErrors fileErrors;
-    EXPECT_EQ(opener.DoCreateDocument(new app::AssetSpecifier(u"/s/Mix.hvsx"), error, &fileErrors), made);
-    EXPECT_EQ(askedFor, u"/s/Mix.hvsx");
-    EXPECT_EQ(error.GetWarningCount(), 1u);
-    EXPECT_EQ(fileErrors.size(), 1u);
-
-    SessionOpener::SetSessionMaker({});
-    EXPECT_FALSE(SessionOpener().DoCreateDocument(new app::AssetSpecifier(u"/s/Mix.hvsx"), error, nullptr));
-    made->SetDocumentReadyForClose();
 }
 
 } // namespace

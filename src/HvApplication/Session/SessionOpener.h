@@ -17,6 +17,7 @@
 #include "hses/QueryInterfaces.h"
 #include "hvc/KeyframeContainer.h"
 #include "zvcore/UTF16String.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 
 namespace hbe {
 class AudioClip;
@@ -32,6 +33,7 @@ class Track;
 
 namespace app {
 class Document;
+class MultitrackAsset;
 class MultitrackDocument;
 } // namespace app
 
@@ -40,10 +42,6 @@ namespace app::session {
 class SessionOpener {
 public:
     using FileErrors = std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>;
-    /// What turns a session file into a document in place of the opener's own reading; the tests
-    /// of the callers install one.
-    using SessionMaker = boost::function<boost::intrusive_ptr<MultitrackDocument>(
-        boost::intrusive_ptr<AssetSpecifier> specifier, hbe::ExtendedErrorInfo& error, FileErrors* fileErrors)>;
     using SessionQuery = hsdk::InterfacePtr<hses::IQuerySession>;
     using DocumentPtr = boost::intrusive_ptr<Document>;
     using DocumentMap = std::map<uint32_t, DocumentPtr>;
@@ -69,13 +67,20 @@ public:
                                const AssetCreationParams& params);
 
     /// Opens the session file into a multitrack document, which is not added to the document
-    /// manager. Session files are not read by this module: without an installed maker the result
-    /// is empty and `error` says so.
+    /// manager: the session host reads it with the handler the specifier names or the one of its
+    /// extension (each other handler of the extension tried, from an empty record, when that one
+    /// fails), and the document is built from the record. Null with `error` untouched when no
+    /// handler reads the extension; null with the reason in `error` when every handler failed or
+    /// the session holds no track and no file. What could not be brought back is added to
+    /// `error` as warnings; the open result of each of the session's files goes to `fileErrors`.
     boost::intrusive_ptr<MultitrackDocument> DoCreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
                                                               hbe::ExtendedErrorInfo& error, FileErrors* fileErrors);
-
-    /// Replaces the maker every opener uses; an empty one removes it. Main thread.
-    static void SetSessionMaker(SessionMaker maker);
+    /// The progress of the handler reading the file, reported to the document manager (the
+    /// session name when `text` is null); false asks the handler to stop.
+    bool ImportXMLProgressCallback(int current, int total, const char16_t* text);
+    /// The folder for the assets the handler brings in; the session file's path is remembered as
+    /// the asset folder location first.
+    zvcore::UTF16String GetAssetFolderPathCallback();
 
     /// True for the native session format: the extension "hvsx", letter case counting.
     static bool IsNativeSessionFile(const zvcore::filesupport::File& file);
@@ -194,6 +199,12 @@ public:
     uint32_t GetClipCount() const { return mClipCount; }
 
 private:
+    /// Steps of DoCreateDocument that need the document's multitrack asset: its settings, the
+    /// tracks, clips, sends, crossfades, groups, markers and XMP.
+    void BuildSession(const boost::intrusive_ptr<MultitrackDocument>& document, MultitrackAsset& asset,
+                      const SessionQuery& session, uint32_t sampleRate, const zvmediatypes::AudioChannelLayout& layout,
+                      hbe::ExtendedErrorInfo& error);
+
     /// Sequence of the document being built; null until the document exists.
     boost::intrusive_ptr<hbe::MultitrackSequence> mSequence;
     /// Made before the file is read; only the asset-folder callback uses it.

@@ -47,6 +47,9 @@ public:
                       bool withUpstream, bool notify = true);
     /// The solo rule of AudioTrack::IsMuting for a track of this group.
     bool IsSilencedBySolo(const AudioTrack& track) const;
+    /// After tracks were soloed one by one (a session being built): the group's solo state
+    /// follows. The rule above is evaluated when asked, so nothing is held to bring up to date.
+    void UpdateForSoloStates() {}
 
     /// Points the track's send `sendIndex` at the track with `destinationID` (a bus or the
     /// master), feeding the side chain of the destination's rack slot `sideChainSlot` (-1 none);

@@ -9,11 +9,18 @@
 namespace hbe {
 class AudioSourceSequenceClip;
 }
+namespace app {
+class MultitrackDocument;
+}
 
 namespace app::MusicRetargetUtils {
 
 /// Drops the clip's remixed (proxy) audio and clears its dirty mark. The mask chooses what else a
 /// reset clears; nothing else is kept on clips yet.
 void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, uint32_t mask);
+
+/// Gives the remixed clips of a session just opened their remixed audio back. No clip keeps a
+/// remix yet, so there is nothing to restore: true.
+bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>& document);
 
 } // namespace app::MusicRetargetUtils

@@ -27,12 +27,6 @@ namespace app::session {
 
 namespace {
 
-SessionOpener::SessionMaker& InstalledMaker()
-{
-    static SessionOpener::SessionMaker maker;
-    return maker;
-}
-
 using zvcore::UTF16String;
 using zvcore::filesupport::Dir;
 using zvcore::filesupport::File;
@@ -153,19 +147,6 @@ void SessionOpener::CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifie
     if (!documents.empty())
         error = mediaError;
 }
-
-boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
-                                                                        hbe::ExtendedErrorInfo& error,
-                                                                        FileErrors* fileErrors)
-{
-    if (const SessionMaker& maker = InstalledMaker())
-        return maker(std::move(specifier), error, fileErrors);
-    error.SetErrorText(GetLocString(
-        "$$$/app/SessionOpener/SessionsNotReadable=Multitrack session files cannot be opened by this version."));
-    return nullptr;
-}
-
-void SessionOpener::SetSessionMaker(SessionMaker maker) { InstalledMaker() = std::move(maker); }
 
 bool SessionOpener::IsNativeSessionFile(const File& file) { return file.GetExtension(false) == u"hvsx"; }
 

@@ -1,6 +1,7 @@
 #include "Multitrack/Clips/MusicRetargetUtils.h"
 
 #include "hbe/AudioSourceSequence.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "hbe/Clip.h"
 
 namespace app::MusicRetargetUtils {
@@ -12,5 +13,7 @@ void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, u
     clip->SetProxyAudioSourceSequence(nullptr);
     clip->SetProxyAudioSourceSequenceDirty(false);
 }
+
+bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>&) { return true; }
 
 } // namespace app::MusicRetargetUtils
