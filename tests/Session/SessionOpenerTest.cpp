@@ -17,7 +17,10 @@
 #include "NativeSessionFiles.h"
 #include "OpenTestSupport.h"
 #include "Session/SessionOpener.h"
+#include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionInfoTree.h"
+#include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/SessionUIState.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrackGroup.h"
@@ -232,13 +235,76 @@ TEST_F(SessionOpening, EdgesOfTheRecord)
          [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
              EXPECT_EQ(d->GetMultitrackSequence()->GetChannelCount(), 6);
          }},
-        {"bit depth 17: 24-bit",
+        {"4 channels: stereo",
          [](SessionInfo& r, SessionOpening&) {
-             r.bitDepth = 17;
+             r.masterChannels = zvmediatypes::CreateBroadcast51ChannelLayout();
+             r.masterChannels.resize(4);
              AddTrack(r, 5, kTrackType_Bus, 1, u"B");
          },
          [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
-             EXPECT_EQ(int(d->GetBitDepth()), 30);
+             EXPECT_EQ(d->GetMultitrackSequence()->GetChannelCount(), 2);
+         }},
+        {"a track without routing in a native file feeds nothing",
+         [](SessionInfo& r, SessionOpening&) { AddTrack(r, 5, kTrackType_AudioClip, 1, u"T"); },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             EXPECT_EQ(d->GetMultitrackSequence()->GetAudioTrackGroup()->GetAudioTrackFromID(5)->GetOutputTrackID(), -1);
+         }},
+        {"tempo 0 with the defaults off: the default beats, the session's time format",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+             r.state.followsTimeDefaults = false;
+             r.state.beatTempo = 0.0;
+             r.state.beatValue1 = 7;
+             r.state.timecodeFormat = zvmediatypes::utility::TimecodeFormat(2);
+             r.state.timeValue1 = 25;
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             zvmediatypes::utility::TimecodeFormat format{};
+             int fps = 0, custom = 0;
+             zvmediatypes::utility::BeatInfo beats;
+             ASSERT_TRUE(d->GetTimeAndBeatInfo(format, fps, custom, beats));
+             EXPECT_EQ(beats.tempo, 120.0);
+             EXPECT_EQ(beats.beatsPerBar, 4);
+             EXPECT_EQ(int(format), 2);
+             EXPECT_EQ(fps, 25);
+         }},
+        {"a pattern of 6 beats in 4/4 is cut to the bar",
+         [](SessionInfo& r, SessionOpening&) {
+             AddTrack(r, 5, kTrackType_Bus, 1, u"B");
+             r.metronome.pattern.assign(6, hbe::MetronomeBeatType(1));
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening&) {
+             EXPECT_EQ(d->GetMetronomePattern().size(), 4u);
+         }},
+        {"one of three effects missing",
+         [](SessionInfo& r, SessionOpening&) {
+             const auto track = AddTrack(r, 5, kTrackType_AudioClip, 1, u"T");
+             track->effectsRack = new EffectsRackInfo;
+             const char16_t* ids[] = {u"hv.Amplify", u"ext.Missing", u"vst2.hv.AnalogDelay"};
+             for (uint32_t i = 0; i < 3; ++i) {
+                 boost::intrusive_ptr<EffectSlotInfo> effect(new EffectSlotInfo);
+                 effect->component->identifier = ids[i];
+                 effect->component->displayName = u"Lost one";
+                 effect->slotIndex = i;
+                 track->effectsRack->effects.push_back(effect);
+             }
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             ASSERT_TRUE(d);
+             EXPECT_EQ(f.Warnings(),
+                       std::vector<std::string>{"1 of the 3 effects referenced by the file could not be found: Lost one."});
+         }},
+        {"an unreferenced file among the missing ones",
+         [](SessionInfo& r, SessionOpening& f) {
+             AddFile(r, 1, f.PathOf("gone.wav"));
+             AddFile(r, 2, f.PathOf("unused.wav"));
+             AddClip(*AddTrack(r, 5, kTrackType_AudioClip, 1, u"T"), 0, 1, 0, 100);
+         },
+         [](const Ptr<app::MultitrackDocument>& d, SessionOpening& f) {
+             ASSERT_TRUE(d);
+             ASSERT_FALSE(f.Warnings().empty());
+             EXPECT_EQ(f.Warnings().back().rfind("2 of the 2 files that were in the files panel", 0), 0u)
+                 << f.Warnings().back();
          }},
         {"a master with index 0 among 5 records is built last",
          [](SessionInfo& r, SessionOpening&) {
@@ -341,6 +407,72 @@ TEST_F(SessionOpening, EdgesOfTheRecord)
         c.write(*info, *this);
         c.check(Open(info), *this);
     }
+}
+
+TEST_F(SessionOpening, BitDepthsBecomeSampleTypes)
+{
+    const std::pair<uint32_t, int> depths[] = {{16, 20}, {17, 30}, {32, 40}, {0, 10}, {8, 10}, {24, 30}};
+    for (const auto& [bits, type] : depths) {
+        SCOPED_TRACE(bits);
+        Ptr<SessionInfo> info = NewRecord();
+        info->bitDepth = bits;
+        AddTrack(*info, 5, kTrackType_Bus, 1, u"B");
+        const Ptr<app::MultitrackDocument> document = Open(info);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(int(document->GetBitDepth()), type);
+    }
+}
+
+// Extensions count letter case: "Song.HVSX" is no native file, read with the handler its
+// specifier names; its track without routing feeds the master.
+TEST_F(SessionOpening, AnExtensionInCapitalsIsNoNativeFile)
+{
+    Ptr<SessionInfo> info = NewRecord();
+    AddTrack(*info, 5, kTrackType_AudioClip, 1, u"T");
+    const std::string path = PathOf("Song.HVSX");
+    ASSERT_TRUE(nativesession::WriteSession(info, path));
+    SessionOpener opener;
+    EXPECT_FALSE(opener.DoCreateDocument(Spec(path), error, nullptr)) << "no handler lists the extension";
+    EXPECT_FALSE(error.HasError());
+
+    const Ptr<app::AssetSpecifier> specifier = Spec(path);
+    hbe::PlioxHandlerID handler;
+    handler.handlerID = app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native);
+    specifier->SetPlioxHandlerID(handler);
+    const Ptr<app::MultitrackDocument> document = opener.DoCreateDocument(specifier, error, nullptr);
+    ASSERT_TRUE(document) << zvcore::UTF16to8(error.GetErrorText());
+    const auto group = document->GetMultitrackSequence()->GetAudioTrackGroup();
+    EXPECT_EQ(group->GetAudioTrackFromID(5)->GetOutputTrackID(), group->GetMasterTrack()->GetID());
+    document->SetDocumentReadyForClose();
+}
+
+// A session written from the records of an opened one opens into the same records.
+TEST_F(SessionOpening, SavedAndOpenedAgainTheRecordsStayTheSame)
+{
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    const auto track = AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One");
+    AddClip(*track, 0, 1, 0, 24000)->fadeIn = new FadeInfo;
+    track->clips[0]->fadeIn->endOffset = 480;
+    track->clips[0]->properties->serializedProperties = uR"({"Remix":{"On":true}})";
+    track->automationMode = 3;
+    AddTrack(*info, 9, kTrackType_Bus, 2, u"Bus");
+    AddTrack(*info, 2, kTrackType_Master, 3, u"Master");
+    info->duration = 48000;
+    const auto snapshot = [](const Ptr<app::MultitrackDocument>& from) {
+        Ptr<SessionInfo> records(new SessionInfo);
+        from->GetSessionInfo(records, app::CreateEditSession(records, {}), true, true, false);
+        return records;
+    };
+    const Ptr<app::MultitrackDocument> first = Open(info, "First.hvsx");
+    ASSERT_TRUE(first);
+    const Ptr<SessionInfo> written = snapshot(first);
+    // Written over the file the first came from, as a save does.
+    const Ptr<app::MultitrackDocument> second = Open(written, "First.hvsx");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    Ptr<SessionInfo> reread = snapshot(second);
+    EXPECT_EQ(WriteSessionInfoTree(*reread), WriteSessionInfoTree(*written));
 }
 
 TEST_F(SessionOpening, ADamagedFileOpensAsNothingWithTheModulesReason)
