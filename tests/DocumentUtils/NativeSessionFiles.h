@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ namespace nativesession {
 /// While it lives the session host has the native module, from a temporary application folder.
 class Module {
 public:
-    explicit Module(bool install = true)
+    /// `others`: paths of further session modules to install beside it.
+    explicit Module(bool install = true, const std::vector<std::string>& others = {})
     {
         if (const char* old = std::getenv("HV_APP_DIR"))
             old_ = old;
@@ -28,6 +30,8 @@ public:
         std::filesystem::create_directories(plugins);
         if (install)
             std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugins / "NativeSession.hses");
+        for (const std::string& other : others)
+            std::filesystem::copy_file(other, plugins / std::filesystem::path(other).filename());
         ::setenv("HV_APP_DIR", folder_.Path().c_str(), 1);
         EXPECT_TRUE(app::SessionHost::Instance().Initialize(nullptr, {}));
     }

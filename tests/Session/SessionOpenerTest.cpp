@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,16 @@ public:
         for (auto it = group->TrackBegin(); it != group->TrackEnd(); ++it)
             names.push_back((*it)->GetName());
         return names;
+    }
+
+    /// The native module and these test modules of the session host's suite.
+    void InstallTestModules(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(std::string(HV_TEST_SESSION_MODULE_DIR) + "/" + name + ".hses");
+        module_.reset();
+        module_.emplace(true, paths);
     }
 
     hbe::ExtendedErrorInfo error;
@@ -473,6 +484,36 @@ TEST_F(SessionOpening, SavedAndOpenedAgainTheRecordsStayTheSame)
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     Ptr<SessionInfo> reread = snapshot(second);
     EXPECT_EQ(WriteSessionInfoTree(*reread), WriteSessionInfoTree(*written));
+}
+
+// The handler the specifier names fails after filling a record: the extension's other handler
+// reads the file into a record of its own, so nothing of the failed import stays.
+TEST_F(SessionOpening, WhenTheNamedHandlerFailsTheOthersAreTriedFromAnEmptyRecord)
+{
+    InstallTestModules({"FailAfterTracks", "Good"});
+    const std::string path = hvtest::WriteFile(std::filesystem::path(PathOf("Mix.txs")),
+                                               "rate 48000\ntrack 3 Drums\ntrack 7 Bass\n")
+                                 .string();
+    const Ptr<app::AssetSpecifier> specifier = Spec(path);
+    hbe::PlioxHandlerID handler;
+    ASSERT_TRUE(zvcore::utility::Guid::StringToGUID(std::u16string_view(u"0b7f1a52-3c1e-4d5e-9f00-5e55105e00cc"),
+                                                    handler.handlerID));
+    specifier->SetPlioxHandlerID(handler);
+    SessionOpener opener;
+    const Ptr<app::MultitrackDocument> document = opener.DoCreateDocument(specifier, error, nullptr);
+    ASSERT_TRUE(document) << zvcore::UTF16to8(error.GetErrorText());
+    const auto group = document->GetMultitrackSequence()->GetAudioTrackGroup();
+    EXPECT_TRUE(group->GetAudioTrackFromID(3));
+    EXPECT_TRUE(group->GetAudioTrackFromID(7));
+    EXPECT_FALSE(group->GetAudioTrackFromID(99)) << "the failed import's track";
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"imported by the test module"});
+    document->SetDocumentReadyForClose();
+
+    // When every handler fails, the last one's message is the reason.
+    InstallTestModules({"FailAfterTracks"});
+    error = hbe::ExtendedErrorInfo();
+    EXPECT_FALSE(SessionOpener().DoCreateDocument(specifier, error, nullptr));
+    EXPECT_EQ(error.GetErrorText(), app::SessionHost::GetReturnCodeMessage(-4));
 }
 
 TEST_F(SessionOpening, ADamagedFileOpensAsNothingWithTheModulesReason)

@@ -46,6 +46,7 @@ enum Behaviour {
     kFailNoText,    // command 5 returns -4 without an error text
     kWarnOnSuccess, // command 5 writes the file, adds a warning and returns 0
     kRefuseOpen,    // command 3 returns -1
+    kFailAfterTracks, // command 4 reads the file after a track of its own (99 "Half"), then fails
 };
 constexpr Behaviour kBehaviour = static_cast<Behaviour>(HV_BEHAVIOUR);
 
@@ -126,6 +127,11 @@ int32_t Import(hses::IEditSession* session)
     uint32_t clipID = 0;
     hsdk::InterfacePtr<hses::IEditAudioTrack> lastTrack;
     hsdk::InterfacePtr<hses::IEditVideoTrack> videoTrack;
+    if (kBehaviour == kFailAfterTracks)
+        if (hsdk::InterfacePtr<hses::IEditAudioTrack> half(session->AddAudioTrack(99)); half) {
+            half->SetTrackType(1);
+            half->SetName(u"Half");
+        }
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string key;
@@ -184,6 +190,8 @@ int32_t Import(hses::IEditSession* session)
             return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
         }
     }
+    if (kBehaviour == kFailAfterTracks)
+        return hses::kSessionInterfaceReturnCode_CorruptOrUnsupported;
     hsdk::InterfacePtr<hses::ISessionError>(session->GetSessionError())->AddWarningText(u"imported by the test module");
     return 0;
 }
