@@ -301,13 +301,18 @@ void AudioFilter::SetSideChainInput(const float* const*, int, int64_t) {}
 namespace {
 
 // The offline form of a real-time effect: the range read block by block into the output and
-// processed there, in place.
+// processed there, in place. An effect that delays its output (a look-ahead) is run that much ahead:
+// its first samples are processed and dropped, and silence follows the range, so the output lines
+// up with the input.
 class RealTimeOfflineProcess : public OfflineProcess {
 public:
     RealTimeOfflineProcess(boost::intrusive_ptr<AudioFilter> filter, const OfflineFormat& format, OfflineSource source)
         : filter_(std::move(filter)), channelCount_(size_t(format.channelCount)), length_(format.inputLength),
-          source_(std::move(source)), cancelled_(format.cancelled)
+          source_(std::move(source)), cancelled_(format.cancelled),
+          toDrop_(std::max<int64_t>(0, filter_->GetInitialDelay()))
     {
+        if (toDrop_ > 0)
+            scratch_.assign(channelCount_ * size_t(std::min(kSlice, toDrop_)), 0.0f);
     }
 
     int64_t GetOutputLength() const override { return length_; }
@@ -319,9 +324,22 @@ public:
         const int64_t n = std::min(capacity, length_ - done_);
         if (n <= 0)
             return 0;
+        slice_.resize(channelCount_);
+        // The delayed effect's first output is its history: processed and dropped.
+        while (toDrop_ > 0) {
+            if (cancelled_ && cancelled_())
+                return 0;
+            const int64_t m = std::min<int64_t>(toDrop_, int64_t(scratch_.size() / channelCount_));
+            for (size_t c = 0; c < channelCount_; ++c)
+                slice_[c] = scratch_.data() + c * size_t(m);
+            if (!ReadAndProcess(m)) {
+                failed_ = true;
+                return -1;
+            }
+            toDrop_ -= m;
+        }
         // Read and processed a cache-sized slice at a time, so the processing finds the samples
         // the read has just put there instead of a second trip through memory.
-        slice_.resize(channelCount_);
         for (int64_t at = 0; at < n; at += kSlice) {
             // A cancel ends the call between slices (at once: 0); the caller sees its own cancel.
             if (cancelled_ && cancelled_())
@@ -329,8 +347,7 @@ public:
             const int64_t m = std::min(kSlice, n - at);
             for (size_t c = 0; c < channelCount_; ++c)
                 slice_[c] = channels[c] + at;
-            // A source that gives less than the range it was made for has lost audio: fail, never pad.
-            if (source_(done_, slice_.data(), m) != m || !filter_->ProcessRealTime(slice_.data(), m)) {
+            if (!ReadAndProcess(m)) {
                 failed_ = true;
                 return -1;
             }
@@ -342,12 +359,28 @@ public:
 private:
     static constexpr int64_t kSlice = 8192; // samples per channel: 32 KiB each
 
+    /// The next m samples of the input (silence past its end) into slice_, processed.
+    bool ReadAndProcess(int64_t m)
+    {
+        const int64_t fromSource = std::clamp<int64_t>(length_ - read_, 0, m);
+        // A source that gives less than the range it was made for has lost audio: fail, never pad.
+        if (fromSource > 0 && source_(read_, slice_.data(), fromSource) != fromSource)
+            return false;
+        for (size_t c = 0; c < channelCount_; ++c)
+            std::fill(slice_[c] + fromSource, slice_[c] + m, 0.0f);
+        read_ += m;
+        return filter_->ProcessRealTime(slice_.data(), m);
+    }
+
     boost::intrusive_ptr<AudioFilter> filter_;
     size_t channelCount_;
     std::vector<float*> slice_;
     int64_t length_;
     OfflineSource source_;
     std::function<bool()> cancelled_;
+    int64_t toDrop_;
+    std::vector<float> scratch_;
+    int64_t read_ = 0;
     int64_t done_ = 0;
     bool failed_ = false;
 };

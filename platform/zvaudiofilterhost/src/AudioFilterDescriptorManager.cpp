@@ -58,6 +58,66 @@ AudioFilterDescriptorManager::AudioFilterDescriptorManager()
                                                                 {"HighGainDb", -24.0, 24.0, 0.0},
                                                                 {"HighFrequencyHz", 1000.0, 20000.0, 8000.0, true}},
                               std::vector<FactoryPreset>{});
+    // The effects the sound panel drives (parameter order: zvaudiofilters/BuiltInFilterIDs.h).
+    // Times in ms, levels in dB, amounts in percent.
+    descriptors_.emplace_back(u"hv.Dynamics", u"Dynamics", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -20.0},
+                                                                {"ratio", 1.0, 20.0, 2.0},
+                                                                {"attack", 0.1, 200.0, 10.0},
+                                                                {"release", 5.0, 2000.0, 100.0},
+                                                                {"makeup", 0.0, 30.0, 0.0},
+                                                                {"expanderThreshold", -100.0, 0.0, -100.0},
+                                                                {"expanderRatio", 1.0, 10.0, 1.0}},
+                              std::vector<FactoryPreset>{});
+    // Look-ahead and release in ms; "link" 1 gives all channels one gain; "truePeak" and
+    // "truePeakOversample" both at 1 make the ceiling a true-peak ceiling.
+    descriptors_.emplace_back(u"hv.HardLimiter", u"Hard Limiter", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"ceiling", -100.0, 0.0, -0.1},
+                                                                {"inputGain", -100.0, 50.0, 0.0},
+                                                                {"lookAhead", 5.0, 20.0, 12.0},
+                                                                {"release", 40.0, 200.0, 200.0},
+                                                                {"link", 0.0, 1.0, 1.0},
+                                                                {"truePeak", 0.0, 1.0, 0.0},
+                                                                {"truePeakOversample", 0.0, 1.0, 0.0}},
+                              std::vector<FactoryPreset>{});
+    // "slope" 0 is 12 dB per octave, 1 is 24.
+    descriptors_.emplace_back(u"hv.HighPass", u"High-Pass", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"cutoff", 10.0, 2000.0, 80.0, true},
+                                                                {"slope", 0.0, 1.0, 0.0}},
+                              std::vector<FactoryPreset>{});
+    // "frequency" 50 or 60 Hz (below 55 is 50).
+    descriptors_.emplace_back(u"hv.HumNotch", u"Hum Notch", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"frequency", 50.0, 60.0, 50.0},
+                                                                {"harmonics", 1.0, 8.0, 4.0},
+                                                                {"q", 1.0, 100.0, 30.0, true}},
+                              std::vector<FactoryPreset>{});
+    // "bandOnly" 1 lowers only the band above the split, 0 the whole signal.
+    descriptors_.emplace_back(u"hv.DeEsser", u"De-Esser", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -30.0},
+                                                                {"split", 2000.0, 12000.0, 5000.0, true},
+                                                                {"ratio", 1.0, 20.0, 4.0},
+                                                                {"bandOnly", 0.0, 1.0, 0.0}},
+                              std::vector<FactoryPreset>{});
+    descriptors_.emplace_back(u"hv.VocalEnhancer", u"Vocal Enhancer", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"amount", 0.0, 100.0, 50.0}},
+                              std::vector<FactoryPreset>{});
+    descriptors_.emplace_back(u"hv.NoiseGate", u"Noise Gate", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"threshold", -100.0, 0.0, -50.0},
+                                                                {"reduction", 0.0, 100.0, 20.0},
+                                                                {"attack", 0.1, 100.0, 2.0},
+                                                                {"release", 5.0, 2000.0, 150.0}},
+                              std::vector<FactoryPreset>{});
+    descriptors_.emplace_back(u"hv.StereoWidth", u"Stereo Width", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"width", 0.0, 200.0, 100.0}},
+                              std::vector<FactoryPreset>{});
+    descriptors_.emplace_back(u"hv.Reverb", u"Reverb", std::vector<zvcore::UTF16String>{},
+                              std::vector<AudioFilterParameter>{{"roomSize", 0.0, 100.0, 50.0},
+                                                                {"damping", 0.0, 100.0, 50.0},
+                                                                {"preDelay", 0.0, 200.0, 10.0},
+                                                                {"wet", 0.0, 100.0, 30.0},
+                                                                {"dry", 0.0, 100.0, 100.0},
+                                                                {"width", 0.0, 100.0, 100.0}},
+                              std::vector<FactoryPreset>{});
     // Made to the conventions of effects from other makers: its neutral preset is "Default".
     descriptors_.emplace_back(
         u"hv.TubeModeledCompressor", u"Tube-Modeled Compressor", std::vector<zvcore::UTF16String>{},

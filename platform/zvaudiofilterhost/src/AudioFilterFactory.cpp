@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "BuiltInFilters.h"
+#include "PanelFilters.h"
 #include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
 
 namespace zvaudiofilterhost {
@@ -40,6 +41,24 @@ boost::intrusive_ptr<AudioFilter> AudioFilterFactory::CreateAudioFilter(const zv
             return new AnalogDelayFilter(*d);
         if (current == u"hv.TrackEQ")
             return new TrackEqualizerFilter(*d);
+        if (current == u"hv.Dynamics")
+            return new DynamicsFilter(*d);
+        if (current == u"hv.HardLimiter")
+            return new HardLimiterFilter(*d);
+        if (current == u"hv.HighPass")
+            return new HighPassFilter(*d);
+        if (current == u"hv.HumNotch")
+            return new HumNotchFilter(*d);
+        if (current == u"hv.DeEsser")
+            return new DeEsserFilter(*d);
+        if (current == u"hv.VocalEnhancer")
+            return new VocalEnhancerFilter(*d);
+        if (current == u"hv.NoiseGate")
+            return new NoiseGateFilter(*d);
+        if (current == u"hv.StereoWidth")
+            return new StereoWidthFilter(*d);
+        if (current == u"hv.Reverb")
+            return new ReverbFilter(*d);
         return new AudioFilter(*d);
     }
     Maker maker;

@@ -1,0 +1,455 @@
+#include "PanelFilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zvaudiofilters/BuiltInFilterIDs.h"
+
+namespace zvaudiofilterhost {
+
+namespace fx = zvaudiofilters;
+
+namespace {
+
+bool IsBlockOf(float* const* channels, int channelCount, int64_t count)
+{
+    if (!channels || count < 0)
+        return false;
+    for (int c = 0; c < channelCount; ++c)
+        if (!channels[c] && count > 0)
+            return false;
+    return true;
+}
+
+/// The gain in dB a level gets from a compressor above `threshold` and an expander below
+/// `expanderThreshold`.
+double DynamicGainDb(double levelDb, double threshold, double ratio, double expanderThreshold, double expanderRatio)
+{
+    double gain = 0.0;
+    if (levelDb > threshold && ratio > 1.0)
+        gain += (levelDb - threshold) * (1.0 / ratio - 1.0);
+    if (levelDb < expanderThreshold && expanderRatio > 1.0)
+        gain += (levelDb - expanderThreshold) * (expanderRatio - 1.0);
+    return std::max(gain, -200.0);
+}
+
+} // namespace
+
+// ---- shared ------------------------------------------------------------------------------------
+
+bool PanelFilter::PrepareRealTime(int sampleRate, int channelCount)
+{
+    rate_ = 0;
+    channels_ = 0;
+    if (sampleRate <= 0 || sampleRate > kMaxSampleRate || channelCount <= 0 || channelCount > kMaxChannels)
+        return false;
+    rate_ = sampleRate;
+    channels_ = channelCount;
+    if (!Prepare()) {
+        rate_ = channels_ = 0;
+        return false;
+    }
+    Reset();
+    return true;
+}
+
+bool PanelFilter::ProcessRealTime(float* const* channels, int64_t count)
+{
+    if (rate_ == 0 || !IsBlockOf(channels, channels_, count))
+        return false;
+    if (count > 0)
+        Process(channels, count);
+    return true;
+}
+
+double PanelFilter::P(int index) const
+{
+    const AudioFilterParameter& p = GetDescriptor().GetParameters()[size_t(index)];
+    const double v = Value(index);
+    return std::isfinite(v) ? std::clamp(v, p.minimum, p.maximum) : p.defaultValue;
+}
+
+// ---- dynamics ----------------------------------------------------------------------------------
+
+void DynamicsFilter::Process(float* const* channels, int64_t count)
+{
+    namespace d = fx::dynamics;
+    const double threshold = P(d::kThresholdDb), ratio = P(d::kRatio), makeup = P(d::kMakeupGainDb);
+    const double expThreshold = P(d::kExpanderThresholdDb), expRatio = P(d::kExpanderRatio);
+    const double attack = kit::OnePole(P(d::kAttackMs), rate_), release = kit::OnePole(P(d::kReleaseMs), rate_);
+    // The RMS window, then the level's own attack and release.
+    const double window = kit::OnePole(kRmsWindowMs, rate_);
+    const bool identity = ratio <= 1.0 && expRatio <= 1.0 && makeup == 0.0;
+    for (int64_t n = 0; n < count; ++n) {
+        double power = 0.0;
+        for (int c = 0; c < channels_; ++c)
+            power += double(channels[c][n]) * channels[c][n];
+        const double mean = follower_.Follow(power / channels_, window, window);
+        const double level = kit::PowerToDb(mean);
+        const double k = level > level_ ? attack : release;
+        level_ = level - k * (level - level_);
+        if (identity) // the samples stay exactly as they are
+            continue;
+        const float gain =
+            float(kit::DbToGain(DynamicGainDb(level_, threshold, ratio, expThreshold, expRatio) + makeup));
+        for (int c = 0; c < channels_; ++c)
+            channels[c][n] *= gain;
+    }
+}
+
+// ---- hard limiter ------------------------------------------------------------------------------
+
+bool HardLimiterFilter::Prepare()
+{
+    delay_ = int(std::lround(P(fx::hardlimiter::kLookAheadMs) * double(rate_) / 1000.0));
+    window_ = size_t(delay_) + 2;
+    const size_t channels = size_t(channels_);
+    lines_.assign(channels * size_t(std::max(delay_, 1)), 0.0f);
+    required_.assign(channels * window_, 1.0);
+    minQueue_.assign(channels * window_, 0);
+    queueHead_.assign(channels, 0);
+    queueSize_.assign(channels, 0);
+    gain_.assign(channels, 1.0);
+    history_.assign(channels * 2, 0.0);
+    return true;
+}
+
+void HardLimiterFilter::Reset()
+{
+    std::fill(lines_.begin(), lines_.end(), 0.0f);
+    std::fill(required_.begin(), required_.end(), 1.0);
+    std::fill(queueHead_.begin(), queueHead_.end(), 0);
+    std::fill(queueSize_.begin(), queueSize_.end(), 0);
+    std::fill(gain_.begin(), gain_.end(), 1.0);
+    std::fill(history_.begin(), history_.end(), 0.0);
+    at_ = 0;
+}
+
+void HardLimiterFilter::Process(float* const* channels, int64_t count)
+{
+    namespace l = fx::hardlimiter;
+    const double ceiling = kit::DbToGain(P(l::kCeilingDb));
+    const double inputGain = kit::DbToGain(P(l::kInputGainDb));
+    const double release = kit::OnePole(P(l::kReleaseMs), rate_);
+    const bool linked = P(l::kLinkChannels) >= 0.5;
+    const bool truePeak = P(l::kTruePeak) >= 0.5 && P(l::kTruePeakOversample) >= 0.5;
+    const size_t groups = linked ? 1 : size_t(channels_);
+    // Read before written: a ring of D samples delays by D.
+    const size_t lineLength = size_t(std::max(delay_, 1));
+    for (int64_t n = 0; n < count; ++n, ++at_) {
+        const size_t slot = size_t(at_ % int64_t(lineLength));
+        const size_t entry = size_t(at_ % int64_t(window_));
+        for (size_t g = 0; g < groups; ++g) {
+            // The highest level the entering sample reaches, between samples too with true peak.
+            double peak = 0.0;
+            const size_t first = linked ? 0 : g, last = linked ? size_t(channels_) : g + 1;
+            for (size_t c = first; c < last; ++c) {
+                const double x = double(channels[c][n]) * inputGain;
+                peak = std::max(peak, std::fabs(x));
+                if (truePeak) {
+                    // Catmull-Rom through the last samples, at the quarter points before x.
+                    const double p0 = history_[c * 2], p1 = history_[c * 2 + 1], p2 = x, p3 = x;
+                    for (double t : {0.25, 0.5, 0.75}) {
+                        const double t2 = t * t, t3 = t2 * t;
+                        const double v = 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
+                                                (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
+                        peak = std::max(peak, std::fabs(v));
+                    }
+                    history_[c * 2] = p1;
+                    history_[c * 2 + 1] = x;
+                }
+            }
+            const double needed = peak > ceiling ? ceiling / peak : 1.0;
+            // Running minimum over the window (a queue of rising values).
+            double* req = &required_[g * window_];
+            int64_t* queue = &minQueue_[g * window_];
+            size_t& head = queueHead_[g];
+            size_t& size = queueSize_[g];
+            req[entry] = needed;
+            while (size > 0 && req[size_t(queue[(head + size - 1) % window_] % int64_t(window_))] >= needed)
+                --size;
+            queue[(head + size) % window_] = at_;
+            ++size;
+            while (queue[head] <= at_ - int64_t(window_)) {
+                head = (head + 1) % window_;
+                --size;
+            }
+            const double target = req[size_t(queue[head] % int64_t(window_))];
+            double& gain = gain_[g];
+            gain = target < gain ? target : target - release * (target - gain);
+        }
+        for (int c = 0; c < channels_; ++c) {
+            float* line = &lines_[size_t(c) * lineLength];
+            const float entering = float(double(channels[c][n]) * inputGain);
+            const double delayed = delay_ > 0 ? line[slot] : entering;
+            line[slot] = entering;
+            const double out = delayed * gain_[linked ? 0 : size_t(c)];
+            channels[c][n] = float(std::clamp(out, -ceiling, ceiling));
+        }
+    }
+}
+
+// ---- high-pass ---------------------------------------------------------------------------------
+
+bool HighPassFilter::Prepare()
+{
+    state_.assign(size_t(channels_) * 2, {});
+    return true;
+}
+
+void HighPassFilter::Reset() { std::fill(state_.begin(), state_.end(), kit::BiquadState{}); }
+
+void HighPassFilter::Process(float* const* channels, int64_t count)
+{
+    const double cutoff = P(fx::highpass::kCutoffHz);
+    const bool steep = P(fx::highpass::kSlope) >= 0.5;
+    // Butterworth: one section of Q 1/sqrt(2), or two of the fourth-order pole pairs.
+    const kit::Biquad one = kit::Biquad::HighPass(cutoff, steep ? 0.54119610 : 0.70710678, rate_);
+    const kit::Biquad two = kit::Biquad::HighPass(cutoff, 1.30656296, rate_);
+    for (int c = 0; c < channels_; ++c) {
+        kit::BiquadState& a = state_[size_t(c) * 2];
+        kit::BiquadState& b = state_[size_t(c) * 2 + 1];
+        float* x = channels[c];
+        for (int64_t n = 0; n < count; ++n) {
+            double y = a.Process(one, x[n]);
+            if (steep)
+                y = b.Process(two, y);
+            x[n] = float(y);
+        }
+    }
+}
+
+// ---- hum notch ---------------------------------------------------------------------------------
+
+bool HumNotchFilter::Prepare()
+{
+    state_.assign(size_t(channels_) * kMaxHarmonics, {});
+    return true;
+}
+
+void HumNotchFilter::Reset() { std::fill(state_.begin(), state_.end(), kit::BiquadState{}); }
+
+void HumNotchFilter::Process(float* const* channels, int64_t count)
+{
+    namespace h = fx::humnotch;
+    const double mains = P(h::kFrequencyHz) < 55.0 ? 50.0 : 60.0;
+    const int harmonics = std::clamp(int(std::lround(P(h::kHarmonics))), 1, kMaxHarmonics);
+    const double q = P(h::kQ);
+    kit::Biquad notches[kMaxHarmonics];
+    int used = 0;
+    for (int k = 1; k <= harmonics && mains * k < 0.45 * rate_; ++k)
+        notches[used++] = kit::Biquad::Notch(mains * k, q, rate_);
+    for (int c = 0; c < channels_; ++c) {
+        kit::BiquadState* s = &state_[size_t(c) * kMaxHarmonics];
+        float* x = channels[c];
+        for (int64_t n = 0; n < count; ++n) {
+            double y = x[n];
+            for (int k = 0; k < used; ++k)
+                y = s[k].Process(notches[k], y);
+            x[n] = float(y);
+        }
+    }
+}
+
+// ---- de-esser ----------------------------------------------------------------------------------
+
+bool DeEsserFilter::Prepare()
+{
+    // Per channel: the detector's high-pass, then the two sections of the band below the split.
+    state_.assign(size_t(channels_) * 3, {});
+    band_.assign(size_t(channels_), 0.0);
+    return true;
+}
+
+void DeEsserFilter::Reset()
+{
+    std::fill(state_.begin(), state_.end(), kit::BiquadState{});
+    follower_ = {};
+}
+
+void DeEsserFilter::Process(float* const* channels, int64_t count)
+{
+    namespace d = fx::deesser;
+    const double threshold = P(d::kThresholdDb), ratio = P(d::kRatio), split = P(d::kSplitFrequencyHz);
+    const bool bandOnly = P(d::kBandOnly) >= 0.5;
+    const kit::Biquad detector = kit::Biquad::HighPass(split, 0.70710678, rate_);
+    // Fourth-order Butterworth below the split: lowering only the band keeps this part whole.
+    const kit::Biquad low1 = kit::Biquad::LowPass(split, 0.54119610, rate_);
+    const kit::Biquad low2 = kit::Biquad::LowPass(split, 1.30656296, rate_);
+    // Sibilants come and go fast.
+    const double attack = kit::OnePole(1.0, rate_), release = kit::OnePole(60.0, rate_);
+    for (int64_t n = 0; n < count; ++n) {
+        double power = 0.0;
+        for (int c = 0; c < channels_; ++c) {
+            kit::BiquadState* s = &state_[size_t(c) * 3];
+            const double x = channels[c][n];
+            const double high = s[0].Process(detector, x);
+            power += high * high;
+            band_[size_t(c)] = s[2].Process(low2, s[1].Process(low1, x)); // what lies below
+        }
+        const double level = kit::PowerToDb(follower_.Follow(power / channels_, attack, release));
+        if (level <= threshold || ratio <= 1.0)
+            continue;
+        const double gain = kit::DbToGain((level - threshold) * (1.0 / ratio - 1.0));
+        for (int c = 0; c < channels_; ++c) {
+            const double x = channels[c][n];
+            channels[c][n] = float(bandOnly ? gain * x + (1.0 - gain) * band_[size_t(c)] : x * gain);
+        }
+    }
+}
+
+// ---- vocal enhancer ----------------------------------------------------------------------------
+
+bool VocalEnhancerFilter::Prepare()
+{
+    state_.assign(size_t(channels_) * 2, {});
+    return true;
+}
+
+void VocalEnhancerFilter::Reset() { std::fill(state_.begin(), state_.end(), kit::BiquadState{}); }
+
+void VocalEnhancerFilter::Process(float* const* channels, int64_t count)
+{
+    const double amount = P(fx::vocalenhancer::kAmount) / 100.0;
+    if (amount <= 0.0)
+        return;
+    const kit::Biquad presence = kit::Biquad::Peak(3000.0, 1.0, 6.0 * amount, rate_);
+    const kit::Biquad lowCut = kit::Biquad::Peak(120.0, 0.7, -6.0 * amount, rate_);
+    for (int c = 0; c < channels_; ++c) {
+        kit::BiquadState& a = state_[size_t(c) * 2];
+        kit::BiquadState& b = state_[size_t(c) * 2 + 1];
+        float* x = channels[c];
+        for (int64_t n = 0; n < count; ++n)
+            x[n] = float(b.Process(lowCut, a.Process(presence, x[n])));
+    }
+}
+
+// ---- noise gate --------------------------------------------------------------------------------
+
+void NoiseGateFilter::Reset()
+{
+    follower_ = {};
+    gain_ = 1.0;
+}
+
+void NoiseGateFilter::Process(float* const* channels, int64_t count)
+{
+    namespace g = fx::noisegate;
+    const double threshold = P(g::kThresholdDb), reduction = kit::DbToGain(-P(g::kReductionDb));
+    const double open = kit::OnePole(P(g::kAttackMs), rate_), close = kit::OnePole(P(g::kReleaseMs), rate_);
+    const double detectAttack = kit::OnePole(1.0, rate_), detectRelease = kit::OnePole(20.0, rate_);
+    for (int64_t n = 0; n < count; ++n) {
+        double power = 0.0;
+        for (int c = 0; c < channels_; ++c)
+            power += double(channels[c][n]) * channels[c][n];
+        const double level = kit::PowerToDb(follower_.Follow(power / channels_, detectAttack, detectRelease));
+        const double target = level >= threshold ? 1.0 : reduction;
+        const double k = target > gain_ ? open : close;
+        gain_ = target - k * (target - gain_);
+        if (gain_ == 1.0)
+            continue;
+        for (int c = 0; c < channels_; ++c)
+            channels[c][n] = float(channels[c][n] * gain_);
+    }
+}
+
+// ---- stereo width ------------------------------------------------------------------------------
+
+void StereoWidthFilter::Process(float* const* channels, int64_t count)
+{
+    const double width = P(fx::stereowidth::kWidthPercent) / 100.0;
+    if (channels_ < 2 || width == 1.0)
+        return;
+    float* left = channels[0];
+    float* right = channels[1];
+    for (int64_t n = 0; n < count; ++n) {
+        const double mid = (double(left[n]) + right[n]) / 2.0, side = (double(left[n]) - right[n]) / 2.0;
+        left[n] = float(mid + width * side);
+        right[n] = float(mid - width * side);
+    }
+}
+
+// ---- reverb ------------------------------------------------------------------------------------
+
+namespace {
+// Lengths at 44.1 kHz, scaled to the rate; odd channels a little longer so channels decorrelate.
+constexpr int kCombLengths[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllPassLengths[4] = {556, 441, 341, 225};
+constexpr int kSpread = 23;
+} // namespace
+
+bool ReverbFilter::Prepare()
+{
+    lines_.clear();
+    const double scale = double(rate_) / 44100.0;
+    auto length = [&](int base, int c) { return size_t(std::max(1L, std::lround((base + (c % 2) * kSpread) * scale))); };
+    const size_t preDelay = size_t(std::lround(kMaxPreDelayMs * double(rate_) / 1000.0)) + 1;
+    lines_.reserve(size_t(channels_) * (kCombs + kAllPasses + 1));
+    for (int c = 0; c < channels_; ++c) {
+        for (int i = 0; i < kCombs; ++i)
+            lines_.push_back(Line{std::vector<float>(length(kCombLengths[i], c), 0.0f)});
+        for (int i = 0; i < kAllPasses; ++i)
+            lines_.push_back(Line{std::vector<float>(length(kAllPassLengths[i], c), 0.0f)});
+        lines_.push_back(Line{std::vector<float>(preDelay, 0.0f)});
+    }
+    wet_.assign(size_t(channels_), 0.0f);
+    return true;
+}
+
+void ReverbFilter::Reset()
+{
+    for (Line& line : lines_) {
+        std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+        line.at = 0;
+        line.store = 0.0f;
+    }
+}
+
+void ReverbFilter::Process(float* const* channels, int64_t count)
+{
+    namespace r = fx::reverb;
+    const float feedback = float(0.7 + 0.28 * P(r::kRoomSize) / 100.0);
+    const float damp = float(0.4 * P(r::kDamping) / 100.0);
+    const double wet = P(r::kWetPercent) / 100.0, dry = P(r::kDryPercent) / 100.0, width = P(r::kWidthPercent) / 100.0;
+    const float inputGain = 0.015f;
+    const size_t perChannel = kCombs + kAllPasses + 1;
+    const size_t preDelay = std::min(size_t(std::lround(P(r::kPreDelayMs) * double(rate_) / 1000.0)),
+                                     lines_[perChannel - 1].buffer.size() - 1);
+    // With two channels the wet pair is spread by the width; otherwise each channel keeps its own.
+    const bool pair = channels_ == 2;
+    const double wetSame = pair ? wet * (width / 2.0 + 0.5) : wet, wetCross = pair ? wet * (1.0 - width) / 2.0 : 0.0;
+    for (int64_t n = 0; n < count; ++n) {
+        for (int c = 0; c < channels_; ++c) {
+            Line* lines = &lines_[size_t(c) * perChannel];
+            Line& delay = lines[perChannel - 1];
+            const size_t size = delay.buffer.size();
+            delay.buffer[delay.at] = channels[c][n];
+            const float in = delay.buffer[(delay.at + size - preDelay) % size] * inputGain;
+            delay.at = (delay.at + 1) % size;
+            float sum = 0.0f;
+            for (int i = 0; i < kCombs; ++i) {
+                Line& comb = lines[i];
+                const float out = comb.buffer[comb.at];
+                comb.store = float(kit::Flush(out * (1.0f - damp) + comb.store * damp));
+                comb.buffer[comb.at] = float(kit::Flush(in + comb.store * feedback));
+                comb.at = (comb.at + 1) % comb.buffer.size();
+                sum += out;
+            }
+            for (int i = 0; i < kAllPasses; ++i) {
+                Line& allPass = lines[kCombs + i];
+                const float buffered = allPass.buffer[allPass.at];
+                allPass.buffer[allPass.at] = float(kit::Flush(sum + buffered * 0.5f));
+                allPass.at = (allPass.at + 1) % allPass.buffer.size();
+                sum = buffered - sum;
+            }
+            wet_[size_t(c)] = sum;
+        }
+        for (int c = 0; c < channels_; ++c) {
+            const double other = pair ? wet_[size_t(1 - c)] : 0.0;
+            const double mixed = wetSame * wet_[size_t(c)] + wetCross * other;
+            channels[c][n] = float(dry * channels[c][n] + mixed);
+        }
+    }
+}
+
+} // namespace zvaudiofilterhost
