@@ -19,6 +19,10 @@
 //   the same two sox commands. What the entry's end-of-change hook sets going (the peaks of the
 //   new blocks), and the undo that restores the file between turns, are waited for outside the
 //   timed turn.
+// - the sound panel's dynamics, high-pass and reverb, each alone in a one-slot rack through
+//   hbe::AudioEffectsRackRenderOperation over a ten-minute 44.1 kHz stereo float WAV file (shorter
+//   when --seconds is), beside "sox -D in.wav out.wav compand 0.01,0.2
+//   -60,-60,-30,-15,-20,-10,0,-7 0 -90 0.05", "highpass 80" and "reverb 50" on that file.
 // sox reads the WAV file and writes the output WAV. Goal of the operations and the document: the
 // median of the pair ratios sox time / ours at or above 0.8 (wall time; CPU time of both printed
 // beside it). The whole program, sox included, is kept to one CPU (--cpus=LIST for others): the
@@ -33,7 +37,8 @@
 //
 // Ends with one RESULT line per goal (hvbench::Finish): amplify_6db_vs_plain_loop,
 // stretch_x2_vs_libsoxr, amplify_6db_operation, stretch_x2_operation, rack_amplify_6db_operation,
-// amplify_6db_document, stretch_x2_document.
+// amplify_6db_document, stretch_x2_document, rack_dynamics_vs_sox, rack_highpass_vs_sox,
+// rack_reverb_vs_sox.
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
@@ -74,6 +79,7 @@
 #include "hbe/afs/AudioFileSystem.h"
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
+#include "zvaudiofilters/BuiltInFilterIDs.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
@@ -337,6 +343,54 @@ bool DocumentIsStretched()
     return gDocument->GetUndoer()->Undo() && DocumentIdle() && DocumentAudio().GetDuration() == gFrames && ok;
 }
 
+// ---- the sound panel's effects in a rack ------------------------------------------------------
+
+constexpr int kPanelRate = 44100;
+constexpr double kPanelSeconds = 600;
+std::string gPanelWav;
+int64_t gPanelFrames = 0;
+boost::intrusive_ptr<hbe::AudioSourceSequence> gPanelSequence; // over the panel's WAV file
+
+bool MakePanelSource()
+{
+    gPanelFrames = int64_t(std::llround(std::min(gSeconds, kPanelSeconds) * kPanelRate));
+    const auto source = hvbench::MakeTones(kChannels, gPanelFrames, kPanelRate, {0.2, 0.1, 0.02});
+    if (!hvbench::WriteFloatWav(gPanelWav, source, kPanelRate, gPanelFrames))
+        return false;
+    gPanelSequence = hvbench::OpenFileSequence(gPanelWav);
+    return bool(gPanelSequence);
+}
+
+// The rack holds only `effect` while it renders the whole panel source.
+bool RunPanelRack(const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>& effect)
+{
+    gPanelSequence->GetAudioHvCompRack()->SetSlotInfo(0, {hbe::AudioHvComp::Create(effect->Clone())});
+    return RunOperation(new hbe::AudioEffectsRackRenderOperation(
+        u"Applying Effects Rack...", u"Apply Effects Rack", gPanelSequence,
+        gPanelSequence->GetAudioSourceChannelGroup(std::vector<bool>(kChannels, true)), 0, gPanelFrames));
+}
+
+// As long as the source, every sample a number, and not silent.
+bool PanelRenderedIsProcessed()
+{
+    bool ok = gRendered.size() == kChannels;
+    bool changed = false;
+    std::vector<float> chunk(kChunk);
+    for (unsigned c = 0; ok && c < kChannels; ++c) {
+        const auto& info = gRendered.at(c);
+        ok = info.GetLength() == gPanelFrames;
+        for (int64_t at = 0; ok && at < gPanelFrames; at += int64_t(kChunk) * 16) {
+            const int64_t n = std::min<int64_t>(int64_t(kChunk), gPanelFrames - at);
+            info.ReadSamples(at, n, chunk.data());
+            for (int64_t i = 0; ok && i < n; ++i)
+                ok = std::isfinite(chunk[size_t(i)]);
+            changed = changed || std::any_of(chunk.begin(), chunk.begin() + n, [](float v) { return v != 0.0f; });
+        }
+    }
+    gRendered.clear();
+    return ok && changed;
+}
+
 std::vector<hvbench::SoxCase> gCases;
 
 // One pair of turns of the case, ours and sox's, in the order given.
@@ -442,6 +496,34 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(gFolder);
         return 2;
     }
+    // The panel's effects, each alone in a rack, over the 44.1 kHz file.
+    gPanelWav = (gFolder / "panel.wav").string();
+    if (!MakePanelSource()) {
+        std::fprintf(stderr, "cannot write %s\n", gPanelWav.c_str());
+        std::filesystem::remove_all(gFolder);
+        return 2;
+    }
+    // Settings near sox's: the compander's 2:1 above -30 dB with its attack and decay, a two-pole
+    // high-pass at 80 Hz, a reverb at half its room size.
+    auto dynamics = factory.CreateAudioFilter(zvaudiofilters::kDynamicsID);
+    auto highPass = factory.CreateAudioFilter(zvaudiofilters::kHighPassID);
+    auto reverb = factory.CreateAudioFilter(zvaudiofilters::kReverbID);
+    if (!dynamics || !highPass || !reverb || !dynamics->SetParameter("threshold", -30.0) ||
+        !dynamics->SetParameter("ratio", 2.0) || !dynamics->SetParameter("attack", 10.0) ||
+        !dynamics->SetParameter("release", 200.0) || !highPass->SetParameter("cutoff", 80.0) ||
+        !reverb->SetParameter("roomSize", 50.0) || !reverb->SetParameter("wet", 50.0)) {
+        std::fprintf(stderr, "cannot make the panel's effects\n");
+        return 2;
+    }
+    gCases.push_back({"rack_dynamics_vs_sox", [dynamics] { return RunPanelRack(dynamics); },
+                      {"-D", "-V1", gPanelWav, gOutWav, "compand", "0.01,0.2", "-60,-60,-30,-15,-20,-10,0,-7", "0",
+                       "-90", "0.05"},
+                      PanelRenderedIsProcessed});
+    gCases.push_back({"rack_highpass_vs_sox", [highPass] { return RunPanelRack(highPass); },
+                      {"-D", "-V1", gPanelWav, gOutWav, "highpass", "80"}, PanelRenderedIsProcessed});
+    gCases.push_back({"rack_reverb_vs_sox", [reverb] { return RunPanelRack(reverb); },
+                      {"-D", "-V1", gPanelWav, gOutWav, "reverb", "50"}, PanelRenderedIsProcessed});
+
     gCases.push_back({"amplify_6db_document", [amplify] { return ApplyToDocument(amplify); },
                       {"-D", "-V1", gWav, gOutWav, "gain", "6"}, [gain] { return DocumentIsAmplified(gain); }});
     gCases.push_back({"stretch_x2_document", [stretch] { return ApplyToDocument(stretch); },
@@ -465,6 +547,7 @@ int main(int argc, char** argv)
         hvbench::ReportCase(c, hvbench::AtLeast(0.8));
     hvbench::StopToolRunner();
     gSequence.reset();
+    gPanelSequence.reset();
     if (gDocument)
         gDocument->SetDocumentReadyForClose();
     gDocument.reset();

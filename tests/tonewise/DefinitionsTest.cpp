@@ -21,12 +21,6 @@ namespace {
 
 TEST(TonewiseModes, EveryModeHasATypeAndBuildsEverySection)
 {
-    namespace fx = zvaudiofilters;
-    // The panel's effects: the host's own, or the ones it adds for the panel.
-    const std::set<zvcore::UTF16String> panelEffects = {fx::kTrackEQID,   fx::kDynamicsID,       fx::kHardLimiterID,
-                                                        fx::kHighPassID,  fx::kHumNotchID,       fx::kDeEsserID,
-                                                        fx::kVocalEnhancerID, fx::kNoiseGateID, fx::kStereoWidthID,
-                                                        fx::kReverbID};
     const tonewise::AdjustmentsModeDescriptors modes = tonewise::GetDefaultAdjustmentsModeDescriptors();
     ASSERT_GE(modes.size(), 5u);
     std::set<int> types;
@@ -50,13 +44,13 @@ TEST(TonewiseModes, EveryModeHasATypeAndBuildsEverySection)
                 const zvcore::UTF16String& id = control.GetComponentID();
                 boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> made =
                     zvaudiofilterhost::utility::CreateAudioFilter(id);
-                EXPECT_TRUE(made || panelEffects.count(id)) << model << " " << control.GetControlKey();
+                // The effects host makes every effect the panel names.
+                ASSERT_TRUE(made) << model << " " << control.GetControlKey();
                 for (const auto& [param, mappings] : control.GetParameterMap()) {
                     EXPECT_LT(size_t(param), params.size());
                     for (const tonewise::ParameterMapping& mapping : mappings) {
                         EXPECT_TRUE(mapping.IsWellFormed());
-                        if (made)
-                            EXPECT_LT(int(mapping.GetComponentParamIndex()), made->GetParameterCount()) << model;
+                        EXPECT_LT(int(mapping.GetComponentParamIndex()), made->GetParameterCount()) << model;
                     }
                 }
             }
