@@ -86,8 +86,7 @@ bool ParseSeconds(const std::string& text, double& seconds)
 
 bool ParseTime(const std::string& text, double rate, int64_t& samples)
 {
-    // The largest count of samples a time may come to.
-    constexpr double kLargest = 9.2e18;
+    const double kLargest = double(kLargestTime);
     if (!(rate > 0.0) || !std::isfinite(rate) || text.empty())
         return false;
     const bool sign = text[0] == '-' || text[0] == '+';
@@ -109,7 +108,7 @@ bool ParseTime(const std::string& text, double rate, int64_t& samples)
         // A bare number is samples, whole, taken as it is.
         int64_t whole = 0;
         if (body.empty() || body.find_first_not_of("0123456789") != std::string::npos || !ParseInteger(body, whole) ||
-            std::fabs(double(whole)) > kLargest)
+            whole > kLargestTime)
             return false;
         samples = text[0] == '-' ? -whole : whole;
         return true;

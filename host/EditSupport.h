@@ -32,11 +32,15 @@ bool ParseInteger(const std::string& text, int64_t& value);
 /// A finite number, all of `text` and nothing else.
 bool ParseNumber(const std::string& text, double& value);
 
+/// The largest count of samples a time on a line may come to (2^53, some 5,900 years at 48 kHz):
+/// it leaves headroom for every sum of times an edit makes, and a double holds it exactly.
+constexpr int64_t kLargestTime = int64_t(1) << 53;
+
 /// A time as a person types it: a whole number of samples, or seconds as "1.5s", "250ms", "mm:ss"
 /// or "hh:mm:ss" (the seconds may have a fraction: "01:02:03.250"), converted at `rate` samples a
 /// second and rounded to the nearest sample. A leading sign is kept, for offsets; the caller says
 /// whether a negative time is allowed. False for anything else, for a rate that is not above 0,
-/// and for a time no sample count holds.
+/// and for a time beyond kLargestTime either way.
 bool ParseTime(const std::string& text, double rate, int64_t& samples);
 
 /// `samples` at `rate` as a clock, "hh:mm:ss.fff" (milliseconds rounded; "-" before a negative).

@@ -25,10 +25,15 @@ bool SessionEdit::Fail(const std::string& why)
     out_.Flush();
     err_ << u"Session \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
     err_.Flush();
+    failed_ = true;
     return false;
 }
 
-bool SessionEdit::Usage() { return Fail("expected " + form_); }
+bool SessionEdit::Usage()
+{
+    // A word's own check (the options) may have said it already.
+    return failed_ ? false : Fail("expected " + form_);
+}
 
 bool SessionEdit::Time(const std::string& word, int64_t& samples) const
 {

@@ -46,7 +46,7 @@ public:
 
     /// Says on the error stream why the line failed; false.
     bool Fail(const std::string& why);
-    /// Fails with the form the line should have had: its verb's form.
+    /// Fails with the form the line should have had: its verb's form, said once a line.
     bool Usage();
     void SetForm(const std::string& form) { form_ = form; }
 
@@ -83,6 +83,7 @@ private:
     zvcore::UTF16OutputStream& out_;
     zvcore::UTF16OutputStream& err_;
     std::string form_;
+    bool failed_ = false;
 };
 
 /// One verb of the session family: its name, its form (for usage failures and the help text),

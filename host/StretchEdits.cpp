@@ -21,6 +21,10 @@ namespace {
 
 using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 
+// The stretch ratios a clip takes.
+constexpr double kSlowestStretch = 0.125;
+constexpr double kFastestStretch = 8.0;
+
 const char* const kModes[] = {"off", "realtime", "rendered"};
 const char* const kTypes[] = {"polyphonic", "monophonic", "varispeed"};
 
@@ -82,6 +86,16 @@ bool StretchClip(SessionEdit& edit, const Words& words)
         return edit.Fail("the new length must be a positive time");
     const boost::intrusive_ptr<hbe::Track> track = edit.Session()->GetMultitrackSequence()->TrackForClip(clip);
     const boost::intrusive_ptr<hbe::ClipMove> move = new hbe::ClipMove(clip, track);
+    // The ratio the clip comes to stays within what stretch-props takes.
+    const int64_t oldLength = move->oldEndTime - move->oldStartTime;
+    if (oldLength <= 0)
+        return edit.Fail("clip " + words[1] + " has no length to stretch");
+    const hbe::StretchParameters& stretch = clip->GetStretchParameters();
+    const double factor = double(length) / double(oldLength);
+    const double ratio = clip->IsStretchEnabled() ? stretch.stretchRatio * factor : factor;
+    if (!(ratio >= kSlowestStretch && ratio <= kFastestStretch))
+        return edit.Fail("the new length makes a stretch ratio of " + std::to_string(ratio) +
+                         ", outside 0.125 to 8");
     move->newEndTime = move->newStartTime + length;
     const app::MultitrackDocument::ClipMoveList moves{move};
     app::MultitrackDocument::TrackClipMoves trackMoves{{track, move}};
@@ -103,7 +117,7 @@ bool StretchProperties(SessionEdit& edit, const Words& words)
         return edit.Fail("the mode must be off, realtime or rendered");
     if (!ParseChoice(words[3], kTypes, stretch.stretchType))
         return edit.Fail("the type must be polyphonic, monophonic or varispeed");
-    if (!ParseNumber(words[4], stretch.stretchRatio) || !(stretch.stretchRatio >= 0.125 && stretch.stretchRatio <= 8.0))
+    if (!ParseNumber(words[4], stretch.stretchRatio) || !(stretch.stretchRatio >= kSlowestStretch && stretch.stretchRatio <= kFastestStretch))
         return edit.Fail("the ratio must be a number from 0.125 to 8");
     if (words.size() == 6 &&
         (!ParseNumber(words[5], stretch.pitchAdjustment) || !(stretch.pitchAdjustment >= -36.0 && stretch.pitchAdjustment <= 36.0)))

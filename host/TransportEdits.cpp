@@ -1,6 +1,7 @@
 #include "TransportEdits.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,6 +44,11 @@ boost::posix_time::ptime ParseLocalTime(const std::string& text)
 
 /// Pumps the main-thread queue until the bound player stopped and no timed recording waits, at
 /// most `seconds` of real time.
+// The longest wait or timed recording a line takes, in seconds (a year), and the fastest speed
+// either way: what is beyond them is refused before a clock or a speed is made of it.
+constexpr double kLongestWait = 365.0 * 24 * 3600;
+constexpr double kFastestSpeed = 64.0;
+
 bool WaitStopped(double seconds)
 {
     app::Transport& transport = app::Transport::Get();
@@ -217,7 +223,8 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
         const boost::posix_time::ptime start = ParseLocalTime(words[1]);
         double seconds = 0.0;
         const bool untilStopped = words[2] == "until-stopped";
-        if (start.is_not_a_date_time() || (!untilStopped && (!ParseNumber(words[2], seconds) || seconds <= 0.0)))
+        if (start.is_not_a_date_time() ||
+            (!untilStopped && (!ParseNumber(words[2], seconds) || seconds <= 0.0 || seconds > kLongestWait)))
             return usage(form);
         const boost::posix_time::time_duration duration =
             untilStopped ? boost::posix_time::time_duration(boost::posix_time::pos_infin)
@@ -230,12 +237,12 @@ std::optional<bool> RunTransportVerb(const Words& words, zvcore::UTF16OutputStre
         ok = words[1] == "left" ? transport.ShuttleLeft() : transport.ShuttleRight();
     } else if (verb == "speed") {
         double speed = 0.0;
-        if (args != 1 || !ParseNumber(words[1], speed))
-            return usage("speed VALUE");
+        if (args != 1 || !ParseNumber(words[1], speed) || std::fabs(speed) > kFastestSpeed)
+            return usage("speed VALUE (-64 to 64)");
         ok = transport.SetPlaybackSpeed(static_cast<float>(speed));
     } else if (verb == "wait-stopped") {
         double seconds = 60.0;
-        if (args > 1 || (args == 1 && !ParseNumber(words[1], seconds)) || seconds < 0)
+        if (args > 1 || (args == 1 && !ParseNumber(words[1], seconds)) || seconds < 0 || seconds > kLongestWait)
             return usage("wait-stopped [SECONDS]");
         if (!WaitStopped(seconds)) {
             const bool result = fail("still playing when the wait ran out");

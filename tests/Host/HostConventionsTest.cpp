@@ -51,6 +51,13 @@ TEST(HostTime, EveryFormReadsAtTheRate)
         {"0:00.25", true, 12000},
         {"01:02:03.250", true, 3723 * 48000 + 12000},
         {"1:59:59", true, 7199 * 48000},
+        // The bound of a time, 2^53 samples, either way; one more is refused.
+        {"9007199254740992", true, int64_t(1) << 53},
+        {"-9007199254740992", true, -(int64_t(1) << 53)},
+        {"9007199254740993", false, 0},
+        {"9223372036854775000", false, 0},
+        {"-9223372036854775808", false, 0},
+        {"187649984474s", false, 0},
         // Not a time: a fraction of a sample, a field of 60 or more after a larger one, too many
         // fields, a word, an exponent, no digits, a number of samples no count holds.
         {"1.5", false, 0},

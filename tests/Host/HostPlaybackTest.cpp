@@ -164,7 +164,9 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
         "--keep-going --prefs '" + prefs.Path().string() + "' --open '" + ramp +
             "' --device-clock 50 --edit 'schedule-recording 2099-01-01T09:30:00 5' --edit 'schedule-recording "
             "2099-01-01T10:00:00 until-stopped' --edit cancel-recording --edit cancel-recording"
-            " --edit 'schedule-recording tomorrow 5' --edit 'shuttle up' --edit 'speed 2' --edit 'shuttle left'",
+            " --edit 'schedule-recording tomorrow 5' --edit 'shuttle up' --edit 'speed 2' --edit 'shuttle left'"
+            // Numbers no clock or speed holds.
+            " --edit 'speed 1e308' --edit 'wait-stopped 1e308' --edit 'schedule-recording 2099-02-01T09:30:00 1e308'",
         status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
     EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\r\n  transport "), std::string::npos)
@@ -183,6 +185,9 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
         << "no record enabling at speed 2\n" << printed;
     EXPECT_NE(errors.find("Edit \"shuttle left\": refused by the transport"), std::string::npos)
         << "at position 0\n" << errors;
+    for (const char* refused : {"Edit \"speed 1e308\": expected speed VALUE", "Edit \"wait-stopped 1e308\": expected",
+                                "Edit \"schedule-recording 2099-02-01T09:30:00 1e308\": expected"})
+        EXPECT_NE(errors.find(refused), std::string::npos) << refused << "\n" << errors;
 
     const std::string help = RunHost("--help", status);
     for (const char* word : {"--record-from FILE.wav", "schedule-recording START", "cancel-recording",

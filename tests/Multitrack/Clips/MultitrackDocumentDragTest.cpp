@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,12 @@ TEST_F(ClipDrag, TimeShiftStopsTheEarliestUnlockedClipAtZero)
     EXPECT_EQ(timeDelta, 1250);
     EXPECT_EQ(RecordOf(a)->previousStartTime, 0);
     EXPECT_EQ(RecordOf(a)->newStartTime, 1250);
+
+    // A shift no time holds ends the last clip at the farthest time (2^53), without overflowing.
+    timeDelta = INT64_MAX;
+    ASSERT_TRUE(session_->ContinueClipMove(timeDelta, trackDelta, moving_));
+    EXPECT_EQ(RecordOf(b)->newEndTime, int64_t(1) << 53);
+    EXPECT_EQ(RecordOf(a)->newStartTime, (int64_t(1) << 53) - 3000);
 
     // With every moving clip locked nothing shifts.
     moving_ = {RecordOf(locked)};
@@ -281,6 +288,11 @@ TEST_F(ClipDrag, TrimStepsKeepTheClipInsideItsSourceAndLength)
         {"tail already past its source keeps its end as the limit", false, 1000, 3000, 0, 1500, false, 3000, 400,
          10, 1000, 3000, 0},
         {"tail never below start + minLength", false, 1000, 3000, 0, 4000, false, 3000, -5000, 300, 1000, 1300, 0},
+        // Pointers no time holds: the sums saturate at the farthest time (2^53) instead of overflowing.
+        {"looped tail dragged without bound stops at the farthest time", false, 1000, 3000, 0, 4000, true, 3000,
+         INT64_MAX, 10, 1000, int64_t(1) << 53, 0},
+        {"looped head dragged without bound stops at 0", true, 1000, 3000, 200, 10000, true, 1000, INT64_MIN, 10, 0,
+         3000, -800},
     };
     for (const Row& row : rows) {
         const ClipPtr clip = Clip(track, row.start, row.end, row.inPoint, row.sourceLength);

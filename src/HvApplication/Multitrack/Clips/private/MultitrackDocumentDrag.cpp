@@ -43,17 +43,30 @@ bool IsLooped(const hbe::Clip& clip)
     return audio && audio->IsLooped();
 }
 
+// Pointer positions and clip times stay within this many samples either way (some 5,900 years at
+// 48 kHz), so no sum of a gesture can overflow however far a caller asks to drag.
+constexpr int64_t kFarthest = int64_t(1) << 53;
+
+/// `a + b`, kept within kFarthest either way.
+int64_t Clamped(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? -kFarthest : kFarthest;
+    return std::clamp(sum, -kFarthest, kFarthest);
+}
+
 /// A trim engages once the pointer went over the edge, both ends of its way included.
 bool ReachesTrimEdge(int64_t edge, int64_t anchor, int64_t delta)
 {
-    const int64_t to = anchor + delta;
+    const int64_t to = Clamped(anchor, delta);
     return edge == anchor || (std::min(anchor, to) <= edge && edge <= std::max(anchor, to));
 }
 
 /// A fade handle engages once the pointer went over it, strictly inside its way.
 bool ReachesFadeHandle(int64_t handle, int64_t anchor, int64_t delta)
 {
-    const int64_t to = anchor + delta;
+    const int64_t to = Clamped(anchor, delta);
     return handle == anchor || (std::min(anchor, to) < handle && handle < std::max(anchor, to));
 }
 
@@ -202,6 +215,10 @@ bool MultitrackDocument::ContinueClipMove(int64_t& timeDelta, int& trackDelta, C
         }
     if (anyUnlocked && d < -minStart)
         d = -minStart;
+    // Nor end past the farthest time.
+    for (const ClipMovePtr& move : moving)
+        if (!move->clip->IsLockedInTime())
+            d = std::min(d, kFarthest - move->clip->GetEndTime());
     timeDelta = 0;
     for (const ClipMovePtr& move : moving) {
         KeepPreviousValues(*move);
@@ -292,7 +309,7 @@ void MultitrackDocument::BeginClipTrim(ClipMoveList& moving, TrackClipMoves& sta
 
 void MultitrackDocument::ContinueTrimHead(int64_t anchor, int64_t delta, int64_t minLength, ClipMoveList& moving)
 {
-    const int64_t p = anchor + delta;
+    const int64_t p = Clamped(anchor, delta);
     for (const ClipMovePtr& move : moving) {
         const hbe::Clip& clip = *move->clip;
         if (!Engage(*move, ReachesTrimEdge(clip.GetStartTime(), anchor, delta)))
@@ -313,7 +330,7 @@ void MultitrackDocument::ContinueTrimHead(int64_t anchor, int64_t delta, int64_t
 
 void MultitrackDocument::ContinueTrimTail(int64_t anchor, int64_t delta, int64_t minLength, ClipMoveList& moving)
 {
-    const int64_t p = anchor + delta;
+    const int64_t p = Clamped(anchor, delta);
     for (const ClipMovePtr& move : moving) {
         const hbe::Clip& clip = *move->clip;
         if (!Engage(*move, ReachesTrimEdge(clip.GetEndTime(), anchor, delta)))
@@ -408,7 +425,7 @@ void MultitrackDocument::BeginClipFade(ClipMoveList& moving, TrackClipMoves& sta
 void MultitrackDocument::ContinueFadeIn(int64_t anchor, int64_t delta, int shapeDelta, ClipMoveList& moving,
                                         ForceFadeShape force, hbe::FadeParams forced)
 {
-    const int64_t p = anchor + delta;
+    const int64_t p = Clamped(anchor, delta);
     for (const ClipMovePtr& move : moving) {
         const auto* clip = dynamic_cast<const hbe::AudioClip*>(move->clip.get());
         if (!clip)
@@ -435,7 +452,7 @@ void MultitrackDocument::ContinueFadeIn(int64_t anchor, int64_t delta, int shape
 void MultitrackDocument::ContinueFadeOut(int64_t anchor, int64_t delta, int shapeDelta, ClipMoveList& moving,
                                          ForceFadeShape force, hbe::FadeParams forced)
 {
-    const int64_t p = anchor + delta;
+    const int64_t p = Clamped(anchor, delta);
     for (const ClipMovePtr& move : moving) {
         const auto* clip = dynamic_cast<const hbe::AudioClip*>(move->clip.get());
         if (!clip)
