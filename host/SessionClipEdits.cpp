@@ -98,7 +98,7 @@ bool AddClip(SessionEdit& edit, const Words& words)
     }
 
     boost::intrusive_ptr<app::WaveDocument> document = OpenWaveDocument(edit, words[1]);
-    if (!document)
+    if (!document || !edit.Conformable(*document, words[1]))
         return false;
     boost::intrusive_ptr<hbe::AudioSourceSequence> source = document->GetWaveAsset()->GetAudioSourceSequence(false);
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = edit.Session()->GetMultitrackSequence();

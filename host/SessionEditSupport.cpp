@@ -40,6 +40,13 @@ bool SessionEdit::Time(const std::string& word, int64_t& samples) const
     return session_ && ParseTime(word, double(session_->GetAudioSampleRate()), samples);
 }
 
+bool SessionEdit::Conformable(const app::Document& document, const std::string& path)
+{
+    const zvcore::UTF16String why =
+        session_ ? session_->WhyRateCannotConform(document.GetAudioSampleRate()) : zvcore::UTF16String();
+    return why.empty() || Fail(path + ": " + zvcore::UTF16to8(why));
+}
+
 bool SessionEdit::Options(const Words& words, size_t first, const std::vector<std::string>& keys,
                           std::map<std::string, std::string>& options)
 {

@@ -17,8 +17,9 @@
 #include "zvcore/UTF16Streams.h"
 
 namespace app {
+class Document;
 class MultitrackDocument;
-}
+} // namespace app
 namespace hbe {
 class Clip;
 class Track;
@@ -72,6 +73,10 @@ public:
     ClipPtr ClipNamed(const std::string& word);
     /// The "T:C" of the clip among the session's rows; empty when no row holds it.
     std::string NameOfClip(const ClipPtr& clip) const;
+
+    /// Whether the session can take the audio of `document` (the file `path`): false, having
+    /// failed with why, for audio at a rate that cannot be converted to the session's.
+    bool Conformable(const app::Document& document, const std::string& path);
 
     /// Runs `start`, settles, and tells whether a history entry was posted (failing with "WHAT
     /// changed nothing" if not).

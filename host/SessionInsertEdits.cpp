@@ -99,6 +99,9 @@ bool Insert(SessionEdit& edit, const Words& words)
     std::vector<DocumentPtr> opened;
     if (!OpenDocuments(edit, files, opened))
         return false;
+    for (size_t i = 0; i < opened.size(); ++i)
+        if (dynamic_cast<const app::WaveDocument*>(opened[i].get()) && !edit.Conformable(*opened[i], files[i]))
+            return false;
     // As the editor offers a video: with its own audio right after it, so that the session places
     // both (the session takes the audio only when it is offered).
     std::vector<DocumentPtr> documents;

@@ -263,3 +263,21 @@ TEST(Resampler, RejectsBadUse)
     EXPECT_THROW(resampler.Process(x), std::logic_error);
     EXPECT_THROW(resampler.Finish(), std::logic_error);
 }
+
+TEST(Resampler, ServesRatesAtMost256TimesApart)
+{
+    struct Case {
+        int64_t from, to;
+        bool served;
+    } cases[] = {
+        {48000, 44100, true},  {8000, 2048000, true}, {2048000, 8000, true}, {188, 48000, true},
+        {1, 256, true},        {1, 257, false},       {187, 48000, false},   {48000, 1, false},
+        {1, 48000, false},     {0, 48000, false},     {48000, -1, false},    {INT64_MAX, INT64_MAX / 2, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsResamplingServed(c.from, c.to), c.served) << c.from << " to " << c.to;
+    // Refused before any filter is made, by the stream and by the plan of pieces.
+    EXPECT_THROW(Resampler({1, 48000, 50, true}), std::invalid_argument);
+    EXPECT_THROW(PlanResamplingPieces({2, 48000, 50, true}, 10, 1 << 20), std::invalid_argument);
+    EXPECT_NO_THROW(PlanResamplingPieces({8000, 2048000, 50, true}, 100, 1 << 20));
+}

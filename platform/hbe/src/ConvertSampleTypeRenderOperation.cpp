@@ -13,6 +13,7 @@
 #include "render/ChannelSnapshot.h"
 #include "render/PieceRenderer.h"
 #include "zvaudiodsp/ChannelMapping.h"
+#include "zvaudiodsp/Resampler.h"
 #include "zvaudiodsp/SampleTypeConverter.h"
 #include "zvcore/threads/Threads.h"
 
@@ -190,6 +191,10 @@ void ConvertSampleTypeRenderOperation::Process()
     const Target t = TargetOf(p, d.source);
     if (d.source.GetSampleRate() <= 0 || t.rate <= 0)
         Fail(u"The audio has no sample rate to convert from or to.");
+    // Refused before anything is made: the resampler's filters grow with the ratio.
+    if (t.rate != d.source.GetSampleRate() && !dsp::IsResamplingServed(d.source.GetSampleRate(), t.rate))
+        Fail(u"Audio at " + Number(d.source.GetSampleRate()) + u" Hz cannot be converted to " + Number(t.rate) +
+             u" Hz: the rates lie more than " + Number(dsp::kMaxResamplingRatio) + u" times apart.");
     if (SampleTypeOfDepth(t.bits) == pliox::kAudioSampleType_Unknown)
         Fail(u"Audio of " + Number(t.bits) + u" bits per sample cannot be kept.");
     if (t.layout.empty() || d.input.empty())

@@ -10,6 +10,15 @@
 
 namespace dsp {
 
+bool IsResamplingServed(int64_t fromRate, int64_t toRate)
+{
+    if (fromRate <= 0 || toRate <= 0)
+        return false;
+    const __int128 low = std::min(fromRate, toRate);
+    const __int128 high = std::max(fromRate, toRate);
+    return high <= low * kMaxResamplingRatio;
+}
+
 int64_t GetResampledLength(int64_t length, int64_t fromRate, int64_t toRate)
 {
     if (fromRate <= 0 || toRate <= 0)
@@ -29,6 +38,10 @@ void CheckRates(const ResamplerSettings& settings)
 {
     if (settings.inputRate <= 0 || settings.outputRate <= 0)
         throw std::invalid_argument("sample rates must be positive");
+    if (!IsResamplingServed(settings.inputRate, settings.outputRate))
+        throw std::invalid_argument("cannot convert " + std::to_string(settings.inputRate) + " Hz to " +
+                                    std::to_string(settings.outputRate) + " Hz: the rates lie more than " +
+                                    std::to_string(kMaxResamplingRatio) + " times apart");
 }
 
 // Quality 0..100 onto the resampler's recipes; 50 lands on the high-quality one.

@@ -23,6 +23,15 @@ struct ResamplerSettings {
     bool prePostFilter = true;
 };
 
+/// The furthest apart two rates of one conversion may lie, either way: the resampler's filters
+/// grow with the ratio, so 1 Hz to 48 kHz would take gigabytes before any output. 256 serves every
+/// rate a device or file uses (8 kHz up to 2 MHz, 2 MHz down to 8 kHz).
+constexpr int64_t kMaxResamplingRatio = 256;
+
+/// Whether a conversion from `fromRate` to `toRate` is one the resampler serves: both rates above
+/// 0 and at most kMaxResamplingRatio times apart.
+bool IsResamplingServed(int64_t fromRate, int64_t toRate);
+
 /// `length` samples at `fromRate` measured at `toRate`: length * toRate / fromRate rounded to the
 /// nearest (halves away from zero), without overflow. Throws std::invalid_argument for a rate
 /// that is not positive or a negative length.
@@ -42,14 +51,16 @@ struct ResamplingPiece {
 
 /// Pieces of about `pieceLength` input samples (at least one piece, and never shorter than the
 /// step at which input and output samples coincide) covering `length` input samples; their
-/// outputs, in order, are the whole output. Throws as GetResampledLength does.
+/// outputs, in order, are the whole output. Throws as GetResampledLength does, and
+/// std::invalid_argument for rates the resampler does not serve.
 std::vector<ResamplingPiece> PlanResamplingPieces(const ResamplerSettings& settings, int64_t length,
                                                   int64_t pieceLength);
 
 class Resampler {
 public:
     /// A resampler for a whole stream. Throws std::invalid_argument for a rate that is not
-    /// positive, std::runtime_error when the resampler cannot be made.
+    /// positive or rates the resampler does not serve (IsResamplingServed), std::runtime_error when
+    /// the resampler cannot be made.
     explicit Resampler(const ResamplerSettings& settings);
     /// A resampler for one piece of PlanResamplingPieces with the same settings.
     Resampler(const ResamplerSettings& settings, const ResamplingPiece& piece);

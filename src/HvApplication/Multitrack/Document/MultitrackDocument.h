@@ -259,9 +259,12 @@ public:
         kMergeClip_Overlapping = 4,   ///< an unselected clip overlaps a selected one
         kMergeClip_DifferentAudio = 5 ///< not all audio clips, or of different channel counts
     };
+    /// Why audio at `fileRate` cannot be converted to the session's rate (the resampler does not
+    /// serve rates that far apart); empty when it can.
+    zvcore::UTF16String WhyRateCannotConform(int64_t fileRate) const;
     /// A new waveform document in `folder` (made when missing) of the source's audio in `format`,
     /// its conversion started when asked; null when the source already has that rate and channel
-    /// count (unless forced), or when no copy can be made.
+    /// count (unless forced), or when no copy can be made (nor one of a rate it cannot convert to).
     boost::intrusive_ptr<WaveDocument> CreateConformedDocument(const boost::intrusive_ptr<WaveDocument>& source, const zvcore::UTF16String& folder,
                                             const hbe::AudioFormat& format, const zvcore::UTF16String& name,
                                             bool addToManager, bool startConversion, bool force,
@@ -921,7 +924,8 @@ public:
     using ActionItemList = std::vector<ActionItem>;
     /// The offered documents that can become clips (cleared first): at most one video (the first,
     /// while the session has no reference video), its linked audio when offered too, then the
-    /// others in order; never sessions or CD layouts.
+    /// others in order; never sessions or CD layouts, nor audio at a rate that cannot be
+    /// converted to the session's (see WhyRateCannotConform).
     void GetInsertableDocuments(const DocumentList& offered, DocumentList& insertable) const;
     /// Where a waveform document lands: the length clamped to the file, the source start restarted
     /// at 0 past its end, both scaled to the session's rate through the conformed copy (made here

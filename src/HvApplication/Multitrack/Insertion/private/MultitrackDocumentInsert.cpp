@@ -71,8 +71,12 @@ void MultitrackDocument::GetInsertableDocuments(const DocumentList& offered, Doc
             }
             continue;
         }
-        if (type != kMultitrackDocumentID && type != kCDDocumentID)
-            others.push_back(document);
+        if (type == kMultitrackDocumentID || type == kCDDocumentID)
+            continue;
+        if (dynamic_cast<const WaveDocument*>(document.get()) &&
+            !WhyRateCannotConform(document->GetAudioSampleRate()).empty())
+            continue;
+        others.push_back(document);
     }
     if (linkedAudio && std::find(others.begin(), others.end(), linkedAudio) != others.end())
         insertable.push_back(linkedAudio);

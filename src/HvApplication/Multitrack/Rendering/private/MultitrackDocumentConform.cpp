@@ -12,6 +12,7 @@
 #include "Constants/PreferenceSections.h"
 #include "Multitrack/Editors/SelectionManager.h"
 #include "Multitrack/Document/SessionServices.h"
+#include "Localization/LocString.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
@@ -20,6 +21,7 @@
 #include "hbe/Clip.h"
 #include "hbe/ConvertSampleTypeParameters.h"
 #include "hbe/MultitrackSequence.h"
+#include "zvaudiodsp/Resampler.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
 
@@ -76,6 +78,10 @@ MultitrackDocument::CreateConformedDocument(const WaveDocumentPtr& source, const
     if (!force && current.GetChannelCount() == format.GetChannelCount() &&
         current.GetSampleRate() == format.GetSampleRate())
         return nullptr;
+    // Refused before a copy is made: the conversion would fail, or take gigabytes first.
+    if (current.GetSampleRate() != format.GetSampleRate() &&
+        !dsp::IsResamplingServed(current.GetSampleRate(), format.GetSampleRate()))
+        return nullptr;
     if (folder.empty())
         return nullptr;
     try {
@@ -89,6 +95,23 @@ MultitrackDocument::CreateConformedDocument(const WaveDocumentPtr& source, const
     if (copy && startConversion)
         copy->ConvertSampleType(ConversionTo(format));
     return copy;
+}
+
+zvcore::UTF16String MultitrackDocument::WhyRateCannotConform(int64_t fileRate) const
+{
+    const int64_t rate = GetAudioSampleRate();
+    // Audio of no rate has nothing to convert.
+    if (fileRate <= 0 || rate <= 0 || fileRate == rate || dsp::IsResamplingServed(fileRate, rate))
+        return {};
+    zvcore::UTF16String text = GetLocString("$$$/app/MultitrackDocument/RateCannotConform=Audio at ^0 Hz cannot be "
+                                            "converted to the session's ^1 Hz: the rates lie more than ^2 times apart.");
+    const int64_t values[] = {fileRate, rate, dsp::kMaxResamplingRatio};
+    for (size_t i = 0; i < 3; ++i) {
+        const zvcore::UTF16String mark = {u'^', char16_t(u'0' + i)};
+        if (const size_t at = text.find(mark); at != zvcore::UTF16String::npos)
+            text.replace(at, 2, zvcore::UTF8to16(std::to_string(values[i])));
+    }
+    return text;
 }
 
 MultitrackDocument::WaveDocumentPtr MultitrackDocument::CreateConformedDocument(const WaveDocumentPtr& source,

@@ -1,6 +1,6 @@
-// hvhost's session lines given numbers near the ends of their range, as a hostile caller types
-// them: each is refused with its reason and exit 1, without an overflow, an abort or a mixdown of
-// thousands of years; a usage failure is said once.
+// hvhost's session lines given hostile input: numbers near the ends of their range and files at
+// rates no conversion serves are refused with their reason and exit 1, without an overflow, an
+// abort, gigabytes allocated or a mixdown of thousands of years; a usage failure is said once.
 
 #include <sys/wait.h>
 
@@ -12,9 +12,9 @@
 
 namespace {
 
-class HostHostileNumbers : public hosttest::TwoClipSessionRun {
+class HostHostileInput : public hosttest::TwoClipSessionRun {
 protected:
-    HostHostileNumbers() : TwoClipSessionRun(0, 9600) {}
+    HostHostileInput() : TwoClipSessionRun(0, 9600) {}
 };
 
 size_t Count(const std::string& text, const std::string& part)
@@ -25,7 +25,7 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-TEST_F(HostHostileNumbers, TimesBeyondTheirBoundAreRefusedOnTheirLine)
+TEST_F(HostHostileInput, TimesBeyondTheirBoundAreRefusedOnTheirLine)
 {
     const std::string voice = (files / "voice.wav").string();
     // Each line is refused; --keep-going runs the next.
@@ -58,7 +58,29 @@ TEST_F(HostHostileNumbers, TimesBeyondTheirBoundAreRefusedOnTheirLine)
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << "an undefined operation\n" << errors;
 }
 
-TEST_F(HostHostileNumbers, AUsageFailureIsSaidOnce)
+TEST_F(HostHostileInput, AFileAtARateTheSessionCannotConvertIsRefusedBeforeAnythingIsMade)
+{
+    // A 10-frame file whose header says 1 or 2 Hz: a conversion to 48 kHz would take gigabytes.
+    std::string arguments;
+    for (int rate : {1, 2}) {
+        const std::string path = (files / ("rate" + std::to_string(rate) + ".wav")).string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, 10));
+        arguments += " --session 'insert " + path + "' --session 'add-clip " + path + "'";
+    }
+    const std::string printed = Run(arguments + " --session clips");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    for (const char* rate : {"1", "2"}) {
+        const std::string why = std::string("Audio at ") + rate +
+                                " Hz cannot be converted to the session's 48000 Hz: the rates lie more than 256 "
+                                "times apart.";
+        EXPECT_EQ(Count(errors, why), 2u) << "both verbs\n" << errors;
+    }
+    // Only the two clips the run began with.
+    EXPECT_NE(printed.find("clips 2 ("), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("inserted"), std::string::npos) << printed;
+}
+
+TEST_F(HostHostileInput, AUsageFailureIsSaidOnce)
 {
     Run("--session 'add-clip a b c' --session 'move-clip 1:1 0 x=1' --session 'move-clip 1:1 0 track=1 track=2'");
     EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
