@@ -28,6 +28,9 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
         return edit.Usage();
     if (words.size() == 3 && !IsWaveFileName(words[2]))
         return edit.Fail(NotAWaveFileName(words[2]));
+    // The document would mix a range of no length: no file of 0 samples is made for it.
+    if (words[1] == "selection" && edit.Session()->GetSelectionLength() <= 0)
+        return edit.Fail("nothing selected");
     const app::MultitrackDocument::MixdownPtr mixdown = (edit.Session().get()->*(kind->second))();
     if (!mixdown)
         return edit.Fail("nothing to mix down");

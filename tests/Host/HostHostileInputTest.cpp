@@ -1,9 +1,11 @@
-// hvhost's session lines given hostile input: numbers near the ends of their range and files at
-// rates no conversion serves are refused with their reason and exit 1, without an overflow, an
-// abort, gigabytes allocated or a mixdown of thousands of years; a usage failure is said once.
+// hvhost's session lines given hostile input: numbers near the ends of their range, files at rates
+// no conversion serves and mixdowns to a pipe or of nothing are refused with their reason and exit 1,
+// without an overflow, an abort, gigabytes allocated or a file left; a usage failure is said once.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,28 @@ TEST_F(HostHostileInput, AFileAtARateTheSessionCannotConvertIsRefusedBeforeAnyth
     // Only the two clips the run began with.
     EXPECT_NE(printed.find("clips 2 ("), std::string::npos) << printed;
     EXPECT_EQ(printed.find("inserted"), std::string::npos) << printed;
+}
+
+TEST_F(HostHostileInput, AMixdownIsNeverWrittenOverAPipeNorAsNothingAndSaysWhyAFileCannotBeMade)
+{
+    const std::string fifo = (files / "fifo.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string empty = (files / "empty.wav").string();
+    const std::string missing = (files / "no-such-folder" / "mix.wav").string();
+    Run("--session 'mixdown-new all " + fifo + "' --session 'mixdown-new selection " + empty +
+        "' --session 'mixdown-new all " + missing + "'");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_NE(errors.find("Session \"mixdown-new all " + fifo + "\": cannot write \"" + fifo + "\": The file \"" + fifo +
+                          "\" cannot be created: " + fifo + " is not a regular file."),
+              std::string::npos)
+        << errors;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
+    EXPECT_NE(errors.find("Session \"mixdown-new selection " + empty + "\": nothing selected"), std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    EXPECT_NE(errors.find(missing + ": No such file or directory."), std::string::npos) << "the cause\n" << errors;
 }
 
 TEST_F(HostHostileInput, AUsageFailureIsSaidOnce)

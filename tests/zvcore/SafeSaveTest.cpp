@@ -105,6 +105,15 @@ TEST(SafeSave, FailuresAreFileExceptions)
     fs::create_directory(tmp / "folder");
     EXPECT_THROW(SafeSave(File(U(tmp / "folder"))).GetTempFile(), file_exception);
     EXPECT_THROW(SafeSave(File(U(tmp / "x.xml"))).Commit(), file_exception); // nothing written
+    // The cause is said; a pipe is never replaced by a file.
+    try {
+        SafeSave(File(U(tmp / "no/such/folder.xml"))).GetTempFile();
+    } catch (const file_exception& e) {
+        EXPECT_NE(std::string(e.what()).find(": No such file or directory."), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(::mkfifo((tmp / "pipe.xml").c_str(), 0644), 0);
+    EXPECT_THROW(SafeSave(File(U(tmp / "pipe.xml"))).GetTempFile(), file_exception);
+    EXPECT_TRUE(fs::is_fifo(tmp / "pipe.xml"));
 
     // The temporary file vanished under the writer: the commit fails and the target stays.
     hvtest::WriteFile(tmp / "kept.xml", "kept");

@@ -446,8 +446,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         std::string tempPath;
         try {
             tempPath = save.GetTempFile().NativePath();
-        } catch (const zvcore::filesupport::file_exception&) {
-            return fail("The file \"" + path + "\" cannot be created.");
+        } catch (const zvcore::filesupport::file_exception& e) {
+            return fail("The file \"" + path + "\" cannot be created: " + e.what());
         }
         std::vector<float*> planes(static_cast<size_t>(channels));
         std::string error;
@@ -472,12 +472,16 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return true;
     }
     int fd = -1;
+    std::string cause;
     try {
         fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    } catch (const zvcore::filesupport::file_exception&) {
+        if (fd < 0)
+            cause = std::strerror(errno);
+    } catch (const zvcore::filesupport::file_exception& e) {
+        cause = e.what();
     }
     if (fd < 0)
-        return fail("The file \"" + path + "\" cannot be created.");
+        return fail("The file \"" + path + "\" cannot be created: " + cause);
     SNDFILE* file = nullptr;
     OffsetFile body;
     std::optional<WaveHeader> header;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -136,6 +137,9 @@ const File& SafeSave::GetTempFile()
     bool targetExists = ::stat(d.destination.NativePath().c_str(), &targetStat) == 0;
     if (targetExists && S_ISDIR(targetStat.st_mode))
         throw file_exception(d.target, u"@0 is a folder.");
+    // A pipe, a device or a socket is never replaced by a file.
+    if (targetExists && !S_ISREG(targetStat.st_mode))
+        throw file_exception(d.target, u"@0 is not a regular file.");
 
     const std::string base = "." + UTF16to8(d.destination.GetName()) + std::string(kTempMarker);
     // What earlier saves of this target left when they were killed goes first: on a full disk its
@@ -146,6 +150,7 @@ const File& SafeSave::GetTempFile()
     }
     std::random_device rd;
     std::mt19937_64 gen(rd());
+    int cause = 0;
     for (int attempt = 0; attempt < 32; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(gen()));
@@ -157,6 +162,7 @@ const File& SafeSave::GetTempFile()
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            cause = errno;
             break;
         }
         // A sweep may have taken the new file for a leftover between its making and this lock;
@@ -173,7 +179,9 @@ const File& SafeSave::GetTempFile()
         d.lockFd = fd;
         return d.temp;
     }
-    throw file_exception(d.target, u"No temporary file could be made beside @0.");
+    throw file_exception(d.target, cause ? u"No temporary file could be made beside @0: " +
+                                               UTF8to16(std::strerror(cause)) + u"."
+                                         : UTF16String(u"No temporary file could be made beside @0."));
 }
 
 void SafeSave::Commit()
