@@ -151,6 +151,15 @@ bool RecoverDocuments(zvcore::UTF16OutputStream& out)
     for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
         if (std::find(before.begin(), before.end(), *document) == before.end())
             PrintDocument("Recovered", *document, out);
+    // Each is said this once: the record has been moved aside.
+    for (const auto& [file, error] : errors)
+        if (error.HasError()) {
+            out.Flush();
+            ErrorOutput() << "Recovery record \"" << file.FullPath() << "\" cannot be recovered: "
+                          << error.GetErrorText() << " It is kept in the recovery folder's \"unrecoverable\" folder."
+                          << zvcore::endl;
+            ErrorOutput().Flush();
+        }
     out << "Recovered " << static_cast<unsigned long long>(recovered) << " of "
         << static_cast<unsigned long long>(records.size()) << " recovery records" << zvcore::endl;
     out.Flush();

@@ -98,7 +98,7 @@ TEST_F(HostRecover, AnEditedDocumentThatDidNotCloseComesBackWithItsEdits)
     EXPECT_EQ(std::count(now.begin(), now.end(), records[0]), 0);
 }
 
-TEST_F(HostRecover, ARecordThatGivesNothingFailsTheRunAndStays)
+TEST_F(HostRecover, ARecordThatGivesNothingFailsTheRunOnceAndIsMovedAside)
 {
     std::string printed;
     EXPECT_TRUE(Recover(printed));
@@ -110,7 +110,12 @@ TEST_F(HostRecover, ARecordThatGivesNothingFailsTheRunAndStays)
     EXPECT_FALSE(Recover(printed));
     EXPECT_EQ(printed, "Recovery record \"" + damaged.string() + "\"\r\nRecovered 0 of 1 recovery records\r\n");
     EXPECT_FALSE(manager.HasDocuments());
-    EXPECT_TRUE(std::filesystem::exists(damaged));
+    EXPECT_FALSE(std::filesystem::exists(damaged));
+    EXPECT_TRUE(std::filesystem::exists(recovery_ / "unrecoverable" / "damaged.hvrecovery"));
+    // The next recovery meets nothing.
+    printed.clear();
+    EXPECT_TRUE(Recover(printed));
+    EXPECT_EQ(printed, "Recovered 0 of 0 recovery records\r\n");
 }
 
 } // namespace

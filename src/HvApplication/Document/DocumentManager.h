@@ -183,7 +183,10 @@ public:
     /// were being conformed from or from their recorded state, video documents by reopening their
     /// file, sessions (after all others) from their auto-save copy or their file. Returns how many
     /// files yielded a document. The recovery file of each is deleted, but only when it lies in the
-    /// recovery folder; a file that yields nothing stays. `errors` is not written.
+    /// recovery folder. A file that yields nothing gets an entry in `errors` saying why, and is
+    /// moved into the recovery folder's "unrecoverable" folder (kept, never deleted; a file
+    /// outside the recovery folder stays where it is), so that a later recovery does not try it
+    /// again.
     unsigned int OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
                                            FileErrors& errors);
 

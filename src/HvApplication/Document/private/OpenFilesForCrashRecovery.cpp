@@ -1,5 +1,8 @@
 #include "Document/DocumentManager.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "Asset/Asset.h"
@@ -7,6 +10,7 @@
 #include "Asset/AssetRecoveryData.h"
 #include "Asset/AssetSpecifier.h"
 #include "Constants/TypeIdentifiers.h"
+#include "Localization/LocString.h"
 #include "Document/Document.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Document/private/OpenDepthScope.h"
@@ -53,6 +57,29 @@ bool CanReopen(const SpecifierPtr& specifier)
     return specifier && specifier->HasPath() && !specifier->GetPlioxHandlerID().handlerID.IsNil();
 }
 
+// Where the recovery folder keeps the records that could not be recovered.
+constexpr const char* kUnrecoverableFolder = "unrecoverable";
+
+/// Moves a record of the recovery folder into its "unrecoverable" folder, under a name no record
+/// there has yet; records elsewhere are the user's files and stay. Nothing is ever deleted.
+void MoveAside(const zvcore::filesupport::File& file)
+{
+    const CrashRecoveryManager& recovery = CrashRecoveryManager::GetInstance();
+    if (!recovery.IsInRecoveryFolder(file))
+        return;
+    namespace fs = std::filesystem;
+    const fs::path from(file.NativePath());
+    const fs::path folder = fs::path(recovery.GetRecoveryFolder().NativePath()) / kUnrecoverableFolder;
+    std::error_code error;
+    if (fs::equivalent(from.parent_path(), folder, error))
+        return;
+    fs::create_directories(folder, error);
+    fs::path to = folder / from.filename();
+    for (int n = 2; fs::exists(to, error) && n < 10000; ++n)
+        to = folder / (from.stem().string() + " " + std::to_string(n) + from.extension().string());
+    fs::rename(from, to, error);
+}
+
 zvcore::UTF16String NameOf(const DocumentPtr& document)
 {
     boost::intrusive_ptr<Asset> asset = document->GetAsset();
@@ -62,7 +89,7 @@ zvcore::UTF16String NameOf(const DocumentPtr& document)
 } // namespace
 
 unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
-                                                        FileErrors&)
+                                                        FileErrors& errors)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return 0;
@@ -79,6 +106,12 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
         ++recovered;
         if (CrashRecoveryManager::GetInstance().IsInRecoveryFolder(file))
             hbe::fileutils::DeleteAFile(file);
+    };
+    // A record that yields nothing is said once, with why, and moved aside, so that the next
+    // recovery does not try it again.
+    auto unrecoverable = [&errors](const zvcore::filesupport::File& file, const char* why) {
+        errors.emplace_back(file, hbe::ExtendedErrorInfo(1, GetLocString(why)));
+        MoveAside(file);
     };
     // Reopened through the open, which adds what it made, without activating it. It counts only
     // when a document came back clean: a reopen that made nothing must not cost the record.
@@ -129,11 +162,20 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
                     recoveredFrom(file);
                     if (!progress.empty() && !progress(item + 1, NameOf(document), item + 1, total, document))
                         stop = true;
+                } else {
+                    unrecoverable(file, "$$$/app/DocumentManager/RecoveryAudioLost=The audio it records could not "
+                                        "be restored (its audio files are missing or damaged).");
                 }
             } else if (type == kVideoDocumentRecoveryID && list) {
                 if (SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
                     CanReopen(specifier) && reopen(specifier, VideoReopenParams()))
                     recoveredFrom(file);
+                else
+                    unrecoverable(file, "$$$/app/DocumentManager/RecoveryVideoLost=The video file it names cannot be "
+                                        "opened again.");
+            } else {
+                unrecoverable(file, "$$$/app/DocumentManager/RecoveryDamaged=The record is damaged or of a kind "
+                                    "this version does not recover.");
             }
         }
         ++item;
@@ -156,12 +198,18 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
             continue;
         const hbe::afs::RecoveryFileReader reader(file);
         const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
-        if (reader.GetTypeIdentifier() != kMultitrackDocumentRecoveryID || !list)
+        if (reader.GetTypeIdentifier() != kMultitrackDocumentRecoveryID || !list) {
+            unrecoverable(file, "$$$/app/DocumentManager/RecoveryDamaged=The record is damaged or of a kind this "
+                                "version does not recover.");
             continue;
+        }
         SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
         zvcore::UTF16String savedPath;
-        if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath))
+        if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath)) {
+            unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionUnnamed=The record names no session file "
+                                "to reopen.");
             continue;
+        }
         // The auto-save copy holds the latest state; without it the session file itself.
         const zvcore::filesupport::File autoSave = GetAutoSaveFileFromRecoveryData(*list);
         bool fromAutoSave = false;
@@ -176,8 +224,11 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
         hbe::ExtendedErrorInfo error;
         FileErrors fileErrors;
         DocumentPtr session = kinds.openSession(specifier, error, &fileErrors);
-        if (!session)
+        if (!session) {
+            unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionLost=Neither its auto-save copy nor its "
+                                "session file could be opened again.");
             continue;
+        }
         if (fromAutoSave && kinds.applySessionRecovery)
             kinds.applySessionRecovery(session, *list);
         sessions.push_back(session);
