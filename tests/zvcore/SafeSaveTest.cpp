@@ -315,3 +315,41 @@ TEST(SafeSave, LeftoversOfKilledSavesGoAndRunningSavesKeepTheirFiles)
     EXPECT_EQ(SafeSave::RemoveLeftovers(Dir(U(tmp.Path()))), 1);
     EXPECT_FALSE(fs::exists(running.TempFile()));
 }
+
+// Saves beside the user's files are listed in the journal; a sweep of it removes what killed
+// saves left there, keeps the lines (and files) of saves still running and drops the rest. Saves
+// inside the journal's own folder are never listed: that folder has sweeps of its own.
+TEST(SafeSave, TheJournalFindsWhatKilledSavesLeftBesideTheirTargets)
+{
+    hvtest::TempDir root, user;
+    const fs::path journal = root / "saves.journal";
+    SafeSave::SetJournal(File(U(journal)));
+    hvtest::SaveInProgress running(user / "mix.wav"), killed(user / "bounce.wav"), inRoot(root / "record.xml");
+    ASSERT_TRUE(running.Started() && killed.Started() && inRoot.Started());
+    killed.Kill();
+    {
+        SafeSave committed{File(U(user / "notes.txt"))};
+        WriteText(committed.GetTempFile(), "kept");
+        committed.Commit();
+    }
+    const std::string listed = hvtest::ReadFile(journal);
+    EXPECT_NE(listed.find(killed.TempFile().string() + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(running.TempFile().string() + "\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(inRoot.TempFile().string()), std::string::npos) << listed;
+
+    EXPECT_EQ(SafeSave::RemoveJournalledLeftovers(), 1);
+    EXPECT_FALSE(fs::exists(killed.TempFile()));
+    EXPECT_TRUE(fs::exists(running.TempFile()));
+    EXPECT_EQ(hvtest::ReadFile(user / "notes.txt"), "kept");
+    EXPECT_EQ(hvtest::ReadFile(journal), running.TempFile().string() + "\n");
+
+    running.Kill();
+    EXPECT_EQ(SafeSave::RemoveJournalledLeftovers(), 1);
+    EXPECT_FALSE(fs::exists(running.TempFile()));
+    EXPECT_EQ(hvtest::ReadFile(journal), "");
+    // A damaged journal names nothing that is removed.
+    hvtest::WriteFile(journal, "relative/.x.~hvsave0123456789abcdef\n/etc/passwd\n\n\n");
+    EXPECT_EQ(SafeSave::RemoveJournalledLeftovers(), 0);
+    EXPECT_TRUE(fs::exists("/etc/passwd"));
+    SafeSave::SetJournal(File());
+}

@@ -382,6 +382,27 @@ void AudioFileSystem::AddRecoveryFolder(const zvcore::UTF16String& folder)
     state.recoveryFolders.insert(Normalized(folder));
 }
 
+namespace {
+
+/// The bytes the files under `folder` take; what cannot be read counts nothing.
+uintmax_t BytesIn(const std::string& folder)
+{
+    uintmax_t bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !sizeError) {
+            const uintmax_t size = it->file_size(sizeError);
+            if (!sizeError)
+                bytes += size;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 int AudioFileSystem::Terminate()
 {
     State& state = State::Get();
@@ -391,6 +412,7 @@ int AudioFileSystem::Terminate()
         return state.protectedFolders.count(folder) != 0 || named.count(folder) != 0;
     };
     int removed = 0;
+    uintmax_t freed = 0;
     std::error_code ec;
     const std::string own = state.folder;
     if (!own.empty()) {
@@ -415,15 +437,20 @@ int AudioFileSystem::Terminate()
             ::close(fd);
             continue;
         }
+        const uintmax_t bytes = BytesIn(path);
         std::error_code removeError;
         fs::remove_all(path, removeError);
         if (fd >= 0)
             ::close(fd);
         if (!removeError) {
             ++removed;
-            TraceLine("Removed the audio folder \"" + path + "\" of an earlier run.");
+            freed += bytes;
+            TraceLine("Removed the audio folder \"" + path + "\" of an earlier run (" + std::to_string(bytes) +
+                      " bytes).");
         }
     }
+    if (removed > 0)
+        TraceLine("The audio folders of earlier runs freed " + std::to_string(freed) + " bytes.");
     return removed;
 }
 

@@ -14,6 +14,9 @@
 #include "hbe/AsyncOperationError.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace hbe {
 
@@ -132,7 +135,16 @@ void InjectXmpOperation::Process()
     if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
         Fail(path + " is not a WAV file");
 
-    const std::string temporary = path + ".xmp-tmp";
+    // Written beside the file through the safe save, under the one name pattern every sweep of
+    // killed saves knows; the old file stays whole until the rewritten one replaces it.
+    const zvcore::filesupport::File target(path_);
+    zvcore::filesupport::SafeSave save(target);
+    std::string temporary;
+    try {
+        temporary = save.GetTempFile().NativePath();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        Fail(e.what());
+    }
     SF_INFO outInfo = info;
     SoundFile out;
     out.file = sf_open(temporary.c_str(), SFM_WRITE, &outInfo);
@@ -141,7 +153,6 @@ void InjectXmpOperation::Process()
     const auto discard = [&](const std::string& why) {
         sf_close(out.file);
         out.file = nullptr;
-        std::remove(temporary.c_str());
         Fail(why);
     };
 
@@ -195,23 +206,27 @@ void InjectXmpOperation::Process()
     sf_write_sync(out.file);
     if (sf_close(out.file) != 0) {
         out.file = nullptr;
-        std::remove(temporary.c_str());
         Fail("the rewritten file cannot be finished");
     }
     out.file = nullptr;
-    std::string finished = temporary;
+    // A float file takes its whole format chunk on a second copy, a save of its own; the first
+    // one's file goes when it ends.
+    zvcore::filesupport::SafeSave whole(target);
+    zvcore::filesupport::SafeSave* finished = &save;
     if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
-        finished = path + ".xmp-tmp2";
-        const bool copied = CopyWithWholeFormatChunk(temporary, finished);
-        std::remove(temporary.c_str());
-        if (!copied) {
-            std::remove(finished.c_str());
-            Fail("the rewritten file cannot be finished");
+        try {
+            if (!CopyWithWholeFormatChunk(temporary, whole.GetTempFile().NativePath()))
+                Fail("the rewritten file cannot be finished");
+        } catch (const zvcore::filesupport::file_exception& e) {
+            Fail(e.what());
         }
+        save.Abandon();
+        finished = &whole;
     }
-    if (std::rename(finished.c_str(), path.c_str()) != 0) {
-        std::remove(finished.c_str());
-        Fail(path + " cannot be replaced");
+    try {
+        finished->Commit();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        Fail(path + " cannot be replaced: " + e.what());
     }
 }
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
@@ -63,6 +65,69 @@ int RemoveUnheld(DIR* dir, std::string_view prefix)
             ++removed;
         ::close(fd);
     }
+    return removed;
+}
+
+// The journal of saves in progress, and the folder whose saves it leaves out.
+struct Journal {
+    std::mutex mutex;
+    std::string path;
+    std::string folder;
+};
+
+Journal& TheJournal()
+{
+    static Journal journal;
+    return journal;
+}
+
+/// Adds the temporary file's path to the journal, when one is set and the file lies outside its
+/// folder. One write of a whole line under the journal's lock: lines never interleave.
+void Journalize(const std::string& temp)
+{
+    Journal& journal = TheJournal();
+    std::lock_guard lock(journal.mutex);
+    if (journal.path.empty() || temp.rfind(journal.folder, 0) == 0)
+        return;
+    const int fd = ::open(journal.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX) == 0) {
+        const std::string line = temp + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    }
+    ::close(fd);
+}
+
+/// Removes the file at `path` if it is a regular file of the temporary pattern that no save
+/// holds; true when it went. Whether one still exists (held) is told in `held`.
+bool RemoveIfUnheld(const std::string& path, bool& held)
+{
+    held = false;
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    if (!IsTempFileName(name))
+        return false;
+    DIR* dir = ::opendir(file.parent_path().c_str());
+    if (!dir)
+        return false;
+    // Only this one name: a sweep of its target's prefix would take its siblings too.
+    const int dfd = ::dirfd(dir);
+    bool removed = false;
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            struct stat opened, now;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                held = true;
+            else if (::fstat(fd, &opened) == 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     opened.st_dev == now.st_dev && opened.st_ino == now.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0)
+                removed = true;
+            ::close(fd);
+        }
+    }
+    ::closedir(dir);
     return removed;
 }
 
@@ -177,6 +242,7 @@ const File& SafeSave::GetTempFile()
         d.temp = candidate;
         d.hasTemp = true;
         d.lockFd = fd;
+        Journalize(candidate.NativePath());
         return d.temp;
     }
     throw file_exception(d.target, cause ? u"No temporary file could be made beside @0: " +
@@ -231,6 +297,54 @@ int SafeSave::RemoveLeftovers(const Dir& folder)
         return 0;
     const int removed = RemoveUnheld(dir, {});
     ::closedir(dir);
+    return removed;
+}
+
+void SafeSave::SetJournal(const File& journal)
+{
+    Journal& state = TheJournal();
+    std::lock_guard lock(state.mutex);
+    state.path = journal.IsEmpty() ? std::string() : journal.NativePath();
+    state.folder = journal.IsEmpty() ? std::string() : fs::path(state.path).parent_path().string() + "/";
+}
+
+int SafeSave::RemoveJournalledLeftovers()
+{
+    Journal& state = TheJournal();
+    std::lock_guard lock(state.mutex);
+    if (state.path.empty())
+        return 0;
+    const int fd = ::open(state.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return 0;
+    int removed = 0;
+    struct stat st;
+    // A journal of another kind of file, or one grown past any sane size, is only emptied.
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        constexpr off_t kLargest = off_t(1) << 24;
+        std::string text;
+        if (st.st_size <= kLargest) {
+            text.resize(size_t(st.st_size));
+            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            text.resize(got > 0 ? size_t(got) : 0);
+        }
+        std::string kept;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string path = text.substr(at, end - at);
+            at = end + 1;
+            bool held = false;
+            if (path.empty() || path.front() != '/')
+                continue;
+            if (RemoveIfUnheld(path, held))
+                ++removed;
+            else if (held && kept.find(path + "\n") == std::string::npos)
+                kept += path + "\n";
+        }
+        if (::ftruncate(fd, 0) == 0 && !kept.empty())
+            [[maybe_unused]] const ssize_t written = ::pwrite(fd, kept.data(), kept.size(), 0);
+    }
+    ::close(fd);
     return removed;
 }
 

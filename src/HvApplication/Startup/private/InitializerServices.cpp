@@ -1,6 +1,7 @@
 #include "Startup/InitializerServices.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "Asset/ClipboardManager.h"
@@ -37,10 +38,18 @@
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/PanLaw.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/SafeSave.h"
 #include "zvunittesting/UnitTesting.h"
 
 namespace app {
+
+namespace {
+
+// The journal of the saves in progress beside the user's files, in the temporary root.
+constexpr const char* kSavesInProgress = "saves-in-progress.journal";
+
+} // namespace
 
 InitializerServices& InitializerServices::Default()
 {
@@ -66,6 +75,16 @@ void InitializerServices::RemoveInterruptedSaves()
     const Dir& recovery = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
     if (!recovery.IsEmpty())
         SafeSave::RemoveLeftovers(recovery);
+    // Saves beside the user's files are listed in the root's journal: what killed ones left there
+    // goes too, however large (a mixdown's temporary file holds all the mix written so far).
+    std::error_code made;
+    fs::create_directories(root, made);
+    SafeSave::SetJournal(zvcore::filesupport::File(zvcore::UTF8to16((root / kSavesInProgress).string())));
+    if (const int removed = SafeSave::RemoveJournalledLeftovers(); removed > 0) {
+        static const zvcore::debug::TraceChannel site("HvLog.Startup", 5);
+        if (site.Enabled())
+            site("Removed " + std::to_string(removed) + " temporary files of killed saves beside their destinations");
+    }
 }
 
 void InitializerServices::InitializePrefsConsole() { PrefsConsoleMgr::Get().Initialize(); }

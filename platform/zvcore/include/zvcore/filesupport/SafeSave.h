@@ -48,6 +48,17 @@ public:
     /// The file of a save that is still running, in this process or another, is left alone.
     static int RemoveLeftovers(const Dir& folder);
 
+    /// Lists every later save of this process whose target lies outside the journal's own folder
+    /// in `journal` (one line per save: its temporary file's full path), so that what a killed
+    /// save leaves beside a user's file can be found without knowing the file. An empty File
+    /// stops the listing. Lines are only ever appended; RemoveJournalledLeftovers keeps the
+    /// journal small.
+    static void SetJournal(const File& journal);
+    /// Removes the temporary files the journal lists that no save holds any more (their process
+    /// is gone) and rewrites the journal with the lines of saves still running; returns how many
+    /// files went. Files of other names, and the files of running saves, are left alone.
+    static int RemoveJournalledLeftovers();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
