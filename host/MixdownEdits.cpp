@@ -52,38 +52,58 @@ void Wait(const hbe::AsyncOperationPtr& op, bool& finished, bool quiet)
 
 } // namespace
 
-bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool quiet)
+bool ParseMixdownSpec(const std::string& line, MixdownSpec& spec, std::string& why)
 {
-    const Words words = SplitWords(line);
-    std::string target;
-    std::vector<Input> inputs;
-    pliox::AudioSampleType type = pliox::kAudioSampleType_32BitFloat;
-    for (const std::string& word : words) {
+    spec = MixdownSpec();
+    for (const std::string& word : SplitWords(line)) {
         if (word.rfind("type=", 0) == 0) {
             const std::string t = word.substr(5);
-            type = t == "8" ? pliox::kAudioSampleType_8Bit
-                 : t == "16" ? pliox::kAudioSampleType_16Bit
-                 : t == "24" ? pliox::kAudioSampleType_24Bit
-                 : t == "float" ? pliox::kAudioSampleType_32BitFloat
-                                : pliox::kAudioSampleType_Unknown;
-            if (type == pliox::kAudioSampleType_Unknown)
-                return Fail("unknown sample type \"" + t + "\"; the form is " + kForm);
-        } else if (target.empty()) {
-            target = word;
+            spec.type = t == "8" ? pliox::kAudioSampleType_8Bit
+                      : t == "16" ? pliox::kAudioSampleType_16Bit
+                      : t == "24" ? pliox::kAudioSampleType_24Bit
+                      : t == "float" ? pliox::kAudioSampleType_32BitFloat
+                                     : pliox::kAudioSampleType_Unknown;
+            if (spec.type == pliox::kAudioSampleType_Unknown) {
+                why = "unknown sample type \"" + t + "\"; the form is " + kForm;
+                return false;
+            }
+        } else if (spec.target.empty()) {
+            spec.target = word;
         } else {
-            Input input;
-            input.path = word;
+            MixdownSpec::Input input{word, {}};
             if (const size_t at = word.rfind('@'); at != std::string::npos) {
                 input.startText = word.substr(at + 1);
                 input.path = word.substr(0, at);
             }
-            inputs.push_back(std::move(input));
+            spec.inputs.push_back(std::move(input));
         }
     }
-    if (target.empty() || inputs.empty())
-        return Fail(std::string("nothing to mix; the form is ") + kForm);
-    if (!IsWaveFileName(target))
-        return Fail(NotAWaveFileName(target));
+    if (spec.target.empty() || spec.inputs.empty()) {
+        why = std::string("nothing to mix; the form is ") + kForm;
+        return false;
+    }
+    if (!IsWaveFileName(spec.target)) {
+        why = NotAWaveFileName(spec.target);
+        return false;
+    }
+    return true;
+}
+
+bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool quiet)
+{
+    MixdownSpec spec;
+    std::string why;
+    if (!ParseMixdownSpec(line, spec, why))
+        return Fail(why);
+    const std::string& target = spec.target;
+    const pliox::AudioSampleType type = spec.type;
+    std::vector<Input> inputs;
+    for (const MixdownSpec::Input& given : spec.inputs) {
+        Input input;
+        input.path = given.path;
+        input.startText = given.startText;
+        inputs.push_back(std::move(input));
+    }
 
     int rate = 0, channels = 0;
     int64_t end = 0;

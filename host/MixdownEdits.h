@@ -3,10 +3,28 @@
 // the back end's mixer into one WAV file, as "sox -m" mixes them.
 
 #include <string>
+#include <vector>
 
+#include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16Streams.h"
 
 namespace hvhost {
+
+/// The words of a --mixdown line: the file written, each file mixed with the start after its "@"
+/// (read at the file's own rate once it is open; empty for 0), and the sample type.
+struct MixdownSpec {
+    struct Input {
+        std::string path;
+        std::string startText;
+    };
+    std::string target;
+    std::vector<Input> inputs;
+    pliox::AudioSampleType type = pliox::kAudioSampleType_32BitFloat;
+};
+
+/// Reads the words of a --mixdown line; false, with why in `why`, for a line without a target
+/// and a file, an unknown type or a target that is not a WAV file name.
+bool ParseMixdownSpec(const std::string& line, MixdownSpec& spec, std::string& why);
 
 /// Runs one --mixdown line, "OUT.wav FILE[@START] ... [type=8|16|24|float]": the files (START in
 /// samples, 0 by default) mixed into OUT.wav, written safely (the old file stays whole when the
