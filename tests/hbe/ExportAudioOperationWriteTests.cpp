@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <sndfile.h>
@@ -15,7 +16,9 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/CopyFileOnDiskOperation.h"
 #include "hbe/ExportAudioOperation.h"
+#include "hbe/MediaChunks.h"
 #include "hbe/MediaReader.h"
+#include "hbe/MetadataResource.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
@@ -151,6 +154,79 @@ TEST_F(ExportWrite, AWaveTakesThePacketInTheSamePass)
     sf_close(file);
     EXPECT_EQ(info.frames, 4000);
     EXPECT_EQ(op->GetWarningText(), u"");
+}
+
+TEST_F(ExportWrite, AnAiffTakesThePacketAndTheSourcesUnknownChunksInTheSamePass)
+{
+    // The source: an AIFF file with a chunk of its own.
+    const std::string source = (dir_ / "source.aif").string();
+    {
+        SF_INFO info{};
+        info.channels = 1;
+        info.samplerate = 48000;
+        info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(source.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        std::string bytes = "the source's own chunk!!"; // whole words: the library pads chunks to them
+        SF_CHUNK_INFO chunk{};
+        std::memcpy(chunk.id, "ZzZz", 4);
+        chunk.id_size = 4;
+        chunk.datalen = unsigned(bytes.size());
+        chunk.data = bytes.data();
+        ASSERT_EQ(sf_set_chunk(file, &chunk), SF_ERR_NO_ERROR);
+        const std::vector<short> silence(100, 0);
+        sf_write_short(file, silence.data(), sf_count_t(silence.size()));
+        sf_close(file);
+    }
+    boost::intrusive_ptr<XmpMetadata> xmp(new XmpMetadata);
+    ASSERT_TRUE(xmp->Initialize("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                                "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/"
+                                "elements/1.1/\"><dc:format>aiff-marker-of-this-test</dc:format></rdf:Description>"
+                                "</rdf:RDF></x:xmpmeta>"));
+    auto seq = hbetest::MakeSequence(1, 4000);
+    const PlioxHandlerID handler = Handler(PlioxHost::kNativePlugin_Aiff);
+    PlioxFileWrapper file;
+    ASSERT_TRUE(PlioxHost::Instance().NewFile(handler, file));
+    AudioFormat format = seq->GetAudioFormat();
+    format.SetSampleType(pliox::kAudioSampleType_16Bit);
+    boost::intrusive_ptr<PlioxAudioFileSettings> settings(new PlioxAudioFileSettings(format, seq->GetDuration(), handler));
+    PlioxPlugin::ExtendedExportSettingsInfo info;
+    ASSERT_TRUE(file.GetAudioWriter()->GetExtendedExportSettingsInfo(*settings, info));
+    ASSERT_TRUE(info.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp);
+    const File target = In("tagged.aif");
+    boost::intrusive_ptr<ExportAudioOperation> op(new ExportAudioOperation(
+        u"Saving...", u"Save", seq, zvcore::UTF8to16(source), File(), target, target, file.GetAudioWriter(), settings,
+        xmp, info.flags1, info.flags2, false, ExportConstants::kExportType_SaveAs, false, 0, 0, false));
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    EXPECT_EQ(op->GetWarningText(), u"");
+    boost::intrusive_ptr<XmpMetadata> written;
+    EXPECT_TRUE(op->GetXmpMetadata(written));
+
+    // Read back through the landed readers: the packet, the chunk, the audio.
+    boost::intrusive_ptr<XmpMetadata> read(new XmpMetadata);
+    bool unreadable = false;
+    ASSERT_TRUE(read->ReadFromFile(target.FullPath(), unreadable));
+    std::string packet;
+    read->GetPayload(packet);
+    EXPECT_NE(packet.find("aiff-marker-of-this-test"), std::string::npos) << packet;
+    MetadataResourceList resources;
+    ASSERT_TRUE(ReadMetadataChunksFromFile(target.FullPath(), resources));
+    std::string carried;
+    for (const auto& resource : resources) {
+        ChunkFamily family{};
+        std::string id;
+        if (GetChunkOfResourceType(resource->GetTypeID(), family, id) && id == "ZzZz") {
+            carried.resize(size_t(resource->GetSize()));
+            ASSERT_TRUE(resource->ReadBytes(0, resource->GetSize(), carried.data()));
+        }
+    }
+    EXPECT_EQ(carried, "the source's own chunk!!");
+    SF_INFO back{};
+    SNDFILE* sound = sf_open(target.NativePath().c_str(), SFM_READ, &back);
+    ASSERT_TRUE(sound);
+    sf_close(sound);
+    EXPECT_EQ(back.frames, 4000);
 }
 
 TEST_F(ExportWrite, AFailedWriteLeavesTheTargetAndNothingBesideIt)

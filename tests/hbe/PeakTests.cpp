@@ -15,7 +15,13 @@
 #include "TempFolders.h"
 #include "hbe/AppConstants.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ExportAudioOperation.h"
 #include "hbe/MediaReader.h"
+#include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/File.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/pk/PeakChannel.h"
 #include "hbe/pk/PeakFile.h"
@@ -189,6 +195,40 @@ TEST_F(Peaks, EachSignalComesOnceOnTheMainThread)
     Finish(seq);
     EXPECT_TRUE(heard.empty());
     EXPECT_FALSE(offMain);
+}
+
+TEST_F(Peaks, AnExportedFileKeepsItsPeaksSoItsOpenScansNothing)
+{
+    ASSERT_TRUE(PlioxHost::Instance().Initialize(nullptr, {}, {}));
+    // Float samples: the written file holds exactly the audio the peaks were taken from.
+    const auto source = hbetest::MakeSequence(2, kRegion + 5000);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "with peak files" : "without");
+        const std::string path = (dir_ / (save ? "kept.wav" : "plain.wav")).string();
+        const PlioxHandlerID handler(PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_Wave));
+        PlioxFileWrapper file;
+        ASSERT_TRUE(PlioxHost::Instance().NewFile(handler, file));
+        AudioFormat format = source->GetAudioFormat();
+        format.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+        boost::intrusive_ptr<PlioxAudioFileSettings> settings(new PlioxAudioFileSettings(format, source->GetDuration(), handler));
+        PlioxPlugin::ExtendedExportSettingsInfo info;
+        ASSERT_TRUE(file.GetAudioWriter()->GetExtendedExportSettingsInfo(*settings, info));
+        const zvcore::filesupport::File target(zvcore::UTF8to16(path));
+        boost::intrusive_ptr<ExportAudioOperation> write(new ExportAudioOperation(
+            u"Saving...", u"Save", source, u"", zvcore::filesupport::File(), target, target, file.GetAudioWriter(),
+            settings, nullptr, info.flags1, info.flags2, save, ExportConstants::kExportType_SaveAs, false, 0, 0, false));
+        ASSERT_TRUE(write->ProcessStart(true));
+        ASSERT_TRUE(write->DidSaveComplete()) << zvcore::UTF16to8(write->GetOperationError().GetErrorText());
+        EXPECT_EQ(fs::exists(pk::PeakFile::GetDefaultPath(path)), save);
+
+        auto seq = Open(path);
+        ASSERT_TRUE(seq);
+        seq->TryRescanPeak(false);
+        Finish(seq);
+        EXPECT_EQ(seq->GetPeakFramesScanned() == 0, save) << seq->GetPeakFramesScanned();
+        ExpectPeaksOfSamples(*seq);
+    }
+    PlioxHost::Instance().Terminate();
 }
 
 TEST_F(Peaks, AMatchingPeakFileIsLoadedInsteadOfAScanAndIgnoredOnceTheSourceChanged)

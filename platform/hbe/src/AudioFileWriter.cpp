@@ -537,6 +537,26 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return fail(std::string("The file cannot be written: ") + sf_strerror(nullptr));
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (settings.type == AudioFileType::kAiff) {
+        for (const AudioFileWriteSettings::Chunk& extra : settings.chunks) {
+            SF_CHUNK_INFO chunkInfo{};
+            // The library keeps the bytes until the header is written; they live in `settings`.
+            if (extra.id.size() != 4 || extra.bytes.size() > 0x7FFFFFF0u) {
+                sf_close(file);
+                ::close(fd);
+                return fail("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
+            }
+            std::memcpy(chunkInfo.id, extra.id.data(), 4);
+            chunkInfo.id_size = 4;
+            chunkInfo.datalen = unsigned(extra.bytes.size());
+            chunkInfo.data = const_cast<char*>(extra.bytes.data());
+            if (sf_set_chunk(file, &chunkInfo) != SF_ERR_NO_ERROR) {
+                sf_close(file);
+                ::close(fd);
+                return fail("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
+            }
+        }
+    }
     if (settings.type == AudioFileType::kOggVorbis && settings.quality >= 0.0) {
         double quality = settings.quality;
         sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);

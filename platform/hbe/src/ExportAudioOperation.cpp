@@ -1,9 +1,13 @@
 #include "hbe/ExportAudioOperation.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hbe/AsyncOperationException.h"
@@ -11,9 +15,13 @@
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/FileUtils.h"
 #include "hbe/InjectXmpOperation.h"
+#include "hbe/MediaChunks.h"
+#include "hbe/MetadataResource.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/XmpMetadata.h"
+#include "hbe/pk/PeakFile.h"
+#include "pk/FilePeaks.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
@@ -30,6 +38,79 @@ public:
 };
 
 [[noreturn]] void Fail(const zvcore::UTF16String& text) { throw AsyncOperationException(AsyncOperationError(-1, text)); }
+
+/// The chunks of the AIFF file at `path` this system does not interpret, to go into the file written
+/// from it: all but the audio's, the packet (written anew) and the markers (their positions are the
+/// old audio's; they travel in the packet). None for another kind of file.
+std::vector<AudioFileWriteSettings::Chunk> UnknownAiffChunksOf(const zvcore::UTF16String& path)
+{
+    // A chunk larger than this is no metadata worth carrying.
+    constexpr int64_t kMaxChunkBytes = int64_t(64) << 20;
+    std::vector<AudioFileWriteSettings::Chunk> chunks;
+    MetadataResourceList resources;
+    if (path.empty() || !ReadMetadataChunksFromFile(path, resources))
+        return chunks;
+    for (const boost::intrusive_ptr<MetadataResource>& resource : resources) {
+        ChunkFamily family{};
+        std::string id;
+        if (!resource || !GetChunkOfResourceType(resource->GetTypeID(), family, id) || family != ChunkFamily::Aiff ||
+            id.size() != 4 || id == "MARK" || id == "INST" || id == "APPL")
+            continue;
+        const int64_t size = resource->GetSize();
+        if (size < 0 || size > kMaxChunkBytes)
+            continue;
+        AudioFileWriteSettings::Chunk chunk{id, std::string(size_t(size), '\0')};
+        if (size == 0 || resource->ReadBytes(0, size, chunk.bytes.data()))
+            chunks.push_back(std::move(chunk));
+    }
+    return chunks;
+}
+
+/// The peak file of the file just written at `path` ([start, start + frames) of `audio`), so that
+/// opening the file reads its waveform instead of scanning it. False when it cannot be written:
+/// the file is whole without it.
+bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames, const std::string& path)
+{
+    struct stat st {};
+    if (frames <= 0 || ::stat(path.c_str(), &st) != 0)
+        return false;
+    pk::PeakFile file;
+    file.sourcePath = path;
+    file.identity.device = uint64_t(st.st_dev);
+    file.identity.inode = uint64_t(st.st_ino);
+    file.identity.size = int64_t(st.st_size);
+    file.identity.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    file.channels = audio.GetChannelCount();
+    file.sampleRate = audio.GetSampleRate();
+    file.frames = frames;
+    file.blockSize = pk::GetBestBlockSize(file.sampleRate);
+    const int channels = file.channels;
+    const int64_t block = file.blockSize;
+    std::vector<std::vector<float>> planes(size_t(std::max(channels, 0)));
+    std::vector<float*> buffers(planes.size());
+    const auto piece = [&](int64_t first, int64_t count, std::vector<float>& out) {
+        out.assign(size_t(count) * size_t(channels) * 2, 0.0f);
+        for (int64_t b = 0; b < count; ++b) {
+            const int64_t from = (first + b) * block;
+            const int64_t n = std::min(block, frames - from);
+            if (n <= 0)
+                return false;
+            for (size_t c = 0; c < planes.size(); ++c) {
+                planes[c].resize(size_t(n));
+                buffers[c] = planes[c].data();
+            }
+            if (!audio.GetAudioData(start + from, n, channels, buffers.data(), false))
+                return false;
+            for (int c = 0; c < channels; ++c) {
+                const auto [low, high] = std::minmax_element(planes[size_t(c)].begin(), planes[size_t(c)].end());
+                out[size_t((b * channels + c) * 2)] = *low;
+                out[size_t((b * channels + c) * 2 + 1)] = *high;
+            }
+        }
+        return true;
+    };
+    return file.Save(pk::PeakFile::GetDefaultPath(path), piece);
+}
 
 } // namespace
 
@@ -140,6 +221,7 @@ void ExportAudioOperation::Process()
     AudioFileWriteSettings write = d.writer->GetWriteSettings(settings);
     AudioFormat format = settings.GetAudioFormat();
     int64_t frames = settings.GetSampleCount();
+    bool packetWritten = false;
     if (!d.metadataOnly.IsEmpty()) {
         // The audio is the file's as it is: its copy takes the new packet.
         try {
@@ -151,6 +233,16 @@ void ExportAudioOperation::Process()
     } else {
         if (!audio)
             Fail(u"There is no audio to write.");
+        // An AIFF file takes its packet and the source's other chunks in the same pass.
+        if (write.type == AudioFileType::kAiff) {
+            write.chunks = UnknownAiffChunksOf(d.assetFilePath);
+            if (d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp)) {
+                std::string payload;
+                d.packet->GetPayload(payload);
+                write.chunks.push_back({"APPL", "XMP " + payload});
+                packetWritten = true;
+            }
+        }
         write.isCancelled = [this] { return IsCancelRequested(); };
         write.progress = [this](float percent) { SetProgress(percent); };
         const int64_t start = d.passRange ? d.rangeStart : 0;
@@ -171,7 +263,9 @@ void ExportAudioOperation::Process()
         return;
     }
     const zvcore::utility::Guid xmpHandler = PlioxHost::GetXmpHandlerIdForPlugin(settings.GetHandlerID());
-    if (d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp)) {
+    if (packetWritten) {
+        SetXmpMetadata(d.packet);
+    } else if (d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp)) {
         if (xmpHandler.IsNil()) {
             AddWarning(u"The metadata cannot be written into this kind of file.");
         } else {
@@ -197,6 +291,10 @@ void ExportAudioOperation::Process()
             ::close(folder);
         }
     }
+    // Files read in place keep their waveform beside the run; compressed ones are decoded anyway.
+    if (d.savePeakFiles && d.metadataOnly.IsEmpty() && audio &&
+        (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff))
+        SavePeaksOf(*audio, d.passRange ? d.rangeStart : 0, frames, d.target.NativePath());
     SetSettings(new PlioxAudioFileSettings(format, frames, settings.GetHandlerID(), settings.GetPrivateSettings()));
     SetFormatDescription(AudioFileSummary(write, format));
     SetSaveComplete(true);

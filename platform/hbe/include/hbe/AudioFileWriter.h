@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hbe/AudioFormat.h"
 #include "hbe/pliox/AudioSampleType.h"
@@ -43,6 +44,13 @@ struct AudioFileWriteSettings {
     /// Asked between blocks; true stops the write, which then fails and leaves the destination
     /// as it was.
     std::function<bool()> isCancelled;
+    /// Chunks written with the audio in the same pass, in this order, before the sound data: AIFF
+    /// files only (the other types ignore them). `id` is the chunk's four characters.
+    struct Chunk {
+        std::string id;
+        std::string bytes;
+    };
+    std::vector<Chunk> chunks;
 };
 
 /// For a test: while one lives, a WAV file's RIFF form holds `bytes` at most (4 GB less one

@@ -37,7 +37,8 @@ public:
     /// the new packet is written. `fileToWrite` is where the audio goes before it takes the
     /// target's place (the target itself when they are the same). The two words are the writer's
     /// (ExtendedExportSettingsInfo flags1 and flags2: 0x10 of the second says the format carries
-    /// XMP). Peak files are not kept beside audio here: `savePeakFiles` is recorded only. With
+    /// XMP). With `savePeakFiles` a WAV or AIFF file written gets its peak file (pk::PeakFile, at
+    /// its default place), so that opening it needs no scan. With
     /// `passRangeToOperation`, [rangeStart, rangeStart + rangeLength) of the sequence is written,
     /// otherwise all of it.
     ExportAudioOperation(const zvcore::UTF16String& progressDescription, const zvcore::UTF16String& generalDescription,
