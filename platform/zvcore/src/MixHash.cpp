@@ -1,9 +1,18 @@
 #include "zvcore/utility/MixHash.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <stdexcept>
 
 namespace zvcore::utility {
+
+namespace {
+
+/// The library's one-time set-up (its configuration read) runs as the program loads, on the main
+/// thread: run first on a worker, it leaves state with that thread that nothing gives back.
+const bool kCryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
+
+} // namespace
 
 struct MixHash::Impl {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
