@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "Asset/WaveAsset.h"
 #include "Batch/AudioComponentAction.h"
 #include "Batch/BatchAction.h"
 #include "Batch/BatchActionManager.h"
@@ -12,6 +13,7 @@
 #include "Batch/FavoriteManager.h"
 #include "Batch/NoiseReductionActions.h"
 #include "CommandRunner.h"
+#include "Document/DocumentManager.h"
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
 #include "hvc/components/DynamicNoiseRemovalCore.h"
@@ -281,15 +283,26 @@ public:
         if (!favorite)
             return Fail("no favorite \"" + words[1] + "\"");
         const bool ran = favorite->Run(boost::intrusive_ptr<app::WaveDocument>(&document_));
+        // A chain runs step after step as each job ends: settling waits for the last one.
         Settle();
-        if (document_.GetAlertType() == app::Document::kAlertType_Error && !document_.GetAlertMessage().empty()) {
-            const std::string why = zvcore::UTF16to8(document_.GetAlertMessage());
-            document_.ClearAlert(false);
-            return Fail(why);
+        // A chain that made a new file went on in it, and its failure shows there.
+        const boost::intrusive_ptr<app::WaveDocument> active =
+            boost::dynamic_pointer_cast<app::WaveDocument>(app::DocumentManager::Get().GetActiveDocument());
+        const bool madeFile = active && active.get() != &document_;
+        for (app::WaveDocument* shown : {&document_, madeFile ? active.get() : nullptr}) {
+            if (shown && shown->GetAlertType() == app::Document::kAlertType_Error && !shown->GetAlertMessage().empty()) {
+                const std::string why = zvcore::UTF16to8(shown->GetAlertMessage());
+                shown->ClearAlert(false);
+                return Fail(why);
+            }
         }
         if (!ran)
             return Fail("favorite \"" + words[1] + "\" could not be applied to the document");
         PrintChannels(favorite->GetDisplayName());
+        if (madeFile && active->GetWaveAsset())
+            out_ << u"New document \"" << active->GetWaveAsset()->GetDisplayName(false) << u"\": "
+                 << active->GetAudioSampleRate() << u" Hz, " << active->GetChannelCount() << u" channel, "
+                 << static_cast<long long>(active->GetDuration()) << u" samples" << zvcore::endl;
         return true;
     }
 

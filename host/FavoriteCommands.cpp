@@ -8,6 +8,8 @@
 #include "Batch/BatchActionFavorite.h"
 #include "Batch/Favorite.h"
 #include "Batch/FavoriteManager.h"
+#include "Batch/MultiBatchAction.h"
+#include "Batch/MultiBatchActionFavorite.h"
 #include "EditSupport.h"
 
 namespace hvhost {
@@ -39,23 +41,42 @@ bool RunLine(const std::string& line, zvcore::UTF16OutputStream& out)
     }
     if (verb == "add") {
         if (words.size() < 3)
-            return usage("add NAME ID [KEY=VALUE...]");
-        const Words step(words.begin() + 2, words.end());
-        for (const std::string& word : step) {
-            if (word == "+")
-                return Refuse(line, "chains of more than one action are not supported");
+            return usage("add NAME ID [KEY=VALUE...] [+ ID [KEY=VALUE...]...]");
+        // The steps of a chain, one after each "+".
+        std::vector<Words> steps(1);
+        for (auto word = words.begin() + 2; word != words.end(); ++word) {
+            if (*word == "+")
+                steps.emplace_back();
+            else
+                steps.back().push_back(*word);
         }
-        const boost::intrusive_ptr<app::BatchAction> action = MakeBatchAction(step, "Favorite \"" + line + "\"");
-        if (!action)
-            return Refuse(line, step[0] + " refused its settings");
+        std::vector<boost::intrusive_ptr<app::BatchAction>> actions;
+        for (const Words& step : steps) {
+            if (step.empty())
+                return usage("add NAME ID [KEY=VALUE...] [+ ID [KEY=VALUE...]...]");
+            const boost::intrusive_ptr<app::BatchAction> action = MakeBatchAction(step, "Favorite \"" + line + "\"");
+            if (!action)
+                return Refuse(line, step[0] + " refused its settings");
+            actions.push_back(action);
+        }
         const zvcore::UTF16String name = zvcore::UTF8to16(words[1]);
         if (name == app::FavoriteManager::GetReservedNoFavoriteName())
             return Refuse(line, "the name \"" + words[1] + "\" is reserved");
         if (manager.FindFavorite(name))
             return Refuse(line, "a favorite named \"" + words[1] + "\" exists");
-        boost::intrusive_ptr<app::BatchActionFavorite> favorite(new app::BatchActionFavorite());
+        boost::intrusive_ptr<app::Favorite> favorite;
+        if (actions.size() == 1) {
+            boost::intrusive_ptr<app::BatchActionFavorite> single(new app::BatchActionFavorite());
+            single->SetBatchAction(actions.front());
+            favorite = single;
+        } else {
+            boost::intrusive_ptr<app::MultiBatchActionFavorite> chain(new app::MultiBatchActionFavorite());
+            chain->GetMultiBatchAction()->SetActions(actions);
+            if (chain->GetMultiBatchAction()->GetActions().size() != actions.size())
+                return Refuse(line, "a step could not be copied into the chain");
+            favorite = chain;
+        }
         favorite->SetDisplayName(name);
-        favorite->SetBatchAction(action);
         if (!manager.AddNewFavorite(favorite, true))
             return Refuse(line, "the favorite could not be stored");
         out << u"Added favorite \"" << name << u"\"" << zvcore::endl;

@@ -242,7 +242,6 @@ TEST(HostFavoriteProgram, FavoritesAreKeptAcrossRunsAndRunOnTheOpenFile)
         {"add LOUD Reverse", "exists"},
         {"add (None) Reverse", "reserved"},
         {"remove Missing", "no favorite"},
-        {"add Chain Reverse + Invert", "not supported"},
     };
     for (const auto& [line, why] : refused) {
         printed = hosttest::RunHost(prefs + "--favorite '" + line + "'", status, errors);
@@ -256,4 +255,47 @@ TEST(HostFavoriteProgram, FavoritesAreKeptAcrossRunsAndRunOnTheOpenFile)
     printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite Missing'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
     EXPECT_NE(errors.find("no favorite \"Missing\""), std::string::npos) << errors;
+}
+
+// A chain of steps: kept as one favorite, run step after step as the same edits run by hand; one
+// that makes a new file says so.
+TEST(HostFavoriteProgram, AChainRunsItsStepsInOrder)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "chain.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' ";
+    const std::string chained = (files / "chained.wav").string(), byHand = (files / "by-hand.wav").string();
+    int status = 0;
+    std::string errors;
+    std::string printed = hosttest::RunHost(
+        prefs + "--favorite 'add Loud SimpleAmplify GainAmmount=6 + Reverse' "
+                "--favorite 'add Fresh Reverse + NewFileType NewFileName=Fresh AudioFormat.SampleRate=22050' "
+                "--favorite list",
+        status, errors);
+    ASSERT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("Fresh\r\nLoud\r\n"), std::string::npos) << printed;
+
+    printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite loud' --edit 'write " + chained + "'",
+                                status, errors);
+    ASSERT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("Applied \"Loud\""), std::string::npos) << printed;
+    hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'action SimpleAmplify GainAmmount=6' --edit 'action Reverse' " +
+                          "--edit 'write " + byHand + "'",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const mediatest::SoundFile a = mediatest::ReadSoundFile(chained), b = mediatest::ReadSoundFile(byHand),
+                               original = mediatest::ReadSoundFile(wav);
+    ASSERT_EQ(a.frames, 4800);
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_NE(a.samples, original.samples);
+
+    printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite Fresh'", status, errors);
+    ASSERT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("New document \"Fresh"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("22050 Hz, 2 channel, 0 samples"), std::string::npos) << printed;
+
+    // A step left empty between two "+" is a usage error.
+    hosttest::RunHost(prefs + "--favorite 'add Gap Reverse + + Invert'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
 }

@@ -478,7 +478,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
         {u"Crop", true}, {u"Cut", true}, {u"Delete", true}, {u"DynamicNoiseRemoval", true},
         {u"EffectsRack", true}, {u"Fade", true}, {u"GenerateNoise", true}, {u"GenerateSpeech", true},
         {u"GenerateTones", true}, {u"InsertSilence", true}, {u"Invert", true}, {u"MixPaste", true},
-        {u"NewFileType", false}, {u"NoiseReduction", true}, {u"Normalize", true}, {u"Paste", true},
+        {u"NewFileType", true}, {u"NoiseReduction", true}, {u"Normalize", true}, {u"Paste", true},
         {u"Reverse", true}, {u"SetChannelsType", true}, {u"SetSelectionType", true}, {u"Silence", true},
         {u"SimpleAmplify", true},
     };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace hbe {
 
@@ -35,6 +36,39 @@ int AudioFormat::GetBitDepth() const
     case pliox::kAudioSampleType_32BitFloat: return 32;
     default: return 0;
     }
+}
+
+namespace {
+// The bounds the file readers accept.
+constexpr int32_t kMaxSerializedRate = 1536000;
+constexpr size_t kMaxSerializedChannels = 256;
+} // namespace
+
+void AudioFormat::SerializeOut(zvcore::proplist::PropList& list) const
+{
+    list.SetValue("SampleRate", int32_t(sampleRate_));
+    list.SetValue("SampleType", int32_t(sampleType_));
+    list.SetValue("ChannelLayout", std::vector<uint32_t>(layout_.begin(), layout_.end()));
+}
+
+bool AudioFormat::SerializeIn(const zvcore::proplist::PropList& list)
+{
+    int32_t rate = 0, type = 0;
+    std::vector<uint32_t> layout;
+    if (!list.GetValue("SampleRate", rate) || !list.GetValue("SampleType", type) ||
+        !list.GetValue("ChannelLayout", layout))
+        return false;
+    if (rate < 1 || rate > kMaxSerializedRate || layout.empty() || layout.size() > kMaxSerializedChannels)
+        return false;
+    if (type != pliox::kAudioSampleType_8Bit && type != pliox::kAudioSampleType_16Bit &&
+        type != pliox::kAudioSampleType_24Bit && type != pliox::kAudioSampleType_32BitFloat)
+        return false;
+    sampleRate_ = rate;
+    sampleType_ = pliox::AudioSampleType(type);
+    layout_.clear();
+    for (const uint32_t code : layout)
+        layout_.push_back(zvmediatypes::AudioChannelDescription(code));
+    return true;
 }
 
 bool AudioFormat::operator==(const AudioFormat& other) const

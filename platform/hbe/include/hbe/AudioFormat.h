@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hbe/pliox/AudioSampleType.h"
+#include "zvcore/proplist/PropList.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace hbe {
@@ -35,6 +36,13 @@ public:
     int GetBitDepth() const;
     /// Bytes of one frame: every channel's sample in the sample type.
     int GetSampleAlignment() const { return GetChannelCount() * (GetBitDepth() / 8); }
+
+    /// The format into `list`: "SampleRate", "SampleType" (32-bit integers) and "ChannelLayout"
+    /// (the channel codes); other entries of the list stay.
+    void SerializeOut(zvcore::proplist::PropList& list) const;
+    /// The format from SerializeOut's list. False, changing nothing, for a missing value, a rate
+    /// outside 1 to 1,536,000 Hz, no channel or more than 256, or an unknown sample type.
+    bool SerializeIn(const zvcore::proplist::PropList& list);
 
     bool operator==(const AudioFormat& other) const;
     bool operator!=(const AudioFormat& other) const { return !(*this == other); }
