@@ -29,6 +29,7 @@
 #include "SessionInterchangeEdits.h"
 #include "SessionFileEdits.h"
 #include "SessionLoudnessEdits.h"
+#include "SessionTonewiseEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionRebuildEdits.h"
 #include "SessionEditSupport.h"
@@ -544,6 +545,9 @@ const SessionVerb kSessionVerbs[] = {
     // clip loudness (NAME: itu rms peak true-peak average perceived atsc ebu; the selected clips
     // when none are named)
     {"measure-loudness", "measure-loudness [T:C...] [type=NAME]", true, MeasureLoudness},
+    // the sound panel
+    {"mixtype", "mixtype T:C [MODE]", true, MixType},
+    {"mixtype-select", "mixtype-select TYPE (0-6 or its name)", true, MixTypeSelect},
     {"match-clip-loudness", "match-clip-loudness [T:C...] type=NAME target=V [tolerance=T] [per-clip=1]", true,
      MatchClipLoudness},
     // punch-in recording ("record" alone is the transport's)

@@ -1,8 +1,12 @@
+#include <sys/wait.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 using hosttest::RunHost;
@@ -36,4 +40,35 @@ TEST_F(HostTonewise, ListsTheModesAndTheSectionsOfAMode)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE((printed + errors).find("Failure.  No such mode: \"nope\""), std::string::npos) << printed << errors;
+}
+
+TEST_F(HostTonewise, AClipsModeIsOneHistoryEntryAndUndoes)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    int status = 0;
+    std::string errors;
+    const std::string printed = RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+            " 48000 stereo' --session 'insert " + wav +
+            "' --session 'mixtype 1:1 mode_dialogue' --session 'mixtype 1:1' --session history --session undo"
+            " --session 'mixtype 1:1' --session 'mixtype-select 1' --session 'mixtype-select 0'",
+        status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    const std::string zero = "preset=00000000-0000-0000-0000-000000000000";
+    for (const std::string& line :
+         {"mixtype 1:1\r\n1:1 mode=mode_dialogue type=1 " + zero, std::string("  3 done \"Set Mix Type\""),
+          "mixtype 1:1\r\n1:1 mode=mode_unknown type=0 " + zero, std::string("mixtype-select 1\r\nselected 0 clips"),
+          std::string("mixtype-select 0\r\nselected 1 clips")})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_EQ(printed.find("  4 done"), std::string::npos) << "one entry\n" << printed;
+
+    const std::string failed =
+        RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "t.hvsx").string() +
+                    " 48000 stereo' --session 'insert " + wav + "' --session 'mixtype 1:1 nope'",
+                status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("no such mode: nope"), std::string::npos) << errors;
 }

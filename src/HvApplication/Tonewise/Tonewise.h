@@ -3,7 +3,7 @@
 
 namespace app::Tonewise {
 
-/// Creates the panel's action executor and session handler and brings the tonewise library up.
+/// Creates the panel's action executor and preset provider and brings the tonewise library up.
 void InitializeTonewise();
 /// Takes the tonewise library down.
 void TerminateTonewise();
