@@ -2,20 +2,36 @@
 
 #include "Tonewise/ActionExecutor.h"
 #include "Tonewise/PresetHandlerAdapter.h"
+#include "TonewiseState.h"
 #include "tonewise/PresetUtils.h"
 #include "tonewise/Tonewise.h"
 
 namespace app::Tonewise {
 
-// The library keeps the executor and the preset provider; the module keeps nothing of them. No
-// session handler is handed over yet: the library then sees no session.
+// The library keeps the executor and the preset provider; the module keeps only the pre-render
+// monitor. No session handler is handed over yet: the library then sees no session.
+boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
+{
+    static boost::intrusive_ptr<ClipPrerenderMonitor> monitor;
+    return monitor;
+}
+
 void InitializeTonewise()
 {
     boost::intrusive_ptr<ActionExecutor> executor = new ActionExecutor();
     tonewise::Initialize(nullptr, executor, tonewise::GetDefaultAdjustmentsModeDescriptors());
+    // A second start keeps the monitor that runs.
+    if (!TheMonitor())
+        TheMonitor() = new ClipPrerenderMonitor();
     tonewise::presetutils::RegisterPresetManager(new PresetHandlerAdapter());
 }
 
-void TerminateTonewise() { tonewise::Terminate(); }
+void TerminateTonewise()
+{
+    boost::intrusive_ptr<ClipPrerenderMonitor> monitor = std::move(TheMonitor());
+    TheMonitor().reset();
+    monitor.reset();
+    tonewise::Terminate();
+}
 
 } // namespace app::Tonewise
