@@ -3,7 +3,8 @@
 
 namespace app::Tonewise {
 
-/// Creates the panel's action executor and preset provider and brings the tonewise library up.
+/// Creates the panel's action executor, session handler, pre-render monitor and preset provider and
+/// brings the tonewise library up.
 void InitializeTonewise();
 /// Takes the tonewise library down.
 void TerminateTonewise();

@@ -2,14 +2,15 @@
 
 #include "Tonewise/ActionExecutor.h"
 #include "Tonewise/PresetHandlerAdapter.h"
+#include "Tonewise/SessionHandler.h"
 #include "TonewiseState.h"
 #include "tonewise/PresetUtils.h"
 #include "tonewise/Tonewise.h"
 
 namespace app::Tonewise {
 
-// The library keeps the executor and the preset provider; the module keeps only the pre-render
-// monitor. No session handler is handed over yet: the library then sees no session.
+// The library keeps the executor, the session handler and the preset provider; the module keeps
+// only the pre-render monitor.
 boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
 {
     static boost::intrusive_ptr<ClipPrerenderMonitor> monitor;
@@ -19,7 +20,8 @@ boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
 void InitializeTonewise()
 {
     boost::intrusive_ptr<ActionExecutor> executor = new ActionExecutor();
-    tonewise::Initialize(nullptr, executor, tonewise::GetDefaultAdjustmentsModeDescriptors());
+    boost::intrusive_ptr<SessionHandler> handler = new SessionHandler();
+    tonewise::Initialize(handler, executor, tonewise::GetDefaultAdjustmentsModeDescriptors());
     // A second start keeps the monitor that runs.
     if (!TheMonitor())
         TheMonitor() = new ClipPrerenderMonitor();
