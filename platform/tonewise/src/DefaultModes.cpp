@@ -26,9 +26,10 @@ namespace fx = zvaudiofilters;
 constexpr uint32_t kInt = ParamDefinition::kFlag_Integer;
 constexpr uint32_t kRO = ParamDefinition::kFlag_ReadOnly;
 
+// An on/off parameter: off at or below 0.5, so not rounded to whole numbers on the way.
 ParamDefinition Switch(int32_t id, const char* name, const char* display, const char* constant, float def = 0.0f)
 {
-    return ParamDefinition(id, def, 0.0f, 1.0f, kInt, name, display, constant);
+    return ParamDefinition(id, def, 0.0f, 1.0f, 0, name, display, constant);
 }
 
 ParameterMapping Linear(uint32_t index, float a, float b, int32_t modifier = -1)

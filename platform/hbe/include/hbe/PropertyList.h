@@ -33,6 +33,9 @@ class PropList;
 
 namespace hbe {
 
+/// The separator of the names in a path.
+inline const std::string kStdPropertyDelimiter = "/";
+
 class PropertyListSignalSuspender;
 
 class PropertyList : public zvcore::utility::RefCountedObject {
