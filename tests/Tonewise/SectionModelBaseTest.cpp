@@ -197,3 +197,46 @@ TEST_F(SectionModelBase, AComponentsStoredFlagAndGuid)
 }
 
 } // namespace
+
+#include "Document/DocumentManager.h"
+#include "Tonewise/MixTypeClipModel.h"
+#include "Tonewise/SectionModelFactory.h"
+#include "Tonewise/SessionHandler.h"
+#include "tonewise/SectionMultiModel.h"
+
+namespace {
+
+TEST_F(SectionModelBase, AClassIsMadeOncePerClipIntoAMultiModel)
+{
+    app::DocumentManager::Get().AddDocuments({session});
+    app::DocumentManager::Get().SetActiveDocument(session);
+    boost::intrusive_ptr<tw::SessionHandler> handler = new tw::SessionHandler();
+    int made = 0;
+    const tw::SectionModelCreator creator = [&](const std::string&, const tonewise::SectionDefinition&,
+                                                const boost::intrusive_ptr<app::MultitrackDocument>& document,
+                                                const boost::intrusive_ptr<hbe::Clip>& c, bool) -> tw::SectionModelPtr {
+        EXPECT_EQ(document, session);
+        ++made;
+        return new TestSection(c);
+    };
+    const tonewise::ClipModelList models{new tw::MixTypeClipModel(clip), new tw::MixTypeClipModel(nullptr),
+                                         new tw::MixTypeClipModel(clip)};
+    tw::SectionModelPtr result;
+    tw::CreateSectionMultiModel("mode_dialogue", {}, handler, models, false, result, creator);
+    const auto* multi = dynamic_cast<tonewise::SectionMultiModel*>(result.get());
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(made, 2);
+    ASSERT_EQ(multi->GetModels().size(), 3u);
+    EXPECT_FALSE(multi->GetModels()[1]) << "a clip model without clip gives an empty entry";
+    EXPECT_EQ(multi->GetAdjustmentsMode(), "mode_dialogue");
+
+    tw::SectionModelPtr untouched = result;
+    tw::CreateSectionMultiModel("mode_dialogue", {}, nullptr, models, false, untouched, creator);
+    EXPECT_EQ(untouched, result) << "another kind of handler makes nothing";
+    tw::CreateSectionMultiModel("mode_dialogue", {}, handler, {}, false, untouched, creator);
+    EXPECT_EQ(dynamic_cast<tonewise::SectionMultiModel*>(untouched.get())->GetModels().size(), 0u);
+    app::DocumentManager::Get().SetActiveDocument(nullptr);
+    app::DocumentManager::Get().RemoveDocument(session);
+}
+
+} // namespace
