@@ -123,7 +123,7 @@ TEST_F(MultiAsyncOperationTest, EmergencyAbortOfTheGroupStopsTheRunningChild)
 
 TEST_F(MultiAsyncOperationTest, AnEmptyListCompletesWhenStarted)
 {
-    MultiPtr multi(new MultiAsyncOperation(u"", u"", {}));
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", std::vector<AsyncOperationPtr>{}));
     WatchGroup(*multi);
     EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_NotStarted);
     MainQueue().RunUntilIdle();
@@ -183,4 +183,29 @@ TEST_F(MultiAsyncOperationTest, AChildWhoseStartedSlotsDidNotRunDoesNotRun)
         EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
         ASSERT_TRUE(PumpUntil([&] { return deliveries.finished == 1; }));
     }
+}
+
+TEST_F(MultiAsyncOperationTest, TheWeightedFormCountsEachChildByItsWeight)
+{
+    std::vector<float> seen;
+    MultiAsyncOperation* group = nullptr;
+    auto look = [&](TestOperation&) { seen.push_back(group->GetProgress()); };
+    // Weights need not add up to 1: they are normalised by their sum (an empty place counts none).
+    MultiPtr multi(new MultiAsyncOperation(
+        u"", u"", std::vector<std::pair<AsyncOperationPtr, float>>{
+                      {Child("a", look), 2.0f}, {nullptr, 5.0f}, {Child("b", look), 2.0f}, {Child("c", look), 1.0f}}));
+    group = multi.get();
+    EXPECT_EQ(multi->GetWeight(0), 2.0f);
+    EXPECT_EQ(multi->GetWeight(3), 1.0f);
+    EXPECT_EQ(multi->GetWeight(4), 0.0f);
+    WatchGroup(*multi);
+    ASSERT_TRUE(multi->ProcessStart(true));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FLOAT_EQ(seen[0], 0.0f);
+    EXPECT_FLOAT_EQ(seen[1], 40.0f);
+    EXPECT_FLOAT_EQ(seen[2], 80.0f);
+    EXPECT_EQ(multi->GetProgress(), 100.0f);
+    // The unweighted form counts every child as 1.
+    MultiPtr plain(new MultiAsyncOperation(u"", u"", {Child("d")}));
+    EXPECT_EQ(plain->GetWeight(0), 1.0f);
 }

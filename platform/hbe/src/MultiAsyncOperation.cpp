@@ -12,6 +12,9 @@ namespace hbe {
 struct MultiAsyncOperation::Data {
     mutable std::mutex mutex;
     std::vector<AsyncOperationPtr> operations;
+    std::vector<float> weights; // empty: every child counts alike
+    double completedWeight = 0; // of the children that completed
+    size_t currentPlace = 0;
     size_t nextPlace = 0;      // places before it have been passed and can no longer change
     AsyncOperationPtr current; // the child that runs
     std::atomic<bool> ownDescription{false};
@@ -52,7 +55,26 @@ MultiAsyncOperation::MultiAsyncOperation(const zvcore::UTF16String& progressDesc
     data_->operations = operations;
 }
 
+MultiAsyncOperation::MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
+                                         const zvcore::UTF16String& generalDescription,
+                                         const std::vector<std::pair<AsyncOperationPtr, float>>& weightedOperations)
+    : AsyncOperation(progressDescription, generalDescription), data_(std::make_unique<Data>())
+{
+    for (const auto& [operation, weight] : weightedOperations) {
+        data_->operations.push_back(operation);
+        data_->weights.push_back(std::max(weight, 0.0f));
+    }
+}
+
 MultiAsyncOperation::~MultiAsyncOperation() = default;
+
+float MultiAsyncOperation::GetWeight(size_t index) const
+{
+    std::lock_guard<std::mutex> lock(data_->mutex);
+    if (index >= data_->operations.size())
+        return 0.0f;
+    return data_->weights.empty() ? 1.0f : data_->weights[index];
+}
 
 zvcore::UTF16String MultiAsyncOperation::GetProgressDescription() const
 {
@@ -72,14 +94,31 @@ float MultiAsyncOperation::GetProgress() const
 {
     size_t count = 0;
     AsyncOperationPtr child;
+    bool weighted = false;
+    double total = 0, done = 0, runningWeight = 0;
     {
         std::lock_guard<std::mutex> lock(data_->mutex);
         count = static_cast<size_t>(std::count_if(data_->operations.begin(), data_->operations.end(),
                                                   [](const AsyncOperationPtr& op) { return op != nullptr; }));
         child = data_->current;
+        weighted = !data_->weights.empty();
+        if (weighted) {
+            for (size_t i = 0; i < data_->operations.size(); ++i)
+                if (data_->operations[i])
+                    total += data_->weights[i];
+            done = data_->completedWeight;
+            if (child && data_->currentPlace < data_->weights.size())
+                runningWeight = data_->weights[data_->currentPlace];
+        }
     }
     if (GetOperationStatus() == kAsyncOperationStatus_Completed)
         return 100.0f;
+    if (weighted) {
+        if (total <= 0)
+            return AsyncOperation::GetProgress();
+        const double running = child ? std::clamp(child->GetProgress(), 0.0f, 100.0f) : 0.0;
+        return static_cast<float>(std::clamp((done * 100.0 + runningWeight * running) / total, 0.0, 100.0));
+    }
     if (count == 0)
         return AsyncOperation::GetProgress();
     const float running = child ? std::clamp(child->GetProgress(), 0.0f, 100.0f) : 0.0f;
@@ -172,6 +211,7 @@ void MultiAsyncOperation::Process()
             child = data.operations[place];
             data.nextPlace = place + 1;
             data.current = child;
+            data.currentPlace = place;
         }
         if (!child)
             continue;
@@ -195,6 +235,11 @@ void MultiAsyncOperation::Process()
         const int status = child->GetOperationStatus();
         if (status == kAsyncOperationStatus_Completed) {
             ++data.completed;
+            {
+                std::lock_guard<std::mutex> lock(data.mutex);
+                if (place < data.weights.size())
+                    data.completedWeight += data.weights[place];
+            }
             continue;
         }
         cancelRest(place + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "hbe/AsyncOperation.h"
@@ -19,12 +20,18 @@ public:
     MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
                         const zvcore::UTF16String& generalDescription,
                         const std::vector<AsyncOperationPtr>& operations);
+    /// The weighted form: each child counts by its weight in the progress, normalised by the sum
+    /// of the weights (of the places that hold an operation).
+    MultiAsyncOperation(const zvcore::UTF16String& progressDescription,
+                        const zvcore::UTF16String& generalDescription,
+                        const std::vector<std::pair<AsyncOperationPtr, float>>& weightedOperations);
     ~MultiAsyncOperation() override;
 
     /// The running child's texts unless the group shows its own.
     zvcore::UTF16String GetProgressDescription() const override;
     zvcore::UTF16String GetGeneralDescription() const override;
-    /// The children's share done: each child counts equally, empty places not at all.
+    /// The children's share done: each child counts equally (or by its weight), empty places not
+    /// at all.
     float GetProgress() const override;
     void Cancel() override;
     void EmergencyAbort() override;
@@ -34,6 +41,8 @@ public:
 
     size_t GetOperationCount() const;
     AsyncOperationPtr GetOperation(size_t index) const;
+    /// The weight of the place: 1 in the unweighted form; 0 outside the list.
+    float GetWeight(size_t index) const;
     /// The index of the first empty place, or -1 when there is none.
     int GetIndexOfFirstNullOperation() const;
     /// Puts `operation` at `index`; false when the index is outside the list or the group has

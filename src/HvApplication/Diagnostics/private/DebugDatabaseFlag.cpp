@@ -1,5 +1,10 @@
 #include "Diagnostics/DebugDatabaseFlag.h"
 
+#include <cinttypes>
+#include <cstdio>
+
+#include <charconv>
+
 #include "zvcore/debug/DebugDatabase.h"
 
 namespace app {
@@ -7,6 +12,19 @@ namespace app {
 bool GetDebugDatabaseFlag(const zvcore::debug::DebugDatabase& database, const std::string& name, bool defaultValue)
 {
     return database.GetValue(name, defaultValue ? "true" : "false") == "true";
+}
+
+int64_t ReadDebugInt64(const zvcore::debug::DebugDatabase& database, const std::string& name, int64_t defaultValue)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, defaultValue);
+    const std::string value = database.GetValue(name, text);
+    int64_t parsed = 0;
+    const char* const end = value.data() + value.size();
+    const auto [at, error] = std::from_chars(value.data(), end, parsed, 10);
+    if (value.empty() || error != std::errc() || at != end)
+        return defaultValue;
+    return parsed;
 }
 
 } // namespace app
