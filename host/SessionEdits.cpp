@@ -507,6 +507,7 @@ const SessionVerb kSessionVerbs[] = {
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns
     {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
+    {"export-track", "export-track ROW|master PATH [rate=HZ] [bits=16|24|float]", true, ExportTrack},
     // clip time-stretch and track pre-renders
     {"stretch", "stretch T:C NEW_LENGTH", true, StretchClip},
     {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,

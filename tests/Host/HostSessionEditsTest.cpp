@@ -344,6 +344,50 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
     EXPECT_FALSE(std::filesystem::exists("mix.mp3"));
 }
 
+TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
+{
+    hvtest::TempDir files;
+    ASSERT_TRUE(Run("new " + (files / "Song.hvsx").string() + " 48000 stereo tracks=none")) << failed;
+    const auto sequence = Session()->GetMultitrackSequence();
+    const auto track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Voice");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(track, 0, false));
+    const auto source = rendertest::Generated(2, 24000, 48000, [](int c, int64_t i) { return float(c + 1) * 0.001f * float(i % 200); });
+    ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(
+        hbe::AudioSourceSequenceClip::CreateClip(1000, 25000, 0, source->GetAudioFormat(), source), track, true, true));
+
+    const std::string out = (files / "master.wav").string();
+    ASSERT_TRUE(Run("export-track master " + out)) << failed;
+    EXPECT_EQ(printed.rfind("  wrote " + out + " frames 25000\r\n", 0), 0u) << printed;
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> reference(
+        new hbe::MultitrackMixdownOperation(u"", u"", sequence, 0, 25000, true));
+    ASSERT_TRUE(rendertest::RunQueued(reference));
+    hbe::AudioSelection audio;
+    reference->GetAudioData(audio);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(out);
+    ASSERT_EQ(read.frames, 25000);
+    ASSERT_EQ(read.channels, 2);
+    for (size_t c = 0; c < 2; ++c) {
+        const std::vector<float> expected = rendertest::Samples(audio.at(c));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(read.samples[i * 2 + c], expected[i]) << "channel " << c << " frame " << i;
+    }
+
+    // The track of row 1 at another rate and depth.
+    const std::string voice = (files / "voice.wav").string();
+    ASSERT_TRUE(Run("export-track 1 " + voice + " rate=44100 bits=16")) << failed;
+    const mediatest::SoundFile written = mediatest::ReadSoundFile(voice);
+    EXPECT_EQ(written.rate, 44100);
+    EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(printed.rfind("  wrote " + voice + " frames " + std::to_string(written.frames) + "\r\n", 0), 0u) << printed;
+
+    ASSERT_TRUE(Run("add-track stereo")) << failed;
+    EXPECT_FALSE(Run("export-track 2 " + (files / "empty.wav").string()));
+    EXPECT_NE(failed.find("nothing to export"), std::string::npos) << failed;
+    for (const char* line : {"export-track", "export-track master", "export-track master x.wav bits=12"})
+        EXPECT_FALSE(Run(line)) << line;
+    EXPECT_FALSE(Run("export-track master x.mp3"));
+}
+
 TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
 {
     hvtest::TempDir files;
@@ -433,6 +477,7 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
         EXPECT_NE(help.find(form), std::string::npos) << form;
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
     EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
+    EXPECT_NE(help.find("export-track ROW|master PATH [rate=HZ] [bits=16|24|float]"), std::string::npos);
     EXPECT_NE(help.find("prerender ROW on|off"), std::string::npos);
     EXPECT_NE(help.find("can-merge"), std::string::npos);
 

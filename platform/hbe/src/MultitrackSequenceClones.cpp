@@ -40,6 +40,11 @@ MultitrackSequence::CloneForBusMixdown(const boost::intrusive_ptr<BusTrack>& bus
     return CloneFor(CloneKind::Bus, bus.get(), {});
 }
 
+boost::intrusive_ptr<MultitrackSequence> MultitrackSequence::Clone(bool full) const
+{
+    return CloneFor(full ? CloneKind::Whole : CloneKind::Empty, nullptr, {});
+}
+
 boost::intrusive_ptr<MultitrackSequence>
 MultitrackSequence::CloneForClipTrackMixdown(const boost::intrusive_ptr<AudioClipTrack>& track) const
 {
@@ -83,6 +88,10 @@ MultitrackSequence::CloneFor(CloneKind kind, const AudioTrack* target,
             return track == targetPtr || group.IsUpStream(track, targetPtr);
         case CloneKind::ClipTrack:
             return track == targetPtr;
+        case CloneKind::Whole:
+            return true;
+        case CloneKind::Empty:
+            return false;
         case CloneKind::Merge:
             return holders.count(track.get()) != 0;
         case CloneKind::Clips:

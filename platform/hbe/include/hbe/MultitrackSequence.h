@@ -176,6 +176,8 @@ public:
 
     // --- copies for renders: deep copies (tracks, clips, racks) keeping track ids, routing,
     // clips' selection marks and what is silent now (IsMuting), cut down to what the render hears
+    /// The whole session: with `full`, every track; without, the master (and metronome) alone.
+    boost::intrusive_ptr<MultitrackSequence> Clone(bool full) const;
     /// The bus (or master) and every track that feeds it; the bus feeds the master.
     boost::intrusive_ptr<MultitrackSequence> CloneForBusMixdown(const boost::intrusive_ptr<BusTrack>& bus) const;
     /// The clip track alone, feeding the master straight; null for a track not here.
@@ -208,7 +210,7 @@ private:
     MultitrackSequence(const zvcore::UTF16String& name, const AudioFormat& format);
     ~MultitrackSequence() override;
 
-    enum class CloneKind { Bus, ClipTrack, Clips, Merge };
+    enum class CloneKind { Bus, ClipTrack, Clips, Merge, Whole, Empty };
     boost::intrusive_ptr<MultitrackSequence> CloneFor(CloneKind kind, const AudioTrack* target,
                                                       const std::vector<boost::intrusive_ptr<Clip>>& clips) const;
     bool Owns(const Track* track) const;

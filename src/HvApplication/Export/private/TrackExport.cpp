@@ -1,0 +1,268 @@
+#include "Export/TrackExport.h"
+
+#include <string>
+
+#include "Asset/Asset.h"
+#include "Asset/AssetSpecifier.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Export/SimpleExporter.h"
+#include "Localization/LocString.h"
+#include "Metadata/Metadata.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Rendering/BounceToTrackHelper.h"
+#include "Preferences/ApplicationSettings.h"
+#include "hbe/AsyncOperationException.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/BounceToTrackOperation.h"
+#include "hbe/BusTrack.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/MultitrackMixdownOperation.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/XmpMetadata.h"
+#include "hbe/afs/VirtualAudioFile.h"
+
+namespace app {
+
+namespace {
+
+/// A write that cannot be split into files fails with its reason when it runs, rather than
+/// ending as if the track had been written.
+class FailedWrite : public hbe::AsyncOperation {
+public:
+    explicit FailedWrite(zvcore::UTF16String reason) : AsyncOperation(u"", u""), reason_(std::move(reason)) {}
+
+protected:
+    void Process() override { throw hbe::AsyncOperationException(hbe::AsyncOperationError(-1, reason_)); }
+
+private:
+    zvcore::UTF16String reason_;
+};
+
+bool ReadDataPreference(const zvcore::UTF16String& key)
+{
+    bool value = true;
+    ApplicationSettings::Get().GetValue(kSection_RootPrefsData, key, value, ApplicationSettings::ApplicationSettingsFile);
+    return value;
+}
+
+int BytesPerSample(pliox::AudioSampleType type)
+{
+    switch (type) {
+    case pliox::kAudioSampleType_8Bit: return 1;
+    case pliox::kAudioSampleType_16Bit: return 2;
+    case pliox::kAudioSampleType_24Bit: return 3;
+    case pliox::kAudioSampleType_32BitFloat: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+TrackExportResult CreateTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                    const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
+                                    const zvcore::filesupport::File& file, bool includeMetadata,
+                                    const zvcore::UTF16String& progress, const zvcore::UTF16String& description)
+{
+    if (auto clipTrack = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(track))
+        return CreateClipTrackExport(document, clipTrack, format, file, includeMetadata, progress, description);
+    if (auto master = boost::dynamic_pointer_cast<hbe::MasterTrack>(track))
+        return CreateMasterTrackExport(document, master, format, file, includeMetadata, progress, description);
+    if (auto bus = boost::dynamic_pointer_cast<hbe::BusTrack>(track))
+        return CreateBusTrackExport(document, bus, format, file, includeMetadata, progress, description);
+    return {};
+}
+
+TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                        const boost::intrusive_ptr<hbe::AudioClipTrack>& track,
+                                        const hbe::AudioFormat& format, const zvcore::filesupport::File& file,
+                                        bool includeMetadata, const zvcore::UTF16String& progress,
+                                        const zvcore::UTF16String& description)
+{
+    if (!document || !track || track->Empty())
+        return {};
+    // The track alone, routed to the master as the session's mixer hears it solo.
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence =
+        document->GetMultitrackSequence() ? document->GetMultitrackSequence()->CloneForClipTrackMixdown(track) : nullptr;
+    if (!sequence)
+        return {};
+    const boost::intrusive_ptr<hbe::MultitrackMixdownOperation> render(new hbe::MultitrackMixdownOperation(
+        progress, description, sequence, 0, document->GetContentDuration(), true));
+    TrackExportResult result = CreateSegmentedWriteOperation(
+        document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
+        format, file, includeMetadata);
+    result.renderOperation = render;
+    return result;
+}
+
+TrackExportResult CreateBusTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                       const boost::intrusive_ptr<hbe::BusTrack>& track, const hbe::AudioFormat& format,
+                                       const zvcore::filesupport::File& file, bool includeMetadata,
+                                       const zvcore::UTF16String& progress, const zvcore::UTF16String& description)
+{
+    if (!document || !track || !document->GetMultitrackSequence())
+        return {};
+    const boost::intrusive_ptr<BounceToTrackHelper> helper(new BounceToTrackHelper(document->GetMultitrackSequence()));
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = helper->CreateBounceBusTrackSequence(track);
+    if (!sequence)
+        return {};
+    const boost::intrusive_ptr<hbe::BounceToTrackOperation> render(new hbe::BounceToTrackOperation(
+        progress, description, sequence, 0, document->GetContentDuration(), pliox::kAudioSampleType_32BitFloat,
+        zvcore::filesupport::File(), false, track->GetAudioFormat()));
+    TrackExportResult result = CreateSegmentedWriteOperation(
+        document, track, [render](int64_t start, int64_t length) { return ReadBounceAudio(render, start, length); },
+        format, file, includeMetadata);
+    result.renderOperation = render;
+    return result;
+}
+
+TrackExportResult CreateMasterTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                          const boost::intrusive_ptr<hbe::MasterTrack>& track,
+                                          const hbe::AudioFormat& format, const zvcore::filesupport::File& file,
+                                          bool includeMetadata, const zvcore::UTF16String& progress,
+                                          const zvcore::UTF16String& description)
+{
+    if (!document || !track || !document->GetMultitrackSequence())
+        return {};
+    const boost::intrusive_ptr<hbe::MultitrackMixdownOperation> render(new hbe::MultitrackMixdownOperation(
+        progress, description, document->GetMultitrackSequence()->Clone(true), 0, document->GetContentDuration(), true));
+    TrackExportResult result = CreateSegmentedWriteOperation(
+        document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
+        format, file, includeMetadata);
+    result.renderOperation = render;
+    return result;
+}
+
+TrackExportResult CreateSegmentedWriteOperation(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                                const boost::intrusive_ptr<hbe::AudioTrack>& track,
+                                                const TrackAudioGetter& getter, const hbe::AudioFormat& format,
+                                                const zvcore::filesupport::File& file, bool includeMetadata)
+{
+    TrackExportResult result;
+    if (!document || !track)
+        return result;
+    const boost::intrusive_ptr<Metadata> metadata = includeMetadata ? MakeMixdownMetadata(document) : nullptr;
+    const int documentRate = document->GetMultitrackSequence()
+                                 ? document->GetMultitrackSequence()->GetAudioFormat().GetSampleRate()
+                                 : format.GetSampleRate();
+    hbe::AudioFormat source = hbe::AudioFormat::CreateDefaultAudioFormat(track->GetAudioFormat().GetChannelCount(), documentRate);
+    source.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+    const int64_t sourceLength = document->GetContentDuration();
+    int64_t length = sourceLength;
+    if (format.GetSampleRate() != documentRate)
+        length = hbe::UpdateValueFromSampleRateChange(length, documentRate, format.GetSampleRate());
+
+    std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>> writes;
+    if (length != 0) {
+        const auto segments = SplitIntoSegments(length, SimpleExporter::GetMaximumDataSizeInBytes(format), format);
+        if (segments.empty())
+            writes.emplace_back(
+                new FailedWrite(GetLocString("$$$/app/export/TrackExport/NoSegments=The track cannot be split into "
+                                             "WAVE files of this format.")),
+                1.0f);
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const auto [start, count] = segments[i];
+            const zvcore::filesupport::File segmentFile = MakeSegmentFile(file, int(i));
+            // The getter reads the render, which is at the document's rate: the segment's range
+            // is taken back to it (the conversion brings it to the file's rate again).
+            const int64_t from = hbe::UpdateValueFromSampleRateChange(start, length, sourceLength);
+            const int64_t to = hbe::UpdateValueFromSampleRateChange(start + count, length, sourceLength);
+            const boost::intrusive_ptr<SimpleExporter> exporter(
+                new SimpleExporter(nullptr, metadata, source, format, segmentFile));
+            exporter->SetAudioDataGetterFunction([getter, from, to] { return getter ? getter(from, to - from) : nullptr; });
+            writes.emplace_back(exporter->CreateExportOperation(), float(count) / float(length));
+            result.files.emplace_back(segmentFile, count);
+        }
+    }
+    result.writeOperation = new hbe::MultiAsyncOperation(u"", u"", writes);
+    return result;
+}
+
+std::vector<std::pair<int64_t, int64_t>> SplitIntoSegments(int64_t length, int64_t largestSize,
+                                                           const hbe::AudioFormat& format)
+{
+    std::vector<std::pair<int64_t, int64_t>> segments;
+    const int bytes = BytesPerSample(format.GetSampleType());
+    const int channels = format.GetChannelCount();
+    if (bytes == 0 || channels == 0 || length <= 0 || largestSize <= 0)
+        return segments;
+    const int64_t perSegment = (largestSize / bytes) / channels;
+    if (perSegment <= 0)
+        return segments;
+    const int64_t count = (length - 1 + perSegment) / perSegment;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t start = i * perSegment;
+        segments.emplace_back(start, std::min(perSegment, length - start));
+    }
+    return segments;
+}
+
+zvcore::filesupport::File MakeSegmentFile(const zvcore::filesupport::File& file, int index)
+{
+    if (index <= 0)
+        return file;
+    return zvcore::filesupport::File(file.Parent(),
+                                     file.GetTitle() + u"_" + zvcore::UTF8to16(std::to_string(index)) + file.GetExtension(true),
+                                     false);
+}
+
+boost::intrusive_ptr<Metadata> MakeMixdownMetadata(const boost::intrusive_ptr<MultitrackDocument>& document)
+{
+    if (!document)
+        return nullptr;
+    boost::intrusive_ptr<Metadata> metadata;
+    const boost::intrusive_ptr<Asset> asset = document->GetAsset();
+    if (ReadDataPreference(kPref_Data_IncludeMetadataInMixdown) && asset && asset->GetMetadata()) {
+        metadata = asset->GetMetadata()->Clone();
+        if (metadata)
+            if (const boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata->GetXmpMetadata()) {
+                xmp->SetBwfCreationDate();
+                xmp->SetBwfTimeOffset(document->GetSMPTEStart());
+            }
+    }
+    const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    if (ReadDataPreference(kPref_Data_EmbedEditOriginalInMixdown) && specifier && !specifier->GetPath().empty()) {
+        if (!metadata) {
+            metadata = new Metadata;
+            metadata->Initialize({}, true);
+        }
+        if (const boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata->GetXmpMetadata()) {
+            xmp->SetOriginationApp();
+            xmp->EmbedProjectPath(specifier->GetPath());
+        }
+    }
+    return metadata;
+}
+
+boost::intrusive_ptr<hbe::AudioSourceSequence> ReadMixdownAudio(
+    const boost::intrusive_ptr<hbe::MultitrackMixdownOperation>& operation, int64_t start, int64_t length)
+{
+    if (!operation)
+        return nullptr;
+    hbe::AudioSelection audio;
+    operation->GetAudioData(audio);
+    if (audio.empty())
+        return nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> whole =
+        hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
+    return whole ? hbe::AudioSourceSequence::CreateByCopy(whole, start, start + length) : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioSourceSequence> ReadBounceAudio(
+    const boost::intrusive_ptr<hbe::BounceToTrackOperation>& operation, int64_t start, int64_t length)
+{
+    const boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file = operation ? operation->GetRenderedFile() : nullptr;
+    if (!file)
+        return nullptr;
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> whole = hbe::AudioSourceSequence::Create(u"", file, u"");
+    return whole ? hbe::AudioSourceSequence::CreateByCopy(whole, start, start + length) : nullptr;
+}
+
+bool IsClipTrackEmpty(const boost::intrusive_ptr<hbe::AudioTrack>& track)
+{
+    const auto clipTrack = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(track);
+    return clipTrack && clipTrack->Empty();
+}
+
+} // namespace app

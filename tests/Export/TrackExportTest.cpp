@@ -1,0 +1,264 @@
+// Exporting one track of a session to WAVE files: the split into segments and their names, the
+// segmented write of a render (its files' weights, their audio end to end equal to the render),
+// the master and clip-track builders, the empty clip track, a write that cannot be split, and the
+// metadata a mixdown file carries.
+
+#include <string>
+#include <vector>
+
+#include "Asset/Asset.h"
+#include "Export/SimpleExporter.h"
+#include "Export/TrackExport.h"
+#include "MediaTestFiles.h"
+#include "Metadata/Metadata.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Preferences/ApplicationSettings.h"
+#include "SessionTestSupport.h"
+#include "TempFolders.h"
+#include "WaveDocumentTestSupport.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioFaderComp.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/BusTrack.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/MultitrackMixdownOperation.h"
+#include "hbe/PlioxAudioFileSettings.h"
+#include "hbe/PlioxAudioWriter.h"
+#include "hbe/PlioxFileWrapper.h"
+#include "hbe/XmpMetadata.h"
+#include "zvcore/debug/DebugDatabase.h"
+
+namespace {
+
+constexpr const char* kLimitEntry = "app.SimpleExporter.MaximumDataSizeInBytes";
+
+hbe::AudioFormat Format(int channels, int rate, pliox::AudioSampleType type)
+{
+    hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(channels, rate);
+    format.SetSampleType(type);
+    return format;
+}
+
+TEST(TrackExportSegments, EachSegmentHoldsWhatOneFileMay)
+{
+    const hbe::AudioFormat stereo16 = Format(2, 48000, pliox::kAudioSampleType_16Bit);
+    using Segments = std::vector<std::pair<int64_t, int64_t>>;
+    const struct {
+        const char* what;
+        int64_t length;
+        int64_t largest;
+        hbe::AudioFormat format;
+        Segments segments;
+    } rows[] = {
+        // 400 bytes hold 100 stereo 16-bit frames.
+        {"two and a half", 250, 400, stereo16, {{0, 100}, {100, 100}, {200, 50}}},
+        {"exactly one", 100, 400, stereo16, {{0, 100}}},
+        {"one frame over", 101, 400, stereo16, {{0, 100}, {100, 1}}},
+        {"nothing to write", 0, 400, stereo16, {}},
+        {"a limit below one frame", 250, 3, stereo16, {}},
+        {"24-bit mono", 10, 9, Format(1, 48000, pliox::kAudioSampleType_24Bit), {{0, 3}, {3, 3}, {6, 3}, {9, 1}}},
+        {"an unknown sample type", 250, 400, Format(2, 48000, pliox::AudioSampleType(25)), {}},
+        {"no channels", 250, 400, hbe::AudioFormat(), {}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(app::SplitIntoSegments(r.length, r.largest, r.format), r.segments) << r.what;
+
+    const zvcore::filesupport::File file(u"/out/x.wav");
+    EXPECT_EQ(app::MakeSegmentFile(file, 0).FullPath(), u"/out/x.wav");
+    EXPECT_EQ(app::MakeSegmentFile(file, 1).FullPath(), u"/out/x_1.wav");
+    EXPECT_EQ(app::MakeSegmentFile(file, 12).FullPath(), u"/out/x_12.wav");
+}
+
+class TrackExportTest : public wavedoctest::WaveDocumentTest {
+protected:
+    void SetUp() override
+    {
+        WaveDocumentTest::SetUp();
+        session_ = sessiontest::NewSession(0, u"Tracks.hvsx");
+        first_ = sessiontest::AddTrack(session_);
+        second_ = sessiontest::AddTrack(session_);
+        sessiontest::AddClip(session_, first_, 0, kLength, Tone(kLength, 0.5f));
+        sessiontest::AddClip(session_, second_, 1000, kLength, Tone(kLength - 1000, 0.25f));
+        first_->GetFaderComp()->SetParam(hbe::AudioFaderComp::kVolume, 0.5f);
+    }
+    void TearDown() override
+    {
+        zvcore::debug::DebugDatabase::Instance().RemoveValue(kLimitEntry);
+        app::ApplicationSettings::Get().RemoveAllContentsOfSection(app::kSection_RootPrefsData, nullptr, kFile);
+        if (session_)
+            session_->SetDocumentReadyForClose();
+        session_.reset();
+        assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+        WaveDocumentTest::TearDown();
+    }
+
+    static boost::intrusive_ptr<hbe::AudioSourceSequence> Tone(int64_t frames, float scale)
+    {
+        const auto sequence = hbe::AudioSourceSequence::CreateEmpty(u"tone", wavedoctest::Stereo48k());
+        wavedoctest::AppendAudio(*sequence, frames, scale);
+        return sequence;
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    zvcore::filesupport::File FileOf(const std::string& name) const { return zvcore::filesupport::File(zvcore::UTF8to16(Path(name))); }
+
+    /// Forces files of at most `frames` stereo float frames of audio.
+    static void LimitFilesTo(int64_t frames)
+    {
+        const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+        const int64_t header = (int64_t(1) << 32) - app::SimpleExporter::GetMaximumDataSizeInBytes(format);
+        zvcore::debug::DebugDatabase::Instance().SetValue(kLimitEntry, std::to_string(header + frames * 8));
+    }
+
+    static bool RunInOrder(const app::TrackExportResult& result)
+    {
+        for (const auto& operation : {result.renderOperation, result.writeOperation}) {
+            if (!operation || !hbe::AsyncQueueManager::Queue(operation, 0) ||
+                !assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }))
+                return false;
+            if (operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
+                ADD_FAILURE() << zvcore::UTF16to8(operation->GetOperationError().GetErrorText());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The files' frames end to end, left channel then right of each frame.
+    static std::vector<float> Joined(const app::TrackExportResult& result)
+    {
+        std::vector<float> all;
+        for (const auto& [file, frames] : result.files) {
+            const mediatest::SoundFile read = mediatest::ReadSoundFile(file.NativePath());
+            EXPECT_EQ(read.frames, frames) << file.NativePath();
+            all.insert(all.end(), read.samples.begin(), read.samples.end());
+        }
+        return all;
+    }
+
+    /// The render's audio, interleaved as the files hold it.
+    static std::vector<float> Rendered(const hbe::AsyncOperation& render)
+    {
+        const auto* mixdown = dynamic_cast<const hbe::MultitrackMixdownOperation*>(&render);
+        const auto sequence = app::ReadMixdownAudio(const_cast<hbe::MultitrackMixdownOperation*>(mixdown), 0, kLength);
+        std::vector<float> left(kLength), right(kLength), all;
+        float* planes[] = {left.data(), right.data()};
+        EXPECT_TRUE(sequence && sequence->GetAudioData(0, kLength, 2, planes, false));
+        for (int64_t i = 0; i < kLength; ++i) {
+            all.push_back(left[size_t(i)]);
+            all.push_back(right[size_t(i)]);
+        }
+        return all;
+    }
+
+    static constexpr int64_t kLength = 12000;
+    hvtest::TempDir dir_;
+    sessiontest::SessionPtr session_;
+    sessiontest::TrackPtr first_, second_;
+};
+
+TEST_F(TrackExportTest, TheMasterIsWrittenInSegmentsThatJoinIntoTheMixdown)
+{
+    LimitFilesTo(kLength * 2 / 5); // 2.5 files
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const app::TrackExportResult result = app::CreateTrackExport(
+        session_, session_->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack(), format, FileOf("x.wav"),
+        false, u"Mixing...", u"Mixdown");
+    ASSERT_EQ(result.files.size(), 3u);
+    EXPECT_EQ(result.files[0].first.NativePath(), Path("x.wav"));
+    EXPECT_EQ(result.files[1].first.NativePath(), Path("x_1.wav"));
+    EXPECT_EQ(result.files[2].first.NativePath(), Path("x_2.wav"));
+    EXPECT_EQ(result.files[2].second, kLength / 5);
+    const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(result.writeOperation.get());
+    ASSERT_TRUE(write);
+    EXPECT_FLOAT_EQ(write->GetWeight(0), 0.4f);
+    EXPECT_FLOAT_EQ(write->GetWeight(1), 0.4f);
+    EXPECT_FLOAT_EQ(write->GetWeight(2), 0.2f);
+    ASSERT_TRUE(RunInOrder(result));
+    const std::vector<float> rendered = Rendered(*result.renderOperation);
+    EXPECT_EQ(Joined(result), rendered);
+    // Both tracks are heard in the master.
+    EXPECT_NE(rendered[2 * 5003], 0.0f);
+}
+
+TEST_F(TrackExportTest, AClipTrackAloneAndAnEmptyOne)
+{
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const app::TrackExportResult result =
+        app::CreateTrackExport(session_, first_, format, FileOf("first.wav"), false, u"Mixing...", u"Mixdown");
+    ASSERT_EQ(result.files.size(), 1u);
+    ASSERT_TRUE(RunInOrder(result));
+    const std::vector<float> joined = Joined(result);
+    EXPECT_EQ(joined, Rendered(*result.renderOperation));
+    // The first track alone at half its level: its clip's samples, not the second track's.
+    // One gain over the whole track, before and after the second track's clip begins.
+    const auto tone = Tone(kLength, 0.5f);
+    std::vector<float> left(kLength), right(kLength);
+    float* planes[] = {left.data(), right.data()};
+    ASSERT_TRUE(tone->GetAudioData(0, kLength, 2, planes, false));
+    ASSERT_NE(left[7], 0.0f);
+    const float gain = joined[2 * 7] / left[7];
+    EXPECT_GT(gain, 0.0f);
+    EXPECT_LT(gain, 0.75f) << "at half its level";
+    for (int64_t i : {int64_t(13), int64_t(1500), int64_t(9001)})
+        EXPECT_NEAR(joined[size_t(2 * i)], left[size_t(i)] * gain, 1e-5f) << i;
+
+    const auto empty = sessiontest::AddTrack(session_);
+    EXPECT_TRUE(app::IsClipTrackEmpty(empty));
+    EXPECT_FALSE(app::IsClipTrackEmpty(first_));
+    const app::TrackExportResult none =
+        app::CreateTrackExport(session_, empty, format, FileOf("empty.wav"), false, u"Mixing...", u"Mixdown");
+    EXPECT_TRUE(none.files.empty());
+    EXPECT_FALSE(none.renderOperation);
+    EXPECT_FALSE(none.writeOperation);
+}
+
+TEST_F(TrackExportTest, AnOutputRateChangesTheLengthAndAFormatNoFileHoldsFails)
+{
+    const app::TrackExportResult resampled = app::CreateSegmentedWriteOperation(
+        session_, first_, {}, Format(2, 44100, pliox::kAudioSampleType_16Bit), FileOf("r.wav"), false);
+    ASSERT_EQ(resampled.files.size(), 1u);
+    EXPECT_EQ(resampled.files[0].second, hbe::UpdateValueFromSampleRateChange(kLength, 48000, 44100));
+
+    const app::TrackExportResult refused = app::CreateSegmentedWriteOperation(
+        session_, first_, {}, Format(2, 48000, pliox::AudioSampleType(25)), FileOf("n.wav"), false);
+    EXPECT_TRUE(refused.files.empty());
+    ASSERT_TRUE(refused.writeOperation);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(refused.writeOperation, 0));
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_EQ(refused.writeOperation->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    EXPECT_FALSE(refused.writeOperation->GetOperationError().GetErrorText().empty());
+}
+
+TEST_F(TrackExportTest, TheMixdownMetadataFollowsTheTwoPreferences)
+{
+    auto& settings = app::ApplicationSettings::Get();
+    const struct {
+        bool include;
+        bool embed;
+        bool made;
+        bool projectPath;
+    } rows[] = {
+        {false, false, false, false},
+        {false, true, true, true},
+        {true, false, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.include) + std::to_string(r.embed));
+        ASSERT_TRUE(settings.SetValue(app::kSection_RootPrefsData, app::kPref_Data_IncludeMetadataInMixdown, r.include,
+                                      nullptr, kFile));
+        ASSERT_TRUE(settings.SetValue(app::kSection_RootPrefsData, app::kPref_Data_EmbedEditOriginalInMixdown, r.embed,
+                                      nullptr, kFile));
+        const boost::intrusive_ptr<app::Metadata> metadata = app::MakeMixdownMetadata(session_);
+        ASSERT_EQ(metadata != nullptr, r.made);
+        if (!metadata)
+            continue;
+        EXPECT_NE(metadata, session_->GetAsset()->GetMetadata()) << "a copy, or a new one";
+        std::string packet;
+        metadata->GetXmpMetadata()->GetPayload(packet);
+        EXPECT_EQ(packet.find("Tracks.hvsx") != std::string::npos, r.projectPath);
+    }
+}
+
+} // namespace
