@@ -20,6 +20,7 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/BounceToTrackOperation.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/MultitrackMixdownOperation.h"
@@ -212,6 +213,32 @@ TEST_F(TrackExportTest, AClipTrackAloneAndAnEmptyOne)
     EXPECT_TRUE(none.files.empty());
     EXPECT_FALSE(none.renderOperation);
     EXPECT_FALSE(none.writeOperation);
+}
+
+TEST_F(TrackExportTest, ABusIsWrittenAsItsBounce)
+{
+    const auto bus = hbe::BusTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), u"Bus");
+    ASSERT_TRUE(session_->GetMultitrackSequence()->InsertBusTrack(bus, 0, false));
+    ASSERT_TRUE(session_->GetMultitrackSequence()->AssignAudioOutput(second_, bus->GetID(), false, false));
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const app::TrackExportResult result =
+        app::CreateTrackExport(session_, bus, format, FileOf("bus.wav"), false, u"Bouncing...", u"Bounce");
+    ASSERT_EQ(result.files.size(), 1u);
+    ASSERT_TRUE(RunInOrder(result));
+    const auto bounce = boost::dynamic_pointer_cast<hbe::BounceToTrackOperation>(result.renderOperation);
+    ASSERT_TRUE(bounce);
+    const auto rendered = app::ReadBounceAudio(bounce, 0, kLength);
+    ASSERT_TRUE(rendered);
+    std::vector<float> left(kLength), right(kLength);
+    float* planes[] = {left.data(), right.data()};
+    ASSERT_TRUE(rendered->GetAudioData(0, kLength, 2, planes, false));
+    const std::vector<float> joined = Joined(result);
+    ASSERT_EQ(joined.size(), size_t(2 * kLength));
+    for (int64_t i = 0; i < kLength; ++i)
+        ASSERT_EQ(joined[size_t(2 * i)], left[size_t(i)]) << i;
+    // Only the second track feeds the bus: silence before its clip, sound after.
+    EXPECT_EQ(joined[2 * 500], 0.0f);
+    EXPECT_NE(joined[2 * 5003], 0.0f);
 }
 
 TEST_F(TrackExportTest, AnOutputRateChangesTheLengthAndAFormatNoFileHoldsFails)

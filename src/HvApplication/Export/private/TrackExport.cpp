@@ -21,7 +21,9 @@
 #include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/XmpMetadata.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "zvcore/utility/FileUtils.h"
 
 namespace app {
 
@@ -107,9 +109,16 @@ TrackExportResult CreateBusTrackExport(const boost::intrusive_ptr<MultitrackDocu
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = helper->CreateBounceBusTrackSequence(track);
     if (!sequence)
         return {};
+    // The bounce writes a file of its own: one in the run's temporary folder, which goes with the
+    // operation.
+    const zvcore::UTF16String runFolder = hbe::afs::AudioFileSystem::GetRunFolder();
+    const zvcore::UTF16String path =
+        runFolder.empty() ? runFolder : zvcore::utility::FileUtils::UniqueFileName(runFolder, u"Track Export", u".wav");
+    if (path.empty())
+        return {};
     const boost::intrusive_ptr<hbe::BounceToTrackOperation> render(new hbe::BounceToTrackOperation(
         progress, description, sequence, 0, document->GetContentDuration(), pliox::kAudioSampleType_32BitFloat,
-        zvcore::filesupport::File(), false, track->GetAudioFormat()));
+        zvcore::filesupport::File(path), false, track->GetAudioFormat()));
     TrackExportResult result = CreateSegmentedWriteOperation(
         document, track, [render](int64_t start, int64_t length) { return ReadBounceAudio(render, start, length); },
         format, file, includeMetadata);
