@@ -173,7 +173,7 @@ TEST(MultitrackAsset, HoldsOtherAssetsAsAContainer)
 
 TEST(CDAsset, IsAlwaysADiscFormatWithoutAPlayer)
 {
-    auto asset = CDAsset::Create(Specifier(u"/layouts/Disc.cdlx"));
+    auto asset = CDAsset::Create(Specifier(u"/layouts/Disc.hvcd"));
     ASSERT_TRUE(asset->GetCDSequence());
     // A float track: the layout still reports what a disc holds.
     auto audio = hbe::AudioSourceSequence::CreateEmpty(u"a", hbe::AudioFormat::CreateDefaultAudioFormat(2, 44100));
@@ -191,7 +191,7 @@ TEST(CDAsset, IsAlwaysADiscFormatWithoutAPlayer)
     EXPECT_FALSE(asset->CreatePlayer());
     EXPECT_TRUE(asset->HasAudio());
     EXPECT_EQ(asset->GetType(), app::kCDAssetID);
-    EXPECT_EQ(asset->GetDisplayName(true), u"Disc.cdlx");
+    EXPECT_EQ(asset->GetDisplayName(true), u"Disc.hvcd");
     EXPECT_EQ(asset->GetCDSequence()->GetName(), u"");
 }
 
@@ -205,7 +205,7 @@ TEST(CDAsset, ANewLayoutIsNamedAfterItsDisc)
     EXPECT_EQ(asset->GetCDSequence()->GetName(), u"My Disc");
 
     // Once it is saved, the file's name wins.
-    asset->SetFullPath(u"/layouts/Saved.cdlx");
+    asset->SetFullPath(u"/layouts/Saved.hvcd");
     EXPECT_EQ(asset->GetDisplayName(false), u"Saved");
 
     boost::intrusive_ptr<CDAsset> empty(new CDAsset);

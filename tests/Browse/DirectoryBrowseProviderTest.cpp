@@ -74,7 +74,7 @@ protected:
         hvtest::WriteFile(root / "x.q", "one letter");
         hvtest::WriteFile(root / "s.sess", "session plug-in");
         hvtest::WriteFile(root / "s.out", "session export type");
-        hvtest::WriteFile(root / "l.cdlx", "layout");
+        hvtest::WriteFile(root / "l.hvcd", "layout");
         hvtest::WriteFile(root / "noext", "none");
         fs::create_directory_symlink(root / "sub", root / "linkdir");
         fs::create_symlink(root / "a.wav", root / "link.wav");
@@ -102,10 +102,10 @@ TEST_F(DirectoryBrowseProviderTest, ListsFoldersAndTheFilesItIsAskedFor)
         {false, true, {"sub"}, 1},
         // every file but the hidden one, the FIFO, the dangling link and the loop, in byte order; the
         // files' report came before the completion
-        {true, false, {"sub", "a.WAV", "a.wav", "l.cdlx", "link.wav", "linkdir", "noext", "s.out", "s.sess", "take.zz", "x.q"}, 0},
+        {true, false, {"sub", "a.WAV", "a.wav", "l.hvcd", "link.wav", "linkdir", "noext", "s.out", "s.sess", "take.zz", "x.q"}, 0},
         // supported media: case-sensitive, one letter is not enough, a session plug-in's import type,
         // CD layouts, and a link to a folder whatever its name
-        {true, true, {"sub", "a.wav", "l.cdlx", "link.wav", "linkdir", "s.sess", "take.zz"}, 0},
+        {true, true, {"sub", "a.wav", "l.hvcd", "link.wav", "linkdir", "s.sess", "take.zz"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "leaves " << c.gatherLeaves << " restrict " << c.restrict);

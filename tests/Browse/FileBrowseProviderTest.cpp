@@ -394,7 +394,7 @@ TEST_F(FileBrowseProviderTest, SessionsAndCDLayoutsWithoutAudioMayJoinMatchVolum
         const char* name;
         bool allowed;
     } cases[] = {
-        {"s.hvsx", true}, {"l.cdlx", true}, {"s.HVSX", false}, {"l.CDLX", false}, {"a.wav", false}, {"hvsx", false},
+        {"s.hvsx", true}, {"l.hvcd", true}, {"s.HVSX", false}, {"l.HVCD", false}, {"a.wav", false}, {"hvsx", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Node(PathOf(c.name), false)->IsAllowableInMatchVolumePanel(), c.allowed) << c.name;

@@ -59,7 +59,7 @@ TEST(ProgramConstants, ValuesThatDoNotFollowTheirNames)
     EXPECT_EQ(app::kSection_RootPrefsDialogsExportMultitrack, u"Root.Prefs.Dialogs.Export.Multitrack");
     EXPECT_EQ(app::kMetadataKey_PlayList, "kPlayList");
     EXPECT_EQ(app::kDictionaryFileNamePattern, u"vdictionary_@0_@1.dat");
-    EXPECT_EQ(app::kCDLayout_Extension, u"cdlx");
+    EXPECT_EQ(app::kCDLayout_Extension, u"hvcd");
     EXPECT_EQ(app::kCDLayout_ISRC, u"isrc");
     EXPECT_EQ(app::kSupportedLocales.size(), 12u);
     EXPECT_EQ(app::kPlioxAssetFactoryExtensions.at(u"mov"), 1);

@@ -41,7 +41,7 @@ public:
     explicit ContainerAsset(const zvcore::UTF16String& path = {}, int64_t duration = 0) : duration_(duration)
     {
         if (!path.empty())
-            SetAssetSpecifier(new app::AssetSpecifier(path, hbe::PlioxHandlerID(kHandler, u"CDLX"), u"Layout=1"));
+            SetAssetSpecifier(new app::AssetSpecifier(path, hbe::PlioxHandlerID(kHandler, u"HVCD"), u"Layout=1"));
     }
     int64_t GetDuration() const override { return duration_; }
 
@@ -173,7 +173,7 @@ protected:
 
 TEST_F(Container, WithoutAJobItIsIdleAndCanClose)
 {
-    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx", 88200));
+    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd", 88200));
     EXPECT_EQ(container->GetBusyType(), Document::kBusyType_None);
     EXPECT_FALSE(container->IsBusy());
     EXPECT_FALSE(container->IsBusyCancellable());
@@ -191,7 +191,7 @@ TEST_F(Container, WithoutAJobItIsIdleAndCanClose)
 
 TEST_F(Container, ItsJobRunsOnItsAssetAndIsExternalOnTheContainedDocuments)
 {
-    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx"));
+    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd"));
     auto withAsset = ContainedDocument::Create();
     auto withoutAsset = doctest::TestDocument::Create();
     container->AddReferencedDocument(withAsset);
@@ -233,7 +233,7 @@ TEST_F(Container, ItsJobRunsOnItsAssetAndIsExternalOnTheContainedDocuments)
 
 TEST_F(Container, AnAlertComesFirstAndCancellingClearsOnlyIt)
 {
-    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx"));
+    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd"));
     TestJobPtr job(new TestJob("Burn"));
     container->StartContainerAsyncOperation(job);
     ASSERT_TRUE(PumpUntil([&] { return job->began.load(); }));
@@ -273,7 +273,7 @@ TEST_F(Container, ErrorsAndWarningsOfItsOwnJobsBecomeAnAlert)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx"));
+        auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd"));
         boost::intrusive_ptr<ReportingJob> job(new ReportingJob(row.warnings, row.error));
         container->StartContainerAsyncOperation(job);
         ASSERT_TRUE(PumpUntil([&] { return Ended(job) && !container->GetAsset()->GetCurrentProcessingJob(false); }));
@@ -282,7 +282,7 @@ TEST_F(Container, ErrorsAndWarningsOfItsOwnJobsBecomeAnAlert)
     }
 
     // A job of another document on the container's asset raises nothing here.
-    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx"));
+    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd"));
     boost::intrusive_ptr<ReportingJob> external(new ReportingJob({u"w1"}, "broken"));
     container->GetAsset()->AddNewExternalJob(external, false);
     EXPECT_EQ(container->GetBusyType(), Document::kBusyType_External);
@@ -295,7 +295,7 @@ TEST_F(Container, TheCompletionOfAJobIsHeardAlsoWithoutAnAsset)
 {
     for (bool withAsset : {true, false}) {
         SCOPED_TRACE(withAsset ? "with an asset" : "without an asset");
-        auto container = TestContainer::Create(withAsset ? new ContainerAsset(u"/layouts/a.cdlx") : nullptr);
+        auto container = TestContainer::Create(withAsset ? new ContainerAsset(u"/layouts/a.hvcd") : nullptr);
         boost::intrusive_ptr<ReportingJob> job(new ReportingJob({}, ""));
         int heard = 0;
         container->StartAsyncOperation(job, [&](hbe::AsyncOperationPtr) { ++heard; }, 50);
@@ -308,7 +308,7 @@ TEST_F(Container, TheCompletionOfAJobIsHeardAlsoWithoutAnAsset)
 
 TEST_F(Container, ContainedDocumentsReachTheKind)
 {
-    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.cdlx"));
+    auto container = TestContainer::Create(new ContainerAsset(u"/layouts/a.hvcd"));
     auto contained = ContainedDocument::Create();
     container->AddReferencedDocument(contained);
     container->ConnectToDocument(contained);
@@ -351,9 +351,9 @@ TEST_F(Container, ContainedDocumentsReachTheKind)
 
 TEST_F(Container, TheRecoveryRecordComesBack)
 {
-    auto written = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.cdlx"));
-    written->SetAutoSaveFile(zvcore::filesupport::File(u"/recovery/Disc autosave.cdlx"));
-    written->SetOriginalFilePath(u"/layouts/Disc.cdlx");
+    auto written = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.hvcd"));
+    written->SetAutoSaveFile(zvcore::filesupport::File(u"/recovery/Disc autosave.hvcd"));
+    written->SetOriginalFilePath(u"/layouts/Disc.hvcd");
     written->SetDocumentExplicitlyDirty();
     written->FlushForCrashRecovery();
 
@@ -363,15 +363,15 @@ TEST_F(Container, TheRecoveryRecordComesBack)
     EXPECT_EQ(keys, (std::vector<std::string>{"UniqueID", "AutoSaveFile", "DirtyState", "AssetSpecifierPath",
                                               "OriginalFilePath"}));
 
-    auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.cdlx"));
+    auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.hvcd"));
     ASSERT_FALSE(read->IsDirty(Document::kDirtyState_Any));
     read->SerializeInAfterRecoveryFromCrash(record);
     EXPECT_EQ(read->GetUniqueDocID(), written->GetUniqueDocID());
-    EXPECT_EQ(read->GetAutoSaveFile().FullPath(), u"/recovery/Disc autosave.cdlx");
+    EXPECT_EQ(read->GetAutoSaveFile().FullPath(), u"/recovery/Disc autosave.hvcd");
     EXPECT_TRUE(read->IsDirty(Document::kDirtyState_Any));
-    EXPECT_EQ(read->GetOriginalFilePath(), u"/layouts/Disc.cdlx");
+    EXPECT_EQ(read->GetOriginalFilePath(), u"/layouts/Disc.hvcd");
     const boost::intrusive_ptr<app::AssetSpecifier> specifier = read->GetAsset()->GetAssetSpecifier();
-    EXPECT_EQ(specifier->GetPath(), u"/layouts/Disc.cdlx");
+    EXPECT_EQ(specifier->GetPath(), u"/layouts/Disc.hvcd");
     EXPECT_EQ(specifier->GetPlioxHandlerID().handlerID, kHandler);
     EXPECT_EQ(specifier->GetPrivateSettings(), u"Layout=1");
     // A new record was written under the identity taken over.
@@ -380,9 +380,9 @@ TEST_F(Container, TheRecoveryRecordComesBack)
 
 TEST_F(Container, AnIncompleteRecordIsIgnoredAndAnOpenAutoSavePathIsNotTaken)
 {
-    auto source = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.cdlx"));
-    source->SetAutoSaveFile(zvcore::filesupport::File(u"/t/open.cdlx"));
-    source->SetOriginalFilePath(u"/layouts/Disc.cdlx");
+    auto source = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.hvcd"));
+    source->SetAutoSaveFile(zvcore::filesupport::File(u"/t/open.hvcd"));
+    source->SetOriginalFilePath(u"/layouts/Disc.hvcd");
     source->FlushForCrashRecovery();
     const PropList record = RecordOf(*source);
 
@@ -390,35 +390,35 @@ TEST_F(Container, AnIncompleteRecordIsIgnoredAndAnOpenAutoSavePathIsNotTaken)
         SCOPED_TRACE(missing);
         PropList damaged = record;
         damaged.RemoveValue(missing);
-        auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.cdlx"));
+        auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.hvcd"));
         const zvcore::utility::Guid id = read->GetUniqueDocID();
         read->SerializeInAfterRecoveryFromCrash(damaged);
         EXPECT_EQ(read->GetUniqueDocID(), id);
         EXPECT_TRUE(read->GetAutoSaveFile().IsEmpty());
         EXPECT_EQ(read->GetOriginalFilePath(), u"");
-        EXPECT_EQ(read->GetAsset()->GetAssetSpecifier()->GetPath(), u"/elsewhere/Other.cdlx");
+        EXPECT_EQ(read->GetAsset()->GetAssetSpecifier()->GetPath(), u"/elsewhere/Other.hvcd");
     }
 
     // Another open document has the auto-save path: the rest is taken, the path is not.
-    app::DocumentManager::Get().AddDocuments({doctest::ManagedDocument::Create(&journal_, "open", u"/t/open.cdlx")});
-    auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.cdlx"));
+    app::DocumentManager::Get().AddDocuments({doctest::ManagedDocument::Create(&journal_, "open", u"/t/open.hvcd")});
+    auto read = TestContainer::Create(new ContainerAsset(u"/elsewhere/Other.hvcd"));
     read->SerializeInAfterRecoveryFromCrash(record);
     EXPECT_TRUE(read->GetAutoSaveFile().IsEmpty());
     EXPECT_EQ(read->GetUniqueDocID(), source->GetUniqueDocID());
-    EXPECT_EQ(read->GetOriginalFilePath(), u"/layouts/Disc.cdlx");
+    EXPECT_EQ(read->GetOriginalFilePath(), u"/layouts/Disc.hvcd");
 }
 
 TEST_F(Container, OnCloseTheAutoSaveFileGoesOnlyFromTheRecoveryFolder)
 {
     hvtest::TempDir outside;
-    const std::filesystem::path inside = folder_ / "Disc autosave.cdlx";
-    const std::filesystem::path elsewhere = outside / "Disc.cdlx";
+    const std::filesystem::path inside = folder_ / "Disc autosave.hvcd";
+    const std::filesystem::path elsewhere = outside / "Disc.hvcd";
     hvtest::WriteFile(inside, "layout");
     hvtest::WriteFile(elsewhere, "the user's own layout");
     // Inside by its path, outside in truth.
     std::filesystem::create_directory_symlink(outside.Path(), folder_ / "linked folder");
     // A link inside that points out: the link goes, never what it points to.
-    std::filesystem::create_symlink(elsewhere, folder_ / "linked file.cdlx");
+    std::filesystem::create_symlink(elsewhere, folder_ / "linked file.hvcd");
 
     struct Row {
         const char* what;
@@ -428,12 +428,12 @@ TEST_F(Container, OnCloseTheAutoSaveFileGoesOnlyFromTheRecoveryFolder)
     const Row rows[] = {
         {"inside the recovery folder", inside, true},
         {"outside it", elsewhere, false},
-        {"outside, through a linked folder", folder_ / "linked folder" / "Disc.cdlx", false},
-        {"a link inside to a file outside", folder_ / "linked file.cdlx", true},
+        {"outside, through a linked folder", folder_ / "linked folder" / "Disc.hvcd", false},
+        {"a link inside to a file outside", folder_ / "linked file.hvcd", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        auto container = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.cdlx"));
+        auto container = TestContainer::Create(new ContainerAsset(u"/layouts/Disc.hvcd"));
         container->SetAutoSaveFile(zvcore::filesupport::File(zvcore::UTF8to16(row.file.string())));
         container->SetDocumentReadyForClose();
         EXPECT_FALSE(container->GetUndoer());

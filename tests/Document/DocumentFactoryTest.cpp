@@ -72,8 +72,8 @@ protected:
     {
         DocumentFactory& factory = DocumentFactory::Get();
         factory.RegisterFactoryFunction(u"", &MediaFactory);
-        factory.RegisterFactoryFunction(u".cdlx", &LayoutFactory);
-        factory.RegisterFactoryFunction(u".CDLX", &FailingFactory); // other letter case: ignored
+        factory.RegisterFactoryFunction(u".hvcd", &LayoutFactory);
+        factory.RegisterFactoryFunction(u".HVCD", &FailingFactory); // other letter case: ignored
         factory.RegisterFactoryFunction(u".starved", &StarvedFactory);
         factory.RegisterFactoryFunction(u".failing", &FailingFactory);
         factory.RegisterFactoryFunction(u".echo", &EchoFactory);
@@ -99,13 +99,13 @@ TEST_F(Factory, ChoosesByInstalledHandlerThenByExtension)
 {
     const zvcore::utility::Guid wave = hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave);
     struct Case { const char16_t* path; zvcore::utility::Guid handler; const char* made; } cases[] = {
-        {u"/t/a.cdlx", {}, "layout /t/a.cdlx"},
-        {u"/t/A.CDLX", {}, "layout /t/A.CDLX"},        // keys and extensions are both upper-cased
-        {u"/t/a.cdlx", wave, "media /t/a.cdlx"},        // an installed handler claimed the file
-        {u"/t/a.cdlx", zvcore::utility::Guid::Create(), "layout /t/a.cdlx"}, // a handler nobody installed
+        {u"/t/a.hvcd", {}, "layout /t/a.hvcd"},
+        {u"/t/A.HVCD", {}, "layout /t/A.HVCD"},        // keys and extensions are both upper-cased
+        {u"/t/a.hvcd", wave, "media /t/a.hvcd"},        // an installed handler claimed the file
+        {u"/t/a.hvcd", zvcore::utility::Guid::Create(), "layout /t/a.hvcd"}, // a handler nobody installed
         {u"/t/a.wav", {}, "media /t/a.wav"},            // no factory of its own
         {u"/t/noextension", {}, "media /t/noextension"},
-        {u"/t/.cdlx", {}, "media /t/.cdlx"},            // a leading dot starts no extension
+        {u"/t/.hvcd", {}, "media /t/.hvcd"},            // a leading dot starts no extension
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dispatch(c.path, c.handler), c.made) << zvcore::UTF16to8(c.path);

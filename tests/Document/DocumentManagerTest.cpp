@@ -427,7 +427,7 @@ TEST_F(Manager, RemovalClearsContextsAndReferencesToTheDocument)
     boost::intrusive_ptr<doctest::ReferringDocument> session =
         doctest::ReferringDocument::Create(&journal, "session", u"/t/s.hvsx", app::kMultitrackDocumentID);
     boost::intrusive_ptr<doctest::ReferringDocument> layout =
-        doctest::ReferringDocument::Create(&journal, "layout", u"/t/l.cdlx", app::kCDDocumentID);
+        doctest::ReferringDocument::Create(&journal, "layout", u"/t/l.hvcd", app::kCDDocumentID);
     manager.AddDocuments({file, first, second, session, layout});
     session->AddReferencedDocument(file);
     layout->AddReferencedDocument(file);
@@ -473,7 +473,7 @@ TEST_F(Manager, SessionsReferencingAllAudioFilesTurnDirtyWhenAudioComesOrGoes)
     ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, zvcore::UTF16String(u"ReferenceAllOpenAudioFiles"),
                                          true, nullptr, Settings::ApplicationSettingsFile));
     // Neither audio nor video: untouched.
-    manager.AddDocuments({Make("layout", u"/t/l.cdlx", app::kCDDocumentID)});
+    manager.AddDocuments({Make("layout", u"/t/l.hvcd", app::kCDDocumentID)});
     EXPECT_FALSE(dirtyWhenAnnounced);
     struct Case { const char* what; zvcore::utility::Guid type; bool adding; } cases[] = {
         {"adding a waveform document", app::kWaveDocumentID, true},

@@ -116,7 +116,7 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "trace HvLog.Startup: Session Host initialization sequence started...",
         "trace HvLog.Startup: Session Host initialization sequence complete.",
         "SessionHost::GetInputExtensions",
-        "DocumentFactory::RegisterFactoryFunction \".cdlx\" cd",
+        "DocumentFactory::RegisterFactoryFunction \".hvcd\" cd",
         "DocumentManager::SetCrashRecoveryFunctions",
         "trace HvLog.Startup: Initializing Clipboard Manager",
         "ClipboardManager::Initialize",
@@ -320,11 +320,11 @@ TEST_F(StartupSequence, ThreeProgressTextsOfItsOwnThenTheSessionHosts)
 
 TEST_F(StartupSequence, SessionPlugInsClaimExtensionsBeforeTheCDLayoutFactory)
 {
-    services.sessionFormats = {{{u"ses", u"cdlx"}}, {{u"ses"}}};
+    services.sessionFormats = {{{u"ses", u"hvcd"}}, {{u"ses"}}};
     Start();
     EXPECT_EQ(services.documentFactories,
               (std::vector<std::pair<std::string, std::string>>{
-                  {"", "media"}, {".ses", "session"}, {".cdlx", "session"}, {".ses", "session"}, {".cdlx", "cd"}}));
+                  {"", "media"}, {".ses", "session"}, {".hvcd", "session"}, {".ses", "session"}, {".hvcd", "cd"}}));
     EXPECT_EQ(services.assetFactories, std::vector<std::string>{""});
     initializer.Terminate();
 }
@@ -463,7 +463,7 @@ TEST_F(StartupSequence, RealSequenceBringsTheModuleUpAndDown)
     ASSERT_TRUE(assetTarget != nullptr);
     EXPECT_TRUE(*assetTarget == &app::PlioxAssetFactory::Create);
     // CD layouts have a factory of their own.
-    const app::DocumentFactoryFunction cd = app::DocumentFactory::Get().FindFactoryFunction(u".CDLX");
+    const app::DocumentFactoryFunction cd = app::DocumentFactory::Get().FindFactoryFunction(u".HVCD");
     const DocumentFunction* cdTarget = cd.target<DocumentFunction>();
     ASSERT_TRUE(cdTarget != nullptr);
     EXPECT_TRUE(*cdTarget == &app::CDDocumentFactory::CreateDocument);

@@ -54,7 +54,7 @@ public:
 
     /// Makes the supported-extension list again when the installed plug-ins changed since it was
     /// last made: the import extensions of every media-import plug-in and session plug-in, lower
-    /// case, then "cdlx"; empty while no media-import plug-in is installed. Any thread.
+    /// case, then "hvcd"; empty while no media-import plug-in is installed. Any thread.
     static void PopulateSupportedExtensionsIfNeeded();
 
 protected:

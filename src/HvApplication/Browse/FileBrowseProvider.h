@@ -35,7 +35,7 @@ public:
     bool IsPlayable() const override;
     bool HasAudio() const override;
     bool HasVideo() const override;
-    /// A file with audio, or a session or CD layout file (".hvsx", ".cdlx", in that case).
+    /// A file with audio, or a session or CD layout file (".hvsx", ".hvcd", in that case).
     bool IsAllowableInMatchVolumePanel() const override;
     /// 0 until media data was gathered.
     int GetSampleRate() const override;

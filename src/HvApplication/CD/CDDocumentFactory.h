@@ -1,5 +1,5 @@
 #pragma once
-// Opens CD layout files (".cdlx") as documents.
+// Opens CD layout files (".hvcd") as documents.
 
 #include "Document/DocumentFactory.h"
 
@@ -7,7 +7,7 @@ namespace app {
 
 class CDDocumentFactory {
 public:
-    /// The document factory function of CD layout files, registered under ".cdlx".
+    /// The document factory function of CD layout files, registered under ".hvcd".
     static void CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
                                std::vector<boost::intrusive_ptr<Document>>& documents, hbe::ExtendedErrorInfo& error,
                                std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>* fileErrors,

@@ -300,7 +300,7 @@ void DirectoryBrowseProvider::PopulateSupportedExtensionsIfNeeded()
             for (const SessionExtensions& format : plugIn.inputs)
                 for (const UTF16String& extension : format.extensions)
                     list.extensions.push_back(zvcore::utility::ToLowerCase(extension));
-        list.extensions.push_back(u"cdlx");
+        list.extensions.push_back(u"hvcd");
     }
     list.plioxPlugIns = std::move(plioxPlugIns);
     list.sessionPlugIns = std::move(sessionPlugIns);

@@ -187,7 +187,7 @@ bool FileBrowseProvider::IsAllowableInMatchVolumePanel() const
 {
     const zvcore::UTF16String extension = zvcore::filesupport::File(GetSpecifier()).GetExtension(true);
     std::lock_guard<std::mutex> lock(data_->dataMutex);
-    return data_->hasAudio || extension == u".hvsx" || extension == u".cdlx";
+    return data_->hasAudio || extension == u".hvsx" || extension == u".hvcd";
 }
 
 int FileBrowseProvider::GetSampleRate() const

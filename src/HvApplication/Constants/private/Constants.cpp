@@ -82,7 +82,7 @@ const std::string kPresetsKey_RecentSettings = "RecentSettings";
 const std::string kPresetsKey_Version = "Version";
 
 // CDLayoutNames.h
-const zvcore::UTF16String kCDLayout_Extension = u"cdlx";
+const zvcore::UTF16String kCDLayout_Extension = u"hvcd";
 const zvcore::UTF16String kCDLayout_Root = u"cdlayout";
 const zvcore::UTF16String kCDLayout_Version = u"version";
 const zvcore::UTF16String kCDLayout_AppVersion = u"appVersion";

@@ -183,7 +183,7 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     for (const SessionExtensions& format : formats)
         for (const zvcore::UTF16String& extension : format.extensions)
             s.RegisterDocumentFactory(u"." + extension, &session::SessionOpener::CreateDocument);
-    s.RegisterDocumentFactory(u".cdlx", &CDDocumentFactory::CreateDocument);
+    s.RegisterDocumentFactory(u".hvcd", &CDDocumentFactory::CreateDocument);
     s.RegisterCrashRecoveryFunctions();
 
     HV_STARTUP_TRACE("Initializing Clipboard Manager");
