@@ -15,6 +15,7 @@
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxImportHandler.h"
+#include "hvcore/utility/MediaHandlerNames.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/utility/Guid.h"
 
@@ -308,6 +309,11 @@ bool PlioxHost::Initialize(const std::vector<PlioxInfo>* plugins, ProgressCallba
         impl_->up = true;
         impl_->MakeListed();
     }
+    // Layout files name handlers by these names rather than by identifier.
+    std::vector<std::pair<zvcore::UTF16String, zvcore::UTF16String>> names;
+    for (const PlioxInfo& info : *GetPlugInInfoList())
+        names.emplace_back(info.ID.AsString(), info.ModuleName.empty() ? info.Description : info.ModuleName);
+    hvcore::utility::SetHumanReadableMediaHandlers(std::move(names));
     if (plugins && !plugins->empty()) {
         TraceLine(std::to_string(plugins->size()) +
                   " cached plug-in records describe modules this back end does not load; they are not listed.");

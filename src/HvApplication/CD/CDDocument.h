@@ -22,6 +22,7 @@
 #include "hbe/CDTrack.h"
 
 namespace hbe {
+class AsyncOperation;
 class AudioSequence;
 class CDSequence;
 class Marker;
@@ -115,6 +116,12 @@ public:
     /// A source document closed: its tracks leave the layout, without undo.
     void RemoveReferencedDocument(DocumentPtr document) override;
 
+    // --- the layout file
+
+    /// Starts writing the layout to `path` (a save unless `autoSave`); the document takes the
+    /// path once it is written. Null when the document cannot run the operation.
+    boost::intrusive_ptr<hbe::AsyncOperation> StartSaveTo(const zvcore::UTF16String& path, bool autoSave);
+
 protected:
     /// Any asset: one of another kind makes every operation on the sequence a no-op.
     explicit CDDocument(boost::intrusive_ptr<Asset> asset);
@@ -134,6 +141,8 @@ protected:
     void DisconnectFromDocument(DocumentPtr document) override;
     void ClipBusyStateChanged(DocumentPtr document, bool busy) override;
     void ClipDirtyStateChanged(DocumentPtr document) override;
+    /// Writes the layout to the file of its asset.
+    void DoSave() override;
 
 private:
     boost::intrusive_ptr<hbe::CDSequence> Sequence();

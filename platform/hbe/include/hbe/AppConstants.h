@@ -16,6 +16,8 @@ public:
     /// The product's version as "major.minor" for version type 0, the application's own version
     /// ("1.0"); empty for any other type.
     static zvcore::UTF16String GetMajorMinor(int versionType);
+    /// The version and build for version type 0 ("1.0.0.1"); empty for any other type.
+    static zvcore::UTF16String GetVersionBuild(int versionType);
 
     /// The application's folder inside the temporary folder, for this version: the unversioned
     /// folder followed by the preferences version, ending in a separator. Not created here.

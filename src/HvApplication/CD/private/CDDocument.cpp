@@ -8,6 +8,7 @@
 #include "Asset/CDAsset.h"
 #include "Asset/WaveAsset.h"
 #include "CD/CDLayoutInfo.h"
+#include "CD/CDLayoutSerializer.h"
 #include "CD/CDSequenceActions.h"
 #include "CD/private/CDDocumentImpl.h"
 #include "Constants/TypeIdentifiers.h"
@@ -292,6 +293,26 @@ bool CDDocument::RemoveCDTrack(TrackPtr track)
         DocumentReferrer::RemoveReferencedDocument(document);
     }
     return true;
+}
+
+// ---- the layout file
+
+boost::intrusive_ptr<hbe::AsyncOperation> CDDocument::StartSaveTo(const zvcore::UTF16String& path, bool autoSave)
+{
+    if (path.empty() || !GetAsset())
+        return nullptr;
+    const auto operation = CDLayoutSerializer::Instance().CreateExportOperation(path, CreateLayoutInfo(false), this,
+                                                                                autoSave);
+    StartContainerAsyncOperation(operation);
+    return operation;
+}
+
+void CDDocument::DoSave()
+{
+    const auto asset = GetAsset();
+    const auto specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    if (specifier)
+        StartSaveTo(specifier->GetPath(), false);
 }
 
 // ---- lookups and the layout record

@@ -1,18 +1,241 @@
 #include "CD/CDDocumentFactory.h"
 
+#include <string>
+
+#include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/CDAsset.h"
+#include "Asset/WaveAsset.h"
+#include "CD/CDDocument.h"
+#include "CD/CDLayoutInfo.h"
+#include "CD/CDLayoutSerializer.h"
+#include "Constants/PreferenceSections.h"
 #include "Document/Document.h"
+#include "Document/DocumentManager.h"
+#include "DocumentUtils/DocumentUtils.h"
+#include "Localization/LocString.h"
+#include "Preferences/ApplicationSettings.h"
+#include "SessionRecords/SessionMessages.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/CDSequence.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
+#include "zvcore/debug/Trace.h"
 
 namespace app {
 
-// CD layout files cannot be read yet: `documents` comes back empty, which tells the caller that the
-// file was not opened, and `error` keeps what the caller prepared.
-void CDDocumentFactory::CreateDocument(boost::intrusive_ptr<AssetSpecifier>, std::vector<boost::intrusive_ptr<Document>>& documents,
-                                       hbe::ExtendedErrorInfo&,
-                                       std::vector<std::pair<zvcore::filesupport::File, hbe::ExtendedErrorInfo>>*,
-                                       const AssetCreationParams&)
+namespace {
+
+using zvcore::UTF16String;
+using zvcore::filesupport::File;
+
+UTF16String Decimal(unsigned long long value) { return zvcore::AsciiToUTF16(std::to_string(value)); }
+
+/// A second place for a file that is not where the layout says: the path taken within the
+/// layout's folder, then its bare name there.
+File FindMoved(const UTF16String& path, const File& layoutFile)
+{
+    const zvcore::filesupport::Dir folder = layoutFile.Parent();
+    File file(path);
+    if (file.Exists())
+        return file;
+    if (zvcore::filesupport::IsNormalizedRelativePath(path))
+        file = zvcore::filesupport::MakeFileFromPath(path, layoutFile);
+    else if (path[0] != u'\\' && path[0] != u'/')
+        file = File(folder, path);
+    else if (path[0] == u'/' && path.size() > 1)
+        file = File(folder, path.substr(1));
+    if (file.Exists())
+        return file;
+    const size_t slash = path.find_last_of(u"\\/");
+    if (slash != UTF16String::npos && slash + 1 < path.size())
+        file = File(folder, path.substr(slash + 1));
+    return file;
+}
+
+/// Rebuilds one track from its source; false when it cannot be built.
+bool BuildTrack(CDDocument& layout, hbe::CDSequence& sequence, const cdlayout::CDTrackInfo& info,
+                const std::map<uint32_t, boost::intrusive_ptr<Document>>& documents)
+{
+    const auto entry = documents.find(info.fileID);
+    if (entry == documents.end())
+        return false;
+    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(entry->second);
+    const auto asset = wave ? wave->GetWaveAsset() : nullptr;
+    if (!asset || !asset->GetAudioSourceSequence(false))
+        return false;
+    const int before = sequence.GetCDTrackCount();
+    if (info.sourceMarker.empty()) {
+        layout.AddCDTracksFromDocuments({wave}, -1, false);
+    } else {
+        const auto markers = wave->GetMarkerContainer();
+        boost::intrusive_ptr<hbe::Marker> found;
+        for (auto it = markers ? markers->MarkerBegin() : hbe::MarkerContainer::const_iterator();
+             markers && it != markers->MarkerEnd() && !found; ++it)
+            if ((*it)->GetName() == info.sourceMarker)
+                found = *it;
+        if (!found)
+            return false;
+        layout.AddCDTracksFromMarkers({{wave, found}}, -1, false);
+    }
+    if (sequence.GetCDTrackCount() > before) {
+        const auto track = sequence.GetCDTrackFromTrackNumber(before + 1);
+        const UTF16String* texts[] = {&info.title,    &info.artist,  &info.songwriter, &info.composer,
+                                      &info.arranger, &info.message, &info.isrc,       &info.genre};
+        for (int id = 1; id <= 8; ++id)
+            sequence.SetTrackProperty(track, hbe::CDTextID(id), *texts[id - 1], false);
+        sequence.SetTrackGenreCode(track, info.genreCode, false);
+        // A pause the sequence refuses (negative, or past what a disc's sum holds) keeps the default.
+        sequence.SetTrackPause(track, info.pause, true);
+    }
+    return true;
+}
+
+} // namespace
+
+void CDDocumentFactory::CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
+                                       std::vector<boost::intrusive_ptr<Document>>& documents,
+                                       hbe::ExtendedErrorInfo& error, FileErrors* fileErrors, const AssetCreationParams&)
 {
     documents.clear();
+    CDDocumentFactory factory;
+    if (const auto document = factory.DoCreateDocument(specifier, error, fileErrors)) {
+        documents.push_back(document);
+        return;
+    }
+    // Not a layout after all: perhaps a media file with this extension.
+    hbe::ExtendedErrorInfo mediaError;
+    DocumentUtils::CreateMediaDocuments(specifier, documents, mediaError, nullptr, AssetCreationParams());
+    if (!documents.empty())
+        error = mediaError;
+}
+
+boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
+                                                                     hbe::ExtendedErrorInfo& error,
+                                                                     FileErrors* fileErrors)
+{
+    if (!specifier)
+        return nullptr;
+    layoutFile_ = File(specifier->GetPath());
+    hbe::ExtendedErrorInfo readError;
+    boost::intrusive_ptr<cdlayout::CDLayoutInfo> info(new cdlayout::CDLayoutInfo);
+    const int result = CDLayoutSerializer::Instance().ImportFile(
+        specifier->GetPath(), info, readError,
+        [this](int done, int total, const char16_t* text) { return ImportXMLProgressCallback(done, total, text); },
+        [this] { return GetAssetFolderPathCallback(); });
+    if (result != 0) {
+        error.SetErrorText(GetSessionReturnCodeMessage(result));
+        if (readError.GetWarningCount() > 0 && zvcore::debug::TraceEnabled("app::Serializer", 1))
+            zvcore::debug::Trace(
+                zvcore::debug::ComposeTraceLine("app::Serializer", 1, zvcore::UTF16to8(readError.GetWarningText(0))));
+        return nullptr;
+    }
+    for (size_t i = 0; i < readError.GetWarningCount(); ++i)
+        error.AddWarning(readError.GetWarningText(i), false);
+
+    std::map<uint32_t, boost::intrusive_ptr<Document>> documents;
+    const uint32_t notFound = ImportAssets(*info, layoutFile_, documents, fileErrors);
+    const auto layout = CDDocument::Create(specifier);
+    layout->SetOriginalFilePath(specifier->GetPath());
+
+    uint32_t notBuilt = 0;
+    const auto asset = layout->GetCDAsset();
+    if (const auto sequence = asset ? asset->GetCDSequence() : nullptr) {
+        const UTF16String* disc[] = {&info->mcn,      &info->title,   &info->artist, &info->songwriter, &info->composer,
+                                     &info->arranger, &info->message, &info->isrc,   &info->genre};
+        for (int id = 0; id <= 8; ++id)
+            sequence->SetDiscProperty(hbe::CDTextID(id), *disc[id]);
+        sequence->SetDiscGenreCode(info->genreCode);
+        // In ascending track number; tracks of one number in file order, none lost.
+        std::multimap<uint32_t, boost::intrusive_ptr<cdlayout::CDTrackInfo>> tracks;
+        for (const auto& track : info->tracks)
+            tracks.emplace(track->index, track);
+        for (const auto& [index, track] : tracks)
+            if (!BuildTrack(*layout, *sequence, *track, documents))
+                ++notBuilt;
+    }
+
+    if (notFound > 0)
+        error.AddWarning(zvcore::utility::ReplaceInString(
+                             GetLocString("$$$/app/CDDocumentFactory/SomeFilesCouldNotOpen=@0 of the @1 files referenced by "
+                                          "the session could not be found. Press the 'Link Media' button to locate the "
+                                          "missing files now, or the 'OK' button to set the clips referencing missing "
+                                          "files to offline, to be linked later."),
+                             Decimal(notFound), Decimal(info->files.size())),
+                         true);
+    if (notBuilt == 1)
+        error.AddWarning(GetLocString("$$$/app/CDDocumentFactory/OneTrackCouldNotBeCreated=1 track was not able to be "
+                                      "created, as either the referenced file is missing or the file does not contain "
+                                      "the required track marker."),
+                         false);
+    else if (notBuilt > 1)
+        error.AddWarning(zvcore::utility::ReplaceInString(
+                             GetLocString("$$$/app/CDDocumentFactory/SomeTracksCouldNotBeCreated=@0 tracks were not able "
+                                          "to be created, as either the referenced files are missing or the files do "
+                                          "not contain the required track markers."),
+                             Decimal(notBuilt)),
+                         false);
+    layout->FlushForCrashRecovery();
+    return layout;
+}
+
+uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, const File& layoutFile,
+                                         std::map<uint32_t, boost::intrusive_ptr<Document>>& documents,
+                                         FileErrors* fileErrors)
+{
+    uint32_t notFound = 0;
+    std::vector<boost::intrusive_ptr<AssetSpecifier>> specifiers;
+    std::map<UTF16String, UTF16String> found;
+    for (const auto& file : info.files) {
+        if (file->absolutePath.empty())
+            continue;
+        const File where = FindMoved(file->absolutePath, layoutFile);
+        if (!where.Exists()) {
+            ++notFound;
+            continue;
+        }
+        found[file->absolutePath] = where.FullPath();
+        specifiers.push_back(new AssetSpecifier(where.FullPath(), hbe::PlioxHandlerID(file->mediaHandler), u""));
+    }
+    FileErrors errors;
+    if (!specifiers.empty()) {
+        AssetCreationParams params;
+        params.createVideoAsset = false;
+        DocumentManager::Get().OpenFiles(specifiers, true, errors, params, nullptr);
+    }
+    for (const auto& file : info.files) {
+        if (file->absolutePath.empty())
+            continue;
+        const auto at = found.find(file->absolutePath);
+        const UTF16String path = at != found.end() ? at->second : file->absolutePath;
+        bool failed = false;
+        for (const auto& [errorFile, errorInfo] : errors)
+            failed = failed || (errorFile.FullPath() == path && !errorInfo.GetErrorText().empty());
+        if (failed)
+            continue;
+        if (const auto document = DocumentManager::Get().FindDocument(path))
+            documents.emplace(file->id, document); // of two entries with one id the first wins
+    }
+    if (fileErrors)
+        fileErrors->insert(fileErrors->end(), errors.begin(), errors.end());
+    return notFound;
+}
+
+UTF16String CDDocumentFactory::GetAssetFolderPathCallback()
+{
+    if (!layoutFile_.FullPath().empty())
+        ApplicationSettings::Get().SetValue<UTF16String>(kSection_RootAssetFolderLocations, u"AssetFolderPath",
+                                                         layoutFile_.FullPath(), this,
+                                                         ApplicationSettings::SettingsFileSpecifier(1));
+    return DocumentManager::Get().GetSessionAssetFolderPath();
+}
+
+bool CDDocumentFactory::ImportXMLProgressCallback(int done, int total, const char16_t* description)
+{
+    return DocumentManager::Get().ProgressUpdate(done, total, description ? UTF16String(description) : layoutFile_.GetName(),
+                                                 nullptr);
 }
 
 } // namespace app
