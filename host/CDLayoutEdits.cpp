@@ -12,6 +12,8 @@
 #include "Asset/CDAsset.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncOperation.h"
+#include "hbe/AsyncOperationError.h"
 #include "hbe/CDSequence.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
@@ -336,6 +338,20 @@ bool Limits(LayoutEdit& edit, Words& words)
     return true;
 }
 
+bool SaveLayout(LayoutEdit& edit, Words& words)
+{
+    if (words.size() != 2)
+        return edit.Fail("expected save PATH");
+    const auto operation = edit.Layout()->StartSaveTo(zvcore::UTF8to16(words[1]), false);
+    if (!operation)
+        return edit.Fail("the layout cannot be saved");
+    Settle();
+    if (operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+        return edit.Fail("the layout was not saved: " + zvcore::UTF16to8(operation->GetOperationError().GetErrorText()));
+    edit.Out() << u"  saved \"" << zvcore::UTF8to16(words[1]) << u"\"" << zvcore::endl;
+    return true;
+}
+
 bool UndoOrRedo(LayoutEdit& edit, Words& words)
 {
     const auto undoer = edit.Layout()->GetUndoer();
@@ -359,6 +375,7 @@ const LayoutVerb kLayoutVerbs[] = {
     {"move", "move N... to=N", true, MoveTracks},
     {"remove", "remove N...|all", true, RemoveTracks},
     {"limits", "limits (track count, 78 minutes, disc)", true, Limits},
+    {"save", "save PATH (the layout file, .hvcd; the layout takes it as its file)", true, SaveLayout},
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},
 };

@@ -69,6 +69,7 @@ protected:
         // As start-up registers them; the first registration of an extension stays for the process.
         app::DocumentFactory::Get().RegisterFactoryFunction(u"", &app::DocumentUtils::CreateMediaDocuments);
         app::AssetFactory::Get().RegisterFactoryFunction(u"", &app::PlioxAssetFactory::Create);
+        app::DocumentFactory::Get().RegisterFactoryFunction(u".hvcd", &app::CDDocumentFactory::CreateDocument);
     }
     void TearDown() override
     {
@@ -364,6 +365,23 @@ TEST_F(CDLayoutFile, MarkerTracksFollowTheMarkerNamedInTheFile)
     // The cue marker counts as built yet adds nothing; the missing one is the one warning.
     EXPECT_EQ(Titles(layout), std::vector<std::string>{"P"});
     EXPECT_EQ(layout->GetCDAsset()->GetCDSequence()->GetCDTrackVector()[0]->GetStart(), 44100);
+    ASSERT_EQ(Warnings(error).size(), 1u);
+    EXPECT_EQ(Warnings(error)[0].rfind("1 track was not able to be created", 0), 0u);
+}
+
+TEST_F(CDLayoutFile, ALayoutNamingItselfOpensOnce)
+{
+    const fs::path path = dir_ / "self.hvcd";
+    InfoPtr info(new CDLayoutInfo);
+    boost::intrusive_ptr<WaveFileInfo> f(new WaveFileInfo);
+    f->absolutePath = Utf16(path.string());
+    info->files = {f};
+    info->tracks = {Track(0, "", "Self")};
+    ASSERT_EQ(Save(info, path), "");
+    hbe::ExtendedErrorInfo error;
+    auto layout = Open(path, error);
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(Titles(layout).empty());
     ASSERT_EQ(Warnings(error).size(), 1u);
     EXPECT_EQ(Warnings(error)[0].rfind("1 track was not able to be created", 0), 0u);
 }

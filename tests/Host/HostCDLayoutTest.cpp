@@ -3,6 +3,8 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,41 @@ TEST_F(HostCDLayout, ARefusedLineSaysWhyAndEndsTheRun)
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("--cd \"VERB ARGS\""), std::string::npos);
     EXPECT_NE(help.find("add-markers NAME [MARKER...] [at=N]"), std::string::npos);
+}
+
+TEST_F(HostCDLayout, ASavedLayoutOpensWithTheSameTracksAndWarnsOfMissingFiles)
+{
+    const std::string layout = (files_ / "l.hvcd").string();
+    const std::string first = Run("--cd 'add a b' --cd 'text 2 title Second' --cd 'pause 1 0' --cd tracks --cd 'save " +
+                                  layout + "'");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
+    EXPECT_NE(first.find("  saved \"" + layout + "\"\r\n"), std::string::npos) << first;
+    size_t from = 0;
+    const std::string saved = TracksAfter(first, from);
+    ASSERT_FALSE(saved.empty()) << first;
+
+    int status = 0;
+    std::string errors;
+    const std::string prefs = "--prefs '" + (files_ / "prefs").string() + "'";
+    const std::string second = hosttest::RunHost(prefs + " --open '" + layout + "' --cd tracks", status, errors);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+    from = 0;
+    EXPECT_EQ(TracksAfter(second, from), saved) << second;
+
+    // Without b.wav: the layout opens with a's track and says what it could not find.
+    std::filesystem::remove(files_ / "b.wav");
+    const std::string third = hosttest::RunHost(prefs + " --open '" + layout + "' --cd tracks", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_NE(errors.find("warning: \"" + layout + "\": 1 of the 2 files referenced"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("1 track was not able to be created"), std::string::npos) << errors;
+    from = 0;
+    EXPECT_EQ(TracksAfter(third, from), saved.substr(0, saved.find("\r\n") + 2)) << third;
+
+    // A damaged layout file is a failed open.
+    std::ofstream(files_ / "bad.hvcd") << "<hvcd><cdlayout>";
+    hosttest::RunHost(prefs + " --open '" + (files_ / "bad.hvcd").string() + "'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("General Session Error"), std::string::npos) << errors;
 }
 
 } // namespace

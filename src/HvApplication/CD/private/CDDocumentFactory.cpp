@@ -1,5 +1,6 @@
 #include "CD/CDDocumentFactory.h"
 
+#include <set>
 #include <string>
 
 #include "Asset/AssetCreationParams.h"
@@ -119,6 +120,17 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
     if (!specifier)
         return nullptr;
     layoutFile_ = File(specifier->GetPath());
+    // A layout that names itself, or two that name each other, would open without end.
+    static std::set<UTF16String> opening;
+    if (!opening.insert(layoutFile_.FullPath()).second) {
+        error.SetErrorText(GetSessionReturnCodeMessage(-1));
+        return nullptr;
+    }
+    struct Opened {
+        std::set<UTF16String>& set;
+        UTF16String path;
+        ~Opened() { set.erase(path); }
+    } opened{opening, layoutFile_.FullPath()};
     hbe::ExtendedErrorInfo readError;
     boost::intrusive_ptr<cdlayout::CDLayoutInfo> info(new cdlayout::CDLayoutInfo);
     const int result = CDLayoutSerializer::Instance().ImportFile(
