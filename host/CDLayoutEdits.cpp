@@ -1,6 +1,7 @@
 #include "CDLayoutEdits.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -15,6 +16,7 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncOperationError.h"
 #include "hbe/CDSequence.h"
+#include "hbe/ImageWritableCDDevice.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
 
@@ -352,6 +354,75 @@ bool SaveLayout(LayoutEdit& edit, Words& words)
     return true;
 }
 
+/// The number of tracks a copy's table of contents lists, -1 when the copy is not finished.
+int FinishedTracks(const std::string& copy)
+{
+    std::ifstream toc(copy + "/" + hbe::ImageWritableCDDevice::kTableOfContentsName);
+    bool finished = false;
+    int tracks = 0;
+    for (std::string line; std::getline(toc, line);) {
+        finished = finished || line == "STATUS finished";
+        if (line.rfind("TRACK ", 0) == 0 && line.find(" FILE ") != std::string::npos)
+            ++tracks;
+    }
+    return finished ? tracks : -1;
+}
+
+bool BurnLayout(LayoutEdit& edit, Words& words)
+{
+    int64_t copies = 1;
+    for (auto it = words.begin(); it != words.end(); ++it)
+        if (it->rfind("copies=", 0) == 0) {
+            if (!ParseInteger(it->substr(7), copies) || copies < 1 || copies > 99)
+                return edit.Fail("copies= takes a number from 1 to 99");
+            words.erase(it);
+            break;
+        }
+    if (words.size() != 2)
+        return edit.Fail("expected burn FOLDER [copies=N]");
+    const auto& layout = edit.Layout();
+    const auto sequence = edit.Sequence();
+    if (!sequence->HasTracks())
+        return edit.Fail("the layout has no tracks");
+    if (layout->ExceedsLimit())
+        return edit.Fail("the layout holds more than a disc takes (99 tracks, 80 minutes)");
+    if (layout->IsBusy())
+        return edit.Fail("the layout is busy");
+    if (!layout->CanBurnAudioToCD())
+        return edit.Fail("a track is shorter than an audio CD takes (4 seconds at least)");
+    boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(words[1]));
+    drive->SetNumberOfCopies(unsigned(copies));
+    if (drive->GetDeviceState() != hbe::kDeviceState_ReadyToWrite)
+        return edit.Fail("the drive cannot write into \"" + words[1] + "\"");
+    layout->BurnAudioToCD(drive);
+    size_t reported = 0;
+    for (;;) {
+        Settle();
+        const std::vector<std::string> folders = drive->GetCopyFolders();
+        for (; reported < folders.size(); ++reported) {
+            const int tracks = FinishedTracks(folders[reported]);
+            if (tracks < 0)
+                break;
+            edit.Out() << u"Burned " << tracks << (tracks == 1 ? u" track into \"" : u" tracks into \"")
+                       << zvcore::UTF8to16(folders[reported]) << u"\"" << zvcore::endl;
+        }
+        const bool nextDisc = !layout->GetAlertMessage().empty() && layout->IsAlertOKCancel();
+        if (!nextDisc)
+            break;
+        // The next blank disc goes in, and the prompt is answered with OK.
+        drive->InsertBlankMedia();
+        layout->ClearAlert(false);
+    }
+    const std::string message = zvcore::UTF16to8(layout->GetAlertMessage());
+    if (!message.empty())
+        layout->ClearAlert(false);
+    if (reported < size_t(copies)) {
+        const std::vector<std::string> folders = drive->GetCopyFolders();
+        return edit.Fail(folders.empty() ? std::string("the burn wrote no copy") : "the burn wrote no finished copy");
+    }
+    return true;
+}
+
 bool UndoOrRedo(LayoutEdit& edit, Words& words)
 {
     const auto undoer = edit.Layout()->GetUndoer();
@@ -375,6 +446,7 @@ const LayoutVerb kLayoutVerbs[] = {
     {"move", "move N... to=N", true, MoveTracks},
     {"remove", "remove N...|all", true, RemoveTracks},
     {"limits", "limits (track count, 78 minutes, disc)", true, Limits},
+    {"burn", "burn FOLDER [copies=N] (on a drive writing disc images into FOLDER)", true, BurnLayout},
     {"save", "save PATH (the layout file, .hvcd; the layout takes it as its file)", true, SaveLayout},
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},

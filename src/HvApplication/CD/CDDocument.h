@@ -24,6 +24,8 @@
 namespace hbe {
 class AsyncOperation;
 class AudioSequence;
+class AudioSourceSequence;
+class WritableCDDevice;
 class CDSequence;
 class Marker;
 } // namespace hbe
@@ -116,6 +118,15 @@ public:
     /// A source document closed: its tracks leave the layout, without undo.
     void RemoveReferencedDocument(DocumentPtr document) override;
 
+    // --- burning
+
+    /// Tracks, none shorter than 4 seconds, within a disc's limits, and the document not busy.
+    bool CanBurnAudioToCD() const override;
+    /// Converts the sources that are not 44,100 Hz stereo 16-bit (each once, in one combined
+    /// operation), then burns the layout on the device, asking for the next blank disc between
+    /// copies. Nothing unless the layout can be burned and the device is ready to write.
+    void BurnAudioToCD(boost::intrusive_ptr<hbe::WritableCDDevice> device);
+
     // --- the layout file
 
     /// Starts writing the layout to `path` (a save unless `autoSave`); the document takes the
@@ -145,7 +156,17 @@ protected:
     void DoSave() override;
 
 private:
-    boost::intrusive_ptr<hbe::CDSequence> Sequence();
+    // --- burning
+    void OnAssetConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                boost::intrusive_ptr<hbe::AudioSourceSequence> source);
+    void OnOverallConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    void OnBurnFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation);
+    bool OnBurnNextMedia(bool cancel);
+    void StartBurn();
+    /// The burn is over: conformed audio cleared, the drive unlocked and let go.
+    void EndBurn();
+
+    boost::intrusive_ptr<hbe::CDSequence> Sequence() const;
     void TakeSnapshot(TrackDocumentMap& previousMap, TrackVector& previousTracks);
     void DropAllSources();
     void Post(boost::intrusive_ptr<zvundo::Action> action, bool post);

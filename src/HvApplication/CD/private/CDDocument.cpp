@@ -53,9 +53,9 @@ bool CDDocument::SupportsTimeSelections() const { return false; }
 
 boost::intrusive_ptr<CDAsset> CDDocument::GetCDAsset() { return boost::dynamic_pointer_cast<CDAsset>(GetAsset()); }
 
-boost::intrusive_ptr<hbe::CDSequence> CDDocument::Sequence()
+boost::intrusive_ptr<hbe::CDSequence> CDDocument::Sequence() const
 {
-    const auto asset = GetCDAsset();
+    const auto asset = const_cast<CDDocument*>(this)->GetCDAsset();
     return asset ? asset->GetCDSequence() : nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <boost/signals2/connection.hpp>
 
 #include "CD/CDDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/WritableCDDevice.h"
 
 namespace app {
 
@@ -15,6 +17,13 @@ struct CDDocument::Impl {
 
     // transient
     TrackDocumentMap mTrackDocuments;
+    /// The drive of the burn in progress, the copies still to burn, each source's conversion.
+    boost::intrusive_ptr<hbe::WritableCDDevice> mBurnDevice;
+    uint32_t mRemainingCopies = 0;
+    std::map<boost::intrusive_ptr<hbe::AudioSourceSequence>, boost::intrusive_ptr<hbe::AudioSourceSequence>>
+        mConformedSources;
+    /// Whether this document holds one count of the program's burns in progress.
+    bool mBurnCounted = false;
     Connections mAudioChangedConnections;
     Connections mMarkersRemovedConnections;
     Connections mMarkerChangedConnections;
