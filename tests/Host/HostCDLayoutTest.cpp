@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,29 @@ TEST_F(HostCDLayout, ASavedLayoutOpensWithTheSameTracksAndWarnsOfMissingFiles)
     hosttest::RunHost(prefs + " --open '" + (files_ / "bad.hvcd").string() + "'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(errors.find("General Session Error"), std::string::npos) << errors;
+}
+
+TEST_F(HostCDLayout, BurnsCopiesIntoImageFoldersAndRefusesTooShortALayout)
+{
+    const std::string img = (files_ / "img").string();
+    const std::string printed = Run("--cd 'add a b' --cd 'burn " + img + " copies=2'");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
+    for (const char* copy : {"Copy 1", "Copy 2"}) {
+        const std::string folder = img + "/" + copy;
+        EXPECT_NE(printed.find("Burned 2 tracks into \"" + folder + "\"\r\n"), std::string::npos) << printed;
+        std::ifstream toc(folder + "/toc.txt");
+        std::string text((std::istreambuf_iterator<char>(toc)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("STATUS finished"), std::string::npos) << text;
+    }
+
+    const std::string s = hosttest::WriteRampWav((files_ / "s.wav").string(), 2, 44100, 3 * 44100);
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--prefs '" + (files_ / "prefs").string() + "' --open '" + s +
+                          "' --cd new --cd 'add s' --cd 'burn " + (files_ / "img2").string() + "'",
+                      status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("shorter than an audio CD takes"), std::string::npos) << errors;
 }
 
 } // namespace
