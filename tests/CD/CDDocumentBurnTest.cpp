@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Asset/AssetSpecifier.h"
 #include "Asset/CDAsset.h"
 #include "CD/CDDocument.h"
 #include "Document/BurningAudio.h"
@@ -149,7 +150,11 @@ TEST_F(CDBurn, CopiesPromptForTheNextDiscUntilDoneOrCancelled)
     layout->SetDiscProperty(hbe::kCDTextID_Title, u"Mine");
     auto drive = Drive(3);
     layout->BurnAudioToCD(drive);
+    // Busy burning: a second burn does nothing.
+    boost::intrusive_ptr<hbe::ImageWritableCDDevice> other(new hbe::ImageWritableCDDevice((dir_ / "other").string()));
+    layout->BurnAudioToCD(other);
     Settle();
+    EXPECT_TRUE(other->GetCopyFolders().empty());
     EXPECT_EQ(Utf8(layout->GetAlertMessage()).rfind("1 of 3 copies have been successfully burned.", 0), 0u);
     EXPECT_TRUE(app::DocumentUtils::IsBurningAudio());
     // OK without a blank disc: asked again.
@@ -178,6 +183,19 @@ TEST_F(CDBurn, CopiesPromptForTheNextDiscUntilDoneOrCancelled)
     EXPECT_FALSE(app::DocumentUtils::IsBurningAudio());
     EXPECT_FALSE(layout->IsBusy());
     EXPECT_FALSE(hbe::ImageWritableCDDevice::IsDriveLocked((dir_ / "drive").string()));
+}
+
+TEST_F(CDBurn, ALayoutWithoutAnyNameIsBurnedAsAudioCD)
+{
+    auto source = Source(u"src", 5 * 44100, 44100, true);
+    boost::intrusive_ptr<CDDocument> layout = CDDocument::Create(new app::AssetSpecifier(u""));
+    app::DocumentManager::Get().AddDocuments({layout});
+    layout->AddCDTracksFromDocuments({source}, -1, false);
+    ASSERT_TRUE(layout->GetCDAsset()->GetDisplayName(false).empty());
+    layout->BurnAudioToCD(Drive());
+    Settle();
+    EXPECT_NE(ReadAll(dir_ / "drive" / "Copy 1" / "toc.txt").find("DISC TITLE \"Audio CD\""), std::string::npos);
+    EXPECT_EQ(Utf8(layout->GetCDAsset()->GetCDSequence()->GetDiscProperty(hbe::kCDTextID_Title)), "Audio CD");
 }
 
 TEST_F(CDBurn, ACancelledConversionReleasesTheDriveAndALaterBurnConvertsAnew)
