@@ -9,7 +9,13 @@
 // Options: --seconds=N (length of the source, default 74 minutes), --pairs=N, --cpus=LIST;
 // --tiny: two seconds, one pair, a smoke run.
 //
-// Ends with the line `RESULT cd_burn_99_tracks ratio=<ours/sox> goal=<=1.0 <met|MISSED>`.
+// Second, a CD layout document of three 10-minute tracks, one source at 48 kHz 24-bit used twice
+// and one at 44.1 kHz 16-bit, burned into the image drive (the 48 kHz source converted once, then
+// the three track files written), beside sox converting and writing the same three track files
+// ("sox -D in.wav -r 44100 -b 16 out.wav trim 0 LENGTH"); goal ours / sox at most 1.0.
+//
+// Ends with the lines `RESULT cd_burn_99_tracks ratio=<ours/sox> goal=<=1.0 <met|MISSED>` and
+// `RESULT cd_layout_burn ratio=<ours/sox> goal=<=1.0 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -26,6 +32,13 @@
 #include "common/ExternalTool.h"
 #include "common/QueuedOperation.h"
 #include "common/RunFolder.h"
+#include "CD/CDDocument.h"
+#include "Document/BurningAudio.h"
+#include "Document/DocumentManager.h"
+#include "Wave/WaveDocument.h"
+#include "common/DocumentBenchRun.h"
+#include "common/OpenWaveDocument.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/BurnToCDOperation.h"
 #include "hbe/CDSequence.h"
@@ -140,6 +153,117 @@ void BurnBesideSox(benchmark::State& state)
     hvbench::Record("cd_burn_99_tracks", hvbench::Median(ratios), hvbench::AtMost(1.0));
 }
 
+// ---- a layout document burned beside sox
+
+hvbench::DocumentBenchRun gDocuments;
+double gLayoutSeconds = 600;
+std::string gSource48, gSource44;
+boost::intrusive_ptr<app::CDDocument> gLayoutDocument;
+std::vector<hvbench::Measured> gLayoutOurs, gLayoutSox;
+bool gLayoutCorrect = true;
+
+bool WriteSource(const std::string& path, int rate, int format, int64_t frames)
+{
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> chunk(size_t(rate) * 2);
+    bool ok = true;
+    for (int64_t done = 0; ok && done < frames; done += rate) {
+        const int64_t n = std::min<int64_t>(rate, frames - done);
+        for (int64_t i = 0; i < n; ++i) {
+            const double t = double(done + i) / rate;
+            chunk[size_t(2 * i)] = float(0.4 * std::sin(2 * M_PI * 220 * t));
+            chunk[size_t(2 * i + 1)] = float(0.3 * std::sin(2 * M_PI * 330 * t));
+        }
+        ok = sf_writef_float(file, chunk.data(), n) == n;
+    }
+    return sf_close(file) == 0 && ok;
+}
+
+bool SetUpLayout()
+{
+    if (!gDocuments.Start("hv-cd-layout-bench", {}))
+        return false;
+    gSource48 = gDocuments.File("source48.wav");
+    gSource44 = gDocuments.File("source44.wav");
+    if (!WriteSource(gSource48, 48000, SF_FORMAT_PCM_24, int64_t(gLayoutSeconds * 48000)) ||
+        !WriteSource(gSource44, kRate, SF_FORMAT_PCM_16, int64_t(gLayoutSeconds * kRate)))
+        return false;
+    const auto a = hvbench::OpenWaveDocument(gSource48);
+    const auto b = hvbench::OpenWaveDocument(gSource44);
+    if (!a || !b)
+        return false;
+    app::DocumentManager::Get().AddDocuments({a, b});
+    gLayoutDocument = app::CDDocument::CreateNew();
+    app::DocumentManager::Get().AddDocuments({gLayoutDocument});
+    gLayoutDocument->AddCDTracksFromDocuments({a, a, b}, -1, false);
+    return gLayoutDocument->CanBurnAudioToCD();
+}
+
+void LayoutOurs()
+{
+    const fs::path folder = TurnFolder("layout-ours");
+    gLayoutOurs.push_back(hvbench::MeasureOwn([&] {
+        boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(folder.string()));
+        gLayoutDocument->BurnAudioToCD(drive);
+        gDocuments.PumpUntil([] { return !app::DocumentUtils::IsBurningAudio() && hbe::AsyncQueueManager::IsIdle(); });
+    }));
+    gLayoutCorrect = gLayoutCorrect && gLayoutDocument->GetAlertMessage() == u"The audio CD was burned successfully.";
+    gLayoutDocument->ClearAlert(false);
+    SF_INFO info{};
+    SNDFILE* last = sf_open((folder / "Copy 1" / "Track 03.wav").c_str(), SFM_READ, &info);
+    gLayoutCorrect = gLayoutCorrect && last;
+    if (last)
+        sf_close(last);
+    fs::remove_all(folder);
+}
+
+void LayoutSox()
+{
+    const fs::path folder = TurnFolder("layout-sox");
+    fs::create_directories(folder);
+    hvbench::Measured sum;
+    const std::string length = std::to_string(int64_t(gLayoutSeconds * kRate)) + "s";
+    const std::string sources[] = {gSource48, gSource48, gSource44};
+    for (int i = 0; i < 3; ++i) {
+        const hvbench::Measured m =
+            hvbench::RunSox({"-D", "-V1", sources[i], "-r", "44100", "-b", "16",
+                             (folder / ("Track 0" + std::to_string(i + 1) + ".wav")).string(), "trim", "0", length});
+        sum.seconds += m.seconds;
+        sum.cpuSeconds += m.cpuSeconds;
+        sum.peakMB = std::max(sum.peakMB, m.peakMB);
+    }
+    gLayoutSox.push_back(sum);
+    fs::remove_all(folder);
+}
+
+void LayoutBesideSox(benchmark::State& state)
+{
+    hvbench::Alternation pairs;
+    for (auto _ : state)
+        pairs.Run(LayoutOurs, LayoutSox);
+    if (!gLayoutCorrect) {
+        state.SkipWithError("the layout did not burn");
+        return;
+    }
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(gLayoutOurs.size(), gLayoutSox.size()); ++i)
+        ratios.push_back(gLayoutOurs[i].seconds / gLayoutSox[i].seconds);
+    std::printf("cd_layout_burn: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, "
+                "peak %.1f MB)\n",
+                1e3 * hvbench::MedianOf(gLayoutOurs, &hvbench::Measured::seconds),
+                1e3 * hvbench::MedianOf(gLayoutOurs, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(gLayoutOurs),
+                1e3 * hvbench::MedianOf(gLayoutSox, &hvbench::Measured::seconds),
+                1e3 * hvbench::MedianOf(gLayoutSox, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(gLayoutSox));
+    hvbench::Show(state, pairs);
+    hvbench::Record("cd_layout_burn", hvbench::Median(ratios), hvbench::AtMost(1.0));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,14 +298,29 @@ int main(int argc, char** argv)
         return 2;
     }
     std::printf("source: %.0f s of 16-bit stereo at %d Hz in %d tracks\n", gSeconds, kRate, kTracks);
+    if (hvbench::Tiny())
+        gLayoutSeconds = 5; // a disc's track is 4 seconds at least
+    if (!SetUpLayout()) {
+        std::fprintf(stderr, "cannot set up the layout document\n");
+        fs::remove_all(gFolder);
+        return 2;
+    }
     hvbench::Expect("cd_burn_99_tracks", hvbench::AtMost(1.0));
+    hvbench::Expect("cd_layout_burn", hvbench::AtMost(1.0));
     benchmark::RegisterBenchmark("cd_burn_99_tracks", BurnBesideSox)
+        ->Iterations(gPairs)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("cd_layout_burn", LayoutBesideSox)
         ->Iterations(gPairs)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
     hvbench::PrintPeakMemory();
     gLayout.reset();
+    gLayoutDocument.reset();
+    gDocuments.CloseDocuments({});
+    gDocuments.Stop();
     fs::remove_all(gFolder);
     hvbench::StopToolRunner();
     return hvbench::Finish();
