@@ -69,7 +69,8 @@ std::vector<AudioFileWriteSettings::Chunk> UnknownAiffChunksOf(const zvcore::UTF
 /// The peak file of the file just written at `path` ([start, start + frames) of `audio`), so that
 /// opening the file reads its waveform instead of scanning it. False when it cannot be written:
 /// the file is whole without it.
-bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames, const std::string& path)
+bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames, const std::string& path,
+                 const std::string& peakPath)
 {
     struct stat st {};
     if (frames <= 0 || ::stat(path.c_str(), &st) != 0)
@@ -109,7 +110,7 @@ bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames
         }
         return true;
     };
-    return file.Save(pk::PeakFile::GetDefaultPath(path), piece);
+    return file.Save(peakPath, piece);
 }
 
 } // namespace
@@ -136,6 +137,9 @@ struct ExportAudioOperation::Impl {
     boost::intrusive_ptr<XmpMetadata> packet;
     uint32_t flags1 = 0, flags2 = 0;
     bool savePeakFiles = false, partial = false, passRange = false;
+    /// Where the written file's peak file goes; named on the main thread (the name is a hash, and
+    /// the hash library's state of a worker thread would outlive the run).
+    std::string peakPath;
     int64_t rangeStart = 0, rangeLength = 0;
 };
 
@@ -161,6 +165,8 @@ ExportAudioOperation::ExportAudioOperation(
     d.flags1 = flags1;
     d.flags2 = flags2;
     d.savePeakFiles = savePeakFiles;
+    if (savePeakFiles)
+        d.peakPath = pk::PeakFile::GetDefaultPath(d.target.NativePath());
     d.partial = partialExport;
     d.rangeStart = rangeStart;
     d.rangeLength = rangeLength;
@@ -292,9 +298,9 @@ void ExportAudioOperation::Process()
         }
     }
     // Files read in place keep their waveform beside the run; compressed ones are decoded anyway.
-    if (d.savePeakFiles && d.metadataOnly.IsEmpty() && audio &&
+    if (d.savePeakFiles && !d.peakPath.empty() && d.metadataOnly.IsEmpty() && audio &&
         (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff))
-        SavePeaksOf(*audio, d.passRange ? d.rangeStart : 0, frames, d.target.NativePath());
+        SavePeaksOf(*audio, d.passRange ? d.rangeStart : 0, frames, d.target.NativePath(), d.peakPath);
     SetSettings(new PlioxAudioFileSettings(format, frames, settings.GetHandlerID(), settings.GetPrivateSettings()));
     SetFormatDescription(AudioFileSummary(write, format));
     SetSaveComplete(true);
