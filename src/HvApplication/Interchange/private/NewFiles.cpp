@@ -82,14 +82,20 @@ void DeleteFileOf(const zvcore::UTF16String& path)
     }
 }
 
+/// Every channel of the sequence, as the selection writes name them.
+DocumentUtils::ChannelMap AllChannelsOf(const hbe::AudioSourceSequence& sequence)
+{
+    return sequence.GetAudioSourceChannelGroup(std::vector<bool>(size_t(std::max(sequence.GetChannelCount(), 0)), true));
+}
+
 /// Writes the new document's audio, as it stands when the write starts, to its file.
 ExportToOMFHelper::OperationPtr WriteAsItIs(const ExportToOMFHelper::DocumentPtr& document)
 {
     const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = document ? SequenceOf(*document) : nullptr;
     if (!sequence)
         return nullptr;
-    return DocumentUtils::CreateConformNewWaveDocumentForSelectionOperation(document, {}, 0, sequence->GetDuration(),
-                                                                           false);
+    return DocumentUtils::CreateConformNewWaveDocumentForSelectionOperation(document, AllChannelsOf(*sequence), 0,
+                                                                           sequence->GetDuration(), false);
 }
 
 } // namespace
@@ -150,8 +156,8 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSelectionDoc(const Do
         // A range past the file's end (the stretched length of a clip) holds what the file has.
         length = to - from;
     }
-    const OperationPtr fill =
-        DocumentUtils::CreateConformNewWaveDocumentForSelectionOperation(document, {}, fillStart, length, looped);
+    const OperationPtr fill = DocumentUtils::CreateConformNewWaveDocumentForSelectionOperation(
+        document, AllChannelsOf(*sequence), fillStart, length, looped);
     if (!fill)
         return nullptr;
     AddCreatedDocument(document, fill);
