@@ -236,6 +236,28 @@ TEST_F(Chains, StepsWaitForTheJobBeforeThemAndPlaceTheSelectionInTheRecordedOne)
     EXPECT_EQ(after[0][2000], before[0][2000]);
 }
 
+// A selection of part of the frequencies stays: the selection step is skipped and the chain goes on.
+TEST_F(Chains, APartialFrequencySelectionSkipsTheSelectionStep)
+{
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "part of the frequencies" : "every frequency");
+        const WaveDocumentPtr document = Make(4800);
+        document->SetTimeSelection(1000, 1000, app::kCTISync_Always, true);
+        document->EnableFrequencySelection(true);
+        document->SetFrequencySelection(partial ? 0.2f : 0.0f, partial ? 0.5f : 1.0f, true);
+        boost::intrusive_ptr<app::SetSelectionBatchAction> first(new app::SetSelectionBatchAction());
+        first->InitializeFromExistingSelection(0, 100, 4800, 48000, false);
+        first->SetIsUsingSampleBasedSelections(true);
+        first->SetIsSelectionFromFront(true);
+        boost::intrusive_ptr<app::SetChannelsBatchAction> channels(new app::SetChannelsBatchAction());
+        EXPECT_TRUE(Chain({first, channels})->ExecuteOnDocument(document));
+        Settle();
+        EXPECT_EQ(document->GetSelectionLeft(), 1000);
+        EXPECT_EQ(document->GetSelectionLength(), partial ? 1000 : 100);
+        EXPECT_TRUE(document->GetAlertMessage().empty());
+    }
+}
+
 TEST_F(Chains, AFailedStepEndsTheChainWithItsAlertUnlessTheDocumentIsBusy)
 {
     boost::intrusive_ptr<app::MixPasteAction> mix(new app::MixPasteAction());
