@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +69,38 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"arm ROW on|off", "record START LENGTH"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+// A recording whose takes have nowhere to go (the session's recorded-files folder is a file, and so
+// is the documents folder it falls back to) records nothing and says why: the line fails, exit 1.
+TEST(HostSessionRecord, ATrackThatCannotMakeItsTakeSaysWhyAndTheRecordFails)
+{
+    hvtest::TempDir files;
+    const std::string fed = (files / "fed.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(fed, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000, Fed));
+    std::filesystem::create_directories(files / "take");
+    hvtest::WriteFile(files / "take" / "take_Recorded", "not a folder");
+    const std::filesystem::path documents = hvtest::WriteFile(files / "documents", "not a folder either");
+    const char* const kept = std::getenv("HV_DOCUMENTS_DIR");
+    const std::string before = kept ? kept : "";
+    ::setenv("HV_DOCUMENTS_DIR", documents.c_str(), 1);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --record-from '" + fed + "' --device-clock 50" +
+            " --session 'new " + (files / "take" / "Take.hvsx").string() + " 48000 stereo tracks=none'" +
+            " --session 'add-track stereo' --session 'arm 1 on' --session 'record 4800 9600'",
+        status, errors);
+    if (kept)
+        ::setenv("HV_DOCUMENTS_DIR", before.c_str(), 1);
+    else
+        ::unsetenv("HV_DOCUMENTS_DIR");
+    ASSERT_TRUE(WIFEXITED(status)) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << printed << errors;
+    EXPECT_NE(errors.find("Session \"record 4800 9600\": track \"Track 1\" recorded nothing: no take file could be made"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(printed.find("recorded 0 clips"), std::string::npos) << "never a success\n" << printed;
 }
 
 } // namespace

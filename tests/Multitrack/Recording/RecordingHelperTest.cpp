@@ -493,6 +493,22 @@ TEST_F(RecordingHelperTest, ATakeWhoseMetadataWriteFailsIsReportedOnce)
     EXPECT_TRUE(helper_->TakeFailures().empty());
 }
 
+TEST_F(RecordingHelperTest, ATrackWhoseTakeFileCannotBeMadeRecordsNothingAndSaysWhy)
+{
+    const TrackPtr voice = AddTrack(u"Voice");
+    // The recorded-files folder's name is taken by a file.
+    hvtest::WriteFile(folder_ / "s_Recorded", "not a folder");
+    helper_->OnTransportStarted();
+    helper_->OnRecordPunchIn(0, 4800, 0);
+    EXPECT_TRUE(ClipsOf(voice).empty());
+    const std::vector<zvcore::UTF16String> failures = helper_->TakeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(zvcore::UTF16to8(failures[0]).find("track \"Voice\" recorded nothing: no take file could be made in \"" +
+                                                 (folder_ / "s_Recorded").string() + "\": "),
+              0u)
+        << zvcore::UTF16to8(failures[0]);
+}
+
 TEST(InjectXmpOperation, RefusesWhatItCannotWriteAndLeavesTheFileAlone)
 {
     hvtest::TempDir root;

@@ -213,15 +213,23 @@ void RecordingHelper::OnRecordPunchIn(int64_t position, int64_t length, int64_t 
         if (!track || !track->IsArmedForRecord() || track->GetInputPortID() == -1)
             continue;
         zvcore::filesupport::File file;
+        // One track's folder or file failing leaves the others recording; the track records
+        // nothing, and says why when the pass ends.
+        const auto noTake = [&](const std::string& why) {
+            RecordingTrace()("A recording file could not be made: " + why);
+            takeFailures_.push_back(u"track \"" + track->GetName() + u"\" recorded nothing: no take file could be made in \"" +
+                                    recordedFilesDir_.FullPath() + u"\": " + zvcore::UTF8to16(why));
+        };
         try {
             recordedFilesDir_.Create();
-            if (!CreateUniqueFile(recordedFilesDir_, TakeFileName(track->GetName(), takeNumber_), u".wav", file, true))
+            if (!CreateUniqueFile(recordedFilesDir_, TakeFileName(track->GetName(), takeNumber_), u".wav", file, true)) {
+                noTake("no free take name is left");
                 continue;
+            }
             if (!file.Exists())
                 file.Create();
         } catch (const std::exception& error) {
-            // One track's folder or file failing leaves the others recording.
-            RecordingTrace()(std::string("A recording file could not be made: ") + error.what());
+            noTake(error.what());
             continue;
         }
         const hbe::AudioFormat format = RecordingFormat(*track, bitDepth_);
