@@ -15,12 +15,15 @@ namespace {
 
 using namespace sessiontest;
 
-/// Keyframes of value 0 on the clip's volume envelope at the content positions.
-void HoldAtZero(const ClipPtr& clip, std::initializer_list<int64_t> times)
+/// Keyframes of value 0 on the clip's volume envelope at the content positions, and of value 1 at
+/// the `loud` ones.
+void HoldAtZero(const ClipPtr& clip, std::initializer_list<int64_t> times, std::initializer_list<int64_t> loud = {})
 {
     hvc::KeyframeSet keyframes;
     for (int64_t t : times)
         keyframes.emplace(0.0f, t);
+    for (int64_t t : loud)
+        keyframes.emplace(1.0f, t);
     clip->GetComponent(hbe::kComponentSlot_ClipGain)->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes(
         keyframes);
 }
@@ -44,6 +47,12 @@ TEST(MultitrackDocumentAudioRange, AnswersAndNarrowsAsTheClipsAndTheirLevelsSay)
         {"the only clip held at zero before and after the range",
          [](const SessionPtr&, const ClipPtr& a, const ClipPtr&) { HoldAtZero(a, {2500, 30000}); }, 50000, 60000, false,
          50000, 60000},
+        {"zero before and after the range but a full level between",
+         [](const SessionPtr&, const ClipPtr& a, const ClipPtr&) { HoldAtZero(a, {2500, 30000}, {10000}); }, 50000, 60000,
+         true, 50000, 60000},
+        {"a full level before the last zero ahead of the range does not count",
+         [](const SessionPtr&, const ClipPtr& a, const ClipPtr&) { HoldAtZero(a, {2500, 4000, 30000}, {3000}); }, 50000,
+         60000, false, 50000, 60000},
         {"a zero keyframe only before the range",
          [](const SessionPtr&, const ClipPtr& a, const ClipPtr&) { HoldAtZero(a, {2500}); }, 50000, 60000, true, 50000,
          60000},

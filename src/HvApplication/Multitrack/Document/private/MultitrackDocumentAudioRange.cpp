@@ -3,6 +3,8 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioComponent.h"
@@ -17,8 +19,29 @@ namespace app {
 
 namespace {
 
-/// No audible clip overlaps [start, end]: each that does is held at zero by keyframes of its gain
-/// at or before the start and at or after the end.
+/// Whether the keyframes hold the level at zero over [start, end] (content times): a zero keyframe
+/// at or before the start, another at or after the end, and none but zeros between those two
+/// (the level runs straight from one keyframe to the next).
+bool HeldAtZero(const std::vector<std::pair<int64_t, float>>& keyframes, int64_t start, int64_t end)
+{
+    bool before = false, after = false;
+    int64_t lo = 0, hi = 0;
+    for (const auto& [t, value] : keyframes) {
+        if (value != 0.0f)
+            continue;
+        if (t <= start && (!before || t > lo))
+            lo = t, before = true;
+        if (t >= end && (!after || t < hi))
+            hi = t, after = true;
+    }
+    if (!before || !after)
+        return false;
+    return std::all_of(keyframes.begin(), keyframes.end(),
+                       [&](const auto& keyframe) { return keyframe.first <= lo || keyframe.first >= hi || keyframe.second == 0.0f; });
+}
+
+/// No audible clip overlaps [start, end]: each that does is held at zero over the range by the
+/// keyframes of its gain.
 bool IsRangeSilent(const hbe::AudioTrackGroup& group, int64_t start, int64_t end)
 {
     for (auto track = group.AudioClipTrackBegin(); track != group.AudioClipTrackEnd(); ++track)
@@ -34,14 +57,10 @@ bool IsRangeSilent(const hbe::AudioTrackGroup& group, int64_t start, int64_t end
             const boost::intrusive_ptr<hbe::AudioParam> level = params ? params->GetAudioParam(0) : nullptr;
             if (!level)
                 continue;
-            int64_t lo = end, hi = start;
+            std::vector<std::pair<int64_t, float>> keyframes;
             for (const auto& keyframe : level->GetKeyframeContainer().GetKeyframes())
-                if (keyframe.GetValue() == 0.0f) {
-                    const int64_t t = clipStart + keyframe.GetTime() - clip->GetContentInPoint();
-                    lo = std::min(lo, t);
-                    hi = std::max(hi, t);
-                }
-            if (!(lo <= start && hi >= end))
+                keyframes.emplace_back(clipStart + keyframe.GetTime() - clip->GetContentInPoint(), keyframe.GetValue());
+            if (!HeldAtZero(keyframes, start, end))
                 return false;
         }
     return true;
