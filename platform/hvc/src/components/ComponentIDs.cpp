@@ -5,6 +5,7 @@
 #include "hvc/components/Denoise.h"
 #include "hvc/components/DynamicNoiseRemoval.h"
 #include "hvc/components/FrequencyBandSplitter.h"
+#include "hvc/components/MusicRetarget.h"
 #include "hvc/components/NoiseGenerator.h"
 #include "hvc/components/Stretch.h"
 #include "hvc/components/ToneGenerator.h"
@@ -44,6 +45,7 @@ void RegisterComponents()
         factory.RegisterAudioFilter(kNoiseReductionComponentID, [] { return new Denoise; });
         factory.RegisterAudioFilter(kSoundRemovalComponentID, [] { return new DynamicNoiseRemoval; });
         factory.RegisterAudioFilter(kFrequencyBandSplitterComponentID, [] { return new FrequencyBandSplitter; });
+        factory.RegisterAudioFilter(kMusicRetargetComponentID, [] { return new MusicRetarget; });
     });
 }
 

@@ -29,9 +29,9 @@ extern const zvcore::UTF16String kTonesComponentID;
 
 /// Registers the components this library makes with the filter factory
 /// (`zvaudiofilterhost::AudioFilterFactory`): the stretch, the tone and noise generators, the
-/// noise reduction, the dynamic sound removal and the frequency band splitter (its settings). Runs
-/// when the library loads; calling it again does nothing. The other identifiers name components
-/// this library does not make: the factory gives null for them.
+/// noise reduction, the dynamic sound removal, the frequency band splitter (its settings) and the
+/// remix filter. Runs when the library loads; calling it again does nothing. The other
+/// identifiers name components this library does not make: the factory gives null for them.
 void RegisterComponents();
 
 } // namespace hvc::components
