@@ -26,7 +26,8 @@ TEST_F(HostSessionAudioRange, HasAudioAnswersAndNarrowsTheRange)
     const std::string printed = hosttest::RunHost(
         prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session add-track --session 'add-clip " + a +
             " track=1 at=48000' --session 'has-audio 0 1000' --session 'has-audio 0 200000'"
-            " --session 'has-audio 50000 60000' --session 'has-audio 50000 50000' --session 'select-time 49000 40000'"
+            " --session 'has-audio 50000 60000' --session 'has-audio 50000 50000' --session 'has-audio 100000 150000'"
+            " --session 'select-time 49000 40000'"
             " --session silence --session 'has-audio 50000 60000' --session 'has-audio 50000'",
         status, errors);
     const struct {
@@ -37,6 +38,7 @@ TEST_F(HostSessionAudioRange, HasAudioAnswersAndNarrowsTheRange)
         {"has-audio 0 200000", "  has-audio 1 start 48000 end 96000"},    // over it: narrowed to it
         {"has-audio 50000 60000", "  has-audio 1 start 50000 end 60000"}, // inside it, audible
         {"has-audio 50000 50000", "  has-audio 0 start 50000 end 50000"}, // an empty range
+        {"has-audio 100000 150000", "  has-audio 0 start 100000 end 150000"}, // after the clip's end
     };
     for (const auto& row : rows)
         EXPECT_NE(printed.find(std::string(row.line) + "\r\n" + row.answer + "\r\n"), std::string::npos)

@@ -11,7 +11,7 @@
 #include "Multitrack/Clips/ClipCopyType.h"
 #include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Document/MultitrackDocument.h"
-#include "Multitrack/Clips/MusicRetargetUtils.h"
+#include "Multitrack/Remix/MusicRetargetUtils.h"
 #include "Wave/AudioSourceSequenceEditor.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioComponent.h"

@@ -20,6 +20,7 @@
 //   Rendering/        bounces, mixdowns, merges, jobs and conforms, linked sources, relinking
 //   Recording/        the recording helper and the transport's recording signals, punch-in
 //   SpeechAlignment/  aligning one clip's speech to another's timing
+//   Remix/            music remix of clips: the remix state a clip keeps, the remix operation
 
 #include <cstdint>
 #include <map>

@@ -13,7 +13,7 @@
 #include "Document/DocumentManager.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
-#include "Multitrack/Clips/MusicRetargetUtils.h"
+#include "Multitrack/Remix/MusicRetargetUtils.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Editors/SelectionManager.h"

@@ -1,0 +1,63 @@
+#pragma once
+// Multitrack/Remix/: music remix of a session's clips: fitting a clip's music to a new duration by
+// rearranging it, the remix state a clip keeps, and the operations that analyse and render it.
+//
+// The remix state of a clip lives on its property list (hbe::ClipMusicRetargetParameters): the
+// settings, the analysis of its source, and the segments of its last remix. A remixed clip holds
+// results and plays the remixed audio as its proxy sequence. Main thread.
+
+#include <cstdint>
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace hbe {
+class AudioSourceSequenceClip;
+class Clip;
+class PropertyList;
+} // namespace hbe
+
+namespace app {
+class MultitrackDocument;
+}
+
+namespace app::MusicRetargetUtils {
+
+// Texts of the remix commands (localisation keys, for GetLocString).
+extern const char* const kEnableRetarget;
+extern const char* const kDisableRetarget;
+extern const char* const kAnalysisFailed;
+extern const char* const kRemixDurationChanged;
+extern const char* const kRemixEditLengthChanged;
+extern const char* const kRemixFeaturesChanged;
+extern const char* const kRemixSlackChanged;
+extern const char* const kRemixMinLoopChanged;
+extern const char* const kRemixStretchExactChanged;
+extern const char* const kSplitClipIntoSegments;
+
+/// What ResetClip clears, as flags.
+enum ResetFlags : uint32_t {
+    kReset_AnalysisData = 1, ///< the analysis of the source, valid or marked invalid
+    kReset_Results = 2,      ///< the results; the remixed proxy goes (unless it is the true sequence)
+    kReset_Settings = 4,     ///< the settings back to their defaults, remix off
+    kReset_Enabled = 8,      ///< remix off, the stored tuning kept
+};
+
+/// The clip holds remix results.
+bool IsRetargetedClip(const boost::intrusive_ptr<hbe::Clip>& clip);
+
+/// No results are held, and the stored settings (or the defaults when none are) equal the defaults
+/// in what a remix is made with: start and end, stretch to exact, minimum loop, both weights, the
+/// slack, the reserved tuning value and the target (a NaN never equals). Whether remix is on, the
+/// split setting and the recorded source range are not compared. False for no list.
+bool IsInDefaultState(const boost::intrusive_ptr<hbe::PropertyList>& list);
+
+/// Clears what the flags say, in this order: 1 the analysis data; 2 the results, the proxy set
+/// empty when it is not the true sequence, the proxy marked not dirty in any case; 4 or 8 remix
+/// switched off, with the default settings for 4 (4 wins over 8), the stored ones for 8 alone.
+void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, uint32_t flags);
+
+/// Gives the remixed clips of a session just opened their remixed audio back. The remix renders
+/// are not built yet, so there is nothing to restore: true.
+bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>& document);
+
+} // namespace app::MusicRetargetUtils
