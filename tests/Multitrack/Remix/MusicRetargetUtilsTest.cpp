@@ -168,6 +168,12 @@ TEST_F(MusicRetargetUtils, EachResetFlagClearsItsPart)
     remix::ResetClip(clip, 1);
     EXPECT_FALSE(Settings::GetClipMusicRetargetData(List()));
     EXPECT_TRUE(remix::NeedsRemixAnalysis(clip));
+    // A clip that never had remix settings is given none by a reset (as a unique clip is made).
+    const AudioClipPtr fresh(
+        dynamic_cast<hbe::AudioSourceSequenceClip*>(AddClip(session, AddTrack(session), 0, 48000, source).get()));
+    remix::ResetClip(fresh, 0xFFFFFFFBu);
+    EXPECT_FALSE(Settings::HasClipMusicRetargetParameters(*fresh->GetPropertyList()));
+    EXPECT_FALSE(fresh->GetPropertyList()->HasProperty(hbe::kMusicRetargetParametersProperty));
 }
 
 /// A filter of thirteen parameters, each at 7 in [-1000, 1000], that describes parameter 7 with a

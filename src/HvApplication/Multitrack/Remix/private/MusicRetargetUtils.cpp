@@ -88,7 +88,8 @@ void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, u
             clip->SetProxyAudioSourceSequence(nullptr);
         clip->SetProxyAudioSourceSequenceDirty(false);
     }
-    if (flags & (kReset_Settings | kReset_Enabled)) {
+    // A clip that never had remix settings keeps none: the defaults with remix off are what it reads.
+    if ((flags & (kReset_Settings | kReset_Enabled)) && Settings::HasClipMusicRetargetParameters(list)) {
         Settings settings = (flags & kReset_Settings) ? Settings() : Settings::GetClipMusicRetargetParameters(list);
         settings.musicRetargetingEnabled = false;
         Settings::SetClipMusicRetargetParameters(settings, list);
