@@ -71,4 +71,9 @@ boost::intrusive_ptr<hbe::AsyncOperation> CreateRemixOperation(const ClipPtr& cl
 void RestoreClipPlacement(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip,
                           const boost::intrusive_ptr<hbe::ClipMove>& saved);
 
+/// The source range the clip's remix settings recorded when remix was set up, in samples of the
+/// rate of its true sequence (truncated); both 0 without a true sequence. A negative length is
+/// given as it is: callers fall back to the sequence's duration.
+void GetSourceRangeInSamples(const ClipPtr& clip, int64_t& offset, int64_t& length);
+
 } // namespace app::MusicRetargetUtils
