@@ -508,6 +508,8 @@ const SessionVerb kSessionVerbs[] = {
     // mixdowns
     {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
     {"export-track", "export-track ROW|master PATH [rate=HZ] [bits=16|24|float]", true, ExportTrack},
+    {"export-stems", "export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] [session=FILE.hvsx]",
+     true, ExportStems},
     // clip time-stretch and track pre-renders
     {"stretch", "stretch T:C NEW_LENGTH", true, StretchClip},
     {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,

@@ -1,10 +1,23 @@
 #include "SessionMixdownEdits.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Export/TrackExport.h"
+#include "Export/TrackExporter.h"
+#include "SessionHost/SessionHost.h"
+#include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionUIState.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "zvcore/filesupport/Dir.h"
+
+#include <filesystem>
+#include <algorithm>
+#include <sstream>
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"
@@ -123,6 +136,123 @@ bool ExportTrack(SessionEdit& edit, const Words& words)
     }
     for (const auto& [file, frames] : result.files)
         edit.Out() << u"  wrote " << file.FullPath() << u" frames " << static_cast<long long>(frames) << zvcore::endl;
+    return true;
+}
+
+namespace {
+
+/// "mono,stereo,51" as channel counts in the order given; false for another word or a repeat.
+bool ParseLayouts(const std::string& text, std::vector<int>& layouts)
+{
+    static const std::map<std::string, int> kCounts = {{"mono", 1}, {"stereo", 2}, {"51", 6}};
+    std::stringstream words(text);
+    std::string word;
+    while (std::getline(words, word, ',')) {
+        const auto count = kCounts.find(word);
+        if (count == kCounts.end() || std::find(layouts.begin(), layouts.end(), count->second) != layouts.end())
+            return false;
+        layouts.push_back(count->second);
+    }
+    return !layouts.empty();
+}
+
+} // namespace
+
+const char16_t* LayoutSuffix(int channels)
+{
+    switch (channels) {
+    case 1:
+        return u"_Mono";
+    case 2:
+        return u"_Stereo";
+    case 6:
+        return u"_51";
+    default:
+        return nullptr;
+    }
+}
+
+bool ExportStems(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 2)
+        return edit.Usage();
+    std::map<std::string, std::string> options;
+    if (!edit.Options(words, 2, {"rate", "kind", "layouts", "session"}, options))
+        return false;
+    const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
+    int rate = int(session->GetMultitrackSequence()->GetAudioFormat().GetSampleRate());
+    if (const auto given = options.find("rate"); given != options.end()) {
+        int64_t hz = 0;
+        if (!ParseInteger(given->second, hz) || hz < 1000 || hz > 768000)
+            return edit.Usage();
+        rate = int(hz);
+    }
+    static const std::map<std::string, int> kKinds = {{"tracks", 1}, {"buses", 2}, {"master", 3}};
+    int kind = 1;
+    if (const auto given = options.find("kind"); given != options.end()) {
+        const auto known = kKinds.find(given->second);
+        if (known == kKinds.end())
+            return edit.Usage();
+        kind = known->second;
+    }
+    std::vector<int> layouts;
+    if (const auto given = options.find("layouts"); given != options.end() && !ParseLayouts(given->second, layouts))
+        return edit.Usage();
+    if (!layouts.empty() && kind != 3)
+        return edit.Fail("layouts are for the master: add kind=master");
+    std::filesystem::path description;
+    if (const auto given = options.find("session"); given != options.end()) {
+        description = given->second;
+        if (description.extension() != ".hvsx")
+            return edit.Fail("the description is a session file, named NAME.hvsx: " + given->second);
+    }
+
+    const std::filesystem::path folderPath(words[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folderPath, error);
+    if (error || !std::filesystem::is_directory(folderPath))
+        return edit.Fail("cannot make the folder \"" + words[1] + "\"");
+    const zvcore::filesupport::Dir folder(zvcore::UTF8to16(std::filesystem::absolute(folderPath).string()));
+
+    app::TrackExporter exporter(session, true, u"Exporting Tracks...", u"Export Tracks");
+    if (!description.empty()) {
+        const auto master = session->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack();
+        exporter.SetSessionExport(zvcore::UTF8to16(description.stem().string()), master->GetAudioFormat().GetChannelLayout(),
+                                  zvcore::filesupport::File(zvcore::UTF8to16(std::filesystem::absolute(description).string())),
+                                  app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native),
+                                  session->GetSessionUIState());
+        if (!exporter.GetSessionExportOperation())
+            return edit.Fail("the session file cannot be written: no session plug-in");
+    }
+    if (layouts.empty()) {
+        exporter.AddTracksOfKind(kind, nullptr, rate, folder, nullptr, nullptr, nullptr);
+    } else {
+        for (const int channels : layouts) {
+            hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(channels, rate);
+            format.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+            const zvcore::UTF16String suffix = LayoutSuffix(channels);
+            exporter.AddTracksOfKind(3, &format, rate, folder, nullptr, nullptr, &suffix);
+        }
+    }
+    std::vector<boost::intrusive_ptr<app::session::AudioTrackInfo>> audio;
+    std::vector<boost::intrusive_ptr<app::session::VideoTrackInfo>> video;
+    std::vector<boost::intrusive_ptr<app::session::WaveFileInfo>> files;
+    exporter.CollectSessionRecords(audio, video, files);
+    boost::intrusive_ptr<hbe::AsyncOperation> chain;
+    if (!exporter.Start([&chain](boost::intrusive_ptr<hbe::AsyncOperation> finished) { chain = finished; }, 50))
+        return edit.Fail("nothing to export");
+    Settle();
+    const int status = chain ? chain->GetOperationStatus() : 0;
+    if (status != hbe::kAsyncOperationStatus_Completed) {
+        const zvcore::UTF16String why = chain ? chain->GetOperationError().GetErrorText() : zvcore::UTF16String();
+        return edit.Fail("the export did not complete (status " + std::to_string(status) + ")" +
+                         (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
+    }
+    for (const auto& file : files)
+        edit.Out() << u"  wrote " << file->path << u" frames " << static_cast<long long>(file->duration) << zvcore::endl;
+    if (!description.empty())
+        edit.Out() << u"  session " << zvcore::UTF8to16(std::filesystem::absolute(description).string()) << zvcore::endl;
+    edit.Out() << u"  status " << status << zvcore::endl;
     return true;
 }
 

@@ -16,4 +16,13 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words);
 /// holds); prints every file written with its frame count.
 bool ExportTrack(SessionEdit& edit, const Words& words);
 
+/// export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51]
+/// [session=FILE.hvsx]: every clip track, every bus or the master (once per layout, suffixed
+/// _Mono, _Stereo, _51) rendered and written into FOLDER, named after the track (the master after
+/// the session), and, given a session file, a session of the written files; prints every file with
+/// its frames, the session file and the chain's status.
+bool ExportStems(SessionEdit& edit, const Words& words);
+/// The file-name suffix of a master layout of that many channels; null for other counts.
+const char16_t* LayoutSuffix(int channels);
+
 } // namespace hvhost

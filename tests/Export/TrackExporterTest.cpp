@@ -220,6 +220,10 @@ TEST_F(TrackExporterTest, AStartedExportWritesEachTracksRenderAndDescribesItInTh
     exporter.AddClipTrack(second_, Float(2), FileOf("b.wav"), 0);
     boost::intrusive_ptr<app::session::SessionInfo> record(new app::session::SessionInfo);
     record->files.push_back(new app::session::WaveFileInfo); // replaced
+    boost::intrusive_ptr<app::session::AudioTrackInfo> master(new app::session::AudioTrackInfo);
+    master->trackType = app::session::kTrackType_Master;
+    master->id = 1; // one of the exported tracks' numbers
+    record->audioTracks = {new app::session::AudioTrackInfo, master};
     exporter.SetSessionExportOperation(new asynctest::TestOperation("session"), record.get());
     app::TrackExporter::OperationList operations;
     exporter.GetOperations(operations, false);
@@ -237,7 +241,12 @@ TEST_F(TrackExporterTest, AStartedExportWritesEachTracksRenderAndDescribesItInTh
     ASSERT_EQ(chain->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed)
         << zvcore::UTF16to8(chain->GetOperationError().GetErrorText());
 
-    ASSERT_EQ(record->audioTracks.size(), 2u);
+    // The stems, then the session's master they feed, moved above their numbers.
+    ASSERT_EQ(record->audioTracks.size(), 3u);
+    EXPECT_EQ(record->audioTracks[2], master);
+    EXPECT_EQ(master->id, 2u);
+    EXPECT_EQ(record->audioTracks[0]->audio.outputTrackId, 2u);
+    EXPECT_EQ(record->audioTracks[1]->audio.outputTrackId, 2u);
     ASSERT_EQ(record->files.size(), 2u);
     // Each file holds its track's render: the mixdown of that track alone.
     for (size_t t = 0; t < 2; ++t) {

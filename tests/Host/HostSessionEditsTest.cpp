@@ -478,6 +478,9 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
     EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
     EXPECT_NE(help.find("export-track ROW|master PATH [rate=HZ] [bits=16|24|float]"), std::string::npos);
+    EXPECT_NE(help.find("export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] "
+                        "[session=FILE.hvsx]"),
+              std::string::npos);
     EXPECT_NE(help.find("prerender ROW on|off"), std::string::npos);
     EXPECT_NE(help.find("can-merge"), std::string::npos);
 

@@ -389,10 +389,23 @@ boost::intrusive_ptr<hbe::AsyncOperation> TrackExporter::CreateOperation()
         if (!record && operation && operation->GetSessionInfo())
             record = session::CloneSessionInfo(*operation->GetSessionInfo());
         if (record) {
+            // The session's master stays, so that the written session plays: every exported track
+            // feeds it. Its identifier moves above the exported tracks' numbers when they meet.
+            boost::intrusive_ptr<session::AudioTrackInfo> master;
+            for (const auto& track : record->audioTracks)
+                if (track && track->trackType == session::kTrackType_Master)
+                    master = track;
             record->audioTracks.clear();
             record->videoTracks.clear();
             record->files.clear();
             CollectSessionRecords(record->audioTracks, record->videoTracks, record->files);
+            if (master) {
+                if (master->id < nextTrackNumber_)
+                    master->id = nextTrackNumber_;
+                for (const auto& track : record->audioTracks)
+                    track->audio.outputTrackId = master->id;
+                record->audioTracks.push_back(master);
+            }
             if (operation)
                 operation->SetSessionInfo(record);
         }

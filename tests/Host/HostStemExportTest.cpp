@@ -1,0 +1,116 @@
+// --session "export-stems": a session's tracks written one by one into a folder, each file equal to
+// the track's own render, with a session file of the written files that opens and mixes like the
+// session it describes; the master in chosen layouts; the lines it refuses.
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostStemExport : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        IsolatedFolders::SetUp();
+        const fs::path folder = AppDir() / "Plug-Ins" / "Session";
+        fs::create_directories(folder);
+        fs::copy_file(HV_NATIVE_SESSION_MODULE, folder / "NativeSession.hses");
+        ASSERT_TRUE(mediatest::WriteSoundFile(P("a.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 9600));
+        ASSERT_TRUE(mediatest::WriteSoundFile(P("b.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 4800));
+    }
+    std::string P(const std::string& name) const { return (TempFolder() / name).string(); }
+    /// The lines that make the session S.hvsx: two tracks of one clip each, the second later.
+    std::string Made() const
+    {
+        return "--session 'new " + P("S.hvsx") + " 48000 stereo tracks=none' --session 'add-track stereo' "
+               "--session 'add-track stereo' --session 'add-clip " + P("a.wav") + " track=1' --session 'add-clip " +
+               P("b.wav") + " track=2 at=2400' ";
+    }
+    static void ExpectSameAudio(const std::string& written, const std::string& reference, float tolerance = 0.0f)
+    {
+        const mediatest::SoundFile a = mediatest::ReadSoundFile(written);
+        const mediatest::SoundFile b = mediatest::ReadSoundFile(reference);
+        ASSERT_EQ(a.frames, b.frames) << written;
+        ASSERT_EQ(a.channels, b.channels) << written;
+        ASSERT_GT(a.frames, 0) << written;
+        for (size_t i = 0; i < a.samples.size(); ++i)
+            ASSERT_NEAR(a.samples[i], b.samples[i], tolerance) << written << " sample " << i;
+    }
+};
+
+TEST_F(HostStemExport, StemsEqualEachTracksRenderAndTheirSessionMixesLikeTheSession)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(Made() + "--session 'export-stems " + P("stems") + " session=" + P("D.hvsx") +
+                                                  "' --session 'export-track 1 " + P("one.wav") +
+                                                  "' --session 'export-track 2 " + P("two.wav") +
+                                                  "' --session 'mixdown-new all " + P("mix.wav") + "'",
+                                              status, errors);
+    ASSERT_EQ(status, 0) << errors << out;
+    const std::string first = (fs::path(P("stems")) / "Track 1.wav").string();
+    const std::string second = (fs::path(P("stems")) / "Track 2.wav").string();
+    EXPECT_NE(out.find("  wrote " + first + " frames "), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + second + " frames "), std::string::npos) << out;
+    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\r\n  status 2\r\n"), std::string::npos) << out;
+    ExpectSameAudio(first, P("one.wav"));
+    ExpectSameAudio(second, P("two.wav"));
+
+    // The description lists the stems and, opened, mixes as the session did.
+    const std::string read = hosttest::RunHost("--session 'read " + P("D.hvsx") + "'", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(read.find("Track 1.wav"), std::string::npos) << read;
+    EXPECT_NE(read.find("Track 2.wav"), std::string::npos) << read;
+    const std::string opened = hosttest::RunHost("--open '" + P("D.hvsx") + "' --session tracks --session clips --session 'mixdown-new all " + P("again.wav") + "'", status, errors);
+    ASSERT_EQ(status, 0) << errors << opened;
+    ExpectSameAudio(P("again.wav"), P("mix.wav"), 1e-6f);
+}
+
+TEST_F(HostStemExport, TheMasterInLayoutsAndTheLinesItRefuses)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(
+        Made() + "--session 'export-stems " + P("m") + " kind=master layouts=mono,51 rate=44100'", status, errors);
+    ASSERT_EQ(status, 0) << errors << out;
+    const std::string mono = (fs::path(P("m")) / "S_Mono.wav").string();
+    const std::string surround = (fs::path(P("m")) / "S_51.wav").string();
+    const size_t at = out.find("  wrote " + mono);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_GT(out.find("  wrote " + surround), at) << out;
+    EXPECT_EQ(mediatest::ReadSoundFile(mono).channels, 1);
+    EXPECT_EQ(mediatest::ReadSoundFile(surround).channels, 6);
+    EXPECT_EQ(mediatest::ReadSoundFile(mono).rate, 44100);
+
+    const struct {
+        std::string line;
+        std::string message;
+    } refused[] = {
+        {"export-stems", "expected export-stems FOLDER"},
+        {"export-stems " + P("x") + " kind=clips", "expected export-stems FOLDER"},
+        {"export-stems " + P("x") + " layouts=mono,quad kind=master", "expected export-stems FOLDER"},
+        {"export-stems " + P("x") + " layouts=mono", "layouts are for the master"},
+        {"export-stems " + P("x") + " session=" + P("D.txt"), "named NAME.hvsx"},
+        {"export-stems " + P("a.wav"), "cannot make the folder"},
+        {"export-stems " + P("x") + " kind=buses", "nothing to export"},
+    };
+    for (const auto& r : refused) {
+        hosttest::RunHost(Made() + "--session '" + r.line + "'", status, errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.line;
+        EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
+    }
+}
+
+} // namespace
