@@ -510,6 +510,9 @@ const SessionVerb kSessionVerbs[] = {
     {"export-track", "export-track ROW|master PATH [rate=HZ] [bits=16|24|float]", true, ExportTrack},
     {"export-stems", "export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] [session=FILE.hvsx]",
      true, ExportStems},
+    {"export-video-editor",
+     "export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ] [open=1]", true,
+     ExportForVideoEditor},
     // clip time-stretch and track pre-renders
     {"stretch", "stretch T:C NEW_LENGTH", true, StretchClip},
     {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,

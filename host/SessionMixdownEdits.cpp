@@ -8,7 +8,11 @@
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Export/TrackExport.h"
+#include "Export/ExportToCinevoHelper.h"
+#include "Export/SessionExport.h"
 #include "Export/TrackExporter.h"
+#include "SessionHost/ExportMultitrackOperation.h"
+#include "SessionRecords/SessionInfoUtilities.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionUIState.h"
@@ -253,6 +257,73 @@ bool ExportStems(SessionEdit& edit, const Words& words)
     if (!description.empty())
         edit.Out() << u"  session " << zvcore::UTF8to16(std::filesystem::absolute(description).string()) << zvcore::endl;
     edit.Out() << u"  status " << status << zvcore::endl;
+    return true;
+}
+
+bool ExportForVideoEditor(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 4)
+        return edit.Usage();
+    static const std::map<std::string, app::ExportToCinevoHelper::ExportType> kKinds = {
+        {"tracks", app::ExportToCinevoHelper::kExportType_ClipTracks},
+        {"buses", app::ExportToCinevoHelper::kExportType_Buses},
+        {"master", app::ExportToCinevoHelper::kExportType_Master}};
+    const auto kind = kKinds.find(words[3]);
+    std::map<std::string, std::string> options;
+    if (kind == kKinds.end() || !edit.Options(words, 4, {"layouts", "rate", "open"}, options))
+        return edit.Usage();
+    const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
+    boost::intrusive_ptr<app::ExportToCinevoHelper> helper(new app::ExportToCinevoHelper(session));
+    helper->SetExportSettings(kind->second);
+    if (const auto given = options.find("layouts"); given != options.end()) {
+        std::vector<int> layouts;
+        if (!ParseLayouts(given->second, layouts))
+            return edit.Usage();
+        if (kind->second != app::ExportToCinevoHelper::kExportType_Master)
+            return edit.Fail("layouts are for the master");
+        const auto has = [&](int n) { return std::find(layouts.begin(), layouts.end(), n) != layouts.end(); };
+        helper->SetMasterExportSettings(has(1), has(2), has(6));
+    }
+    if (const auto given = options.find("rate"); given != options.end()) {
+        int64_t hz = 0;
+        if (!ParseInteger(given->second, hz) || hz < 1000 || hz > 768000)
+            return edit.Usage();
+        helper->SetSampleRate(int32_t(hz));
+    }
+    if (const auto given = options.find("open"); given != options.end()) {
+        if (given->second != "0" && given->second != "1")
+            return edit.Usage();
+        helper->SetOpenInCinevo(given->second == "1");
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(words[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder))
+        return edit.Fail("cannot make the folder \"" + words[1] + "\"");
+    const std::filesystem::path sessionFile = folder / (folder.filename().string() + ".hvsx");
+    const boost::intrusive_ptr<hbe::AsyncOperation> write = app::session::CreateMTExportOperation(
+        zvcore::UTF8to16(sessionFile.string()), session,
+        app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native),
+        hbe::ExportConstants::kExportType_Export, app::session::SessionExportFlags(0x24), session->GetSessionUIState());
+    const auto* operation = dynamic_cast<app::ExportMultitrackOperation*>(write.get());
+    if (!operation || !operation->GetSessionInfo())
+        return edit.Fail("the session file cannot be written: no session plug-in");
+    const boost::intrusive_ptr<app::session::SessionInfo> record = app::session::CloneSessionInfo(*operation->GetSessionInfo());
+    if (!record)
+        return edit.Fail("the session's record cannot be copied");
+    helper->SetMultitrackExportOperation(write);
+    helper->BeginExport(record, zvcore::UTF8to16(folder.string()), zvcore::UTF8to16(words[2]));
+    Settle();
+    const int status = write->GetOperationStatus();
+    for (const auto& file : record->files)
+        edit.Out() << u"  wrote " << file->path << u" frames " << static_cast<long long>(file->duration) << zvcore::endl;
+    if (status == hbe::kAsyncOperationStatus_Completed)
+        edit.Out() << u"  session " << zvcore::UTF8to16(sessionFile.string()) << zvcore::endl;
+    edit.Out() << u"  status " << status << zvcore::endl;
+    if (status != hbe::kAsyncOperationStatus_Completed && !record->files.empty())
+        return edit.Fail("the export did not complete (status " + std::to_string(status) + ")");
+    if (!helper->GetLaunchError().empty())
+        return edit.Fail(helper->GetLaunchError());
     return true;
 }
 

@@ -22,6 +22,11 @@ bool ExportTrack(SessionEdit& edit, const Words& words);
 /// the session), and, given a session file, a session of the written files; prints every file with
 /// its frames, the session file and the chain's status.
 bool ExportStems(SessionEdit& edit, const Words& words);
+/// export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ]
+/// [open=1]: the export for the video editor into FOLDER with the session file FOLDER/<name>.hvsx;
+/// prints the files and the status; with open=1 the editor (HV_VIDEO_EDITOR) is started on
+/// LAUNCH_PATH after success, and a missing or failing editor fails the line with why.
+bool ExportForVideoEditor(SessionEdit& edit, const Words& words);
 /// The file-name suffix of a master layout of that many channels; null for other counts.
 const char16_t* LayoutSuffix(int channels);
 

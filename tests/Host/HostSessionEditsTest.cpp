@@ -481,6 +481,9 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     EXPECT_NE(help.find("export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] "
                         "[session=FILE.hvsx]"),
               std::string::npos);
+    EXPECT_NE(help.find("export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ] "
+                        "[open=1]"),
+              std::string::npos);
     EXPECT_NE(help.find("prerender ROW on|off"), std::string::npos);
     EXPECT_NE(help.find("can-merge"), std::string::npos);
 

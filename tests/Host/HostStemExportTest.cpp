@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -111,6 +112,26 @@ TEST_F(HostStemExport, TheMasterInLayoutsAndTheLinesItRefuses)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.line;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
     }
+}
+
+TEST_F(HostStemExport, TheVideoEditorExportWritesItsFilesAndSaysWhenTheEditorIsMissing)
+{
+    ::unsetenv("HV_VIDEO_EDITOR");
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(
+        Made() + "--session 'export-video-editor " + P("OUT") + " /films/cut master layouts=mono open=1'", status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(errors.find("the video editor is not installed"), std::string::npos) << errors;
+    const std::string mono = (fs::path(P("OUT")) / "S_Mono.wav").string();
+    EXPECT_NE(out.find("  wrote " + mono + " frames "), std::string::npos) << out;
+    EXPECT_EQ(mediatest::ReadSoundFile(mono).channels, 1);
+    EXPECT_TRUE(fs::exists(fs::path(P("OUT")) / "OUT.hvsx"));
+    EXPECT_NE(out.find("  status 2\r\n"), std::string::npos) << out;
+
+    hosttest::RunHost(Made() + "--session 'export-video-editor " + P("X") + " /p tracks layouts=mono'", status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(errors.find("layouts are for the master"), std::string::npos) << errors;
 }
 
 } // namespace
