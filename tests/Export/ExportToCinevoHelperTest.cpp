@@ -87,7 +87,7 @@ TEST_F(ExportToCinevoTest, TheMasterInTwoLayoutsThenTheEditorOnTheLaunchPath)
     helper->SetOpenInCinevo(true);
     helper->SetMultitrackExportOperation(new asynctest::TestOperation("session"));
     boost::intrusive_ptr<app::session::SessionInfo> record(new app::session::SessionInfo);
-    helper->BeginExport(record, zvcore::UTF8to16(Path("out")), u"/films/cut.prproj");
+    helper->BeginExport(record, zvcore::UTF8to16(Path("out")), u"/films/cut.cvproj");
     EXPECT_FALSE(PeakFiles()) << "off while exporting";
     helper.reset(); // the running export keeps it
     ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
@@ -99,7 +99,7 @@ TEST_F(ExportToCinevoTest, TheMasterInTwoLayoutsThenTheEditorOnTheLaunchPath)
     EXPECT_EQ(record->files[0]->path, zvcore::UTF8to16(Path("out/Film_Mono.wav")));
     EXPECT_EQ(record->files[1]->path, zvcore::UTF8to16(Path("out/Film_51.wav")));
     EXPECT_EQ(mediatest::ReadSoundFile(Path("out/Film_51.wav")).channels, 6);
-    EXPECT_EQ(LaunchedWith(), "/L\n/films/cut.prproj\n");
+    EXPECT_EQ(LaunchedWith(), "/L\n/films/cut.cvproj\n");
 }
 
 TEST_F(ExportToCinevoTest, ThePreferenceIsPutBackAndTheEditorStartedOnlyAfterSuccess)
