@@ -6,9 +6,12 @@
 #include <iterator>
 #include <string>
 
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Export/SimpleExporter.h"
 #include "MediaTestFiles.h"
 #include "Metadata/Metadata.h"
+#include "Preferences/ApplicationSettings.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
@@ -28,9 +31,18 @@ constexpr const char* kLimitEntry = "app.SimpleExporter.MaximumDataSizeInBytes";
 
 class SimpleExporterTest : public wavedoctest::WaveDocumentTest {
 protected:
+    void SetUp() override
+    {
+        WaveDocumentTest::SetUp();
+        // Peak files beside the written files are the writers' concern, tested with them.
+        app::ApplicationSettings::Get().SetValue(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, false,
+                                                 nullptr, kFile);
+    }
     void TearDown() override
     {
         zvcore::debug::DebugDatabase::Instance().RemoveValue(kLimitEntry);
+        app::ApplicationSettings::Get().RemoveKey(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, nullptr,
+                                                  kFile);
         WaveDocumentTest::TearDown();
     }
 

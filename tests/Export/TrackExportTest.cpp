@@ -3,6 +3,7 @@
 // the master and clip-track builders, the empty clip track, a write that cannot be split, and the
 // metadata a mixdown file carries.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ protected:
     void SetUp() override
     {
         WaveDocumentTest::SetUp();
+        // Peak files beside the written files are the writers' concern, tested with them.
+        app::ApplicationSettings::Get().SetValue(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, false,
+                                                 nullptr, kFile);
         session_ = sessiontest::NewSession(0, u"Tracks.hvsx");
         first_ = sessiontest::AddTrack(session_);
         second_ = sessiontest::AddTrack(session_);
@@ -87,6 +91,8 @@ protected:
     {
         zvcore::debug::DebugDatabase::Instance().RemoveValue(kLimitEntry);
         app::ApplicationSettings::Get().RemoveAllContentsOfSection(app::kSection_RootPrefsData, nullptr, kFile);
+        app::ApplicationSettings::Get().RemoveKey(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, nullptr,
+                                                  kFile);
         if (session_)
             session_->SetDocumentReadyForClose();
         session_.reset();
@@ -248,14 +254,35 @@ TEST_F(TrackExportTest, AnOutputRateChangesTheLengthAndAFormatNoFileHoldsFails)
     ASSERT_EQ(resampled.files.size(), 1u);
     EXPECT_EQ(resampled.files[0].second, hbe::UpdateValueFromSampleRateChange(kLength, 48000, 44100));
 
-    const app::TrackExportResult refused = app::CreateSegmentedWriteOperation(
-        session_, first_, {}, Format(2, 48000, pliox::AudioSampleType(25)), FileOf("n.wav"), false);
-    EXPECT_TRUE(refused.files.empty());
-    ASSERT_TRUE(refused.writeOperation);
-    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(refused.writeOperation, 0));
+    // No file can hold the audio: an output sample type no WAVE file has, a limit within the header.
+    for (const bool smallLimit : {false, true}) {
+        SCOPED_TRACE(smallLimit ? "a limit within the header" : "an unknown sample type");
+        if (smallLimit)
+            zvcore::debug::DebugDatabase::Instance().SetValue(kLimitEntry, "8");
+        const app::TrackExportResult refused = app::CreateSegmentedWriteOperation(
+            session_, first_, {}, Format(2, 48000, smallLimit ? pliox::kAudioSampleType_16Bit : pliox::AudioSampleType(25)),
+            FileOf("n.wav"), false);
+        EXPECT_TRUE(refused.files.empty());
+        ASSERT_TRUE(refused.writeOperation);
+        ASSERT_TRUE(hbe::AsyncQueueManager::Queue(refused.writeOperation, 0));
+        ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        EXPECT_EQ(refused.writeOperation->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+        EXPECT_FALSE(refused.writeOperation->GetOperationError().GetErrorText().empty());
+    }
+    zvcore::debug::DebugDatabase::Instance().RemoveValue(kLimitEntry);
+
+    // Nothing to write: no files, and a write that has nothing to do.
+    const sessiontest::SessionPtr silent = sessiontest::NewSession(0, u"Silent.hvsx");
+    const auto track = sessiontest::AddTrack(silent);
+    const app::TrackExportResult none = app::CreateSegmentedWriteOperation(
+        silent, track, {}, Format(2, 48000, pliox::kAudioSampleType_16Bit), FileOf("z.wav"), false);
+    EXPECT_TRUE(none.files.empty());
+    ASSERT_TRUE(none.writeOperation);
+    ASSERT_TRUE(hbe::AsyncQueueManager::Queue(none.writeOperation, 0));
     ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
-    EXPECT_EQ(refused.writeOperation->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
-    EXPECT_FALSE(refused.writeOperation->GetOperationError().GetErrorText().empty());
+    EXPECT_EQ(none.writeOperation->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_FALSE(std::filesystem::exists(Path("z.wav")));
+    silent->SetDocumentReadyForClose();
 }
 
 TEST_F(TrackExportTest, TheMixdownMetadataFollowsTheTwoPreferences)
@@ -271,6 +298,7 @@ TEST_F(TrackExportTest, TheMixdownMetadataFollowsTheTwoPreferences)
         {false, true, true, true},
         {true, false, true, false},
     };
+    zvcore::UTF16String origin;
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.include) + std::to_string(r.embed));
         ASSERT_TRUE(settings.SetValue(app::kSection_RootPrefsData, app::kPref_Data_IncludeMetadataInMixdown, r.include,
@@ -285,6 +313,8 @@ TEST_F(TrackExportTest, TheMixdownMetadataFollowsTheTwoPreferences)
         std::string packet;
         metadata->GetXmpMetadata()->GetPayload(packet);
         EXPECT_EQ(packet.find("Tracks.hvsx") != std::string::npos, r.projectPath);
+        if (r.projectPath)
+            EXPECT_TRUE(metadata->GetXmpMetadata()->GetOriginationApp(origin) && !origin.empty());
     }
 }
 

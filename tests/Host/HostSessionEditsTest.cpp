@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <sndfile.h>
 
 #include "HostProgram.h"
@@ -16,10 +17,13 @@
 #include "RenderTestSupport.h"
 #include "Asset/AssetFactory.h"
 #include "Asset/PlioxAssetFactory.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
 #include "Document/DocumentFactory.h"
 #include "DocumentUtils/DocumentUtils.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Document/SessionServices.h"
+#include "Preferences/ApplicationSettings.h"
 #include "SessionEdits.h"
 #include "TempFolders.h"
 #include "WaveDocumentTestSupport.h"
@@ -355,6 +359,10 @@ TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
     ASSERT_TRUE(sequence->AddAudioSourceSequenceClip(
         hbe::AudioSourceSequenceClip::CreateClip(1000, 25000, 0, source->GetAudioFormat(), source), track, true, true));
 
+    // Peak files beside the written files are the writers' own concern, tested with them.
+    auto& settings = app::ApplicationSettings::Get();
+    ASSERT_TRUE(settings.SetValue(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, false, nullptr,
+                                  app::ApplicationSettings::ApplicationSettingsFile));
     const std::string out = (files / "master.wav").string();
     ASSERT_TRUE(Run("export-track master " + out)) << failed;
     EXPECT_EQ(printed.rfind("  wrote " + out + " frames 25000\r\n", 0), 0u) << printed;
@@ -386,6 +394,8 @@ TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
     for (const char* line : {"export-track", "export-track master", "export-track master x.wav bits=12"})
         EXPECT_FALSE(Run(line)) << line;
     EXPECT_FALSE(Run("export-track master x.mp3"));
+    settings.RemoveKey(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, nullptr,
+                       app::ApplicationSettings::ApplicationSettingsFile);
 }
 
 TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
