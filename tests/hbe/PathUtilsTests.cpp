@@ -90,3 +90,30 @@ TEST(FileUtils, DeleteAFileRemovesFilesAndLinksButNeverFolders)
 }
 
 } // namespace
+
+namespace {
+
+// A name taken on disk gives the first free variant; nothing is made, and each call looks afresh.
+TEST(FileUtils, EnsureFilenameIsUniqueGivesTheFirstFreeVariant)
+{
+    hvtest::TempDir dir;
+    const auto in = [&](const char* name) { return zvcore::filesupport::File(zvcore::UTF8to16((dir / name).string())); };
+    zvcore::filesupport::File free = in("~Song_AutoSaved.hvsx");
+    EXPECT_TRUE(hbe::fileutils::EnsureFilenameIsUnique(free));
+    EXPECT_EQ(free.GetName(), u"~Song_AutoSaved.hvsx");
+    EXPECT_FALSE(std::filesystem::exists(dir / "~Song_AutoSaved.hvsx"));
+
+    hvtest::WriteFile(dir / "~Song_AutoSaved.hvsx", "taken");
+    hvtest::WriteFile(dir / "~Song_AutoSaved_2.hvsx", "taken");
+    zvcore::filesupport::File taken = in("~Song_AutoSaved.hvsx");
+    EXPECT_TRUE(hbe::fileutils::EnsureFilenameIsUnique(taken));
+    EXPECT_EQ(taken.GetName(), u"~Song_AutoSaved_3.hvsx");
+    zvcore::filesupport::File again = in("~Song_AutoSaved.hvsx");
+    EXPECT_TRUE(hbe::fileutils::EnsureFilenameIsUnique(again));
+    EXPECT_EQ(again.GetName(), u"~Song_AutoSaved_3.hvsx") << "no name is kept between calls";
+
+    zvcore::filesupport::File none;
+    EXPECT_FALSE(hbe::fileutils::EnsureFilenameIsUnique(none));
+}
+
+} // namespace

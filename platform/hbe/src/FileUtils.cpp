@@ -65,4 +65,6 @@ void UniqueFileCreator::Reset()
     impl_->given.clear();
 }
 
+bool EnsureFilenameIsUnique(zvcore::filesupport::File& file) { return UniqueFileCreator().GetUnique(file, true); }
+
 } // namespace hbe::fileutils

@@ -18,6 +18,11 @@ namespace hbe::fileutils {
 bool DeleteAFile(const zvcore::filesupport::File& file);
 bool DeleteAFile(const zvcore::UTF16String& path);
 
+/// Turns `file` into a name that nothing on disk has: the name itself when it is free, else its
+/// title followed by "_2", "_3" ... and its extension (as UniqueFileCreator). False, with `file`
+/// made empty, for an empty file or when no free name is found. Nothing is created.
+bool EnsureFilenameIsUnique(zvcore::filesupport::File& file);
+
 /// Hands out file names of one run (the files of one batch or of one stem export) so that no name
 /// is handed out twice. Names are compared exactly, letter case included. Thread-safe.
 class UniqueFileCreator {
