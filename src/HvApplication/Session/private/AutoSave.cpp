@@ -1,10 +1,19 @@
 #include "Session/AutoSave.h"
 
 #include "Session/AutoSaveManager.h"
+#include "Session/CrashRecoveryClient.h"
+#include "Session/MultitrackBackupClient.h"
 
 namespace app::autosave {
 
-void Initialize() { AutoSaveManager::GetInstance().Initialize(); }
+void Initialize()
+{
+    AutoSaveManager& manager = AutoSaveManager::GetInstance();
+    manager.Initialize();
+    // The crash-recovery client first: new documents are offered to the clients in this order.
+    manager.AddClient(AutoSaveClientPtr(new CrashRecoveryClient));
+    manager.AddClient(AutoSaveClientPtr(new MultitrackBackupClient));
+}
 
 void Terminate() { AutoSaveManager::GetInstance().Terminate(); }
 

@@ -1,0 +1,103 @@
+#include "Session/CrashRecoveryClient.h"
+
+#include "Asset/Asset.h"
+#include "Asset/AssetSpecifier.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/TypeIdentifiers.h"
+#include "Document/DocumentManager.h"
+#include "Localization/LocString.h"
+#include "Multitrack/Document/MultitrackDocument.h"
+#include "Recovery/CrashRecoveryManager.h"
+#include "hbe/FileUtils.h"
+#include "hbe/PathUtils.h"
+#include "Session/private/AutoSaveWrite.h"
+#include "zvcore/filesupport/Dir.h"
+
+namespace app {
+
+using zvcore::UTF16String;
+using zvcore::filesupport::Dir;
+using zvcore::filesupport::File;
+
+const zvcore::utility::Guid& CrashRecoveryClient::GetDocumentType() const { return kMultitrackDocumentID; }
+
+bool CrashRecoveryClient::IsEnabled() { return autosave_detail::ReadBool(kPref_Multitrack_AutoSaveEnabled, true); }
+
+void CrashRecoveryClient::GetStatusMessage(UTF16String& message, double& seconds)
+{
+    message = statusMessage_;
+    seconds = duration_;
+}
+
+int CrashRecoveryClient::GetInterval()
+{
+    return IntervalFromMinutes(autosave_detail::ReadDouble(kPref_Multitrack_AutoSaveInterval, 10.0), 10.0);
+}
+
+UTF16String CrashRecoveryClient::CopyFileName(const UTF16String& title)
+{
+    static const UTF16String prefix = u"~";
+    static const UTF16String suffix = GetLocString("$$$/hvi/AutoSaved=_AutoSaved");
+    return prefix + title + suffix + u".hvsx";
+}
+
+bool CrashRecoveryClient::DoSaveDocument(const DocumentPtr& document, const SessionUIStatePtr& viewState, bool firstSave)
+{
+    statusMessage_.clear();
+    duration_ = 0.0;
+    if (!document || document->IsBusy())
+        return false;
+    if (document->WasLastFlushAtCurrentUndoStack() && !firstSave)
+        return false;
+    const boost::intrusive_ptr<MultitrackDocument> session = boost::dynamic_pointer_cast<MultitrackDocument>(document);
+    if (!session)
+        return false;
+
+    File copy = session->GetAutoSaveFile();
+    if (copy.IsEmpty() || !copy.Exists()) {
+        const boost::intrusive_ptr<Asset> asset = session->GetAsset();
+        const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+        if (!specifier || !specifier->HasPath())
+            return false;
+        const File sessionFile(specifier->GetPath());
+        if (!sessionFile.Parent().Exists())
+            return false;
+        const Dir& recoveryFolder = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
+        if (recoveryFolder.IsEmpty() || !hbe::pathutils::IsDirectoryWritable(recoveryFolder))
+            return false;
+        File candidate;
+        try {
+            candidate = File(recoveryFolder, CopyFileName(sessionFile.GetTitle()), false);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!hbe::fileutils::EnsureFilenameIsUnique(candidate))
+            return false;
+        if (!session->SetAutoSaveFile(candidate))
+            return false;
+        // The recovery data names the new copy before it is written.
+        session->FlushForCrashRecovery();
+        copy = candidate;
+    }
+
+    const autosave_detail::WriteResult result = autosave_detail::WriteSessionCopy(copy.FullPath(), session, viewState);
+    if (!result.ran)
+        return false;
+    if (result.completed && DocumentManager::Get().GetActiveDocument() == document) {
+        statusMessage_ = result.description + GetLocString("$$$/hvi/StatusBar/AutoSaveMessage= completed in @0 seconds");
+        duration_ = result.seconds;
+    }
+    return result.committed;
+}
+
+void CrashRecoveryClient::DoDocumentSaved(bool saved, const zvcore::utility::Guid& documentID)
+{
+    // Only a written copy marks the history as copied: a skipped or failed attempt leaves the
+    // next one to write.
+    if (!saved)
+        return;
+    if (const DocumentPtr document = DocumentManager::Get().FindDocumentFromUniqueID(documentID))
+        document->FlushForCrashRecovery();
+}
+
+} // namespace app
