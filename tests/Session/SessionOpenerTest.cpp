@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "Multitrack/Editors/SelectionManager.h"
 #include "NativeSessionFiles.h"
 #include "OpenTestSupport.h"
+#include "Recovery/CrashRecoveryManager.h"
+#include "Session/CrashRecoveryClient.h"
 #include "Session/SessionOpener.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
@@ -536,6 +539,83 @@ TEST(SessionOpener, WithoutASessionModuleNothingOpensAndTheErrorIsUntouched)
     EXPECT_FALSE(error.HasError());
     EXPECT_EQ(error.GetWarningCount(), 0u);
     EXPECT_TRUE(fileErrors.empty());
+}
+
+} // namespace
+
+namespace {
+
+/// The crash-recovery client with its save and its after-save step in reach.
+class CopyProbe : public app::CrashRecoveryClient {
+public:
+    using CrashRecoveryClient::DoDocumentSaved;
+    using CrashRecoveryClient::DoSaveDocument;
+};
+
+TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolderUnderANameThatStays)
+{
+    namespace fs = std::filesystem;
+    const fs::path recovery = fs::path(PathOf("recovery"));
+    fs::create_directories(recovery);
+    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
+    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
+    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+    // The plain name is taken by a copy of another session.
+    std::ofstream(recovery / "~Song_AutoSaved.hvsx") << "other";
+
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
+    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
+    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    ASSERT_TRUE(document);
+
+    boost::intrusive_ptr<CopyProbe> client(new CopyProbe);
+    const Ptr<SessionUIState> view(new SessionUIState);
+    ASSERT_TRUE(client->DoSaveDocument(document, view, true));
+    const zvcore::filesupport::File copy = document->GetAutoSaveFile();
+    EXPECT_EQ(zvcore::UTF16to8(copy.GetName()), "~Song_AutoSaved_2.hvsx");
+    EXPECT_TRUE(recoveryManager.IsInRecoveryFolder(copy));
+    std::string other;
+    std::ifstream(recovery / "~Song_AutoSaved.hvsx") >> other;
+    EXPECT_EQ(other, "other"); // the other session's copy is left alone
+    zvcore::UTF16String message;
+    double seconds = -1;
+    client->GetStatusMessage(message, seconds);
+    EXPECT_TRUE(message.empty()); // not the active document
+    EXPECT_EQ(seconds, 0.0);
+
+    // After the flush nothing has changed: no second copy unless it is a first save; the name stays.
+    client->DoDocumentSaved(true, document->GetUniqueDocID());
+    EXPECT_FALSE(client->DoSaveDocument(document, view, false));
+    ASSERT_TRUE(client->DoSaveDocument(document, view, true));
+    EXPECT_EQ(document->GetAutoSaveFile(), copy);
+
+    // The copy opens as the session it copies, and the session itself is left as it was.
+    EXPECT_EQ(zvcore::UTF16to8(document->GetAsset()->GetAssetSpecifier()->GetPath()), PathOf("Song.hvsx"));
+    hbe::ExtendedErrorInfo copyError;
+    SessionOpener opener;
+    const Ptr<app::MultitrackDocument> reopened = opener.DoCreateDocument(Spec(zvcore::UTF16to8(copy.FullPath())), copyError, nullptr);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(TrackNames(reopened), TrackNames(document));
+    reopened->SetDocumentReadyForClose();
+
+    // A copy that disappeared is replaced under a newly chosen name.
+    fs::remove(fs::path(copy.NativePath()));
+    ASSERT_TRUE(client->DoSaveDocument(document, view, true));
+    EXPECT_TRUE(document->GetAutoSaveFile().Exists());
+
+    recoveryManager.Initialize(previous);
+}
+
+TEST_F(SessionOpening, ASessionWithoutAFileGetsNoCrashRecoveryCopy)
+{
+    boost::intrusive_ptr<CopyProbe> client(new CopyProbe);
+    const Ptr<app::MultitrackDocument> unsaved = app::MultitrackDocument::Create(new app::AssetSpecifier());
+    ASSERT_TRUE(unsaved);
+    EXPECT_FALSE(client->DoSaveDocument(unsaved, new SessionUIState, true));
+    EXPECT_TRUE(unsaved->GetAutoSaveFile().IsEmpty());
+    unsaved->SetDocumentReadyForClose();
 }
 
 } // namespace
