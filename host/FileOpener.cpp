@@ -12,7 +12,15 @@
 #include "Constants/TypeIdentifiers.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
+#include "Diagnostics/Md5.h"
+#include "Multitrack/Document/MultitrackDocument.h"
 #include "Recovery/CrashRecoveryManager.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/Clip.h"
+#include "hbe/ClipContainer.h"
+#include "hbe/MultitrackSequence.h"
+#include "hbe/Track.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hbe/afs/RecoveryFileWriter.h"
 #include "zvcore/filesupport/File.h"
@@ -36,12 +44,78 @@ const char* KindOf(const app::Document& document)
     return "other";
 }
 
+bool printChecksums = false;
+
+/// The MD5 of the sequence's samples, interleaved; empty when they cannot be read.
+std::string SamplesMd5(const hbe::AudioSourceSequence& sequence)
+{
+    const int channels = sequence.GetChannelCount();
+    const int64_t duration = sequence.GetDuration();
+    if (channels <= 0 || duration < 0)
+        return std::string();
+    constexpr int64_t kChunk = 16384;
+    std::vector<std::vector<float>> planes(channels, std::vector<float>(kChunk));
+    std::vector<float*> buffers(channels);
+    for (int c = 0; c < channels; ++c)
+        buffers[c] = planes[c].data();
+    std::vector<float> frames(kChunk * channels);
+    app::Md5 md5;
+    for (int64_t at = 0; at < duration; at += kChunk) {
+        const int64_t count = std::min(kChunk, duration - at);
+        if (!sequence.GetAudioData(at, count, channels, buffers.data(), false))
+            return std::string();
+        for (int64_t i = 0; i < count; ++i)
+            for (int c = 0; c < channels; ++c)
+                frames[i * channels + c] = planes[c][i];
+        md5.Update(frames.data(), static_cast<uint64_t>(count * channels) * sizeof(float));
+    }
+    uint8_t digest[app::Md5::kDigestSize];
+    md5.Final(digest);
+    std::string hex;
+    char byte[3];
+    for (uint8_t b : digest) {
+        std::snprintf(byte, sizeof byte, "%02x", b);
+        hex += byte;
+    }
+    return hex;
+}
+
+void PrintChecksums(const app::MultitrackDocument& session, zvcore::UTF16OutputStream& out)
+{
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session.GetMultitrackSequence();
+    if (!sequence)
+        return;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence->GetAudioTrackGroup();
+    int row = 0;
+    for (auto track = group->TrackBegin(); track != group->TrackEnd(); ++track) {
+        if (!(*track)->GetVisible())
+            continue;
+        ++row;
+        const auto* container = dynamic_cast<const hbe::ClipContainer*>(track->get());
+        if (!container)
+            continue;
+        int index = 0;
+        for (auto clip = container->ClipBegin(); clip != container->ClipEnd(); ++clip) {
+            ++index;
+            const auto* audio = dynamic_cast<const hbe::AudioSourceSequenceClip*>(clip->get());
+            const boost::intrusive_ptr<hbe::AudioSourceSequence> source =
+                audio ? audio->GetTrueAudioSourceSequence() : nullptr;
+            const std::string md5 = source ? SamplesMd5(*source) : std::string();
+            out << "  " << row << ":" << index << " \"" << (*clip)->GetName() << "\" md5 "
+                << zvcore::UTF8to16(md5.empty() ? std::string("none") : md5) << zvcore::endl;
+        }
+    }
+}
+
 void PrintDocument(const char* verb, const app::DocumentManager::DocumentPtr& document,
                    zvcore::UTF16OutputStream& out)
 {
     out << verb << " \"" << app::DocumentManager::Get().GetUniqueDisplayName(document, true) << "\": "
         << KindOf(*document) << " document, " << static_cast<long long>(document->GetDuration()) << " samples"
         << zvcore::endl;
+    if (printChecksums)
+        if (const auto* session = dynamic_cast<const app::MultitrackDocument*>(document.get()))
+            PrintChecksums(*session, out);
 }
 
 /// The recovery records directly in the folder, by name.
@@ -64,6 +138,8 @@ std::vector<zvcore::filesupport::File> RecoveryRecordsIn(const zvcore::filesuppo
 }
 
 } // namespace
+
+void SetPrintChecksums(bool on) { printChecksums = on; }
 
 bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream& out)
 {

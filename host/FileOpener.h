@@ -22,6 +22,11 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
 /// the module is up.
 bool RecoverDocuments(zvcore::UTF16OutputStream& out);
 
+/// With `on`, the listing of a multitrack document by OpenFiles and RecoverDocuments goes on with
+/// one line per clip ("  ROW:CLIP "name" md5 HEX"): the MD5 of the clip's source audio, its 32-bit
+/// float samples interleaved frame by frame.
+void SetPrintChecksums(bool on);
+
 /// Says on stderr, once per document, that its crash-recovery copies cannot be written (the
 /// document and its edits go on without them). Main thread; after the queue has settled.
 void ReportRecoveryProblems();

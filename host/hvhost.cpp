@@ -61,6 +61,8 @@ const char kUsage[] =
     "  --recover           before the files are opened, reopen the documents whose crash-recovery\n"
     "                      records an earlier run left behind, then print each record, each\n"
     "                      document recovered and how many records gave one back\n"
+    "  --checksums         in the listing of --open and --recover, one line per clip of a\n"
+    "                      multitrack document: ROW:CLIP, its name and the MD5 of its source's samples\n"
     "  --open FILE         open a file as the editor does (may be given several times; all are\n"
     "                      opened in one request before the commands run), then print each\n"
     "                      document opened (each file that failed, and each warning, on the error\n"
@@ -323,6 +325,8 @@ int ParseArguments(int argc, char** argv, Options& options)
                 options.selfTestName = argv[++i];
         } else if (arg == "--recover") {
             options.recover = true;
+        } else if (arg == "--checksums") {
+            hvhost::SetPrintChecksums(true);
         } else if (arg == "--trace") {
             options.trace = true;
             if (i + 1 < argc && argv[i + 1][0] != '-')
