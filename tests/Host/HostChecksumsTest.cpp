@@ -1,12 +1,16 @@
 // hvhost's --checksums: the listing of an opened session names every clip with the MD5 of its
 // source's samples, the same as the samples of the file the clip plays.
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -79,6 +83,92 @@ TEST_F(HostChecksums, EveryClipOfAnOpenedSessionIsListedWithItsSourcesSampleMd5)
     const std::string plain = hosttest::RunHost(prefs + " --open '" + session + "'", status, errors);
     EXPECT_EQ(plain.find(" md5 "), std::string::npos) << plain;
     EXPECT_NE(hosttest::RunHost("--help", status, errors).find("--checksums"), std::string::npos);
+}
+
+/// Runs hvhost in the background with its output on a pipe: lines are read until `done` holds
+/// for one (or the output ends), then the host is killed as a crash would end it.
+std::string RunHostUntilKilled(const std::string& arguments, const std::function<bool(const std::string&)>& done)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const std::string command = std::string("exec '") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    FILE* in = ::fdopen(fds[0], "r");
+    std::string output, line;
+    char buffer[4096];
+    bool finished = false;
+    while (!finished && std::fgets(buffer, sizeof buffer, in)) {
+        output += buffer;
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            finished = done(line);
+            line.clear();
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::fclose(in);
+    return output;
+}
+
+TEST_F(HostChecksums, AKilledHostsSessionComesBackFromItsCopyWithTheMovedClipAndEveryClipsAudio)
+{
+    hvtest::TempDir files;
+    std::vector<std::string> wavs;
+    for (int n = 0; n < 3; ++n) {
+        wavs.push_back((files.Path() / ("w" + std::to_string(n) + ".wav")).string());
+        ASSERT_TRUE(mediatest::WriteSoundFile(wavs.back(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4000 + 1000 * n,
+                                              [n](int64_t i, int) { return ((i * (n + 3)) % 97) / 200.0f; }));
+    }
+    const std::string session = (files.Path() / "S.hvsx").string();
+    const std::filesystem::path prefsDir = files.Path() / "prefs";
+    const std::string prefs = "--prefs '" + prefsDir.string() + "'";
+    int status = 0;
+    std::string errors;
+    std::string make = prefs + " --session 'new " + session + " 48000 stereo'";
+    for (int n = 0; n < 3; ++n)
+        make += " --session 'add-clip " + wavs[n] + " track=" + std::to_string(n + 1) + " at=0'";
+    hosttest::RunHost(make + " --session save", status, errors);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    hvtest::WriteFile(prefsDir / "ApplicationSettings.xml",
+                      "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\"><Section label=\"Multitrack\">"
+                      "<KeyVal Key=\"MultitrackAutoSaveInterval\" Type=\"double\">0.02</KeyVal>"
+                      "<KeyVal Key=\"MultitrackBackupEnabled\" Type=\"bool\">false</KeyVal>"
+                      "</Section></Section></Section>");
+
+    // The copy written after the drag is announced by the status line that follows it.
+    bool dragged = false;
+    const std::string first = RunHostUntilKilled(
+        prefs + " --open '" + session + "' --session 'drag 1:1 96000' --idle 30", [&](const std::string& line) {
+            if (line.rfind("drag 1:1 96000", 0) == 0)
+                dragged = true;
+            return dragged && line.rfind("status ", 0) == 0 && line.find(" completed in ") != std::string::npos;
+        });
+    ASSERT_TRUE(dragged) << first;
+    ASSERT_NE(first.find("\nstatus "), std::string::npos) << first;
+
+    const std::string recovered = hosttest::RunHost(prefs + " --recover --checksums --session clips", status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors << recovered;
+    EXPECT_NE(recovered.find("Recovered \"S.hvsx\": multitrack document"), std::string::npos) << recovered;
+    for (int n = 0; n < 3; ++n) {
+        const std::string clip = "\n  " + std::to_string(n + 1) + ":1 ";
+        const size_t at = recovered.find(clip);
+        ASSERT_NE(at, std::string::npos) << clip << recovered;
+        const std::string line = recovered.substr(at + 1, recovered.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(" md5 " + Md5Of(mediatest::ReadSoundFile(wavs[n]).samples)), std::string::npos) << line;
+    }
+    // The copy holds the moved clip.
+    EXPECT_NE(recovered.find("clips\r\n  1:1 \"w0\" start 96000 end 100000"), std::string::npos) << recovered;
 }
 
 } // namespace
