@@ -359,3 +359,96 @@ TEST_F(ExportWrite, AMetadataOnlySaveCopiesTheFileWithTheNewPacket)
     read->GetPayload(packet);
     EXPECT_NE(packet.find("new-tag"), std::string::npos);
 }
+
+TEST_F(ExportWrite, AWaveTakesThePacketAndTheSourcesUnknownChunksBeforeItsSamples)
+{
+    // The source: a WAV file with a chunk of its own and an old packet.
+    const std::string source = (dir_ / "source.wav").string();
+    {
+        SF_INFO info{};
+        info.channels = 1;
+        info.samplerate = 48000;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(source.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        for (std::string id : {"ZzZz", "_PMX"}) {
+            std::string bytes = id == "ZzZz" ? "the source's own chunk!!" : "<old-packet-of-the-source/>";
+            SF_CHUNK_INFO chunk{};
+            std::memcpy(chunk.id, id.data(), 4);
+            chunk.id_size = 4;
+            chunk.datalen = unsigned(bytes.size());
+            chunk.data = bytes.data();
+            ASSERT_EQ(sf_set_chunk(file, &chunk), SF_ERR_NO_ERROR);
+        }
+        const std::vector<short> silence(100, 0);
+        sf_write_short(file, silence.data(), sf_count_t(silence.size()));
+        sf_close(file);
+    }
+    boost::intrusive_ptr<XmpMetadata> xmp(new XmpMetadata);
+    ASSERT_TRUE(xmp->Initialize("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                                "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/"
+                                "elements/1.1/\"><dc:format>wave-marker-of-this-test</dc:format></rdf:Description>"
+                                "</rdf:RDF></x:xmpmeta>"));
+    auto seq = hbetest::MakeSequence(1, 4000);
+    const PlioxHandlerID handler = Handler(PlioxHost::kNativePlugin_Wave);
+    PlioxFileWrapper file;
+    ASSERT_TRUE(PlioxHost::Instance().NewFile(handler, file));
+    AudioFormat format = seq->GetAudioFormat();
+    format.SetSampleType(pliox::kAudioSampleType_24Bit);
+    boost::intrusive_ptr<PlioxAudioFileSettings> settings(new PlioxAudioFileSettings(format, seq->GetDuration(), handler));
+    PlioxPlugin::ExtendedExportSettingsInfo info;
+    ASSERT_TRUE(file.GetAudioWriter()->GetExtendedExportSettingsInfo(*settings, info));
+    ASSERT_TRUE(info.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp);
+    const File target = In("tagged.wav"), beside = In("~$tagged.wav");
+    hvtest::WriteFile(target.NativePath(), "old");
+    boost::intrusive_ptr<ExportAudioOperation> op(new ExportAudioOperation(
+        u"Saving...", u"Save", seq, zvcore::UTF8to16(source), File(), target, beside, file.GetAudioWriter(), settings,
+        xmp, info.flags1, info.flags2, false, ExportConstants::kExportType_SaveAs, false, 0, 0, false));
+    ASSERT_TRUE(op->ProcessStart(true));
+    ASSERT_TRUE(op->DidSaveComplete()) << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    EXPECT_EQ(op->GetWarningText(), u"");
+    boost::intrusive_ptr<XmpMetadata> written;
+    EXPECT_TRUE(op->GetXmpMetadata(written));
+    EXPECT_FALSE(std::filesystem::exists(beside.NativePath()));
+
+    // Written by the header writer: one packet, one broadcast-wave chunk, the source's chunk, all
+    // before the samples.
+    const std::string bytes = hvtest::ReadFile(target.NativePath());
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (const char* id : {"_PMX", "bext", "ZzZz"}) {
+        SCOPED_TRACE(id);
+        EXPECT_LT(bytes.find(id), data);
+        EXPECT_EQ(bytes.find(id, bytes.find(id) + 1), std::string::npos);
+    }
+    EXPECT_EQ(bytes.find("old-packet-of-the-source"), std::string::npos);
+
+    // Read back through the landed readers: the packet, the chunk, the audio.
+    boost::intrusive_ptr<XmpMetadata> read(new XmpMetadata);
+    bool unreadable = false;
+    ASSERT_TRUE(read->ReadFromFile(target.FullPath(), unreadable));
+    std::string packet;
+    read->GetPayload(packet);
+    EXPECT_NE(packet.find("wave-marker-of-this-test"), std::string::npos) << packet;
+    MetadataResourceList resources;
+    ASSERT_TRUE(ReadMetadataChunksFromFile(target.FullPath(), resources));
+    std::string carried;
+    for (const auto& resource : resources) {
+        ChunkFamily family{};
+        std::string id;
+        if (GetChunkOfResourceType(resource->GetTypeID(), family, id) && id == "ZzZz") {
+            carried.resize(size_t(resource->GetSize()));
+            ASSERT_TRUE(resource->ReadBytes(0, resource->GetSize(), carried.data()));
+        }
+    }
+    EXPECT_EQ(carried, "the source's own chunk!!");
+    zvcore::UTF16String error;
+    auto reader = MediaReader::OpenAudioFile(target.NativePath(), &error);
+    ASSERT_TRUE(reader) << zvcore::UTF16to8(error);
+    auto back = AudioSourceSequence::Create(u"back", reader, reader->GetAudioFormatDescription(), &error);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetDuration(), 4000);
+    const auto want = hbetest::Samples(*seq, 0), got = hbetest::Samples(*back, 0);
+    for (size_t i = 0; i < want.size(); i += 7)
+        EXPECT_NEAR(got[i], want[i], 1.0 / 8388608) << i;
+}

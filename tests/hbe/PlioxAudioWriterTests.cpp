@@ -11,6 +11,7 @@
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaChunks.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
@@ -345,5 +346,77 @@ TEST_F(Writers, AWavePastTheLimitIsWrittenAsRF64OrRefusedBeforeWriting)
         ASSERT_TRUE(read);
         EXPECT_EQ(read->GetDuration(), frames);
         EXPECT_NEAR(hbetest::Samples(*read, 1)[4321], right[4321], step);
+    }
+}
+
+// Chunks written with the samples count in the sizes the limit checks (lowered through the test
+// hook): 1000 stereo 16-bit frames make a form of 4036 bytes.
+TEST_F(Writers, AWavesChunksGoBeforeItsSamplesAndCountInItsSize)
+{
+    hvtest::TempDir dir;
+    const PlioxHandlerID wave = Handler(PlioxHost::kNativePlugin_Wave);
+    auto writer = Writer(wave);
+    auto seq = hbetest::MakeSequence(2, 1000);
+    const ScopedWaveSizeLimit limit(5000);
+    struct {
+        const char* id;
+        size_t bytes;
+        bool large;
+        const char* form; // or the error
+    } rows[] = {
+        {"ZzZz", 955, false, "RIFF"},  // 4036 + 8 + 955 + its pad byte: 5000 exactly
+        {"ZzZz", 957, false, "The audio is too long for a WAV file (4 GB at most)."},
+        {"ZzZz", 957, true, "RF64"},
+        {"fmt ", 10, false, "The chunk \"fmt \" cannot be written into a WAV file."},
+        {"Zz", 10, true, "The chunk \"Zz\" cannot be written into a WAV file."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.id) + " " + std::to_string(r.bytes) + (r.large ? " large" : ""));
+        const std::string path = (dir / "chunked.wav").string();
+        hvtest::WriteFile(path, "old");
+        PlioxPrivateSettings own(wave);
+        ASSERT_TRUE(own.SetSerialized(r.large ? u"LargeFileSupport:0:1;" : u""));
+        const PlioxAudioFileSettings settings(Format(2, 48000, pliox::kAudioSampleType_16Bit), 1000, wave, own);
+        AudioFileWriteSettings write = writer->GetWriteSettings(settings);
+        std::string payload(r.bytes, 'x');
+        payload.front() = 'a';
+        payload.back() = 'z';
+        write.chunks.push_back({r.id, payload});
+        zvcore::UTF16String error;
+        const bool written = WriteAudioFile(path, *seq, 0, -1, write, &error);
+        if (std::string(r.form).size() != 4) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(zvcore::UTF16to8(error), r.form);
+            EXPECT_EQ(hvtest::ReadFile(path), "old");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+            continue;
+        }
+        ASSERT_TRUE(written) << zvcore::UTF16to8(error);
+        const std::string bytes = hvtest::ReadFile(path);
+        EXPECT_EQ(bytes.substr(0, 4), r.form);
+        EXPECT_EQ(int64_t(bytes.size()), AudioFileSize(write, seq->GetAudioFormat(), 1000));
+        EXPECT_LT(bytes.find(r.id), bytes.find("data"));
+        MetadataResourceList resources;
+        ASSERT_TRUE(ReadMetadataChunksFromFile(zvcore::UTF8to16(path), resources));
+        std::string carried;
+        for (const auto& resource : resources) {
+            ChunkFamily family{};
+            std::string id;
+            if (GetChunkOfResourceType(resource->GetTypeID(), family, id) && id == r.id) {
+                carried.resize(size_t(resource->GetSize()));
+                ASSERT_TRUE(resource->ReadBytes(0, resource->GetSize(), carried.data()));
+            }
+        }
+        // An RF64 file counts the pad byte of an odd chunk in its size: the library reads no other.
+        EXPECT_EQ(carried, r.large ? payload + '\0' : payload);
+        SF_INFO sf{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
+        ASSERT_TRUE(file) << sf_strerror(nullptr);
+        std::vector<float> back(2000);
+        EXPECT_EQ(sf_readf_float(file, back.data(), 1000), 1000);
+        sf_close(file);
+        const std::vector<float> left = hbetest::Samples(*seq, 0);
+        for (int64_t i = 0; i < 1000; i += 37)
+            EXPECT_NEAR(back[size_t(2 * i)], left[size_t(i)], 1.0f / 32768);
     }
 }

@@ -77,10 +77,20 @@ std::atomic<uint64_t> gWaveLimit{0xFFFFFFFFull};
 // converted and clipped by the library as a raw stream.
 class WaveHeader : public zvmediatypes::WaveFileHeader {
 public:
-    WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames, bool allowRf64 = false)
+    WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames, bool allowRf64 = false,
+               const std::vector<AudioFileWriteSettings::Chunk>& chunks = {})
         : WaveFileHeader(channels, rate, BitDepthOf(type), type == pliox::kAudioSampleType_32BitFloat, frames,
-                         allowRf64, gWaveLimit.load())
+                         allowRf64, gWaveLimit.load(), Views(chunks))
     {
+    }
+
+    static std::vector<Chunk> Views(const std::vector<AudioFileWriteSettings::Chunk>& chunks)
+    {
+        std::vector<Chunk> views;
+        views.reserve(chunks.size());
+        for (const AudioFileWriteSettings::Chunk& chunk : chunks)
+            views.push_back({chunk.id, chunk.bytes});
+        return views;
     }
 };
 
@@ -364,7 +374,8 @@ int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat&
     const int64_t dataBytes = frames * channels * (BitDepthOf(sampleType) / 8);
     switch (settings.type) {
     case AudioFileType::kWave: {
-        const WaveHeader header(channels, format.GetSampleRate(), sampleType, frames, settings.largeFileSupport);
+        const WaveHeader header(channels, format.GetSampleRate(), sampleType, frames, settings.largeFileSupport,
+                                settings.chunks);
         if (!header.Fits())
             return -1;
         return int64_t(header.Bytes().size()) + dataBytes + (header.NeedsPad() ? 1 : 0);
@@ -424,6 +435,11 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return fail("The range to write lies outside the audio.");
     if (const zvcore::UTF16String refusal = AudioFileRefusal(settings, sequence.GetAudioFormat()); !refusal.empty())
         return fail(zvcore::UTF16to8(refusal));
+    if (settings.type == AudioFileType::kWave) {
+        for (const AudioFileWriteSettings::Chunk& extra : settings.chunks)
+            if (!zvmediatypes::WaveFileHeader::IsWritableChunk({extra.id, extra.bytes}))
+                return fail("The chunk \"" + extra.id + "\" cannot be written into a WAV file.");
+    }
     pliox::AudioSampleType sampleType = settings.sampleType == pliox::kAudioSampleType_Unknown
                                             ? sequence.GetAudioFormat().GetSampleType()
                                             : settings.sampleType;
@@ -490,7 +506,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (settings.type == AudioFileType::kWave && !(integer && settings.dither) &&
         (sampleType == pliox::kAudioSampleType_16Bit || sampleType == pliox::kAudioSampleType_24Bit ||
          sampleType == pliox::kAudioSampleType_32BitFloat)) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport);
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport,
+                       settings.chunks);
         const int64_t base = int64_t(header->Bytes().size());
         const int64_t bodyBytes = length * channels * (BitDepthOf(sampleType) / 8);
         bool stopped = false;
@@ -514,7 +531,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return true;
     }
     if (settings.type == AudioFileType::kWave) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport);
+        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport,
+                       settings.chunks);
         if (!header->Fits()) {
             ::close(fd);
             return fail("The audio is too long for a WAV file (4 GB at most).");

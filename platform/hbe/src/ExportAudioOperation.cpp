@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -39,13 +41,16 @@ public:
 
 [[noreturn]] void Fail(const zvcore::UTF16String& text) { throw AsyncOperationException(AsyncOperationError(-1, text)); }
 
-/// The chunks of the AIFF file at `path` this system does not interpret, to go into the file written
-/// from it: all but the audio's, the packet (written anew) and the markers (their positions are the
-/// old audio's; they travel in the packet). None for another kind of file.
-std::vector<AudioFileWriteSettings::Chunk> UnknownAiffChunksOf(const zvcore::UTF16String& path)
+/// The chunks of the file at `path` this system does not interpret, to go into a file of the same
+/// family written from it: all but the audio's, the packet and the broadcast-wave chunk (written
+/// anew), and what holds positions in the old audio (markers, loops, playlists: they travel in the
+/// packet). None for a file of another family.
+std::vector<AudioFileWriteSettings::Chunk> UnknownChunksOf(const zvcore::UTF16String& path, ChunkFamily wanted)
 {
     // A chunk larger than this is no metadata worth carrying.
     constexpr int64_t kMaxChunkBytes = int64_t(64) << 20;
+    static const char* const kAiffLeft[] = {"MARK", "INST", "APPL"};
+    static const char* const kRiffLeft[] = {"_PMX", "bext", "cue ", "plst", "smpl", "inst"};
     std::vector<AudioFileWriteSettings::Chunk> chunks;
     MetadataResourceList resources;
     if (path.empty() || !ReadMetadataChunksFromFile(path, resources))
@@ -53,17 +58,47 @@ std::vector<AudioFileWriteSettings::Chunk> UnknownAiffChunksOf(const zvcore::UTF
     for (const boost::intrusive_ptr<MetadataResource>& resource : resources) {
         ChunkFamily family{};
         std::string id;
-        if (!resource || !GetChunkOfResourceType(resource->GetTypeID(), family, id) || family != ChunkFamily::Aiff ||
-            id.size() != 4 || id == "MARK" || id == "INST" || id == "APPL")
+        if (!resource || !GetChunkOfResourceType(resource->GetTypeID(), family, id) || family != wanted ||
+            id.size() != 4)
+            continue;
+        const bool riff = family == ChunkFamily::Riff;
+        if (riff ? std::find(std::begin(kRiffLeft), std::end(kRiffLeft), id) != std::end(kRiffLeft)
+                 : std::find(std::begin(kAiffLeft), std::end(kAiffLeft), id) != std::end(kAiffLeft))
             continue;
         const int64_t size = resource->GetSize();
         if (size < 0 || size > kMaxChunkBytes)
             continue;
         AudioFileWriteSettings::Chunk chunk{id, std::string(size_t(size), '\0')};
-        if (size == 0 || resource->ReadBytes(0, size, chunk.bytes.data()))
-            chunks.push_back(std::move(chunk));
+        if (size != 0 && !resource->ReadBytes(0, size, chunk.bytes.data()))
+            continue;
+        // A list of cue labels names the old markers.
+        if (riff && id == "LIST" && chunk.bytes.compare(0, 4, "adtl") == 0)
+            continue;
+        chunks.push_back(std::move(chunk));
     }
     return chunks;
+}
+
+/// The broadcast-wave chunk of a WAV file carrying the packet: its creation date and time and its
+/// time reference, the rest empty (version 1).
+std::string BextChunkOf(const XmpMetadata& packet)
+{
+    std::string bytes(602, '\0');
+    const auto put = [&](size_t at, size_t size, const zvcore::UTF16String& text) {
+        const std::string utf8 = zvcore::UTF16to8(text);
+        bytes.replace(at, std::min(size, utf8.size()), utf8, 0, std::min(size, utf8.size()));
+    };
+    zvcore::UTF16String date, time;
+    if (packet.GetBwfCreationDate(date, time)) {
+        put(320, 10, date);
+        put(330, 8, time);
+    }
+    int64_t reference = 0;
+    if (packet.GetBwfTimeOffset(reference) && reference > 0)
+        for (int i = 0; i < 8; ++i)
+            bytes[size_t(338 + i)] = char(uint8_t(uint64_t(reference) >> (8 * i)));
+    bytes[346] = 1; // version
+    return bytes;
 }
 
 /// The peak file of the file just written at `path` ([start, start + frames) of `audio`), so that
@@ -239,13 +274,26 @@ void ExportAudioOperation::Process()
     } else {
         if (!audio)
             Fail(u"There is no audio to write.");
-        // An AIFF file takes its packet and the source's other chunks in the same pass.
+        // A WAV or AIFF file takes its packet and the source's other chunks in the same pass.
+        const bool carries = d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp);
         if (write.type == AudioFileType::kAiff) {
-            write.chunks = UnknownAiffChunksOf(d.assetFilePath);
-            if (d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp)) {
+            write.chunks = UnknownChunksOf(d.assetFilePath, ChunkFamily::Aiff);
+            if (carries) {
                 std::string payload;
                 d.packet->GetPayload(payload);
                 write.chunks.push_back({"APPL", "XMP " + payload});
+                packetWritten = true;
+            }
+        } else if (write.type == AudioFileType::kWave) {
+            if (carries)
+                write.chunks.push_back({"bext", BextChunkOf(*d.packet)});
+            for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(d.assetFilePath, ChunkFamily::Riff))
+                write.chunks.push_back(std::move(chunk));
+            if (carries) {
+                std::string payload;
+                d.packet->GetPayload(payload);
+                if (!payload.empty())
+                    write.chunks.push_back({"_PMX", std::move(payload)});
                 packetWritten = true;
             }
         }

@@ -1,18 +1,30 @@
 #include "zvmediatypes/WaveFileHeader.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zvmediatypes {
 
 WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames, bool allowRf64,
-                               uint64_t riffLimit)
+                               uint64_t riffLimit, const std::vector<Chunk>& chunks)
 {
+    uint64_t chunkBytes = 0;
+    bool chunksFit = true;
+    for (const Chunk& chunk : chunks) {
+        chunksFit = chunksFit && IsWritableChunk(chunk);
+        chunkBytes += 8 + chunk.bytes.size() + (chunk.bytes.size() & 1);
+    }
     const uint32_t bits = uint32_t(bitsPerSample);
     const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
     const uint64_t frameCount = uint64_t(frames < 0 ? 0 : frames);
     dataBytes_ = frameCount * blockAlign;
     const uint32_t fmtSize = isFloat ? 18 : 16;
-    const uint64_t riff = 4 + (8 + fmtSize) + (isFloat ? 12 : 0) + 8 + dataBytes_ + (dataBytes_ & 1);
+    const uint64_t riff = 4 + (8 + fmtSize) + (isFloat ? 12 : 0) + chunkBytes + 8 + dataBytes_ + (dataBytes_ & 1);
     rf64_ = riff > riffLimit && allowRf64;
-    fits_ = (riff <= riffLimit || rf64_) && channels > 0 && rate > 0;
+    fits_ = (riff <= riffLimit || rf64_) && channels > 0 && rate > 0 && chunksFit;
+    if (!fits_)
+        return;
+    bytes_.reserve(size_t(80 + chunkBytes));
     constexpr uint32_t kDs64Bytes = 8 + 28;
     Text(rf64_ ? "RF64" : "RIFF");
     U32(rf64_ ? 0xFFFFFFFFu : uint32_t(riff));
@@ -39,8 +51,23 @@ WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool i
         U32(4);
         U32(rf64_ || frameCount > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(frameCount));
     }
+    for (const Chunk& chunk : chunks) {
+        bytes_.insert(bytes_.end(), chunk.id.begin(), chunk.id.end());
+        // Readers of RF64 files skip a chunk by its size alone: there the pad byte is counted in it.
+        U32(uint32_t(chunk.bytes.size() + (rf64_ ? chunk.bytes.size() & 1 : 0)));
+        bytes_.insert(bytes_.end(), chunk.bytes.begin(), chunk.bytes.end());
+        if (chunk.bytes.size() & 1)
+            bytes_.push_back(0);
+    }
     Text("data");
     U32(rf64_ ? 0xFFFFFFFFu : uint32_t(dataBytes_));
+}
+
+bool WaveFileHeader::IsWritableChunk(const Chunk& chunk)
+{
+    static const std::string_view kOwn[] = {"RIFF", "RF64", "WAVE", "ds64", "fmt ", "fact", "data"};
+    return chunk.id.size() == 4 && std::find(std::begin(kOwn), std::end(kOwn), chunk.id) == std::end(kOwn) &&
+           chunk.bytes.size() <= 0xFFFFFFFEull;
 }
 
 void WaveFileHeader::U64(uint64_t v)

@@ -44,8 +44,9 @@ struct AudioFileWriteSettings {
     /// Asked between blocks; true stops the write, which then fails and leaves the destination
     /// as it was.
     std::function<bool()> isCancelled;
-    /// Chunks written with the audio in the same pass, in this order, before the sound data: AIFF
-    /// files only (the other types ignore them). `id` is the chunk's four characters.
+    /// Chunks written with the audio in the same pass, in this order, before the sound data: WAV
+    /// and AIFF files only (the other types ignore them). `id` is the chunk's four characters. A
+    /// WAV file's sizes count them: with them it may need RF64 or be refused as too long.
     struct Chunk {
         std::string id;
         std::string bytes;
