@@ -10,7 +10,10 @@
 //   convert_type_16: sox / ours >= 1.0;
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
-//   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0.
+//   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
+//   empty_run_ms: the median wall time of an hvhost run that opens nothing (start-up and shut-down
+//   with settings already in its preferences folder), in milliseconds, <= 40; beside it, for
+//   information, sox's own empty run (`sox -n -n trim 0 0`), the two alternated.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -132,6 +135,35 @@ int main(int argc, char** argv)
     const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-host-end-to-end", seconds, pairs);
     if (folder.empty())
         return 2;
+    // The fixed cost of a run first, before the long source loads the disk: a first run writes the
+    // preferences folder's files, then each pair is one empty run of ours and one of sox's.
+    {
+        const std::vector<std::string> ours =
+            Pinned(cpus, {"env", "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--prefs",
+                          (folder / "prefs").string()});
+        const std::vector<std::string> sox = Pinned(cpus, {"sox", "-n", "-n", "trim", "0", "0"});
+        bool ok = hvbench::RunTool(ours).ok;
+        std::vector<double> oursMs, soxMs;
+        for (int p = 0; p < std::max(pairs, 5) * 2; ++p) {
+            const auto runOurs = [&] {
+                const hvbench::Measured m = hvbench::RunTool(ours);
+                ok = ok && m.ok;
+                oursMs.push_back(m.seconds * 1000.0);
+            };
+            const auto runSox = [&] { soxMs.push_back(hvbench::RunTool(sox).seconds * 1000.0); };
+            if (p % 2 == 0) {
+                runOurs();
+                runSox();
+            } else {
+                runSox();
+                runOurs();
+            }
+        }
+        const double oursMedian = hvbench::Median(oursMs), soxMedian = hvbench::Median(soxMs);
+        std::printf("empty run: ours %.1f ms, sox %.1f ms (medians of %zu alternated pairs)\n", oursMedian, soxMedian,
+                    oursMs.size());
+        hvbench::Record("empty_run_ms", ok ? oursMedian : std::nan(""), hvbench::AtMost(40.0));
+    }
     const fs::path source = folder / "source.wav", minute = folder / "minute.wav";
     const std::string length = Seconds(seconds);
     // Pink noise and a tone, normalized to -10 dB: sox's integer path and our float one agree.

@@ -1,6 +1,7 @@
 // The settings store: typed values, change signals, the change log, loading and committing.
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -602,4 +603,58 @@ TEST_F(SettingsStore, ACommitMakesOneTemporaryFile)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].rfind(".ApplicationSettings.xml.~hvsave", 0), 0u) << created[0];
     EXPECT_EQ(std::distance(fs::directory_iterator(PrefsDir()), fs::directory_iterator()), 1);
+}
+
+// Shut-down leaves an own file that already holds every setting as it is (the same file, not a
+// rewritten copy); a value changed in the run, by the run or by a commit listener, is written.
+TEST_F(SettingsStore, ShutDownRewritesTheOwnFileOnlyWhenSomethingChanged)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SettingsBaseImpl&)> during; // what the run does
+        bool listenerChanges;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](SettingsBaseImpl&) {}, false, false},
+        {"a value set to what it was", [](SettingsBaseImpl& s) { s.SetValue<int>(kMedia, u"a", 1, nullptr); }, false, false},
+        {"a value changed", [](SettingsBaseImpl& s) { s.SetValue<int>(kMedia, u"a", 2, nullptr); }, false, true},
+        {"a key removed", [](SettingsBaseImpl& s) { s.RemoveKey(kMedia, u"a", nullptr); }, false, true},
+        {"a listener's change", [](SettingsBaseImpl&) {}, true, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(PrefsDir());
+        {
+            SettingsBaseImpl first(32, u"ApplicationSettings.xml");
+            first.Initialize(true, nullptr);
+            first.SetValue<int>(kMedia, u"a", 1, nullptr);
+            first.Terminate(true);
+        }
+        const auto inode = [&] {
+            struct stat st {};
+            return ::stat(OwnPath().c_str(), &st) == 0 ? st.st_ino : 0;
+        };
+        const auto before = inode();
+        ASSERT_NE(before, 0u) << c.what;
+        SettingsBaseImpl s(32, u"ApplicationSettings.xml");
+        s.Initialize(true, nullptr);
+        boost::signals2::scoped_connection listener = s.GetSettingsAboutToBeCommittedSignal()->connect([&] {
+            if (c.listenerChanges)
+                s.SetValue<int>(kMedia, u"late", 42, nullptr);
+        });
+        c.during(s);
+        s.Terminate(true);
+        EXPECT_EQ(inode() != before, c.rewritten) << c.what;
+        EXPECT_EQ(hvtest::ReadFile(OwnPath()).find("late") != std::string::npos, c.listenerChanges) << c.what;
+    }
+    // An explicit commit always writes.
+    SettingsBaseImpl s(32, u"ApplicationSettings.xml");
+    s.Initialize(true, nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(OwnPath().c_str(), &st), 0);
+    const auto before = st.st_ino;
+    ASSERT_TRUE(s.CommitSettingsToFile());
+    ASSERT_EQ(::stat(OwnPath().c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, before);
+    s.Terminate(false);
 }

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <bit>
 #include <filesystem>
 #include <cmath>
@@ -278,6 +280,38 @@ TEST(PropListForm, RoundTripsEveryTypeThroughAFile)
     EXPECT_EQ(hvtest::ReadFile(tmp / "EffectPresets.xml"), whole);
     LoadPropList(path, back, false);
     ExpectExactlyAlike(original, back);
+}
+
+// A save of what the file already holds leaves it as it is; any other bytes (a changed value, a
+// longer or shorter text, a missing or damaged file) are written through the safe save.
+TEST(PropListFiles, SaveIfChangedWritesOnlyOtherBytes)
+{
+    hvtest::TempDir tmp;
+    const std::filesystem::path at = tmp / "Favorites.xml";
+    const filesupport::File file(UTF8to16(at.string()));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(at.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    PropList list = EveryType();
+    EXPECT_TRUE(SavePropListIfChanged(file, list)); // no file yet
+    const auto first = inode();
+    EXPECT_FALSE(SavePropListIfChanged(file, list));
+    EXPECT_EQ(inode(), first);
+
+    std::string whole;
+    WritePropList(list, whole);
+    const std::string other[] = {whole + " ", whole.substr(0, whole.size() - 1), std::string("garbage")};
+    for (const std::string& bytes : other) {
+        hvtest::WriteFile(at, bytes);
+        EXPECT_TRUE(SavePropListIfChanged(file, list));
+        EXPECT_EQ(hvtest::ReadFile(at), whole);
+    }
+    list.SetValue("added", 7);
+    EXPECT_TRUE(SavePropListIfChanged(file, list));
+    PropList back;
+    LoadPropList(UTF8to16(at.string()), back, false);
+    ExpectExactlyAlike(list, back);
 }
 
 TEST(PropListForm, ReadsTheDocumentedForm)

@@ -146,6 +146,12 @@ private:
     // neither), and whether anything changed since, decide whether an unread file may be replaced.
     zvcore::filesupport::File mTreeFile;
     bool mChangedSinceRead = false;
+    // The schema version this store writes, and whether the tree was read from a file of it: a
+    // tree read from its own file of this version, and unchanged since, is not written again at
+    // shut-down (the file already holds it).
+    uint32_t mSchemaVersion = 0;
+    bool mTreeFileIsCurrentVersion = false;
+    bool mLeaveUnchangedOwnFile = false; // during the shut-down commit
 };
 
 } // namespace app

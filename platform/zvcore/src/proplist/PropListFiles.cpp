@@ -90,4 +90,28 @@ void SavePropList(const File& file, const PropList& list)
 
 void SavePropList(const UTF16String& path, const PropList& list) { SavePropList(File(path), list); }
 
+bool SavePropListIfChanged(const File& file, const PropList& list)
+{
+    bool same = false;
+    if (!file.IsEmpty() && file.Exists()) {
+        try {
+            const std::string data = ReadWholeFile(file);
+            // Compared as it is made, piece by piece against the bytes on disk.
+            size_t at = 0;
+            same = true;
+            WritePropList(list, [&](std::string_view piece) {
+                same = same && piece.size() <= data.size() - at && data.compare(at, piece.size(), piece) == 0;
+                at += same ? piece.size() : 0;
+            });
+            same = same && at == data.size();
+        } catch (const file_exception&) {
+            same = false; // unreadable: written again
+        }
+    }
+    if (same)
+        return false;
+    SavePropList(file, list);
+    return true;
+}
+
 } // namespace zvcore::proplist::utils

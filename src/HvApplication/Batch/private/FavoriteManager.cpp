@@ -164,7 +164,7 @@ void FavoriteManager::SerializeToDisk()
     try {
         if (fileUnread_)
             MoveUnreadFileAside();
-        zvcore::proplist::utils::SavePropList(GetFavoritesXMLFile(), list);
+        zvcore::proplist::utils::SavePropListIfChanged(GetFavoritesXMLFile(), list);
         fileUnread_ = false;
         changedSinceUnread_ = false;
     } catch (const zvcore::filesupport::file_exception&) {

@@ -357,7 +357,7 @@ void PresetManager::SerializeToDisk()
             }
             d.keepUnreadFile = false;
         }
-        zvcore::proplist::utils::SavePropList(target, d.store);
+        zvcore::proplist::utils::SavePropListIfChanged(target, d.store);
     } catch (const zvcore::filesupport::file_exception& e) {
         PresetsTrace()(std::string("presets file not written: ") + e.what());
     }

@@ -156,7 +156,7 @@ constexpr char16_t kTopSection[] = u"Root";
 } // namespace
 
 SettingsBaseImpl::SettingsBaseImpl(uint32_t schemaVersion, const UTF16String& commitFilename)
-    : mSerializer(schemaVersion), mCommitFilename(commitFilename)
+    : mSerializer(schemaVersion), mCommitFilename(commitFilename), mSchemaVersion(schemaVersion)
 {
 }
 
@@ -203,8 +203,14 @@ void SettingsBaseImpl::Terminate(bool commit)
 {
     HV_SETTINGS_CHECK(mIsInitialized, "mIsInitialized", "terminated without being initialized??",
                       "app::SettingsBaseImpl::Terminate");
-    if (commit)
+    if (commit) {
+        // What the own file already holds is not written again at shut-down: a run that changed no
+        // setting leaves its settings files as they are (no temporary file, flush and rename per
+        // store). The listeners still hear of the commit, and whatever they change is written.
+        mLeaveUnchangedOwnFile = true;
         CommitSettingsToFile();
+        mLeaveUnchangedOwnFile = false;
+    }
     mIsInitialized = false;
 }
 
@@ -220,6 +226,7 @@ bool SettingsBaseImpl::LoadSettingsFromFile(const File& file)
     mSerializer.RemoveAllSections();
     mTreeFile = File();
     mChangedSinceRead = false;
+    mTreeFileIsCurrentVersion = false;
     uint32_t fileVersion = 0;
     if (!mSerializer.ReadFile(path, fileVersion)) {
         const std::string why = mSerializer.GetReadFailureText();
@@ -235,6 +242,7 @@ bool SettingsBaseImpl::LoadSettingsFromFile(const File& file)
         return false;
     }
     mTreeFile = file;
+    mTreeFileIsCurrentVersion = fileVersion == mSchemaVersion;
     // A tree read from another file (an earlier version's, a shared one) is meant to become this
     // store's own: like an imported tree, it counts as a change of whatever file is there.
     mChangedSinceRead = !(file == OwnFile());
@@ -254,6 +262,7 @@ bool SettingsBaseImpl::LoadSettingsFromSerializer(const Serializer& serializer)
     // An imported tree is meant to be kept: it counts as a change of whatever file is there.
     mTreeFile = File();
     mChangedSinceRead = true;
+    mTreeFileIsCurrentVersion = false;
     if (!mSectionChangedSignals.empty())
         NotifyAllSectionsChanged();
     return true;
@@ -324,6 +333,11 @@ bool SettingsBaseImpl::CommitSettingsToFile(const File& file)
     }
     if (ownFile && !MayReplaceOwnFile(file))
         return false;
+    if (ownFile && mLeaveUnchangedOwnFile && !mChangedSinceRead && mTreeFileIsCurrentVersion && file == mTreeFile &&
+        file.Exists()) {
+        TraceStore("\"" + zvcore::UTF16to8(file.FullPath()) + "\" holds every setting already: left as it is");
+        return true;
+    }
     EnsureTopSection();
     // The writer saves through a temporary file of its own and a rename.
     if (!mSerializer.WriteFile(file.FullPath())) {
@@ -335,6 +349,7 @@ bool SettingsBaseImpl::CommitSettingsToFile(const File& file)
     if (ownFile) {
         mTreeFile = file;
         mChangedSinceRead = false;
+        mTreeFileIsCurrentVersion = true;
     }
     return true;
 }

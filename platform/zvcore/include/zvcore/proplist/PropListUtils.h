@@ -63,6 +63,10 @@ void LoadPropList(const UTF16String& path, PropList& list, bool merge);
 /// @throws filesupport::file_exception
 void SavePropList(const filesupport::File& file, const PropList& list);
 void SavePropList(const UTF16String& path, const PropList& list);
+/// As SavePropList, but a file that already holds exactly these bytes is left as it is (no
+/// temporary file, flush or rename). True when the file was written.
+/// @throws filesupport::file_exception
+bool SavePropListIfChanged(const filesupport::File& file, const PropList& list);
 
 /// The text form of `list` (the XML document above) into `text`.
 void WritePropList(const PropList& list, std::string& text);
