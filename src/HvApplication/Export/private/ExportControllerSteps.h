@@ -5,6 +5,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Export/ExportController.h"
+#include "hbe/AsyncOperation.h"
+#include "hbe/ExportAudioOperation.h"
 
 namespace app::exportsteps {
 
@@ -23,6 +25,11 @@ bool ApplyDestinationSettings(ExportController::Settings& s,
 bool LookUpRememberedPrivateSettings(const hbe::PlioxHandlerID& handler, bool exporting,
                                      zvcore::UTF16String& serialized);
 void RememberPrivateSettings(const hbe::PlioxHandlerID& handler, bool exporting, const zvcore::UTF16String& serialized);
+
+/// A finished conversion's audio becomes the audio the export writes (nothing when the conversion
+/// did not complete).
+void HandConvertedAudioToExport(const boost::intrusive_ptr<hbe::AsyncOperation>& conversion,
+                                const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation);
 
 /// The native handler of that number, with no file type.
 hbe::PlioxHandlerID NativeHandler(int nativePlugin);

@@ -165,22 +165,6 @@ const char* UsageKind(int exportType)
     }
 }
 
-/// The converted audio becomes the audio the export writes.
-void OnConversionFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
-                          const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation)
-{
-    const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
-    if (!conversion || !exportOperation || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
-        return;
-    hbe::AudioSelection audio;
-    conversion->GetAudioData(audio);
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
-    if (!audio.empty())
-        sequence = hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
-    if (!sequence)
-        sequence = hbe::AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
-    exportOperation->SetAudioSourceSequence(sequence);
-}
 
 void OnExportOperationStarted(const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation,
                               const boost::intrusive_ptr<WaveDocument>& document)
@@ -256,6 +240,22 @@ bool IsNativeWithoutMetadataOnlyCopy(const hbe::PlioxHandlerID& handler)
 }
 
 } // namespace
+
+void exportsteps::HandConvertedAudioToExport(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
+                                             const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation)
+{
+    const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
+    if (!conversion || !exportOperation || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+        return;
+    hbe::AudioSelection audio;
+    conversion->GetAudioData(audio);
+    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
+    if (!audio.empty())
+        sequence = hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
+    if (!sequence)
+        sequence = hbe::AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
+    exportOperation->SetAudioSourceSequence(sequence);
+}
 
 void ExportController::SetOperationMaker(OperationMaker maker) { Maker() = std::move(maker); }
 
@@ -393,7 +393,7 @@ bool ExportController::CreateExportOperation(const zvcore::filesupport::File& ta
             s.fileConversionSettings, partialExport, nullptr);
         conversion->ConnectToProcessingFinishedSignal(
             [exportOperation](boost::intrusive_ptr<hbe::AsyncOperation> job) {
-                OnConversionFinished(job, exportOperation);
+                HandConvertedAudioToExport(job, exportOperation);
             },
             50);
         final = new hbe::MultiAsyncOperation(

@@ -7,6 +7,7 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Diagnostics/DebugDatabaseFlag.h"
+#include "Export/private/ExportControllerSteps.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
@@ -55,22 +56,6 @@ void SupplyAudioOnStart(const SimpleExporter::AudioDataGetter& getter,
         conversion->SetAudioSourceSequence(sequence);
     else if (auto* write = dynamic_cast<hbe::ExportAudioOperation*>(operation.get()))
         write->SetAudioSourceSequence(sequence);
-}
-
-void HandConvertedAudioToExport(const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation,
-                                const boost::intrusive_ptr<hbe::AsyncOperation>& operation)
-{
-    const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
-    if (!conversion || !exportOperation || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
-        return;
-    hbe::AudioSelection audio;
-    conversion->GetAudioData(audio);
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
-    if (!audio.empty())
-        sequence = hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
-    if (!sequence)
-        sequence = hbe::AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
-    exportOperation->SetAudioSourceSequence(sequence);
 }
 
 } // namespace
@@ -171,7 +156,7 @@ boost::intrusive_ptr<hbe::AsyncOperation> SimpleExporter::CreateExportOperation(
         [getter](boost::intrusive_ptr<hbe::AsyncOperation> operation) { SupplyAudioOnStart(getter, operation); }, 50);
     conversion->ConnectToProcessingFinishedSignal(
         [exportOperation](boost::intrusive_ptr<hbe::AsyncOperation> operation) {
-            HandConvertedAudioToExport(exportOperation, operation);
+            exportsteps::HandConvertedAudioToExport(operation, exportOperation);
         },
         50);
     return new hbe::MultiAsyncOperation(GetLocString("$$$/app/export/ExportFileProgress=Exporting File..."),
