@@ -52,38 +52,38 @@ void Wait(const hbe::AsyncOperationPtr& op, bool& finished, bool quiet)
 
 } // namespace
 
-bool ParseMixdownSpec(const std::string& line, MixdownSpec& spec, std::string& why)
+bool ParseMixdownRequest(const std::string& line, MixdownRequest& request, std::string& why)
 {
-    spec = MixdownSpec();
+    request = MixdownRequest();
     for (const std::string& word : SplitWords(line)) {
         if (word.rfind("type=", 0) == 0) {
             const std::string t = word.substr(5);
-            spec.type = t == "8" ? pliox::kAudioSampleType_8Bit
+            request.type = t == "8" ? pliox::kAudioSampleType_8Bit
                       : t == "16" ? pliox::kAudioSampleType_16Bit
                       : t == "24" ? pliox::kAudioSampleType_24Bit
                       : t == "float" ? pliox::kAudioSampleType_32BitFloat
                                      : pliox::kAudioSampleType_Unknown;
-            if (spec.type == pliox::kAudioSampleType_Unknown) {
+            if (request.type == pliox::kAudioSampleType_Unknown) {
                 why = "unknown sample type \"" + t + "\"; the form is " + kForm;
                 return false;
             }
-        } else if (spec.target.empty()) {
-            spec.target = word;
+        } else if (request.target.empty()) {
+            request.target = word;
         } else {
-            MixdownSpec::Input input{word, {}};
+            MixdownRequest::Input input{word, {}};
             if (const size_t at = word.rfind('@'); at != std::string::npos) {
                 input.startText = word.substr(at + 1);
                 input.path = word.substr(0, at);
             }
-            spec.inputs.push_back(std::move(input));
+            request.inputs.push_back(std::move(input));
         }
     }
-    if (spec.target.empty() || spec.inputs.empty()) {
+    if (request.target.empty() || request.inputs.empty()) {
         why = std::string("nothing to mix; the form is ") + kForm;
         return false;
     }
-    if (!IsWaveFileName(spec.target)) {
-        why = NotAWaveFileName(spec.target);
+    if (!IsWaveFileName(request.target)) {
+        why = NotAWaveFileName(request.target);
         return false;
     }
     return true;
@@ -91,14 +91,14 @@ bool ParseMixdownSpec(const std::string& line, MixdownSpec& spec, std::string& w
 
 bool RunMixdown(const std::string& line, zvcore::UTF16OutputStream& out, bool quiet)
 {
-    MixdownSpec spec;
+    MixdownRequest request;
     std::string why;
-    if (!ParseMixdownSpec(line, spec, why))
+    if (!ParseMixdownRequest(line, request, why))
         return Fail(why);
-    const std::string& target = spec.target;
-    const pliox::AudioSampleType type = spec.type;
+    const std::string& target = request.target;
+    const pliox::AudioSampleType type = request.type;
     std::vector<Input> inputs;
-    for (const MixdownSpec::Input& given : spec.inputs) {
+    for (const MixdownRequest::Input& given : request.inputs) {
         Input input;
         input.path = given.path;
         input.startText = given.startText;

@@ -12,7 +12,7 @@ namespace hvhost {
 
 /// The words of a --mixdown line: the file written, each file mixed with the start after its "@"
 /// (read at the file's own rate once it is open; empty for 0), and the sample type.
-struct MixdownSpec {
+struct MixdownRequest {
     struct Input {
         std::string path;
         std::string startText;
@@ -24,7 +24,7 @@ struct MixdownSpec {
 
 /// Reads the words of a --mixdown line; false, with why in `why`, for a line without a target
 /// and a file, an unknown type or a target that is not a WAV file name.
-bool ParseMixdownSpec(const std::string& line, MixdownSpec& spec, std::string& why);
+bool ParseMixdownRequest(const std::string& line, MixdownRequest& request, std::string& why);
 
 /// Runs one --mixdown line, "OUT.wav FILE[@START] ... [type=8|16|24|float]": the files (START in
 /// samples, 0 by default) mixed into OUT.wav, written safely (the old file stays whole when the
