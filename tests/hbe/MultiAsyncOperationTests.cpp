@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
@@ -163,6 +165,26 @@ TEST_F(MultiAsyncOperationTest, CancellingTheGroupBeforeItStartsEndsEveryChild)
     EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"finished a", "finished b", "finished group"}));
     EXPECT_EQ(a->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
     EXPECT_EQ(b->runs, 0);
+}
+
+TEST_F(MultiAsyncOperationTest, AGroupCancelledAfterAWorkerTookItStillEndsEveryChild)
+{
+    // The group's started slot holds the worker until the main thread pumps; cancelled then, the
+    // group never runs, and its children must still end and be heard (their slots may hold the
+    // group: left connected, the two would keep each other alive).
+    TestOpPtr a = Child("a");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {a, nullptr}));
+    multi->ConnectToProcessingStartedSignal([](AsyncOperationPtr) {}, 50);
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    while (multi->GetOperationStatus() == hbe::kAsyncOperationStatus_NotStarted)
+        std::this_thread::yield();
+    multi->Cancel();
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    MainQueue().RunUntilIdle();
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"finished a", "finished group"}));
+    EXPECT_EQ(a->runs, 0);
+    EXPECT_FALSE(multi->ReplaceSpecificOperation(1, Child("late"))) << "a cancelled group takes no more";
 }
 
 TEST_F(MultiAsyncOperationTest, AChildWhoseStartedSlotsDidNotRunDoesNotRun)

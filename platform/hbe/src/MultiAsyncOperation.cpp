@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "OperationAccess.h"
@@ -30,12 +31,16 @@ struct MultiAsyncOperation::Data {
         return current;
     }
 
+    static constexpr size_t kFromNextPlace = SIZE_MAX;
+
     // Every child the group will not run still hears that it ended.
     void CancelFrom(size_t place)
     {
         std::vector<AsyncOperationPtr> rest;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (place == kFromNextPlace)
+                place = nextPlace;
             for (size_t i = place; i < operations.size(); ++i)
                 if (operations[i])
                     rest.push_back(operations[i]);
@@ -127,14 +132,21 @@ float MultiAsyncOperation::GetProgress() const
 
 bool MultiAsyncOperation::StopGroup(AsyncOperationPtr& child)
 {
-    // Not started yet: the children end first, so their finished signals come before the group's.
-    if (GetOperationStatus() == kAsyncOperationStatus_NotStarted)
+    // The children end first, so their finished signals come before the group's.
+    if (GetOperationStatus() == kAsyncOperationStatus_NotStarted) {
         data_->CancelFrom(0);
-    if (RequestCancel())
-        return false;
-    std::lock_guard<std::mutex> lock(data_->mutex);
-    child = data_->current;
-    return true;
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(data_->mutex);
+            child = data_->current;
+        }
+        // Between children, or taken by a worker that has not reached its first one: a cancelled
+        // group may never look at its rest again, so the rest ends here (and hears it). A child
+        // the loop has taken by now is one of these, and is skipped as ended.
+        if (!child)
+            data_->CancelFrom(Data::kFromNextPlace);
+    }
+    return !RequestCancel();
 }
 
 void MultiAsyncOperation::Cancel()
