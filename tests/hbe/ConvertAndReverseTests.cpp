@@ -184,18 +184,22 @@ TEST_F(ConvertAndReverse, DoesSequenceNeedConversion)
 
 TEST_F(ConvertAndReverse, ACancelledConversionKeepsAPrefixOnlyForAPartialExport)
 {
-    auto s = Generated(1, 48000 * 30, 48000, [](int, int64_t i) { return float(i % 1000) * 1e-4f; });
     for (bool partial : {false, true}) {
+        // 30 s read in place, whose reads of the 20th second wait at a gate once the first read
+        // has begun: the cancel comes while the conversion is in the middle of its pieces, however
+        // fast or slow the workers are.
+        boost::intrusive_ptr<GatedReader> reader(new GatedReader(48000 * 30, 48000 * 20));
+        auto s = AudioSourceSequence::Create(u"gated", CreateVirtualAudioFileFromMediaReader(u"/gated.wav", reader),
+                                             u"gated");
+        ASSERT_TRUE(s);
         ConvertPtr op(new ConvertSampleTypeRenderOperation(u"", u"", u"", s, To(44100, 32), partial, nullptr));
-        // Cancelled as the first progress is seen, so some pieces have been written.
         bool finished = false;
         op->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { finished = true; }, 50);
         ASSERT_TRUE(AsyncQueueManager::Queue(op, AsyncQueueManager::kQueue_Normal));
-        ASSERT_TRUE(asynctest::PumpUntil([&] {
-            if (op->GetProgress() > 0.0f)
-                op->Cancel();
-            return finished;
-        }));
+        ASSERT_TRUE(asynctest::PumpUntil([&] { return reader->waiting.load(); }));
+        op->Cancel();
+        reader->gate.Open();
+        ASSERT_TRUE(asynctest::PumpUntil([&] { return finished; }));
         ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Cancelled);
         if (!partial) {
             EXPECT_EQ(op->GetFinalLength(), 0);

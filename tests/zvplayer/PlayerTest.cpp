@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioOutput.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
 #include "zvplayer/PlayerSignals.h"
 
@@ -42,6 +46,45 @@ TEST(Player, TheStartedSignalFiresWhenAPassBegins)
     EXPECT_FALSE(passes[1].recording);
     EXPECT_FALSE(passes[2].recording);
     EXPECT_EQ(player->GetRecordingStartPosition(), 700);
+}
+
+TEST(Player, ACommandAfterTheDeviceBeganSeesThePassRunningBeforeTheWorkerTellsOfIt)
+{
+    zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+    device.sampleRate = 48000;
+    zvaudiodevice::InstallDevice(&device);
+    zvaudiodevice::SetFramesPerCallback(500);
+    const boost::intrusive_ptr<Player> player = Player::Create();
+    zvaudiodevice::SetOutputCallback(player->GetOutputCallback());
+    int starts = 0;
+    boost::signals2::scoped_connection c =
+        player->GetStartedSignal().connect([&](boost::intrusive_ptr<Player>) { ++starts; });
+    player->SetPlayRange(0, 48000);
+    player->SetStopAtEndTime(true);
+    ASSERT_TRUE(player->Start());
+    // Nothing is posted before the device begins, so pumping while the worker fills is safe.
+    ASSERT_TRUE(zvcore::threads::MainThreadQueue::Get().RunUntil(
+        [&] {
+            int64_t capacity = 0, used = 0;
+            player->GetCommandQueueSizeInfo(capacity, used);
+            return used >= 2;
+        },
+        std::chrono::seconds(20)));
+    player->CatchUpWithDevice();
+    EXPECT_TRUE(player->IsStartPending()) << "the device has not begun";
+    // Two periods played; the worker's notice is not delivered (the main thread is not pumped).
+    zvaudiodevice::RunClockPeriods(2);
+    EXPECT_EQ(player->GetPosition(), 1000);
+    player->CatchUpWithDevice();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_EQ(starts, 1);
+    // The notice, delivered late, changes nothing.
+    player->StopSynchronous(true, true);
+    zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(player->IsStopped());
+    zvaudiodevice::SetOutputCallback(nullptr);
+    zvaudiodevice::SetFramesPerCallback(512);
 }
 
 } // namespace

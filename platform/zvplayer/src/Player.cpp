@@ -107,6 +107,13 @@ void Player::OnDeviceStarted(uint64_t pass)
         ChangeState(kState_Playing, recording_);
 }
 
+void Player::CatchUpWithDevice()
+{
+    // The notice that comes later finds the state changed and does nothing.
+    if (state_ == kState_StartPending && engine_->HasPass())
+        OnDeviceStarted(engine_->StartedPass());
+}
+
 void Player::OnDeviceLoopedBack(uint64_t pass)
 {
     if (pass != pass_ || state_ == kState_Stopped)

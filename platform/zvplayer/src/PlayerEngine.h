@@ -99,6 +99,8 @@ public:
     /// Main thread: ends the running pass, waiting until the clock thread no longer reads it.
     void EndPass();
     bool HasPass() const { return worker_.joinable(); }
+    /// The last pass the clock has begun playing, whether or not the worker has told of it yet.
+    uint64_t StartedPass() const { return startedPass_.load(); }
     void SetPaused(bool paused) { paused_ = paused; }
     /// Main thread: the running pass goes on from `position`.
     void Seek(int64_t position) { seekTo_.store(position); }

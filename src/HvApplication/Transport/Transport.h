@@ -187,7 +187,7 @@ protected:
     void ModifyState(unsigned int add, unsigned int remove);
     void ToggleState(unsigned int mask);
 
-    /// Makes the bound player the back end's active player.
+    /// Makes the bound player the back end's active player, caught up with what its device has done.
     void EnsureOurPlayerIsActive();
     /// Before the back end switches its active player: another player taking over stops ours.
     void OnActiveBackEndPlayerChanged(PlayerPtr oldPlayer, PlayerPtr newPlayer);

@@ -131,6 +131,11 @@ public:
     virtual bool Record();
     /// Ends the recording of a running pass; playback goes on.
     virtual void StopRecord();
+    /// Takes in a start of the pass that the device has made and whose notice has not reached the
+    /// main thread yet (the worker tells of it when it next runs, which a busy machine delays): a
+    /// command acts on what the device has done, so one that comes between is not taken for one
+    /// given before the start. The started signal fires from here then.
+    void CatchUpWithDevice();
     /// Scrubbing until the pass ends.
     virtual void StartScrubbing();
     /// Holds a playing player.

@@ -137,6 +137,9 @@ void Transport::EnsureOurPlayerIsActive()
     hbe::ActivePlayerManager& manager = hbe::ActivePlayerManager::Get();
     if (player_ && player_ != manager.GetActivePlayer())
         manager.SetActivePlayer(player_);
+    // Every command goes through here first: it sees the pass the device has begun as running.
+    if (player_)
+        player_->CatchUpWithDevice();
 }
 
 void Transport::OnActiveBackEndPlayerChanged(PlayerPtr oldPlayer, PlayerPtr newPlayer)
