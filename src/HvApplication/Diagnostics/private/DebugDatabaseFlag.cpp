@@ -14,6 +14,12 @@ bool GetDebugDatabaseFlag(const zvcore::debug::DebugDatabase& database, const st
     return database.GetValue(name, defaultValue ? "true" : "false") == "true";
 }
 
+zvcore::UTF16String GetDebugDatabaseText(const zvcore::debug::DebugDatabase& database, const std::string& name,
+                                         const zvcore::UTF16String& defaultValue)
+{
+    return zvcore::UTF8to16(database.GetValue(name, zvcore::UTF16to8(defaultValue)));
+}
+
 int64_t ReadDebugInt64(const zvcore::debug::DebugDatabase& database, const std::string& name, int64_t defaultValue)
 {
     char text[32];
