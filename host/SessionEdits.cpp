@@ -513,6 +513,7 @@ const SessionVerb kSessionVerbs[] = {
     {"export-video-editor",
      "export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ] [open=1]", true,
      ExportForVideoEditor},
+    {"export-qenc", "export-qenc WORK_FOLDER DESTINATION PRESET ROW|empty...", true, ExportWithEncoder},
     // clip time-stretch and track pre-renders
     {"stretch", "stretch T:C NEW_LENGTH", true, StretchClip},
     {"stretch-props", "stretch-props T:C off|realtime|rendered polyphonic|monophonic|varispeed RATIO [PITCH]", true,

@@ -9,6 +9,8 @@
 #include "EditSupport.h"
 #include "Export/TrackExport.h"
 #include "Export/ExportToCinevoHelper.h"
+#include "Export/ExportWithQencHelper.h"
+#include "Asset/Asset.h"
 #include "Export/SessionExport.h"
 #include "Export/TrackExporter.h"
 #include "SessionHost/ExportMultitrackOperation.h"
@@ -324,6 +326,51 @@ bool ExportForVideoEditor(SessionEdit& edit, const Words& words)
         return edit.Fail("the export did not complete (status " + std::to_string(status) + ")");
     if (!helper->GetLaunchError().empty())
         return edit.Fail(helper->GetLaunchError());
+    return true;
+}
+
+bool ExportWithEncoder(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 5)
+        return edit.Usage();
+    app::ExportWithQencHelper::TrackList tracks;
+    int32_t channels = 0;
+    for (size_t i = 4; i < words.size(); ++i) {
+        if (words[i] == "empty") {
+            tracks.push_back(nullptr);
+            channels += 1;
+            continue;
+        }
+        const auto track = boost::dynamic_pointer_cast<hbe::AudioTrack>(edit.TrackOfRow(words[i]));
+        if (!track)
+            return false;
+        tracks.push_back(track);
+        channels += int32_t(track->GetAudioFormat().GetChannelCount());
+    }
+    const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
+    const zvcore::filesupport::Dir work(zvcore::UTF8to16(std::filesystem::absolute(words[1]).lexically_normal().string()));
+    const zvcore::filesupport::File destination(
+        zvcore::UTF8to16(std::filesystem::absolute(words[2]).lexically_normal().string()));
+    int completions = 0;
+    bool success = false;
+    zvcore::UTF16String error;
+    if (!app::ExportWithQencHelper::ExportWithQenc(
+            session, tracks, work, destination, new hmc::qencsupport::Preset(zvcore::UTF8to16(words[3]), channels),
+            error, [&](bool ok) {
+                ++completions;
+                success = ok;
+            }))
+        return edit.Fail(error.empty() ? std::string("nothing to export") : zvcore::UTF16to8(error));
+    // The chain is the session's job now: kept to tell why it failed.
+    const boost::intrusive_ptr<hbe::AsyncOperation> chain = session->GetAsset()->GetCurrentProcessingJob(false);
+    Settle();
+    if (completions != 1 || !success) {
+        const zvcore::UTF16String why = chain ? chain->GetOperationError().GetErrorText() : zvcore::UTF16String();
+        return edit.Fail("the export to the encoder did not complete" +
+                         (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
+    }
+    edit.Out() << u"  queued " << work.FullPath() << u" for " << destination.FullPath() << u" preset " << words[3]
+               << zvcore::endl;
     return true;
 }
 

@@ -27,6 +27,11 @@ bool ExportStems(SessionEdit& edit, const Words& words);
 /// prints the files and the status; with open=1 the editor (HV_VIDEO_EDITOR) is started on
 /// LAUNCH_PATH after success, and a missing or failing editor fails the line with why.
 bool ExportForVideoEditor(SessionEdit& edit, const Words& words);
+/// export-qenc WORK_FOLDER DESTINATION PRESET ROW|empty...: the rows' tracks (an "empty" word is
+/// one silent mono channel) rendered into WORK_FOLDER with a session description, which is handed
+/// to the encoder application to make DESTINATION with the preset named PRESET; prints the
+/// outcome, or fails with why (without an encoder: the connection error, the work folder removed).
+bool ExportWithEncoder(SessionEdit& edit, const Words& words);
 /// The file-name suffix of a master layout of that many channels; null for other counts.
 const char16_t* LayoutSuffix(int channels);
 

@@ -41,6 +41,8 @@ public:
         Answer connect = Answer::Yes;
         Answer queue = Answer::Yes;
         std::function<float()> progress;
+        /// Runs when a file is queued, on the thread that queues it.
+        std::function<void()> onQueue;
 
         void Note(const std::string& call)
         {
@@ -110,6 +112,8 @@ private:
             state_->queuedFile = source;
             state_->destination = destination;
             state_->preset = preset;
+            if (state_->onQueue)
+                state_->onQueue();
             state_->Reply(state_->queue, reply);
         }
         void RunBatch() override
