@@ -2,6 +2,7 @@
 // another thread, on a manual clock so the minute-long waits take no time; cancelling during each
 // wait; a reply that comes after the operation gave up; the debug entry that names another file.
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,11 @@ TEST_F(AddFileToQencQueue, RepliesDecideTheOutcomeWithinTheBudget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qenctest::EncoderDouble encoder(c.connect, c.queue);
-        qenctest::ManualClock clock;
+        // A reply from a thread comes in real time: its case waits on the gate for real (a
+        // manual clock would run out the budget first).
+        std::optional<qenctest::ManualClock> clock;
+        if (c.slices >= 0)
+            clock.emplace();
         const OperationPtr operation = Make();
         encoder.GetState().progress = [raw = operation.get()] { return raw->GetProgress(); };
         Run(operation);
@@ -85,8 +90,8 @@ TEST_F(AddFileToQencQueue, RepliesDecideTheOutcomeWithinTheBudget)
             EXPECT_EQ(operation->GetOperationError().GetErrorCode(), -1);
         }
         EXPECT_EQ(encoder.Calls(), c.calls);
-        if (c.slices >= 0) {
-            EXPECT_EQ(clock.Slices(), c.slices);
+        if (clock) {
+            EXPECT_EQ(clock->Slices(), c.slices);
         }
         const auto& state = encoder.GetState();
         // Never on the main thread: the waits block the thread they run on.
