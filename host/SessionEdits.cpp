@@ -422,6 +422,9 @@ const SessionVerb kSessionVerbs[] = {
     {"save", "save", true, SaveSession},
     {"save-as", "save-as PATH [handler=GUID] [metadata=0|1]", true, SaveSessionAs},
     {"export-copy", "export-copy PATH [handler=GUID]", true, ExportSessionCopy},
+    // a copy written with copies of the files it uses, or those files collected into a folder
+    {"save-with-media", "save-with-media PATH [rate=HZ] [handles=SECONDS] [skip-inside=1]", true, SaveSessionWithMedia},
+    {"collect-media", "collect-media FOLDER [rate=HZ]", true, CollectSessionMedia},
     {"tracks", "tracks", true, ListTracks},
     {"clips", "clips", true, ListClips},
     {"select-tracks", "select-tracks ROW...", true, SelectTracks},

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
+#include "Batch/ReferencedFilesExport.h"
 #include "CommandRunner.h"
 #include "Export/SessionExport.h"
 #include "Multitrack/Document/MultitrackDocument.h"
@@ -15,6 +17,9 @@
 #include "SessionRecords/SessionUIState.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/ExtendedErrorInfo.h"
+#include "hbe/MediaReader.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "SessionHost/ExportMultitrackOperation.h"
 #include "zvcore/utility/RefCountedObject.h"
 
 namespace hvhost {
@@ -107,7 +112,160 @@ bool WriteSession(SessionEdit& edit, const std::filesystem::path& path, const st
     return true;
 }
 
+/// The rate=, handles= and skip-inside= words of the media verbs.
+bool MediaOptions(SessionEdit& edit, const std::map<std::string, std::string>& options, int32_t& rate, double& handles,
+                  bool& skipInside)
+{
+    rate = 0;
+    handles = 0.0;
+    skipInside = false;
+    if (const auto given = options.find("rate"); given != options.end()) {
+        int64_t value = 0;
+        if (!ParseInteger(given->second, value) || value < 1 || value > 768000)
+            return edit.Fail("the rate must be 1 to 768000 samples a second: " + given->second);
+        rate = int32_t(value);
+    }
+    if (const auto given = options.find("handles"); given != options.end())
+        if (!ParseNumber(given->second, handles) || !(handles >= 0.0) || handles > 3600.0)
+            return edit.Fail("the handles must be 0 to 3600 seconds: " + given->second);
+    if (const auto given = options.find("skip-inside"); given != options.end()) {
+        if (given->second != "0" && given->second != "1")
+            return edit.Usage();
+        skipInside = given->second == "1";
+    }
+    return true;
+}
+
+/// The regular files of a folder.
+std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            files.insert(it->path());
+    return files;
+}
+
+/// "  copied PATH rate=HZ length=FRAMES" for an audio file, else without the rate and length.
+void PrintCopy(SessionEdit& edit, const std::filesystem::path& file)
+{
+    edit.Out() << u"  copied " << zvcore::UTF8to16(file.string());
+    if (const auto reader = hbe::MediaReader::OpenAudioFile(file.string()))
+        edit.Out() << u" rate=" << zvcore::UTF8to16(std::to_string(reader->GetAudioFormat().GetSampleRate()))
+                   << u" length=" << zvcore::UTF8to16(std::to_string(reader->GetDuration()));
+    edit.Out() << zvcore::endl;
+}
+
+/// Runs the chain on the session's queue; fails with its error unless it completed.
+bool RunChain(SessionEdit& edit, const boost::intrusive_ptr<hbe::MultiAsyncOperation>& chain, const std::string& what)
+{
+    edit.Session()->StartAsyncOperation(chain, {}, 50);
+    Settle();
+    const int status = chain->GetOperationStatus();
+    const hbe::AsyncOperationError error = chain->GetOperationError();
+    if (status != hbe::kAsyncOperationStatus_Completed)
+        return edit.Fail(what + " failed (status " + std::to_string(status) + "): " + zvcore::UTF16to8(error.GetErrorText()));
+    for (size_t i = 0; i < error.GetWarningCount(); ++i)
+        edit.Err() << u"warning: " << error.GetWarningText(i) << zvcore::endl;
+    return true;
+}
+
+/// Prints a message the pass collected, one warning a line.
+void WarnEach(SessionEdit& edit, const zvcore::UTF16String& messages)
+{
+    std::istringstream lines(zvcore::UTF16to8(messages));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            edit.Err() << u"warning: " << zvcore::UTF8to16(line) << zvcore::endl;
+}
+
+const hbe::PlioxHandlerID& WaveHandler()
+{
+    static const hbe::PlioxHandlerID handler(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave));
+    return handler;
+}
+
 } // namespace
+
+bool SaveSessionWithMedia(SessionEdit& edit, const Words& words)
+{
+    std::filesystem::path path;
+    std::map<std::string, std::string> options;
+    int32_t rate = 0;
+    double handles = 0.0;
+    bool skipInside = false;
+    if (words.size() < 2 || !edit.Options(words, 2, {"rate", "handles", "skip-inside"}, options))
+        return edit.Usage();
+    if (!MediaOptions(edit, options, rate, handles, skipInside) || !Absolute(edit, words[1], path))
+        return false;
+    // A copy keeping its markers and XMP; the open session stays on its own files.
+    const unsigned sessionFlags = app::session::kSessionExport_KeepDocumentData | app::session::kSessionExport_Copy;
+    const auto write = boost::dynamic_pointer_cast<app::ExportMultitrackOperation>(app::session::CreateMTExportOperation(
+        zvcore::UTF8to16(path.string()), edit.Session(),
+        app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native),
+        hbe::ExportConstants::kExportType_Export, app::session::SessionExportFlags(sessionFlags),
+        edit.Session()->GetSessionUIState()));
+    if (!write)
+        return edit.Fail("the native session plug-in cannot be reached");
+    const unsigned flags = sessionFlags | app::session::kReferencedFiles_CopyVideo |
+                           (skipInside ? app::session::kReferencedFiles_SkipFolder : 0u);
+    zvcore::UTF16String messages;
+    const boost::intrusive_ptr<hbe::MultiAsyncOperation> chain = app::session::AppendExportReferencedDocsOperations(
+        write, edit.Session(), WaveHandler(), &messages, nullptr, app::session::SessionExportFlags(flags), rate, handles);
+    if (!chain)
+        return edit.Fail(path.string() + " was not written: " +
+                         (messages.empty() ? std::string("its files cannot be copied") : zvcore::UTF16to8(messages)));
+    WarnEach(edit, messages);
+    const std::filesystem::path folder =
+        path.parent_path() / (path.stem().string() + "_CopiedFiles");
+    const std::set<std::filesystem::path> before = FilesIn(folder);
+    if (!RunChain(edit, chain, path.string() + " with its media"))
+        return false;
+    for (const std::filesystem::path& file : FilesIn(folder))
+        if (!before.count(file))
+            PrintCopy(edit, file);
+    edit.Out() << u"  wrote " << zvcore::UTF8to16(path.string()) << u" status=" << write->GetOperationStatus()
+               << zvcore::endl;
+    return true;
+}
+
+bool CollectSessionMedia(SessionEdit& edit, const Words& words)
+{
+    std::filesystem::path folder;
+    std::map<std::string, std::string> options;
+    int32_t rate = 0;
+    double handles = 0.0;
+    bool skipInside = false;
+    if (words.size() < 2 || !edit.Options(words, 2, {"rate"}, options))
+        return edit.Usage();
+    if (!MediaOptions(edit, options, rate, handles, skipInside) || !Absolute(edit, words[1], folder))
+        return false;
+    folder = folder.lexically_normal();
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    app::session::ReferencedDocumentList documents;
+    for (const auto& document : edit.Session()->GetReferencedDocuments())
+        documents.emplace_back(document, zvcore::UTF16String());
+    if (documents.empty())
+        return edit.Fail("the session uses no files");
+    zvcore::UTF16String messages, made;
+    const boost::intrusive_ptr<hbe::MultiAsyncOperation> chain = app::session::CreateReferencedDocsExportOperation(
+        edit.Session(), zvcore::filesupport::Dir(zvcore::UTF8to16(folder.parent_path().string())),
+        zvcore::UTF8to16(folder.filename().string()), WaveHandler(), &messages, &made, &documents,
+        app::session::SessionExportFlags(app::session::kReferencedFiles_IncludeMetadata |
+                                         app::session::kReferencedFiles_CopyVideo),
+        rate, 0.0);
+    if (!chain)
+        return edit.Fail("the media cannot be collected into " + folder.string() + ": " +
+                         (messages.empty() ? std::string("the session has no file") : zvcore::UTF16to8(messages)));
+    WarnEach(edit, messages);
+    if (!RunChain(edit, chain, "collecting the media into " + folder.string()))
+        return false;
+    for (const auto& [document, name] : documents)
+        PrintCopy(edit, std::filesystem::path(zvcore::UTF16to8(made)) / zvcore::UTF16to8(name));
+    return true;
+}
 
 bool SaveSession(SessionEdit& edit, const Words& words)
 {

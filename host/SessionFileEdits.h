@@ -22,4 +22,13 @@ bool SaveSessionAs(SessionEdit& edit, const Words& words);
 /// `export-copy PATH [handler=GUID]`: writes a copy to PATH; the session stays as it is.
 bool ExportSessionCopy(SessionEdit& edit, const Words& words);
 
+/// `save-with-media PATH [rate=HZ] [handles=SECONDS] [skip-inside=1]`: writes a copy of the open
+/// session to PATH with copies of every file it uses in "<title>_CopiedFiles" beside it (at HZ,
+/// trimmed to what the clips use with SECONDS around it, files inside PATH's folder left where
+/// they are with skip-inside=1); prints each copy and the written session.
+bool SaveSessionWithMedia(SessionEdit& edit, const Words& words);
+/// `collect-media FOLDER [rate=HZ]`: copies every file the saved session uses into FOLDER (at
+/// HZ); prints each copy.
+bool CollectSessionMedia(SessionEdit& edit, const Words& words);
+
 } // namespace hvhost
