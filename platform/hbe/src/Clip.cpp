@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "ComponentInfoCodec.h"
@@ -24,7 +25,57 @@ namespace hbe {
 
 // --- clips
 
-Clip::Clip() : properties_(PropertyList::Create()) {}
+namespace {
+
+struct CloneHandlers {
+    std::mutex mutex;
+    std::vector<Clip::CloneHandler> handlers;
+};
+
+CloneHandlers& TheCloneHandlers()
+{
+    static CloneHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+Clip::Clip() : properties_(PropertyList::Create()) { HearProperties(); }
+
+void Clip::HearProperties()
+{
+    // The list may outlive the clip (callers hold it): the connection goes with the clip.
+    propertiesHeard_ = properties_->GetPropertyChangedSignal().connect(
+        [this](PropertyList&, bool interim, const PropertyList::Key& key, const PropertyList::PathSet& paths) {
+            if (!interim && !propertyChanged_.empty())
+                propertyChanged_(boost::intrusive_ptr<Clip>(this), key, paths);
+        });
+}
+
+void Clip::ObserveClipCloning(CloneHandler handler)
+{
+    if (!handler)
+        return;
+    CloneHandlers& registry = TheCloneHandlers();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.handlers.push_back(std::move(handler));
+}
+
+boost::intrusive_ptr<Clip> Clip::Cloned(boost::intrusive_ptr<Clip> clone) const
+{
+    std::vector<CloneHandler> handlers;
+    {
+        CloneHandlers& registry = TheCloneHandlers();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        handlers = registry.handlers;
+    }
+    if (!handlers.empty()) {
+        const boost::intrusive_ptr<Clip> source(const_cast<Clip*>(this));
+        for (const CloneHandler& handler : handlers)
+            handler(source, clone);
+    }
+    return clone;
+}
 
 Clip::Clip(const Clip& other, bool full)
     : RefCountedObject(other),
@@ -37,6 +88,7 @@ Clip::Clip(const Clip& other, bool full)
       offlineID_(other.offlineID_),
       properties_(other.properties_->Clone())
 {
+    HearProperties();
     if (full) {
         zOrder_ = other.zOrder_;
         selected_ = other.selected_;
@@ -73,6 +125,11 @@ void Clip::SetTimes(int64_t start, int64_t end, int64_t inPoint)
     if (container_)
         container_->TimesChanged(*this, oldStart, oldDuration);
     NotifyChanged();
+    const bool startMoved = start_ != oldStart, endMoved = end_ != oldStart + oldDuration;
+    if (startMoved && !startChanged_.empty())
+        startChanged_(boost::intrusive_ptr<Clip>(this));
+    if (endMoved && !endChanged_.empty())
+        endChanged_(boost::intrusive_ptr<Clip>(this));
 }
 
 void Clip::SetStartTime(int64_t start)
@@ -638,7 +695,7 @@ int64_t AudioSourceSequenceClip::GetSourceContentDuration() const
 
 boost::intrusive_ptr<Clip> AudioSourceSequenceClip::Clone(bool full) const
 {
-    return new AudioSourceSequenceClip(*this, full);
+    return Cloned(new AudioSourceSequenceClip(*this, full));
 }
 
 // --- video clips
@@ -697,6 +754,6 @@ int64_t VideoClip::GetSourceContentDuration() const
     return 0;
 }
 
-boost::intrusive_ptr<Clip> VideoClip::Clone(bool full) const { return new VideoClip(*this, full); }
+boost::intrusive_ptr<Clip> VideoClip::Clone(bool full) const { return Cloned(new VideoClip(*this, full)); }
 
 } // namespace hbe

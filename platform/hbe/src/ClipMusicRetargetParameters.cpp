@@ -101,6 +101,7 @@ void ClipMusicRetargetParameters::SetClipMusicRetargetParameters(const ClipMusic
                                                                  PropertyList& list)
 {
     namespace keys = RetargetParameterKeys;
+    list.AnnouncePropertyChange(kMusicRetargetParametersProperty);
     Write(list, keys::kStartAtBeginning, settings.startAtBeginning);
     Write(list, keys::kEndAtEnd, settings.endAtEnd);
     Write(list, keys::kStretchExact, settings.stretchExact);
@@ -114,6 +115,8 @@ void ClipMusicRetargetParameters::SetClipMusicRetargetParameters(const ClipMusic
     WriteRational(list, SettingPath(keys::kSourceClipRangeStart), settings.sourceClipRangeStart);
     WriteRational(list, SettingPath(keys::kSourceClipDuration), settings.sourceClipDuration);
     WriteRational(list, SettingPath(kTargetDuration), settings.targetDuration);
+    // Whoever shows the clip's remix state hears of every new setting, wherever it came from.
+    list.NotifyPropertyChanged(false, kMusicRetargetParametersProperty, {});
 }
 
 bool ClipMusicRetargetParameters::HasClipMusicRetargetParameters(const PropertyList& list)

@@ -1,6 +1,7 @@
 #pragma once
 // The small functions every section model shares: nested paths of the panel's values in a clip,
-// a component's stored on/off flag and GUID, a relative near-equality of floats, and two path tests.
+// a component's stored on/off flag and GUID, a relative near-equality of floats, two path tests,
+// and the handler that keeps a section's stored component GUIDs right in copies of a clip.
 
 #include <string>
 
@@ -40,5 +41,15 @@ bool IsNearlyEqual(float a, float b, float relativeTolerance);
 bool PathStartsWith(const std::string& path, const std::string& prefix);
 /// The path ends with a non-empty suffix.
 bool PathEndsWith(const std::string& path, const std::string& suffix);
+
+/// The clip-cloning handler of one (section, control) pair: a copy's rack holds new components,
+/// so the GUID the section stored for its control is moved to the copy's component in the slot
+/// where the source's named one sits. Audio-source-sequence clips only; a GUID naming no slot, or
+/// a copy with nothing in that slot, keeps the copied GUID.
+void RemapComponentUuidOnClipClone(const boost::intrusive_ptr<hbe::Clip>& source,
+                                   const boost::intrusive_ptr<hbe::Clip>& clone, const std::string& sectionKey,
+                                   const std::string& controlKey);
+/// Installs RemapComponentUuidOnClipClone for the pair with the back end's clone observers.
+void ObserveClipCloningFor(const std::string& sectionKey, const std::string& controlKey);
 
 } // namespace app::Tonewise

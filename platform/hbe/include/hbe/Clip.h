@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "hbe/StretchParameters.h"
 #include "hbe/VideoFormat.h"
 #include "zvcore/UTF16String.h"
+#include "zvcore/utility/ImmutableString.h"
 #include "zvcore/utility/Guid.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -52,6 +55,14 @@ class Clip : public zvcore::utility::RefCountedObject {
 public:
     /// (clip), after a change of what the clip plays or shows. Main thread.
     using ClipChangedSignal = ModelSignal<void(boost::intrusive_ptr<Clip>)>;
+    /// (clip, key, paths): a change of the clip's property list under the key was told, not an
+    /// interim one (paths empty when not known). On the thread that told it, the main thread.
+    using ClipPropertyChangedSignal = ModelSignal<void(boost::intrusive_ptr<Clip>, const zvcore::utility::ImmutableString&,
+                                                       const std::set<std::string>&)>;
+    /// (clip), after its start or its end time changed. Main thread.
+    using ClipTimeChangedSignal = ModelSignal<void(boost::intrusive_ptr<Clip>)>;
+    /// (source, clone), once the copy is whole.
+    using CloneHandler = std::function<void(const boost::intrusive_ptr<Clip>&, const boost::intrusive_ptr<Clip>&)>;
     using Job = std::function<void()>;
 
     static constexpr double kDefaultHue = 153.0;
@@ -128,6 +139,10 @@ public:
 
     // --- notification
     ClipChangedSignal& GetClipChangedSignal() { return changed_; }
+    ClipPropertyChangedSignal& GetClipPropertyChangedSignal() { return propertyChanged_; }
+    /// Moving, trimming or stretching the clip fires the one of the edge that moved (both for a move).
+    ClipTimeChangedSignal& GetClipStartTimeChangedSignal() { return startChanged_; }
+    ClipTimeChangedSignal& GetClipEndTimeChangedSignal() { return endChanged_; }
     /// While suspended (the calls nest) changes fire nothing; resuming fires nothing either.
     void SuspendClipChangedSignal(bool suspend);
     /// Tells the clip's listeners it changed.
@@ -137,6 +152,9 @@ public:
     /// what it plays is copied (times, source, name, hue), not its state (selection, lock, fades,
     /// racks and the rest).
     virtual boost::intrusive_ptr<Clip> Clone(bool full) const = 0;
+    /// Installs a handler every Clone calls, process-wide, in the order installed, with the source
+    /// and the finished copy (which a handler may still adjust). Handlers stay for the process's life.
+    static void ObserveClipCloning(CloneHandler handler);
 
     /// The container holding the clip (not owned); null when on none.
     ClipContainer* GetContainer() const { return container_; }
@@ -148,6 +166,8 @@ protected:
 
     /// Fires the changed signal unless suspended.
     void NotifyChanged();
+    /// What every Clone returns: the copy, after the cloning handlers have seen it.
+    boost::intrusive_ptr<Clip> Cloned(boost::intrusive_ptr<Clip> clone) const;
     /// What the clip plays changed outside its own settings (its rack, its gain): the track's
     /// pre-render goes stale; the clip's listeners hear nothing.
     void NotifyPlayedAudioChanged();
@@ -175,6 +195,12 @@ private:
     boost::intrusive_ptr<PropertyList> properties_;
     int suspended_ = 0;
     ClipChangedSignal changed_;
+    ClipPropertyChangedSignal propertyChanged_;
+    ClipTimeChangedSignal startChanged_;
+    ClipTimeChangedSignal endChanged_;
+    boost::signals2::scoped_connection propertiesHeard_;
+
+    void HearProperties();
 };
 
 /// A clip that plays audio: fades at both ends (crossfades with a partner on the same track),

@@ -70,6 +70,7 @@ struct ClipMusicRetargetParameters {
     // --- settings
     /// The stored settings; a default record when none are stored.
     static ClipMusicRetargetParameters GetClipMusicRetargetParameters(const PropertyList& list);
+    /// Stores the settings, announced and then told to the list's listeners as one change of the key.
     static void SetClipMusicRetargetParameters(const ClipMusicRetargetParameters& settings, PropertyList& list);
     /// Whether any settings are stored.
     static bool HasClipMusicRetargetParameters(const PropertyList& list);

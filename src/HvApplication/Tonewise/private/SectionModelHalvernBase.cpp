@@ -118,12 +118,9 @@ void SectionModelHalvernBase::SetActive(bool active)
         clipPropertyConnection_.disconnect();
         return;
     }
-    clipPropertyConnection_ = clip_->GetPropertyList()->GetPropertyChangedSignal().connect(
-        [this](hbe::PropertyList&, bool interim, const hbe::PropertyList::Key& key,
-               const hbe::PropertyList::PathSet& paths) {
-            if (!interim)
-                OnClipPropertyChanged(clip_, key.str(), paths);
-        });
+    clipPropertyConnection_ = clip_->GetClipPropertyChangedSignal().connect(
+        [this](const boost::intrusive_ptr<hbe::Clip>& clip, const zvcore::utility::ImmutableString& key,
+               const std::set<std::string>& paths) { OnClipPropertyChanged(clip, key.str(), paths); });
 }
 
 void SectionModelHalvernBase::ResumeSignaling(bool emitPending)

@@ -4,6 +4,7 @@
 
 #include "Tonewise/ClipProperties.h"
 #include "Tonewise/TonewiseKeys.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/Clip.h"
 #include "hbe/PropertyList.h"
 
@@ -90,6 +91,41 @@ bool PathEndsWith(const std::string& path, const std::string& suffix)
         return false;
     const size_t at = path.rfind(suffix);
     return at != std::string::npos && at + suffix.size() == path.size();
+}
+
+void RemapComponentUuidOnClipClone(const boost::intrusive_ptr<hbe::Clip>& source,
+                                   const boost::intrusive_ptr<hbe::Clip>& clone, const std::string& sectionKey,
+                                   const std::string& controlKey)
+{
+    const auto* from = dynamic_cast<const hbe::AudioSourceSequenceClip*>(source.get());
+    const auto* to = dynamic_cast<const hbe::AudioSourceSequenceClip*>(clone.get());
+    if (!from || !to)
+        return;
+    const zvcore::utility::Guid stored = ReadComponentUuidProperty(source, sectionKey, controlKey);
+    if (stored.IsNil())
+        return;
+    const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = from->GetAudioHvCompRack();
+    const boost::intrusive_ptr<hbe::AudioHvCompRack> copy = to->GetAudioHvCompRack();
+    if (!rack)
+        return;
+    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot) {
+        const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotInfo(slot).component;
+        if (!component || component->GetGuid() != stored || !copy)
+            continue;
+        if (const boost::intrusive_ptr<hbe::AudioHvComp> copied = copy->GetSlotInfo(slot).component)
+            clone->GetPropertyList()->SetNestedProperty(tonewise::kBasicAdjustmentsProperty,
+                                                        MakeComponentUuidPath(sectionKey, controlKey),
+                                                        copied->GetGuid().AsStdString());
+    }
+}
+
+void ObserveClipCloningFor(const std::string& sectionKey, const std::string& controlKey)
+{
+    hbe::Clip::ObserveClipCloning(
+        [sectionKey, controlKey](const boost::intrusive_ptr<hbe::Clip>& source,
+                                 const boost::intrusive_ptr<hbe::Clip>& clone) {
+            RemapComponentUuidOnClipClone(source, clone, sectionKey, controlKey);
+        });
 }
 
 } // namespace app::Tonewise

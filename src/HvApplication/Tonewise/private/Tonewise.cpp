@@ -3,6 +3,7 @@
 #include "Tonewise/ActionExecutor.h"
 #include "Tonewise/PresetHandlerAdapter.h"
 #include "Tonewise/SessionHandler.h"
+#include "TonewiseRegistrations.h"
 #include "TonewiseState.h"
 #include "tonewise/PresetUtils.h"
 #include "tonewise/Tonewise.h"
@@ -16,6 +17,9 @@ boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
     static boost::intrusive_ptr<ClipPrerenderMonitor> monitor;
     return monitor;
 }
+
+// The section files' registrations ran when the module was loaded.
+[[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered};
 
 void InitializeTonewise()
 {

@@ -1,0 +1,9 @@
+#pragma once
+// The sound panel's load-time registrations, one flag per section file that makes them. The panel's
+// start-up file refers to each, so that linking keeps the files and their registrations.
+
+namespace app::Tonewise {
+
+extern const bool kDurationSectionRegistered;
+
+} // namespace app::Tonewise
