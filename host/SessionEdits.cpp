@@ -29,6 +29,7 @@
 #include "SessionInterchangeEdits.h"
 #include "SessionFileEdits.h"
 #include "SessionLoudnessEdits.h"
+#include "SessionPanelEdits.h"
 #include "SessionTonewiseEdits.h"
 #include "SessionSnapshotEdits.h"
 #include "SessionRebuildEdits.h"
@@ -558,6 +559,8 @@ const SessionVerb kSessionVerbs[] = {
     // the sound panel
     {"mixtype", "mixtype T:C [MODE]", true, MixType},
     {"mixtype-select", "mixtype-select TYPE (0-6 or its name)", true, MixTypeSelect},
+    {"panel", "panel T:C|selected SECTION (prints ID NAME NORMALIZED PHYSICAL CODE per parameter)", true, Panel},
+    {"panel-set", "panel-set T:C|selected SECTION ID=VALUE... (normalised values, one history entry)", true, PanelSet},
     {"match-clip-loudness", "match-clip-loudness [T:C...] type=NAME target=V [tolerance=T] [per-clip=1]", true,
      MatchClipLoudness},
     // punch-in recording ("record" alone is the transport's)
