@@ -561,6 +561,7 @@ const SessionVerb kSessionVerbs[] = {
     {"mixtype-select", "mixtype-select TYPE (0-6 or its name)", true, MixTypeSelect},
     {"panel", "panel T:C|selected SECTION (prints ID NAME NORMALIZED PHYSICAL CODE per parameter)", true, Panel},
     {"panel-set", "panel-set T:C|selected SECTION ID=VALUE... (normalised values, one history entry)", true, PanelSet},
+    {"panel-control", "panel-control T:C EFFECT-ID on|off [remove] | set PARAM=VALUE (normalised)", true, PanelControl},
     {"match-clip-loudness", "match-clip-loudness [T:C...] type=NAME target=V [tolerance=T] [per-clip=1]", true,
      MatchClipLoudness},
     // punch-in recording ("record" alone is the transport's)

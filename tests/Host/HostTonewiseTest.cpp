@@ -72,3 +72,36 @@ TEST_F(HostTonewise, AClipsModeIsOneHistoryEntryAndUndoes)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(errors.find("no such mode: nope"), std::string::npos) << errors;
 }
+
+TEST_F(HostTonewise, APanelControlPutsItsEffectWhereTheEffectOrderSays)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    const std::string start = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                              (files / "s.hvsx").string() + " 48000 stereo' --session 'insert " + wav + "'";
+    int status = 0;
+    std::string errors;
+    const std::string printed = RunHost(start + " --session 'panel-control 1:1 hv.HighPass on' --session racks"
+                                                " --session 'panel-control 1:1 hv.Reverb on'"
+                                                " --session 'panel-control 1:1 hv.HighPass set 7=0.5'"
+                                                " --session 'panel-control 1:1 hv.HighPass off remove' --session racks",
+                                        status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    for (const std::string line :
+         {"panel-control 1:1 hv.HighPass on\r\n  slot 0 hv.HighPass on\r\n",
+          "racks\r\n  1 rack \"Track: Track 1\" on: empty\r\n  1:1 rack \"Clip: a (Track 1)\" on: 0 \"High-Pass\"\r\n",
+          "panel-control 1:1 hv.Reverb on\r\n  slot 0 hv.HighPass on\r\n  slot 1 hv.Reverb on\r\n",
+          "  param 7 0.5000 code 0\r\n", "panel-control 1:1 hv.HighPass off remove\r\n  slot 0 hv.Reverb on\r\n",
+          "  1:1 rack \"Clip: a (Track 1)\" on: 0 \"Reverb\"\r\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+
+    for (const char* line : {"panel-control 1:1 hv.Nope on", "panel-control 1:1 hv.Amplify on",
+                             "panel-control 1:1 hv.HighPass set 99=1"}) {
+        SCOPED_TRACE(line);
+        RunHost(start + " --session '" + line + "'", status, errors);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    }
+    EXPECT_NE(errors.find("maps no parameter 99"), std::string::npos) << errors;
+}

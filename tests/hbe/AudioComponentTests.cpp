@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <boost/signals2/shared_connection_block.hpp>
+
 #include "hbe/AudioComponent.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
@@ -245,3 +247,23 @@ TEST(ElasticStretchEffectParameters, ScalesTheTwoSettingsToTheirRanges)
 }
 
 } // namespace
+
+TEST(AudioComponent, ParameterListenersHearTheirParameterOnly)
+{
+    hvc::components::RegisterComponents();
+    const auto component = hbe::AudioHvComp::Create(
+        zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(u"hv.AnalogDelay"));
+    ASSERT_TRUE(component);
+    std::vector<std::pair<unsigned, float>> heard;
+    boost::signals2::connection c = component->ConnectParameterChanged(
+        1, [&heard](unsigned index, float value) { heard.emplace_back(index, value); });
+    ASSERT_TRUE(component->SetParam(1, 40.0f));
+    ASSERT_TRUE(component->SetParam(0, 40.0f));
+    ASSERT_TRUE(component->SetParam(1, 40.0f)) << "the same value again";
+    {
+        const boost::signals2::shared_connection_block blocked(c);
+        ASSERT_TRUE(component->SetParam(1, 45.0f));
+    }
+    EXPECT_EQ(heard, (std::vector<std::pair<unsigned, float>>{{1, 40.0f}}));
+    c.disconnect();
+}

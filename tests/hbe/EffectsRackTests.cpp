@@ -308,3 +308,35 @@ TEST(AudioHvCompRack, AComponentInTwoSlotsTellsOfItsChangeWhileEitherRenders)
     EXPECT_EQ(told, 0) << "no slot renders it";
     rack->ReleaseChangeNotice(&told);
 }
+
+TEST(AudioHvCompRack, TellsOfEffectsComingAndGoingAndOfSlotPowers)
+{
+    auto rack = AudioHvCompRack::Create(u"Clip: a");
+    std::vector<std::pair<const AudioHvComp*, bool>> effects;
+    std::vector<std::pair<unsigned, bool>> powers;
+    const boost::signals2::scoped_connection a = rack->ConnectEffectAddedOrRemoved(
+        [&effects](const boost::intrusive_ptr<AudioHvComp>& c, bool added) { effects.emplace_back(c.get(), added); });
+    const boost::signals2::scoped_connection b =
+        rack->ConnectSlotPowerChanged([&powers](unsigned slot, bool on) { powers.emplace_back(slot, on); });
+    AudioHvCompRack::SlotInfo first = Slot(Amplify(3.0f)), second = Slot(Delay());
+    first.ordered = false;
+    ASSERT_TRUE(rack->SetSlotInfo(2, first));
+    ASSERT_TRUE(rack->SetSlotInfo(0, second));
+    EXPECT_EQ(rack->GetSlotForComponent(first.component->GetAudioFilter().get()), 2);
+    EXPECT_EQ(rack->GetSlotForComponent(nullptr), -1);
+    EXPECT_EQ(rack->GetSlotHvComp(0), second.component);
+    EXPECT_FALSE(rack->GetSlotHvComp(1));
+
+    ASSERT_TRUE(rack->MoveEffect(2, 1, true));
+    EXPECT_FALSE(rack->GetSlotInfo(1).ordered) << "the flag moves with the slot";
+    EXPECT_FALSE(rack->Clone()->GetSlotInfo(1).ordered) << "and is copied with it";
+    rack->SetSlotPower(1, false);
+    rack->SetSlotPower(1, false);
+    ASSERT_TRUE(rack->RemoveSlotEffect(0));
+    rack->ClearRack();
+    const std::vector<std::pair<const AudioHvComp*, bool>> expectedEffects = {
+        {first.component.get(), true}, {second.component.get(), true}, {second.component.get(), false},
+        {first.component.get(), false}};
+    EXPECT_EQ(effects, expectedEffects) << "a move tells nothing";
+    EXPECT_EQ(powers, (std::vector<std::pair<unsigned, bool>>{{1, false}})) << "an unchanged power tells nothing";
+}

@@ -238,6 +238,21 @@ TEST_F(Mixer, SessionsMixAsThePlainSumOfWhatTheyPlay)
              AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * 0.5f; });
              return r;
          }},
+        {"volume keyframes of a parameter whose automation is switched off: the fader's value", 20000,
+         [&](const SessionPtr& s) {
+             auto track = AddTrack(s);
+             auto fader = track->GetFaderComp();
+             fader->SetParam(hbe::AudioFaderComp::kVolume, 0.5f);
+             fader->GetAudioParams()->GetAudioParam(hbe::AudioFaderComp::kVolume)->GetKeyframeContainer().SetKeyframes(
+                 {{0.0f, 0}, {1.0f, 20000}});
+             EXPECT_TRUE(fader->GetAudioParams()->IsAnyParamAutomated());
+             fader->GetAudioParams()->SetAutomation(hbe::AudioFaderComp::kVolume, false);
+             EXPECT_FALSE(fader->GetAudioParams()->IsAnyParamAutomated());
+             AddClip(s, track, source, 0, 20000);
+             Planes r = Zeros(2, 20000);
+             AddTo(r, 0, 20000, [&](int c, int64_t t) { return Signal(c, t) * 0.5f; });
+             return r;
+         }},
         {"the master's fader", 20000,
          [&](const SessionPtr& s) {
              AddClip(s, AddTrack(s), source, 0, 20000);

@@ -50,6 +50,16 @@ void AudioComponent::NotifyHolder(int change) const
 {
     if (notice_)
         notice_(change);
+    if (change < 0)
+        return;
+    if (const auto it = parameterChanged_.find(unsigned(change)); it != parameterChanged_.end())
+        it->second(unsigned(change), GetParam(change));
+}
+
+boost::signals2::connection AudioComponent::ConnectParameterChanged(unsigned index,
+                                                                   const ParameterChangedSignal::slot_type& slot)
+{
+    return parameterChanged_[index].connect(slot);
 }
 
 void AudioComponent::SetParameters(std::vector<AudioParam::Description> descriptions)
@@ -78,8 +88,10 @@ void AudioComponent::CopySettingsFrom(const AudioComponent& other)
     params_->SetAutomationMode(other.params_->GetAutomationMode(), other.params_->GetAutomationModeTime());
     for (unsigned i = 0; i < n; ++i)
         if (const auto theirs = other.params_->GetAudioParam(int(i)))
-            if (const auto mine = params_->GetAudioParam(int(i)))
+            if (const auto mine = params_->GetAudioParam(int(i))) {
                 mine->SetSafeDuringWrite(theirs->IsSafeDuringWrite());
+                mine->SetAutomationOn(theirs->IsAutomationOn());
+            }
 }
 
 bool AudioComponent::SetParam(int index, float value)

@@ -1,5 +1,6 @@
 #include "hbe/AudioHvCompRack.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -86,6 +87,48 @@ void AudioHvCompRack::ReleaseChangeNotice(const void* holder)
     notice_ = {};
 }
 
+boost::signals2::connection AudioHvCompRack::ConnectEffectAddedOrRemoved(const EffectAddedOrRemovedSignal::slot_type& slot)
+{
+    return effectAddedOrRemoved_.connect(slot);
+}
+
+boost::signals2::connection AudioHvCompRack::ConnectSlotPowerChanged(const SlotPowerChangedSignal::slot_type& slot)
+{
+    return slotPowerChanged_.connect(slot);
+}
+
+bool AudioHvCompRack::InRack(const AudioHvComp* component) const
+{
+    for (const Slot& s : slots_)
+        if (s.info.component.get() == component)
+            return true;
+    return false;
+}
+
+void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before)
+{
+    auto held = [](const std::array<Slot, kSlotCount>& slots, const AudioHvComp* component) {
+        for (const Slot& s : slots)
+            if (s.info.component.get() == component)
+                return true;
+        return false;
+    };
+    // Each component once, however many slots hold it.
+    std::vector<boost::intrusive_ptr<AudioHvComp>> removed, added;
+    for (const Slot& s : before)
+        if (s.info.component && !InRack(s.info.component.get()) &&
+            std::find(removed.begin(), removed.end(), s.info.component) == removed.end())
+            removed.push_back(s.info.component);
+    for (const Slot& s : slots_)
+        if (s.info.component && !held(before, s.info.component.get()) &&
+            std::find(added.begin(), added.end(), s.info.component) == added.end())
+            added.push_back(s.info.component);
+    for (const auto& component : removed)
+        effectAddedOrRemoved_(component, false);
+    for (const auto& component : added)
+        effectAddedOrRemoved_(component, true);
+}
+
 void AudioHvCompRack::Changed() const
 {
     if (notice_)
@@ -159,6 +202,7 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
         copy->slots_[i].powered = slots_[i].powered;
         if (const auto& component = slots_[i].info.component) {
             copy->slots_[i].info.component = component->Clone(); // with its automation and switch
+            copy->slots_[i].info.ordered = slots_[i].info.ordered;
             copy->Hold(copy->slots_[i].info);
         }
     }
@@ -177,11 +221,13 @@ bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const voi
     if (slots_[slot].info == info)
         return true;
     const Chain before = RenderedChain();
+    const std::array<Slot, kSlotCount> was = slots_;
     const SlotInfo old = slots_[slot].info;
     slots_[slot].info = info;
     LetGo(old);
     Hold(info);
     ChangedFrom(before);
+    TellAddedAndRemoved(was);
     return true;
 }
 
@@ -208,6 +254,7 @@ void AudioHvCompRack::SetSlotPower(unsigned slot, bool powered)
     const Chain before = RenderedChain();
     slots_[slot].powered = powered;
     ChangedFrom(before);
+    slotPowerChanged_(slot, powered);
 }
 
 void AudioHvCompRack::SetBypass(bool bypass)
@@ -224,10 +271,12 @@ bool AudioHvCompRack::RemoveSlotEffect(unsigned slot, const void*, bool)
     if (slot >= kSlotCount || !slots_[slot].info.component)
         return false;
     const Chain before = RenderedChain();
+    const std::array<Slot, kSlotCount> was = slots_;
     const SlotInfo old = slots_[slot].info;
     slots_[slot].info = {};
     LetGo(old);
     ChangedFrom(before);
+    TellAddedAndRemoved(was);
     return true;
 }
 
@@ -254,12 +303,15 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
         return false;
     if (to == kSlotCount - 1 && slots_[to].info.component)
         return false;
+    const std::array<Slot, kSlotCount> was = slots_;
     const boost::intrusive_ptr<AudioHvComp> copy = slots_[source].info.component->Clone();
+    const bool ordered = slots_[source].info.ordered;
     for (unsigned i = kSlotCount - 1; i > to; --i)
         slots_[i] = slots_[i - 1];
-    slots_[to] = {{copy}, true};
+    slots_[to] = {{copy, ordered}, true};
     Hold(slots_[to].info);
     ChangedFrom(before);
+    TellAddedAndRemoved(was);
     return true;
 }
 
@@ -271,6 +323,7 @@ void AudioHvCompRack::ClearRack()
     for (const Slot& s : old)
         LetGo(s.info);
     ChangedFrom(before);
+    TellAddedAndRemoved(old);
 }
 
 unsigned AudioHvCompRack::GetNextFreeSlot(unsigned start) const
@@ -287,6 +340,12 @@ unsigned AudioHvCompRack::GetSlotOfEffect(const zvaudiofilterhost::AudioFilter* 
         if (const auto& component = slots_[slot].info.component; component && component->GetAudioFilter().get() == effect)
             return slot;
     return kNoSlot;
+}
+
+int AudioHvCompRack::GetSlotForComponent(const zvaudiofilterhost::AudioFilter* effect) const
+{
+    const unsigned slot = GetSlotOfEffect(effect);
+    return slot == kNoSlot ? -1 : int(slot);
 }
 
 AudioHvCompRack::SlotInfo AudioHvCompRack::CreateSlotInfo(const zvcore::UTF16String& id, const AudioFormat&, bool)
@@ -389,6 +448,7 @@ bool AudioHvCompRack::LoadSettings(const zvaudiofilterhost::PresetData& preset)
     for (const Slot& s : slots_)
         Hold(s.info);
     ChangedFrom(before);
+    TellAddedAndRemoved(old);
     return true;
 }
 

@@ -72,6 +72,26 @@ boost::intrusive_ptr<AudioParam> AudioParams::GetAudioParam(int index) const
     return index >= 0 && size_t(index) < params_.size() ? params_[size_t(index)] : nullptr;
 }
 
+void AudioParams::SetAutomation(int index, bool on)
+{
+    if (const auto param = GetAudioParam(index))
+        param->SetAutomationOn(on);
+}
+
+bool AudioParams::IsAutomationOn(int index) const
+{
+    const auto param = GetAudioParam(index);
+    return param && param->IsAutomationOn();
+}
+
+bool AudioParams::IsAnyParamAutomated() const
+{
+    for (const auto& param : params_)
+        if (param && param->IsAutomationOn() && !param->GetKeyframeContainer().IsEmpty())
+            return true;
+    return false;
+}
+
 void AudioParams::SetAutomationMode(unsigned mode, int64_t time)
 {
     mode_ = mode;

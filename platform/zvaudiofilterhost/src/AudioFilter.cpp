@@ -295,6 +295,14 @@ bool AudioFilter::PrepareRealTime(int, int) { return false; }
 bool AudioFilter::ProcessRealTime(float* const*, int64_t) { return false; }
 bool AudioFilter::GetConstantGain(float&) const { return false; }
 void AudioFilter::ResetRealTime() {}
+
+void AudioFilter::Suspend()
+{
+    if (suspended_)
+        return;
+    suspended_ = true;
+    ResetRealTime();
+}
 bool AudioFilter::HasSideChain() const { return false; }
 void AudioFilter::SetSideChainInput(const float* const*, int, int64_t) {}
 

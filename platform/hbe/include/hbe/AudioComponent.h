@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "hbe/AudioParams.h"
 #include "zvcore/UTF16String.h"
@@ -85,6 +86,13 @@ public:
     /// Empties the notice when `holder` set it; another holder's stays.
     void ReleaseChangeNotice(const void* holder);
 
+    // ---- listeners of parameter values
+    /// (parameter index, new current value).
+    using ParameterChangedSignal = boost::signals2::signal<void(unsigned, float)>;
+    /// Called, on the main thread, after the current value of parameter `index` changed, however it
+    /// was set (beside the holder's notice, for any number of listeners).
+    boost::signals2::connection ConnectParameterChanged(unsigned index, const ParameterChangedSignal::slot_type& slot);
+
     // ---- process-wide automation settings
     /// Seconds a touched parameter takes to return to its keyframes.
     static void SetAutomatchTime(float seconds);
@@ -122,6 +130,7 @@ private:
     // Not owned: the holder empties the notice before it goes.
     const void* holder_ = nullptr;
     std::function<void(int)> notice_;
+    mutable std::map<unsigned, ParameterChangedSignal> parameterChanged_;
 };
 
 } // namespace hbe

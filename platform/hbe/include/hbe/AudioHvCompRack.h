@@ -17,6 +17,7 @@
 #include <map>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/signal.hpp>
 
 #include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioFormat.h"
@@ -36,11 +37,19 @@ class AudioHvCompRack : public zvcore::utility::RefCountedObject {
 public:
     static constexpr unsigned kSlotCount = 16;
 
-    /// What a slot holds: its component, null for an empty slot. Compared and copied as a value.
+    /// What a slot holds: its component, null for an empty slot, and whether the component keeps
+    /// the place an effect order gives it (set for every new record; who places effects by order
+    /// sets and reads it, the rack only keeps it: it moves and is copied with the slot). The slot's
+    /// power is the slot's own (CreateSlotInfo's `powered`, SetSlotPower). Compared and copied as a
+    /// value.
     struct SlotInfo {
         boost::intrusive_ptr<AudioHvComp> component;
+        bool ordered = true;
 
-        friend bool operator==(const SlotInfo& a, const SlotInfo& b) { return a.component == b.component; }
+        friend bool operator==(const SlotInfo& a, const SlotInfo& b)
+        {
+            return a.component == b.component && a.ordered == b.ordered;
+        }
         friend bool operator!=(const SlotInfo& a, const SlotInfo& b) { return !(a == b); }
     };
 
@@ -76,6 +85,10 @@ public:
     unsigned GetNextFreeSlot(unsigned start = 0) const;
     /// The slot holding the effect; kNoSlot when none does.
     unsigned GetSlotOfEffect(const zvaudiofilterhost::AudioFilter* effect) const;
+    /// The same as a signed slot: -1 when no slot holds the effect.
+    int GetSlotForComponent(const zvaudiofilterhost::AudioFilter* effect) const;
+    /// The slot's component; null for an empty slot or an index outside the slots.
+    boost::intrusive_ptr<AudioHvComp> GetSlotHvComp(unsigned slot) const { return GetSlotInfo(slot).component; }
     /// What a slot would hold of a new effect `id` for audio of `format`: a component over the
     /// effect the filter factory makes; no component for an effect it does not make. `powered` is
     /// the slot's, which the slot keeps itself.
@@ -132,6 +145,15 @@ public:
     /// layout or version, a damaged entry, or an effect the effects host does not know.
     bool LoadSettings(const zvaudiofilterhost::PresetData& preset);
 
+    // --- signals, on the main thread, after the rack changed
+    /// A component came into the rack (`added` true) or left it (false; a component still in
+    /// another slot has not left). Moving an effect between slots tells nothing.
+    using EffectAddedOrRemovedSignal = boost::signals2::signal<void(const boost::intrusive_ptr<AudioHvComp>&, bool)>;
+    /// A slot's power switched (slot, power).
+    using SlotPowerChangedSignal = boost::signals2::signal<void(unsigned, bool)>;
+    boost::signals2::connection ConnectEffectAddedOrRemoved(const EffectAddedOrRemovedSignal::slot_type& slot);
+    boost::signals2::connection ConnectSlotPowerChanged(const SlotPowerChangedSignal::slot_type& slot);
+
     // --- the holder's notice
     /// Called after a change of what the rack renders: an effect put in, taken out or moved, a
     /// slot's power, the rack's bypass, settings loaded, an effect's parameter or bypass. Changes
@@ -174,6 +196,9 @@ private:
     void Hold(const SlotInfo& info);
     void LetGo(const SlotInfo& info);
     void ComponentChanged(const AudioHvComp* component, int change) const;
+    bool InRack(const AudioHvComp* component) const;
+    /// Tells the signal of the components of `before` that left and those of the slots that came.
+    void TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before);
 
     zvcore::UTF16String name_;
     AudioFormat format_;
@@ -188,6 +213,8 @@ private:
     // Not owned: the holder empties the notice before it goes.
     const void* holder_ = nullptr;
     std::function<void()> notice_;
+    EffectAddedOrRemovedSignal effectAddedOrRemoved_;
+    SlotPowerChangedSignal slotPowerChanged_;
 };
 
 } // namespace hbe

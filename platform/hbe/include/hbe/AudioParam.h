@@ -46,6 +46,10 @@ public:
     hvc::KeyframeContainer& GetKeyframeContainer() { return keyframes_; }
     const hvc::KeyframeContainer& GetKeyframeContainer() const { return keyframes_; }
 
+    /// Whether it follows its keyframes when played; off, it plays the component's current value.
+    bool IsAutomationOn() const { return automationOn_; }
+    void SetAutomationOn(bool on) { automationOn_ = on; }
+
     /// Whether a write pass leaves it alone (a parameter the user keeps out of automation writing).
     bool IsSafeDuringWrite() const { return safeDuringWrite_; }
     void SetSafeDuringWrite(bool safe) { safeDuringWrite_ = safe; }
@@ -68,6 +72,7 @@ private:
     hvc::KeyframeContainer keyframes_;
     std::optional<hvc::KeyframeSet> beforeWrite_;
     bool safeDuringWrite_ = false;
+    bool automationOn_ = true;
 };
 
 } // namespace hbe

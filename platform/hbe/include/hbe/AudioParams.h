@@ -26,6 +26,13 @@ public:
     unsigned GetAutomationMode() const { return mode_; }
     int64_t GetAutomationModeTime() const { return modeTime_; }
 
+    /// Whether one parameter follows its keyframes when played (true until switched off); a
+    /// parameter switched off plays its current value. An index past the end changes nothing.
+    void SetAutomation(int index, bool on);
+    bool IsAutomationOn(int index) const;
+    /// A parameter with automation on holds keyframes.
+    bool IsAnyParamAutomated() const;
+
 private:
     explicit AudioParams(std::vector<boost::intrusive_ptr<AudioParam>> params);
 

@@ -17,7 +17,8 @@ MixParam ParamOf(const AudioComponent* component, int index, float scale, float 
     p.scale = scale;
     const boost::intrusive_ptr<AudioParams> params = component->GetAudioParams();
     const boost::intrusive_ptr<AudioParam> param = params ? params->GetAudioParam(index) : nullptr;
-    if (automated && param && param->CanAutomate() && !param->GetKeyframeContainer().IsEmpty()) {
+    if (automated && param && param->CanAutomate() && param->IsAutomationOn() &&
+        !param->GetKeyframeContainer().IsEmpty()) {
         p.curve = param->GetKeyframeContainer().GetCurve();
         if (const AudioParamNormalizer* normalizer = param->GetNormalizer())
             p.normalizer = *normalizer;

@@ -203,6 +203,10 @@ public:
     virtual bool ProcessRealTime(float* const* channels, int64_t count);
     /// Forgets the samples kept so far; the next block starts as after PrepareRealTime.
     virtual void ResetRealTime();
+    /// Takes the effect out of real-time use (it left its rack): what it kept of earlier samples
+    /// is dropped once; a clone is not suspended.
+    void Suspend();
+    bool IsSuspended() const { return suspended_; }
     /// True when processing multiplies every sample of every channel by one gain (`gain`, exactly
     /// as ProcessRealTime does) and keeps nothing from one block to the next: a render may then
     /// apply it as the audio is read instead of processing the audio. False here.
@@ -249,6 +253,7 @@ private:
     int32_t blockSize_ = 0;
     BusDescription sideChainBus_;
     bool editorVisible_ = false;
+    bool suspended_ = false;
     zvcore::geom::RectT<int> editorRect_;
 };
 
