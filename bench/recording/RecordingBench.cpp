@@ -13,12 +13,16 @@
 // Arguments: --tiny (a smoke run over 6 and 1 seconds), then Google Benchmark's own. Prints the
 // peak memory.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): recording_block_60min_vs_1min, and
+// Ends with one RESULT line per goal (hvbench::Finish): recording_block_60min_vs_1min,
 // recording_recovery_flushes_per_minute (the recovery copy is flushed every few seconds while a
-// recording runs: at most 24 flushes per minute recorded).
+// recording runs: at most 24 flushes per minute recorded), and recording_stop_lands_periods_late:
+// a recording through the transport on the running device clock at 50 times real time (60 s of
+// it, 4 s with --tiny), stopped by the main thread once the device has played to the asked frame,
+// ends at most two device periods past that frame (the median of five such recordings).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +48,8 @@
 #include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/PreRenderState.h"
 #include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiodevice/AudioDevice.h"
+#include "zvaudiodevice/AudioOutput.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
 
@@ -123,6 +129,55 @@ bool Start(Side& side, bool activate)
     return true;
 }
 
+// Records into a new active document through the transport on the running clock; the main thread
+// pumps as a host's wait does and stops the recording once the device has played `asked` frames.
+// Where the take ends, in device periods past the asked frame; negative when it did not record.
+double StopLandsPeriodsLate(int64_t asked)
+{
+    zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
+    device.sampleRate = float(kRate);
+    device.inputChannelNames = {u"In 1", u"In 2"};
+    zvaudiodevice::InstallDevice(&device);
+    const int32_t period = zvaudiodevice::GetFramesPerCallback();
+    const auto document = boost::intrusive_ptr<app::WaveDocument>(dynamic_cast<app::WaveDocument*>(
+        app::WaveDocument::CreateNew(u"Stop", hbe::AudioFormat::CreateDefaultAudioFormat(kChannels, kRate), false)
+            .get()));
+    if (!document || !document->GetWaveAsset())
+        return -1.0;
+    app::DocumentManager::Get().AddDocuments({document});
+    app::DocumentManager::Get().SetActiveDocument(document);
+    const boost::intrusive_ptr<zvplayer::Player> player = document->GetWaveAsset()->CreatePlayer();
+    app::Transport& transport = app::Transport::Get();
+    transport.SetPlayer(player, nullptr);
+    zvaudiodevice::SetClockSpeed(50.0);
+    zvaudiodevice::StartClock();
+    auto& queue = zvcore::threads::MainThreadQueue::Get();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool recorded = transport.Record();
+    // The main thread only pumps while it waits: whatever it has to do meanwhile delays the stop.
+    while (recorded && player->GetPosition() < asked && std::chrono::steady_clock::now() < limit)
+        queue.RunUntilIdle();
+    recorded = recorded && player->GetPosition() >= asked;
+    const int64_t seen = player->GetPosition();
+    transport.Stop();
+    const int64_t stoppedAt = player->GetPosition();
+    const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    gRun.PumpUntil([&] { return player->IsStopped() && hbe::AsyncQueueManager::IsIdle(); });
+    queue.RunUntilIdle();
+    zvaudiodevice::StopClock();
+    zvaudiodevice::SetClockSpeed(1.0);
+    const int64_t landed = sequence ? sequence->GetDuration() : 0;
+    std::printf("stop asked at frame %lld (seen at %lld, stopped at %lld) landed at %lld (device period %d frames)\n",
+                static_cast<long long>(asked), static_cast<long long>(seen), static_cast<long long>(stoppedAt),
+                static_cast<long long>(landed), int(period));
+    transport.SetPlayer(nullptr, nullptr);
+    app::DocumentManager::Get().SetActiveDocument(nullptr);
+    app::DocumentManager::Get().RemoveDocuments({document});
+    document->SetDocumentReadyForClose();
+    queue.RunUntilIdle();
+    return recorded && landed >= asked ? double(landed - asked) / double(period) : -1.0;
+}
+
 void Block(benchmark::State& state)
 {
     hvbench::Alternation pairs;
@@ -149,6 +204,7 @@ int main(int argc, char** argv)
     hvbench::Init(&argc, argv);
     hvbench::Expect("recording_block_60min_vs_1min", hvbench::AtMost(2.0));
     hvbench::Expect("recording_recovery_flushes_per_minute", hvbench::AtMost(24.0));
+    hvbench::Expect("recording_stop_lands_periods_late", hvbench::AtMost(2.0));
     gMinute.frames = hvbench::Size<int64_t>(60 * kRate, kRate);
     gHour.frames = hvbench::Size<int64_t>(60 * 60 * kRate, 6 * kRate);
 
@@ -169,6 +225,15 @@ int main(int argc, char** argv)
                 double(gMinute.frames) / kRate / 60, double(gHour.frames) / kRate / 60);
     std::fflush(stdout);
     int status = 1;
+    // The median of five recordings (three with --tiny): one stop that a busy machine delays does
+    // not decide. A stop that did not land (nothing recorded) counts as missed by far.
+    std::vector<double> lates;
+    for (int i = 0, n = hvbench::Size<int>(5, 3); i < n; ++i) {
+        const double late = StopLandsPeriodsLate(hvbench::Size<int64_t>(60 * kRate, 4 * kRate));
+        lates.push_back(late < 0.0 ? 1e9 : late);
+    }
+    std::sort(lates.begin(), lates.end());
+    hvbench::Record("recording_stop_lands_periods_late", lates[lates.size() / 2], hvbench::AtMost(2.0));
     const bool started = Start(gHour, true) && Start(gMinute, false);
     if (!started) {
         std::fprintf(stderr, "cannot record into the documents\n");

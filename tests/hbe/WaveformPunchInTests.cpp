@@ -143,8 +143,19 @@ TEST_F(WaveformPunchIn, ARunningPassRecordsEachFrameWhereTheDevicePlayedIt)
     ASSERT_EQ(heard, asked + kFramesPerCallback) << "a period went by meanwhile";
     ASSERT_TRUE(StepUntil([&] { return player_->GetPosition() >= heard + 4000; }));
     const int64_t out = player_->GetPosition();
+    // The stream's recording buffer is the player's ring of input frames while the pass records.
+    auto* stream = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(player_->GetMasterPlaybackStream().get());
+    int64_t capacity = 0, used = -1, ringCapacity = 0, ringUsed = 0;
+    stream->GetRecordingBufferSizeInfo(capacity, used);
+    player_->GetRecordingBufferSizeInfo(ringCapacity, ringUsed);
+    EXPECT_GT(capacity, 0);
+    EXPECT_EQ(capacity, ringCapacity);
+    EXPECT_TRUE(used >= 0 && used <= capacity) << used;
     player_->StopRecord();
     zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+    stream->GetRecordingBufferSizeInfo(capacity, used);
+    EXPECT_EQ(capacity, 0) << "nothing records";
+    EXPECT_EQ(used, 0);
 
     EXPECT_EQ(player_->GetRecordingStartPosition(), heard) << "the punch lies where capture began";
     ASSERT_FALSE(blocks_.empty());

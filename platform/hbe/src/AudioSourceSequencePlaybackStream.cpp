@@ -131,6 +131,15 @@ void AudioSourceSequencePlaybackStream::GetRecordingBufferSizeInfo(int64_t& capa
 {
     capacity = 0;
     used = 0;
+    std::lock_guard lock(mutex_);
+    if (bufferSizeInfo_)
+        bufferSizeInfo_(capacity, used);
+}
+
+void AudioSourceSequencePlaybackStream::SetRecordingBufferSizeInfo(BufferSizeInfo info)
+{
+    std::lock_guard lock(mutex_);
+    bufferSizeInfo_ = std::move(info);
 }
 
 int64_t AudioSourceSequencePlaybackStream::GetDuration() const { return sequence_->GetDuration(); }

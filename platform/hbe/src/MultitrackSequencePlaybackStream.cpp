@@ -159,7 +159,9 @@ MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::Beg
         return {};
     EndRecording();
     const boost::intrusive_ptr<AudioTrackGroup> group = sequence_->GetAudioTrackGroup();
+    int32_t index = -1;
     for (auto it = group->AudioClipTrackBegin(); it != group->AudioClipTrackEnd(); ++it) {
+        ++index;
         const boost::intrusive_ptr<AudioClipTrack> track = *it;
         if (!track || !track->IsArmedForRecord() || track->GetInputPortID() == -1)
             continue;
@@ -189,6 +191,8 @@ MultitrackSequencePlaybackStream::Recorder MultitrackSequencePlaybackStream::Beg
                 take->inputs.push_back(input < inputChannels ? input : -1);
             }
             takes_.push_back(take);
+            if (recordingTracks_.empty() || recordingTracks_.back() != index)
+                recordingTracks_.push_back(index);
             // Announced at once: the session keeps a crash-recovery copy from the file.
             clip->SetRecordedVirtualAudioFile(file);
         }
@@ -249,6 +253,7 @@ void MultitrackSequencePlaybackStream::EndRecording()
         return;
     const std::vector<std::shared_ptr<RecordingTake>> takes = std::move(takes_);
     takes_.clear();
+    recordingTracks_.clear();
     for (const std::shared_ptr<RecordingTake>& take : takes) {
         const int64_t frames = take->file->GetSampleCount();
         const boost::intrusive_ptr<AudioSourceSequence> source = take->clip->GetTrueAudioSourceSequence();
@@ -274,6 +279,14 @@ void MultitrackSequencePlaybackStream::EndRecording()
         if (take->clip->GetRecordedVirtualAudioFile() == take->file)
             take->clip->SetRecordedVirtualAudioFile(take->file);
     }
+}
+
+void MultitrackSequencePlaybackStream::GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    capacity = 0;
+    used = 0;
+    if (bufferSizeInfo_ && !recordingTracks_.empty())
+        bufferSizeInfo_(capacity, used);
 }
 
 std::vector<MultitrackSequencePlaybackStream::TakeWriteFailure> MultitrackSequencePlaybackStream::TakeWriteFailures()

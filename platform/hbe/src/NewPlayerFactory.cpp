@@ -132,10 +132,14 @@ public:
 
     ~SequencePlayer() override
     {
-        if (stream_)
+        if (stream_) {
+            stream_->SetRecordingBufferSizeInfo(nullptr);
             stream_->EndRecording();
-        if (session_)
+        }
+        if (session_) {
+            session_->SetRecordingBufferSizeInfo(nullptr);
             session_->EndRecording();
+        }
     }
 
     bool IsRecordCapable() const override { return stream_ != nullptr || session_ != nullptr; }
@@ -153,6 +157,7 @@ protected:
             if (renderer->GetChannelCount() == 0)
                 renderer->Refresh();
             SetRecorder(session_->BeginRecording(std::max(renderer->GetChannelCount(), 1), GetLoopBackCount()));
+            session_->SetRecordingBufferSizeInfo(BufferSizeInfo());
             return;
         }
         if (!stream_)
@@ -163,6 +168,7 @@ protected:
         if (!input || !stream_->BeginRecording(position))
             return;
         begun_ = true;
+        stream_->SetRecordingBufferSizeInfo(BufferSizeInfo());
         // The stream's and the player's start follow a punch-in to where capture began; the
         // recorder is dropped (under the engine's lock) before either can go.
         const std::shared_ptr<std::atomic<int64_t>> start = stream_->GetRecordingStart();
@@ -186,13 +192,24 @@ protected:
     {
         begun_ = false;
         SetRecorder(nullptr);
-        if (stream_)
+        if (stream_) {
+            stream_->SetRecordingBufferSizeInfo(nullptr);
             stream_->EndRecording();
-        if (session_)
+        }
+        if (session_) {
+            session_->SetRecordingBufferSizeInfo(nullptr);
             session_->EndRecording();
+        }
     }
 
 private:
+    // The streams count the recording buffer by this player's ring of input frames; the streams
+    // outlive no recording of it (cleared as the recording ends and when the player goes).
+    std::function<void(int64_t&, int64_t&)> BufferSizeInfo() const
+    {
+        return [this](int64_t& capacity, int64_t& used) { GetRecordingBufferSizeInfo(capacity, used); };
+    }
+
     boost::intrusive_ptr<AudioSequence> sequence_;
     boost::intrusive_ptr<AudioSourceSequencePlaybackStream> stream_;
     boost::intrusive_ptr<MultitrackSequencePlaybackStream> session_;

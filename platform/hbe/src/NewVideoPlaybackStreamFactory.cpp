@@ -23,14 +23,14 @@ double VideoTrackPlaybackStream::GetTimeScale() const
     return timeScale_ > 0.0 ? timeScale_ : double(track_->GetPositionTimeScale());
 }
 
-int64_t VideoTrackPlaybackStream::GetFrameAt(int64_t time) const
+boost::intrusive_ptr<VideoClip> VideoTrackPlaybackStream::ShownClip(int64_t time, int64_t& position) const
 {
     const double scale = GetTimeScale();
     const int trackScale = track_->GetPositionTimeScale();
     if (scale <= 0.0 || trackScale <= 0)
-        return -1;
+        return nullptr;
     // The time in track units; the same scale needs no rounding.
-    const int64_t position = scale == double(trackScale) ? time : int64_t(std::floor(double(time) * trackScale / scale));
+    position = scale == double(trackScale) ? time : int64_t(std::floor(double(time) * trackScale / scale));
     boost::intrusive_ptr<VideoClip> shown;
     for (auto it = track_->ClipBegin(); it != track_->ClipEnd(); ++it) {
         if ((*it)->GetStartTime() > position)
@@ -40,11 +40,26 @@ int64_t VideoTrackPlaybackStream::GetFrameAt(int64_t time) const
             (!shown || video->GetZOrder() >= shown->GetZOrder()))
             shown = video;
     }
+    if (!shown || shown->GetReader()->GetVideoFormat().GetFrameRate().numerator() <= 0)
+        return nullptr;
+    return shown;
+}
+
+double VideoTrackPlaybackStream::GetFrameRateAt(int64_t time) const
+{
+    int64_t position = 0;
+    const boost::intrusive_ptr<VideoClip> shown = ShownClip(time, position);
+    return shown ? boost::rational_cast<double>(shown->GetReader()->GetVideoFormat().GetFrameRate()) : 0.0;
+}
+
+int64_t VideoTrackPlaybackStream::GetFrameAt(int64_t time) const
+{
+    int64_t position = 0;
+    const boost::intrusive_ptr<VideoClip> shown = ShownClip(time, position);
     if (!shown)
         return -1;
+    const int trackScale = track_->GetPositionTimeScale();
     const boost::rational<int64_t> rate = shown->GetReader()->GetVideoFormat().GetFrameRate();
-    if (rate.numerator() <= 0)
-        return -1;
     // Exact: media time (t - start + in-point) / time scale seconds, times the frame rate.
     const __int128 units = __int128(position - shown->GetStartTime() + shown->GetContentInPoint());
     const __int128 frame = units * rate.numerator() / (__int128(trackScale) * rate.denominator());

@@ -149,6 +149,10 @@ PlayerPlayRangeChangedSignal& Player::GetPlayRangeChangedSignal() { return *play
 void Player::OnPassStarting(bool) {}
 void Player::OnRecordingStarting(int64_t) {}
 void Player::SetRecorder(Recorder recorder) { engine_->SetRecorder(std::move(recorder)); }
+void Player::GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    engine_->GetRecordingQueueSizeInfo(capacity, used);
+}
 uint64_t Player::GetLostRecordingFrames() const { return engine_->GetLostRecordingFrames(); }
 void Player::OnRecordingEnded() {}
 void Player::OnPassEnded() {}

@@ -120,6 +120,16 @@ void PlayerEngine::GetQueueSizeInfo(int64_t& capacity, int64_t& used) const
     used = int64_t(filled_.Count());
 }
 
+void PlayerEngine::GetRecordingQueueSizeInfo(int64_t& capacity, int64_t& used) const
+{
+    capacity = 0;
+    used = 0;
+    if (!HasPass() || !recording_.load())
+        return;
+    capacity = int64_t(recordFilled_.Capacity());
+    used = std::min(capacity, int64_t(recordFilled_.Count()) + (capturing_.load() ? 1 : 0));
+}
+
 size_t PlayerEngine::RegionFor(const PlayListData& list, int64_t& position) const
 {
     for (size_t i = 0; i < list.entries.size(); ++i) {

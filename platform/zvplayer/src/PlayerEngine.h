@@ -116,6 +116,9 @@ public:
     uint64_t GetUnderrunCount() const { return underruns_.load(); }
     /// The ring's capacity and fill, in frames.
     void GetQueueSizeInfo(int64_t& capacity, int64_t& used) const;
+    /// The recorded frames' ring of a recording pass: its capacity and how many the clock has
+    /// filled that the worker has not handed on yet (the one being filled counts); 0, 0 otherwise.
+    void GetRecordingQueueSizeInfo(int64_t& capacity, int64_t& used) const;
 
     int32_t RenderOutput(float* const* channels, int32_t channelCount, int32_t frames) override;
 

@@ -40,6 +40,7 @@
 #include "zvaudiodevice/AudioOutput.h"
 #include "zvaudiodevice/DevicePort.h"
 #include "zvcore/debug/DebugDatabase.h"
+#include "zvcore/debug/DebugMonitor.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvplayer/Player.h"
@@ -215,6 +216,32 @@ TEST_F(PunchRecording, StopCommitsTheGoodClipsAsOneStepAndDropsTheEmptyOne)
         ASSERT_EQ(ClipsOf(tracks_[size_t(t)]), std::vector<ClipPtr>{recorded[size_t(t)]});
         EXPECT_FALSE(recorded[size_t(t)]->IsArmedForRecord());
     }
+}
+
+TEST_F(PunchRecording, TheTransportDumpShowsEachRecordingTracksBuffer)
+{
+    RecordSelection();
+    const boost::intrusive_ptr<zvplayer::Player> player = Transport::Get().GetPlayer();
+    ASSERT_TRUE(RunPeriodsUntil([&] { return player->IsRecording() && player->GetPosition() > kStart + 2000; }));
+    const auto dump = [] {
+        zvcore::UTF16StringStream out;
+        EXPECT_TRUE(zvcore::debug::RunDebugMonitorCallback("app.Transport", out));
+        return zvcore::UTF16to8(out.Str());
+    };
+    const std::string recording = dump();
+    const size_t at = recording.find("[0] Multitrack Playback");
+    ASSERT_NE(at, std::string::npos) << recording;
+    // Every armed track with an input takes a recording (the third records nothing, its port is
+    // missing); each line gives the load of the pass's one input buffer.
+    size_t from = at;
+    for (const char* track : {"\r\n\tTrack 0\tRecording Buffer Load:  ", "\r\n\tTrack 1\tRecording Buffer Load:  ",
+                              "\r\n\tTrack 2\tRecording Buffer Load:  "}) {
+        from = recording.find(track, from);
+        ASSERT_NE(from, std::string::npos) << track << " in\n" << recording;
+        EXPECT_EQ(recording.find("%\r\n", from), recording.find("\r\n", from + 2) - 1) << recording;
+    }
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(dump().find("\tTrack "), std::string::npos) << "no track lines once stopped";
 }
 
 TEST_F(PunchRecording, RecordingDocumentsAreFlushedForCrashRecoveryWhenTheirClipGetsItsFile)

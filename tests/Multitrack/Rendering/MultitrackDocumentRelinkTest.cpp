@@ -13,10 +13,12 @@
 #include "Multitrack/Document/SessionServices.h"
 #include "Transport/Transport.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/ActivePlayerManager.h"
 #include "hbe/NewPlayerFactory.h"
 #include "hbe/NewVideoPlaybackStreamFactory.h"
 #include "hbe/VideoClipTrack.h"
 #include "hbe/VideoTrackGroup.h"
+#include "zvcore/debug/DebugMonitor.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -291,6 +293,20 @@ TEST_F(VideoReference, TheStreamRunsAtTheTracksScaleUnlessTheMastersDiffers)
     EXPECT_EQ(stream->GetFrameAt(48048), 30);
     EXPECT_EQ(stream->GetFrameAt(48047), 29);
     EXPECT_EQ(stream->GetFrameAt(480480), -1) << "past the clip";
+    EXPECT_DOUBLE_EQ(stream->GetFrameRateAt(48048), 30000.0 / 1001.0);
+    EXPECT_EQ(stream->GetFrameRateAt(480480), 0.0);
+
+    // The transport's dump shows the video after the audio streams, at the player's position.
+    hbe::ActivePlayerManager::Get().SetActivePlayer(player);
+    player->SetPosition(48048);
+    zvcore::UTF16StringStream out;
+    ASSERT_TRUE(zvcore::debug::RunDebugMonitorCallback("app.Transport", out));
+    const std::string dump = zvcore::UTF16to8(out.Str());
+    EXPECT_NE(dump.find("[0] Multitrack Playback\r\n[1] Video Playback\r\n"
+                        "\tPlaying Frame Rate:  29.970029970029969\r\n\tCurrent Video Frame:  30\r\n"),
+              std::string::npos)
+        << dump;
+    hbe::ActivePlayerManager::Get().SetActivePlayer(nullptr);
 }
 
 TEST_F(VideoReference, TakingTheStreamAwayRestartsOnlyARunningPlayer)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,9 +70,13 @@ public:
     /// (from any thread) before the first frame is pushed, when capture began later than the
     /// position the pass was begun at. Null without a pass.
     std::shared_ptr<std::atomic<int64_t>> GetRecordingStart() const;
-    /// The recording buffer's capacity and fill. A pass writes its input straight to its file, so
-    /// there is no buffer of fixed size: both are 0.
+    /// The recording buffer's capacity and fill: the input frames taken from the device that have
+    /// not reached the pass's file yet, as the player recording into the stream counts them (its
+    /// ring of input frames); 0, 0 while nothing records.
     void GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const;
+    /// Where those figures come from: set by the player while its pass records, empty otherwise.
+    using BufferSizeInfo = std::function<void(int64_t& capacity, int64_t& used)>;
+    void SetRecordingBufferSizeInfo(BufferSizeInfo info);
     /// Fires on the main thread for every recorded buffer, once it lies in the sequence.
     RecordingBlockSignal& GetRecordingSourceBlockSelectionReadySignal();
 
@@ -87,6 +92,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<bool> enabledChannels_;
     bool inputMonitoring_ = false;
+    BufferSizeInfo bufferSizeInfo_;
 
     // recording: main thread
     boost::intrusive_ptr<AudioInputSource> input_;

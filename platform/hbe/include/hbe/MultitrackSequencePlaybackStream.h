@@ -82,11 +82,23 @@ public:
     };
     /// The failures of the recordings ended since the last call, which takes them.
     std::vector<TakeWriteFailure> TakeWriteFailures();
+    /// The clip tracks (their indices in the session's audio clip tracks) that take a recording
+    /// now, in order; empty between recordings.
+    std::vector<int32_t> GetRecordingTrackIndices() const { return recordingTracks_; }
+    /// The buffer the recorded input passes through on its way to the tracks' files, shared by
+    /// every track: its capacity and fill as the recording player counts them (its ring of input
+    /// frames); 0, 0 while nothing records.
+    void GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const;
+    /// Where those figures come from: set by the player while its pass records, empty otherwise.
+    using BufferSizeInfo = std::function<void(int64_t& capacity, int64_t& used)>;
+    void SetRecordingBufferSizeInfo(BufferSizeInfo info) { bufferSizeInfo_ = std::move(info); }
 
 private:
     struct RecordingTake;
     std::vector<std::shared_ptr<RecordingTake>> takes_;
     std::vector<TakeWriteFailure> writeFailures_;
+    std::vector<int32_t> recordingTracks_;
+    BufferSizeInfo bufferSizeInfo_;
 
     const boost::intrusive_ptr<MultitrackSequence> sequence_;
     const boost::intrusive_ptr<MultitrackSequenceRenderer> renderer_;

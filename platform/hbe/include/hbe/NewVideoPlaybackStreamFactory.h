@@ -12,6 +12,7 @@
 namespace hbe {
 
 class MultitrackSequence;
+class VideoClip;
 class VideoClipTrack;
 
 class VideoTrackPlaybackStream : public zvplayer::VideoPlaybackStream {
@@ -29,11 +30,18 @@ public:
     /// The frame of the track's topmost clip under `time` (time-scale units), counted from the
     /// media's first frame; -1 where no online clip is, or the clip's video has no frame rate.
     int64_t GetFrameAt(int64_t time) const;
+    /// The frame rate of the video shown at `time`, in frames per second; 0 where GetFrameAt has
+    /// no frame.
+    double GetFrameRateAt(int64_t time) const;
 
 protected:
     ~VideoTrackPlaybackStream() override;
 
 private:
+    /// The topmost online clip under `time` with a frame rate, and `time` in track units; null
+    /// where there is none.
+    boost::intrusive_ptr<VideoClip> ShownClip(int64_t time, int64_t& position) const;
+
     boost::intrusive_ptr<MultitrackSequence> sequence_;
     boost::intrusive_ptr<VideoClipTrack> track_;
     double timeScale_;

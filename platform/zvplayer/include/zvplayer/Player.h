@@ -186,6 +186,9 @@ public:
     uint64_t GetUnderrunCount() const;
     /// The pass's frame ring: its capacity and how many frames are ready.
     void GetCommandQueueSizeInfo(int64_t& capacity, int64_t& used) const override;
+    /// A recording pass's ring of input frames taken from the device and not yet handed to where
+    /// the recording goes: its capacity and fill, in frames of the pass; 0, 0 without one.
+    void GetRecordingBufferSizeInfo(int64_t& capacity, int64_t& used) const;
 
     /// Frames per second at which scrubbing renders, for every player of the process. Kept as
     /// given; 24 until set.

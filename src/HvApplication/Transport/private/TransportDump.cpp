@@ -1,10 +1,13 @@
 #include "Transport/private/TransportDump.h"
 
+#include <cmath>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/ActivePlayerManager.h"
 #include "hbe/AudioSourceSequencePlaybackStream.h"
 #include "hbe/MultitrackSequencePlaybackStream.h"
+#include "hbe/NewVideoPlaybackStreamFactory.h"
 #include "zvcore/utility/NumberConversion.h"
 #include "zvplayer/Player.h"
 
@@ -24,7 +27,8 @@ void WriteLoad(zvcore::UTF16StringStream& out, int64_t capacity, int64_t used)
     out << zvcore::endl;
 }
 
-void WriteRecordingBuffer(zvcore::UTF16StringStream& out, const hbe::AudioSourceSequencePlaybackStream& stream)
+template <class Stream>
+void WriteRecordingBuffer(zvcore::UTF16StringStream& out, const Stream& stream)
 {
     int64_t capacity = 0, used = 0;
     stream.GetRecordingBufferSizeInfo(capacity, used);
@@ -75,10 +79,15 @@ void WriteTransportDump(zvcore::UTF16StringStream& out)
             continue;
         }
         stream->GetCommandQueueSizeInfo(capacity, used);
-        if (dynamic_cast<hbe::MultitrackSequencePlaybackStream*>(stream.get())) {
-            // The session's tracks have no streams of their own until the mixer renders them.
+        if (auto* session = dynamic_cast<hbe::MultitrackSequencePlaybackStream*>(stream.get())) {
             out << u"Multitrack Playback";
             WriteLoad(out, capacity, used);
+            // Each recording track's input passes through the one buffer of the pass.
+            if (p.IsRecording())
+                for (const int32_t track : session->GetRecordingTrackIndices()) {
+                    out << u"\t" << u"Track " << static_cast<int>(track);
+                    WriteRecordingBuffer(out, *session);
+                }
         } else if (auto* sequence = dynamic_cast<hbe::AudioSourceSequencePlaybackStream*>(stream.get())) {
             out << u"Audio Source Playback";
             WriteLoad(out, capacity, used);
@@ -90,6 +99,27 @@ void WriteTransportDump(zvcore::UTF16StringStream& out)
         } else {
             out << zvcore::endl;
         }
+    }
+
+    // The video shown beside the audio comes after the audio streams; it has no command queue.
+    if (const boost::intrusive_ptr<zvplayer::VideoPlaybackStream> video = p.GetVideoPlaybackStream()) {
+        out << u"[" << static_cast<int>(count) << u"] " << u"Video Playback";
+        WriteLoad(out, 0, 0);
+        double rate = 0.0;
+        long long frame = -1;
+        if (const auto* track = dynamic_cast<const hbe::VideoTrackPlaybackStream*>(video.get())) {
+            // The position in the video stream's time base.
+            const boost::intrusive_ptr<zvplayer::AudioPlaybackStream> master = p.GetMasterPlaybackStream();
+            const double from = master ? master->GetTimeScale() : 0.0;
+            const double to = track->GetTimeScale();
+            const int64_t time = from > 0.0 && to > 0.0 && from != to
+                                     ? int64_t(std::floor(double(p.GetPosition()) * to / from))
+                                     : p.GetPosition();
+            rate = track->GetFrameRateAt(time);
+            frame = static_cast<long long>(track->GetFrameAt(time));
+        }
+        out << u"\t" << u"Playing Frame Rate:  " << Rate(rate) << zvcore::endl;
+        out << u"\t" << u"Current Video Frame:  " << frame << zvcore::endl;
     }
 }
 
