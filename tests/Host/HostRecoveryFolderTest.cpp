@@ -2,6 +2,10 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,33 @@ TEST_F(HostRecoveryFolder, TheStartRemovesWhatKilledSavesLeftThere)
     EXPECT_FALSE(fs::exists(killed.TempFile()));
     EXPECT_FALSE(fs::exists(peaks.TempFile()));
     EXPECT_TRUE(fs::exists(running.TempFile()));
+}
+
+// A killed run leaves its audio folder, however large; the next start, even one that only asks
+// for help, removes it and says how much it freed, and leaves a live run's folder alone.
+TEST_F(HostRecoveryFolder, TheStartRemovesTheAudioFoldersOfKilledRuns)
+{
+    namespace fs = std::filesystem;
+    const fs::path root(zvcore::UTF16to8(hbe::AppConstants::GetApplicationSpecificTempFolder()));
+    const auto run = [&](const std::string& name) {
+        fs::create_directories(root / name);
+        hvtest::WriteFile(root / name / "run.lock", "");
+        hvtest::WriteFile(root / name / "audio-00000001.hvaf", std::string(2 << 20, 'x'));
+        return root / name;
+    };
+    const fs::path killed = run("Run-1-killed"), live = run("Run-2-live");
+    int fd = ::open((live / "run.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::string errors;
+    EXPECT_EQ(RunHostForErrors("--trace HvLog.AudioFiles,HvLog.Startup -c help", errors), 0) << errors;
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(live / "audio-00000001.hvaf"));
+    // At the start, among the first steps: a run killed later has swept already.
+    const size_t freed = errors.find("The audio folders of earlier runs freed " + std::to_string(2 << 20) + " bytes");
+    ASSERT_NE(freed, std::string::npos) << errors;
+    EXPECT_LT(freed, errors.find("Initializing XML Loader")) << errors;
 }
 
 TEST_F(HostRecoveryFolder, AFolderThatTakesNoFileIsToldAndEditsGoOn)

@@ -349,3 +349,34 @@ TEST_F(RunFolders, ShutDownRemovesTheRunsFolderAndEarlierOnesNobodyHoldsOrProtec
     again.reset();
     AudioFileSystem::Terminate();
 }
+
+TEST_F(RunFolders, StartUpRemovesWhatKilledRunsLeftAndKeepsItsOwnAndLiveOnes)
+{
+    AudioFileSystem::Terminate(); // the run folder made for earlier tests, elsewhere
+    auto file = StereoFile(100);
+    const fs::path own = fs::path(PathOf(*file)).parent_path();
+    const fs::path root = own.parent_path();
+    const auto earlier = [&](const std::string& name) {
+        fs::create_directories(root / name);
+        hvtest::WriteFile(root / name / "run.lock", "");
+        hvtest::WriteFile(root / name / "audio-00000001.hvaf", std::string(4096, 'x'));
+        return root / name;
+    };
+    const fs::path killed = earlier("Run-1-killed"), held = earlier("Run-2-held"), named = earlier("Run-3-recovery");
+    int fd = ::open((held / "run.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    AudioFileSystem::AddProtectedRunFolder(zvcore::UTF8to16(named.string()));
+
+    EXPECT_EQ(AudioFileSystem::RemoveEarlierRuns(), 1);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(held / "audio-00000001.hvaf")) << "a live run's";
+    EXPECT_TRUE(fs::exists(named / "audio-00000001.hvaf")) << "crash recovery's";
+    EXPECT_TRUE(fs::exists(PathOf(*file))) << "this run's own audio stays";
+    EXPECT_EQ(AudioFileSystem::RemoveEarlierRuns(), 0) << "nothing left to sweep";
+
+    ::close(fd);
+    AudioFileSystem::RemoveProtectedRunFolder(zvcore::UTF8to16(named.string()));
+    file.reset();
+    EXPECT_EQ(AudioFileSystem::Terminate(), 3);
+}

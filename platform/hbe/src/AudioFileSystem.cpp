@@ -403,29 +403,16 @@ uintmax_t BytesIn(const std::string& folder)
 
 } // namespace
 
-int AudioFileSystem::Terminate()
+namespace {
+
+// Removes every run folder of the root but `own` that no running program holds and `kept` does
+// not keep; the state's mutex is held. Says what each freed in the trace.
+template <class Kept>
+int SweepEarlierRuns(const std::string& root, const std::string& own, const Kept& kept)
 {
-    State& state = State::Get();
-    const std::set<std::string> named = state.NamedByRecoveryRecords();
-    std::lock_guard lock(state.mutex);
-    auto kept = [&](const std::string& folder) {
-        return state.protectedFolders.count(folder) != 0 || named.count(folder) != 0;
-    };
     int removed = 0;
     uintmax_t freed = 0;
     std::error_code ec;
-    const std::string own = state.folder;
-    if (!own.empty()) {
-        if (kept(own))
-            TraceLine("The run's audio folder \"" + own + "\" is kept: crash recovery needs it.");
-        else if (fs::remove_all(own, ec) > 0 && !ec)
-            ++removed;
-        ::close(state.lockFd);
-        state.lockFd = -1;
-        state.folder.clear();
-    }
-    const std::string root = Canonical(state.root.empty() ? TempRoot() : state.root);
-    state.root.clear();
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::string path = it->path().string();
@@ -452,6 +439,44 @@ int AudioFileSystem::Terminate()
     if (removed > 0)
         TraceLine("The audio folders of earlier runs freed " + std::to_string(freed) + " bytes.");
     return removed;
+}
+
+} // namespace
+
+int AudioFileSystem::RemoveEarlierRuns()
+{
+    State& state = State::Get();
+    const std::set<std::string> named = state.NamedByRecoveryRecords();
+    std::lock_guard lock(state.mutex);
+    const auto kept = [&](const std::string& folder) {
+        return state.protectedFolders.count(folder) != 0 || named.count(folder) != 0;
+    };
+    return SweepEarlierRuns(Canonical(state.root.empty() ? TempRoot() : state.root), state.folder, kept);
+}
+
+int AudioFileSystem::Terminate()
+{
+    State& state = State::Get();
+    const std::set<std::string> named = state.NamedByRecoveryRecords();
+    std::lock_guard lock(state.mutex);
+    auto kept = [&](const std::string& folder) {
+        return state.protectedFolders.count(folder) != 0 || named.count(folder) != 0;
+    };
+    int removed = 0;
+    std::error_code ec;
+    const std::string own = state.folder;
+    if (!own.empty()) {
+        if (kept(own))
+            TraceLine("The run's audio folder \"" + own + "\" is kept: crash recovery needs it.");
+        else if (fs::remove_all(own, ec) > 0 && !ec)
+            ++removed;
+        ::close(state.lockFd);
+        state.lockFd = -1;
+        state.folder.clear();
+    }
+    const std::string root = Canonical(state.root.empty() ? TempRoot() : state.root);
+    state.root.clear();
+    return removed + SweepEarlierRuns(root, own, kept);
 }
 
 } // namespace hbe::afs

@@ -73,8 +73,13 @@ void InitializerServices::RemoveInterruptedSaves()
             SafeSave::RemoveLeftovers(Dir(zvcore::UTF8to16(it->path().string())));
     }
     const Dir& recovery = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
-    if (!recovery.IsEmpty())
+    if (!recovery.IsEmpty()) {
         SafeSave::RemoveLeftovers(recovery);
+        // Its records keep the audio folders they name, from now until shut-down.
+        hbe::afs::AudioFileSystem::AddRecoveryFolder(recovery.FullPath());
+    }
+    // The audio folders of killed runs: a run that never ends cleanly leaves all it wrote.
+    hbe::afs::AudioFileSystem::RemoveEarlierRuns();
     // Saves beside the user's files are listed in the root's journal: what killed ones left there
     // goes too, however large (a mixdown's temporary file holds all the mix written so far).
     std::error_code made;

@@ -5,8 +5,9 @@
 // rendered, recorded and edited audio is written there as temporary files (VirtualAudioFile), so
 // memory stays bounded and a crashed run's audio is still there for crash recovery.
 //
-// Shut-down (Terminate) removes the run's own folder and every earlier run's folder that no
-// running program holds, that is not protected and that no crash-recovery record names: the
+// Start-up (RemoveEarlierRuns) and shut-down (Terminate, which also removes the run's own folder)
+// remove every earlier run's folder that no running program holds, that is not protected and
+// that no crash-recovery record names: the
 // records in the recovery folders made known here (AddRecoveryFolder; every recovery file writer
 // makes its folder known) keep the audio they refer to until it is recovered or discarded.
 //
@@ -66,6 +67,10 @@ public:
     /// lock, then every earlier run's folder nobody holds, protects or names. Files still referenced afterwards can no longer be
     /// read; a later file makes a new run folder. Returns how many folders were removed.
     static int Terminate();
+    /// The start-up sweep: removes every earlier run's folder nobody holds, protects or names (what
+    /// killed runs left), saying in the trace how much each freed; this run's folder stays.
+    /// Returns how many folders were removed.
+    static int RemoveEarlierRuns();
 };
 
 } // namespace hbe::afs
