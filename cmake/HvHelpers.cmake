@@ -121,6 +121,7 @@ function(hv_add_bench)
   if(A_MEDIA_FILES)
     target_sources(bench_${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/hbe/MediaTestFiles.cpp)
     target_include_directories(bench_${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/hbe)
+    target_link_libraries(bench_${A_NAME} PRIVATE PkgConfig::LIBAV)
   endif()
 endfunction()
 

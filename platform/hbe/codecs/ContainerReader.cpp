@@ -1,6 +1,6 @@
-// The container reader: video files and compressed audio through libavformat and libavcodec. The
-// header gives the streams, their formats and lengths; audio is decoded only by decoders (for
-// conforming) and video frames never are. Every read goes through the file descriptor the reader
+// The container reader: video files and compressed audio through libavformat and libavcodec, in
+// the codec module that is loaded on first use. The header gives the streams, their formats and
+// lengths; audio is decoded only by decoders (for conforming) and video frames never are. Every read goes through the file descriptor the reader
 // opened, so a file renamed over the path later is never read in its place.
 
 #include <algorithm>
@@ -23,6 +23,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "CodecModule.h"
 #include "ReaderOpening.h"
 #include "hbe/MediaReader.h"
 
@@ -729,6 +730,8 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(int fd, const struct sta
 
 } // namespace
 
+namespace codecs {
+
 boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, int audioStream, OpenOutcome& outcome)
 {
     struct stat st {};
@@ -736,20 +739,12 @@ boost::intrusive_ptr<MediaReader> OpenContainerReader(const std::string& path, i
     return fd < 0 ? nullptr : ContainerReader::Open(fd, st, path, audioStream, outcome);
 }
 
-boost::intrusive_ptr<MediaReader> OpenContainerReader(int fd, const struct stat& st, const std::string& path,
-                                                      OpenOutcome& outcome)
+boost::intrusive_ptr<MediaReader> OpenContainerReaderOn(int fd, const struct stat& st, const std::string& path,
+                                                        OpenOutcome& outcome)
 {
     return ContainerReader::Open(fd, st, path, -1, outcome);
 }
 
-boost::intrusive_ptr<MediaReader> MediaReader::OpenContainerFile(const std::string& path,
-                                                                 zvcore::UTF16String* errorText)
-{
-    OpenOutcome outcome;
-    auto reader = OpenContainerReader(path, -1, outcome);
-    if (!reader && errorText)
-        *errorText = outcome.errorText;
-    return reader;
-}
+} // namespace codecs
 
 } // namespace hbe

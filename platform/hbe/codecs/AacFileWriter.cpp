@@ -1,4 +1,4 @@
-#include "AacFileWriter.h"
+#include "CodecModule.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,7 +13,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-namespace hbe::detail {
+namespace hbe::codecs {
+
+using detail::PlanarSource;
 
 namespace {
 
@@ -198,4 +200,4 @@ bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t lengt
     return true;
 }
 
-} // namespace hbe::detail
+} // namespace hbe::codecs
