@@ -2,19 +2,23 @@
 // frames a prefetch worker rendered ahead. A 10-second 48 kHz stereo file is previewed (a media
 // reader, its prefetch source, the device stream, a looping player) while the output clock runs
 // at 64, 512 and 1024 frames per callback. A wrapper around the player's callback counts the
-// allocations made on the clock thread (operator new is replaced in this program) and times each
-// callback; the period is the real-time one (frames / rate), the clock itself running four times
-// faster to keep the run short, which only makes the worker's job harder.
+// allocations made on the clock thread and times each callback: this program replaces malloc,
+// calloc, realloc, the aligned allocations and free (over the C library's own), so every operator
+// new, aligned new and C allocation is counted. The period is the real-time one (frames / rate),
+// the clock itself running four times faster to keep the run short, which only makes the
+// worker's job harder; the player's underruns are counted over the whole pass.
 // The same for a 16-track session (one 10-second clip on each track, mixed by the back end's
 // playback renderer on the worker).
 // Arguments: --tiny (a smoke run of a few callbacks per size), then Google Benchmark's own.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): playback_allocations, playback_callback.
+// Ends with one RESULT line per goal (hvbench::Finish): playback_allocations (per callback, 0),
+// playback_callback (p99 of the period, 0.1), playback_underruns (0).
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,16 +51,63 @@ thread_local bool tOnCallback = false;
 std::atomic<uint64_t> gCallbackAllocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// The C library's allocator under its own names: everything this program and its libraries
+// allocate comes through the functions below (operator new and aligned new call them too).
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+inline void CountAllocation()
 {
     if (tOnCallback)
         gCallbackAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+} // namespace
+
+extern "C" {
+void* malloc(std::size_t size)
+{
+    CountAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    CountAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    CountAllocation();
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
 
 namespace {
 
@@ -203,6 +254,7 @@ int main(int argc, char** argv)
     hvbench::Init(&argc, argv);
     hvbench::Expect("playback_allocations", hvbench::AtMost(0));
     hvbench::Expect("playback_callback", hvbench::AtMost(0.1));
+    hvbench::Expect("playback_underruns", hvbench::AtMost(0));
     zvaudiodevice::DeviceDescription device = zvaudiodevice::DefaultDeviceDescription();
     device.sampleRate = kRate;
     zvaudiodevice::InstallDevice(&device);
@@ -212,6 +264,7 @@ int main(int argc, char** argv)
         return hvbench::Finish();
     }
     double worstAllocations = 0.0, worstCallback = 0.0;
+    uint64_t underruns = 0;
     bool measured = true;
     const boost::intrusive_ptr<hbe::MultitrackSequence> session = MakeSession();
     if (!session) {
@@ -235,12 +288,14 @@ int main(int argc, char** argv)
                         static_cast<unsigned long long>(r.underruns));
             worstAllocations = std::max(worstAllocations, perCallback);
             worstCallback = std::max(worstCallback, r.p99Ratio);
+            underruns += r.underruns;
         }
     }
     std::filesystem::remove(path);
     if (measured) {
         hvbench::Record("playback_allocations", worstAllocations, hvbench::AtMost(0));
         hvbench::Record("playback_callback", worstCallback, hvbench::AtMost(0.1));
+        hvbench::Record("playback_underruns", double(underruns), hvbench::AtMost(0));
     }
     return hvbench::Finish();
 }
