@@ -41,7 +41,7 @@ namespace hvhost {
 
 bool MixdownToNewFile(SessionEdit& edit, const Words& words)
 {
-    using Command = app::MultitrackDocument::MixdownPtr (app::MultitrackDocument::*)();
+    using Command = app::MultitrackDocument::MixdownPtr (app::MultitrackDocument::*)(const std::string&);
     static const std::map<std::string, Command> kinds = {
         {"all", &app::MultitrackDocument::MixdownAllToNewFile},
         {"selection", &app::MultitrackDocument::MixdownSelectionToNewFile},
@@ -57,12 +57,17 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
     // The document would mix a range of no length: no file of 0 samples is made for it.
     if (words[1] == "selection" && edit.Session()->GetSelectionLength() <= 0)
         return edit.Fail("nothing selected");
-    const app::MultitrackDocument::MixdownPtr mixdown = (edit.Session().get()->*(kind->second))();
+    // With a PATH the render writes the file in its own pass and the new document reads it.
+    const std::string path = words.size() == 3 ? words[2] : std::string();
+    const app::MultitrackDocument::MixdownPtr mixdown = (edit.Session().get()->*(kind->second))(path);
     if (!mixdown)
         return edit.Fail("nothing to mix down");
     Settle();
     if (mixdown->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
         const zvcore::UTF16String why = mixdown->GetOperationError().GetErrorText();
+        // With a PATH, whatever stopped the mix kept the file from being written.
+        if (!path.empty())
+            return edit.Fail("cannot write \"" + path + "\": " + zvcore::UTF16to8(why));
         return edit.Fail("the mixdown did not complete" + (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
     }
     // The completion made the new document the active one.
@@ -74,15 +79,8 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
                << static_cast<long long>(document->GetDuration()) << zvcore::endl;
     // The session stays the one later lines run on.
     app::DocumentManager::Get().SetActiveDocument(edit.Session());
-    if (words.size() == 3) {
-        hbe::AudioFileWriteSettings settings;
-        settings.sampleType = pliox::kAudioSampleType_32BitFloat;
-        zvcore::UTF16String error;
-        if (!hbe::WriteAudioFile(words[2], *document->GetWaveAsset()->GetAudioSourceSequence(false), 0, -1, settings,
-                                 &error))
-            return edit.Fail("cannot write \"" + words[2] + "\": " + zvcore::UTF16to8(error));
-        edit.Out() << u"  wrote " << words[2] << zvcore::endl;
-    }
+    if (!path.empty())
+        edit.Out() << u"  wrote " << path << zvcore::endl;
     return true;
 }
 

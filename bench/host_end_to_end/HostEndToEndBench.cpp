@@ -11,6 +11,10 @@
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
 //   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
+//   mixdown_8x1_min: a session of eight stereo tracks, one minute-long float file at unity and
+//   centre on each, made and mixed down to a float WAV file by one hvhost run ("new", "add-track",
+//   "add-clip", "mixdown-new all PATH"), beside "sox -D -m -v 1 a.wav ... -v 1 h.wav" writing
+//   float, the samples within 1e-6: sox / ours >= 1.0;
 //   empty_run_ms: the median wall time of an hvhost run that opens nothing (start-up and shut-down
 //   with settings already in its preferences folder), in milliseconds, <= 40; beside it, for
 //   information, sox's own empty run (`sox -n -n trim 0 0`), the two alternated.
@@ -225,6 +229,56 @@ int main(int argc, char** argv)
         hvbench::ReportCase(result, hvbench::AtLeast(1.0));
         fs::remove(ours);
         fs::remove(sox);
+    }
+
+    // The mixdown of a session as a user runs it: the session made and mixed in one hvhost run.
+    {
+        const double mixSeconds = std::min(60.0, seconds);
+        std::vector<fs::path> tracks;
+        for (int k = 0; k < 8; ++k) {
+            tracks.push_back(folder / ("track" + std::to_string(k + 1) + ".wav"));
+            if (!hvbench::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-e", "floating-point", "-b", "32",
+                                   tracks.back().string(), "synth", Seconds(mixSeconds), "pinknoise", "sine",
+                                   std::to_string(220 * (k + 1)), "gain", "-24"})
+                     .ok) {
+                std::fprintf(stderr, "cannot make the mixdown's tracks with sox\n");
+                return 2;
+            }
+        }
+        const fs::path ours = folder / "mixdown-ours.wav", sox = folder / "mixdown-sox.wav";
+        std::vector<std::string> host = {"env",    "HV_TEMP_DIR=" + (folder / "temp").string(),
+                                         HVHOST_PATH, "--prefs",
+                                         (folder / "prefs").string(), "--session",
+                                         "new " + (folder / "mix.hvsx").string() + " 48000 stereo tracks=none"};
+        std::vector<std::string> mix = {"sox", "-D", "-V1", "-m"};
+        for (size_t k = 0; k < tracks.size(); ++k) {
+            host.insert(host.end(), {"--session", "add-track stereo", "--session",
+                                     "add-clip " + tracks[k].string() + " track=" + std::to_string(k + 1)});
+            mix.insert(mix.end(), {"-v", "1", tracks[k].string()});
+        }
+        host.insert(host.end(), {"--session", "mixdown-new all " + ours.string()});
+        mix.insert(mix.end(), {"-e", "floating-point", "-b", "32", sox.string()});
+        hvbench::SoxCase result{"mixdown_8x1_min", {}, {}, {}};
+        for (int p = 0; p < pairs; ++p) {
+            const auto runOurs = [&] {
+                result.oursRuns.push_back(hvbench::RunTool(Pinned(cpus, host)));
+                result.correct = result.correct && result.oursRuns.back().ok;
+            };
+            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(Pinned(cpus, mix))); };
+            if (p % 2 == 0) {
+                runOurs();
+                runSox();
+            } else {
+                runSox();
+                runOurs();
+            }
+            result.correct = result.correct && result.soxRuns.back().ok && Agrees(ours, sox, Agree::kWithin1e6);
+        }
+        hvbench::ReportCase(result, hvbench::AtLeast(1.0));
+        fs::remove(ours);
+        fs::remove(sox);
+        for (const fs::path& track : tracks)
+            fs::remove(track);
     }
 
     // Memory: the whole source against its first minute, normalized. A process's peak moves by

@@ -1,12 +1,18 @@
 // Mixdowns of a session to new waveform documents: the mixed audio, names and their numbers, the
-// ranges of each style, the metadata carried over, the sample type, and the player left alone when
-// nothing starts.
+// ranges of each style, the metadata carried over, the sample type, the player left alone when
+// nothing starts, and a mixdown written to a file in its own pass.
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
+#include "MediaTestFiles.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"
 #include "Asset/WaveAsset.h"
@@ -24,6 +30,9 @@
 #include "hbe/MarkerContainer.h"
 #include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/XmpMetadata.h"
+#include "hbe/afs/AudioFileSystem.h"
+#include "TempFolders.h"
+#include "zvcore/UTF16String.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -142,6 +151,73 @@ TEST_F(MultitrackDocumentMixdown, TheSessionMixesIntoANewDocumentNamedAndNumbere
     ASSERT_TRUE(next);
     const bool tookNumber = cancelled->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
     EXPECT_EQ(next->GetWaveAsset()->GetDisplayName(false), tookNumber ? u"Song Mixdown 3" : u"Song Mixdown 2");
+}
+
+std::set<std::string> RunFolderFiles()
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             zvcore::UTF16to8(hbe::afs::AudioFileSystem::GetRunFolder()), error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(MultitrackDocumentMixdown, WithAFileTheMixIsWrittenThereInItsPassAndTheDocumentReadsIt)
+{
+    hvtest::TempDir folder;
+    const std::filesystem::path path = folder / "mix.wav";
+    const std::set<std::string> before = RunFolderFiles();
+    const WavePtr mix = Finish(session->MixdownAllToNewFile(path.string()));
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->GetWaveAsset()->GetDisplayName(false), u"Song Mixdown 1");
+    EXPECT_EQ(mix->GetDuration(), 35 * kSecond);
+    // No temporary copy of the mix in the run's folder: the document's audio is the file's.
+    EXPECT_EQ(RunFolderFiles(), before);
+    const mediatest::SoundFile written = mediatest::ReadSoundFile(path.string());
+    ASSERT_EQ(written.channels, 2);
+    EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    ASSERT_EQ(written.frames, 35 * kSecond);
+    const Planes made = ReadAll(*mix->GetWaveAsset()->GetAudioSourceSequence(false));
+    ASSERT_EQ(made.size(), 2u);
+    size_t heard = 0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < made[c].size(); ++i) {
+            ASSERT_EQ(made[c][i], written.samples[i * 2 + c]) << "channel " << c << " frame " << i;
+            heard += made[c][i] != 0.0f;
+        }
+    EXPECT_GT(heard, size_t(15 * kSecond)) << "the tones are in it";
+    // Nothing but the target in its folder: the safe save's temporary file was renamed over it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+    // A target that cannot be made fails the mixdown with why, and makes no document.
+    app::DocumentManager::Get().SetActiveDocument(session);
+    const auto missing = session->MixdownAllToNewFile((folder / "no-such-folder" / "mix.wav").string());
+    ASSERT_TRUE(missing);
+    ASSERT_TRUE(PumpUntil([&] { return missing->GetOperationStatus() >= hbe::kAsyncOperationStatus_Completed; }));
+    EXPECT_NE(missing->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_NE(zvcore::UTF16to8(missing->GetOperationError().GetErrorText()).find("no-such-folder"), std::string::npos);
+    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_EQ(app::DocumentManager::Get().GetActiveDocument(), session);
+
+    // A cancelled one leaves the file there as it was, and nothing beside it.
+    const std::string old = Bytes(path);
+    const auto cancelled = session->MixdownAllToNewFile(path.string());
+    ASSERT_TRUE(cancelled);
+    hbe::AsyncQueueManager::Cancel(cancelled);
+    ASSERT_TRUE(PumpUntil([&] { return cancelled->GetOperationStatus() >= hbe::kAsyncOperationStatus_Completed; }));
+    PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); });
+    asynctest::MainQueue().RunUntilIdle();
+    if (cancelled->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled)
+        EXPECT_EQ(Bytes(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
 TEST_F(MultitrackDocumentMixdown, EachStyleMixesItsRange)

@@ -6,9 +6,15 @@
 //
 // Memory stays at a few slices of the mix whatever the length. Cancel ends it between slices
 // with nothing kept.
+//
+// With a destination file the mix is written there instead, in the render's own pass: a WAV file
+// of 32-bit float through the safe save (beside the target, flushed, renamed over it), and the
+// result is then read from that file where it lies, as an opened file's audio is. Nothing is
+// written twice, and no temporary copy of the mix is made.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -43,14 +49,21 @@ public:
     /// The format of the result: the one given, else the sequence's (32-bit float).
     AudioFormat GetAudioFormat() const;
 
+    /// Before the operation starts: the mix goes to a WAV file of 32-bit float at `path` (UTF-8).
+    /// A mix that fails or is cancelled leaves what was there as it was.
+    void SetDestinationFile(const std::string& path);
+    const std::string& GetDestinationFile() const;
+
     /// The mix once completed: one entry per channel (keys from 0), each exactly GetLength()
-    /// frames placed at GetStart(); empty before that or when it did not complete.
+    /// frames placed at GetStart(); empty before that or when it did not complete. With a
+    /// destination file its blocks read that file.
     void GetAudioData(AudioSelection& audio) const;
 
 protected:
     void Process() override;
 
 private:
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

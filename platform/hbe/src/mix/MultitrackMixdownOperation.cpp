@@ -2,9 +2,14 @@
 
 #include <mutex>
 
+#include "hbe/MediaReader.h"
 #include "hbe/MultitrackSequence.h"
+#include "hbe/afs/VirtualAudioFile.h"
 #include "mix/MixJob.h"
+#include "mix/MixRender.h"
 #include "render/SequenceRenderData.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace hbe {
 
@@ -16,6 +21,7 @@ struct MultitrackMixdownOperation::Impl {
     AudioFormat format;
     zvcore::UTF16String refusal;
     std::shared_ptr<const detail::MixSnapshot> snapshot;
+    std::string destination;
 
     mutable std::mutex mutex;
     AudioSelection output;
@@ -24,6 +30,50 @@ struct MultitrackMixdownOperation::Impl {
 namespace {
 
 zvcore::UTF16String Number(int64_t n) { return zvcore::UTF8to16(std::to_string(n)); }
+
+// The mix of [start, start + length) into a float WAV file at `destination`, in the render's own
+// pass, the blocks then over that file where it lies; false when cancelled.
+bool MixToFile(const std::string& destination, const std::shared_ptr<const detail::MixSnapshot>& snapshot,
+               int32_t rate, const zvmediatypes::AudioChannelLayout& layout, int64_t start, int64_t length,
+               const detail::MixJobCalls& calls, std::vector<AudioBlockReferences>& blocks)
+{
+    // Until the commit the mix lies in the safe save's temporary file, which goes when the mix
+    // fails or is cancelled.
+    const zvcore::UTF16String target = zvcore::UTF8to16(destination);
+    zvcore::filesupport::SafeSave save{zvcore::filesupport::File(target)};
+    std::string temporary;
+    try {
+        temporary = save.GetTempFile().NativePath();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        detail::FailRender(u"The file \"" + target + u"\" cannot be created: " + zvcore::UTF8to16(e.what()));
+    }
+    detail::SoundFileSink sink(temporary, rate, int(layout.size()),
+                               pliox::kAudioSampleType_32BitFloat, length);
+    const detail::MixRunResult result =
+        detail::RunMixJob(snapshot, detail::MixTarget::MasterOutput, start, length, sink, calls);
+    if (result.cancelled)
+        return false;
+    if (!sink.Finish())
+        detail::FailRender(sink.ErrorText());
+    // Opened before the rename: the reader holds the file it read, whatever the target's name
+    // points at later.
+    zvcore::UTF16String why;
+    boost::intrusive_ptr<MediaReader> reader;
+    if (length > 0 && !(reader = MediaReader::OpenAudioFile(temporary, &why)))
+        detail::FailRender(u"The mix written to \"" + target + u"\" cannot be read back: " + why);
+    try {
+        save.Commit();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        detail::FailRender(u"The file \"" + target + u"\" cannot be written: " + zvcore::UTF8to16(e.what()));
+    }
+    if (reader) {
+        blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(
+            start, start + length, 0, CreateVirtualAudioFileFromMediaReader(target, reader));
+        if (blocks.size() != layout.size())
+            detail::FailRender(u"The mix written to \"" + target + u"\" cannot be read back.");
+    }
+    return true;
+}
 
 } // namespace
 
@@ -78,6 +128,9 @@ int64_t MultitrackMixdownOperation::GetLength() const { return impl_->length; }
 bool MultitrackMixdownOperation::GetWholeContent() const { return impl_->wholeContent; }
 AudioFormat MultitrackMixdownOperation::GetAudioFormat() const { return impl_->format; }
 
+void MultitrackMixdownOperation::SetDestinationFile(const std::string& path) { impl_->destination = path; }
+const std::string& MultitrackMixdownOperation::GetDestinationFile() const { return impl_->destination; }
+
 void MultitrackMixdownOperation::GetAudioData(AudioSelection& audio) const
 {
     std::lock_guard lock(impl_->mutex);
@@ -90,16 +143,22 @@ void MultitrackMixdownOperation::Process()
     if (!d.refusal.empty())
         detail::FailRender(d.refusal);
     const zvmediatypes::AudioChannelLayout& layout = d.format.GetChannelLayout();
-    detail::BlockSink sink(d.format.GetSampleRate(), layout);
     detail::MixJobCalls calls;
     calls.isCancelled = [this] { return IsCancelRequested(); };
     calls.progress = [this](float p) { SetProgress(p); };
     calls.warn = [this](const zvcore::UTF16String& w) { AddWarning(w); };
-    const detail::MixRunResult result =
-        detail::RunMixJob(d.snapshot, detail::MixTarget::MasterOutput, d.start, d.length, sink, calls);
-    if (result.cancelled)
+    std::vector<AudioBlockReferences> blocks;
+    if (d.destination.empty()) {
+        detail::BlockSink sink(d.format.GetSampleRate(), layout);
+        const detail::MixRunResult result =
+            detail::RunMixJob(d.snapshot, detail::MixTarget::MasterOutput, d.start, d.length, sink, calls);
+        if (result.cancelled)
+            return;
+        blocks = sink.Blocks(d.length);
+    } else if (!MixToFile(d.destination, d.snapshot, d.format.GetSampleRate(), layout, d.start, d.length, calls,
+                          blocks)) {
         return;
-    const std::vector<AudioBlockReferences> blocks = sink.Blocks(d.length);
+    }
     AudioSelection output;
     for (size_t c = 0; c < layout.size(); ++c) {
         AudioSourceChannelSelectionInfo info(d.start, d.format.GetSampleRate(),

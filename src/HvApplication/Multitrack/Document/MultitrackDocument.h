@@ -807,10 +807,12 @@ public:
     // --- mixdown to a new file
     /// The master's mix of the whole session, the time selection or the selected clips into a
     /// new waveform document, as a session job; the operation started, null when none was (then
-    /// the player is left alone).
-    MixdownPtr MixdownAllToNewFile();
-    MixdownPtr MixdownSelectionToNewFile();
-    MixdownPtr MixdownSelectedClipsToNewFile();
+    /// the player is left alone). With a `destination` (a path, UTF-8) the mix is also a WAV file
+    /// of 32-bit float there, written in the render's own pass through the safe save, and the
+    /// new document reads its audio from that file as it would from an opened one.
+    MixdownPtr MixdownAllToNewFile(const std::string& destination = {});
+    MixdownPtr MixdownSelectionToNewFile(const std::string& destination = {});
+    MixdownPtr MixdownSelectedClipsToNewFile(const std::string& destination = {});
     /// False, leaving `format` alone, without a master.
     bool GetMasterTrackAudioFormat(hbe::AudioFormat& format) const;
 
@@ -1302,7 +1304,7 @@ private:
                      const TrackPtr& track, bool sequential, bool keepWhole, bool fromSelection, bool atTimeReference);
 
     // --- mixdown to a new file
-    MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style);
+    MixdownPtr StartMixdownToNewFile(ExportMixdownStyle style, const std::string& destination);
     /// The recording helper's sample type, else the session's when a file takes it, else float.
     pliox::AudioSampleType GetMixdownSampleType() const;
 

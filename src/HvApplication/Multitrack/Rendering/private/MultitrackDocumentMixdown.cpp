@@ -50,22 +50,23 @@ pliox::AudioSampleType MultitrackDocument::GetMixdownSampleType() const
     }
 }
 
-MultitrackDocument::MixdownPtr MultitrackDocument::MixdownAllToNewFile()
+MultitrackDocument::MixdownPtr MultitrackDocument::MixdownAllToNewFile(const std::string& destination)
 {
-    return StartMixdownToNewFile(kExportMixdownStyle_EntireSession);
+    return StartMixdownToNewFile(kExportMixdownStyle_EntireSession, destination);
 }
 
-MultitrackDocument::MixdownPtr MultitrackDocument::MixdownSelectionToNewFile()
+MultitrackDocument::MixdownPtr MultitrackDocument::MixdownSelectionToNewFile(const std::string& destination)
 {
-    return StartMixdownToNewFile(kExportMixdownStyle_TimeSelection);
+    return StartMixdownToNewFile(kExportMixdownStyle_TimeSelection, destination);
 }
 
-MultitrackDocument::MixdownPtr MultitrackDocument::MixdownSelectedClipsToNewFile()
+MultitrackDocument::MixdownPtr MultitrackDocument::MixdownSelectedClipsToNewFile(const std::string& destination)
 {
-    return StartMixdownToNewFile(kExportMixdownStyle_SelectedClips);
+    return StartMixdownToNewFile(kExportMixdownStyle_SelectedClips, destination);
 }
 
-MultitrackDocument::MixdownPtr MultitrackDocument::StartMixdownToNewFile(ExportMixdownStyle style)
+MultitrackDocument::MixdownPtr MultitrackDocument::StartMixdownToNewFile(ExportMixdownStyle style,
+                                                                         const std::string& destination)
 {
     if (!mAsset)
         return nullptr;
@@ -99,6 +100,8 @@ MultitrackDocument::MixdownPtr MultitrackDocument::StartMixdownToNewFile(ExportM
         GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileProgress=Mixdown to New File..."),
         GetLocString("$$$/app/MultitrackDocument/mixdownToNewFileDescription=Mixdown to New File"), sequence, start,
         length, style != kExportMixdownStyle_TimeSelection));
+    if (!destination.empty())
+        operation->SetDestinationFile(destination);
     const bool includeMetadata = DataPreference(kPref_Data_IncludeMetadataInMixdown);
     const bool embedEditOriginal = DataPreference(kPref_Data_EmbedEditOriginalInMixdown);
     hbe::AudioFormat format;
