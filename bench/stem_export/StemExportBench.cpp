@@ -62,7 +62,6 @@ double gSeconds = 600;
 int gPairs = 3;
 fs::path gFolder;
 int64_t gFrames = 0;
-std::vector<hvbench::ChannelBuffers> gClips;
 boost::intrusive_ptr<app::MultitrackDocument> gSession;
 
 float Gain(int k) { return 0.5f + 0.05f * float(k); }
@@ -95,27 +94,32 @@ bool ExportStems()
     return Pump([&] { return finished && hbe::AsyncQueueManager::IsIdle(); }) && completed;
 }
 
-// Every stem holds its clip times its gain.
+// Every stem holds its clip times its gain (the clip read back from its file, so that no clip is
+// held in memory).
 bool StemsAreRight()
 {
-    std::vector<float> frame(kChannels);
+    std::vector<float> frame(kChannels), clipFrame(kChannels);
     for (int k = 0; k < kTracks; ++k) {
         const std::string path = (gFolder / "ours" / StemName(k)).string();
-        SF_INFO info{};
+        SF_INFO info{}, clipInfo{};
         SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        bool right = file && info.frames == gFrames && info.channels == kChannels &&
+        SNDFILE* clip = sf_open(ClipPath(k).c_str(), SFM_READ, &clipInfo);
+        bool right = file && clip && info.frames == gFrames && info.channels == kChannels &&
                      (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
         double worst = 0;
         for (int64_t i = 0; right && i < gFrames; i += 997) {
-            if (sf_seek(file, i, SEEK_SET) != i || sf_readf_float(file, frame.data(), 1) != 1) {
+            if (sf_seek(file, i, SEEK_SET) != i || sf_readf_float(file, frame.data(), 1) != 1 ||
+                sf_seek(clip, i, SEEK_SET) != i || sf_readf_float(clip, clipFrame.data(), 1) != 1) {
                 right = false;
                 break;
             }
             for (int c = 0; c < kChannels; ++c)
-                worst = std::max(worst, double(std::abs(frame[size_t(c)] - Gain(k) * gClips[size_t(k)][size_t(c)][size_t(i)])));
+                worst = std::max(worst, double(std::abs(frame[size_t(c)] - Gain(k) * clipFrame[size_t(c)])));
         }
         if (file)
             sf_close(file);
+        if (clip)
+            sf_close(clip);
         if (!right || worst > 1e-6) {
             std::fprintf(stderr, "stem %s is wrong (largest difference %g)\n", path.c_str(), worst);
             return false;
@@ -154,8 +158,8 @@ int main(int argc, char** argv)
     zvcore::threads::RegisterMainThread();
     gFrames = int64_t(std::llround(gSeconds * kRate));
     for (int k = 0; k < kTracks; ++k) {
-        gClips.push_back(hvbench::MakeTones(kChannels, gFrames, kRate, {0.06 + 0.005 * k, 0.03, 0.005}));
-        if (!hvbench::WriteFloatWav(ClipPath(k), gClips.back(), kRate, gFrames)) {
+        const hvbench::ChannelBuffers tones = hvbench::MakeTones(kChannels, gFrames, kRate, {0.06 + 0.005 * k, 0.03, 0.005});
+        if (!hvbench::WriteFloatWav(ClipPath(k), tones, kRate, gFrames)) {
             std::fprintf(stderr, "cannot write %s\n", ClipPath(k).c_str());
             fs::remove_all(gFolder);
             return 2;
@@ -202,10 +206,7 @@ int main(int argc, char** argv)
 
     hvbench::RunBenchmarks(&argc, argv);
 
-    double buffers = 0;
-    for (const auto& clip : gClips)
-        buffers += hvbench::BuffersMB(clip);
-    hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, buffers);
+    hvbench::PrintSource(gSeconds, kChannels, kRate, gFrames, 0.0); // no clip is held in memory
     hvbench::ReportCase(c, hvbench::AtLeast(1.5));
     hvbench::StopToolRunner();
     gSession->SetDocumentReadyForClose();
