@@ -5,8 +5,9 @@
 // - ours: an export controller on the document saving a copy (export type 3) with a conversion to
 //   16 bits without dither, to a WAV file through the native WAVE handler and to a FLAC file
 //   through the sound-file handler, started with PerformExport and pumped until the back end is
-//   idle (the conversion renders to the run's disk-backed blocks, then the write streams them to
-//   the file, flushed as the safe save does);
+//   idle (the undithered conversion makes its samples as the write reads them, and the WAV
+//   write gathers the file's peaks from what it writes, so the audio is read once; flushed as the
+//   safe save does);
 // - sox: "sox -D -V1 in.wav -b 16 out.wav" and the same to out.flac (-D: no dither, as ours),
 //   then an fsync of its output, timed with it.
 // The written file is read back after each of our turns (untimed): its length, 16 bits, and every

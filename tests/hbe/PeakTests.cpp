@@ -202,9 +202,22 @@ TEST_F(Peaks, AnExportedFileKeepsItsPeaksSoItsOpenScansNothing)
     ASSERT_TRUE(PlioxHost::Instance().Initialize(nullptr, {}, {}));
     // Float samples: the written file holds exactly the audio the peaks were taken from.
     const auto source = hbetest::MakeSequence(2, kRegion + 5000);
-    for (const bool save : {true, false}) {
-        SCOPED_TRACE(save ? "with peak files" : "without");
-        const std::string path = (dir_ / (save ? "kept.wav" : "plain.wav")).string();
+    struct Case {
+        const char* what;
+        bool save;
+        int64_t start, length; // length 0: the whole
+    };
+    // The peaks are gathered as the units are written: over two units, and a range not starting
+    // at a unit's start.
+    const Case cases[] = {
+        {"with peak files", true, 0, 0},
+        {"without", false, 0, 0},
+        {"a range, with peak files", true, 3001, kRegion + 1000},
+    };
+    for (const Case& c : cases) {
+        const bool save = c.save;
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / (std::string(c.what) + ".wav")).string();
         const PlioxHandlerID handler(PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_Wave));
         PlioxFileWrapper file;
         ASSERT_TRUE(PlioxHost::Instance().NewFile(handler, file));
@@ -216,13 +229,15 @@ TEST_F(Peaks, AnExportedFileKeepsItsPeaksSoItsOpenScansNothing)
         const zvcore::filesupport::File target(zvcore::UTF8to16(path));
         boost::intrusive_ptr<ExportAudioOperation> write(new ExportAudioOperation(
             u"Saving...", u"Save", source, u"", zvcore::filesupport::File(), target, target, file.GetAudioWriter(),
-            settings, nullptr, info.flags1, info.flags2, save, ExportConstants::kExportType_SaveAs, false, 0, 0, false));
+            settings, nullptr, info.flags1, info.flags2, save, ExportConstants::kExportType_SaveAs, false, c.start, c.length,
+            c.length > 0));
         ASSERT_TRUE(write->ProcessStart(true));
         ASSERT_TRUE(write->DidSaveComplete()) << zvcore::UTF16to8(write->GetOperationError().GetErrorText());
         EXPECT_EQ(fs::exists(pk::PeakFile::GetDefaultPath(path)), save);
 
         auto seq = Open(path);
         ASSERT_TRUE(seq);
+        EXPECT_EQ(seq->GetDuration(), c.length > 0 ? c.length : source->GetDuration());
         seq->TryRescanPeak(false);
         Finish(seq);
         EXPECT_EQ(seq->GetPeakFramesScanned() == 0, save) << seq->GetPeakFramesScanned();

@@ -167,8 +167,9 @@ bool WriteAll(int fd, const void* data, size_t size, off_t at)
 // waits for little more than the last parts.
 class WaveBodySink : public detail::UnitSink {
 public:
-    WaveBodySink(int fd, int64_t base, int channels, pliox::AudioSampleType type)
-        : fd_(fd), base_(base), channels_(channels), type_(type), bytes_(BitDepthOf(type) / 8)
+    WaveBodySink(int fd, int64_t base, int channels, pliox::AudioSampleType type,
+                 const std::function<void(int64_t, int64_t, const float* const*)>& written)
+        : fd_(fd), base_(base), channels_(channels), type_(type), bytes_(BitDepthOf(type) / 8), onWritten_(written)
     {
     }
 
@@ -195,6 +196,8 @@ public:
             return false;
         }
         written_ = std::max(written_, offset + int64_t(size));
+        if (onWritten_)
+            onWritten_(at, count, planes);
         if (written_ - flushed_ >= kFlushBytes) {
             ::sync_file_range(fd_, off_t(base_ + flushed_), off_t(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
             flushed_ = written_;
@@ -213,6 +216,7 @@ private:
     const int channels_;
     const pliox::AudioSampleType type_;
     const int bytes_;
+    const std::function<void(int64_t, int64_t, const float* const*)>& onWritten_;
     detail::ScratchBuffer out_, interleaved_;
     int64_t written_ = 0, flushed_ = 0;
     zvcore::UTF16String error_;
@@ -227,7 +231,7 @@ bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapsh
         return true;
     // One pass of its own: what it reads is not taken as the use of the audio it last read.
     CacheReader::Scope reader(CacheReader::NewId());
-    WaveBodySink sink(fd, base, int(channels.size()), type);
+    WaveBodySink sink(fd, base, int(channels.size()), type, settings.written);
     const detail::RenderPass pass{int(channels.size()), length, {}};
     detail::PieceProgress progress(settings.progress, int64_t(pass.PieceCount()) * int64_t(channels.size()));
     const detail::PassResult result = detail::RunRenderPass(

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,11 +102,68 @@ std::string BextChunkOf(const XmpMetadata& packet)
     return bytes;
 }
 
+/// The lowest and highest sample of every peak block of every channel, gathered from the samples
+/// as the writer hands them to the file, so that the peak file needs no second pass over the audio.
+class WrittenPeaks {
+public:
+    WrittenPeaks(int channels, int64_t block, int64_t frames)
+        : channels_(channels), block_(block), frames_(frames),
+          blocks_(block > 0 ? (frames + block - 1) / block : 0),
+          peaks_(size_t(std::max<int64_t>(blocks_, 0)) * size_t(std::max(channels, 0)) * 2)
+    {
+        for (size_t i = 0; i < peaks_.size(); i += 2) {
+            peaks_[i] = std::numeric_limits<float>::infinity();
+            peaks_[i + 1] = -std::numeric_limits<float>::infinity();
+        }
+    }
+
+    /// Frames [at, at + count) of every channel; the writer calls it front to back.
+    void Add(int64_t at, int64_t count, const float* const* planes)
+    {
+        if (at != gathered_ || block_ <= 0 || at + count > frames_)
+            return; // out of order or past the end: the peaks are read again instead
+        for (int64_t from = at; from < at + count;) {
+            const int64_t b = from / block_;
+            const int64_t to = std::min(at + count, (b + 1) * block_);
+            for (int c = 0; c < channels_; ++c) {
+                const float* const x = planes[c] + (from - at);
+                const auto [low, high] = std::minmax_element(x, x + (to - from));
+                float* const peak = &peaks_[size_t((b * channels_ + c) * 2)];
+                peak[0] = std::min(peak[0], *low);
+                peak[1] = std::max(peak[1], *high);
+            }
+            from = to;
+        }
+        gathered_ = at + count;
+    }
+    /// Every frame was heard.
+    bool Complete() const { return gathered_ == frames_ && frames_ > 0; }
+    /// Blocks [first, first + count) as the peak file takes them: (low, high) per channel.
+    bool Piece(int64_t first, int64_t count, std::vector<float>& out) const
+    {
+        if (first < 0 || first + count > blocks_)
+            return false;
+        const size_t per = size_t(channels_) * 2;
+        out.assign(peaks_.begin() + std::ptrdiff_t(size_t(first) * per),
+                   peaks_.begin() + std::ptrdiff_t(size_t(first + count) * per));
+        return true;
+    }
+
+private:
+    const int channels_;
+    const int64_t block_;
+    const int64_t frames_;
+    const int64_t blocks_;
+    std::vector<float> peaks_;
+    int64_t gathered_ = 0;
+};
+
 /// The peak file of the file just written at `path` ([start, start + frames) of `audio`), so that
-/// opening the file reads its waveform instead of scanning it. False when it cannot be written:
-/// the file is whole without it.
+/// opening the file reads its waveform instead of scanning it: from the peaks gathered while it was
+/// written when they cover it all, else read again from the audio. False when it cannot be
+/// written: the file is whole without it.
 bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames, const std::string& path,
-                 const std::string& peakPath)
+                 const std::string& peakPath, const WrittenPeaks* written)
 {
     struct stat st {};
     if (frames <= 0 || ::stat(path.c_str(), &st) != 0)
@@ -120,6 +178,10 @@ bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames
     file.sampleRate = audio.GetSampleRate();
     file.frames = frames;
     file.blockSize = pk::GetBestBlockSize(file.sampleRate);
+    if (written && written->Complete())
+        return file.Save(peakPath, [written](int64_t first, int64_t count, std::vector<float>& out) {
+            return written->Piece(first, count, out);
+        });
     const int channels = file.channels;
     const int64_t block = file.blockSize;
     std::vector<std::vector<float>> planes(size_t(std::max(channels, 0)));
@@ -263,6 +325,7 @@ void ExportAudioOperation::Process()
     AudioFormat format = settings.GetAudioFormat();
     int64_t frames = settings.GetSampleCount();
     bool packetWritten = false;
+    std::optional<WrittenPeaks> peaks;
     if (!d.metadataOnly.IsEmpty()) {
         // The audio is the file's as it is: its copy takes the new packet.
         try {
@@ -298,6 +361,13 @@ void ExportAudioOperation::Process()
             }
         }
         write.isCancelled = [this] { return IsCancelRequested(); };
+        if (d.savePeakFiles && !d.peakPath.empty() && write.type == AudioFileType::kWave) {
+            const int64_t written = d.passRange ? d.rangeLength : audio->GetDuration();
+            peaks.emplace(audio->GetChannelCount(), pk::GetBestBlockSize(audio->GetSampleRate()), written);
+            write.written = [&peaks](int64_t at, int64_t count, const float* const* planes) {
+                peaks->Add(at, count, planes);
+            };
+        }
         write.progress = [this](float percent) { SetProgress(percent); };
         const int64_t start = d.passRange ? d.rangeStart : 0;
         const int64_t length = d.passRange ? d.rangeLength : -1;
@@ -348,7 +418,8 @@ void ExportAudioOperation::Process()
     // Files read in place keep their waveform beside the run; compressed ones are decoded anyway.
     if (d.savePeakFiles && !d.peakPath.empty() && d.metadataOnly.IsEmpty() && audio &&
         (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff))
-        SavePeaksOf(*audio, d.passRange ? d.rangeStart : 0, frames, d.target.NativePath(), d.peakPath);
+        SavePeaksOf(*audio, d.passRange ? d.rangeStart : 0, frames, d.target.NativePath(), d.peakPath,
+                    peaks ? &*peaks : nullptr);
     SetSettings(new PlioxAudioFileSettings(format, frames, settings.GetHandlerID(), settings.GetPrivateSettings()));
     SetFormatDescription(AudioFileSummary(write, format));
     SetSaveComplete(true);

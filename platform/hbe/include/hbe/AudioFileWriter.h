@@ -44,6 +44,11 @@ struct AudioFileWriteSettings {
     /// Asked between blocks; true stops the write, which then fails and leaves the destination
     /// as it was.
     std::function<bool()> isCancelled;
+    /// Hears every frame as it goes to the file, front to back and one call at a time, on a
+    /// writing thread: frames [at, at + count) of the range written, one plane per channel, as
+    /// handed to the file. Only the WAV files of our own writer (16, 24 or float samples without
+    /// dither) call it; the others leave it uncalled.
+    std::function<void(int64_t at, int64_t count, const float* const* planes)> written;
     /// Chunks written with the audio in the same pass, in this order, before the sound data: WAV
     /// and AIFF files only (the other types ignore them). `id` is the chunk's four characters. A
     /// WAV file's sizes count them: with them it may need RF64 or be refused as too long.
