@@ -511,6 +511,8 @@ const SessionVerb kSessionVerbs[] = {
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns
     {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
+    {"export-mixdown", "export-mixdown BASE [masters=mono,stereo,5.1] [tracks=NAME,...] [style=all|selection|clips]", true,
+     ExportMixdown},
     {"export-track", "export-track ROW|master PATH [rate=HZ] [bits=16|24|float]", true, ExportTrack},
     {"export-stems", "export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] [session=FILE.hvsx]",
      true, ExportStems},

@@ -10,6 +10,8 @@
 #include "Export/TrackExport.h"
 #include "Export/ExportToCinevoHelper.h"
 #include "Export/ExportWithQencHelper.h"
+#include "Batch/MultitrackMixdownHelper.h"
+#include "hbe/PlioxHost.h"
 #include "Asset/Asset.h"
 #include "Export/SessionExport.h"
 #include "Export/TrackExporter.h"
@@ -369,6 +371,93 @@ bool ExportWithEncoder(SessionEdit& edit, const Words& words)
     }
     edit.Out() << u"  queued " << work.FullPath() << u" for " << destination.FullPath() << u" preset " << words[3]
                << zvcore::endl;
+    return true;
+}
+
+bool ExportMixdown(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 2)
+        return edit.Usage();
+    std::map<std::string, std::string> options;
+    if (!edit.Options(words, 2, {"masters", "tracks", "style"}, options))
+        return false;
+    if (!IsWaveFileName(words[1]))
+        return edit.Fail(NotAWaveFileName(words[1]));
+    const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
+    const boost::intrusive_ptr<app::MultitrackMixdownHelper> helper(new app::MultitrackMixdownHelper(session));
+    using Helper = app::MultitrackMixdownHelper;
+    if (const auto given = options.find("masters"); given != options.end()) {
+        static const std::map<std::string, Helper::MasterExportType> kMasters = {
+            {"mono", Helper::kMasterExportType_Mono},
+            {"stereo", Helper::kMasterExportType_Stereo},
+            {"5.1", Helper::kMasterExportType_51}};
+        std::stringstream list(given->second);
+        std::string word;
+        while (std::getline(list, word, ',')) {
+            const auto known = kMasters.find(word);
+            if (known == kMasters.end())
+                return edit.Usage();
+            helper->AddExportMaster(known->second);
+        }
+    }
+    if (const auto given = options.find("tracks"); given != options.end()) {
+        const auto group = session->GetMultitrackSequence()->GetAudioTrackGroup();
+        std::stringstream list(given->second);
+        std::string name;
+        while (std::getline(list, name, ',')) {
+            bool found = false;
+            for (int i = 0; i < group->GetNumTracks(); ++i) {
+                const auto track = boost::dynamic_pointer_cast<hbe::AudioTrack>(group->GetTrackAtIndex(i));
+                if (track && zvcore::UTF16to8(track->GetName()) == name) {
+                    helper->AddExportTrack(track);
+                    found = true;
+                }
+            }
+            if (!found)
+                return edit.Fail("no track is named \"" + name + "\"");
+        }
+    }
+    if (const auto given = options.find("style"); given != options.end()) {
+        static const std::map<std::string, app::ExportMixdownStyle> kStyles = {
+            {"all", app::kExportMixdownStyle_EntireSession},
+            {"selection", app::kExportMixdownStyle_TimeSelection},
+            {"clips", app::kExportMixdownStyle_SelectedClips}};
+        const auto known = kStyles.find(given->second);
+        if (known == kStyles.end())
+            return edit.Usage();
+        helper->SetMixdownExportStyle(known->second);
+    }
+    if (helper->GetMasterExportSet().empty() && helper->GetTrackExportSet().empty())
+        helper->AddExportMaster(Helper::kMasterExportType_Stereo);
+
+    const std::filesystem::path base = std::filesystem::absolute(words[1]).lexically_normal();
+    std::error_code error;
+    std::filesystem::create_directories(base.parent_path(), error);
+    if (error || !std::filesystem::is_directory(base.parent_path()))
+        return edit.Fail("cannot make the folder \"" + base.parent_path().string() + "\"");
+    app::BatchSaveSettings& settings = helper->GetBatchSaveSettings();
+    settings.SetPluginFilterID(
+        hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave)));
+    settings.SetLocation(zvcore::UTF8to16(base.parent_path().string()));
+    settings.SetLocationOptions(false, true);
+    settings.SetFileNameOptions(u"", u"");
+    settings.UseFilenameTemplate(false);
+    settings.SetDoneActionSettings(false, true);
+
+    std::vector<std::string> written;
+    helper->BeginExport(zvcore::filesupport::File(zvcore::UTF8to16(base.string())),
+                        [&written](boost::intrusive_ptr<hbe::AsyncOperation> step, const zvcore::UTF16String& path,
+                                   const zvcore::utility::Guid&, const zvcore::utility::Guid&) {
+                            const auto* chain = dynamic_cast<hbe::MultiAsyncOperation*>(step.get());
+                            if (step->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed && chain &&
+                                chain->GetOperation(1))
+                                written.push_back(zvcore::UTF16to8(path));
+                        });
+    Settle();
+    for (const std::string& path : written)
+        edit.Out() << u"  wrote " << zvcore::UTF8to16(path) << zvcore::endl;
+    if (!helper->GetExportMessage().empty())
+        return edit.Fail("the mixdown export stopped: " + zvcore::UTF16to8(helper->GetExportMessage()));
     return true;
 }
 

@@ -32,6 +32,11 @@ bool ExportForVideoEditor(SessionEdit& edit, const Words& words);
 /// to the encoder application to make DESTINATION with the preset named PRESET; prints the
 /// outcome, or fails with why (without an encoder: the connection error, the work folder removed).
 bool ExportWithEncoder(SessionEdit& edit, const Words& words);
+/// export-mixdown BASE [masters=mono,stereo,5.1] [tracks=NAME,...] [style=all|selection|clips]: the
+/// masters in those layouts and the named tracks mixed down one file at a time and saved as WAV
+/// files beside BASE (BASE_Mono.wav, BASE_Vox.wav, or BASE alone for one file); prints each file
+/// written, or fails with the save's or the mixdown's reason.
+bool ExportMixdown(SessionEdit& edit, const Words& words);
 /// The file-name suffix of a master layout of that many channels; null for other counts.
 const char16_t* LayoutSuffix(int channels);
 
