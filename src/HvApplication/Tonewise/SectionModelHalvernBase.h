@@ -5,6 +5,11 @@
 // between normalised and physical values, dispatches reads and writes, and tells subscribers of
 // changes, queuing them while signalling is suspended. It makes no undo actions: callers wrap
 // writes in the library's parameter action.
+//
+// Parameters bound to a panel control (one effect of the clip's rack) are read from the effect and
+// written to the clip and the effect; the control's on/off flag and its effect's GUID are stored at
+// section key / control key / "Enabled" and "UUID". What the user does to the effect directly comes
+// back through the control's change signal.
 
 #include <map>
 #include <set>
@@ -21,6 +26,8 @@ class Clip;
 }
 
 namespace app::Tonewise {
+
+class SimplifiedComponentControl;
 
 class SectionModelHalvernBase : public tonewise::SectionModelInterface {
 public:
@@ -49,7 +56,8 @@ public:
     /// Emits the queued changes (or one whole-section notice) when asked, then forgets them.
     void ResumeSignaling(bool emitPending) override;
 
-    /// Writes the section's flag when it differs; 0.
+    /// The components whose flag is stored follow the section (removed when switched off only with
+    /// the developer switch), then the flag is written when it differs; 0.
     virtual int SetSectionEnabled(bool enabled);
     /// `enabled` true first; 0 when the flag is stored, 3 when not.
     virtual int GetSectionEnabled(bool& enabled) const;
@@ -72,6 +80,49 @@ public:
     const boost::intrusive_ptr<hbe::Clip>& GetClip() const { return clip_; }
     const std::string& GetSectionKey() const { return sectionKey_; }
 
+    // --- parameters bound to panel controls
+    using ControlPtr = boost::intrusive_ptr<SimplifiedComponentControl>;
+    /// One (control, parameter) pair.
+    struct ComponentBinding {
+        ControlPtr control;
+        std::string controlKey;
+        int valueParamId;
+        int enableParamId; ///< the control's own on/off parameter
+    };
+    /// One parameter that changes how other parameters map onto a control's effect.
+    struct ModifierBinding {
+        int paramId;
+        std::string controlKey;
+        ControlPtr control;
+    };
+    /// Binds the parameter to the control and seeds the control with its stored value (unless the
+    /// parameter is read-only). A control bound twice is listened to once.
+    void AddComponentBinding(const ControlPtr& control, const std::string& controlKey, const int& paramId);
+    /// A second binding of the same parameter and control is ignored.
+    void AddModifierBinding(const std::string& controlKey, const int& paramId, const ControlPtr& control);
+    /// Of the first binding naming the id (as value or enable parameter): the id is its enable, or
+    /// its value parameter.
+    bool IsComponentEnableParam(const int& id) const;
+    bool IsComponentValueParam(const int& id) const;
+    /// The effect's value through the control; the stored one (or the default) when the effect is
+    /// missing (0), contradicts its mappings (4) or gives nothing (0, `fromStore` set).
+    int ReadComponentParamValue(const ComponentBinding& binding, float& physical, bool& fromStore) const;
+    /// Writes the clip and the effect unless the effect already reports the value. Always 0.
+    int WriteComponentParamValue(const ComponentBinding& binding, float physical);
+    /// Switches the bindings' component (nothing when its stored flag already says so).
+    void SetComponentEnabled(bool enable, const std::vector<ComponentBinding>& componentBindings,
+                             const std::vector<ModifierBinding>& modifierBindings);
+    /// Powers the control's effect (only while the section is on), storing its GUID and applying
+    /// its stored value when the section is on.
+    void ApplyComponentEnabled(const boost::intrusive_ptr<hbe::Clip>& clip, const ComponentBinding& binding,
+                               bool sectionOn, bool componentOn, bool removeWhenDisabled);
+    /// A control's effect changed outside the panel.
+    void OnComponentChanged(bool enableChanged, unsigned int paramId);
+    /// Appends the first binding of each control, in binding order.
+    void GetDistinctComponentBindings(std::vector<ComponentBinding>& out) const;
+    const std::vector<ComponentBinding>& GetComponentBindings() const { return componentBindings_; }
+    const std::vector<ModifierBinding>& GetModifierBindings() const { return modifierBindings_; }
+
 protected:
     SectionModelHalvernBase(std::string adjustmentsMode, boost::intrusive_ptr<hbe::Clip> clip, std::string sectionKey,
                             int enableParamId, std::vector<tonewise::ParamDefinition> params,
@@ -80,8 +131,17 @@ protected:
     bool IsListeningToComponents() const { return listenToComponents_; }
 
 private:
+    /// Switches read from the developer database ("true" only).
+    static bool RemoveComponentWhenDisabled();
+    static bool RemoveComponentsWhenSectionDisabled();
+    /// The first binding whose value or enable parameter is `id`; null for none.
+    const ComponentBinding* FirstBindingNaming(int id) const;
+
     boost::intrusive_ptr<hbe::Clip> clip_;
     boost::signals2::scoped_connection clipPropertyConnection_;
+    std::vector<ComponentBinding> componentBindings_;
+    std::vector<ModifierBinding> modifierBindings_;
+    std::vector<boost::signals2::connection> componentConnections_;
     int enableParamId_;
     std::string sectionKey_;
     bool signalingSuspended_ = false;

@@ -19,7 +19,7 @@ boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
 }
 
 // The section files' registrations ran when the module was loaded.
-[[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered};
+[[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered, &kGenericSectionsRegistered};
 
 void InitializeTonewise()
 {

@@ -5,5 +5,6 @@
 namespace app::Tonewise {
 
 extern const bool kDurationSectionRegistered;
+extern const bool kGenericSectionsRegistered;
 
 } // namespace app::Tonewise
