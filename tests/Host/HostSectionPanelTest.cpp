@@ -1,6 +1,11 @@
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -52,4 +57,98 @@ TEST_F(HostSectionPanel, TheDurationSectionStretchesAClipAndUndoes)
         EXPECT_EQ(WEXITSTATUS(status), 1) << f.line;
         EXPECT_NE(errors.find(f.why), std::string::npos) << f.line << "\n" << errors;
     }
+}
+
+namespace {
+
+/// The level (dB) of `hz` in one channel of a file: the Goertzel power over the whole file.
+double LevelAt(const mediatest::SoundFile& file, int channel, double hz)
+{
+    const double w = 2.0 * M_PI * hz / file.rate, coefficient = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int64_t i = 0; i < file.frames; ++i) {
+        const double s = file.samples[size_t(i * file.channels + channel)] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 10.0 * std::log10(power / double(file.frames) + 1e-30);
+}
+
+/// Pink noise (a different draw per channel) with a 50 Hz hum.
+bool WriteHummingNoise(const std::string& path)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> white(-1.0f, 1.0f);
+    std::vector<std::array<float, 7>> state(2, std::array<float, 7>{});
+    return mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 3,
+                                     [&](int64_t i, int c) {
+                                         std::array<float, 7>& b = state[size_t(c)];
+                                         const float w = white(random);
+                                         b[0] = 0.99886f * b[0] + w * 0.0555179f;
+                                         b[1] = 0.99332f * b[1] + w * 0.0750759f;
+                                         b[2] = 0.96900f * b[2] + w * 0.1538520f;
+                                         b[3] = 0.86650f * b[3] + w * 0.3104856f;
+                                         b[4] = 0.55000f * b[4] + w * 0.5329522f;
+                                         b[5] = -0.7616f * b[5] - w * 0.0168980f;
+                                         const float pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362f;
+                                         b[6] = w * 0.115926f;
+                                         return 0.05f * pink + 0.3f * float(std::sin(2.0 * M_PI * 50.0 * double(i) / 48000.0));
+                                     });
+}
+
+} // namespace
+
+TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "hum.wav").string();
+    ASSERT_TRUE(WriteHummingNoise(wav));
+    const std::string start = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                              (files / "s.hvsx").string() + " 48000 stereo' --session 'insert " + wav + "' ";
+    const std::string plain = (files / "plain.wav").string(), notched = (files / "notched.wav").string(),
+                      narrow = (files / "narrow.wav").string();
+    int status = 0;
+    std::string errors;
+    std::string printed = RunHost(
+        start + "--session 'mixdown-new all " + plain + "' --session 'panel-set 1:1 model_restoration 3=1' "
+                "--session racks --session 'panel 1:1 model_restoration' --session 'mixdown-new all " + notched +
+                "' --session undo --session racks --session 'select-clips 1:1' --session copy --session 'spot next' "
+                "--session paste --session undo --session 'panel-set 1:1 model_stereowidth 1=1 2=0' --session "
+                "'mixdown-new all " + narrow + "'",
+        status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    const size_t undo = printed.find("undo\r\n");
+    ASSERT_NE(undo, std::string::npos) << printed;
+    for (const char* line : {"panel-set 1:1 model_restoration 3=1\r\n3 restoration_hum 1 1 0\r\n",
+                             "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"", "3 restoration_hum 1 1 0\r\n",
+                             "5 restoration_hum_amount 0.5 50 0\r\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_NE(printed.find("1:1 rack \"Clip: hum (Track 1)\" on: empty", undo), std::string::npos)
+        << "undo takes the effect out\n" << printed;
+
+    const mediatest::SoundFile before = mediatest::ReadSoundFile(plain), after = mediatest::ReadSoundFile(notched),
+                               mono = mediatest::ReadSoundFile(narrow);
+    ASSERT_EQ(before.channels, 2);
+    ASSERT_EQ(after.frames, before.frames);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_GE(LevelAt(before, c, 50.0) - LevelAt(after, c, 50.0), 25.0) << "channel " << c;
+    ASSERT_EQ(mono.channels, 2);
+    double difference = 0.0;
+    for (int64_t i = 0; i < mono.frames; ++i)
+        difference = std::max(difference, double(std::fabs(mono.samples[size_t(2 * i)] - mono.samples[size_t(2 * i + 1)])));
+    EXPECT_LT(difference, 1e-5) << "width 0: the channels are one";
+
+    // A copy of the clip has its own effect, found again by the GUID its copy of the values holds;
+    // with both selected the panel shows where they differ.
+    printed = RunHost(start + "--session 'panel-set 1:1 model_restoration 3=1' --session 'select-clips 1:1' --session "
+                              "copy --session 'spot next' --session paste --session racks --session 'select-clips 1:1 1:2'"
+                              " --session 'panel-set 1:2 model_restoration 5=0.9' --session racks --session "
+                              "'panel selected model_restoration'",
+                      status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    for (const char* line : {"1:2 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"",
+                             "panel selected model_restoration\r\n0 restoration_enabled 1 1 0\r\n",
+                             "3 restoration_hum 1 1 0\r\n", "5 restoration_hum_amount 0.5 50 5\r\n"})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 }

@@ -205,9 +205,11 @@ TEST_F(SectionModelGeneric, SwitchingComponentsAndTheSection)
     EXPECT_EQ(model->SetParamNormalized(0, 0.0f), 0);
     EXPECT_TRUE(notices.empty());
     model->SetActive(false);
-    // A component flag never stored reads 8.
+    // A component flag never stored reads as the definition's default (off), so that the panel's
+    // action has a value to put back.
     float normalized = -1.0f;
-    EXPECT_EQ(model->GetParamNormalized(6, normalized), tonewise::kResult_UnknownError);
+    EXPECT_EQ(model->GetParamNormalized(6, normalized), tonewise::kResult_NoError);
+    EXPECT_EQ(normalized, 0.0f);
 }
 
 TEST_F(SectionModelGeneric, ControlsOfTheDefinitionAndTheFactories)

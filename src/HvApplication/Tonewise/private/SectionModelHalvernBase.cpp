@@ -86,9 +86,10 @@ int SectionModelHalvernBase::GetParamNormalized(int id, float& normalized) const
     }
     if (IsComponentEnableParam(id)) {
         const ComponentBinding* binding = FirstBindingNaming(id);
-        bool stored = false;
-        if (!GetClipProperty(clip_, MakeNestedPath(sectionKey_, binding->controlKey, kEnabledKey), stored))
-            return tonewise::kResult_UnknownError;
+        // A component the section never switched reads as its definition's default, as the
+        // section's own flag does: the panel's action needs a value to put back on undo.
+        bool stored = GetParamDefinition(id).GetDefaultValue() >= 0.5f;
+        GetClipProperty(clip_, MakeNestedPath(sectionKey_, binding->controlKey, kEnabledKey), stored);
         const bool on = stored && binding->control->IsEnabled();
         ToNormalized(id, on ? 1.0f : 0.0f, normalized);
         return tonewise::kResult_NoError;
