@@ -292,3 +292,29 @@ TEST_F(SettingsFilesThroughStartup, TheSharedMachineSpecificFileRefusesADocument
                                        "which no file of ours has"});
     EXPECT_EQ(hvtest::ReadFile(shared), bomb);
 }
+
+namespace {
+
+TEST_F(ApplicationSettingsFacade, ASectionCountsItsOwnKeysOnly)
+{
+    constexpr auto file = Settings::ApplicationSettingsFile;
+    ASSERT_TRUE(settings.SetValue<int>(u"Root.Prefs.Count", u"A", 1, nullptr, file));
+    ASSERT_TRUE(settings.SetValue<bool>(u"Root.Prefs.Count", u"B", true, nullptr, file));
+    ASSERT_TRUE(settings.SetValue<int>(u"Root.Prefs.Count.Child", u"C", 3, nullptr, file));
+    const struct {
+        const char16_t* section;
+        Settings::SettingsFileSpecifier specifier;
+        size_t count;
+    } rows[] = {
+        {u"Root.Prefs.Count", file, 2},
+        {u"Root.Prefs.Count.Child", file, 1},
+        {u"Root.Prefs.Missing", file, 0},
+        {u"Root.Prefs.Count", Settings::NonExportableSettingsFile, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(settings.GetKeyCount(r.section, r.specifier), r.count) << zvcore::UTF16to8(r.section);
+    ASSERT_TRUE(settings.RemoveKey(u"Root.Prefs.Count", u"A", nullptr, file));
+    EXPECT_EQ(settings.GetKeyCount(u"Root.Prefs.Count", file), 1u);
+}
+
+} // namespace

@@ -33,6 +33,21 @@ struct UniqueFileCreator::Impl {
 UniqueFileCreator::UniqueFileCreator() : impl_(std::make_unique<Impl>()) {}
 UniqueFileCreator::~UniqueFileCreator() = default;
 
+UniqueFileCreator::UniqueFileCreator(const UniqueFileCreator& other) : impl_(std::make_unique<Impl>())
+{
+    std::lock_guard lock(other.impl_->mutex);
+    impl_->given = other.impl_->given;
+}
+
+UniqueFileCreator& UniqueFileCreator::operator=(const UniqueFileCreator& other)
+{
+    if (this == &other)
+        return *this;
+    std::scoped_lock lock(impl_->mutex, other.impl_->mutex);
+    impl_->given = other.impl_->given;
+    return *this;
+}
+
 bool UniqueFileCreator::GetUnique(zvcore::filesupport::File& file, bool avoidExisting)
 {
     // Far beyond any run's files; a bound all the same.

@@ -4,9 +4,12 @@
 // export handler with its private settings per destination format), with which sample-type
 // conversion, whether existing files are overwritten, whether a copy is saved and metadata carried
 // over, and what becomes of a saved document. A value object: owners hold and copy it by value.
-// Main thread only.
+// It loads itself from, and saves itself to, one preference section (the chosen folder lives in
+// the non-exportable settings file, the conversion in the effect preset store under
+// "BatchProcessCst" followed by the section). Main thread only.
 
 #include <map>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -62,6 +65,23 @@ public:
     void SetDoneActionSettings(bool clear, bool close);
     void SetIncludeMetadata(bool include) { includeMetadata_ = include; }
     void SetIsSavingACopy(bool copy) { isSavingACopy_ = copy; }
+
+    /// Reads the fields from `section`, once per object (a copy of a loaded object does not read
+    /// again); a key that is absent leaves its field. A stored export handler that is no longer
+    /// installed, or half stored, gives the native wave handler. The plug-in settings entries read
+    /// are at most as many as the section holds keys, whatever count it stores; an entry with a
+    /// missing half or a format that does not read back is skipped.
+    void LoadPrefs(const zvcore::UTF16String& section);
+    /// Writes every field to `section`; listeners of the section hear of it once, at the end.
+    void SavePrefs(const zvcore::UTF16String& section);
+    /// "LastBatchLocation" of `section` in the non-exportable settings file; the user's documents
+    /// folder when it is absent.
+    static zvcore::UTF16String GetLastBatchLocation(const zvcore::UTF16String& section);
+    static void SetLastBatchLocation(const zvcore::UTF16String& section, const zvcore::UTF16String& location,
+                                     void* sender);
+    /// Every file type of every installed handler as a handler identifier, in the host's order:
+    /// the types they read (`inputs`) or those they write.
+    static void GetPlioxFilterIDs(std::vector<hbe::PlioxHandlerID>& ids, bool inputs);
 
 private:
     // saved

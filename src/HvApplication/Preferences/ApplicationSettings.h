@@ -81,6 +81,9 @@ public:
                    SettingsFileSpecifier specifier);
     bool RemoveAllContentsOfSection(const zvcore::UTF16String& section, void* sender,
                                     SettingsFileSpecifier specifier);
+    /// The number of keys the section holds (its child sections not counted): what a reader of a
+    /// stored count may trust at most. 0 for a missing section or an invalid specifier.
+    size_t GetKeyCount(const zvcore::UTF16String& section, SettingsFileSpecifier specifier) const;
 
     /// The change signal of exactly this section path; null for an invalid specifier or an empty
     /// path.

@@ -72,6 +72,8 @@ public:
 
     const_iterator Begin() const { return entries_.begin(); }
     const_iterator End() const { return entries_.end(); }
+    /// The number of keys it holds (its child sections not counted).
+    size_t GetKeyCount() const { return entries_.size(); }
 
     /// The entry's (value text, type name), or null when the key is absent. Copies nothing.
     const EntryMap::mapped_type* FindEntry(std::u16string_view key) const;

@@ -83,6 +83,8 @@ public:
     E_SerializerError GetSections(const zvcore::UTF16String& path,
                                   std::vector<zvcore::UTF16String>& names);
     E_SerializerError GetKeyValueMap(const zvcore::UTF16String& path, KeyValueMap& entries);
+    /// The number of keys of the section (its child sections not counted), without copying them.
+    E_SerializerError GetKeyCount(const zvcore::UTF16String& path, size_t& count);
     /// An absent key is no error.
     E_SerializerError RemoveKey(const zvcore::UTF16String& path, const zvcore::UTF16String& key);
     /// Empties the section, keeping it.

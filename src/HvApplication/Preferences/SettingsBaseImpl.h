@@ -97,6 +97,8 @@ public:
                                   void* sender);
     virtual bool RemoveKey(const zvcore::UTF16String& section, const zvcore::UTF16String& key, void* sender);
     virtual bool RemoveAllContentsOfSection(const zvcore::UTF16String& section, void* sender);
+    /// The number of keys the section holds; 0 for a section that is not there.
+    virtual size_t GetKeyCount(const zvcore::UTF16String& section) const;
     /// Lines "[child]" for each child section, then "key = value" (with " (of type T)" for
     /// non-strings). False, writing nothing, for a missing section.
     virtual bool View(const zvcore::UTF16String& section, zvcore::UTF16OutputStream& out) const;

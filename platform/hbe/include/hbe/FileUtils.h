@@ -29,8 +29,9 @@ class UniqueFileCreator {
 public:
     UniqueFileCreator();
     ~UniqueFileCreator();
-    UniqueFileCreator(const UniqueFileCreator&) = delete;
-    UniqueFileCreator& operator=(const UniqueFileCreator&) = delete;
+    /// A copy hands out none of the names the original handed out so far; the two go on apart.
+    UniqueFileCreator(const UniqueFileCreator& other);
+    UniqueFileCreator& operator=(const UniqueFileCreator& other);
 
     /// Turns `file` into a name not handed out before by this creator, nor, with `avoidExisting`,
     /// the name of anything on disk: the name itself when it is free, else its title followed by

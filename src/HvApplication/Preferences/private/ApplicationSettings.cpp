@@ -194,6 +194,11 @@ bool ApplicationSettings::RemoveAllContentsOfSection(const UTF16String& section,
     return ValidateSettingsSpecifier(specifier) && mStores[specifier]->RemoveAllContentsOfSection(section, sender);
 }
 
+size_t ApplicationSettings::GetKeyCount(const UTF16String& section, SettingsFileSpecifier specifier) const
+{
+    return ValidateSettingsSpecifier(specifier) ? mStores[specifier]->GetKeyCount(section) : 0;
+}
+
 SectionChangedSignal* ApplicationSettings::GetSectionChangedSignal(const UTF16String& section,
                                                                    SettingsFileSpecifier specifier)
 {

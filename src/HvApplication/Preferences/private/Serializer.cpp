@@ -354,6 +354,16 @@ E_SerializerError Serializer::GetKeyValueMap(const zvcore::UTF16String& path, Ke
     return kSerializerNoError;
 }
 
+E_SerializerError Serializer::GetKeyCount(const zvcore::UTF16String& path, size_t& count)
+{
+    std::shared_lock guard(lock_);
+    Section* section = Resolve(path);
+    if (!section)
+        return kSerializerSectionNotFound;
+    count = section->GetKeyCount();
+    return kSerializerNoError;
+}
+
 E_SerializerError Serializer::RemoveKey(const zvcore::UTF16String& path, const zvcore::UTF16String& key)
 {
     std::unique_lock guard(lock_);

@@ -476,6 +476,14 @@ bool SettingsBaseImpl::RemoveAllContentsOfSection(const UTF16String& section, vo
     return true;
 }
 
+size_t SettingsBaseImpl::GetKeyCount(const UTF16String& section) const
+{
+    if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::GetKeyCount"))
+        return 0;
+    size_t count = 0;
+    return mSerializer.GetKeyCount(section, count) == kSerializerNoError ? count : 0;
+}
+
 bool SettingsBaseImpl::View(const UTF16String& section, zvcore::UTF16OutputStream& out) const
 {
     if (!HV_REQUIRE_INITIALIZED("app::SettingsBaseImpl::View"))

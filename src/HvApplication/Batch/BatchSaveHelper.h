@@ -1,0 +1,77 @@
+#pragma once
+// Turns one waveform document into a queued export by batch-save settings, and tells without
+// exporting what a document would be saved as (its destination format in one line, its file name
+// and folder). The names it hands out during one pass never collide, even while earlier exports
+// of the pass have not written their files yet; Restart begins a new pass. Main thread only.
+
+#include <cstdint>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Batch/BatchSaveSettings.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/FileUtils.h"
+#include "hbe/PlioxHost.h"
+#include "zvcore/UTF16String.h"
+#include "zvcore/filesupport/File.h"
+
+namespace hbe {
+class AsyncOperation;
+}
+
+namespace app {
+
+class ConvertSampleTypeBatchAction;
+class WaveDocument;
+
+class BatchSaveHelper {
+public:
+    BatchSaveHelper();
+    /// Both copy the settings and the names handed out so far.
+    BatchSaveHelper(const BatchSaveHelper& other);
+    BatchSaveHelper(BatchSaveHelper&& other);
+    BatchSaveHelper& operator=(const BatchSaveHelper& other);
+
+    void SetBatchSaveSettings(const BatchSaveSettings& settings) { batchSaveSettings = settings; }
+    const BatchSaveSettings& GetBatchSaveSettings() const { return batchSaveSettings; }
+    /// Forgets the names handed out: a new pass.
+    void Restart();
+
+    /// Makes the export the document's asset's new processing job and queues it. False, with the
+    /// reason in `error`, leaving the document, its asset and the queue alone, when nothing can be
+    /// written.
+    bool SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error);
+    /// The export, not started; null with the reason in `error`. `target` gets the file it writes
+    /// (also on failure, where one was found). `title` (when not empty) names the file instead of
+    /// the document's title; `conversion` (when not null) replaces the settings' conversion.
+    boost::intrusive_ptr<hbe::AsyncOperation>
+    CreateExportOperation(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
+                          zvcore::filesupport::File& target, zvcore::UTF16String title,
+                          boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion);
+    /// The same for a selection, exported only when `start` and `length` are both above zero.
+    boost::intrusive_ptr<hbe::AsyncOperation>
+    CreateExportOperationForSelection(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
+                                      zvcore::filesupport::File& target, int64_t start, int64_t length,
+                                      zvcore::UTF16String title,
+                                      boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion);
+
+    /// The format the document would be written in, and the export's format summary with its
+    /// lines joined by ", ". False, `format` untouched and `text` empty, when the settings cannot
+    /// be applied to it.
+    bool GetDocumentSampleTypeAndFormat(boost::intrusive_ptr<WaveDocument> document, hbe::AudioFormat& format,
+                                        zvcore::UTF16String& text);
+    /// The file name (with its extension) and the folder the document would be written to, before
+    /// the name is made unique; filled even when the settings cannot be applied.
+    void GetDocumentTitleAndLocation(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& title,
+                                     zvcore::UTF16String& location);
+    /// `file` made unique within the pass (unless the settings overwrite existing files).
+    bool GetFileForUse(const zvcore::filesupport::File& file, zvcore::filesupport::File& result);
+    /// "." and the first extension the handler writes; empty when it writes none.
+    static void GetPluginExtension(const hbe::PlioxHandlerID& handler, zvcore::UTF16String& extension);
+
+private:
+    hbe::fileutils::UniqueFileCreator uniqueFileCreator;
+    BatchSaveSettings batchSaveSettings;
+};
+
+} // namespace app
