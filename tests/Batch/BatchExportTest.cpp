@@ -604,3 +604,155 @@ TEST_F(SessionWithMedia, CollectingMediaConvertsToTheTargetRateAndReportsWhatItM
 }
 
 } // namespace
+
+// --- the batch save helper
+
+#include "Batch/BatchSaveHelper.h"
+
+namespace {
+
+class SaveHelper : public BatchExport {
+protected:
+    app::BatchSaveSettings Settings(const fs::path& folder, bool overwrite = false) const
+    {
+        app::BatchSaveSettings settings;
+        settings.SetLocation(U(folder.string()));
+        settings.SetLocationOptions(false, overwrite);
+        settings.SetPluginFilterID(Wave());
+        return settings;
+    }
+};
+
+TEST_F(SaveHelper, NamesOfOnePassNeverCollideUnlessOverwriting)
+{
+    const WavePtr first = OpenWav(Root() / "Mix" / "take.wav", 4800);
+    const WavePtr second = OpenWav(Root() / "Mix2" / "take.wav", 4800);
+    ASSERT_TRUE(first && second);
+    const fs::path out = Root() / "Out";
+    app::BatchSaveHelper helper;
+    helper.SetBatchSaveSettings(Settings(out));
+    std::u16string error;
+    zvcore::filesupport::File a, b, c;
+    EXPECT_TRUE(helper.CreateExportOperation(first, error, a, u"", nullptr));
+    EXPECT_TRUE(helper.CreateExportOperation(second, error, b, u"", nullptr));
+    EXPECT_EQ(a.NativePath(), (out / "take.wav").string());
+    EXPECT_EQ(b.NativePath(), (out / "take_2.wav").string());
+    helper.Restart();
+    EXPECT_TRUE(helper.CreateExportOperation(second, error, c, u"", nullptr));
+    EXPECT_EQ(c.NativePath(), (out / "take.wav").string());
+
+    hvtest::WriteFile(out / "take.wav", "old");
+    app::BatchSaveHelper overwriting;
+    overwriting.SetBatchSaveSettings(Settings(out, true));
+    EXPECT_TRUE(overwriting.CreateExportOperation(first, error, a, u"", nullptr));
+    EXPECT_EQ(a.NativePath(), (out / "take.wav").string());
+    // Names of one pass stay apart even when overwriting; files already there do not count then.
+    zvcore::filesupport::File kept;
+    app::BatchSaveHelper another;
+    another.SetBatchSaveSettings(Settings(out, true));
+    EXPECT_TRUE(another.GetFileForUse(a, kept));
+    EXPECT_EQ(kept.NativePath(), (out / "take.wav").string());
+    helper.Restart();
+    EXPECT_TRUE(helper.GetFileForUse(a, kept));
+    EXPECT_EQ(kept.NativePath(), (out / "take_2.wav").string());
+}
+
+TEST_F(SaveHelper, SavingQueuesTheExportAsTheAssetsJobOrTouchesNothing)
+{
+    const WavePtr take = OpenWav(Root() / "Mix" / "take.wav", 4800);
+    ASSERT_TRUE(take);
+    app::BatchSaveHelper missing;
+    missing.SetBatchSaveSettings(Settings(Root() / "Nowhere"));
+    std::u16string error;
+    EXPECT_FALSE(missing.SaveDocument(take, error));
+    EXPECT_EQ(S(error), "There was an error trying to determine a destination file for saving.");
+    EXPECT_FALSE(fs::exists(Root() / "Nowhere"));
+    EXPECT_FALSE(take->GetAsset()->GetCurrentProcessingJob(true));
+
+    app::BatchSaveSettings settings = Settings(Root() / "Out");
+    app::ConvertSampleTypeBatchAction depth;
+    depth.SetBitDepthSettings(true, 16, false, false, dsp::DitherPDF(1), dsp::DitherShaping(0), 16000.0, 24.0,
+                              dsp::DitherAdaptive(0), hbe::DitherDynamicAmountType(1));
+    settings.SetConversionSettings(depth);
+    settings.SetIsSavingACopy(true);
+    settings.SetFileNameOptions(u"New", u"");
+    app::BatchSaveHelper helper;
+    helper.SetBatchSaveSettings(settings);
+    ASSERT_TRUE(helper.SaveDocument(take, error)) << S(error);
+    const auto job = take->GetAsset()->GetCurrentProcessingJob(true);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(Pump([&] { return job->GetOperationStatus() >= hbe::kAsyncOperationStatus_Completed; }));
+    EXPECT_EQ(job->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    const mediatest::SoundFile written = mediatest::ReadSoundFile((Root() / "Out" / "New_take.wav").string());
+    EXPECT_EQ(written.frames, 4800);
+    EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+}
+
+TEST_F(SaveHelper, WhatADocumentWouldBeSavedAs)
+{
+    const WavePtr take = OpenWav(Root() / "Mix" / "take.wav", 4800);
+    ASSERT_TRUE(take);
+    app::BatchSaveHelper helper;
+    helper.SetBatchSaveSettings(Settings(Root() / "Out"));
+    hbe::AudioFormat format;
+    std::u16string text;
+    ASSERT_TRUE(helper.GetDocumentSampleTypeAndFormat(take, format, text));
+    EXPECT_EQ(format.GetSampleType(), pliox::kAudioSampleType_24Bit);
+    app::ExportController controller(take, take->GetAsset(), true);
+    controller.SetFilterID(Wave());
+    std::u16string joined = controller.GetFormatSummary();
+    for (size_t at; (at = joined.find(u'\n')) != std::u16string::npos;)
+        joined.replace(at, 1, u", ");
+    EXPECT_EQ(text, joined);
+
+    std::u16string title, location;
+    helper.GetDocumentTitleAndLocation(take, title, location);
+    EXPECT_EQ(S(title), "take.wav");
+    EXPECT_EQ(S(location), (Root() / "Out").string());
+
+    // A rate the session holds: configuring fails, the name and folder are still told.
+    const SessionPtr session = NewSession(Root() / "Mix" / "Song.hvsx");
+    AddClip(session, take, 0, 0, 4800);
+    app::BatchSaveSettings locked = Settings(Root() / "Out");
+    app::ConvertSampleTypeBatchAction rate;
+    rate.SetSampleRateSettings(true, 44100, 50.0, true);
+    locked.SetConversionSettings(rate);
+    helper.SetBatchSaveSettings(locked);
+    text = u"stale";
+    EXPECT_FALSE(helper.GetDocumentSampleTypeAndFormat(take, format, text));
+    EXPECT_TRUE(text.empty());
+    title.clear();
+    helper.GetDocumentTitleAndLocation(take, title, location);
+    EXPECT_EQ(S(title), "take.wav");
+
+    std::u16string extension = u"x";
+    app::BatchSaveHelper::GetPluginExtension(hbe::PlioxHandlerID(zvcore::utility::Guid::Create()), extension);
+    EXPECT_TRUE(extension.empty());
+    app::BatchSaveHelper::GetPluginExtension(Wave(), extension);
+    EXPECT_EQ(S(extension), ".wav");
+}
+
+TEST_F(SaveHelper, ASelectionFromZeroOrOfNoLengthSavesTheWholeFile)
+{
+    const WavePtr take = OpenWav(Root() / "Mix" / "take.wav", 4800);
+    ASSERT_TRUE(take);
+    app::BatchSaveSettings settings = Settings(Root() / "Out");
+    settings.SetIsSavingACopy(true);
+    app::BatchSaveHelper helper;
+    helper.SetBatchSaveSettings(settings);
+    const struct {
+        int64_t start, length, frames;
+    } rows[] = {{0, 1000, 4800}, {100, 0, 4800}, {100, 1000, 1000}};
+    for (const auto& r : rows) {
+        std::u16string error;
+        zvcore::filesupport::File target;
+        const auto operation = helper.CreateExportOperationForSelection(take, error, target, r.start, r.length, u"",
+                                                                        nullptr);
+        ASSERT_TRUE(operation) << S(error);
+        ASSERT_TRUE(hbe::AsyncQueueManager::Queue(operation, hbe::AsyncQueueManager::kQueue_Normal));
+        ASSERT_TRUE(Pump([&] { return operation->GetOperationStatus() >= hbe::kAsyncOperationStatus_Completed; }));
+        EXPECT_EQ(mediatest::ReadSoundFile(target.NativePath()).frames, r.frames) << r.start << "+" << r.length;
+    }
+}
+
+} // namespace
