@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Asset/WaveAsset.h"
+#include "Batch/BatchSaveHelper.h"
+#include "Batch/BatchSaveSettings.h"
+#include "BatchSaveWords.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
@@ -280,6 +283,43 @@ private:
         return true;
     }
 
+public:
+    /// `batch-save SAVE-WORDS`: saves the document as a batch saves it (the batch-export settings with
+    /// the words' changes); with dry=1 only says where and in which format.
+    bool BatchSave(const Words& words)
+    {
+        app::BatchSaveSettings settings = app::BatchSaveSettings::GetSettingsForBatchExport();
+        bool dry = false;
+        std::string why;
+        if (!ParseBatchSaveWords(words, 1, settings, dry, why))
+            return Usage(std::string("batch-save ") + kBatchSaveWords + " (" + why + ")");
+        app::BatchSaveHelper helper;
+        helper.SetBatchSaveSettings(settings);
+        const boost::intrusive_ptr<app::WaveDocument> target(&document_);
+        if (dry) {
+            zvcore::UTF16String title, location, format;
+            helper.GetDocumentTitleAndLocation(target, title, location);
+            out_ << u"  would save " << location << u"/" << title << zvcore::endl;
+            hbe::AudioFormat destination;
+            if (!helper.GetDocumentSampleTypeAndFormat(target, destination, format))
+                return Fail("the settings cannot be applied to the document");
+            out_ << u"  format " << format << zvcore::endl;
+            return true;
+        }
+        zvcore::UTF16String error;
+        zvcore::filesupport::File file;
+        if (!helper.SaveDocument(target, error, &file))
+            return Fail(zvcore::UTF16to8(error.empty() ? zvcore::UTF16String(u"nothing can be written") : error));
+        const boost::intrusive_ptr<app::Asset> asset = document_.GetAsset();
+        const auto job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
+        Settle();
+        if (job && job->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+            return Fail(file.NativePath() + " was not written: " + zvcore::UTF16to8(job->GetOperationError().GetErrorText()));
+        out_ << u"  saved " << file.FullPath() << zvcore::endl;
+        return true;
+    }
+
+private:
     static bool FileType(const std::string& word, hbe::AudioFileType& type)
     {
         static const std::pair<const char*, hbe::AudioFileType> kTypes[] = {
@@ -301,6 +341,7 @@ const EditVerb<Edit> kVerbs[] = {
     {"save", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::Save); }},
     {"save-as", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::SaveAs); }},
     {"export", [](Edit& edit, const Words& words) { return edit.Save(words, Edit::SaveKind::Export); }},
+    {"batch-save", [](Edit& edit, const Words& words) { return edit.BatchSave(words); }},
 };
 
 } // namespace

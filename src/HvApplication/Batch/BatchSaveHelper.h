@@ -40,7 +40,9 @@ public:
     /// Makes the export the document's asset's new processing job and queues it. False, with the
     /// reason in `error`, leaving the document, its asset and the queue alone, when nothing can be
     /// written.
-    bool SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error);
+    /// `target` (when given) gets the file the export writes.
+    bool SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
+                      zvcore::filesupport::File* target = nullptr);
     /// The export, not started; null with the reason in `error`. `target` gets the file it writes
     /// (also on failure, where one was found). `title` (when not empty) names the file instead of
     /// the document's title; `conversion` (when not null) replaces the settings' conversion.

@@ -33,13 +33,15 @@ BatchSaveHelper& BatchSaveHelper::operator=(const BatchSaveHelper& other)
 
 void BatchSaveHelper::Restart() { uniqueFileCreator.Reset(); }
 
-bool BatchSaveHelper::SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error)
+bool BatchSaveHelper::SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
+                                   zvcore::filesupport::File* target)
 {
-    zvcore::filesupport::File target;
-    const boost::intrusive_ptr<hbe::AsyncOperation> operation =
-        CreateExportOperation(document, error, target, {}, nullptr);
+    zvcore::filesupport::File file;
+    const boost::intrusive_ptr<hbe::AsyncOperation> operation = CreateExportOperation(document, error, file, {}, nullptr);
     if (!operation)
         return false;
+    if (target)
+        *target = file;
     const boost::intrusive_ptr<Asset> asset = document->GetAsset();
     if (!asset)
         return false;

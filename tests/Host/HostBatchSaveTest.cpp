@@ -1,0 +1,74 @@
+// --edit "batch-save": the open file saved as a batch saves it, with the save words the batch
+// verbs share: where and in which format it would go (dry=1), the file written, and a refusal.
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostBatchSave : public hvtest::IsolatedFolders {
+protected:
+    void SetUp() override
+    {
+        IsolatedFolders::SetUp();
+        fs::create_directories(Out());
+        ASSERT_TRUE(mediatest::WriteSoundFile(Take(), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 4800));
+    }
+    std::string Take() const { return (TempFolder() / "take.wav").string(); }
+    fs::path Out() const { return TempFolder() / "out"; }
+};
+
+TEST_F(HostBatchSave, ADryRunTellsTheNameAndFormatAndARunWritesThem)
+{
+    int status = 0;
+    std::string errors;
+    const std::string words = "out=" + Out().string() + " prefix=New postfix=Final bits=16";
+    const std::string dry = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " dry=1'", status,
+                                              errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(dry.find("  would save " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << dry;
+    EXPECT_NE(dry.find("  format WAV, 16-bit, 48000 Hz, stereo\r\n"), std::string::npos) << dry;
+    EXPECT_FALSE(fs::exists(Out() / "New_take_Final.wav"));
+
+    const std::string run = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " copy=1'", status,
+                                              errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(run.find("  saved " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << run;
+    const mediatest::SoundFile written = mediatest::ReadSoundFile((Out() / "New_take_Final.wav").string());
+    EXPECT_EQ(written.frames, 4800);
+    EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+}
+
+TEST_F(HostBatchSave, RefusalsExitOneWithTheirReason)
+{
+    const struct {
+        std::string words;
+        std::string message;
+    } rows[] = {
+        {"out=" + (TempFolder() / "missing").string(),
+         "There was an error trying to determine a destination file for saving."},
+        {"bits=12", "the save word bits does not take 12"},
+        {"loud=1", "not a save word: loud=1"},
+    };
+    for (const auto& r : rows) {
+        int status = 0;
+        std::string errors;
+        hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + r.words + "'", status, errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.words << ": " << status;
+        EXPECT_NE(errors.find(r.message), std::string::npos) << r.words << ": " << errors;
+    }
+    EXPECT_FALSE(fs::exists(TempFolder() / "missing"));
+}
+
+} // namespace
