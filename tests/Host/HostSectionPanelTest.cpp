@@ -152,3 +152,26 @@ TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
                              "3 restoration_hum 1 1 0\r\n", "5 restoration_hum_amount 0.5 50 5\r\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 }
+
+TEST_F(HostSectionPanel, TheClaritySectionMeasuresTheClipBeforeItAnswers)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "hum.wav").string();
+    ASSERT_TRUE(WriteHummingNoise(wav));
+    int status = 0;
+    std::string errors;
+    const std::string printed =
+        RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+                    " 48000 stereo' --session 'insert " + wav + "' --session 'panel-set 1:1 model_clarity 0=1 1=1' "
+                    "--session 'panel 1:1 model_clarity' --session racks --session undo --session racks",
+                status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    const size_t undo = printed.find("undo\r\n");
+    ASSERT_NE(undo, std::string::npos) << printed;
+    for (const char* line : {"panel 1:1 model_clarity\r\n0 clarity_enabled 1 1 0\r\n1 clarity_dynamics 1 1 0\r\n",
+                             "18 clarity_analysis_status 0.333333 1 0\r\n",
+                             "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Dynamics\""})
+        EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    EXPECT_LT(printed.find("on: 0 \"Dynamics\""), undo);
+    EXPECT_NE(printed.find("1:1 rack \"Clip: hum (Track 1)\" on: empty", undo), std::string::npos) << printed;
+}

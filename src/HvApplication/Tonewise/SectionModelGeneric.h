@@ -77,7 +77,8 @@ private:
 };
 
 /// Registers, at load, the section class T (a SectionModelGeneric with T::kModelID) as the
-/// specialised creator of its model id.
+/// specialised creator of its model id; a T with a static OnModelCreated(model) builds its
+/// controls there.
 template <typename T>
 class SpecializedSectionImplementationRegistrar {
 public:
@@ -88,7 +89,11 @@ public:
                             const boost::intrusive_ptr<MultitrackDocument>& document,
                             const tonewise::SectionDefinition& definition, bool listen) -> SectionModelPtr {
                 boost::intrusive_ptr<T> model = new T(mode, clip, document, definition, listen);
-                model->CreateComponentControls();
+                // A class may finish its model itself (its controls built first).
+                if constexpr (requires { T::OnModelCreated(model); })
+                    T::OnModelCreated(model);
+                else
+                    model->CreateComponentControls();
                 return model;
             });
     }

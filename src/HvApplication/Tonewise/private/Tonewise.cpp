@@ -19,7 +19,8 @@ boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
 }
 
 // The section files' registrations ran when the module was loaded.
-[[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered, &kGenericSectionsRegistered};
+[[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered, &kGenericSectionsRegistered,
+                                                      &kClaritySectionRegistered};
 
 void InitializeTonewise()
 {

@@ -6,5 +6,6 @@ namespace app::Tonewise {
 
 extern const bool kDurationSectionRegistered;
 extern const bool kGenericSectionsRegistered;
+extern const bool kClaritySectionRegistered;
 
 } // namespace app::Tonewise
