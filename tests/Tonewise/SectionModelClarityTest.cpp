@@ -224,3 +224,58 @@ TEST(ClarityPresetMigration, AlwaysSucceedsAndClearsValueThreeWhenItCannot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClaritySection, ActivationReconfiguresForANewGainAndACopyKeepsItsMeasurement)
+{
+    const sessiontest::ClipPtr clip = NoiseClip(0.1);
+    tw::SetClipProperty(clip, "ClaritySection/RMSMin", -21.0f);
+    tw::SetClipProperty(clip, "ClaritySection/RMSAvg", -42.0f);
+    const auto model = Model(clip);
+    model->SetParamNormalized(1, 1.0f);
+    ASSERT_TRUE(Dynamics(clip));
+    float used = 0.0f;
+    EXPECT_TRUE(tw::GetClipProperty(clip, "ClaritySection/UsedClipGainValue", used));
+    EXPECT_EQ(used, 1.0f);
+
+    struct Activation {
+        const char* what;
+        float gain;
+        bool levelsStored;
+        float usedAfter;
+    };
+    const Activation rows[] = {
+        {"a changed gain: reconfigured from the stored levels", 2.0f, true, 2.0f},
+        {"the same gain: nothing", 2.0f, true, 2.0f},
+        {"no stored levels: nothing", 3.0f, false, 2.0f},
+    };
+    for (const Activation& a : rows) {
+        SCOPED_TRACE(a.what);
+        if (!a.levelsStored) {
+            tw::RemoveClipProperty(clip, "ClaritySection/RMSMin");
+            tw::RemoveClipProperty(clip, "ClaritySection/RMSAvg");
+        }
+        clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kVolume, a.gain);
+        model->SetActive(true);
+        EXPECT_FALSE(tw::SectionModelClarity::IsMeasuring(clip.get())) << "activation never measures";
+        tw::GetClipProperty(clip, "ClaritySection/UsedClipGainValue", used);
+        EXPECT_EQ(used, a.usedAfter);
+        model->SetActive(false);
+    }
+
+    // A copy keeps the clip's measurement and finds its own dynamics effect.
+    tw::SetClipProperty(clip, "ClaritySection/RMSMin", -21.0f);
+    tw::SetClipProperty(clip, "ClaritySection/RMSAvg", -42.0f);
+    const auto copy = boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(clip->Clone(true));
+    float first = 0.0f, second = 0.0f;
+    ASSERT_TRUE(Levels(copy, first, second));
+    EXPECT_EQ(std::make_pair(first, second), std::make_pair(-21.0f, -42.0f));
+    std::string guid;
+    ASSERT_TRUE(tw::GetClipProperty(copy, "ClaritySection/Dynamics/UUID", guid));
+    ASSERT_TRUE(Dynamics(copy));
+    EXPECT_EQ(guid, Dynamics(copy)->GetGuid().AsStdString());
+    EXPECT_NE(Dynamics(copy)->GetGuid(), Dynamics(clip)->GetGuid());
+}
+
+} // namespace
