@@ -1,5 +1,8 @@
 #include "SessionEdits.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -40,6 +43,7 @@
 #include "TransportEdits.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/Clip.h"
@@ -151,8 +155,15 @@ bool ListClips(SessionEdit& edit, const Words& words)
             boost::intrusive_ptr<app::ClipGroup> group;
             if (edit.Session()->GetGroupFromClip(clip, group))
                 edit.Out() << u" group " << Quoted(group->GetName());
-            if (const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip.get()))
+            if (const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip.get())) {
+                // The clip gain, when it is not unity.
+                if (const float gain = audio->GetVolumeComp()->GetParam(hbe::AudioGainComp::kVolume); gain != 1.0f) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, " gain %+.2f dB", 20.0 * std::log10(std::max(double(gain), 1e-15)));
+                    edit.Out() << zvcore::UTF8to16(text);
+                }
                 PrintFades(edit, *audio, names);
+            }
             edit.Out() << zvcore::endl;
         }
     }

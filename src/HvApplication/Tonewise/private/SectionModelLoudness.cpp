@@ -13,6 +13,7 @@
 #include "Tonewise/MixTypeUtils.h"
 #include "Tonewise/SectionModelHelpers.h"
 #include "Tonewise/TonewiseKeys.h"
+#include "TonewiseRegistrations.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioParams.h"
 #include "hbe/Clip.h"
@@ -359,25 +360,16 @@ void OnLoudnessClipContentChanged(const boost::intrusive_ptr<hbe::Clip>& clip,
     SetClipProperty(clip, EntryPath(kAutoLoudnessEnabledKey), automatic > 0.5f);
 }
 
-namespace {
-
-struct LoudnessRegistration {
-    LoudnessRegistration()
-    {
-        tonewise::factory::RegisterModelClass(
-            tonewise::kModelLoudness,
-            [](const std::string& mode, const tonewise::SectionDefinition& definition,
-               const boost::intrusive_ptr<tonewise::SessionHandlerInterface>& handler,
-               const tonewise::ClipModelList& clipModels, bool listen, SectionModelPtr& result) {
-                CreateSectionMultiModel(mode, definition, handler, clipModels, listen, result,
-                                        &CreateLoudnessSectionModel);
-            });
-        ClipContentChangeDistributor::RegisterHandler(&OnLoudnessClipContentChanged);
-    }
-};
-
-const LoudnessRegistration gLoudnessRegistration;
-
-} // namespace
+extern const bool kLoudnessSectionRegistered = [] {
+    tonewise::factory::RegisterModelClass(
+        tonewise::kModelLoudness,
+        [](const std::string& mode, const tonewise::SectionDefinition& definition,
+           const boost::intrusive_ptr<tonewise::SessionHandlerInterface>& handler,
+           const tonewise::ClipModelList& clipModels, bool listen, SectionModelPtr& result) {
+            CreateSectionMultiModel(mode, definition, handler, clipModels, listen, result, &CreateLoudnessSectionModel);
+        });
+    ClipContentChangeDistributor::RegisterHandler(&OnLoudnessClipContentChanged);
+    return true;
+}();
 
 } // namespace app::Tonewise

@@ -3,6 +3,7 @@
 #include "Tonewise/ClipProperties.h"
 #include "Tonewise/SectionModelHelpers.h"
 #include "Tonewise/TonewiseKeys.h"
+#include "TonewiseRegistrations.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioParams.h"
 #include "hbe/Clip.h"
@@ -158,23 +159,15 @@ SectionModelPtr CreatePanSectionModel(const std::string& adjustmentsMode, const 
     return new SectionModelPan(adjustmentsMode, audio, listenToComponents);
 }
 
-namespace {
-
-struct PanRegistration {
-    PanRegistration()
-    {
-        tonewise::factory::RegisterModelClass(
-            tonewise::kModelPan,
-            [](const std::string& mode, const tonewise::SectionDefinition& definition,
-               const boost::intrusive_ptr<tonewise::SessionHandlerInterface>& handler,
-               const tonewise::ClipModelList& clipModels, bool listen, SectionModelPtr& result) {
-                CreateSectionMultiModel(mode, definition, handler, clipModels, listen, result, &CreatePanSectionModel);
-            });
-    }
-};
-
-const PanRegistration gPanRegistration;
-
-} // namespace
+extern const bool kPanSectionRegistered = [] {
+    tonewise::factory::RegisterModelClass(
+        tonewise::kModelPan,
+        [](const std::string& mode, const tonewise::SectionDefinition& definition,
+           const boost::intrusive_ptr<tonewise::SessionHandlerInterface>& handler,
+           const tonewise::ClipModelList& clipModels, bool listen, SectionModelPtr& result) {
+            CreateSectionMultiModel(mode, definition, handler, clipModels, listen, result, &CreatePanSectionModel);
+        });
+    return true;
+}();
 
 } // namespace app::Tonewise

@@ -20,7 +20,8 @@ boost::intrusive_ptr<ClipPrerenderMonitor>& TheMonitor()
 
 // The section files' registrations ran when the module was loaded.
 [[maybe_unused]] const bool* const kRegistrations[] = {&kDurationSectionRegistered, &kGenericSectionsRegistered,
-                                                      &kClaritySectionRegistered};
+                                                      &kClaritySectionRegistered, &kLoudnessSectionRegistered,
+                                                      &kPanSectionRegistered, &kEffectOrderRegistered};
 
 void InitializeTonewise()
 {

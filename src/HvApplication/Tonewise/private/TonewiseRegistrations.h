@@ -7,5 +7,8 @@ namespace app::Tonewise {
 extern const bool kDurationSectionRegistered;
 extern const bool kGenericSectionsRegistered;
 extern const bool kClaritySectionRegistered;
+extern const bool kLoudnessSectionRegistered;
+extern const bool kPanSectionRegistered;
+extern const bool kEffectOrderRegistered;
 
 } // namespace app::Tonewise

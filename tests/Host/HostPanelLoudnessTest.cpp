@@ -1,0 +1,76 @@
+// hvhost run as a program: the sound panel's loudness and pan sections on a clip of noise.
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "HostProgram.h"
+#include "LoudnessReference.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostPanelLoudness : public hvtest::IsolatedFolders {};
+
+/// The physical value on the line of parameter `id` that follows the line `after`.
+double Physical(const std::string& out, const std::string& after, int id, int* code = nullptr)
+{
+    const size_t from = out.find(after);
+    const size_t line = out.find("\n" + std::to_string(id) + " ", from == std::string::npos ? 0 : from);
+    if (from == std::string::npos || line == std::string::npos)
+        return NAN;
+    // "ID NAME NORMALIZED PHYSICAL CODE"
+    size_t at = line + 1;
+    for (int field = 0; field < 3; ++field)
+        at = out.find(' ', at) + 1;
+    const double value = std::stod(out.substr(at));
+    if (code)
+        *code = std::stoi(out.substr(out.find(' ', at) + 1));
+    return value;
+}
+
+TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
+{
+    hvtest::TempDir files;
+    constexpr int kRate = 48000;
+    constexpr size_t kLength = kRate * 3;
+    const loudnesstest::Planes planes = loudnesstest::ScaledTo(
+        {loudnesstest::PinkNoise(kLength, 0.2, 1), loudnesstest::PinkNoise(kLength, 0.2, 2)}, kRate, -30.0);
+    const std::string wav = (files / "noise.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, int64_t(kLength),
+                                          [&](int64_t i, int c) { return planes[size_t(c)][size_t(i)]; }));
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(
+        "--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+            " 48000 stereo' --session 'insert " + wav +
+            "' --session 'panel-set 1:1 model_loudness 0=1 1=1' --session 'panel 1:1 model_loudness'"
+            " --session clips --session 'panel-set 1:1 model_pan 1=0.25' --session 'panel 1:1 model_pan'"
+            " --session undo --session undo --session clips --session 'panel 1:1 model_loudness'",
+        status, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << errors << out;
+
+    const std::string matched = "panel 1:1 model_loudness\r\n";
+    EXPECT_NEAR(Physical(out, matched, 2), -30.0, 0.1) << out;
+    int code = -1;
+    EXPECT_NEAR(Physical(out, matched, 3, &code), -23.0, 0.1);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Physical(out, matched, 4), 1.0) << "measured";
+    EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected gain +7.0"), std::string::npos) << out;
+    EXPECT_EQ(Physical(out, "panel 1:1 model_pan\r\n", 1), 0.25);
+
+    // Each panel-set was one entry: two undos take the pan and the matching back.
+    const size_t undone = out.find("undo\r\n", out.find("undo\r\n") + 1);
+    ASSERT_NE(undone, std::string::npos);
+    EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected\r\n", undone), std::string::npos)
+        << "unity gain again\n" << out;
+    EXPECT_EQ(Physical(out.substr(undone), matched, 1), 0.0) << "matching off again";
+}
+
+} // namespace
