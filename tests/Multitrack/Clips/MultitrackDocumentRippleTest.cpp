@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Metadata/Metadata.h"
+#include "Multitrack/Document/SessionTimeBounds.h"
 #include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/SelectionManager.h"
@@ -338,6 +341,37 @@ TEST_F(Ripple, InsertTimeMovesSplitsAndKeepsGroups)
     EXPECT_TRUE(document_->GetClipSelectionManager()->IsSelected(spanning));
     EXPECT_EQ(SelectedCount(), 1u) << "undo selects no clip the session does not hold";
     EXPECT_FALSE(document_->InsertTime(150, 0));
+}
+
+TEST_F(Ripple, TimesNearTheEndsOfTheRangeSaturateOrAreRefused)
+{
+    constexpr int64_t kFarthest = app::kFarthestSessionTime;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    AddClip(document_, track1_, 100, 300);
+    AddClip(document_, track2_, 50, 400);
+    const size_t entries = HistorySize();
+    // Inserting time that would take a clip past the session's bound, or from a position past it,
+    // changes nothing.
+    struct Insert {
+        int64_t position, length;
+    } refused[] = {{0, kMax}, {24000, kMax - 10}, {0, kFarthest}, {kMax, 10}, {std::numeric_limits<int64_t>::min(), 10},
+                   {150, -kMax}};
+    for (const Insert& insert : refused)
+        EXPECT_FALSE(document_->InsertTime(insert.position, insert.length)) << insert.position << " " << insert.length;
+    EXPECT_EQ(HistorySize(), entries);
+    EXPECT_EQ(ExtentsOf(track1_), (Extents{{100, 300}}));
+    // Up to the bound it is taken: what ends last (the session or the clip cut at 200) ends there.
+    const int64_t last = std::max<int64_t>(400, document_->GetMultitrackSequence()->GetDuration());
+    const int64_t length = kFarthest - last;
+    ASSERT_TRUE(document_->InsertTime(200, length));
+    EXPECT_EQ(ExtentsOf(track2_), (Extents{{50, 200}, {200 + length, 400 + length}}));
+    Undo();
+    // A ripple over a range that runs past every sum deletes up to the bound; one wholly past it
+    // is empty.
+    EXPECT_FALSE(document_->RippleDeleteTime(kMax - 1000, kMax - 1000, true, false));
+    ASSERT_TRUE(document_->RippleDeleteTime(200, kMax, true, false));
+    EXPECT_EQ(ExtentsOf(track1_), (Extents{{100, 200}}));
+    EXPECT_EQ(ExtentsOf(track2_), (Extents{{50, 200}}));
 }
 
 TEST_F(Ripple, LiftRegion)

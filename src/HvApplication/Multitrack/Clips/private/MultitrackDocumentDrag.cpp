@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "Multitrack/Document/SessionTimeBounds.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Multitrack/Clips/ClipCopyType.h"
@@ -43,18 +44,11 @@ bool IsLooped(const hbe::Clip& clip)
     return audio && audio->IsLooped();
 }
 
-// Pointer positions and clip times stay within this many samples either way (some 5,900 years at
-// 48 kHz), so no sum of a gesture can overflow however far a caller asks to drag.
-constexpr int64_t kFarthest = int64_t(1) << 53;
+// Pointer positions and clip times stay within the session's bound, so no sum of a gesture can
+// overflow however far a caller asks to drag.
+constexpr int64_t kFarthest = kFarthestSessionTime;
 
-/// `a + b`, kept within kFarthest either way.
-int64_t Clamped(int64_t a, int64_t b)
-{
-    int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b < 0 ? -kFarthest : kFarthest;
-    return std::clamp(sum, -kFarthest, kFarthest);
-}
+int64_t Clamped(int64_t a, int64_t b) { return SessionTimeSum(a, b); }
 
 /// A trim engages once the pointer went over the edge, both ends of its way included.
 bool ReachesTrimEdge(int64_t edge, int64_t anchor, int64_t delta)

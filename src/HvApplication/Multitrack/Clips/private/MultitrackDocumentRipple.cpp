@@ -1,6 +1,7 @@
 // Ripple edits: time taken out of the session and the hole closed, with the clips after it moved
 // earlier, the clips reaching into it cut and joined, and the keyframes of the tracks following.
 
+#include "Multitrack/Document/SessionTimeBounds.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <algorithm>
@@ -297,12 +298,15 @@ void MultitrackDocument::PostRippleAction(const std::vector<ActionPtr>& actions,
 
 bool MultitrackDocument::RippleDeleteTime(int64_t start, int64_t length, bool allTracks, bool inSelectedClips)
 {
+    // Within the session's times: the range ends at the bound at the farthest.
+    start = ClampedSessionTime(start);
+    const int64_t end = SessionTimeSum(start, length);
+    length = end - start;
     if (length == 0)
         return false;
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     if (!sequence)
         return true;
-    const int64_t end = start + length;
     std::vector<TrackPtr> tracks;
     GetClipTracks(tracks, false);
     const ClipList selected = mClipSelectionManager->GetSelection();

@@ -2,6 +2,7 @@
 // track, lifting a range out of one clip (for ripple edits and cuts), and silencing the clips
 // under the time selection through their gain's keyframes.
 
+#include "Multitrack/Document/SessionTimeBounds.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 
 #include <algorithm>
@@ -33,10 +34,21 @@ bool MultitrackDocument::InsertTime(int64_t position, int64_t length)
         sequence ? MultitrackSequenceEditor::Create(sequence) : nullptr;
     if (length == 0 || !editor)
         return false;
-    std::vector<ActionPtr> actions;
-    ClipList newlySelected;
     std::vector<TrackPtr> tracks;
     GetClipTracks(tracks, true);
+    // Refused when it would take a time of the session past its bound: no clip, curve or marker
+    // moved by it can overflow.
+    if (length < 0 || length > kFarthestSessionTime || position != ClampedSessionTime(position))
+        return false;
+    int64_t farthest = std::max<int64_t>(position, sequence->GetDuration());
+    for (const TrackPtr& track : tracks)
+        if (const auto* container = dynamic_cast<const hbe::ClipContainer*>(track.get()))
+            for (const ClipPtr& clip : container->GetClips())
+                farthest = std::max(farthest, clip->GetEndTime());
+    if (farthest > kFarthestSessionTime - length)
+        return false;
+    std::vector<ActionPtr> actions;
+    ClipList newlySelected;
     // The right piece of each clip cut at the position: a clip moved on that crossfades with the
     // cut clip's tail crossfades with the piece now, which moves with it.
     std::map<const hbe::Clip*, MultitrackSequenceEditor::AudioClipPtr> rightPieces;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Multitrack/Document/SessionTimeBounds.h"
 #include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "Multitrack/Editors/private/SequenceEditorFrame.h"
 #include "Undo/HistoryActionTypes.h"
@@ -187,6 +188,8 @@ MultitrackSequenceEditor::CreateSplitClipAction(const ClipPtr& clip, const boost
 {
     if (!clip || !(clip->GetStartTime() < time && time < clip->GetEndTime()))
         return nullptr;
+    // The gap's sums saturate at the session's bound.
+    gapLength = ClampedSessionTime(gapLength);
     boost::intrusive_ptr<zvundo::MultiAction> compound(new zvundo::MultiAction(kSplitClipName));
     compound->SetActionType(kSplitClipName);
 
@@ -202,16 +205,17 @@ MultitrackSequenceEditor::CreateSplitClipAction(const ClipPtr& clip, const boost
     auto* audioClone = dynamic_cast<hbe::AudioClip*>(clone.get());
     ClipMovePtr right(new hbe::ClipMove(clone, track));
     right->newStartTime = time;
-    right->newContentInPoint += time - right->oldStartTime;
+    right->newContentInPoint = SessionTimeSum(right->newContentInPoint, time - right->oldStartTime);
     if (!shiftRightPart) {
         if (closeGap)
-            right->newEndTime -= gapLength;
+            right->newEndTime = SessionTimeSum(right->newEndTime, -gapLength);
         else
-            right->newStartTime += gapLength;
-        right->newContentInPoint += gapLength;
+            right->newStartTime = SessionTimeSum(right->newStartTime, gapLength);
+        right->newContentInPoint = SessionTimeSum(right->newContentInPoint, gapLength);
     }
     const int64_t offset = shiftRightPart ? gapLength : 0;
-    clone->SetTimes(right->newStartTime + offset, right->newEndTime + offset, right->newContentInPoint);
+    clone->SetTimes(SessionTimeSum(right->newStartTime, offset), SessionTimeSum(right->newEndTime, offset),
+                    right->newContentInPoint);
     if (audio && audioClone) {
         // Fades follow the content: each piece keeps the part of the clip's curves over its span.
         const int64_t shift = right->newContentInPoint - right->oldContentInPoint;
@@ -305,7 +309,9 @@ MultitrackSequenceEditor::ActionPtr MultitrackSequenceEditor::CreateLiftAction(c
         return nullptr;
     const boost::intrusive_ptr<hbe::Track> track = mSequence->TrackForClip(clip);
     const int64_t clipStart = clip->GetStartTime(), clipEnd = clip->GetEndTime();
-    const int64_t end = start + length;
+    start = ClampedSessionTime(start);
+    const int64_t end = SessionTimeSum(start, length);
+    length = end - start;
     const bool startInside = clipStart < start && start < clipEnd;
     const bool endInside = clipStart < end && end < clipEnd;
 
