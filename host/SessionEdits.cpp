@@ -649,6 +649,11 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
         ok = verb->run(edit, words);
     }
     Settle();
+    // A copy in the session's format that could not be made leaves its clips offline: said, and
+    // the line fails.
+    if (const SessionPtr session = CurrentSession())
+        for (const zvcore::UTF16String& failure : session->TakeConformFailures())
+            ok = edit.Fail(zvcore::UTF16to8(failure));
     // The host's turn to render the tracks that have been quiet long enough.
     if (!UpdatePreRenders(edit))
         ok = false;

@@ -51,6 +51,11 @@ struct MultitrackDocumentTestAccess {
         session.mPendingConformClips[std::move(copy)] = 0;
     }
     static void ClearPendingConforms(MultitrackDocument& session) { session.mPendingConformClips.clear(); }
+    /// The end of a pending copy's conversion, as its document tells it.
+    static void FinishConform(MultitrackDocument& session, boost::intrusive_ptr<WaveDocument> copy, bool success)
+    {
+        session.OnConformFinished(std::move(copy), success);
+    }
     /// What a move, trim or fade gesture caches when it begins.
     static void SetGestureFadeValues(MultitrackDocument& session, bool autoCrossfade, const hbe::FadeParams& defaults)
     {

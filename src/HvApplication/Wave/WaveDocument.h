@@ -690,6 +690,9 @@ public:
     WaveDocumentSignal& GetMatchVolumeStatisticsChangedSignal();
     WaveDocumentSignal& GetFrequencyAnalysisChangedSignal();
     WaveDocumentResultSignal& GetConformFinishedSignal();
+    /// Why the last sample-type conversion did not finish ("cancelled" for one cancelled); empty
+    /// after one that finished.
+    const zvcore::UTF16String& GetConversionFailure() const;
     WaveDocumentSignal& GetPreviewSequenceUpdatedSignal();
     /// At the end of a preview build, when the pair (a preview is active, it is an offline
     /// process) differs from the pair announced last by any waveform document.

@@ -153,6 +153,26 @@ TEST_F(MultitrackDocumentBusy, ConformingCopiesKeepTheSessionFromClosingEvenWhil
     copy->SetDocumentReadyForClose();
 }
 
+TEST_F(MultitrackDocumentBusy, ACopyWhoseConversionFailedIsToldOnceWithWhy)
+{
+    const boost::intrusive_ptr<app::WaveDocument> copy = boost::dynamic_pointer_cast<app::WaveDocument>(
+        app::WaveDocument::CreateNew(u"Conformed", hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000), false));
+    EXPECT_TRUE(session->TakeConformFailures().empty());
+    MultitrackDocumentTestAccess::AddPendingConform(*session, copy);
+    MultitrackDocumentTestAccess::FinishConform(*session, copy, false);
+    const std::vector<zvcore::UTF16String> failures = session->TakeConformFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    const std::string text = zvcore::UTF16to8(failures[0]);
+    EXPECT_NE(text.find("could not be converted: the conversion did not complete; its clips stay offline"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(session->TakeConformFailures().empty()) << "told once";
+    EXPECT_TRUE(session->CanClose()) << "no longer pending";
+    // A copy no clip waits for any more (the session let go of it) is no failure of the session's.
+    MultitrackDocumentTestAccess::FinishConform(*session, copy, false);
+    EXPECT_TRUE(session->TakeConformFailures().empty());
+}
+
 TEST_F(MultitrackDocumentBusy, TrackPreRendersAreCountedButMakeNoBusinessAndGoWithTheSession)
 {
     EXPECT_EQ(session->GetPreRenderQueuedBytes(), 0);

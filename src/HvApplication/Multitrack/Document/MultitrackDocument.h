@@ -273,6 +273,9 @@ public:
     /// The copy at the session's rate in "Conformed Files", followed until its conversion ends (the
     /// waiting clips then play it); null when none is needed or none can be made.
     boost::intrusive_ptr<WaveDocument> CreateConformedDocument(const boost::intrusive_ptr<WaveDocument>& source, int64_t time);
+    /// Why copies in the session's format could not be made or converted since the last call,
+    /// which takes them: their clips stay offline, and the user is to be told.
+    std::vector<zvcore::UTF16String> TakeConformFailures();
     /// A copy in the format, without a comparison or a conversion.
     boost::intrusive_ptr<WaveDocument> CreateConformedDocumentForSelection(const boost::intrusive_ptr<WaveDocument>& source, const zvcore::UTF16String& folder,
                                                         const hbe::AudioFormat& format, const zvcore::UTF16String& name,
@@ -1431,6 +1434,7 @@ private:
     std::unique_ptr<MultitrackClipSignal> mClipBusyStateChangedSignal;
     // conforming and decompressing sources: the insertion time each waits with
     std::map<WaveDocumentPtr, int64_t> mPendingConformClips;
+    std::vector<zvcore::UTF16String> mConformFailures;
     std::map<WaveDocumentPtr, int64_t> mPendingDecompressClips;
     /// Conformed copies finished since the session was last saved.
     std::set<WaveDocumentPtr> mConformedDocuments;

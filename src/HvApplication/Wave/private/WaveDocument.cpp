@@ -344,6 +344,7 @@ WaveDocumentSignal& WaveDocument::GetAmplitudeStatisticsChangedSignal() { return
 WaveDocumentSignal& WaveDocument::GetMatchVolumeStatisticsChangedSignal() { return impl_->matchVolumeStatisticsChanged; }
 WaveDocumentSignal& WaveDocument::GetFrequencyAnalysisChangedSignal() { return impl_->frequencyAnalysisChanged; }
 WaveDocumentResultSignal& WaveDocument::GetConformFinishedSignal() { return impl_->conformFinished; }
+const zvcore::UTF16String& WaveDocument::GetConversionFailure() const { return impl_->conversionFailure; }
 WaveDocumentSignal& WaveDocument::GetPreviewSequenceUpdatedSignal() { return impl_->previewSequenceUpdated; }
 WaveDocumentPreviewChangingSignal& WaveDocument::GetPreviewSequenceChangingSignal()
 {

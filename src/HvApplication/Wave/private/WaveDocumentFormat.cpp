@@ -47,10 +47,19 @@ void WaveDocument::OnConvertSampleTypeProcessComplete(boost::intrusive_ptr<hbe::
         return;
     // A cancelled conversion never leaves a partial file behind: only a finished one counts.
     const bool finished = operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
+    impl_->conversionFailure.clear();
+    if (!finished) {
+        impl_->conversionFailure = operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled
+                                       ? zvcore::UTF16String(u"cancelled")
+                                       : operation->GetOperationError().GetErrorText();
+        if (impl_->conversionFailure.empty())
+            impl_->conversionFailure = u"the conversion did not complete";
+    }
     if (finished) {
         const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
         if (!conversion) {
             // Whoever waits for the conform (an export) must still hear of its end.
+            impl_->conversionFailure = u"the conversion gave no audio";
             impl_->conformFinished(this, false);
             return;
         }

@@ -83,6 +83,7 @@ struct WaveDocument::Impl {
     WaveDocumentSignal matchVolumeStatisticsChanged;
     WaveDocumentSignal frequencyAnalysisChanged;
     WaveDocumentResultSignal conformFinished;
+    zvcore::UTF16String conversionFailure;
     WaveDocumentSignal previewSequenceUpdated;
     WaveDocumentPreviewChangingSignal previewSequenceChanging;
     WaveDocumentResultSignal effectsRackApplied;

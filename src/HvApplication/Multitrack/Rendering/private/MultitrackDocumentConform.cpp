@@ -122,11 +122,18 @@ MultitrackDocument::WaveDocumentPtr MultitrackDocument::CreateConformedDocument(
         return nullptr;
     hbe::AudioFormat format;
     asset->GetAudioFormat(format);
+    const int32_t fileRate = format.GetSampleRate();
     format.SetSampleRate(GetAudioSampleRate());
     const WaveDocumentPtr copy =
         CreateConformedDocument(source, mConformedFilesDir.FullPath(), format, {}, true, true, false, false);
-    if (!copy)
+    if (!copy) {
+        // None was needed, or a rate it cannot convert (told before the insert); else it failed.
+        if (fileRate != format.GetSampleRate() && WhyRateCannotConform(fileRate).empty())
+            mConformFailures.push_back(u"no copy of \"" + asset->GetDisplayName(false) +
+                                       u"\" in the session's format could be made in \"" +
+                                       mConformedFilesDir.FullPath() + u"\": its clips stay offline");
         return nullptr;
+    }
     ConnectToDocument(copy);
     // The end reaches the session through its lifetime token: once it is closed, nothing.
     const auto success = std::make_shared<bool>(false);
@@ -140,6 +147,13 @@ MultitrackDocument::WaveDocumentPtr MultitrackDocument::CreateConformedDocument(
         });
     mPendingConformClips[copy] = time;
     return copy;
+}
+
+std::vector<zvcore::UTF16String> MultitrackDocument::TakeConformFailures()
+{
+    std::vector<zvcore::UTF16String> failures;
+    failures.swap(mConformFailures);
+    return failures;
 }
 
 MultitrackDocument::WaveDocumentPtr

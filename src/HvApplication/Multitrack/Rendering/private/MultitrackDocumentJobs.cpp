@@ -251,6 +251,14 @@ void MultitrackDocument::OnConformFinished(WaveDocumentPtr document, bool succes
             AssignClipsToWaveDocument(held);
         }
     } else {
+        if (mPendingConformClips.count(held)) {
+            const boost::intrusive_ptr<WaveAsset> asset = held->GetWaveAsset();
+            const zvcore::UTF16String why = held->GetConversionFailure();
+            mConformFailures.push_back(
+                u"the copy of \"" + (asset ? asset->GetDisplayName(false) : zvcore::UTF16String(u"a clip's audio")) +
+                u"\" in the session's format could not be converted: " +
+                (why.empty() ? zvcore::UTF16String(u"the conversion did not complete") : why) + u"; its clips stay offline");
+        }
         OnClipBusyStateChanged(held, false);
         held->Close();
         RemoveReferencedDocument(held);
