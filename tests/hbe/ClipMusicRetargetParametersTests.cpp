@@ -89,6 +89,23 @@ TEST(ClipMusicRetargetParameters, AnalysisDataAndResultsAreKeptAndRemoved)
     ClipMusicRetargetParameters::RemoveClipMusicRetargetData(*list);
     EXPECT_FALSE(ClipMusicRetargetParameters::GetClipMusicRetargetData(*list));
 
+    // The beats go with the analysis; damaged ones are no analysis (the clip is analysed again).
+    boost::intrusive_ptr<hvc::components::MusicRetargetData> beats(new hvc::components::MusicRetargetData(true));
+    std::vector<hvc::components::MusicRetargetData::Beat> grid(2);
+    grid[0].position = 0;
+    grid[1].position = 22050;
+    grid[1].chroma[3] = 1.0f;
+    beats->SetAnalysis(44100, 44100, 120.0, grid);
+    ClipMusicRetargetParameters::SetClipMusicRetargetData(beats, *list);
+    const auto kept = ClipMusicRetargetParameters::GetClipMusicRetargetData(*list);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->IsValid());
+    EXPECT_EQ(kept->Serialize(), beats->Serialize());
+    ASSERT_TRUE(list->SetNestedProperty(hbe::kMusicRetargetParametersProperty, "AnalysisData/Beats", std::string("4d52")));
+    EXPECT_FALSE(ClipMusicRetargetParameters::GetClipMusicRetargetData(*list));
+    ClipMusicRetargetParameters::RemoveClipMusicRetargetData(*list);
+    EXPECT_FALSE(ClipMusicRetargetParameters::GetClipMusicRetargetData(*list));
+
     const auto results = std::make_shared<Results>(std::vector<Results::Segment>{
         {Rational(1, 3), Rational(2), Rational(1, 10)}, {Rational(10), Rational(7, 2), Rational(1, 10)}});
     ClipMusicRetargetParameters::SetMusicRetargetResults(*list, results);

@@ -32,6 +32,7 @@ using Results = hvc::components::MusicRetargetResults;
 const char kTargetDuration[] = "TargetDuration";
 const char kParameter12Value[] = "Parameter12Value";
 const char kDataValid[] = "AnalysisData/Valid";
+const char kDataBeats[] = "AnalysisData/Beats";
 const char kResults[] = "Results";
 
 std::string SettingPath(const char* name) { return name; }
@@ -132,7 +133,14 @@ ClipMusicRetargetParameters::GetClipMusicRetargetData(const PropertyList& list)
     bool valid = false;
     if (!list.GetNestedProperty(kMusicRetargetParametersProperty, kDataValid, valid))
         return nullptr;
-    return new hvc::components::MusicRetargetData(valid);
+    std::string beats;
+    if (!list.GetNestedProperty(kMusicRetargetParametersProperty, kDataBeats, beats))
+        return new hvc::components::MusicRetargetData(valid);
+    // Damaged beats (outside input) are no analysis: the clip is analysed again.
+    auto data = hvc::components::MusicRetargetData::Deserialize(beats);
+    if (data)
+        data->SetValid(valid);
+    return data;
 }
 
 void ClipMusicRetargetParameters::SetClipMusicRetargetData(
@@ -143,6 +151,10 @@ void ClipMusicRetargetParameters::SetClipMusicRetargetData(
         return;
     }
     list.SetNestedProperty(kMusicRetargetParametersProperty, kDataValid, data->IsValid());
+    if (data->GetBeats().empty())
+        list.RemoveNestedProperty(kMusicRetargetParametersProperty, kDataBeats);
+    else
+        list.SetNestedProperty(kMusicRetargetParametersProperty, kDataBeats, data->Serialize());
 }
 
 bool ClipMusicRetargetParameters::HasValidClipMusicRetargetData(const PropertyList& list)
@@ -160,6 +172,7 @@ bool ClipMusicRetargetParameters::IsClipMusicRetargetDataInvalid(const PropertyL
 void ClipMusicRetargetParameters::RemoveClipMusicRetargetData(PropertyList& list)
 {
     list.RemoveNestedProperty(kMusicRetargetParametersProperty, kDataValid);
+    list.RemoveNestedProperty(kMusicRetargetParametersProperty, kDataBeats);
 }
 
 std::shared_ptr<Results> ClipMusicRetargetParameters::GetMusicRetargetResults(const PropertyList& list)
