@@ -289,3 +289,25 @@ TEST(ClipComponents, TheElasticValuesOfAClipsStretchSettings)
 }
 
 } // namespace
+
+TEST(ClipSequences, ATrueSequenceChangeCallsOneCallbackPerOwner)
+{
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 100, 0, Stereo(), nullptr);
+    int first = 0, second = 0, other = 0;
+    int owner = 0, another = 0;
+    clip->AddTrueSequenceChangedCallback(&owner, [&first] { ++first; });
+    clip->AddTrueSequenceChangedCallback(&owner, [&second] { ++second; }); // replaces the first
+    clip->AddTrueSequenceChangedCallback(&another, [&other] { ++other; });
+    EXPECT_EQ(clip->GetTrueSequenceChangedCallbackCount(), 2u);
+    const auto sequence = hbe::AudioSourceSequence::CreateEmpty(u"s", Stereo());
+    clip->SetTrueAudioSourceSequence(sequence);
+    clip->SetTrueAudioSourceSequence(sequence); // the same one: no change
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(boost::static_pointer_cast<AudioSourceSequenceClip>(clip->Clone(true))->GetTrueSequenceChangedCallbackCount(), 0u);
+    clip->RemoveTrueSequenceChangedCallback(&another);
+    clip->SetTrueAudioSourceSequence(nullptr);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(other, 1);
+}

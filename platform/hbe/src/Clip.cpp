@@ -643,6 +643,26 @@ void AudioSourceSequenceClip::SetTrueAudioSourceSequence(const boost::intrusive_
     }
     SetOffline(!trueSequence_, false);
     NotifyChanged();
+    // A copy: a callback may register or remove callbacks.
+    const auto callbacks = trueSequenceChanged_;
+    for (const auto& entry : callbacks)
+        if (entry.second)
+            entry.second();
+}
+
+void AudioSourceSequenceClip::AddTrueSequenceChangedCallback(const void* owner, TrueSequenceChangedCallback callback)
+{
+    for (auto& entry : trueSequenceChanged_)
+        if (entry.first == owner) {
+            entry.second = std::move(callback);
+            return;
+        }
+    trueSequenceChanged_.emplace_back(owner, std::move(callback));
+}
+
+void AudioSourceSequenceClip::RemoveTrueSequenceChangedCallback(const void* owner)
+{
+    std::erase_if(trueSequenceChanged_, [owner](const auto& entry) { return entry.first == owner; });
 }
 
 boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequenceClip::GetActiveAudioSourceSequence() const

@@ -409,6 +409,13 @@ public:
     void SetProxyAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
     bool IsProxyAudioSourceSequenceDirty() const { return proxyDirty_; }
     void SetProxyAudioSourceSequenceDirty(bool dirty) { proxyDirty_ = dirty; }
+    /// Called (main thread) after SetTrueAudioSourceSequence replaced the true sequence. One
+    /// callback per owner: registering again for the same owner replaces the earlier one. Clones
+    /// take none.
+    using TrueSequenceChangedCallback = std::function<void()>;
+    void AddTrueSequenceChangedCallback(const void* owner, TrueSequenceChangedCallback callback);
+    void RemoveTrueSequenceChangedCallback(const void* owner);
+    size_t GetTrueSequenceChangedCallbackCount() const { return trueSequenceChanged_.size(); }
     /// What playback reads: the proxy, else the active, else the true sequence.
     boost::intrusive_ptr<AudioSourceSequence> GetPlaybackAudioSourceSequence() const;
     /// The length a conform in progress expects; 0 for none.
@@ -432,6 +439,7 @@ private:
     boost::intrusive_ptr<AudioSourceSequence> proxySequence_;
     bool activeDirty_ = false;
     bool proxyDirty_ = false;
+    std::vector<std::pair<const void*, TrueSequenceChangedCallback>> trueSequenceChanged_;
     int64_t stretchedStart_ = 0;
     int64_t stretchedEnd_ = 0;
     int64_t conformingDuration_ = 0;
