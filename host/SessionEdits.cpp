@@ -18,6 +18,7 @@
 #include "SessionClipEdits.h"
 #include "SessionDragEdits.h"
 #include "SessionAlignEdits.h"
+#include "SessionRemixEdits.h"
 #include "SessionBounceEdits.h"
 #include "SessionMixdownEdits.h"
 #include "SessionGroupEdits.h"
@@ -518,6 +519,8 @@ const SessionVerb kSessionVerbs[] = {
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
     // speech alignment of clips
     {"align", "align T:C T:C [band=PERCENT] [add=1] [out=FILE.wav]", true, AlignClips},
+    // music remix of clips
+    {"remix", "remix T:C SECONDS [exact=1]", true, RemixClip},
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns

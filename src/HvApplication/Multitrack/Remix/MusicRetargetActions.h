@@ -1,7 +1,8 @@
 #pragma once
-// The undoable steps that install a remix on a clip and take it off again. The leaf step swaps
-// the clip's proxy sequence and remix results; the compound set and reset actions built around it
-// come with the remix renders.
+// The undoable steps that install a remix on a clip and take it off again: one compound for each
+// direction (stretch, move, swap, trim, slip), whose leaf step swaps the clip's proxy sequence and
+// remix results. The builders only build: callers perform them at once or add them to their own
+// compound.
 
 #include <memory>
 
@@ -18,6 +19,28 @@ class AudioSourceSequenceClip;
 namespace hvc::components {
 class MusicRetargetResults;
 }
+
+namespace app {
+class MultitrackDocument;
+}
+
+namespace app::MusicRetargetActions {
+
+/// Puts the remixed sequence and its results on the clip: its length becomes the sequence's (the
+/// exact target when StretchExact asks for a stretch to it), both fades empty, content from the
+/// start of the remixed audio. Empty without a document, a sequence or a clip on a track.
+boost::intrusive_ptr<zvundo::Action> CreateSetRetargetSequenceAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+    const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence,
+    const std::shared_ptr<hvc::components::MusicRetargetResults>& results, const zvcore::UTF16String& name);
+
+/// Puts the clip's true sequence back, without results, at the recorded source offset and length.
+boost::intrusive_ptr<zvundo::Action> CreateResetRetargetSequenceAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, const zvcore::UTF16String& name);
+
+} // namespace app::MusicRetargetActions
 
 namespace app {
 

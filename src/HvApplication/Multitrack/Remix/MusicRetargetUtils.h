@@ -7,10 +7,14 @@
 // results and plays the remixed audio as its proxy sequence. Main thread.
 
 #include <cstdint>
+#include <memory>
+
+#include <boost/function.hpp>
 
 #include <boost/intrusive_ptr.hpp>
 
 namespace hbe {
+struct ClipMusicRetargetParameters;
 class AudioSourceSequenceClip;
 class Clip;
 class PropertyList;
@@ -18,6 +22,10 @@ class PropertyList;
 
 namespace app {
 class MultitrackDocument;
+}
+
+namespace hvc::components {
+class MusicRetargetResults;
 }
 
 namespace app::MusicRetargetUtils {
@@ -55,6 +63,15 @@ bool IsInDefaultState(const boost::intrusive_ptr<hbe::PropertyList>& list);
 /// empty when it is not the true sequence, the proxy marked not dirty in any case; 4 or 8 remix
 /// switched off, with the default settings for 4 (4 wins over 8), the stored ones for 8 alone.
 void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, uint32_t flags);
+
+/// Told how a remix render ended: whether it succeeded, and its results (empty when it did not).
+using RemixCallback = boost::function<void(bool, const std::shared_ptr<hvc::components::MusicRetargetResults>&)>;
+
+/// No target: reverted at once. Remix on: analysed first when the clip has no valid analysis
+/// (an invalid one switches remix off in the stored settings and the callback hears false), then
+/// rendered through the clip's queue. Remix off with a target: nothing.
+void StartRemixForSettings(const boost::intrusive_ptr<MultitrackDocument>& document, const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                           const hbe::ClipMusicRetargetParameters& settings, const RemixCallback& callback);
 
 /// Gives the remixed clips of a session just opened their remixed audio back. The remix renders
 /// are not built yet, so there is nothing to restore: true.

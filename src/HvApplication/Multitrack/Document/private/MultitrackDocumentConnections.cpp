@@ -13,6 +13,8 @@
 #include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Document/MultitrackDocumentSignals.h"
 #include "Multitrack/Editors/SelectionManager.h"
+#include "Multitrack/Remix/MusicRetargetUtils.h"
+#include "Multitrack/Remix/private/MusicRetargetSupport.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
@@ -24,11 +26,14 @@
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
+#include "hbe/ClipMusicRetargetParameters.h"
 #include "hbe/ClipMove.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/PanLaw.h"
+#include "hbe/PropertyList.h"
 #include "hbe/StretchParameters.h"
+#include "hvc/components/MusicRetarget.h"
 #include "zvplayer/Player.h"
 
 namespace app {
@@ -131,9 +136,18 @@ void MultitrackDocument::OnClipChanged(ClipPtr clip)
             GetEffectsRackForClip(audio);
         if (IsClipStretchRenderStale(audio, mClipOperations))
             audio->SetActiveAudioSourceSequenceDirty(true);
-        // No remix results are kept yet, so a remixed copy has nothing to be rebuilt from.
-        if (audio->IsProxyAudioSourceSequenceDirty())
+        if (audio->IsProxyAudioSourceSequenceDirty()) {
+            // The remixed audio is rebuilt from the kept results. Marked clean before the render
+            // starts: the changes it makes, and those until it is installed, start no other.
             audio->SetProxyAudioSourceSequenceDirty(false);
+            const auto results =
+                hbe::ClipMusicRetargetParameters::GetMusicRetargetResults(*audio->GetPropertyList());
+            if (results && !results->Empty()) {
+                audio->SetAlert(2);
+                MusicRetargetUtils::StartClipRetarget(this, audio, results, true, true);
+            }
+            MusicRetargetUtils::ResetClip(audio, MusicRetargetUtils::kReset_AnalysisData);
+        }
         ClipContentChangeDistributor::PostClipContentChanged(clip, this);
     }
     if (mNotifyChangedOnClipChange) {

@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
+#include "Multitrack/Remix/MusicRetargetUtils.h"
 #include "hbe/ClipMusicRetargetParameters.h"
 
 namespace hbe {
@@ -34,6 +36,30 @@ namespace app::MusicRetargetUtils {
 
 using ClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
 using ResultsPtr = std::shared_ptr<hvc::components::MusicRetargetResults>;
+
+
+/// Renders the clip's remix with its stored settings: from `results` when given (a re-render),
+/// else a search over the clip's stored analysis. Through the clip's job queue, the clip trimmed
+/// to the target while it runs; or, `atOnce`, started now (`startFlag`: on this thread) without
+/// a trim. Its end puts the clip back where it stood when it started, installs the render on
+/// success and tells the callback.
+void StartClipRetarget(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip,
+                       const ResultsPtr& results, bool atOnce, bool startFlag);
+void StartClipRetarget(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip,
+                       const ResultsPtr& results, bool atOnce, bool startFlag, const RemixCallback& callback);
+
+/// Queues an analysis of the clip's source alone; an invalid one switches remix off with the
+/// default settings.
+void AnalyzeClipForRemix(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip);
+
+/// Stores the settings, then on the active session: a remixed clip whose remix is switched off or
+/// has no target is reverted at once ("Revert Remix Settings"); otherwise StartRemixForSettings.
+void ApplyRemixSettings(const ClipPtr& clip, const hbe::ClipMusicRetargetParameters& settings,
+                        const RemixCallback& callback);
+
+
+/// The clip's true sequence back at once, outside the history.
+void ResetRemixedSequenceNow(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip);
 
 /// The text of a settings change without a name of its own, and of a revert.
 extern const char* const kRetargetClip;
@@ -70,6 +96,10 @@ boost::intrusive_ptr<hbe::AsyncOperation> CreateRemixOperation(const ClipPtr& cl
 /// earlier), its fades those of the move fitted to that length; done at once, outside the history.
 void RestoreClipPlacement(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip,
                           const boost::intrusive_ptr<hbe::ClipMove>& saved);
+
+/// The target as samples at the rate: the single-precision product of the rate and the target
+/// (single-precision numerator over denominator), truncated.
+int64_t TargetSamples(float sampleRate, const hbe::ClipMusicRetargetParameters::Rational& target);
 
 /// The source range the clip's remix settings recorded when remix was set up, in samples of the
 /// rate of its true sequence (truncated); both 0 without a true sequence. A negative length is

@@ -1,0 +1,361 @@
+// Driving a clip through remix on generated music: the states a request leads to, the trim while a
+// render runs, the job queue, and the re-render when the clip's source or remixed audio changes.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GeneratedMusic.h"
+#include "RenderTestSupport.h"
+#include "SessionTestSupport.h"
+#include "TestAssets.h"
+#include "Asset/AssetSpecifier.h"
+#include "Undo/MultiUndoer.h"
+#include "hbe/AudioClipTrack.h"
+#include "hbe/MultitrackSequence.h"
+#include "Document/DocumentManager.h"
+#include "Multitrack/Remix/MusicRetargetUtils.h"
+#include "Multitrack/Remix/private/MusicRetargetSupport.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/ClipMove.h"
+#include "hbe/PropertyList.h"
+#include "hbe/StretchParameters.h"
+#include "hvc/components/MusicRetarget.h"
+
+namespace {
+
+using namespace sessiontest;
+namespace remix = app::MusicRetargetUtils;
+using Settings = hbe::ClipMusicRetargetParameters;
+using Rational = Settings::Rational;
+using ResultsPtr = std::shared_ptr<hvc::components::MusicRetargetResults>;
+using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+
+constexpr int kRate = 44100;
+
+bool Idle() { return hbe::AsyncQueueManager::IsIdle(); }
+
+boost::intrusive_ptr<hbe::AudioSourceSequence> Music(double seconds)
+{
+    const auto music = std::make_shared<std::vector<std::vector<float>>>(hvtest::GenerateMusic(kRate, seconds));
+    return rendertest::Generated(2, int64_t((*music)[0].size()), kRate,
+                                 [music](int c, int64_t i) { return (*music)[size_t(c)][size_t(i)]; });
+}
+
+/// What the callbacks of remix requests heard.
+struct Heard {
+    int calls = 0;
+    bool success = false;
+    ResultsPtr results;
+    remix::RemixCallback Callback()
+    {
+        return [this](bool ok, const ResultsPtr& r) {
+            ++calls;
+            success = ok;
+            results = r;
+        };
+    }
+};
+
+class MusicRetargetRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { music_ = Music(64.0).detach(); }
+    static void TearDownTestSuite() { intrusive_ptr_release(music_); }
+
+    void SetUp() override
+    {
+        zvcore::threads::RegisterMainThread();
+        session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(SessionPath(u"Remix.hvsx")), kRate,
+                                                     zvmediatypes::CreateStereoChannelLayout(), false);
+        session->GetMultitrackSequence()->SetDuration(200 * int64_t(kRate));
+        track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate), u"Track");
+        session->GetMultitrackSequence()->InsertAudioClipTrack(track, 1000, false);
+        clip = AddMusicClip(music_);
+        app::DocumentManager::Get().AddDocuments({session});
+        app::DocumentManager::Get().SetActiveDocument(session);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(Settle());
+        app::DocumentManager& manager = app::DocumentManager::Get();
+        manager.SetActiveDocument(nullptr);
+        session->SetDocumentReadyForClose();
+        manager.RemoveDocuments({session});
+    }
+
+    AudioClipPtr AddMusicClip(const boost::intrusive_ptr<hbe::AudioSourceSequence>& source, int64_t start = kRate)
+    {
+        const AudioClipPtr made = hbe::AudioSourceSequenceClip::CreateClip(
+            start, start + source->GetDuration(), 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate), source);
+        session->GetMultitrackSequence()->AddAudioSourceSequenceClip(made, track, true, false);
+        return made;
+    }
+
+    /// Every job ended and its end heard, also of the jobs those ends started.
+    static bool Settle()
+    {
+        for (int round = 0; round < 50; ++round) {
+            if (!assettest::PumpUntil(Idle))
+                return false;
+            zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
+            if (Idle())
+                return true;
+        }
+        return false;
+    }
+
+    static Settings Remix(double seconds, bool enabled = true)
+    {
+        Settings settings;
+        settings.musicRetargetingEnabled = enabled;
+        settings.targetDuration = Rational(int64_t(seconds * 1000), 1000);
+        settings.sourceClipDuration = Rational(64);
+        return settings;
+    }
+
+    /// Remixes the clip to the target and waits for it.
+    void Remixed(double seconds, Heard& heard)
+    {
+        remix::ApplyRemixSettings(clip, Remix(seconds), heard.Callback());
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(heard.calls, 1);
+        ASSERT_TRUE(heard.success);
+    }
+
+    hbe::PropertyList& List() const { return *clip->GetPropertyList(); }
+
+    static hbe::AudioSourceSequence* music_;
+    SessionPtr session;
+    TrackPtr track;
+    AudioClipPtr clip;
+};
+
+hbe::AudioSourceSequence* MusicRetargetRender::music_ = nullptr;
+
+TEST_F(MusicRetargetRender, ARequestWithATargetAnalysesThenRendersAndTheClipPlaysTheRemix)
+{
+    const int64_t start = clip->GetStartTime();
+    const auto newest = session->GetUndoer()->CouldUndoAction();
+    Heard heard;
+    Remixed(30.0, heard);
+    // The analysis is kept, the results stored and the clip plays the remixed audio at its length.
+    EXPECT_TRUE(Settings::HasValidClipMusicRetargetData(List()));
+    const ResultsPtr stored = Settings::GetMusicRetargetResults(List());
+    ASSERT_TRUE(stored && heard.results);
+    EXPECT_EQ(*stored, *heard.results);
+    const double length = boost::rational_cast<double>(stored->GetDuration());
+    EXPECT_NEAR(length, 30.0, 1.0);
+    const auto proxy = clip->GetProxyAudioSourceSequence();
+    ASSERT_TRUE(proxy);
+    EXPECT_NE(proxy, clip->GetTrueAudioSourceSequence());
+    EXPECT_EQ(clip->GetPlaybackAudioSourceSequence(), proxy);
+    EXPECT_EQ(proxy->GetDuration(), stored->GetDuration().numerator() * kRate / stored->GetDuration().denominator());
+    EXPECT_EQ(clip->GetStartTime(), start);
+    EXPECT_EQ(clip->GetDuration(), proxy->GetDuration());
+    EXPECT_EQ(clip->GetContentInPoint(), 0);
+    // The remixed audio is the source's: away from a crossfade, where a source time plays.
+    std::vector<Rational> where;
+    const auto& first = stored->GetSegments().front();
+    stored->RemapTime(first.sourceStart + first.duration / 2, where);
+    ASSERT_FALSE(where.empty());
+    const int64_t from = boost::rational_cast<int64_t>((first.sourceStart + first.duration / 2) * kRate);
+    const int64_t to = boost::rational_cast<int64_t>(where[0] * kRate);
+    EXPECT_EQ(rendertest::Range(*proxy, 0, to, 64), rendertest::Range(*music_, 0, from, 64));
+    EXPECT_EQ(session->GetUndoer()->CouldUndoAction(), newest) << "the installed remix is no entry of the history";
+}
+
+TEST_F(MusicRetargetRender, SwitchingOffOrATargetOfZeroRevertsARemixedClipAtOnce)
+{
+    const int64_t start = clip->GetStartTime(), end = clip->GetEndTime();
+    for (const Settings& settings : {Remix(30.0, false), Remix(0.0)}) {
+        Heard heard;
+        Remixed(30.0, heard);
+        ASSERT_TRUE(remix::IsRetargetedClip(clip));
+        remix::ApplyRemixSettings(clip, settings, {});
+        // At once, with no job.
+        EXPECT_FALSE(clip->GetActiveProcessingJob());
+        EXPECT_FALSE(remix::IsRetargetedClip(clip));
+        EXPECT_EQ(clip->GetProxyAudioSourceSequence(), clip->GetTrueAudioSourceSequence());
+        EXPECT_EQ(clip->GetStartTime(), start);
+        EXPECT_EQ(clip->GetEndTime(), end);
+        EXPECT_EQ(Settings::GetClipMusicRetargetParameters(List()), settings);
+    }
+}
+
+TEST_F(MusicRetargetRender, RequestsThatNeedNoWorkOnlyStoreTheSettings)
+{
+    for (const Settings& settings : {Remix(0.0), Remix(30.0, false)}) {
+        Heard heard;
+        remix::ApplyRemixSettings(clip, settings, heard.Callback());
+        EXPECT_FALSE(clip->GetActiveProcessingJob());
+        EXPECT_EQ(Settings::GetClipMusicRetargetParameters(List()), settings);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(heard.calls, 0);
+        EXPECT_FALSE(Settings::GetClipMusicRetargetData(List()));
+        EXPECT_FALSE(clip->GetProxyAudioSourceSequence());
+    }
+}
+
+TEST_F(MusicRetargetRender, AnAnalysisAloneLeavesTheClipAnalysedAndSilenceFailsIt)
+{
+    remix::AnalyzeClipForRemix(session, clip);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Settings::HasValidClipMusicRetargetData(List()));
+    EXPECT_FALSE(remix::IsRetargetedClip(clip));
+
+    // Four seconds of silence: no onsets, no beats.
+    const auto silence = rendertest::Generated(2, 4 * kRate, kRate, [](int, int64_t) { return 0.0f; });
+    const AudioClipPtr quiet = AddMusicClip(silence, 100 * int64_t(kRate));
+    Settings tuned = Remix(0.0);
+    tuned.minimumLoopBeats = 4;
+    Settings::SetClipMusicRetargetParameters(tuned, *quiet->GetPropertyList());
+    remix::AnalyzeClipForRemix(session, quiet);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Settings::IsClipMusicRetargetDataInvalid(*quiet->GetPropertyList()));
+    EXPECT_EQ(Settings::GetClipMusicRetargetParameters(*quiet->GetPropertyList()), Settings()) << "the defaults, remix off";
+
+    // Asked for a render: the request hears the failure, its settings kept with remix off.
+    Settings::RemoveClipMusicRetargetData(*quiet->GetPropertyList());
+    const int64_t end = quiet->GetEndTime();
+    Heard heard;
+    remix::ApplyRemixSettings(quiet, Remix(2.0), heard.Callback());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(heard.calls, 1);
+    EXPECT_FALSE(heard.success);
+    EXPECT_EQ(Settings::GetClipMusicRetargetParameters(*quiet->GetPropertyList()), Remix(2.0, false));
+    EXPECT_EQ(quiet->GetEndTime(), end);
+}
+
+TEST_F(MusicRetargetRender, AFailedOrCancelledRenderPutsTheClipBackAndTellsTheCallback)
+{
+    const int64_t start = clip->GetStartTime(), end = clip->GetEndTime(), in = clip->GetContentInPoint();
+    struct Case {
+        const char* what;
+        bool cancel;
+    } cases[] = {{"an analysis without beats cannot be searched", false}, {"cancelled", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.cancel) {
+            remix::AnalyzeClipForRemix(session, clip);
+            ASSERT_TRUE(Settle());
+        } else {
+            Settings::SetClipMusicRetargetData(new hvc::components::MusicRetargetData(true), List());
+        }
+        Heard heard;
+        remix::ApplyRemixSettings(clip, Remix(20.0), heard.Callback());
+        EXPECT_EQ(clip->GetDuration(), 20 * int64_t(kRate)) << "trimmed to the target while it runs";
+        if (c.cancel) {
+            ASSERT_TRUE(clip->GetActiveProcessingJob());
+            clip->GetActiveProcessingJob()->Cancel();
+        }
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(heard.calls, 1);
+        EXPECT_FALSE(heard.success);
+        EXPECT_FALSE(remix::IsRetargetedClip(clip));
+        EXPECT_EQ(clip->GetStartTime(), start);
+        EXPECT_EQ(clip->GetEndTime(), start + 20 * int64_t(kRate)) << "the placement the render started from";
+        EXPECT_EQ(clip->GetContentInPoint(), in);
+        // Back to the whole clip for the next case.
+        remix::RestoreClipPlacement(session, clip, [&] {
+            boost::intrusive_ptr<hbe::ClipMove> whole(new hbe::ClipMove(clip, track));
+            whole->newEndTime = end;
+            return whole;
+        }());
+    }
+}
+
+TEST_F(MusicRetargetRender, TheTrimFollowsTheStretchRatioUnlessTheTargetTruncatesToNothing)
+{
+    Settings::SetClipMusicRetargetData(new hvc::components::MusicRetargetData(true), List());
+    hbe::StretchParameters stretch;
+    stretch.stretchMode = hbe::StretchParameters::MODE_REALTIME;
+    stretch.stretchRatio = 2.0;
+    clip->SetStretchParameters(stretch);
+    struct Case {
+        Rational target;
+        int64_t trimmed; // -1: the duration it had
+    } cases[] = {{Rational(10), 882000}, {Rational(1, 100000), -1}};
+    for (const Case& c : cases) {
+        const int64_t before = clip->GetDuration();
+        Settings settings = Remix(0.0);
+        settings.targetDuration = c.target;
+        remix::StartRemixForSettings(session, clip, settings, {});
+        EXPECT_EQ(clip->GetDuration(), c.trimmed < 0 ? before : c.trimmed) << c.target;
+        ASSERT_TRUE(Settle());
+    }
+}
+
+TEST_F(MusicRetargetRender, ANewRequestRemovesTheQueuedRenderAndAnAnalysisLeavesAnotherJobAlone)
+{
+    remix::AnalyzeClipForRemix(session, clip);
+    ASSERT_TRUE(Settle());
+    // An analysis runs (of another kind); the first render waits behind it, the second replaces it.
+    Settings::RemoveClipMusicRetargetData(List());
+    remix::AnalyzeClipForRemix(session, clip);
+    const auto analysis = clip->GetActiveProcessingJob();
+    ASSERT_TRUE(analysis);
+    Heard first, second;
+    Settings::SetClipMusicRetargetData(new hvc::components::MusicRetargetData(true), List());
+    remix::StartRemixForSettings(session, clip, Remix(30.0), first.Callback());
+    remix::StartRemixForSettings(session, clip, Remix(40.0), second.Callback());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(first.calls, 0) << "removed from the queue";
+    EXPECT_EQ(second.calls, 1);
+
+    // An analysis that ends while the clip runs another job leaves that job.
+    Settings::RemoveClipMusicRetargetData(List());
+    remix::AnalyzeClipForRemix(session, clip);
+    const auto running = clip->GetActiveProcessingJob();
+    ASSERT_TRUE(running);
+    const boost::intrusive_ptr<hbe::AsyncOperation> other =
+        remix::CreateRemixOperation(clip, Remix(30.0), true, nullptr);
+    clip->SetActiveProcessingJob(other);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(clip->GetActiveProcessingJob(), other);
+    clip->SetActiveProcessingJob(nullptr);
+}
+
+TEST_F(MusicRetargetRender, ASourceChangeOrADirtyRemixRendersOnceFromTheKeptResults)
+{
+    Heard heard;
+    Remixed(30.0, heard);
+    Heard again;
+    Remixed(30.0, again);
+    EXPECT_EQ(clip->GetTrueSequenceChangedCallbackCount(), 1u) << "one callback however many renders";
+    const ResultsPtr results = Settings::GetMusicRetargetResults(List());
+    ASSERT_TRUE(results);
+
+    // Tracks each new remixed audio the clip is given.
+    int installed = 0;
+    auto proxy = clip->GetProxyAudioSourceSequence();
+    const auto count = [&] {
+        if (clip->GetProxyAudioSourceSequence() != proxy) {
+            proxy = clip->GetProxyAudioSourceSequence();
+            ++installed;
+        }
+    };
+    // A new source: the analysis goes, one render from the kept results.
+    clip->SetTrueAudioSourceSequence(Music(64.0));
+    EXPECT_FALSE(Settings::GetClipMusicRetargetData(List()));
+    ASSERT_TRUE(Settle());
+    count();
+    EXPECT_EQ(installed, 1);
+    EXPECT_EQ(*Settings::GetMusicRetargetResults(List()), *results);
+    EXPECT_EQ(clip->GetTrueSequenceChangedCallbackCount(), 1u);
+
+    // The remixed audio marked dirty: rebuilt once, at once.
+    clip->SetProxyAudioSourceSequenceDirty(true);
+    clip->SetName(u"Renamed");
+    ASSERT_TRUE(Settle());
+    count();
+    clip->SetName(u"Renamed again");
+    ASSERT_TRUE(Settle());
+    count();
+    EXPECT_EQ(installed, 2);
+    EXPECT_FALSE(clip->IsProxyAudioSourceSequenceDirty());
+}
+
+} // namespace
