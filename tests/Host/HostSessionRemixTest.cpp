@@ -1,0 +1,75 @@
+// hvhost's remix verb as a person runs it: generated music on a clip is remixed to 30 s and the
+// clip's extent and segments are printed; silence has no beats to remix and fails the line.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "GeneratedMusic.h"
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostSessionRemix : public hvtest::IsolatedFolders {};
+
+constexpr int kRate = 44100;
+
+bool WriteMusic(const std::string& path, double seconds, bool silent = false)
+{
+    const auto music = hvtest::GenerateMusic(kRate, seconds);
+    return mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, int64_t(music[0].size()),
+                                     [&](int64_t i, int c) { return silent ? 0.0f : music[size_t(c)][size_t(i)]; });
+}
+
+} // namespace
+
+TEST_F(HostSessionRemix, MusicIsRemixedToTheTargetAndSilenceFailsWithTheAnalysis)
+{
+    hvtest::TempDir files;
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string music = (files / "music.wav").string();
+    const std::string silence = (files / "silence.wav").string();
+    ASSERT_TRUE(WriteMusic(music, 64.0));
+    ASSERT_TRUE(WriteMusic(silence, 4.0, true));
+    const auto setUp = [&](const std::string& file) {
+        return prefs + " --session 'new " + (files / "s.hvsx").string() +
+               " 44100 stereo tracks=none' --session 'add-track stereo' --session 'add-clip " + file +
+               " track=1 at=0'";
+    };
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(setUp(music) + " --session 'remix 1:1 30'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    std::smatch clip;
+    ASSERT_TRUE(std::regex_search(printed, clip, std::regex("  clip 1:1 start 0 end (\\d+) offset 0 length (\\d+)")))
+        << printed;
+    EXPECT_NEAR(std::stod(clip[2]) / kRate, 30.0, 1.0) << printed;
+    // The segments play one after the other, each from a beat of the music (every half second).
+    const std::regex segment("  segment \\d+ source (\\d+) length (\\d+) crossfade (\\d+)");
+    long long total = 0;
+    int segments = 0;
+    for (auto it = std::sregex_iterator(printed.begin(), printed.end(), segment); it != std::sregex_iterator(); ++it) {
+        const long long source = std::stoll((*it)[1]);
+        total += std::stoll((*it)[2]);
+        ++segments;
+        const double offBeat = std::abs(double(source) / kRate - std::round(double(source) / kRate * 2.0) / 2.0);
+        EXPECT_LT(offBeat, 0.010) << (*it)[0];
+    }
+    EXPECT_GT(segments, 1) << printed;
+    EXPECT_NEAR(double(total), std::stod(clip[2]), double(segments)) << printed;
+
+    const std::string failed = hosttest::RunHost(setUp(silence) + " --session 'remix 1:1 30'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("Analysis failed!"), std::string::npos) << errors;
+    EXPECT_EQ(failed.find("  clip 1:1"), std::string::npos) << failed;
+
+    hosttest::RunHost(setUp(music) + " --session 'remix 1:1 -3'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+}
