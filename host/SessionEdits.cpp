@@ -521,6 +521,7 @@ const SessionVerb kSessionVerbs[] = {
     {"align", "align T:C T:C [band=PERCENT] [add=1] [out=FILE.wav]", true, AlignClips},
     // music remix of clips
     {"remix", "remix T:C SECONDS [exact=1]", true, RemixClip},
+    {"remix-off", "remix-off T:C", true, RemixOff},
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandRunner.h"
+#include "Undo/MultiUndoer.h"
 #include "Localization/LocString.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Remix/MusicRetargetUtils.h"
@@ -74,32 +75,16 @@ bool RemixClip(SessionEdit& edit, const Words& words)
     if (clip->GetActiveProcessingJob())
         return edit.Fail(words[1] + " is busy with another job");
 
-    const int64_t rate = clip->GetSourceAudioFormat().GetSampleRate();
     Settings settings = Settings::GetClipMusicRetargetParameters(*clip->GetPropertyList());
     settings.musicRetargetingEnabled = true;
     settings.stretchExact = options.count("exact") && options["exact"] == "1";
     // Milliseconds are as fine as a target is given.
     settings.targetDuration = Rational(std::llround(seconds * 1000.0), 1000);
-    if (!app::MusicRetargetUtils::IsRetargetedClip(clip)) {
-        // The part of its source the clip shows is what is remixed.
-        const double ratio = clip->GetStretchRatio() > 0.0 ? clip->GetStretchRatio() : 1.0;
-        settings.sourceClipRangeStart = Rational(clip->GetContentInPoint(), rate);
-        settings.sourceClipDuration = Rational(int64_t(double(clip->GetDuration()) / ratio), rate);
-    }
-    Settings::SetClipMusicRetargetParameters(settings, *clip->GetPropertyList());
-
-    struct Outcome {
-        bool heard = false;
-        bool success = false;
-    };
-    const auto outcome = std::make_shared<Outcome>();
-    app::MusicRetargetUtils::StartRemixForSettings(edit.Session(), clip, settings,
-                                                   [outcome](bool success, const std::shared_ptr<hvc::components::MusicRetargetResults>&) {
-                                                       outcome->heard = true;
-                                                       outcome->success = success;
-                                                   });
+    const auto before = clip->GetProxyAudioSourceSequence();
+    if (!app::MusicRetargetUtils::ExecuteChangeClipRetargetParametersAction(edit.Session(), clip, settings, u""))
+        return edit.Fail("the remix settings of " + words[1] + " could not be changed");
     Settle();
-    if (!outcome->heard || !outcome->success) {
+    if (!app::MusicRetargetUtils::IsRetargetedClip(clip) || clip->GetProxyAudioSourceSequence() == before) {
         if (Settings::IsClipMusicRetargetDataInvalid(*clip->GetPropertyList()))
             return edit.Fail("the remix of " + words[1] + " failed: " +
                              zvcore::UTF16to8(app::GetLocString(app::MusicRetargetUtils::kAnalysisFailed)) +
@@ -107,6 +92,25 @@ bool RemixClip(SessionEdit& edit, const Words& words)
         return edit.Fail("the remix of " + words[1] +
                          " did not complete: no arrangement of its beats fits the target within the slack");
     }
+    PrintRemixedClip(edit, clip);
+    return true;
+}
+
+bool RemixOff(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 2)
+        return edit.Usage();
+    const SessionEdit::ClipPtr named = edit.ClipNamed(words[1]);
+    if (!named)
+        return false;
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip = dynamic_cast<hbe::AudioSourceSequenceClip*>(named.get());
+    if (!clip)
+        return edit.Fail(words[1] + " is not an audio clip");
+    Settings settings = Settings::GetClipMusicRetargetParameters(*clip->GetPropertyList());
+    settings.musicRetargetingEnabled = false;
+    if (!app::MusicRetargetUtils::ExecuteChangeClipRetargetParametersAction(edit.Session(), clip, settings, u""))
+        return edit.Fail("the remix settings of " + words[1] + " could not be changed");
+    Settle();
     PrintRemixedClip(edit, clip);
     return true;
 }

@@ -6,9 +6,14 @@
 namespace hvhost {
 
 /// remix T:C SECONDS [exact=1]: the clip's remix switched on with the target (stretched to it
-/// exactly with exact=1), its source analysed when it has no analysis, then rendered; waits for it
-/// and prints the clip's extent and the segments of the remix. Not an entry of the history.
+/// exactly with exact=1, else in the clip's unstretched time) as one undo step; its source
+/// analysed when it has no analysis, then rendered; waits for it and prints the clip's extent and
+/// the segments of the remix.
 bool RemixClip(SessionEdit& edit, const Words& words);
+
+/// remix-off T:C: the clip's remix switched off as one undo step (a remixed clip is reverted at
+/// once); prints the clip's extent.
+bool RemixOff(SessionEdit& edit, const Words& words);
 
 /// The clip's start, end, content offset and length, then one line per segment of its remix:
 /// where in its source it starts, its length and the crossfade into it, in samples of the clip.

@@ -73,3 +73,35 @@ TEST_F(HostSessionRemix, MusicIsRemixedToTheTargetAndSilenceFailsWithTheAnalysis
     hosttest::RunHost(setUp(music) + " --session 'remix 1:1 -3'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
 }
+
+TEST_F(HostSessionRemix, TheRemixIsOneUndoStepAndRemixOffIsAnother)
+{
+    hvtest::TempDir files;
+    const std::string music = (files / "music.wav").string();
+    ASSERT_TRUE(WriteMusic(music, 64.0));
+    const std::string line = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                             (files / "s.hvsx").string() +
+                             " 44100 stereo tracks=none' --session 'add-track stereo' --session 'add-clip " + music +
+                             " track=1 at=0' --session 'remix 1:1 30' --session history --session undo"
+                             " --session clips --session redo --session clips --session 'remix-off 1:1'"
+                             " --session undo --session clips";
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(line, status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(printed.find("\"Changed Retarget Parameters\""), std::string::npos) << printed;
+    std::smatch remixed;
+    ASSERT_TRUE(std::regex_search(printed, remixed, std::regex("  clip 1:1 start 0 end (\\d+) offset 0"))) << printed;
+    const std::string whole = "start 0 end " + std::to_string(64 * kRate);
+    const std::string again = "start 0 end " + std::string(remixed[1]);
+    // undo: the whole clip; redo: the remix again; remix-off: the whole clip; undo: the remix back.
+    const size_t undo = printed.find("\nundo");
+    const size_t redo = printed.find("\nredo");
+    const size_t off = printed.find("remix-off 1:1");
+    ASSERT_TRUE(undo != std::string::npos && redo != std::string::npos && off != std::string::npos) << printed;
+    EXPECT_NE(printed.find(whole, undo), std::string::npos) << printed;
+    EXPECT_LT(printed.find(whole, undo), redo) << printed;
+    EXPECT_NE(printed.find(again, redo), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  clip 1:1 " + whole, off), std::string::npos) << printed;
+    EXPECT_NE(printed.find(again, printed.find("undo", off)), std::string::npos) << printed;
+}

@@ -1,121 +1,21 @@
 // Driving a clip through remix on generated music: the states a request leads to, the trim while a
 // render runs, the job queue, and the re-render when the clip's source or remixed audio changes.
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "GeneratedMusic.h"
-#include "RenderTestSupport.h"
-#include "SessionTestSupport.h"
-#include "TestAssets.h"
-#include "Asset/AssetSpecifier.h"
-#include "Undo/MultiUndoer.h"
-#include "hbe/AudioClipTrack.h"
-#include "hbe/MultitrackSequence.h"
-#include "Document/DocumentManager.h"
-#include "Multitrack/Remix/MusicRetargetUtils.h"
+#include "RemixTestSupport.h"
 #include "Multitrack/Remix/private/MusicRetargetSupport.h"
-#include "hbe/AsyncQueueManager.h"
-#include "hbe/AudioSourceSequence.h"
 #include "hbe/ClipMove.h"
-#include "hbe/PropertyList.h"
 #include "hbe/StretchParameters.h"
-#include "hvc/components/MusicRetarget.h"
 
 namespace {
 
-using namespace sessiontest;
-namespace remix = app::MusicRetargetUtils;
-using Settings = hbe::ClipMusicRetargetParameters;
-using Rational = Settings::Rational;
-using ResultsPtr = std::shared_ptr<hvc::components::MusicRetargetResults>;
-using AudioClipPtr = boost::intrusive_ptr<hbe::AudioSourceSequenceClip>;
+using namespace remixtest;
 
-constexpr int kRate = 44100;
-
-bool Idle() { return hbe::AsyncQueueManager::IsIdle(); }
-
-boost::intrusive_ptr<hbe::AudioSourceSequence> Music(double seconds)
-{
-    const auto music = std::make_shared<std::vector<std::vector<float>>>(hvtest::GenerateMusic(kRate, seconds));
-    return rendertest::Generated(2, int64_t((*music)[0].size()), kRate,
-                                 [music](int c, int64_t i) { return (*music)[size_t(c)][size_t(i)]; });
-}
-
-/// What the callbacks of remix requests heard.
-struct Heard {
-    int calls = 0;
-    bool success = false;
-    ResultsPtr results;
-    remix::RemixCallback Callback()
-    {
-        return [this](bool ok, const ResultsPtr& r) {
-            ++calls;
-            success = ok;
-            results = r;
-        };
-    }
-};
-
-class MusicRetargetRender : public ::testing::Test {
+class MusicRetargetRender : public RemixSessionTest {
 protected:
-    static void SetUpTestSuite() { music_ = Music(64.0).detach(); }
-    static void TearDownTestSuite() { intrusive_ptr_release(music_); }
-
-    void SetUp() override
-    {
-        zvcore::threads::RegisterMainThread();
-        session = app::MultitrackDocument::CreateNew(new app::AssetSpecifier(SessionPath(u"Remix.hvsx")), kRate,
-                                                     zvmediatypes::CreateStereoChannelLayout(), false);
-        session->GetMultitrackSequence()->SetDuration(200 * int64_t(kRate));
-        track = hbe::AudioClipTrack::Create(hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate), u"Track");
-        session->GetMultitrackSequence()->InsertAudioClipTrack(track, 1000, false);
-        clip = AddMusicClip(music_);
-        app::DocumentManager::Get().AddDocuments({session});
-        app::DocumentManager::Get().SetActiveDocument(session);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(Settle());
-        app::DocumentManager& manager = app::DocumentManager::Get();
-        manager.SetActiveDocument(nullptr);
-        session->SetDocumentReadyForClose();
-        manager.RemoveDocuments({session});
-    }
-
-    AudioClipPtr AddMusicClip(const boost::intrusive_ptr<hbe::AudioSourceSequence>& source, int64_t start = kRate)
-    {
-        const AudioClipPtr made = hbe::AudioSourceSequenceClip::CreateClip(
-            start, start + source->GetDuration(), 0, hbe::AudioFormat::CreateDefaultAudioFormat(2, kRate), source);
-        session->GetMultitrackSequence()->AddAudioSourceSequenceClip(made, track, true, false);
-        return made;
-    }
-
-    /// Every job ended and its end heard, also of the jobs those ends started.
-    static bool Settle()
-    {
-        for (int round = 0; round < 50; ++round) {
-            if (!assettest::PumpUntil(Idle))
-                return false;
-            zvcore::threads::MainThreadQueue::Get().RunUntilIdle();
-            if (Idle())
-                return true;
-        }
-        return false;
-    }
-
-    static Settings Remix(double seconds, bool enabled = true)
-    {
-        Settings settings;
-        settings.musicRetargetingEnabled = enabled;
-        settings.targetDuration = Rational(int64_t(seconds * 1000), 1000);
-        settings.sourceClipDuration = Rational(64);
-        return settings;
-    }
-
     /// Remixes the clip to the target and waits for it.
     void Remixed(double seconds, Heard& heard)
     {
@@ -124,16 +24,7 @@ protected:
         ASSERT_EQ(heard.calls, 1);
         ASSERT_TRUE(heard.success);
     }
-
-    hbe::PropertyList& List() const { return *clip->GetPropertyList(); }
-
-    static hbe::AudioSourceSequence* music_;
-    SessionPtr session;
-    TrackPtr track;
-    AudioClipPtr clip;
 };
-
-hbe::AudioSourceSequence* MusicRetargetRender::music_ = nullptr;
 
 TEST_F(MusicRetargetRender, ARequestWithATargetAnalysesThenRendersAndTheClipPlaysTheRemix)
 {

@@ -13,6 +13,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "zvcore/UTF16String.h"
+
 namespace hbe {
 struct ClipMusicRetargetParameters;
 class AudioSourceSequenceClip;
@@ -26,6 +28,10 @@ class MultitrackDocument;
 
 namespace hvc::components {
 class MusicRetargetResults;
+}
+
+namespace zvundo {
+class Action;
 }
 
 namespace app::MusicRetargetUtils {
@@ -73,8 +79,36 @@ using RemixCallback = boost::function<void(bool, const std::shared_ptr<hvc::comp
 void StartRemixForSettings(const boost::intrusive_ptr<MultitrackDocument>& document, const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
                            const hbe::ClipMusicRetargetParameters& settings, const RemixCallback& callback);
 
-/// Gives the remixed clips of a session just opened their remixed audio back. The remix renders
-/// are not built yet, so there is nothing to restore: true.
+// --- undoable settings changes
+/// The step that stores the settings on the clip and starts what they need (analysis, render or
+/// revert); its undo stores the old ones, starts what those need and puts the clip back. The
+/// settings are prepared first (the caller's record changes): without StretchExact the target is
+/// taken in the clip's unstretched time (divided exactly by its stretch ratio when its stretch is
+/// on), and the first change of a clip records its content offset and unstretched length as the
+/// source range, and its automation. An empty name: "Changed Retarget Parameters". Not posted.
+boost::intrusive_ptr<zvundo::Action> CreateChangeClipRetargetParametersAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, hbe::ClipMusicRetargetParameters& settings,
+    const zvcore::UTF16String& name);
+/// The same, posted on the document's history; false without a document or undoer.
+bool ExecuteChangeClipRetargetParametersAction(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                               const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+                                               hbe::ClipMusicRetargetParameters& settings,
+                                               const zvcore::UTF16String& name);
+/// The step back to the unremixed clip ("Revert Remix Settings"): the default settings keeping the
+/// recorded source range and whether remix is on. A clip stretched to its exact target gets a
+/// stretch ratio of 1.0 at once, when the step is built.
+boost::intrusive_ptr<zvundo::Action> CreateRevertClipIntoOriginalAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip);
+bool ExecuteRevertClipIntoOriginalAction(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                         const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip);
+
+/// Gives the remixed clips of a session just opened their remixed audio back, from their stored
+/// results (no analysis), through each clip's job queue; each is put back to its loaded start,
+/// end, content offset and stretch when its render ends, whatever the outcome. A clip whose media
+/// is not open is not rendered. Nothing enters the history. True when every remixed clip was
+/// handled (also when there is none); false when a clip's render could not be made.
 bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>& document);
 
 } // namespace app::MusicRetargetUtils

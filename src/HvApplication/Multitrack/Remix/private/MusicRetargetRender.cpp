@@ -10,6 +10,7 @@
 
 #include "Document/DocumentManager.h"
 #include "Localization/LocString.h"
+#include "Multitrack/Clips/ClipStretch.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/MultitrackSequenceEditor.h"
 #include "Multitrack/Remix/MusicRetargetActions.h"
@@ -239,7 +240,47 @@ void OnRemixRenderFinished(const DocumentPtr& document, const ClipPtr& clip, con
         callback(success, results);
 }
 
+/// A restore render ended, whatever its outcome: the clip back at its loaded placement and stretch.
+void OnRestoredClipRenderFinished(const DocumentPtr& document, const ClipPtr& clip,
+                                  const boost::intrusive_ptr<hbe::ClipMove>& loaded,
+                                  const hbe::StretchParameters& stretch)
+{
+    if (!document || !clip)
+        return;
+    RestoreClipPlacement(document, clip, loaded);
+    if (const auto action = CreateStretchClipsAction(document, {{clip, stretch}}, u"", true))
+        action->Redo();
+}
+
 } // namespace
+
+bool RestoreRetargetedClipsOnLoad(const DocumentPtr& document)
+{
+    std::vector<ClipPtr> clips;
+    GetRetargetedClips(document, clips);
+    bool restored = true;
+    for (const ClipPtr& clip : clips) {
+        const ResultsPtr results = Settings::GetMusicRetargetResults(*clip->GetPropertyList());
+        if (!document->GetDocumentForClip(clip)) {
+            // Its media is not open: nothing to render, the clip only hears of its source's change.
+            const boost::intrusive_ptr<hbe::AudioSourceSequence> source = clip->GetTrueAudioSourceSequence();
+            InstallRemixedSequence(document, clip, hbe::AudioSelection(), source ? source->GetName() : u"", results);
+            continue;
+        }
+        const boost::intrusive_ptr<hbe::ClipMove> loaded = PlacementOf(document, clip);
+        const OperationPtr operation = CreateRemixOperation(clip, Settings::GetClipMusicRetargetParameters(*clip->GetPropertyList()), false, results);
+        if (!loaded || !operation) {
+            restored = false;
+            continue;
+        }
+        const hbe::StretchParameters stretch = clip->GetStretchParameters();
+        MultitrackDocument* raw = document.get();
+        StartClipRetarget(document, clip, results, false, true, [raw, clip, loaded, stretch](bool, const ResultsPtr&) {
+            OnRestoredClipRenderFinished(DocumentPtr(raw), clip, loaded, stretch);
+        });
+    }
+    return restored;
+}
 
 void StartClipRetarget(const DocumentPtr& document, const ClipPtr& clip, const ResultsPtr& results, bool atOnce,
                        bool startFlag)

@@ -96,8 +96,6 @@ void ResetClip(const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, u
     }
 }
 
-bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>&) { return true; }
-
 bool GetRetargetedClips(const boost::intrusive_ptr<MultitrackDocument>& document, std::vector<ClipPtr>& clips)
 {
     clips.clear();
