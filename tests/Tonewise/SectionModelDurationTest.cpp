@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AsyncTestOperations.h"
 #include "Document/DocumentManager.h"
 #include "EditorTestSupport.h"
 #include "Localization/LocString.h"
@@ -17,6 +18,7 @@
 #include "Tonewise/Tonewise.h"
 #include "tonewise/Tonewise.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/AsyncQueueManager.h"
 #include "hbe/ClipMusicRetargetParameters.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PropertyList.h"
@@ -78,8 +80,12 @@ protected:
     }
     void TearDown() override
     {
+        // A remix write starts the clip's analysis or render; each holds its step until it ends.
+        EXPECT_TRUE(asynctest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+        asynctest::MainQueue().RunUntilIdle();
         app::DocumentManager::Get().SetActiveDocument(nullptr);
         app::DocumentManager::Get().RemoveDocument(session);
+        session->SetDocumentReadyForClose();
     }
 
     sessiontest::ClipPtr Clip(double seconds)

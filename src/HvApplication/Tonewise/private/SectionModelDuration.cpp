@@ -11,7 +11,7 @@
 #include "Multitrack/Clips/ClipStretch.h"
 #include "Multitrack/Document/DocumentActionHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
-#include "Multitrack/Remix/MusicRetargetSettingsActions.h"
+#include "Multitrack/Remix/MusicRetargetUtils.h"
 #include "Tonewise/ClipProperties.h"
 #include "Tonewise/SectionModelHelpers.h"
 #include "Tonewise/TonewiseKeys.h"
