@@ -189,6 +189,52 @@ TEST_F(TrackExportTest, TheMasterIsWrittenInSegmentsThatJoinIntoTheMixdown)
     EXPECT_NE(rendered[2 * 5003], 0.0f);
 }
 
+TEST_F(TrackExportTest, AFloatStemOneFileHoldsIsWrittenByTheRenderItself)
+{
+    // Each track and the master: written in the render's own pass, with the samples the
+    // segmented write gives them.
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const boost::intrusive_ptr<hbe::AudioTrack> tracks[] = {
+        first_, second_, session_->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack()};
+    for (size_t t = 0; t < std::size(tracks); ++t) {
+        SCOPED_TRACE(t);
+        const std::string name = "one" + std::to_string(t) + ".wav";
+        const app::TrackExportResult direct =
+            app::CreateTrackExport(session_, tracks[t], format, FileOf(name), false, u"Mixing...", u"Mixdown");
+        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(direct.renderOperation.get());
+        ASSERT_TRUE(render);
+        EXPECT_EQ(render->GetDestinationFile(), Path(name));
+        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(direct.writeOperation.get());
+        ASSERT_TRUE(write);
+        EXPECT_EQ(write->GetOperationCount(), 0u);
+        ASSERT_TRUE(RunInOrder(direct));
+
+        LimitFilesTo(kLength / 2);
+        const app::TrackExportResult segmented = app::CreateTrackExport(
+            session_, tracks[t], format, FileOf("two" + std::to_string(t) + ".wav"), false, u"Mixing...", u"Mixdown");
+        zvcore::debug::DebugDatabase::Instance().RemoveValue(kLimitEntry);
+        ASSERT_EQ(segmented.files.size(), 2u);
+        EXPECT_TRUE(dynamic_cast<hbe::MultitrackMixdownOperation*>(segmented.renderOperation.get())
+                        ->GetDestinationFile()
+                        .empty());
+        ASSERT_TRUE(RunInOrder(segmented));
+        const std::vector<float> one = Joined(direct);
+        ASSERT_EQ(one.size(), size_t(2 * kLength));
+        EXPECT_EQ(one, Joined(segmented));
+    }
+    // With metadata to carry, or at another rate, the write makes the file.
+    const app::TrackExportResult withMetadata =
+        app::CreateTrackExport(session_, first_, format, FileOf("meta.wav"), true, u"Mixing...", u"Mixdown");
+    EXPECT_TRUE(dynamic_cast<hbe::MultitrackMixdownOperation*>(withMetadata.renderOperation.get())
+                    ->GetDestinationFile()
+                    .empty());
+    const app::TrackExportResult resampled = app::CreateTrackExport(
+        session_, first_, Format(2, 44100, pliox::kAudioSampleType_32BitFloat), FileOf("r.wav"), false, u"Mixing...", u"Mixdown");
+    EXPECT_TRUE(dynamic_cast<hbe::MultitrackMixdownOperation*>(resampled.renderOperation.get())
+                    ->GetDestinationFile()
+                    .empty());
+}
+
 TEST_F(TrackExportTest, AClipTrackAloneAndAnEmptyOne)
 {
     const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);

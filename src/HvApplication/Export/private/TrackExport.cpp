@@ -60,6 +60,26 @@ int BytesPerSample(pliox::AudioSampleType type)
     }
 }
 
+/// A float file at the session's rate that one file holds and that carries no metadata is what
+/// the mixdown writes itself in its own pass: the render then writes the stem, and the write has
+/// nothing left to do. Any other output is written from the render, segment by segment.
+void WriteInTheRendersPass(const boost::intrusive_ptr<MultitrackDocument>& document,
+                           const boost::intrusive_ptr<hbe::MultitrackMixdownOperation>& render,
+                           const hbe::AudioFormat& format, bool includeMetadata, TrackExportResult& result)
+{
+    if (!render || result.files.size() != 1 || format.GetSampleType() != pliox::kAudioSampleType_32BitFloat)
+        return;
+    const hbe::AudioFormat mix = render->GetAudioFormat();
+    if (mix.GetSampleRate() != format.GetSampleRate() || mix.GetChannelCount() != format.GetChannelCount() ||
+        render->GetLength() != result.files.front().second)
+        return;
+    if (includeMetadata && MakeMixdownMetadata(document))
+        return;
+    render->SetDestinationFile(result.files.front().first.NativePath());
+    result.writeOperation = new hbe::MultiAsyncOperation(
+        u"", u"", std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>>());
+}
+
 } // namespace
 
 TrackExportResult CreateTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
@@ -95,6 +115,7 @@ TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDoc
         document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
         format, file, includeMetadata);
     result.renderOperation = render;
+    WriteInTheRendersPass(document, render, format, includeMetadata, result);
     return result;
 }
 
@@ -140,6 +161,7 @@ TrackExportResult CreateMasterTrackExport(const boost::intrusive_ptr<MultitrackD
         document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
         format, file, includeMetadata);
     result.renderOperation = render;
+    WriteInTheRendersPass(document, render, format, includeMetadata, result);
     return result;
 }
 
