@@ -22,6 +22,7 @@
 #include "hbe/MultitrackMixdownOperation.h"
 #include "Document/DocumentManager.h"
 #include "MediaTestFiles.h"
+#include "Preferences/ApplicationSettings.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
 #include "Wave/WaveDocument.h"
@@ -46,6 +47,8 @@ protected:
         IsolatedFolders::SetUp();
         zvcore::threads::RegisterMainThread();
         ASSERT_TRUE(hbe::PlioxHost::Instance().Initialize(nullptr, {}, {}));
+        // The export's last folder is kept in the machine's own settings.
+        ASSERT_TRUE(app::ApplicationSettings::Get().Initialize(false, kLocal, nullptr));
         fs::create_directories(Out());
         session_ = sessiontest::NewSession(0, u"Mix.hvsx");
         // Two stereo tracks, the second named Vox and quieter, each a ramp of its own.
@@ -67,6 +70,7 @@ protected:
         session_.reset();
         Pump([] { return true; });
         hbe::PlioxHost::Instance().Terminate();
+        app::ApplicationSettings::Get().Terminate(kLocal, false);
         std::error_code ignored;
         fs::permissions(Out(), fs::perms::owner_all, fs::perm_options::add, ignored);
         IsolatedFolders::TearDown();
@@ -131,6 +135,7 @@ protected:
     }
 
     static constexpr int64_t kLength = 4800;
+    static constexpr auto kLocal = app::ApplicationSettings::NonExportableSettingsFile;
     sessiontest::SessionPtr session_;
     sessiontest::TrackPtr first_, vox_;
 };
@@ -229,6 +234,10 @@ TEST_F(MultitrackMixdownHelperTest, AnExportWritesEachFileInTurn)
     // The sets are consumed.
     EXPECT_TRUE(helper->GetMasterExportSet().empty());
     EXPECT_TRUE(helper->GetTrackExportSet().empty());
+    // The settings the export ran with are the next helper's.
+    const HelperPtr next(new Helper(session_));
+    EXPECT_EQ(next->GetBatchSaveSettings().GetLocation(), U(Out()));
+    EXPECT_TRUE(next->GetBatchSaveSettings().GetOverwriteExistingFiles());
 }
 
 TEST_F(MultitrackMixdownHelperTest, TheExportedDocumentsStayOpenOnlyWhenAsked)

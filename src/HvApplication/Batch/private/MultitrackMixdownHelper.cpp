@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "Batch/BatchExport.h"
+#include "Batch/BatchSaveHelper.h"
 #include "Batch/ConvertSampleTypeBatchAction.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
 #include "Document/FileNameUtils.h"
-#include "Export/WaveExportOperationSettings.h"
 #include "Localization/LocString.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
@@ -25,12 +24,11 @@ namespace app {
 using zvcore::UTF16String;
 using zvcore::filesupport::File;
 
-/// One planned file: its save's settings and names, its title, the step (mixdown, then save) and
+/// One planned file: its save, its title, the step (mixdown, then save) and
 /// the channel conversion of a master.
 struct MultitrackMixdownHelper::ExportMixdownHelper : zvcore::utility::RefCountedObject {
-    BatchSaveSettings settings;
-    /// The save's own names: the planned names are the helper's.
-    hbe::fileutils::UniqueFileCreator saveNames;
+    /// The save's settings and its own names (the planned names are the helper's).
+    BatchSaveHelper save;
     UTF16String title;
     boost::intrusive_ptr<hbe::MultiAsyncOperation> step;
     boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion;
@@ -85,6 +83,7 @@ int32_t SessionRate(const boost::intrusive_ptr<MultitrackDocument>& document)
 MultitrackMixdownHelper::MultitrackMixdownHelper(const boost::intrusive_ptr<MultitrackDocument>& document)
     : document_(document)
 {
+    settings_.LoadPrefs(kSection_RootPrefsDialogsExportMixdown);
     ApplicationSettings::Get().GetValue(kSection_RootPrefsData, kPref_Data_EmbedEditOriginalInMixdown,
                                         includeEditOriginal_, ApplicationSettings::ApplicationSettingsFile);
 }
@@ -198,6 +197,7 @@ void MultitrackMixdownHelper::BeginExport(const File& base, const FileWrittenCal
         return;
     uniqueFiles_.Reset();
     message_.clear();
+    settings_.SavePrefs(kSection_RootPrefsDialogsExportMixdown);
     const size_t planned = masters_.size() + tracks_.size();
     const boost::intrusive_ptr<hbe::MultiAsyncOperation> job(new hbe::MultiAsyncOperation(
         GetLocString("$$$/hvi/MultitrackDocument/ExportMixdownProgress=Exporting Multitrack Mixdown..."),
@@ -224,7 +224,7 @@ void MultitrackMixdownHelper::StartNextOperation(const Ptr& helper, const File& 
         return;
     }
     const StepPtr step(new ExportMixdownHelper);
-    step->settings = h.settings_;
+    step->save.SetBatchSaveSettings(h.settings_);
     File file;
     boost::intrusive_ptr<hbe::AudioTrack> track;
     bool master = false;
@@ -289,22 +289,23 @@ void MultitrackMixdownHelper::OnDocumentCreated(const Ptr& helper, const StepPtr
 {
     if (!helper || !step || !step->step || !document)
         return;
-    exporter::WaveExportOperationSettings record;
-    const bool made = CreateDocumentExportOperation(record, document, step->settings, step->saveNames, step->title,
-                                                    step->conversion, 0, 0);
-    if (!made || !record.operation) {
-        helper->message_ = record.message;
+    UTF16String error;
+    File target;
+    const boost::intrusive_ptr<hbe::AsyncOperation> save =
+        step->save.CreateExportOperation(document, error, target, step->title, step->conversion);
+    if (!save) {
+        helper->message_ = error;
         helper->exportOperation_ = nullptr;
         document->SetDocumentReadyForClose();
         return;
     }
-    const bool closeWhenDone = step->settings.GetCloseDocumentsWhenDone();
-    record.operation->ConnectToProcessingFinishedSignal(
+    const bool closeWhenDone = step->save.GetBatchSaveSettings().GetCloseDocumentsWhenDone();
+    save->ConnectToProcessingFinishedSignal(
         [helper, document, next, closeWhenDone](boost::intrusive_ptr<hbe::AsyncOperation> save) {
             OnDocumentSaved(helper, save, document, next, closeWhenDone);
         },
         50);
-    step->step->ReplaceSpecificOperation(1, record.operation);
+    step->step->ReplaceSpecificOperation(1, save);
 }
 
 void MultitrackMixdownHelper::OnDocumentSaved(const Ptr& helper, const boost::intrusive_ptr<hbe::AsyncOperation>& save,
