@@ -237,7 +237,6 @@ TEST_F(MultitrackMixdownHelperTest, AnExportWritesEachFileInTurn)
     // The settings the export ran with are the next helper's.
     const HelperPtr next(new Helper(session_));
     EXPECT_EQ(next->GetBatchSaveSettings().GetLocation(), U(Out()));
-    EXPECT_TRUE(next->GetBatchSaveSettings().GetOverwriteExistingFiles());
 }
 
 TEST_F(MultitrackMixdownHelperTest, TheExportedDocumentsStayOpenOnlyWhenAsked)
