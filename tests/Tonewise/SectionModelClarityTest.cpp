@@ -279,3 +279,35 @@ TEST_F(ClaritySection, ActivationReconfiguresForANewGainAndACopyKeepsItsMeasurem
 }
 
 } // namespace
+
+#include "hbe/AsyncOperation.h"
+#include "hbe/AsyncQueueManager.h"
+
+namespace {
+
+TEST_F(ClaritySection, ACancelledMeasurementLeavesStatusZeroAndNothingConfigured)
+{
+    const sessiontest::ClipPtr clip = NoiseClip(0.1);
+    const auto model = Model(clip);
+    // The workers held busy, so the measurement is still waiting when it is cancelled.
+    const std::vector<asynctest::BlockerPtr> blockers = asynctest::OccupyWorkers();
+    model->SetParamNormalized(1, 1.0f);
+    ASSERT_EQ(Status(clip), 3);
+    const boost::intrusive_ptr<hbe::AsyncOperation> scan = clip->GetActiveProcessingJob();
+    ASSERT_TRUE(scan) << "the clip's measurement";
+    hbe::AsyncQueueManager::Cancel(scan);
+    asynctest::ReleaseAll(blockers);
+    Settle(clip);
+    EXPECT_EQ(Status(clip), 0);
+    float first = 0.0f, second = 0.0f;
+    EXPECT_FALSE(Levels(clip, first, second));
+    EXPECT_FALSE(tw::GetClipProperty(clip, "ClaritySection/UsedClipGainValue", first)) << "nothing configured";
+    // The next switch-on measures again.
+    model->SetParamNormalized(1, 0.0f);
+    model->SetParamNormalized(1, 1.0f);
+    EXPECT_TRUE(tw::SectionModelClarity::IsMeasuring(clip.get()));
+    Settle(clip);
+    EXPECT_EQ(Status(clip), 1);
+}
+
+} // namespace
