@@ -47,18 +47,6 @@ struct Owner {
     boost::signals2::scoped_connection connection;
 };
 
-/// Waits (bounded) for a condition other threads make true, without pumping the main thread.
-bool WaitWithoutPumping(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_F(AsyncLifetimeTest, AnOperationThatCancelsInItsDestructorIsDestroyedOnce)

@@ -64,6 +64,21 @@ TEST_F(AsyncOperationTest, StartedSlotsRunBeforeTheWorkReadsItsInput)
     EXPECT_EQ(deliveries.started, 1);
 }
 
+TEST_F(AsyncOperationTest, AStartedNoticeIsHeardWithTheStartButNotWaitedFor)
+{
+    Journal journal;
+    TestOpPtr op(new TestOperation("a", &journal));
+    ASSERT_TRUE(op->ConnectProcessingStartedNotice([&](AsyncOperationPtr) { journal.Add("notice"); }, 50).connected());
+    op->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { journal.Add("finished"); }, 50);
+    ASSERT_TRUE(AQM::Queue(op, AQM::kQueue_Normal));
+    // The work ends while the main thread hears nothing.
+    ASSERT_TRUE(WaitWithoutPumping([&] { return op->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed; }));
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a"}));
+    ASSERT_TRUE(PumpUntil([&] { return journal.Lines().size() == 3; }));
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "notice", "finished"}));
+    EXPECT_FALSE(op->ConnectProcessingStartedNotice([](AsyncOperationPtr) {}, 50).connected()) << "too late";
+}
+
 TEST_F(AsyncOperationTest, ErrorsAndWarnings)
 {
     struct Case {

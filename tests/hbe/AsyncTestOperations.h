@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,19 @@ inline zvcore::threads::MainThreadQueue& MainQueue() { return zvcore::threads::M
 /// Wakes a main thread that pumps while it waits for a condition set by a worker.
 inline void Poke() { MainQueue().Post([] {}); }
 
+/// Waits (bounded) for `done` while the main-thread queue is not pumped, so nothing queued for
+/// the main thread runs meanwhile: work that needs it cannot get past such a wait.
+inline bool WaitWithoutPumping(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 /// Pumps the main-thread queue until `done` holds (bounded, so a fault fails instead of hanging).
 inline bool PumpUntil(const std::function<bool()>& done)
 {
@@ -42,6 +56,11 @@ struct Journal {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return lines;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.clear();
     }
     mutable std::mutex mutex;
     std::vector<std::string> lines;

@@ -63,6 +63,37 @@ TEST_F(MultiAsyncOperationTest, ChildrenRunInOrderEachReportedBeforeTheNextStart
     EXPECT_EQ(multi->GetProgress(), 100.0f);
 }
 
+TEST_F(MultiAsyncOperationTest, WithoutAWaitOnTheMainThreadTheChildrenAreStillHeardInOrderBeforeTheGroup)
+{
+    // The last child, and with independent children every child, ends without the worker waiting
+    // for the main thread to hear it; the deliveries keep their order.
+    struct Case {
+        bool independent;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{false, {"a"}}, Case{true, {"a", "b", "c"}}}) {
+        SCOPED_TRACE(c.names.size());
+        journal.Clear();
+        std::vector<AsyncOperationPtr> children;
+        for (const std::string& name : c.names)
+            children.push_back(Child(name));
+        MultiPtr multi(new MultiAsyncOperation(u"", u"", children));
+        multi->SetChildrenIndependent(c.independent);
+        WatchGroup(*multi);
+        ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+        ASSERT_TRUE(WaitWithoutPumping([&] { return multi->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed; }));
+        std::vector<std::string> expected;
+        for (const std::string& name : c.names)
+            expected.push_back("run " + name);
+        EXPECT_EQ(journal.Lines(), expected) << "nothing heard yet";
+        ASSERT_TRUE(PumpUntilGroupFinished());
+        for (const std::string& name : c.names)
+            expected.push_back("finished " + name);
+        expected.push_back("finished group");
+        EXPECT_EQ(journal.Lines(), expected);
+    }
+}
+
 TEST_F(MultiAsyncOperationTest, RunsOnTheCallingThreadToo)
 {
     MultiPtr multi(new MultiAsyncOperation(u"", u"", {Child("a"), Child("b")}));

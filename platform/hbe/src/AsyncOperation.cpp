@@ -114,6 +114,7 @@ struct AsyncOperation::Impl {
     std::atomic<bool> startedDelivered{false};
     std::atomic<bool> finishedDelivered{false};
     Signal started;
+    Signal startedNotices; // heard with the started signal, not waited for
     Signal finished;
 
     boost::signals2::connection Connect(Signal& signal, bool delivering, const Slot& slot, int group)
@@ -287,6 +288,13 @@ boost::signals2::connection AsyncOperation::ConnectProcessingStarted(const Slot&
     return impl_->Connect(impl_->started, over, slot, group);
 }
 
+boost::signals2::connection AsyncOperation::ConnectProcessingStartedNotice(const Slot& slot, int group)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    const bool over = impl_->startedDelivering || impl_->finishedDelivering || impl_->phase == Phase::Finished;
+    return impl_->Connect(impl_->startedNotices, over, slot, group);
+}
+
 boost::signals2::connection AsyncOperation::ConnectProcessingFinished(const Slot& slot, int group)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -346,10 +354,12 @@ void OperationAccess::Deliver(const AsyncOperationPtr& op, bool finishedSignal)
         d.finished(op);
         // Whatever the slots hold goes now, on the main thread.
         d.started.disconnect_all_slots();
+        d.startedNotices.disconnect_all_slots();
         d.finished.disconnect_all_slots();
         d.finishedDelivered = true;
     } else {
         d.started(op);
+        d.startedNotices(op);
         d.startedDelivered = true;
     }
     NotifyWaiters();

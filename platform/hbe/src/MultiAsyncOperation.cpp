@@ -19,6 +19,7 @@ struct MultiAsyncOperation::Data {
     size_t nextPlace = 0;      // places before it have been passed and can no longer change
     AsyncOperationPtr current; // the child that runs
     std::atomic<bool> ownDescription{false};
+    std::atomic<bool> independentChildren{false};
     std::atomic<size_t> completed{0};
 
     // The running child, whose descriptions stand for the group's unless it keeps its own. Asked
@@ -178,6 +179,8 @@ void MultiAsyncOperation::EmergencyAbort()
 
 void MultiAsyncOperation::UseOwnDescription(bool own) { data_->ownDescription = own; }
 
+void MultiAsyncOperation::SetChildrenIndependent(bool independent) { data_->independentChildren = independent; }
+
 size_t MultiAsyncOperation::GetOperationCount() const
 {
     std::lock_guard<std::mutex> lock(data_->mutex);
@@ -216,11 +219,16 @@ void MultiAsyncOperation::Process()
 
     for (size_t place = 0;; ++place) {
         AsyncOperationPtr child;
+        // Whether the child's finished slots must have run before the group goes on. The last
+        // place's need not: its delivery is queued before the group's own, which follows in order
+        // (on the main thread, where nothing is queued, both are delivered as they happen).
+        bool awaitDelivery = true;
         {
             std::lock_guard<std::mutex> lock(data.mutex);
             if (place >= data.operations.size())
                 break;
             child = data.operations[place];
+            awaitDelivery = !data.independentChildren && place + 1 < data.operations.size();
             data.nextPlace = place + 1;
             data.current = child;
             data.currentPlace = place;
@@ -231,11 +239,12 @@ void MultiAsyncOperation::Process()
             cancelRest(place);
             return;
         }
-        if (!detail::OperationAccess::Execute(child, {true, giveUp, {}})) {
+        if (!detail::OperationAccess::Execute(child, {awaitDelivery, giveUp, {}})) {
             // Started or ended elsewhere: take its outcome once it has one.
             if (!detail::OperationAccess::HasEnded(*child))
                 detail::WaitUntil([&] { return detail::OperationAccess::HasEnded(*child) || giveUp(); });
-            detail::OperationAccess::WaitForFinishedDelivery(*child, giveUp);
+            if (awaitDelivery)
+                detail::OperationAccess::WaitForFinishedDelivery(*child, giveUp);
         }
         {
             std::lock_guard<std::mutex> lock(data.mutex);

@@ -96,6 +96,10 @@ public:
     /// nothing was connected).
     boost::signals2::connection ConnectProcessingStarted(const Slot& slot, int group);
     boost::signals2::connection ConnectProcessingFinished(const Slot& slot, int group);
+    /// A started slot that only hears of the start: it runs with the started signal's delivery
+    /// (after its slots), but the work does not wait for it, so it may run while the work reads
+    /// its input. Saves the worker a main-thread round trip when nothing else is connected.
+    boost::signals2::connection ConnectProcessingStartedNotice(const Slot& slot, int group);
 
     /// Starts an operation that is not running yet. With `onCallingThread` it runs to its end on
     /// the calling thread before this returns; otherwise it is queued as a normal job (queue 0).

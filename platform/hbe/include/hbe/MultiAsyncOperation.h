@@ -8,7 +8,8 @@
 namespace hbe {
 
 /// One job made of operations run one after another in list order, on the same thread. Each
-/// child's finished signal is delivered before the next child starts, so a child's finished slot
+/// child's finished signal is delivered before the next child starts (unless the children are
+/// independent, `SetChildrenIndependent`), so a child's finished slot
 /// may still fill an empty place of the list further on (`ReplaceSpecificOperation`); empty places
 /// left when they are reached are skipped. The group's own finished signal fires once, after the
 /// last child. A child that fails ends the group with its error; a cancelled child ends the group
@@ -38,6 +39,12 @@ public:
 
     /// With true, the group reports its own progress and general descriptions.
     void UseOwnDescription(bool own);
+    /// With true (before the group starts), the next child starts without waiting for the main
+    /// thread to have heard the previous one: the children's finished signals are queued in list
+    /// order and still come before the group's. For lists of separate jobs whose finished slots
+    /// neither fill later places nor prepare later children; saves a main-thread round trip per
+    /// child.
+    void SetChildrenIndependent(bool independent);
 
     size_t GetOperationCount() const;
     AsyncOperationPtr GetOperation(size_t index) const;

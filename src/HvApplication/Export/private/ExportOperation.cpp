@@ -406,7 +406,8 @@ bool ExportController::CreateExportOperation(const zvcore::filesupport::File& ta
     // operation that never runs alive for ever.
     hbe::ExportAudioOperation* const exportPointer = exportOperation.get();
     hbe::AsyncOperation* const conversionPointer = conversion.get();
-    final->ConnectToProcessingStartedSignal(
+    // The start is only announced: the work need not wait for the main thread to hear it.
+    final->ConnectProcessingStartedNotice(
         [exportPointer, document](boost::intrusive_ptr<hbe::AsyncOperation>) {
             OnExportOperationStarted(boost::intrusive_ptr<hbe::ExportAudioOperation>(exportPointer), document);
         },

@@ -203,6 +203,8 @@ bool ExportToOMFHelper::StartStageOperations(const StageHandler& handler, int gr
         GetLocString("$$$/app/MultitrackDocument/ExportOMFDescription=Create OMF compatible session"), operations));
     ConnectFinished(stage, handler, group);
     stage->UseOwnDescription(true);
+    // Each child makes one file of its own; the stage's handler reads them all after the last.
+    stage->SetChildrenIndependent(true);
     mMultitrackDocument->StartMultitrackAsyncOperation(stage);
     return true;
 }
