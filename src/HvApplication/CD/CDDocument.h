@@ -114,6 +114,12 @@ public:
     void AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post);
     /// One track per CD-track range marker, in the map's order.
     void AddCDTracksFromMarkers(const MarkerMap& markers, int index, bool post);
+    /// A track's source: a waveform document, whole (no marker) or the range of one of its markers.
+    using TrackSource = std::pair<DocumentPtr, boost::intrusive_ptr<hbe::Marker>>;
+    /// One track per source, in the list's order, all in one step (as the two above make them).
+    /// `made` gets each source's track in its place, null where the source gives none (not a
+    /// waveform document, a marker that is not a CD-track range).
+    void AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post, TrackVector& made);
 
     /// A source document closed: its tracks leave the layout, without undo.
     void RemoveReferencedDocument(DocumentPtr document) override;
@@ -146,6 +152,8 @@ protected:
     // --- tracks from documents and markers
     TrackPtr CreateCDTrackFromAudio(boost::intrusive_ptr<WaveDocument> document, int64_t start, int64_t length,
                                     const zvcore::UTF16String& name);
+    /// The track of one source (see AddCDTracksFromSources), not added yet; null when it gives none.
+    TrackPtr CreateCDTrackFromSource(const TrackSource& source);
     /// Re-derives the track's range from its source as it is now; false when the source is gone.
     bool ValidateTrack(TrackPtr track, DocumentPtr document);
     void ConnectToDocument(DocumentPtr document) override;

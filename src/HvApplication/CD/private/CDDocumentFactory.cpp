@@ -56,9 +56,10 @@ File FindMoved(const UTF16String& path, const File& layoutFile)
     return file;
 }
 
-/// Rebuilds one track from its source; false when it cannot be built.
-bool BuildTrack(CDDocument& layout, hbe::CDSequence& sequence, const cdlayout::CDTrackInfo& info,
-                const std::map<uint32_t, boost::intrusive_ptr<Document>>& documents)
+/// The source of one track: false when it cannot be built (its file not open, not a waveform, or
+/// no marker of its name). A marker that is found but is no CD-track range still counts as built.
+bool FindTrackSource(const cdlayout::CDTrackInfo& info, const std::map<uint32_t, boost::intrusive_ptr<Document>>& documents,
+                     CDDocument::TrackSource& source)
 {
     const auto entry = documents.find(info.fileID);
     if (entry == documents.end())
@@ -67,31 +68,29 @@ bool BuildTrack(CDDocument& layout, hbe::CDSequence& sequence, const cdlayout::C
     const auto asset = wave ? wave->GetWaveAsset() : nullptr;
     if (!asset || !asset->GetAudioSourceSequence(false))
         return false;
-    const int before = sequence.GetCDTrackCount();
-    if (info.sourceMarker.empty()) {
-        layout.AddCDTracksFromDocuments({wave}, -1, false);
-    } else {
-        const auto markers = wave->GetMarkerContainer();
-        boost::intrusive_ptr<hbe::Marker> found;
-        for (auto it = markers ? markers->MarkerBegin() : hbe::MarkerContainer::const_iterator();
-             markers && it != markers->MarkerEnd() && !found; ++it)
-            if ((*it)->GetName() == info.sourceMarker)
-                found = *it;
-        if (!found)
-            return false;
-        layout.AddCDTracksFromMarkers({{wave, found}}, -1, false);
-    }
-    if (sequence.GetCDTrackCount() > before) {
-        const auto track = sequence.GetCDTrackFromTrackNumber(before + 1);
-        const UTF16String* texts[] = {&info.title,    &info.artist,  &info.songwriter, &info.composer,
-                                      &info.arranger, &info.message, &info.isrc,       &info.genre};
-        for (int id = 1; id <= 8; ++id)
-            sequence.SetTrackProperty(track, hbe::CDTextID(id), *texts[id - 1], false);
-        sequence.SetTrackGenreCode(track, info.genreCode, false);
-        // A pause the sequence refuses (negative, or past what a disc's sum holds) keeps the default.
-        sequence.SetTrackPause(track, info.pause, true);
-    }
-    return true;
+    source = {wave, nullptr};
+    if (info.sourceMarker.empty())
+        return true;
+    const auto markers = wave->GetMarkerContainer();
+    for (auto it = markers ? markers->MarkerBegin() : hbe::MarkerContainer::const_iterator();
+         markers && it != markers->MarkerEnd(); ++it)
+        if ((*it)->GetName() == info.sourceMarker) {
+            source.second = *it;
+            return true;
+        }
+    return false;
+}
+
+/// The texts, genre and pause of the file on a track that was built.
+void ApplyTrackInfo(hbe::CDSequence& sequence, const CDDocument::TrackPtr& track, const cdlayout::CDTrackInfo& info)
+{
+    const UTF16String* texts[] = {&info.title,    &info.artist,  &info.songwriter, &info.composer,
+                                  &info.arranger, &info.message, &info.isrc,       &info.genre};
+    for (int id = 1; id <= 8; ++id)
+        sequence.SetTrackProperty(track, hbe::CDTextID(id), *texts[id - 1], false);
+    sequence.SetTrackGenreCode(track, info.genreCode, false);
+    // A pause the sequence refuses (negative, or past what a disc's sum holds) keeps the default.
+    sequence.SetTrackPause(track, info.pause, true);
 }
 
 } // namespace
@@ -164,9 +163,23 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
         std::multimap<uint32_t, boost::intrusive_ptr<cdlayout::CDTrackInfo>> tracks;
         for (const auto& track : info->tracks)
             tracks.emplace(track->index, track);
-        for (const auto& [index, track] : tracks)
-            if (!BuildTrack(*layout, *sequence, *track, documents))
+        // Every track in one step: one at a time, each step would copy the whole layout.
+        std::vector<CDDocument::TrackSource> sources;
+        std::vector<const cdlayout::CDTrackInfo*> built;
+        for (const auto& [index, track] : tracks) {
+            CDDocument::TrackSource source;
+            if (!FindTrackSource(*track, documents, source)) {
                 ++notBuilt;
+                continue;
+            }
+            sources.push_back(source);
+            built.push_back(track.get());
+        }
+        CDDocument::TrackVector made;
+        layout->AddCDTracksFromSources(sources, -1, false, made);
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i])
+                ApplyTrackInfo(*sequence, made[i], *built[i]);
     }
 
     if (notFound > 0)

@@ -79,55 +79,67 @@ CDDocument::TrackPtr CDDocument::CreateCDTrackFromAudio(boost::intrusive_ptr<Wav
     return track;
 }
 
-void CDDocument::AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post)
+CDDocument::TrackPtr CDDocument::CreateCDTrackFromSource(const TrackSource& source)
 {
-    if (!GetUndoer())
-        return;
-    TrackDocumentMap map;
-    TrackVector tracks;
-    for (const auto& document : documents) {
-        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
-        if (!wave)
-            continue;
+    const auto& [document, marker] = source;
+    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+    if (!wave)
+        return nullptr;
+    if (!marker) {
         zvcore::UTF16String name;
         wave->GetAudioTitle(name);
         if (name.empty()) {
             const auto asset = wave->GetWaveAsset();
-            if (const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr)
-                name = source->GetName();
+            if (const auto audio = asset ? asset->GetAudioSourceSequence(false) : nullptr)
+                name = audio->GetName();
         }
-        const TrackPtr track = CreateCDTrackFromAudio(wave, 0, wave->GetDuration(), name);
+        return CreateCDTrackFromAudio(wave, 0, wave->GetDuration(), name);
+    }
+    if (document->GetType() != kWaveDocumentID || !marker->IsRange() || !IsCDTrackMarker(*marker))
+        return nullptr;
+    const TrackPtr track = CreateCDTrackFromAudio(wave, marker->GetStart(), marker->GetLength(), marker->GetName());
+    if (track)
+        track->SetSourceMarker(marker);
+    return track;
+}
+
+void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post,
+                                        TrackVector& made)
+{
+    made.assign(sources.size(), nullptr);
+    if (!GetUndoer())
+        return;
+    TrackDocumentMap map;
+    TrackVector tracks;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const TrackPtr track = CreateCDTrackFromSource(sources[i]);
         if (!track)
             continue;
-        map[track] = document;
+        map[track] = sources[i].first;
         tracks.push_back(track);
+        made[i] = track;
     }
     if (!tracks.empty())
         Post(new AddTracksAction(this, map, tracks, index), post);
 }
 
+void CDDocument::AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post)
+{
+    std::vector<TrackSource> sources;
+    for (const auto& document : documents)
+        sources.emplace_back(document, nullptr);
+    TrackVector made;
+    AddCDTracksFromSources(sources, index, post, made);
+}
+
 void CDDocument::AddCDTracksFromMarkers(const MarkerMap& markers, int index, bool post)
 {
-    if (!GetUndoer())
-        return;
-    TrackDocumentMap map;
-    TrackVector tracks;
-    for (const auto& [document, marker] : markers) {
-        if (!document || document->GetType() != kWaveDocumentID || !marker || !marker->IsRange() ||
-            !IsCDTrackMarker(*marker))
-            continue;
-        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
-        if (!wave)
-            continue;
-        const TrackPtr track = CreateCDTrackFromAudio(wave, marker->GetStart(), marker->GetLength(), marker->GetName());
-        if (!track)
-            continue;
-        track->SetSourceMarker(marker);
-        map[track] = document;
-        tracks.push_back(track);
-    }
-    if (!tracks.empty())
-        Post(new AddTracksAction(this, map, tracks, index), post);
+    std::vector<TrackSource> sources;
+    for (const auto& [document, marker] : markers)
+        if (document && marker)
+            sources.emplace_back(document, marker);
+    TrackVector made;
+    AddCDTracksFromSources(sources, index, post, made);
 }
 
 bool CDDocument::ValidateTrack(TrackPtr track, DocumentPtr document)
@@ -153,8 +165,12 @@ bool CDDocument::ValidateTrack(TrackPtr track, DocumentPtr document)
 
 void CDDocument::ConnectToDocument(DocumentPtr document)
 {
+    // A source of several tracks is connected once (both kinds of connection go together, see
+    // DisconnectFromDocument).
+    if (document && impl_->mAudioChangedConnections.count(document))
+        return;
     ContainerDocument::ConnectToDocument(document);
-    if (!document || impl_->mAudioChangedConnections.count(document))
+    if (!document)
         return;
     const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
     const auto asset = wave ? wave->GetWaveAsset() : nullptr;
