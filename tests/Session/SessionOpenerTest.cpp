@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +24,16 @@
 #include "NativeSessionFiles.h"
 #include "OpenTestSupport.h"
 #include "Recovery/CrashRecoveryManager.h"
+#include "AutoSaveTestSupport.h"
+#include "Constants/PreferenceKeys.h"
+#include "Constants/PreferenceSections.h"
+#include "Document/DocumentManager.h"
+#include "Session/AutoSave.h"
+#include "Session/AutoSaveManager.h"
 #include "Session/CrashRecoveryClient.h"
+#include "Session/MultitrackBackupClient.h"
+#include "Transport/Transport.h"
+#include "zvplayer/Player.h"
 #include "Session/SessionOpener.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
@@ -616,6 +630,134 @@ TEST_F(SessionOpening, ASessionWithoutAFileGetsNoCrashRecoveryCopy)
     EXPECT_FALSE(client->DoSaveDocument(unsaved, new SessionUIState, true));
     EXPECT_TRUE(unsaved->GetAutoSaveFile().IsEmpty());
     unsaved->SetDocumentReadyForClose();
+}
+
+TEST_F(SessionOpening, AutoSaveStartsTheCrashRecoveryClientFirstAndTheBackupClientSecond)
+{
+    app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
+    app::autosave::Initialize();
+    ASSERT_EQ(manager.GetClientCount(), 2u);
+    EXPECT_TRUE(dynamic_cast<app::CrashRecoveryClient*>(manager.GetClient(0).get()));
+    EXPECT_TRUE(dynamic_cast<app::MultitrackBackupClient*>(manager.GetClient(1).get()));
+    EXPECT_FALSE(manager.GetClient(2));
+    app::autosave::Terminate();
+    EXPECT_EQ(manager.GetClientCount(), 0u);
+}
+
+/// Makes the folder take no new file (its permissions, or for a user they do not stop, the
+/// immutable flag), or gives that back; false when the folder cannot be made to refuse one.
+bool LockFolder(const std::filesystem::path& folder, bool lock)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (::geteuid() != 0) {
+        fs::permissions(folder, lock ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, ignored);
+    } else {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags = lock ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                          ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (!set)
+            return false;
+    }
+    if (!lock)
+        return true;
+    const fs::path probe = folder / "probe";
+    if (std::ofstream(probe)) {
+        fs::remove(probe, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::string Contents(const zvcore::filesupport::File& file)
+{
+    std::ifstream in(file.NativePath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRetriesAFailedWrite)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    using Settings = app::ApplicationSettings;
+    const fs::path recovery = fs::path(PathOf("recovery"));
+    fs::create_directories(recovery);
+    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
+    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
+    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+    auto set = [](const zvcore::UTF16String& key, auto value) {
+        ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
+                                             Settings::ApplicationSettingsFile));
+    };
+    set(app::kPref_Multitrack_AutoSaveInterval, 0.02); // minutes: 1200 ms
+    set(app::kPref_Multitrack_AutoSaveEnabled, true);
+    constexpr auto kInterval = 1200ms;
+
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
+    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
+    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    ASSERT_TRUE(document);
+
+    autosavetest::ManualTime time;
+    app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
+    manager.Initialize();
+    manager.AddClient(app::AutoSaveClientPtr(new app::CrashRecoveryClient));
+    const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
+    app::Transport::Get().SetPlayer(player, nullptr);
+    struct Restore {
+        app::CrashRecoveryManager& recovery;
+        zvcore::filesupport::Dir folder;
+        ~Restore()
+        {
+            app::Transport::Get().SetPlayer(nullptr, nullptr);
+            app::AutoSaveManager::GetInstance().Terminate();
+            recovery.Initialize(folder);
+        }
+    } restore{recoveryManager, previous};
+
+    // An edit, then the first attempt comes while the transport plays: skipped, and the history
+    // is not marked as copied; the next one, an interval later, writes the edit.
+    document->PostStartTimeAction(24000);
+    player->SetState(zvplayer::Player::kState_Playing);
+    app::DocumentManager::Get().AddDocuments({document});
+    time.Pump();
+    EXPECT_TRUE(document->GetAutoSaveFile().IsEmpty());
+    player->SetState(zvplayer::Player::kState_Stopped);
+    time.RunFor(kInterval);
+    const zvcore::filesupport::File copy = document->GetAutoSaveFile();
+    ASSERT_TRUE(copy.Exists());
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+    std::string written = Contents(copy);
+
+    // Off: an edit is not copied; on again: the next attempt copies it.
+    set(app::kPref_Multitrack_AutoSaveEnabled, false);
+    document->PostStartTimeAction(48000);
+    time.RunFor(kInterval);
+    EXPECT_EQ(Contents(copy), written);
+    set(app::kPref_Multitrack_AutoSaveEnabled, true);
+    time.RunFor(kInterval);
+    EXPECT_NE(Contents(copy), written);
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+    written = Contents(copy);
+
+    // A write that fails leaves the copy and the history unmarked, and is tried again an interval later.
+    document->PostStartTimeAction(96000);
+    if (!LockFolder(recovery, true))
+        GTEST_SKIP() << "the recovery folder cannot be made to refuse a file here";
+    time.RunFor(kInterval);
+    EXPECT_TRUE(LockFolder(recovery, false));
+    EXPECT_EQ(Contents(copy), written);
+    EXPECT_FALSE(document->WasLastFlushAtCurrentUndoStack());
+    time.RunFor(kInterval);
+    EXPECT_NE(Contents(copy), written);
+    EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
 }
 
 } // namespace

@@ -48,6 +48,8 @@ public:
     /// registers the open documents of its type with it.
     void AddClient(const AutoSaveClientPtr& client);
     size_t GetClientCount() const { return clients_.size(); }
+    /// The client at `index` in the order added; null beyond the last.
+    AutoSaveClientPtr GetClient(size_t index) const { return index < clients_.size() ? clients_[index] : nullptr; }
 
     // Host callbacks; an empty function removes one.
     /// May veto the auto-save of a document (false: not now). None: no veto.
