@@ -30,6 +30,11 @@
 #include "Document/DocumentManager.h"
 #include "Session/AutoSave.h"
 #include "Session/AutoSaveManager.h"
+#include "CD/CDDocument.h"
+#include "CD/CDLayoutInfo.h"
+#include "CD/CDLayoutSerializer.h"
+#include "Preferences/XMLLoader.h"
+#include "Session/CDLayoutRecoveryClient.h"
 #include "Session/CrashRecoveryClient.h"
 #include "Session/MultitrackBackupClient.h"
 #include "Transport/Transport.h"
@@ -636,10 +641,13 @@ TEST_F(SessionOpening, AutoSaveStartsTheCrashRecoveryClientFirstAndTheBackupClie
 {
     app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
     app::autosave::Initialize();
-    ASSERT_EQ(manager.GetClientCount(), 2u);
+    ASSERT_EQ(manager.GetClientCount(), 3u);
     EXPECT_TRUE(dynamic_cast<app::CrashRecoveryClient*>(manager.GetClient(0).get()));
+    EXPECT_FALSE(dynamic_cast<app::CDLayoutRecoveryClient*>(manager.GetClient(0).get()));
     EXPECT_TRUE(dynamic_cast<app::MultitrackBackupClient*>(manager.GetClient(1).get()));
-    EXPECT_FALSE(manager.GetClient(2));
+    // The layouts' copies come after the sessions' two clients.
+    EXPECT_TRUE(dynamic_cast<app::CDLayoutRecoveryClient*>(manager.GetClient(2).get()));
+    EXPECT_FALSE(manager.GetClient(3));
     app::autosave::Terminate();
     EXPECT_EQ(manager.GetClientCount(), 0u);
 }
@@ -758,6 +766,60 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     time.RunFor(kInterval);
     EXPECT_NE(Contents(copy), written);
     EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+}
+
+/// The CD layout client with its save and its after-save step in reach.
+class LayoutCopyProbe : public app::CDLayoutRecoveryClient {
+public:
+    using CDLayoutRecoveryClient::DoDocumentSaved;
+    using CDLayoutRecoveryClient::DoSaveDocument;
+};
+
+TEST_F(SessionOpening, ASavedCDLayoutGetsACopyInTheRecoveryFolderThatReadsBackItsTracks)
+{
+    namespace fs = std::filesystem;
+    const fs::path recovery = fs::path(PathOf("recovery"));
+    fs::create_directories(recovery);
+    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
+    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
+    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+
+    ASSERT_TRUE(app::XMLLoader::Load()); // as start-up loads it for the layout writer
+    struct Unload {
+        ~Unload() { app::XMLLoader::Unload(); }
+    } unload;
+    const auto source = OpenOne(Wav("a.wav", 2, 48000));
+    ASSERT_TRUE(source);
+    const auto layout = app::CDDocument::Create(Spec(PathOf("Album.hvcd")));
+    ASSERT_TRUE(layout);
+    layout->AddCDTracksFromDocuments({source, source}, -1, true);
+    boost::intrusive_ptr<LayoutCopyProbe> client(new LayoutCopyProbe);
+    EXPECT_EQ(client->GetDocumentType(), layout->GetType());
+    ASSERT_TRUE(client->DoSaveDocument(layout, nullptr, true));
+    const zvcore::filesupport::File copy = layout->GetAutoSaveFile();
+    EXPECT_EQ(zvcore::UTF16to8(copy.GetName()), "~Album_AutoSaved.hvcd");
+    EXPECT_TRUE(recoveryManager.IsInRecoveryFolder(copy));
+    // A copy, not a save: the layout keeps its own file and is still unsaved there.
+    EXPECT_EQ(zvcore::UTF16to8(layout->GetAsset()->GetAssetSpecifier()->GetPath()), PathOf("Album.hvcd"));
+    EXPECT_FALSE(fs::exists(PathOf("Album.hvcd")));
+    const boost::intrusive_ptr<app::cdlayout::CDLayoutInfo> read(new app::cdlayout::CDLayoutInfo);
+    hbe::ExtendedErrorInfo readError;
+    ASSERT_EQ(app::CDLayoutSerializer::Instance().ImportFile(copy.FullPath(), read, readError, {}, {}), 0);
+    EXPECT_EQ(read->tracks.size(), 2u);
+
+    // Unchanged since: only a first save writes again, under the same name.
+    client->DoDocumentSaved(true, layout->GetUniqueDocID());
+    EXPECT_FALSE(client->DoSaveDocument(layout, nullptr, false));
+    ASSERT_TRUE(client->DoSaveDocument(layout, nullptr, true));
+    EXPECT_EQ(layout->GetAutoSaveFile(), copy);
+
+    // A layout never saved gets none.
+    const auto unsaved = app::CDDocument::CreateNew();
+    EXPECT_FALSE(client->DoSaveDocument(unsaved, nullptr, true));
+    EXPECT_TRUE(unsaved->GetAutoSaveFile().IsEmpty());
+    unsaved->SetDocumentReadyForClose();
+    layout->SetDocumentReadyForClose();
+    recoveryManager.Initialize(previous);
 }
 
 } // namespace

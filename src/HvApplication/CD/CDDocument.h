@@ -139,6 +139,12 @@ public:
     /// path once it is written. Null when the document cannot run the operation.
     boost::intrusive_ptr<hbe::AsyncOperation> StartSaveTo(const zvcore::UTF16String& path, bool autoSave);
 
+    // --- crash recovery
+
+    /// The state of the layout's recovery record (its identity, auto-save copy, dirty state and
+    /// its own file's path) taken back by a layout reopened from its auto-save copy.
+    using ContainerDocument::SerializeInAfterRecoveryFromCrash;
+
 protected:
     /// Any asset: one of another kind makes every operation on the sequence a no-op.
     explicit CDDocument(boost::intrusive_ptr<Asset> asset);

@@ -177,6 +177,10 @@ public:
             openSession;
         /// The record's state applied to a session opened from its auto-save copy.
         boost::function<void(const DocumentPtr& session, const PropList& list)> applySessionRecovery;
+        /// The same two for CD layout files.
+        boost::function<DocumentPtr(SpecifierPtr specifier, hbe::ExtendedErrorInfo& error, FileErrors* fileErrors)>
+            openLayout;
+        boost::function<void(const DocumentPtr& layout, const PropList& list)> applyLayoutRecovery;
     };
     void SetCrashRecoveryFunctions(CrashRecoveryFunctions functions);
     /// Reopens the documents of the recovery files: waveform documents by reopening the file they

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "Asset/Asset.h"
@@ -138,7 +139,7 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
     };
 
     DocumentList waves;
-    std::vector<zvcore::filesupport::File> sessionFiles;
+    std::vector<zvcore::filesupport::File> sessionFiles, layoutFiles;
     int item = 0;
     for (const zvcore::filesupport::File& file : recoveryFiles) {
         bool stop = false;
@@ -146,9 +147,10 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
             const hbe::afs::RecoveryFileReader reader(file);
             const zvcore::UTF16String& type = reader.GetTypeIdentifier();
             const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
-            if (type == kMultitrackDocumentRecoveryID) {
-                // Sessions come back after the documents they may refer to, and take no number yet.
-                sessionFiles.push_back(file);
+            if (type == kMultitrackDocumentRecoveryID || type == kCDDocumentRecoveryID) {
+                // Sessions and layouts come back after the documents they may refer to, and take
+                // no number yet.
+                (type == kCDDocumentRecoveryID ? layoutFiles : sessionFiles).push_back(file);
                 continue;
             }
             if (type == kWaveDocumentRecoveryID && list) {
@@ -191,54 +193,68 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
             SetActiveDocument(listed.front());
     }
 
-    DocumentList sessions;
-    for (const zvcore::filesupport::File& file : sessionFiles) {
-        ++item;
-        if (!file.Exists())
-            continue;
-        const hbe::afs::RecoveryFileReader reader(file);
-        const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
-        if (reader.GetTypeIdentifier() != kMultitrackDocumentRecoveryID || !list) {
-            unrecoverable(file, "$$$/app/DocumentManager/RecoveryDamaged=The record is damaged or of a kind this "
-                                "version does not recover.");
-            continue;
+    // A container (a session, a layout) opens from its auto-save copy, which holds the latest
+    // state, else from its own file; opened from the copy it takes the record's state back.
+    using OpenFunction = boost::function<DocumentPtr(SpecifierPtr, hbe::ExtendedErrorInfo&, FileErrors*)>;
+    using ApplyFunction = boost::function<void(const DocumentPtr&, const zvcore::proplist::PropList&)>;
+    auto reopenContainers = [&](const std::vector<zvcore::filesupport::File>& files, const zvcore::UTF16String& recordType,
+                                const OpenFunction& open, const ApplyFunction& apply) {
+        DocumentList containers;
+        for (const zvcore::filesupport::File& file : files) {
+            ++item;
+            if (!file.Exists())
+                continue;
+            const hbe::afs::RecoveryFileReader reader(file);
+            const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+            if (reader.GetTypeIdentifier() != recordType || !list) {
+                unrecoverable(file, "$$$/app/DocumentManager/RecoveryDamaged=The record is damaged or of a kind this "
+                                    "version does not recover.");
+                continue;
+            }
+            SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
+            zvcore::UTF16String savedPath;
+            if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath)) {
+                unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionUnnamed=The record names no session file "
+                                    "to reopen.");
+                continue;
+            }
+            const zvcore::filesupport::File autoSave = GetAutoSaveFileFromRecoveryData(*list);
+            bool fromAutoSave = false;
+            if (!autoSave.FullPath().empty() && autoSave.Exists()) {
+                specifier->SetPath(autoSave.FullPath());
+                fromAutoSave = true;
+            } else if (!savedPath.empty() && zvcore::filesupport::File(savedPath).Exists()) {
+                specifier->SetPath(savedPath);
+            }
+            if (!open)
+                continue;
+            hbe::ExtendedErrorInfo error;
+            FileErrors fileErrors;
+            DocumentPtr container = open(specifier, error, &fileErrors);
+            if (!container) {
+                unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionLost=Neither its auto-save copy nor its "
+                                    "session file could be opened again.");
+                continue;
+            }
+            if (fromAutoSave && apply)
+                apply(container, *list);
+            containers.push_back(container);
+            recoveredFrom(file);
+            if (!progress.empty() && !progress(item, NameOf(container), item, total, container))
+                return std::make_pair(containers, true);
         }
-        SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
-        zvcore::UTF16String savedPath;
-        if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath)) {
-            unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionUnnamed=The record names no session file "
-                                "to reopen.");
-            continue;
+        return std::make_pair(containers, false);
+    };
+    for (const auto& [files, type, open, apply] :
+         {std::make_tuple(&sessionFiles, kMultitrackDocumentRecoveryID, kinds.openSession, kinds.applySessionRecovery),
+          std::make_tuple(&layoutFiles, kCDDocumentRecoveryID, kinds.openLayout, kinds.applyLayoutRecovery)}) {
+        const auto [containers, stopped] = reopenContainers(*files, type, open, apply);
+        if (!containers.empty()) {
+            add(containers);
+            added = true;
         }
-        // The auto-save copy holds the latest state; without it the session file itself.
-        const zvcore::filesupport::File autoSave = GetAutoSaveFileFromRecoveryData(*list);
-        bool fromAutoSave = false;
-        if (!autoSave.FullPath().empty() && autoSave.Exists()) {
-            specifier->SetPath(autoSave.FullPath());
-            fromAutoSave = true;
-        } else if (!savedPath.empty() && zvcore::filesupport::File(savedPath).Exists()) {
-            specifier->SetPath(savedPath);
-        }
-        if (!kinds.openSession)
-            continue;
-        hbe::ExtendedErrorInfo error;
-        FileErrors fileErrors;
-        DocumentPtr session = kinds.openSession(specifier, error, &fileErrors);
-        if (!session) {
-            unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionLost=Neither its auto-save copy nor its "
-                                "session file could be opened again.");
-            continue;
-        }
-        if (fromAutoSave && kinds.applySessionRecovery)
-            kinds.applySessionRecovery(session, *list);
-        sessions.push_back(session);
-        recoveredFrom(file);
-        if (!progress.empty() && !progress(item, NameOf(session), item, total, session))
+        if (stopped)
             break;
-    }
-    if (!sessions.empty()) {
-        add(sessions);
-        added = true;
     }
 
     GetDocumentsAddedPerformanceMeasureOnlySignal()(added);

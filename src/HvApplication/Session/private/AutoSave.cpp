@@ -1,6 +1,7 @@
 #include "Session/AutoSave.h"
 
 #include "Session/AutoSaveManager.h"
+#include "Session/CDLayoutRecoveryClient.h"
 #include "Session/CrashRecoveryClient.h"
 #include "Session/MultitrackBackupClient.h"
 
@@ -13,6 +14,7 @@ void Initialize()
     // The crash-recovery client first: new documents are offered to the clients in this order.
     manager.AddClient(AutoSaveClientPtr(new CrashRecoveryClient));
     manager.AddClient(AutoSaveClientPtr(new MultitrackBackupClient));
+    manager.AddClient(AutoSaveClientPtr(new CDLayoutRecoveryClient));
 }
 
 void Terminate() { AutoSaveManager::GetInstance().Terminate(); }

@@ -34,59 +34,78 @@ int CrashRecoveryClient::GetInterval()
     return IntervalFromMinutes(autosave_detail::ReadDouble(kPref_Multitrack_AutoSaveInterval, 10.0), 10.0);
 }
 
-UTF16String CrashRecoveryClient::CopyFileName(const UTF16String& title)
+UTF16String CrashRecoveryClient::CopyFileName(const UTF16String& title) { return CopyFileName(title, u".hvsx"); }
+
+UTF16String CrashRecoveryClient::CopyFileName(const UTF16String& title, const UTF16String& extension)
 {
     static const UTF16String prefix = u"~";
     static const UTF16String suffix = GetLocString("$$$/hvi/AutoSaved=_AutoSaved");
-    return prefix + title + suffix + u".hvsx";
+    return prefix + title + suffix + extension;
+}
+
+bool CrashRecoveryClient::ChooseCopyFile(Document& document, const UTF16String& extension,
+                                         const std::function<bool(const File&)>& take, File& copy)
+{
+    copy = document.GetAutoSaveFile();
+    if (!copy.IsEmpty() && copy.Exists())
+        return true;
+    const boost::intrusive_ptr<Asset> asset = document.GetAsset();
+    const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    if (!specifier || !specifier->HasPath())
+        return false;
+    const File saved(specifier->GetPath());
+    if (!saved.Parent().Exists())
+        return false;
+    const Dir& recoveryFolder = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
+    if (recoveryFolder.IsEmpty() || !hbe::pathutils::IsDirectoryWritable(recoveryFolder))
+        return false;
+    File candidate;
+    try {
+        candidate = File(recoveryFolder, CopyFileName(saved.GetTitle(), extension), false);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!hbe::fileutils::EnsureFilenameIsUnique(candidate))
+        return false;
+    if (!take(candidate))
+        return false;
+    // The recovery data names the new copy before it is written.
+    document.FlushForCrashRecovery();
+    copy = candidate;
+    return true;
+}
+
+void CrashRecoveryClient::ClearStatus()
+{
+    statusMessage_.clear();
+    duration_ = 0.0;
+}
+
+void CrashRecoveryClient::SetStatus(const DocumentPtr& document, bool completed, const UTF16String& description,
+                                    double seconds)
+{
+    if (completed && DocumentManager::Get().GetActiveDocument() == document) {
+        statusMessage_ = description + GetLocString("$$$/hvi/StatusBar/AutoSaveMessage= completed in @0 seconds");
+        duration_ = seconds;
+    }
 }
 
 bool CrashRecoveryClient::DoSaveDocument(const DocumentPtr& document, const SessionUIStatePtr& viewState, bool firstSave)
 {
-    statusMessage_.clear();
-    duration_ = 0.0;
+    ClearStatus();
     if (!document || document->IsBusy())
         return false;
     if (document->WasLastFlushAtCurrentUndoStack() && !firstSave)
         return false;
     const boost::intrusive_ptr<MultitrackDocument> session = boost::dynamic_pointer_cast<MultitrackDocument>(document);
-    if (!session)
+    File copy;
+    if (!session ||
+        !ChooseCopyFile(*session, u".hvsx", [&session](const File& file) { return session->SetAutoSaveFile(file); }, copy))
         return false;
-
-    File copy = session->GetAutoSaveFile();
-    if (copy.IsEmpty() || !copy.Exists()) {
-        const boost::intrusive_ptr<Asset> asset = session->GetAsset();
-        const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
-        if (!specifier || !specifier->HasPath())
-            return false;
-        const File sessionFile(specifier->GetPath());
-        if (!sessionFile.Parent().Exists())
-            return false;
-        const Dir& recoveryFolder = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
-        if (recoveryFolder.IsEmpty() || !hbe::pathutils::IsDirectoryWritable(recoveryFolder))
-            return false;
-        File candidate;
-        try {
-            candidate = File(recoveryFolder, CopyFileName(sessionFile.GetTitle()), false);
-        } catch (const std::exception&) {
-            return false;
-        }
-        if (!hbe::fileutils::EnsureFilenameIsUnique(candidate))
-            return false;
-        if (!session->SetAutoSaveFile(candidate))
-            return false;
-        // The recovery data names the new copy before it is written.
-        session->FlushForCrashRecovery();
-        copy = candidate;
-    }
-
     const autosave_detail::WriteResult result = autosave_detail::WriteSessionCopy(copy.FullPath(), session, viewState);
     if (!result.ran)
         return false;
-    if (result.completed && DocumentManager::Get().GetActiveDocument() == document) {
-        statusMessage_ = result.description + GetLocString("$$$/hvi/StatusBar/AutoSaveMessage= completed in @0 seconds");
-        duration_ = result.seconds;
-    }
+    SetStatus(document, result.completed, result.description, result.seconds);
     return result.committed;
 }
 

@@ -1,6 +1,8 @@
 #include "Session/CrashRecoveryOpen.h"
 
 #include "Asset/AssetSpecifier.h"
+#include "CD/CDDocument.h"
+#include "CD/CDDocumentFactory.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Session/SessionOpener.h"
@@ -25,6 +27,15 @@ void RegisterCrashRecoveryFunctions()
                                         const zvcore::proplist::PropList& list) {
         if (auto* multitrack = dynamic_cast<MultitrackDocument*>(session.get()))
             multitrack->SerializeInAfterRecoveryFromCrash(list);
+    };
+    functions.openLayout = [](boost::intrusive_ptr<AssetSpecifier> specifier, hbe::ExtendedErrorInfo& error,
+                              DocumentManager::FileErrors* fileErrors) -> DocumentManager::DocumentPtr {
+        CDDocumentFactory factory;
+        return factory.DoCreateDocument(std::move(specifier), error, fileErrors);
+    };
+    functions.applyLayoutRecovery = [](const DocumentManager::DocumentPtr& layout, const zvcore::proplist::PropList& list) {
+        if (auto* cd = dynamic_cast<CDDocument*>(layout.get()))
+            cd->SerializeInAfterRecoveryFromCrash(list);
     };
     DocumentManager::Get().SetCrashRecoveryFunctions(std::move(functions));
 }
