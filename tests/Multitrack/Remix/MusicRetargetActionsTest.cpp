@@ -10,6 +10,7 @@
 #include "Multitrack/Remix/MusicRetargetActions.h"
 #include "Multitrack/Remix/private/MusicRetargetSupport.h"
 #include "hbe/PropertyList.h"
+#include "hbe/StretchParameters.h"
 #include "hvc/components/MusicRetarget.h"
 
 namespace {
@@ -118,6 +119,52 @@ TEST(MusicRetargetSourceRange, TheRecordedRangeInSamplesOfTheSourcesRate)
     app::MusicRetargetUtils::GetSourceRangeInSamples(damaged, offset, length);
     EXPECT_EQ(offset, 0);
     EXPECT_EQ(length, 0);
+    session->SetDocumentReadyForClose();
+}
+
+TEST(SetRetargetSequenceAction, TheClipTakesTheRemixedLengthOrIsStretchedToTheExactTarget)
+{
+    const SessionPtr session = NewSession(100 * 48000);
+    const auto source = rendertest::Generated(2, 40 * 48000, 48000, [](int, int64_t) { return 0.25f; });
+    const auto remixed = rendertest::Generated(2, 29 * 48000, 48000, [](int, int64_t) { return 0.5f; });
+    struct Case {
+        bool exact;
+        uint32_t mode;
+        bool stretched; // a stretch step is in the compound
+        uint32_t modeAfter;
+    } cases[] = {
+        {true, hbe::StretchParameters::MODE_OFF, true, hbe::StretchParameters::MODE_REALTIME},
+        {true, hbe::StretchParameters::MODE_RENDERED, true, hbe::StretchParameters::MODE_RENDERED},
+        {false, hbe::StretchParameters::MODE_OFF, false, hbe::StretchParameters::MODE_OFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const AudioClipPtr clip = ClipOf(session, source);
+        Settings settings;
+        settings.musicRetargetingEnabled = true;
+        settings.stretchExact = c.exact;
+        settings.targetDuration = Rational(30);
+        Settings::SetClipMusicRetargetParameters(settings, *clip->GetPropertyList());
+        hbe::StretchParameters stretch;
+        stretch.stretchMode = c.mode;
+        clip->SetStretchParameters(stretch);
+        const auto set = app::MusicRetargetActions::CreateSetRetargetSequenceAction(session, clip, remixed, ResultsOf(0), u"");
+        ASSERT_TRUE(set);
+        set->Redo();
+        EXPECT_EQ(clip->GetProxyAudioSourceSequence(), remixed);
+        EXPECT_EQ(clip->GetStretchParameters().stretchMode, c.modeAfter);
+        if (c.stretched) {
+            EXPECT_EQ(clip->GetStretchRatio(), 1440000.0 / 1392000.0);
+            EXPECT_EQ(clip->GetDuration(), 1440000);
+        } else {
+            EXPECT_EQ(clip->GetDuration(), remixed->GetDuration());
+        }
+        EXPECT_EQ(clip->GetContentInPoint(), 0);
+        // Undone: the length and stretch back. (The swap leaves a proxy it would replace by none.)
+        set->Undo();
+        EXPECT_EQ(clip->GetDuration(), 24000);
+        EXPECT_EQ(clip->GetStretchParameters().stretchMode, c.mode);
+    }
     session->SetDocumentReadyForClose();
 }
 
