@@ -73,6 +73,8 @@ protected:
     {
         IsolatedFolders::SetUp();
         zvcore::threads::RegisterMainThread();
+        // Whatever suite ran before: this one has the settings store of its own.
+        Settings::Get().Initialize(false, kSettingsFile, nullptr);
         ASSERT_TRUE(hbe::PlioxHost::Instance().Initialize(nullptr, {}, {}));
         app::DocumentFactory::Get().RegisterFactoryFunction(u"", &app::DocumentUtils::CreateMediaDocuments);
         app::AssetFactory::Get().RegisterFactoryFunction(u"", &app::PlioxAssetFactory::Create);
@@ -107,6 +109,7 @@ protected:
         app::SessionServices::SetWaveDocumentForSequenceID({});
         auto& copies = app::BatchSaveSettings::GetSettingsForSaveCopiesOfAssociatedFiles();
         copies = app::BatchSaveSettings();
+        Settings::Get().Terminate(kSettingsFile, false);
         IsolatedFolders::TearDown();
     }
 

@@ -82,6 +82,8 @@ protected:
     void SetUp() override
     {
         IsolatedFolders::SetUp();
+        // Whatever suite ran before: this one has both stores of its own.
+        Settings::Get().Initialize(false, kApp, nullptr);
         ASSERT_TRUE(Settings::Get().Initialize(false, kLocal, nullptr));
         ASSERT_TRUE(hbe::PlioxHost::Instance().Initialize(nullptr, {}, {}));
         // Each test its own section: the stores live for the whole program.
@@ -92,6 +94,7 @@ protected:
     {
         hbe::PlioxHost::Instance().Terminate();
         Settings::Get().Terminate(kLocal, false);
+        Settings::Get().Terminate(kApp, false);
         IsolatedFolders::TearDown();
     }
     template <class T>
