@@ -114,3 +114,24 @@ TEST_F(BatchProcessList, ADocumentClosedElsewhereLeavesTheList)
 }
 
 } // namespace
+
+#include "Batch/BatchActionFavorite.h"
+#include "Batch/ConvertSampleTypeBatchAction.h"
+
+namespace {
+
+TEST_F(BatchProcessList, TheFavoriteToRunIsTheManagersOwnCopy)
+{
+    const boost::intrusive_ptr<app::Favorite> favorite = app::BatchActionFavorite::Create();
+    boost::static_pointer_cast<app::BatchActionFavorite>(favorite)->SetBatchAction(new app::ConvertSampleTypeBatchAction);
+    favorite->SetDisplayName(u"Before");
+    manager.SetFavoriteToExecute(favorite);
+    favorite->SetDisplayName(u"After");
+    ASSERT_TRUE(manager.GetFavoriteToExecute());
+    EXPECT_NE(manager.GetFavoriteToExecute(), favorite);
+    EXPECT_EQ(manager.GetFavoriteToExecute()->GetDisplayName(), u"Before");
+    manager.SetFavoriteToExecute(nullptr);
+    EXPECT_FALSE(manager.GetFavoriteToExecute());
+}
+
+} // namespace

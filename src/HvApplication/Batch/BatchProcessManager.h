@@ -104,7 +104,7 @@ public:
                                      zvcore::UTF16String& location);
 
     // The settings of a pass.
-    /// The favorite run on every listed document.
+    /// The manager runs its own copy of the favorite (null: none).
     void SetFavoriteToExecute(const boost::intrusive_ptr<Favorite>& favorite);
     const boost::intrusive_ptr<Favorite>& GetFavoriteToExecute() const { return favorite; }
     void SetExportWhenDone(bool exportDocuments) { exportWhenDone = exportDocuments; }

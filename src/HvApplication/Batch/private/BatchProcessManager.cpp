@@ -2,6 +2,7 @@
 
 #include "Batch/BatchSaveSettings.h"
 #include "Batch/Favorite.h"
+#include "Batch/FavoriteManager.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
 #include "Document/DocumentManagerSignals.h"
@@ -196,7 +197,13 @@ void BatchProcessManager::GetDocumentTitleAndLocation(const WaveDocumentPtr& doc
     batchSaveHelper.GetDocumentTitleAndLocation(document, title, location);
 }
 
-void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favorite>& toRun) { favorite = toRun; }
+void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favorite>& toRun)
+{
+    // A copy: later edits of the caller's favorite do not reach a pass.
+    favorite.reset();
+    if (toRun)
+        favorite = FavoriteManager::Get().CloneFavorite(*toRun);
+}
 
 bool BatchProcessManager::UpdateSettings()
 {
