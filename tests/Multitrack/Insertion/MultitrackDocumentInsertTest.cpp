@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,8 +248,10 @@ TEST_F(SessionInsert, PostingOneDocumentsInsertionSelectsItsNewClips)
     session->ExecuteActionForInsertDocument(document, action);
     EXPECT_EQ(entries(), before + 1);
     EXPECT_EQ(session->GetUndoer()->CouldUndoAction(), action);
-    EXPECT_EQ(session->GetClipSelectionManager()->GetSelection(),
-              (std::vector<app::MultitrackDocument::ClipPtr>{made[0], made[1]}));
+    // The selection keeps no order of its own: compared as a set.
+    const std::vector<app::MultitrackDocument::ClipPtr> selected = session->GetClipSelectionManager()->GetSelection();
+    EXPECT_EQ(std::set<app::MultitrackDocument::ClipPtr>(selected.begin(), selected.end()),
+              (std::set<app::MultitrackDocument::ClipPtr>{made[0], made[1]}));
     session->GetUndoer()->Undo();
     EXPECT_EQ(track->Count(), 1u);
     EXPECT_EQ(session->GetClipSelectionManager()->GetSelection(), (std::vector<app::MultitrackDocument::ClipPtr>{old}));
