@@ -189,7 +189,8 @@ TEST_F(AsyncLifetimeTest, AnOwnerThatAbortsOrDisconnectsAndGoesIsNeverCalledAfte
 
 TEST_F(AsyncLifetimeTest, TheBackEndIsIdleOnlyOnceEveryEndWasDelivered)
 {
-    EXPECT_TRUE(AQM::IsIdle());
+    // From idle: a worker of an earlier test in this process may still be leaving its last job.
+    ASSERT_TRUE(PumpUntil([] { return AQM::IsIdle(); }));
     TestOpPtr op(new TestOperation("short"));
     std::atomic<int> finished{0};
     op->ConnectToProcessingFinishedSignal([&](AsyncOperationPtr) { ++finished; }, 50);
