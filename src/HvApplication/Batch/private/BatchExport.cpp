@@ -34,17 +34,6 @@ constexpr const char* kErrorLockedSampleRate =
 constexpr const char* kErrorOutsideLocation =
     "$$$/app/BatchProcessManager/ErrorOutsideLocation=The file name template leads outside the destination folder.";
 
-UTF16String TrimBlanks(const UTF16String& text)
-{
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::vector<UTF16String> SplitAtSeparators(const UTF16String& text)
 {
     std::vector<UTF16String> parts;
@@ -250,8 +239,8 @@ Dir GetBatchTitleAndLocation(const boost::intrusive_ptr<WaveDocument>& document,
         fileName += u"." + extension;
     else if (const UTF16String allowed = FirstAllowedExtension(settings.GetPluginFilterID(), {}); !allowed.empty())
         fileName += u"." + allowed;
-    fileName = TrimBlanks(fileName);
-    const UTF16String path = TrimBlanks(folder.FullPath());
+    fileName = batchpaths::TrimBlanks(fileName);
+    const UTF16String path = batchpaths::TrimBlanks(folder.FullPath());
     return path.empty() ? Dir() : Dir(path);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Path checks the batch exports share.
+// Path and name checks the batch exports share.
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "zvcore/UTF16String.h"
 
 namespace app::batchpaths {
 
@@ -29,6 +31,18 @@ inline bool LiesInside(const std::string& inner, const std::string& outer)
             return false;
     }
     return true;
+}
+
+/// `text` without the spaces and tabs at either end.
+inline zvcore::UTF16String TrimBlanks(const zvcore::UTF16String& text)
+{
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 } // namespace app::batchpaths

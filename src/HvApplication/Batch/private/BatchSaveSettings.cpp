@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Batch/private/BatchPaths.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PresetManager.h"
 #include "zvaudiofilterhost/PresetData.h"
@@ -44,17 +45,6 @@ void Read(const zvcore::UTF16String& section, const zvcore::UTF16String& key, T&
     T value{};
     if (Settings::Get().GetValue(section, key, value, kPrefsFile))
         field = value;
-}
-
-zvcore::UTF16String TrimBlanks(const zvcore::UTF16String& text)
-{
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 boost::intrusive_ptr<ConvertSampleTypeBatchAction> CloneOf(const ConvertSampleTypeBatchAction& action)
@@ -120,7 +110,7 @@ void BatchSaveSettings::SetFileNameOptions(const zvcore::UTF16String& prefix, co
     filenamePostfix_ = postfix;
 }
 
-void BatchSaveSettings::SetLocation(const zvcore::UTF16String& location) { location_ = TrimBlanks(location); }
+void BatchSaveSettings::SetLocation(const zvcore::UTF16String& location) { location_ = batchpaths::TrimBlanks(location); }
 
 void BatchSaveSettings::SetLocationOptions(bool useSameFolderAsSourceFile, bool overwriteExistingFiles)
 {
