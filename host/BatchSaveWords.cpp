@@ -1,6 +1,7 @@
 #include "BatchSaveWords.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "Batch/BatchSaveSettings.h"
 #include "hbe/PlioxHost.h"
@@ -41,6 +42,23 @@ bool Flag(const std::string& value, bool& flag)
         return false;
     flag = value == "1";
     return true;
+}
+
+/// Changes what `change` is given of the conversion's bit-depth settings (whether it converts,
+/// the depth, dither) and keeps the rest as they are.
+void ChangeBitDepth(app::ConvertSampleTypeBatchAction& conversion,
+                    const std::function<void(bool& doing, uint32_t& bits, bool& dither)>& change)
+{
+    bool doing = false, dither = false, same = false;
+    uint32_t bits = 0;
+    dsp::DitherPDF pdf;
+    dsp::DitherShaping shaping;
+    double crossover = 0, strength = 0;
+    dsp::DitherAdaptive adaptive;
+    hbe::DitherDynamicAmountType dynamic;
+    conversion.GetBitDepthSettings(doing, bits, dither, same, pdf, shaping, crossover, strength, adaptive, dynamic);
+    change(doing, bits, dither);
+    conversion.SetBitDepthSettings(doing, bits, dither, same, pdf, shaping, crossover, strength, adaptive, dynamic);
 }
 
 } // namespace
@@ -89,30 +107,15 @@ bool ParseBatchSaveWords(const Words& words, size_t first, app::BatchSaveSetting
         } else if (key == "bits") {
             const uint32_t bits = value == "16" ? 16 : value == "24" ? 24 : value == "float" ? 32 : 0;
             ok = bits != 0;
-            bool doing = false, dither = false, same = false;
-            uint32_t old = 0;
-            dsp::DitherPDF pdf;
-            dsp::DitherShaping shaping;
-            double crossover = 0, strength = 0;
-            dsp::DitherAdaptive adaptive;
-            hbe::DitherDynamicAmountType dynamic;
-            conversion->GetBitDepthSettings(doing, old, dither, same, pdf, shaping, crossover, strength, adaptive, dynamic);
             if (ok)
-                conversion->SetBitDepthSettings(true, bits, dither, same, pdf, shaping, crossover, strength, adaptive,
-                                               dynamic);
+                ChangeBitDepth(*conversion, [bits](bool& doing, uint32_t& depth, bool&) {
+                    doing = true;
+                    depth = bits;
+                });
         } else if (key == "dither") {
             ok = Flag(value, flag);
-            bool doing = false, dither = false, same = false;
-            uint32_t bits = 0;
-            dsp::DitherPDF pdf;
-            dsp::DitherShaping shaping;
-            double crossover = 0, strength = 0;
-            dsp::DitherAdaptive adaptive;
-            hbe::DitherDynamicAmountType dynamic;
-            conversion->GetBitDepthSettings(doing, bits, dither, same, pdf, shaping, crossover, strength, adaptive, dynamic);
             if (ok)
-                conversion->SetBitDepthSettings(doing, bits, flag, same, pdf, shaping, crossover, strength, adaptive,
-                                               dynamic);
+                ChangeBitDepth(*conversion, [flag](bool&, uint32_t&, bool& dither) { dither = flag; });
         } else if (key == "rate") {
             ok = ParseInteger(value, number) && number >= 1 &&
                  number <= int64_t(app::ConvertSampleTypeBatchAction::kMaxSampleRate);
