@@ -1,4 +1,5 @@
-// hvhost run as a program: the sound panel's loudness and pan sections on a clip of noise.
+// hvhost run as a program: the sound panel's loudness and pan sections on a clip of noise, and the
+// mixdown of the panned clip.
 
 #include <sys/wait.h>
 
@@ -44,14 +45,15 @@ TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
     const std::string wav = (files / "noise.wav").string();
     ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, int64_t(kLength),
                                           [&](int64_t i, int c) { return planes[size_t(c)][size_t(i)]; }));
+    const std::string centred = (files / "centred.wav").string(), panned = (files / "panned.wav").string();
     int status = 0;
     std::string errors;
     const std::string out = hosttest::RunHost(
         "--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
             " 48000 stereo' --session 'insert " + wav +
             "' --session 'panel-set 1:1 model_loudness 0=1 1=1' --session 'panel 1:1 model_loudness'"
-            " --session clips --session 'panel-set 1:1 model_pan 1=0.25' --session 'panel 1:1 model_pan'"
-            " --session undo --session undo --session clips --session 'panel 1:1 model_loudness'",
+            " --session clips --session 'mixdown-new all " + centred + "' --session 'panel-set 1:1 model_pan 1=0.25'"
+            " --session 'panel 1:1 model_pan' --session 'mixdown-new all " + panned + "' --session undo --session undo --session clips --session 'panel 1:1 model_loudness'",
         status, errors);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << errors << out;
@@ -64,6 +66,24 @@ TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
     EXPECT_EQ(Physical(out, matched, 4), 1.0) << "measured";
     EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected gain +7.0"), std::string::npos) << out;
     EXPECT_EQ(Physical(out, "panel 1:1 model_pan\r\n", 1), 0.25);
+
+    // Panned half way left, the stereo clip is balanced: its left channel as it was, its right
+    // one turned down.
+    const mediatest::SoundFile before = mediatest::ReadSoundFile(centred), after = mediatest::ReadSoundFile(panned);
+    ASSERT_EQ(before.channels, 2);
+    ASSERT_EQ(after.channels, 2);
+    ASSERT_EQ(after.frames, before.frames);
+    double energy[2][2] = {};
+    for (int64_t i = 0; i < before.frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            energy[0][c] += std::pow(double(before.samples[size_t(2 * i + c)]), 2);
+            energy[1][c] += std::pow(double(after.samples[size_t(2 * i + c)]), 2);
+        }
+    ASSERT_GT(energy[0][0], 0.0);
+    ASSERT_GT(energy[0][1], 0.0);
+    EXPECT_NEAR(energy[1][0] / energy[0][0], 1.0, 0.01) << "the near side";
+    EXPECT_LT(energy[1][1] / energy[0][1], 0.6) << "the far side";
+    EXPECT_GT(energy[1][1] / energy[0][1], 0.2);
 
     // Each panel-set was one entry: two undos take the pan and the matching back.
     const size_t undone = out.find("undo\r\n", out.find("undo\r\n") + 1);

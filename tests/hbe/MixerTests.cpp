@@ -1,5 +1,5 @@
 // The offline mixer against plain per-sample sums of generated sessions: clips, fades and
-// crossfades, loops, what is silent, routing through buses and sends, the pan law, racks and the
+// crossfades, loops, what is silent, routing through buses and sends, the pan law, a clip's pan, racks and the
 // stretch; a surround clip folded down as sox folds it; the same bits on any number of workers.
 
 #include <gtest/gtest.h>
@@ -317,6 +317,80 @@ TEST_F(Mixer, AMonoTrackPansByTheLawInForceAndAStereoOnePassesAtTheCentre)
               [&](int c, int64_t t) { return Signal(0, t) * (c == 0 ? row.left : row.right) + Signal(c, t); });
         EXPECT_LE(MaxDifference(Mix(session, 0, 20000), reference), 1e-6);
     }
+}
+
+TEST_F(Mixer, AClipsPanBalancesAStereoClipAndTurnsAMonoOnesFarSideDownByTheLaw)
+{
+    const double s4 = std::sin(M_PI / 4);
+    struct Row {
+        int mode;
+        double power;
+        int channels; // the clip's, on a stereo track
+        float pan;    // the clip's, -100 … 100
+        float left;
+        float right;
+    } rows[] = {
+        {hbe::kPanModeLogarithmic, -3.0103, 2, -100.0f, 1.0f, 0.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 2, 0.0f, 1.0f, 1.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 2, 50.0f, float(s4), 1.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 2, 100.0f, 0.0f, 1.0f},
+        // A mono clip plays into both channels at its level at the centre; the far side follows
+        // the law relative to its centre level.
+        {hbe::kPanModeLogarithmic, -3.0103, 1, -100.0f, 1.0f, 0.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 1, 0.0f, 1.0f, 1.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 1, 50.0f, float(std::sin(M_PI / 8) / s4), 1.0f},
+        {hbe::kPanModeLogarithmic, -3.0103, 1, 100.0f, 0.0f, 1.0f},
+        {hbe::kPanModeLinear, -6.0206, 1, 50.0f, 0.5f, 1.0f},
+        {hbe::kPanModeLinear, -6.0206, 1, -50.0f, 1.0f, 0.5f},
+        {hbe::kPanModeLinear, -3.0, 2, -50.0f, 1.0f, 0.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mode) + " " + std::to_string(row.channels) + " " + std::to_string(row.pan));
+        hbe::SetPanMode(row.mode);
+        hbe::SetPanPower(row.power);
+        auto session = Session();
+        AddClip(session, AddTrack(session, 2), Source(row.channels, 20000, Signal), 0, 20000)
+            ->GetVolumeComp()
+            ->SetParam(hbe::AudioGainComp::kPan, row.pan);
+        Planes reference = Zeros(2, 20000);
+        AddTo(reference, 0, 20000, [&](int c, int64_t t) {
+            return Signal(row.channels == 1 ? 0 : c, t) * (c == 0 ? row.left : row.right);
+        });
+        const Planes mixed = Mix(session, 0, 20000);
+        if (row.pan == 0.0f)
+            EXPECT_EQ(mixed, reference) << "the centre leaves the clip as it is";
+        else
+            EXPECT_LE(MaxDifference(mixed, reference), 1e-6);
+    }
+}
+
+TEST_F(Mixer, AClipsPanFollowsItsKeyframesOnItsContentsTimeAndTellsThatThePlayedAudioChanged)
+{
+    hbe::SetPanMode(hbe::kPanModeLogarithmic);
+    hbe::SetPanPower(-3.0103);
+    auto session = Session();
+    auto track = AddTrack(session, 2);
+    auto clip = AddClip(session, track, Source(1, 40000, Signal), 5000, 20000, 1000);
+    auto& keys = clip->GetVolumeComp()->GetAudioParams()->GetAudioParam(hbe::AudioGainComp::kPan)->GetKeyframeContainer();
+
+    // A change of the pan's value or keyframes leaves the track's pre-render behind.
+    track->SetPreRenderDirtyState(false);
+    clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kPan, 30.0f);
+    EXPECT_TRUE(track->GetPreRenderDirtyState()) << "the pan's value";
+    track->SetPreRenderDirtyState(false);
+    // Normalised: 0 is hard left, 1 hard right; across the clip from its first sample.
+    keys.SetKeyframes({{0.0f, 1000}, {1.0f, 21000}});
+    EXPECT_TRUE(track->GetPreRenderDirtyState()) << "the pan's keyframes";
+
+    // The keyframes, not the value, while there are any.
+    const double s4 = std::sin(M_PI / 4);
+    Planes reference = Zeros(2, 30000);
+    AddTo(reference, 5000, 25000, [&](int c, int64_t t) {
+        const double p = -1.0 + 2.0 * double(t - 5000) / 20000.0;
+        const double side = c == 0 ? 1.0 - p : 1.0 + p; // 2 × how far it leans to this side
+        return Signal(0, t - 5000 + 1000) * float(std::min(1.0, std::sin(M_PI / 4 * side) / s4));
+    });
+    EXPECT_LE(MaxDifference(Mix(session, 0, 30000), reference), 1e-5);
 }
 
 TEST_F(Mixer, MutedAndUnsoloedTracksAreLeftOutButASoloedBusKeepsItsSources)

@@ -311,14 +311,18 @@ AudioClip::~AudioClip()
 void AudioClip::ConnectComponents()
 {
     mute_->SetChangeHandler([this](bool) { NotifyChanged(); });
-    // The mix reads the gain's volume only (and its bypass).
+    // The mix reads the gain's volume and pan (and its bypass).
     gain_->SetChangeNotice(this, [this](int change) {
-        if (change == AudioGainComp::kVolume || change == AudioComponent::kBypassChange)
+        if (change == AudioGainComp::kVolume || change == AudioGainComp::kPan ||
+            change == AudioComponent::kBypassChange)
             NotifyPlayedAudioChanged();
     });
-    if (const auto params = gain_->GetAudioParams())
+    if (const auto params = gain_->GetAudioParams()) {
         if (const auto volume = params->GetAudioParam(AudioGainComp::kVolume))
             envelopeChanged_ = volume->GetKeyframeContainer().ConnectChanged([this] { NotifyPlayedAudioChanged(); });
+        if (const auto pan = params->GetAudioParam(AudioGainComp::kPan))
+            panEnvelopeChanged_ = pan->GetKeyframeContainer().ConnectChanged([this] { NotifyPlayedAudioChanged(); });
+    }
     HoldRack();
 }
 

@@ -447,6 +447,10 @@ TEST_F(TrackRackPreRender, ChangesToWhatTheFileHoldsMarkTheTrackAndOthersKeepThe
          [&] { Post(EditorOf(clip->GetVolumeComp())->CreateSetKeyframesAction(app::kModifyKeyframesDescription, false, hbe::AudioGainComp::kVolume, {}, {{0.5f, 100}})); },
          true, true},
         {"clip's volume", [&] { clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kVolume, 0.5f); }, true, false},
+        {"clip's pan", [&] { clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kPan, 50.0f); }, true, false},
+        {"clip's pan envelope",
+         [&] { Post(EditorOf(clip->GetVolumeComp())->CreateSetKeyframesAction(app::kModifyKeyframesDescription, false, hbe::AudioGainComp::kPan, {}, {{0.75f, 100}})); },
+         true, true},
         {"phase inverted", [&] { track->SetPhaseInverted(true); }, true, false},
         // ...what comes after the rack is not.
         {"fader volume",
@@ -461,7 +465,6 @@ TEST_F(TrackRackPreRender, ChangesToWhatTheFileHoldsMarkTheTrackAndOthersKeepThe
         {"sum to mono", [&] { track->SetSumToMono(true); }, false, false},
         {"equaliser bypassed", [&] { track->GetEQComp()->SetBypass(true); }, false, false},
         {"automation mode", [&] { track->SetAutomationMode(hbe::kAutomationMode_Off); }, false, false},
-        {"clip's pan", [&] { clip->GetVolumeComp()->SetParam(hbe::AudioGainComp::kPan, 50.0f); }, false, false},
         // Changes inside the rack that leave what it renders alone.
         {"effect moved to an empty slot, order kept", [&] { Post(Editor(rack).CreateMoveRackEffectAction(1, 5, true)); },
          false, true},

@@ -346,8 +346,9 @@ private:
     std::vector<AudioClip*> linkers_;
     bool autoCrossfade_ = true;
     boost::intrusive_ptr<AudioGainComp> gain_;
-    // The volume envelope's keyframes, which the gain component does not tell of.
+    // The volume and pan envelopes' keyframes, which the gain component does not tell of.
     boost::signals2::scoped_connection envelopeChanged_;
+    boost::signals2::scoped_connection panEnvelopeChanged_;
     boost::intrusive_ptr<AudioMuteComp> mute_;
     boost::intrusive_ptr<AudioOutputComp> output_;
     bool looped_ = false;

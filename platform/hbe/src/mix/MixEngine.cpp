@@ -548,7 +548,7 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         if (!clip.IsStretched() && cs.effects.empty() && cc == state.channels && clip.matrix.empty() &&
             !touches(clip.fadeIn) &&
             !touches(clip.fadeOut) &&
-            clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f) {
+            clip.gain.IsConstant() && clip.gain.value * clip.gain.scale == 1.0f && clip.IsCentred()) {
             // Nothing to shape: the content goes straight into the track, copied where it is the
             // first and whole audio of the block.
             Subtract(a, b, state.opaque, state.audible);
@@ -622,12 +622,46 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
                     scratch[c][i] *= g[i];
         }
 
+        // The clip's pan: a stereo clip balanced on its own channels, a mono one panned into the
+        // track's front two as it is added (its gains in `left` and `right`, one per sample).
+        const bool panned = state.channels >= 2 && cc <= 2 && !clip.IsCentred();
+        float* left = state.gains.data();
+        float* right = state.values.data();
+        if (panned) {
+            const ClipPanLaw law(panMode_, panPowerDB_, cc);
+            if (clip.pan.IsConstant()) {
+                float l = 1.0f, r = 1.0f;
+                law.Gains(clip.pan.value * clip.pan.scale, l, r);
+                std::fill(left, left + n, l);
+                std::fill(right, right + n, r);
+            } else {
+                clip.pan.Fill(clip.inPoint + local, right, n);
+                for (int64_t i = 0; i < n; ++i)
+                    law.Gains(right[i], left[i], right[i]);
+            }
+            if (cc == 2)
+                for (int64_t i = 0; i < n; ++i) {
+                    scratch[0][i] *= left[i];
+                    scratch[1][i] *= right[i];
+                }
+        }
+
         // What the clips above leave to be heard.
         Subtract(a, b, state.opaque, state.audible);
         if (!state.audible.empty())
             state.Zero(count);
         for (const Span& s : state.audible) {
             const int64_t skip = s.a - a;
+            if (panned && cc == 1) {
+                const float* x = scratch[0] + skip;
+                for (int d = 0; d < state.channels; ++d) {
+                    float* out = state.planes[size_t(d)] + (s.a - position);
+                    const float* g = d == 0 ? left + skip : d == 1 ? right + skip : nullptr;
+                    for (int64_t i = 0; i < s.b - s.a; ++i)
+                        out[i] += g ? x[i] * g[i] : x[i];
+                }
+                continue;
+            }
             for (int c = 0; c < cc; ++c)
                 state.scratchPlanes[size_t(c)] += skip;
             AddChannels(state.scratchPlanes.data(), cc, state.planes.data(), state.channels, s.a - position, s.b - s.a,

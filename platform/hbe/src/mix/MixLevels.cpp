@@ -58,4 +58,9 @@ MixParam ClipGain(const AudioClip& clip)
     return ParamOf(clip.GetVolumeComp().get(), AudioGainComp::kVolume, 1.0f, 1.0f, true);
 }
 
+MixParam ClipPan(const AudioClip& clip)
+{
+    return ParamOf(clip.GetVolumeComp().get(), AudioGainComp::kPan, 0.01f, 0.0f, true);
+}
+
 } // namespace hbe::detail

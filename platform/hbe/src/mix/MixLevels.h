@@ -1,6 +1,6 @@
 #pragma once
 // What the mix reads of the components of tracks, sends and clips: the fader's volume and pan,
-// each send's level and pan, a clip's gain (its volume envelope). Each as the render reads it:
+// each send's level and pan, a clip's gain (its volume envelope) and pan. Each as the render reads it:
 // the component's value, or the curve of its keyframes while it follows its automation (main
 // thread).
 
@@ -29,5 +29,7 @@ MixParam SendLevel(const AudioTrack& track, const AudioSendComp& send);
 MixParam SendPan(const AudioTrack& track, const AudioSendComp& send);
 /// Linear gain, over the clip's content positions (its keyframes' time).
 MixParam ClipGain(const AudioClip& clip);
+/// -1 (left) to 1 (right), over the clip's content positions as its gain.
+MixParam ClipPan(const AudioClip& clip);
 
 } // namespace hbe::detail

@@ -49,4 +49,26 @@ void BalanceGains(int mode, float pan, float& left, float& right)
     right = p < 0.0 ? float(FarGain(mode, 1.0 + p)) : 1.0f;
 }
 
+ClipPanLaw::ClipPanLaw(int mode, double panPowerDB, int channels)
+    : mode_(mode), panPowerDB_(panPowerDB), mono_(channels == 1)
+{
+    if (mono_) {
+        float right = 1.0f;
+        MonoPanGains(mode_, panPowerDB_, 0.0f, centre_, right);
+        if (!(centre_ > 0.0f))
+            centre_ = 1.0f;
+    }
+}
+
+void ClipPanLaw::Gains(float pan, float& left, float& right) const
+{
+    if (!mono_) {
+        BalanceGains(mode_, pan, left, right);
+        return;
+    }
+    MonoPanGains(mode_, panPowerDB_, pan, left, right);
+    left = std::min(1.0f, left / centre_);
+    right = std::min(1.0f, right / centre_);
+}
+
 } // namespace hbe::detail

@@ -14,4 +14,21 @@ void MonoPanGains(int mode, double panPowerDB, float pan, float& left, float& ri
 /// Gains of a stereo source's left and right channels.
 void BalanceGains(int mode, float pan, float& left, float& right);
 
+/// The pan of a clip into a track of two or more channels. A stereo clip is balanced. A mono clip
+/// plays into both channels at its own level at the centre (as it does unpanned), and panning
+/// turns the far side down by the pan law's curve taken relative to its centre level, the near
+/// side staying at unity: never louder than unpanned, silent on the far side at a hard pan.
+class ClipPanLaw {
+public:
+    ClipPanLaw(int mode, double panPowerDB, int channels);
+    /// Gains into the left and right channels at pan -1 (left) … 1 (right); 1 and 1 at 0.
+    void Gains(float pan, float& left, float& right) const;
+
+private:
+    int mode_;
+    double panPowerDB_;
+    bool mono_;
+    float centre_ = 1.0f;
+};
+
 } // namespace hbe::detail

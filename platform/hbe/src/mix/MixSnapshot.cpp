@@ -384,6 +384,7 @@ bool SnapshotClip(const AudioClip& clip, MixClip& out)
     out.fadeOut = GetFadeCurve(clip.GetFadeOutParams());
     out.fadeOut.fadeIn = false;
     out.gain = ClipGain(clip);
+    out.pan = ClipPan(clip);
     out.effects = RackEffects(clip.GetAudioHvCompRack().get());
 
     // A rendered clip plays its source stretched in real time until its render is in.

@@ -91,6 +91,10 @@ struct MixClip {
     /// The clip's linear gain over its content positions (in-point + time from its start): its
     /// volume envelope.
     MixParam gain = MixParam::Constant(1.0f);
+    /// The clip's pan, -1 left … 1 right, on the same positions as its gain: into a track of two
+    /// or more channels a mono clip pans by the pan law (kept at unity at the centre), a stereo
+    /// one is balanced.
+    MixParam pan;
     /// Real-time stretch: the content plays `stretchRatio` times as long; 1 for none.
     double stretchRatio = 1.0;
     uint32_t stretchType = 0;
@@ -108,6 +112,7 @@ struct MixClip {
 
     int ChannelCount() const { return int(channels.size()); }
     bool IsStretched() const { return stretchRatio != 1.0 || pitchSemitones != 0.0; }
+    bool IsCentred() const { return pan.IsConstant() && pan.value * pan.scale == 0.0f; }
 };
 
 /// One route into a track: another track's output or one of its sends.
