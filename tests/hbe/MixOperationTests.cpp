@@ -1,5 +1,6 @@
 // The mixing operations as their callers see them: a mixdown's blocks, a bounce's WAV file and
-// who owns it, a track's pre-render played in place of its clips, and the playback renderer.
+// who owns it, a track's pre-render played in place of its clips, the playback renderer, and a
+// clip's pan in each.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "MediaTestFiles.h"
 #include "MixTestSupport.h"
 #include "TempFolders.h"
+#include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/BounceToTrackOperation.h"
@@ -303,6 +305,36 @@ TEST_F(MixOperations, ThePlaybackRendererPlaysTheMixOfItsLastSnapshot)
     renderer->Reset(false);
     EXPECT_FALSE(renderer->HasSnapshot());
     EXPECT_TRUE(render(30000, 100) == Zeros(2, 100));
+}
+
+TEST_F(MixOperations, AClipsPanIsHeardInTheMixdownThePreRenderAndPlayback)
+{
+    auto session = Session();
+    auto track = AddTrack(session, 2, u"Voice");
+    AddClip(session, track, Source(1, 30000, Signal), 0, 30000)
+        ->GetVolumeComp()
+        ->SetParam(hbe::AudioGainComp::kPan, 100.0f);
+    const Planes mixed = Mix(session, 0, 30000);
+    ASSERT_EQ(mixed.size(), 2u);
+    Planes right = Zeros(2, 30000);
+    for (int64_t i = 0; i < 30000; ++i)
+        right[1][size_t(i)] = Signal(0, i);
+    EXPECT_LE(MaxDifference(mixed, right), 1e-6) << "hard right: nothing on the left";
+
+    boost::intrusive_ptr<hbe::TrackMixdownOperation> op(
+        new hbe::TrackMixdownOperation(u"", u"", track, FileOf("Voice.wav"), true, true));
+    ASSERT_TRUE(rendertest::RunQueued(op));
+    ASSERT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_LE(MaxDifference(mediatest::ReadSoundFile(PathOf("Voice.wav")).Planes(), right), 1e-6) << "pre-render";
+
+    boost::intrusive_ptr<hbe::MultitrackSequencePlaybackStream> stream(
+        new hbe::MultitrackSequencePlaybackStream(session));
+    const auto renderer = stream->GetMultitrackSequenceRenderer();
+    ASSERT_TRUE(renderer && renderer->Refresh());
+    Planes played = Zeros(2, 30000);
+    float* planes[2] = {played[0].data(), played[1].data()};
+    renderer->Render(0, 30000, 2, planes);
+    EXPECT_TRUE(played == mixed) << "playback";
 }
 
 TEST_F(MixOperations, SnapshotsChangeHandsWhileAnotherThreadRenders)
