@@ -266,4 +266,57 @@ TEST_F(TrackExporterTest, AStartedExportWritesEachTracksRenderAndDescribesItInTh
     EXPECT_NE(mediatest::ReadSoundFile((dir_ / "a.wav").string()).samples[200], 0.0f);
 }
 
+TEST_F(TrackExporterTest, AStemHasItsTracksOwnLayoutInTheFileAndTheRecord)
+{
+    // The session is stereo: a mono track's stem is one channel, as its record says, holding its
+    // clip's samples; a stereo track's is two.
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const hbe::AudioFormat layout = hbe::AudioFormat::CreateDefaultAudioFormat(channels, 48000);
+        const sessiontest::TrackPtr track = hbe::AudioClipTrack::Create(layout, u"Own");
+        ASSERT_TRUE(session_->GetMultitrackSequence()->InsertAudioClipTrack(track, 1000, false));
+        const auto source = hbe::AudioSourceSequence::CreateEmpty(u"tone", layout);
+        wavedoctest::AppendAudio(*source, kLength, 0.5f);
+        const sessiontest::ClipPtr clip = hbe::AudioSourceSequenceClip::CreateClip(0, kLength, 0, layout, source);
+        ASSERT_TRUE(session_->GetMultitrackSequence()->AddAudioSourceSequenceClip(clip, track, true, false));
+
+        app::TrackExporter exporter(session_, false, u"Exporting...", u"Export");
+        const std::string name = "own" + std::to_string(channels) + ".wav";
+        exporter.AddClipTrack(track, 48000, FileOf(name), 0);
+        int finished = 0;
+        boost::intrusive_ptr<hbe::AsyncOperation> chain;
+        ASSERT_TRUE(exporter.Start(
+            [&](boost::intrusive_ptr<hbe::AsyncOperation> operation) {
+                ++finished;
+                chain = operation;
+            },
+            0));
+        ASSERT_TRUE(assettest::PumpUntil([&] { return finished == 1 && hbe::AsyncQueueManager::IsIdle(); }));
+        ASSERT_EQ(chain->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed)
+            << zvcore::UTF16to8(chain->GetOperationError().GetErrorText());
+
+        std::vector<boost::intrusive_ptr<app::session::AudioTrackInfo>> audio;
+        std::vector<boost::intrusive_ptr<app::session::VideoTrackInfo>> video;
+        std::vector<boost::intrusive_ptr<app::session::WaveFileInfo>> files;
+        exporter.CollectSessionRecords(audio, video, files);
+        ASSERT_EQ(audio.size(), 1u);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(audio[0]->audio.channelCount, uint32_t(channels));
+        const mediatest::SoundFile read = mediatest::ReadSoundFile((dir_ / name).string());
+        EXPECT_EQ(read.channels, int(audio[0]->audio.channelCount));
+        ASSERT_EQ(read.frames, kLength);
+        std::vector<std::vector<float>> expected(size_t(channels), std::vector<float>(static_cast<size_t>(kLength)));
+        std::vector<float*> planes;
+        for (auto& plane : expected)
+            planes.push_back(plane.data());
+        ASSERT_TRUE(source->GetAudioData(0, kLength, channels, planes.data(), false));
+        const std::vector<std::vector<float>> written = read.Planes();
+        ASSERT_EQ(written.size(), size_t(channels));
+        for (size_t c = 0; c < size_t(channels); ++c)
+            for (int64_t i : {int64_t(0), int64_t(7), int64_t(1500), int64_t(kLength - 1)})
+                EXPECT_NEAR(written[c][size_t(i)], expected[c][size_t(i)], 1e-6f) << "channel " << c << " frame " << i;
+        ASSERT_TRUE(session_->GetMultitrackSequence()->RemoveAudioClipTrack(track->GetIndex()));
+    }
+}
+
 } // namespace

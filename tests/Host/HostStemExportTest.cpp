@@ -79,6 +79,31 @@ TEST_F(HostStemExport, StemsEqualEachTracksRenderAndTheirSessionMixesLikeTheSess
     ExpectSameAudio(P("again.wav"), P("mix.wav"), 1e-6f);
 }
 
+TEST_F(HostStemExport, AMonoTracksStemIsMonoInAStereoSession)
+{
+    ASSERT_TRUE(mediatest::WriteSoundFile(P("m.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 4800));
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(
+        "--session 'new " + P("S.hvsx") + " 48000 stereo tracks=none' --session 'add-track stereo' "
+        "--session 'add-track mono' --session 'add-clip " + P("a.wav") + " track=1' --session 'add-clip " +
+            P("m.wav") + " track=2' --session 'export-stems " + P("stems") + " session=" + P("D.hvsx") + "'",
+        status, errors);
+    ASSERT_EQ(status, 0) << errors << out;
+    // Each stem in its track's layout, holding its clip.
+    const std::string stereo = (fs::path(P("stems")) / "Track 1.wav").string();
+    const std::string mono = (fs::path(P("stems")) / "Track 2.wav").string();
+    ExpectSameAudio(stereo, P("a.wav"), 1e-6f);
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(mono);
+    EXPECT_EQ(read.channels, 1);
+    ASSERT_EQ(read.frames, 9600); // the session's length
+    const mediatest::SoundFile clip = mediatest::ReadSoundFile(P("m.wav"));
+    for (size_t i = 0; i < clip.samples.size(); ++i)
+        ASSERT_NEAR(read.samples[i], clip.samples[i], 1e-6f) << "sample " << i;
+    for (size_t i = clip.samples.size(); i < read.samples.size(); ++i)
+        ASSERT_EQ(read.samples[i], 0.0f) << "sample " << i;
+}
+
 TEST_F(HostStemExport, TheMasterInLayoutsAndTheLinesItRefuses)
 {
     int status = 0;

@@ -50,7 +50,8 @@ TrackExportResult CreateTrackExport(const boost::intrusive_ptr<MultitrackDocumen
                                     const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
                                     const zvcore::filesupport::File& file, bool includeMetadata,
                                     const zvcore::UTF16String& progress, const zvcore::UTF16String& description);
-/// The clip track alone, as the session's mixer renders it; empty for a track without clips.
+/// The clip track alone, as the session's mixer renders it, in the track's own channel layout (a
+/// mono track gives a mono file in a stereo session); empty for a track without clips.
 TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
                                         const boost::intrusive_ptr<hbe::AudioClipTrack>& track,
                                         const hbe::AudioFormat& format, const zvcore::filesupport::File& file,

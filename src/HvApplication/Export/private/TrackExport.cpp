@@ -15,6 +15,7 @@
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrack.h"
+#include "hbe/AudioTrackGroup.h"
 #include "hbe/BounceToTrackOperation.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MultiAsyncOperation.h"
@@ -80,6 +81,39 @@ void WriteInTheRendersPass(const boost::intrusive_ptr<MultitrackDocument>& docum
         u"", u"", std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>>());
 }
 
+/// The session the clip track's stem is rendered from: the track alone, routed to a master in
+/// the track's own layout, so that the render has the channels the track's file and record have.
+/// A track in the session's layout is the session's copy holding that track alone, as the mixer
+/// hears it solo; a track in a layout of its own (a mono track in a stereo session) is a copy of
+/// the track in an empty session of its layout at the session's rate, silent when the track is.
+boost::intrusive_ptr<hbe::MultitrackSequence> ClipTrackMixdownSequence(
+    const boost::intrusive_ptr<MultitrackDocument>& document, const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
+{
+    const boost::intrusive_ptr<hbe::MultitrackSequence> whole = document->GetMultitrackSequence();
+    if (!whole)
+        return nullptr;
+    const hbe::AudioFormat trackFormat = track->GetAudioFormat();
+    if (trackFormat.GetChannelCount() == whole->GetChannelCount())
+        return whole->CloneForClipTrackMixdown(track);
+    if (track->GetTrackGroup() != whole->GetAudioTrackGroup().get())
+        return nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> own =
+        hbe::MultitrackSequence::Create(u"", trackFormat.GetChannelLayout(), whole->GetSampleRate());
+    const boost::intrusive_ptr<hbe::AudioClipTrack> copy = own ? track->Clone() : nullptr;
+    if (!copy || own->AppendAudioClipTrack(copy) < 0)
+        return nullptr;
+    own->SetDuration(whole->GetDuration());
+    copy->SetSolo(false);
+    copy->SetMuting(track->IsMuting());
+    // Sends into buses the copy's session does not hold feed nothing.
+    for (int i = 0; i < hbe::AudioTrack::GetMaxSends(); ++i)
+        if (copy->GetAudioSendComp(i))
+            own->AssignAudioSend(copy, i, 0, -1);
+    if (!own->AssignAudioOutput(copy, own->GetAudioTrackGroup()->GetMasterTrack()->GetID(), false, true))
+        return nullptr;
+    return own;
+}
+
 } // namespace
 
 TrackExportResult CreateTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
@@ -104,9 +138,7 @@ TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDoc
 {
     if (!document || !track || track->Empty())
         return {};
-    // The track alone, routed to the master as the session's mixer hears it solo.
-    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence =
-        document->GetMultitrackSequence() ? document->GetMultitrackSequence()->CloneForClipTrackMixdown(track) : nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = ClipTrackMixdownSequence(document, track);
     if (!sequence)
         return {};
     const boost::intrusive_ptr<hbe::MultitrackMixdownOperation> render(new hbe::MultitrackMixdownOperation(
