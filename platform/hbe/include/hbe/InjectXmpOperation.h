@@ -1,8 +1,10 @@
 #pragma once
 // Writes a packet into a WAV file that exists already: its XMP chunk and its broadcast-wave chunk
 // (origination date, time and time reference from the packet) are replaced, the audio is kept
-// sample for sample. The file is rewritten beside itself and renamed over the old one, so a
-// failure leaves it whole.
+// sample for sample. When the file's own chunks can take the packet (its XMP chunk is as large,
+// or is the file's last chunk and grows at the end) they are written in place and the audio is
+// not touched; a failure there leaves the chunk list and the audio readable. Any other file is
+// rewritten beside itself and renamed over the old one, so a failure leaves it whole.
 
 #include <boost/intrusive_ptr.hpp>
 
