@@ -4,6 +4,8 @@
 // over the key silences them); the back end's setters raise nothing by themselves.
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -13,11 +15,57 @@
 
 namespace app::Tonewise {
 
-/// False, leaving `value` alone, for a null clip or nothing of type T at the path.
+namespace detail {
+
+/// The value as a session file gives it back: its JSON form keeps text as UTF-16 text, whole
+/// numbers as 64-bit integers and other numbers as doubles, whatever type stored them.
+template <typename T>
+bool GetReadBackClipProperty(const hbe::PropertyList& list, const std::string& path, T& value)
+{
+    const auto& key = tonewise::kBasicAdjustmentsProperty;
+    if constexpr (std::is_same_v<T, std::string>) {
+        zvcore::UTF16String text;
+        if (!list.GetNestedProperty(key, path, text))
+            return false;
+        value = zvcore::UTF16to8(text);
+        return true;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        double number = 0.0;
+        long long whole = 0;
+        if (list.GetNestedProperty(key, path, number))
+            value = T(number);
+        else if (list.GetNestedProperty(key, path, whole))
+            value = T(whole);
+        else
+            return false;
+        return true;
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        long long whole = 0;
+        unsigned long long large = 0;
+        if (list.GetNestedProperty(key, path, whole) && std::in_range<T>(whole))
+            value = T(whole);
+        else if (list.GetNestedProperty(key, path, large) && std::in_range<T>(large))
+            value = T(large);
+        else
+            return false;
+        return true;
+    } else {
+        return false;
+    }
+}
+
+} // namespace detail
+
+/// False, leaving `value` alone, for a null clip or nothing at the path that reads as a T (a
+/// value of a session file reads back as the type that stored it).
 template <typename T>
 bool GetClipProperty(const boost::intrusive_ptr<hbe::Clip>& clip, const std::string& path, T& value)
 {
-    return clip && clip->GetPropertyList()->GetNestedProperty(tonewise::kBasicAdjustmentsProperty, path, value);
+    if (!clip)
+        return false;
+    const boost::intrusive_ptr<hbe::PropertyList> list = clip->GetPropertyList();
+    return list->GetNestedProperty(tonewise::kBasicAdjustmentsProperty, path, value) ||
+           detail::GetReadBackClipProperty(*list, path, value);
 }
 
 /// Stores the value and notifies the change of `path`; false (nothing stored or told) when the
