@@ -114,16 +114,22 @@ void PrintReading(SessionEdit& edit, const tonewise::SectionModelInterface& mode
                << zvcore::endl;
 }
 
+/// The section a line names (words 1 and 2: the clips, the section); null, said, when there is none.
+ModelPtr SectionOfLine(SessionEdit& edit, const Words& words)
+{
+    const std::vector<SessionEdit::ClipPtr> clips = ClipsNamed(edit, words[1]);
+    if (clips.empty())
+        return nullptr;
+    return MakeSection(edit, clips, words[2]);
+}
+
 } // namespace
 
 bool Panel(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 3)
         return edit.Usage();
-    const std::vector<SessionEdit::ClipPtr> clips = ClipsNamed(edit, words[1]);
-    if (clips.empty())
-        return false;
-    const ModelPtr model = MakeSection(edit, clips, words[2]);
+    const ModelPtr model = SectionOfLine(edit, words);
     if (!model)
         return false;
     const std::vector<Reading> readings = ReadAll(*model);
@@ -136,10 +142,7 @@ bool PanelSet(SessionEdit& edit, const Words& words)
 {
     if (words.size() < 4)
         return edit.Usage();
-    const std::vector<SessionEdit::ClipPtr> clips = ClipsNamed(edit, words[1]);
-    if (clips.empty())
-        return false;
-    const ModelPtr model = MakeSection(edit, clips, words[2]);
+    const ModelPtr model = SectionOfLine(edit, words);
     if (!model)
         return false;
     std::vector<std::pair<int, float>> writes;
