@@ -522,6 +522,7 @@ const SessionVerb kSessionVerbs[] = {
     // music remix of clips
     {"remix", "remix T:C SECONDS [exact=1]", true, RemixClip},
     {"remix-off", "remix-off T:C", true, RemixOff},
+    {"remix-split", "remix-split T:C|all", true, RemixSplit},
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CommandRunner.h"
@@ -14,7 +15,9 @@
 #include "hbe/Clip.h"
 #include "hbe/ClipMusicRetargetParameters.h"
 #include "hbe/PropertyList.h"
+#include "hbe/Track.h"
 #include "hvc/components/MusicRetarget.h"
+#include "zvundo/MultiAction.h"
 
 namespace hvhost {
 
@@ -112,6 +115,42 @@ bool RemixOff(SessionEdit& edit, const Words& words)
         return edit.Fail("the remix settings of " + words[1] + " could not be changed");
     Settle();
     PrintRemixedClip(edit, clip);
+    return true;
+}
+
+bool RemixSplit(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 2)
+        return edit.Usage();
+    const auto& session = edit.Session();
+    std::set<SessionEdit::ClipPtr> before;
+    for (const auto& row : edit.Rows())
+        for (const auto& clip : SessionEdit::ClipsOf(row))
+            before.insert(clip);
+    if (words[1] == "all") {
+        const auto action = app::MusicRetargetUtils::CreateSplitAllRetargetedClipsIntoSegmentsAction(session);
+        const auto* compound = dynamic_cast<const zvundo::MultiAction*>(action.get());
+        if (!compound || compound->size() == 0)
+            return true;
+        const auto undoer = session->GetUndoer();
+        if (!undoer || !undoer->PostAction(action))
+            return edit.Fail("the remixed clips could not be split");
+    } else {
+        const SessionEdit::ClipPtr named = edit.ClipNamed(words[1]);
+        if (!named)
+            return false;
+        const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> clip =
+            dynamic_cast<hbe::AudioSourceSequenceClip*>(named.get());
+        if (!clip || !app::MusicRetargetUtils::IsRetargetedClip(clip))
+            return edit.Fail(words[1] + " holds no remix to split");
+        if (!app::MusicRetargetUtils::ExecuteSplitClipIntoRetargetSegmentsAction(session, clip))
+            return edit.Fail(words[1] + " could not be split");
+    }
+    Settle();
+    for (const auto& row : edit.Rows())
+        for (const auto& clip : SessionEdit::ClipsOf(row))
+            if (!before.count(clip))
+                PrintRemixedClip(edit, clip);
     return true;
 }
 

@@ -15,6 +15,11 @@ bool RemixClip(SessionEdit& edit, const Words& words);
 /// once); prints the clip's extent.
 bool RemixOff(SessionEdit& edit, const Words& words);
 
+/// remix-split T:C|all: the remixed clip (or every remixed clip of the session) split into one
+/// clip per segment of its remix, as one undo step; prints the segment clips. Nothing is posted
+/// when no clip is remixed; a named clip without a remix fails.
+bool RemixSplit(SessionEdit& edit, const Words& words);
+
 /// The clip's start, end, content offset and length, then one line per segment of its remix:
 /// where in its source it starts, its length and the crossfade into it, in samples of the clip.
 void PrintRemixedClip(SessionEdit& edit, const SessionEdit::ClipPtr& clip);

@@ -105,3 +105,41 @@ TEST_F(HostSessionRemix, TheRemixIsOneUndoStepAndRemixOffIsAnother)
     EXPECT_NE(printed.find("  clip 1:1 " + whole, off), std::string::npos) << printed;
     EXPECT_NE(printed.find(again, printed.find("undo", off)), std::string::npos) << printed;
 }
+
+TEST_F(HostSessionRemix, SplitGivesOneClipPerSegmentAndNeedsARemix)
+{
+    hvtest::TempDir files;
+    const std::string music = (files / "music.wav").string();
+    ASSERT_TRUE(WriteMusic(music, 64.0));
+    const std::string setUp = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                              (files / "s.hvsx").string() +
+                              " 44100 stereo tracks=none' --session 'add-track stereo' --session 'add-clip " + music +
+                              " track=1 at=0'";
+    int status = 0;
+    std::string errors;
+    // Nothing remixed: nothing posted, no clip printed.
+    const std::string none = hosttest::RunHost(setUp + " --session 'remix-split all' --session history", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(none.find("  clip "), std::string::npos) << none;
+    EXPECT_EQ(none.find("Split Clip into Segments"), std::string::npos) << none;
+
+    hosttest::RunHost(setUp + " --session 'remix-split 1:1'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(errors.find("1:1 holds no remix to split"), std::string::npos) << errors;
+
+    // A real remix: one clip per segment, one undo step.
+    const std::string split =
+        hosttest::RunHost(setUp + " --session 'remix 1:1 30' --session 'remix-split 1:1' --session history", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const size_t at = split.find("remix-split 1:1");
+    ASSERT_NE(at, std::string::npos) << split;
+    const std::string after = split.substr(at);
+    const std::regex piece("  clip 1:\\d+ start \\d+ end \\d+ offset \\d+ length \\d+");
+    const auto pieces = std::distance(std::sregex_iterator(after.begin(), after.end(), piece), std::sregex_iterator());
+    const std::regex segment("  segment \\d+ ");
+    const auto segments = std::distance(std::sregex_iterator(split.begin(), split.begin() + long(at), segment),
+                                        std::sregex_iterator());
+    EXPECT_GT(pieces, 1) << split;
+    EXPECT_EQ(pieces, segments) << split;
+    EXPECT_NE(after.find("\"Split Clip into Segments\""), std::string::npos) << split;
+}

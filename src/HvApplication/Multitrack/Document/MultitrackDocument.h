@@ -693,6 +693,10 @@ public:
     /// once. `newGroups` gets the groups made for clones (new group -> source group).
     void BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, int32_t copyType, bool timeSelectionOnly,
                        GroupMap& newGroups);
+    /// The clip context of a move: with `moveSelected` as the five-argument form moving the
+    /// selection without copying; without it nothing moves (no z-order changes) and `staying` gets a
+    /// record for every clip of the clip tracks (but those armed for recording), keyed by track.
+    void BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, bool moveSelected);
     /// One pointer step: every unlocked clip shifts by `timeDelta` from where it stands (never
     /// before 0), every non-video clip by `trackDelta` visible rows from its original track (kept
     /// inside the rows). Returns the shifts made since the previous step; false when a target row
@@ -1099,6 +1103,10 @@ protected:
 private:
     // Lets the tests put in place the work that other commands start (pre-renders, conforms).
     friend struct MultitrackDocumentTestAccess;
+
+    /// The move's clip context; `moveSelected` false leaves every clip staying.
+    void BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, int32_t copyType, bool timeSelectionOnly,
+                       GroupMap& newGroups, bool moveSelected);
 
     // --- speech alignment of clips (SpeechAlignment/private/MultitrackDocumentAlign.cpp)
     using AlignClipsAudioDataPtr = boost::shared_ptr<AlignClipsAudioData>;

@@ -4,7 +4,10 @@
 // remix results. The builders only build: callers perform them at once or add them to their own
 // compound.
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,6 +17,8 @@
 namespace hbe {
 class AudioSourceSequence;
 class AudioSourceSequenceClip;
+class ClipMove;
+class Track;
 } // namespace hbe
 
 namespace hvc::components {
@@ -39,6 +44,29 @@ boost::intrusive_ptr<zvundo::Action> CreateSetRetargetSequenceAction(
 boost::intrusive_ptr<zvundo::Action> CreateResetRetargetSequenceAction(
     const boost::intrusive_ptr<MultitrackDocument>& document,
     const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, const zvcore::UTF16String& name);
+
+// --- splitting a remixed clip into its segments
+/// A segment clip's record on the remixed clip's track (new start and end) and where its content
+/// starts in the clip's true sequence, in samples.
+using SegmentMove = std::pair<boost::intrusive_ptr<hbe::ClipMove>, int64_t>;
+using SegmentMoveList = std::vector<SegmentMove>;
+using TrackClipMoves = std::multimap<boost::intrusive_ptr<hbe::Track>, boost::intrusive_ptr<hbe::ClipMove>>;
+
+/// The split of the clip into one plain clip per segment of the results that the clip shows,
+/// placed where the segment sounds and overlapping its neighbours by half their crossfade: the
+/// copies' keyframe shifts, the reset of the clip, the replacement, then the fade-ins of moved
+/// partners; the copies become the clip selection. Empty for results without segments. Not posted.
+boost::intrusive_ptr<zvundo::Action> PrepareAndCreateSplitClipsAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
+    const std::shared_ptr<hvc::components::MusicRetargetResults>& results);
+
+/// The replacement of the clip by the segment clips: its removal (not while armed for recording),
+/// the segment clips added with fades against `trackMoves`, each slipped to its source offset, and
+/// all of them grouped.
+boost::intrusive_ptr<zvundo::Action> CreateSplitClipIntoSegmentsActions(
+    const boost::intrusive_ptr<MultitrackDocument>& document, const SegmentMoveList& segmentMoves,
+    const TrackClipMoves& trackMoves, const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip);
 
 } // namespace app::MusicRetargetActions
 

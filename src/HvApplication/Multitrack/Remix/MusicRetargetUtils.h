@@ -111,4 +111,17 @@ bool ExecuteRevertClipIntoOriginalAction(const boost::intrusive_ptr<MultitrackDo
 /// handled (also when there is none); false when a clip's render could not be made.
 bool RestoreRetargetedClipsOnLoad(const boost::intrusive_ptr<MultitrackDocument>& document);
 
+// --- splitting remixed clips into their segments ("Split Clip into Segments")
+/// The split of the clip from its stored results; empty when it holds none.
+boost::intrusive_ptr<zvundo::Action> CreateSplitClipIntoRetargetSegmentsAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document,
+    const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip);
+/// The same, posted on the document's history; false without an action, a document or an undoer.
+bool ExecuteSplitClipIntoRetargetSegmentsAction(const boost::intrusive_ptr<MultitrackDocument>& document,
+                                                const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip);
+/// One compound holding the split of every remixed clip of the document, in the document's
+/// order; empty when none is remixed. Not posted.
+boost::intrusive_ptr<zvundo::Action> CreateSplitAllRetargetedClipsIntoSegmentsAction(
+    const boost::intrusive_ptr<MultitrackDocument>& document);
+
 } // namespace app::MusicRetargetUtils

@@ -11,6 +11,7 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Multitrack/Clips/ClipCopyType.h"
+#include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Document/MultitrackDocumentSignals.h"
 #include "Multitrack/Editors/SelectionManager.h"
@@ -125,6 +126,18 @@ void MultitrackDocument::RefreshGestureFadeValues()
 void MultitrackDocument::BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, int32_t copyType,
                                        bool timeSelectionOnly, GroupMap& newGroups)
 {
+    BeginClipMove(moving, staying, copyType, timeSelectionOnly, newGroups, true);
+}
+
+void MultitrackDocument::BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, bool moveSelected)
+{
+    GroupMap newGroups;
+    BeginClipMove(moving, staying, kClipCopyType_Move, false, newGroups, moveSelected);
+}
+
+void MultitrackDocument::BeginClipMove(ClipMoveList& moving, TrackClipMoves& staying, int32_t copyType,
+                                       bool timeSelectionOnly, GroupMap& newGroups, bool moveSelected)
+{
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     std::vector<TrackPtr> tracks;
     GetClipTracks(tracks, true);
@@ -148,7 +161,7 @@ void MultitrackDocument::BeginClipMove(ClipMoveList& moving, TrackClipMoves& sta
             if (IsArmedAudioClip(*clip))
                 continue;
             const ClipMovePtr move(new hbe::ClipMove(clip, track));
-            if (!mClipSelectionManager->IsSelected(clip)) {
+            if (!moveSelected || !mClipSelectionManager->IsSelected(clip)) {
                 staying.emplace(track, move);
                 continue;
             }
