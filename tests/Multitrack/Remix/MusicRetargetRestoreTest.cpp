@@ -6,6 +6,7 @@
 #include "RemixTestSupport.h"
 #include "Wave/WaveDocument.h"
 #include "Asset/WaveAsset.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "hbe/StretchParameters.h"
 
 namespace {
@@ -105,6 +106,24 @@ TEST_F(MusicRetargetRestore, AClipWhoseMediaIsNotOpenIsNotRendered)
     EXPECT_FALSE(clip->GetActiveProcessingJob());
     EXPECT_FALSE(clip->GetProxyAudioSourceSequence());
     EXPECT_EQ(clip->GetTrueSequenceChangedCallbackCount(), 1u) << "it hears of its source coming back";
+}
+
+TEST_F(MusicRetargetRestore, AnOfflineClipWhoseSettingsAskForSegmentsIsSplitAtOnce)
+{
+    session->AddSpecifierForOfflineClip(clip, new app::AssetSpecifier(SessionPath(u"missing.wav")));
+    Settings settings = Remix(12.0);
+    settings.splitIntoSegments = true;
+    Settings::SetClipMusicRetargetParameters(settings, List());
+    Settings::SetMusicRetargetResults(List(), std::make_shared<hvc::components::MusicRetargetResults>(std::vector<Segment>{
+                                                  {Rational(0), Rational(6), Rational(1, 16)},
+                                                  {Rational(8), Rational(6), Rational(1, 16)}}));
+    const auto track = session->GetMultitrackSequence()->TrackForClip(clip);
+    ASSERT_TRUE(track);
+    remix::RestoreRetargetedClipsOnLoad(session);
+    EXPECT_FALSE(session->GetMultitrackSequence()->TrackForClip(clip)) << "replaced by its segments";
+    EXPECT_EQ(session->GetClipSelectionManager()->GetSelection().size(), 2u);
+    session->GetUndoer()->Undo();
+    EXPECT_EQ(session->GetMultitrackSequence()->TrackForClip(clip), track);
 }
 
 } // namespace

@@ -216,6 +216,9 @@ void InstallRemixedSequence(const DocumentPtr& document, const ClipPtr& clip, co
     const auto changed = document->GuardedByDocument(
         [raw, self](OperationPtr) { OnTrueSequenceChanged(DocumentPtr(raw), ClipPtr(self)); });
     clip->AddTrueSequenceChangedCallback(raw, [changed] { changed(nullptr); });
+    // A clip whose settings ask for segments is split as soon as its remix is in place.
+    if (Settings::GetClipMusicRetargetParameters(*clip->GetPropertyList()).splitIntoSegments)
+        ExecuteSplitClipIntoRetargetSegmentsAction(document, clip);
 }
 
 void OnRemixRenderFinished(const DocumentPtr& document, const ClipPtr& clip, const OperationPtr& operation,
