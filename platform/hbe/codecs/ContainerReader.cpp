@@ -49,16 +49,6 @@ std::string ErrorText(int code)
     return text;
 }
 
-FileIdentity IdentityOf(const struct stat& st)
-{
-    FileIdentity id;
-    id.device = uint64_t(st.st_dev);
-    id.inode = uint64_t(st.st_ino);
-    id.size = int64_t(st.st_size);
-    id.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-    return id;
-}
-
 // The open file, shared by the reader and its decoders; each demuxer reads it through a view of
 // its own (own position, pread).
 struct OpenFile {

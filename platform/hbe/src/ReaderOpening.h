@@ -8,11 +8,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "hbe/MediaReader.h"
 #include "zvcore/UTF16String.h"
 
 namespace hbe {
-
-class MediaReader;
 
 enum class OpenFailure { kNone, kCannotOpen, kNotRecognized, kDamaged, kNoDecoder };
 
@@ -24,6 +23,17 @@ struct OpenOutcome {
     /// The demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2", "avi", ...), for the container reader.
     std::string containerName;
 };
+
+/// The identity of the file `st` describes (from fstat of the open descriptor).
+inline FileIdentity IdentityOf(const struct stat& st)
+{
+    FileIdentity id;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = int64_t(st.st_size);
+    id.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
 
 /// Opens a file named from outside for reading, never waiting on what sits at the name (a FIFO
 /// blocks an open until a writer comes): only a regular file opens. The descriptor, with the file's

@@ -26,16 +26,6 @@ namespace hbe {
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st)
-{
-    FileIdentity id;
-    id.device = uint64_t(st.st_dev);
-    id.inode = uint64_t(st.st_ino);
-    id.size = int64_t(st.st_size);
-    id.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-    return id;
-}
-
 // A view of an open file for the sound-file library: its own position, reads through pread, so
 // views never disturb one another and read the very file the reader checked. Small reads (a header
 // field, a compressed frame at a time) come from a buffer of its own instead of one system call
