@@ -1,11 +1,17 @@
 // hvhost's remix verb as a person runs it: generated music on a clip is remixed to 30 s and the
-// clip's extent and segments are printed; silence has no beats to remix and fails the line.
+// clip's extent and segments are printed; silence has no beats to remix and fails the line; the
+// clip's volume envelope follows the remix and comes back with remix off.
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -26,6 +32,23 @@ bool WriteMusic(const std::string& path, double seconds, bool silent = false)
     const auto music = hvtest::GenerateMusic(kRate, seconds);
     return mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kRate, int64_t(music[0].size()),
                                      [&](int64_t i, int c) { return silent ? 0.0f : music[size_t(c)][size_t(i)]; });
+}
+
+/// The (time, value) keyframes of the clip's volume envelope in each snapshot printed.
+std::vector<std::vector<std::pair<long long, double>>> ClipVolumeKeyframes(const std::string& printed)
+{
+    std::vector<std::vector<std::pair<long long, double>>> snapshots;
+    const std::regex keyframe("keyframe \"(-?\\d+) ([-0-9.e]+) \\d+ \\d+\"");
+    for (size_t at = printed.find("displayName \"Clip Volume\""); at != std::string::npos;
+         at = printed.find("displayName \"Clip Volume\"", at + 1)) {
+        const size_t end = printed.find("parameter 1", at);
+        const std::string volume = printed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::vector<std::pair<long long, double>> keys;
+        for (auto it = std::sregex_iterator(volume.begin(), volume.end(), keyframe); it != std::sregex_iterator(); ++it)
+            keys.emplace_back(std::stoll((*it)[1]), std::stod((*it)[2]));
+        snapshots.push_back(std::move(keys));
+    }
+    return snapshots;
 }
 
 } // namespace
@@ -142,4 +165,59 @@ TEST_F(HostSessionRemix, SplitGivesOneClipPerSegmentAndNeedsARemix)
     EXPECT_GT(pieces, 1) << split;
     EXPECT_EQ(pieces, segments) << split;
     EXPECT_NE(after.find("\"Split Clip into Segments\""), std::string::npos) << split;
+}
+
+TEST_F(HostSessionRemix, TheClipsVolumeEnvelopeFollowsTheRemixAndComesBackWithRemixOff)
+{
+    // The session is saved through the native session plug-in.
+    const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
+    std::filesystem::create_directories(plugIns);
+    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    hvtest::TempDir files;
+    const std::string music = (files / "music.wav").string();
+    const std::string session = (files / "s.hvsx").string();
+    ASSERT_TRUE(WriteMusic(music, 64.0));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(prefs + " --session 'new " + session +
+                          " 44100 stereo tracks=none' --session 'add-track stereo' --session 'add-clip " + music +
+                          " track=1 at=0' --session save",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    // The clip's volume envelope, as a session file holds it: 1 s at unity, 10 s at +6 dB.
+    std::stringstream text;
+    text << std::ifstream(session).rdbuf();
+    std::string xml = text.str();
+    const std::string plain = "<parameter index=\"0\" value=\"1\" name=\"Volume\" safeDuringWrite=\"false\" "
+                              "splinesEnabled=\"false\"/>";
+    const size_t gain = xml.find("hbe.ClipGain");
+    const size_t at = gain == std::string::npos ? gain : xml.find(plain, gain);
+    ASSERT_NE(at, std::string::npos) << xml;
+    xml.replace(at, plain.size(),
+                plain.substr(0, plain.size() - 2) +
+                    "><keyframe value=\"0.25\" time=\"44100\" flag1=\"0\" flag2=\"0\"/><keyframe value=\"0.5\" "
+                    "time=\"441000\" flag1=\"0\" flag2=\"0\"/></parameter>");
+    std::ofstream(session, std::ios::trunc) << xml;
+
+    const std::string printed = hosttest::RunHost(prefs + " --open '" + session +
+                                                      "' --session 'remix 1:1 30' --session snapshot --session"
+                                                      " 'remix-off 1:1' --session snapshot --session undo --session snapshot",
+                                                  status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const auto snapshots = ClipVolumeKeyframes(printed);
+    ASSERT_EQ(snapshots.size(), 3u) << printed;
+    const std::vector<std::pair<long long, double>> recorded{{44100, 0.25}, {441000, 0.5}};
+    const std::regex segment("  segment \\d+ ");
+    const auto segments = std::distance(std::sregex_iterator(printed.begin(), printed.end(), segment), std::sregex_iterator());
+    ASSERT_GT(segments, 1) << printed;
+    // Remixed: both ends of every segment sampled from the envelope, so never outside its values.
+    EXPECT_GE(long(snapshots[0].size()), 2 * segments) << printed;
+    for (const auto& [time, value] : snapshots[0]) {
+        EXPECT_GE(value, 0.25) << time;
+        EXPECT_LE(value, 0.5) << time;
+    }
+    // Remix off: the envelope as it was; undone: the same remix again.
+    EXPECT_EQ(snapshots[1], recorded) << printed;
+    EXPECT_EQ(snapshots[2], snapshots[0]) << printed;
 }

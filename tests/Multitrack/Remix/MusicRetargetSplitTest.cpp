@@ -14,6 +14,9 @@
 #include "Multitrack/Editors/ClipGroup.h"
 #include "Multitrack/Editors/SelectionManager.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/AudioClipUtils.h"
+#include "hbe/AudioComponent.h"
+#include "hbe/AudioParam.h"
 #include "hbe/ClipContainer.h"
 #include "hbe/ClipMusicRetargetParameters.h"
 #include "hbe/PropertyList.h"
@@ -67,7 +70,20 @@ TEST(SplitClipIntoRetargetSegments, EachSegmentSoundsWhereTheRemixPlaysItAndOneU
         Settings::SetClipMusicRetargetParameters(settings, *clip->GetPropertyList());
         const auto results = std::make_shared<Results>(std::vector<Results::Segment>{
             {Rational(0), Rational(2), Rational(1, 5)}, {Rational(10), Rational(3), Rational(1, 5)}});
+        // A volume envelope recorded when remix was set up, remapped by the set.
+        hvc::KeyframeContainer& volume =
+            clip->GetComponent(hbe::kComponentSlot_ClipGain)->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer();
+        volume.SetKeyframes({{0.3f, kRate / 2, true, false}, {0.6f, 21 * kRate / 2}});
+        std::vector<hbe::ComponentKeyframeInfo> infos;
+        hbe::AudioClipUtils::IterateOverClipComponents(
+            clip, [&infos](const boost::intrusive_ptr<hbe::AudioComponent>& component, uint32_t parameter,
+                           const hvc::KeyframeSet& keyframes) {
+                hbe::AudioClipUtils::GetComponentsKeyframesInfo(infos, component, parameter, keyframes);
+            });
+        hbe::AudioClipUtils::SetClipComponentInfos(clip, infos);
         app::MusicRetargetActions::CreateSetRetargetSequenceAction(session, clip, remixed, results, u"")->Redo();
+        const hvc::KeyframeSet remapped = volume.GetKeyframes();
+        ASSERT_FALSE(remapped == infos.front().keyframes);
         clip->SetStartTimeAndContentInPoint(t, c.shownFrom);
         clip->SetEndTime(t + 5 * kRate - c.shownFrom);
 
@@ -90,6 +106,7 @@ TEST(SplitClipIntoRetargetSegments, EachSegmentSoundsWhereTheRemixPlaysItAndOneU
         EXPECT_EQ(clip->GetProxyAudioSourceSequence(), remixed);
         ASSERT_TRUE(Settings::GetMusicRetargetResults(*clip->GetPropertyList()));
         EXPECT_EQ(*Settings::GetMusicRetargetResults(*clip->GetPropertyList()), *results);
+        EXPECT_TRUE(volume.GetKeyframes() == remapped);
         session->SetDocumentReadyForClose();
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The undoable steps that install a remix on a clip and take it off again: one compound for each
-// direction (stretch, move, swap, trim, slip), whose leaf step swaps the clip's proxy sequence and
-// remix results. The builders only build: callers perform them at once or add them to their own
-// compound.
+// direction (stretch, move, swap, trim, slip, automation), whose leaf step swaps the clip's proxy
+// sequence and remix results. The builders only build: callers perform them at once or add them to
+// their own compound.
 
 #include <map>
 #include <memory>
@@ -33,14 +33,17 @@ namespace app::MusicRetargetActions {
 
 /// Puts the remixed sequence and its results on the clip: its length becomes the sequence's (the
 /// exact target when StretchExact asks for a stretch to it), both fades empty, content from the
-/// start of the remixed audio. Empty without a document, a sequence or a clip on a track.
+/// start of the remixed audio, and the automation recorded when remix was set up remapped to where
+/// each moment of the source now plays. Empty without a document, a sequence or a clip on a track.
 boost::intrusive_ptr<zvundo::Action> CreateSetRetargetSequenceAction(
     const boost::intrusive_ptr<MultitrackDocument>& document,
     const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
     const boost::intrusive_ptr<hbe::AudioSourceSequence>& sequence,
     const std::shared_ptr<hvc::components::MusicRetargetResults>& results, const zvcore::UTF16String& name);
 
-/// Puts the clip's true sequence back, without results, at the recorded source offset and length.
+/// Puts the clip's true sequence back, without results, at the recorded source offset and length,
+/// with the automation recorded when remix was set up; automation of parameters that were not
+/// recorded is cleared. A clip that recorded none keeps its automation.
 boost::intrusive_ptr<zvundo::Action> CreateResetRetargetSequenceAction(
     const boost::intrusive_ptr<MultitrackDocument>& document,
     const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip, const zvcore::UTF16String& name);
