@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -150,6 +152,96 @@ TEST(InjectXmpOperation, SecondWriteOfARewrittenFileGoesInPlace)
     zvcore::UTF16String title;
     ASSERT_TRUE(read.GetAudioTitle(title));
     EXPECT_EQ(title, u"next title!");
+}
+
+/// The chunks of a RIFF file in memory, in order, as (id, body); empty when the file does not hold
+/// together: its RIFF size is not the file's, a chunk runs past the end or a pad byte is not 0.
+std::vector<std::pair<std::string, std::string>> ChunkList(const std::string& file)
+{
+    const auto le32 = [&file](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(uint8_t(file[at + i])) << (8 * i);
+        return v;
+    };
+    std::vector<std::pair<std::string, std::string>> chunks;
+    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0 ||
+        le32(4) + 8ull != file.size())
+        return {};
+    for (size_t at = 12; at < file.size();) {
+        if (file.size() - at < 8)
+            return {};
+        const uint32_t size = le32(at + 4);
+        if (file.size() - at - 8 < size + (size & 1) || ((size & 1) && file[at + 8 + size] != '\0'))
+            return {};
+        chunks.emplace_back(file.substr(at, 4), file.substr(at + 8, size));
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+TEST(InjectXmpOperation, ARewriteKeepsEveryChunkItDoesNotReplaceByteForByte)
+{
+    hvtest::TempDir root;
+    std::string audio;
+    for (int i = 0; i < 64; ++i)
+        audio += char(i * 5 + 3);
+    std::string floatFmt;
+    chunktest::Le16(floatFmt, 3), chunktest::Le16(floatFmt, 1), chunktest::Le32(floatFmt, 48000);
+    chunktest::Le32(floatFmt, 192000), chunktest::Le16(floatFmt, 4), chunktest::Le16(floatFmt, 32);
+    const Chunk fmt{"fmt ", chunktest::FmtBody()}, data{"data", audio};
+    const Chunk cue{"cue ", chunktest::Cue({{1, 8}, {2, 20}})};
+    // Odd sizes, so each takes a pad byte.
+    const Chunk list{"LIST", "adtl" + chunktest::Sub("labl", chunktest::Text(1, "Verse")) +
+                                 chunktest::Sub("note", chunktest::Text(2, "odd"))};
+    const Chunk other{"hvZZ", "another program's chunk"};
+    const Chunk oldBext{"bext", chunktest::Bext(1, "2020-01-01", "01:02:03")}, oldXmp{"_PMX", "<old/>"};
+    std::string cut = chunktest::Riff({fmt, cue, data}, false);
+    cut.resize(cut.size() - 3); // the audio cut short, in the middle of a frame
+
+    using List = std::vector<std::pair<std::string, std::string>>;
+    struct Row {
+        const char* name;
+        std::string file;
+        List kept; // the chunks the rewrite must give, in order; "*" bodies are the new metadata
+    } rows[] = {
+        {"markers, lists and another program's chunk; no metadata yet",
+         chunktest::Riff({fmt, cue, list, other, data}, false),
+         {{"fmt ", fmt.body}, {"cue ", cue.body}, {"LIST", list.body}, {"hvZZ", other.body}, {"bext", "*"},
+          {"data", audio}, {"_PMX", "*"}}},
+        {"old metadata too small for the packet and not last: replaced where it lies",
+         chunktest::Riff({fmt, oldBext, oldXmp, cue, data, list, other}, false),
+         {{"fmt ", fmt.body}, {"bext", "*"}, {"_PMX", "*"}, {"cue ", cue.body}, {"data", audio}, {"LIST", list.body},
+          {"hvZZ", other.body}}},
+        {"a float format chunk gets the size of its extension",
+         chunktest::Riff({{"fmt ", floatFmt}, list, data}, false),
+         {{"fmt ", floatFmt + std::string(2, '\0')}, {"LIST", list.body}, {"bext", "*"}, {"data", audio},
+          {"_PMX", "*"}}},
+        {"audio cut short keeps its whole frames",
+         cut,
+         {{"fmt ", fmt.body}, {"cue ", cue.body}, {"bext", "*"}, {"data", audio.substr(0, 60)}, {"_PMX", "*"}}},
+    };
+    const std::string title(3000, 'T');
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path path = hvtest::WriteFile(root / "take.wav", row.file);
+        ASSERT_EQ(Inject(path, Packet(title)), hbe::kAsyncOperationStatus_Completed);
+        const List after = ChunkList(hvtest::ReadFile(path));
+        ASSERT_EQ(after.size(), row.kept.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].first, row.kept[i].first) << i;
+            if (row.kept[i].second != "*") {
+                EXPECT_TRUE(after[i].second == row.kept[i].second) << after[i].first;
+            }
+        }
+        bool unreadable = true;
+        hbe::XmpMetadata read;
+        ASSERT_TRUE(read.ReadFromFile(zvcore::UTF8to16(path.string()), unreadable));
+        zvcore::UTF16String written;
+        ASSERT_TRUE(read.GetAudioTitle(written));
+        EXPECT_EQ(zvcore::UTF16to8(written), title);
+        EXPECT_EQ(Body(hvtest::ReadFile(path), "bext").substr(338, 8), std::string("\xc0\x12\0\0\0\0\0\0", 8));
+    }
 }
 
 } // namespace

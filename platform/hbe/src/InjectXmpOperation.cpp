@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,186 @@ InPlace WriteInPlace(const std::string& path, const XmpMetadata& xmp, const std:
     return InPlace::Written;
 }
 
+/// Tells how far a copy got (bytes of the source done, of all); false asks it to stop.
+using CopyProgress = std::function<bool(uint64_t, uint64_t)>;
+
+/// One chunk of the source as the copy takes it: where its header lies, the size it is copied
+/// with, and whether its pad byte lies within the file.
+struct SourceChunk {
+    char id[4];
+    uint64_t at = 0;
+    uint64_t size = 0;
+    bool padInFile = true;
+};
+
+/// The chunk list of the RIFF WAVE file open as `fd`, checked against the file: the list ends at
+/// the RIFF size, or at the end of the file when that size lies past it (a file cut short) or is
+/// too small to be one; bytes too few for a chunk header at the end are left out. A chunk that runs
+/// past the end fails, except the audio of a file cut short, which keeps its whole frames.
+bool ReadChunkList(int fd, uint64_t fileSize, std::vector<SourceChunk>& chunks, uint64_t& end, std::string& why)
+{
+    unsigned char riff[12];
+    if (fileSize < 12 || !ReadAll(fd, riff, 12, 0) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        why = "it is not laid out as a WAV file";
+        return false;
+    }
+    const uint64_t riffEnd = uint64_t(ReadU32(riff + 4)) + 8;
+    end = riffEnd >= 12 && riffEnd <= fileSize ? riffEnd : fileSize;
+    uint64_t blockAlign = 1;
+    for (uint64_t at = 12; end - at >= 8;) {
+        unsigned char head[8];
+        if (!ReadAll(fd, head, 8, at)) {
+            why = "its chunk list cannot be read";
+            return false;
+        }
+        SourceChunk chunk;
+        std::memcpy(chunk.id, head, 4);
+        chunk.at = at;
+        chunk.size = ReadU32(head + 4);
+        const uint64_t room = end - at - 8;
+        if (chunk.size > room) {
+            if (std::memcmp(head, "data", 4) != 0) {
+                why = "its chunk \"" + std::string(chunk.id, 4) + "\" at byte " + std::to_string(at) +
+                      " runs past the end of the file";
+                return false;
+            }
+            chunk.size = room - room % blockAlign;
+        }
+        if (std::memcmp(head, "fmt ", 4) == 0 && chunk.size >= 14) {
+            unsigned char align[2];
+            if (!ReadAll(fd, align, 2, at + 8 + 12)) {
+                why = "its format chunk cannot be read";
+                return false;
+            }
+            blockAlign = std::max<uint64_t>(1, uint64_t(align[0] | align[1] << 8));
+        }
+        chunk.padInFile = (chunk.size & 1) == 0 || chunk.size < room;
+        chunks.push_back(chunk);
+        at += 8 + chunk.size + (chunk.size & 1);
+        if (at > end)
+            break;
+    }
+    return true;
+}
+
+/// Writes the WAV file open as `fd` to `out` chunk by chunk, in its order: every chunk byte for
+/// byte with its pad byte (a pad byte missing at the end of the file is written as 0), except
+/// - the first broadcast-wave and XMP chunks, which take the new bodies (an empty packet drops the
+///   XMP chunk); later ones are dropped, since they would contradict them;
+/// - a float format chunk without the size of its extension, which gets it (readers expect it of
+///   every non-PCM format).
+/// A file without a broadcast-wave chunk gets one before its audio; one without an XMP chunk gets
+/// it last, where a later write can grow it in place. False, with why, when the file's chunk list
+/// does not hold, a read or write fails, the result would pass the 4 GB a WAV file can hold, or
+/// `progress` asks to stop.
+bool CopyChunks(int fd, uint64_t fileSize, std::FILE* out, const std::vector<unsigned char>& bext,
+                const std::string& packet, const CopyProgress& progress, std::string& why)
+{
+    std::vector<SourceChunk> chunks;
+    uint64_t end = 0;
+    if (!ReadChunkList(fd, fileSize, chunks, end, why))
+        return false;
+    const auto is = [](const SourceChunk& chunk, const char* id) { return std::memcmp(chunk.id, id, 4) == 0; };
+    bool hasBext = false, hasXmp = false;
+    for (const SourceChunk& chunk : chunks)
+        hasBext = hasBext || is(chunk, "bext"), hasXmp = hasXmp || is(chunk, "_PMX");
+
+    uint64_t written = 0;
+    const auto put = [&](const void* bytes, size_t size) {
+        if (size > 0 && std::fwrite(bytes, 1, size, out) != size) {
+            why = std::string("the copy cannot be written: ") + std::strerror(errno);
+            return false;
+        }
+        written += size;
+        return true;
+    };
+    const auto putChunk = [&](const char* id, const void* body, size_t size) {
+        unsigned char head[8];
+        std::memcpy(head, id, 4);
+        PutU32(head + 4, uint32_t(size));
+        const unsigned char pad = 0;
+        return put(head, 8) && put(body, size) && ((size & 1) == 0 || put(&pad, 1));
+    };
+    std::vector<unsigned char> buffer(size_t(1) << 16);
+    uint64_t done = 0;
+    const auto copy = [&](uint64_t from, uint64_t size) {
+        while (size > 0) {
+            const size_t n = size_t(std::min<uint64_t>(size, buffer.size()));
+            if (!ReadAll(fd, buffer.data(), n, from)) {
+                why = "the file cannot be read at byte " + std::to_string(from);
+                return false;
+            }
+            if (!put(buffer.data(), n))
+                return false;
+            from += n, size -= n, done += n;
+            if (progress && !progress(done, end)) {
+                why = "cancelled";
+                return false;
+            }
+        }
+        return true;
+    };
+
+    const unsigned char header[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    if (!put(header, 12))
+        return false;
+    bool bextWritten = false, xmpWritten = false, fmtSeen = false;
+    const auto putBext = [&] {
+        bextWritten = true;
+        return putChunk("bext", bext.data(), bext.size());
+    };
+    for (const SourceChunk& chunk : chunks) {
+        if (is(chunk, "bext") || is(chunk, "_PMX")) {
+            const bool isBext = is(chunk, "bext");
+            bool& replaced = isBext ? bextWritten : xmpWritten;
+            if (!replaced) {
+                replaced = true;
+                if (isBext ? !putBext() : !packet.empty() && !putChunk("_PMX", packet.data(), packet.size()))
+                    return false;
+            }
+            continue;
+        }
+        if (is(chunk, "data") && !hasBext && !bextWritten && !putBext())
+            return false;
+        if (is(chunk, "fmt ") && !fmtSeen && chunk.size == 16) {
+            fmtSeen = true;
+            unsigned char fmt[18] = {};
+            if (!ReadAll(fd, fmt, 16, chunk.at + 8)) {
+                why = "its format chunk cannot be read";
+                return false;
+            }
+            const bool isFloat = (fmt[0] | fmt[1] << 8) == 3;
+            if (!putChunk("fmt ", fmt, isFloat ? 18 : 16))
+                return false;
+            continue;
+        }
+        fmtSeen = fmtSeen || is(chunk, "fmt ");
+        unsigned char head[8];
+        std::memcpy(head, chunk.id, 4);
+        PutU32(head + 4, uint32_t(chunk.size));
+        const unsigned char pad = 0;
+        if (!put(head, 8) || !copy(chunk.at + 8, chunk.size + (chunk.padInFile ? chunk.size & 1 : 0)) ||
+            (!chunk.padInFile && !put(&pad, 1)))
+            return false;
+    }
+    if (!bextWritten && !putBext())
+        return false;
+    if (!hasXmp && !packet.empty() && !putChunk("_PMX", packet.data(), packet.size()))
+        return false;
+    if (written - 8 > 0xFFFFFFFFull) {
+        why = "the file would pass the 4 GB a WAV file can hold";
+        return false;
+    }
+    unsigned char size[4];
+    PutU32(size, uint32_t(written - 8));
+    if (std::fseek(out, 4, SEEK_SET) != 0 || std::fwrite(size, 1, 4, out) != 4) {
+        why = std::string("the copy cannot be written: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 InjectXmpOperation::InjectXmpOperation(const zvcore::UTF16String& progressDescription,
@@ -349,6 +530,45 @@ void InjectXmpOperation::Process()
     } catch (const zvcore::filesupport::file_exception& e) {
         Fail(e.what() + inPlaceError);
     }
+
+    // A little-endian WAV file is copied chunk by chunk, so that what the metadata does not
+    // replace (the audio, cue points, lists, chunks of other programs) stays byte for byte.
+    unsigned char form[4];
+    if (ReadAll(fd, form, 4, 0) && std::memcmp(form, "RIFF", 4) == 0) {
+        if (!S_ISREG(opened.st_mode))
+            Fail(path + " is not a regular file" + inPlaceError);
+        std::FILE* copy = std::fopen(temporary.c_str(), "wb");
+        if (!copy)
+            Fail(temporary + " cannot be written: " + std::strerror(errno) + inPlaceError);
+        std::string why;
+        bool ok = CopyChunks(fd, uint64_t(opened.st_size), copy, BextBody(*xmp_), packet,
+                             [this](uint64_t done, uint64_t all) {
+                                 if (IsCancelRequested())
+                                     return false;
+                                 SetProgress(all > 0 ? float(100.0 * double(done) / double(all)) : 0.f);
+                                 return true;
+                             },
+                             why);
+        if (ok && (std::fflush(copy) != 0 || ::fsync(::fileno(copy)) != 0)) {
+            why = std::string("the copy cannot be finished: ") + std::strerror(errno);
+            ok = false;
+        }
+        if (std::fclose(copy) != 0 && ok) {
+            why = std::string("the copy cannot be finished: ") + std::strerror(errno);
+            ok = false;
+        }
+        if (!ok)
+            Fail(path + " cannot be rewritten: " + why + inPlaceError);
+        try {
+            save.Commit();
+        } catch (const zvcore::filesupport::file_exception& e) {
+            Fail(path + " cannot be replaced: " + e.what() + inPlaceError);
+        }
+        SetProgress(100.f);
+        return;
+    }
+
+    // A big-endian one is written again through the sound-file library.
     SF_INFO outInfo = info;
     SoundFile out;
     out.file = sf_open(temporary.c_str(), SFM_WRITE, &outInfo);

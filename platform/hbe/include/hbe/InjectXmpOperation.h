@@ -4,7 +4,10 @@
 // sample for sample. When the file's own chunks can take the packet (its XMP chunk is as large,
 // or is the file's last chunk and grows at the end) they are written in place and the audio is
 // not touched; a failure there leaves the chunk list and the audio readable. Any other file is
-// rewritten beside itself and renamed over the old one, so a failure leaves it whole.
+// rewritten beside itself and renamed over the old one, so a failure leaves it whole: chunk by
+// chunk, every chunk the metadata does not replace (the audio, cue points, lists, chunks of other
+// programs) kept byte for byte in its place. A chunk that runs past the end of the file refuses
+// the rewrite, except the audio of a file cut short, which keeps its whole frames.
 
 #include <boost/intrusive_ptr.hpp>
 
