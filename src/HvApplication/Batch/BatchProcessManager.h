@@ -5,12 +5,16 @@
 // what a document would be saved as). The list answers which documents it accepts, and tells of
 // documents added and removed; documents the document manager closes leave it. Main thread only.
 //
-// The processing pass (scheduling within the back end's thread count, the favorite, band-split
-// follow-up and export of each document, cancelling and undo) builds on this list.
+// A pass runs the favorite on every listed document, never on more documents at once than the
+// back end has threads (the others wait behind a placeholder job, released oldest first), takes
+// in the band documents a band-splitting favorite opens, exports each processed document when
+// asked, and tells the end of each document's part (done or failed, why, the file written) and
+// of the whole pass. A document added during a pass joins it. A pass can be cancelled, and what
+// it changed undone.
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,10 +28,12 @@
 
 namespace hbe {
 class AsyncOperation;
+class FrequencyBandSplitterOperation;
 }
 
 namespace app {
 
+class BatchScheduler;
 class Document;
 class Favorite;
 class WaveDocument;
@@ -60,10 +66,25 @@ public:
     };
     using DocumentMap = std::map<WaveDocumentPtr, DocumentData>;
 
+    /// How one document's part of a pass ended.
+    struct DocumentOutcome {
+        /// Processed, and exported when the pass exports.
+        bool done = false;
+        /// Why it was not, as the user is told (also the text of an alert raised on it).
+        zvcore::UTF16String message;
+        /// The file the export wrote; empty when the pass does not export or the export failed.
+        zvcore::UTF16String outputPath;
+    };
+
     /// Fired on the main thread with the documents newly added / removed, once per change.
     using DocumentsChangedSignal = boost::signals2::signal<void(const WaveDocumentList&)>;
-    /// (busy, seconds the pass took when it ends).
+    /// (busy, seconds the pass took when it ends). Main thread.
     using BusyChangedSignal = boost::signals2::signal<void(bool, double)>;
+    /// Fired on the main thread once per document and pass when its part ends: done, or failed and
+    /// taking no further part in the pass. Band documents a band-splitting favorite opened are told
+    /// too, though they are never listed. A document that is done is told before close-when-done
+    /// removes and closes it.
+    using DocumentFinishedSignal = boost::signals2::signal<void(const WaveDocumentPtr&, const DocumentOutcome&)>;
 
     static BatchProcessManager& Get();
     virtual ~BatchProcessManager();
@@ -112,33 +133,74 @@ public:
     /// Takes the program's batch-export settings into the helper; false, changing nothing, while a
     /// pass runs.
     bool UpdateSettings();
-    bool GetIsBusy() const { return busy; }
+    /// The batch-export settings the pass uses (taken by UpdateSettings or a pass's start).
+    const BatchSaveSettings& GetBatchSaveSettings() const { return batchSaveHelper.GetBatchSaveSettings(); }
+    bool GetIsBusy() const;
+    /// How many documents run at once: the back end's thread count, unless lowered (at least 1).
+    uint32_t GetMaxParallelOperations() const;
+    void SetMaxParallelOperations(uint32_t limit);
+
+    // The pass.
+    /// Starts a pass (or steps every document again in a running one): busy-changed (true, 0.0),
+    /// then each listed document in turn; done documents start over. A pass with nothing to do
+    /// tells its end at once.
+    void StartBatchProcess();
+    /// Stops the pass at once, without a busy-changed signal; running favorites and exports are
+    /// cancelled and their documents go back to needing processing.
+    void CancelBusy();
+    /// Undoes what the passes did to every listed document that was not edited since, and resets
+    /// every record.
+    void Undo();
 
     DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
     DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
     BusyChangedSignal& GetBusyChangedSignal() { return busyChanged; }
+    DocumentFinishedSignal& GetDocumentFinishedSignal() { return documentFinished; }
 
 private:
+    using Record = DocumentMap::iterator;
+    using OperationPtr = boost::intrusive_ptr<hbe::AsyncOperation>;
+
     BatchProcessManager();
     void AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& documents);
     void CancelDocument(const WaveDocumentPtr& document);
     void OnDocumentsRemoved(const DocumentList& documents);
 
+    // The chain of one document's steps.
+    void DoNextActionForDoc(Record record);
+    bool HoldDocIfNeeded(Record record);
+    void StartBatchProcessAfterDocIsNotBusy(Record record);
+    void OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document);
+    void OnDocumentDone();
+    void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
+    void StartExecuteFavoriteForDoc(Record record);
+    void OnExecuteFavoriteDone(OperationPtr operation, WaveDocumentPtr document);
+    void BackupFileIDsForBandSplitter();
+    void DoActionsAfterBandSplitter(boost::intrusive_ptr<hbe::FrequencyBandSplitterOperation> operation,
+                                    WaveDocumentPtr document);
+    void StartExportForDoc(Record record);
+    void OnExportDone(OperationPtr operation, WaveDocumentPtr document);
+    void CheckForDone(bool force);
+    static void ResetDocData(Record record);
+    /// Tells the end of the document's part of the pass.
+    void Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message);
+
     DocumentMap documents;
-    std::set<WaveDocumentPtr> documentsInProgress;
-    uint32_t maxParallelOperations = 1;
-    std::deque<boost::intrusive_ptr<hbe::AsyncOperation>> heldOperations;
-    std::set<WaveDocumentPtr> documentsWaitingForIdle;
+    /// What runs, what is held and waited for, and the pass's state and start.
+    std::unique_ptr<BatchScheduler> scheduler;
     DocumentsChangedSignal documentsAdded;
     DocumentsChangedSignal documentsRemoved;
     BusyChangedSignal busyChanged;
-    uint64_t busyStartTime = 0;
+    DocumentFinishedSignal documentFinished;
     boost::signals2::scoped_connection documentsRemovedConnection;
-    bool busy = false;
     boost::intrusive_ptr<Favorite> favorite;
     bool exportWhenDone = false;
     BatchSaveHelper batchSaveHelper;
     std::set<zvcore::utility::Guid> bandSplitterDocumentIDs;
+    /// The file each running export writes, until it ends.
+    std::map<WaveDocumentPtr, zvcore::UTF16String> exportTargets;
+    /// Band documents whose export the follow-up started (they are not listed).
+    std::set<WaveDocumentPtr> bandDocumentsExporting;
 };
 
 } // namespace app

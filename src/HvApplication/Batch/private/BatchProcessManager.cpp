@@ -1,15 +1,20 @@
 #include "Batch/BatchProcessManager.h"
 
+#include "Asset/WaveAsset.h"
 #include "Batch/BatchSaveSettings.h"
 #include "Batch/Favorite.h"
 #include "Batch/FavoriteManager.h"
+#include "Batch/private/BatchScheduler.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Localization/LocString.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperation.h"
-#include "hbe/AsyncQueueManager.h"
+#include "hbe/FrequencyBandSplitterOperation.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/utility/FileUtils.h"
+#include "Undo/MultiUndoer.h"
 
 namespace app {
 
@@ -34,7 +39,7 @@ BatchProcessManager& BatchProcessManager::Get()
 }
 
 BatchProcessManager::BatchProcessManager()
-    : maxParallelOperations(hbe::AsyncQueueManager::GetCurrentThreadCount()),
+    : scheduler(std::make_unique<BatchScheduler>()),
       documentsRemovedConnection(DocumentManager::Get().GetDocumentsRemovedSignal().connect(
           [this](const DocumentList& removed) { OnDocumentsRemoved(removed); }))
 {
@@ -72,15 +77,19 @@ void BatchProcessManager::AddValidatedSetOfDocuments(const std::set<WaveDocument
             added.push_back(document);
     if (added.empty())
         return;
-    for (const WaveDocumentPtr& document : added)
-        documents.emplace(document, DocumentData());
+    for (const WaveDocumentPtr& document : added) {
+        const auto [record, inserted] = documents.emplace(document, DocumentData());
+        // A document added during a pass joins it.
+        if (inserted && scheduler->IsBusy())
+            DoNextActionForDoc(record);
+    }
     documentsAdded(added);
 }
 
 void BatchProcessManager::CancelDocument(const WaveDocumentPtr& document)
 {
     if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument)
-        documentsWaitingForIdle.erase(document);
+        scheduler->StopWaiting(document);
     else if (document->IsBusyCancellable())
         document->CancelBusy();
 }
@@ -207,12 +216,402 @@ void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favori
 
 bool BatchProcessManager::UpdateSettings()
 {
-    if (busy)
+    if (scheduler->IsBusy())
         return false;
     batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
     return true;
 }
 
 void BatchProcessManager::OnDocumentsRemoved(const DocumentList& removed) { RemoveDocuments(removed); }
+
+bool BatchProcessManager::GetIsBusy() const { return scheduler->IsBusy(); }
+
+uint32_t BatchProcessManager::GetMaxParallelOperations() const { return scheduler->GetMaxParallelOperations(); }
+
+void BatchProcessManager::SetMaxParallelOperations(uint32_t limit) { scheduler->SetMaxParallelOperations(limit); }
+
+namespace {
+
+int CurrentSerial(const WaveDocument& document)
+{
+    const boost::intrusive_ptr<MultiUndoer> undoer = document.GetUndoer();
+    return undoer ? undoer->GetCurSerialNumber() : 0;
+}
+
+zvcore::UTF16String CancelledText()
+{
+    return GetLocString("$$$/app/BatchProcessManager/ErrorCancelled=The processing of this file was cancelled.");
+}
+
+zvcore::UTF16String NotSavedText()
+{
+    return GetLocString(
+        "$$$/app/BatchProcessManager/ErrorNotSaved=The file was processed but not saved, as it was busy with other work.");
+}
+
+/// Why an operation of the pass did not complete, as the user is told.
+zvcore::UTF16String FailureOf(const hbe::AsyncOperation* operation)
+{
+    if (operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled)
+        return CancelledText();
+    if (operation) {
+        const zvcore::UTF16String text = operation->GetOperationError().GetErrorText();
+        if (!text.empty())
+            return text;
+    }
+    return zvcore::utility::ReplaceInString(
+        GetLocString("$$$/app/BatchProcessManager/ErrorOperationFailed=@0 failed to complete"),
+        operation ? operation->GetGeneralDescription() : zvcore::UTF16String());
+}
+
+} // namespace
+
+void BatchProcessManager::Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message)
+{
+    DocumentOutcome outcome;
+    outcome.done = done;
+    outcome.message = message;
+    if (done) {
+        if (const auto target = exportTargets.find(document); target != exportTargets.end())
+            outcome.outputPath = target->second;
+    }
+    exportTargets.erase(document);
+    documentFinished(document, outcome);
+}
+
+void BatchProcessManager::StartBatchProcess()
+{
+    if (!scheduler->BeginPass())
+        batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
+    batchSaveHelper.Restart();
+    busyChanged(true, 0.0);
+    // A step may take its own document out of the list (close or clear when done).
+    WaveDocumentList listed;
+    for (const auto& [document, data] : documents)
+        listed.push_back(document);
+    for (const WaveDocumentPtr& document : listed) {
+        const Record record = documents.find(document);
+        if (record == documents.end())
+            continue;
+        if (record->second.status == kDocStatus_Done)
+            record->second.status = kDocStatus_NeedsProcessing;
+        DoNextActionForDoc(record);
+    }
+    CheckForDone(false);
+}
+
+void BatchProcessManager::DoNextActionForDoc(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    const bool documentBusy = document->IsBusy();
+    const bool passRunning = scheduler->IsBusy();
+    switch (GetValidatedDocumentStatus(document)) {
+    case kDocStatus_WaitingForDocument:
+        if (passRunning)
+            StartBatchProcessAfterDocIsNotBusy(record);
+        break;
+    case kDocStatus_NeedsProcessing:
+        if (!documentBusy && passRunning && !HoldDocIfNeeded(record))
+            StartExecuteFavoriteForDoc(record);
+        break;
+    case kDocStatus_Processed:
+        if (exportWhenDone && !documentBusy && passRunning) {
+            StartExportForDoc(record);
+        } else {
+            record->second.status = kDocStatus_Done;
+            record->second.undoSerialAfter = CurrentSerial(*document);
+            // Done as far as its record goes; a pass that exports tells it was not saved.
+            if (!exportWhenDone)
+                Finish(document, true, {});
+            else
+                Finish(document, false, passRunning ? NotSavedText() : CancelledText());
+        }
+        break;
+    case kDocStatus_Done:
+        record->second.undoSerialAfter = CurrentSerial(*document);
+        break;
+    default:
+        break;
+    }
+    scheduler->ReleaseHeldIfIdle(document);
+}
+
+bool BatchProcessManager::HoldDocIfNeeded(Record record)
+{
+    if (!scheduler->HoldIfNeeded(record->first))
+        return false;
+    StartBatchProcessAfterDocIsNotBusy(record);
+    return true;
+}
+
+void BatchProcessManager::StartBatchProcessAfterDocIsNotBusy(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (scheduler->IsWaitingForIdle(document) || GetValidatedDocumentStatus(document) != kDocStatus_WaitingForDocument)
+        return;
+    scheduler->WaitForIdle(document, [this, document](bool succeeded) {
+        OnDocumentDoneWithCurrentOperation(succeeded, document);
+    });
+}
+
+void BatchProcessManager::OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document)
+{
+    const Record record = documents.find(document);
+    if (record == documents.end()) {
+        OnDocumentDone();
+    } else if (succeeded) {
+        DoNextActionForDoc(record);
+    } else {
+        record->second.status = kDocStatus_NeedsProcessing;
+        record->second.undoSerialAfter = 0;
+        // The work it was busy with failed or was cancelled (a held document's placeholder when
+        // the pass is): it takes no part in this pass.
+        Finish(document, false,
+               scheduler->IsBusy()
+                   ? GetLocString("$$$/app/BatchProcessManager/ErrorDocumentNotReady=The file's earlier work did not "
+                                  "complete, so it was not processed.")
+                   : CancelledText());
+        OnDocumentDone();
+    }
+    CheckForDone(false);
+}
+
+void BatchProcessManager::OnDocumentDone() { scheduler->ReleaseHeld(); }
+
+void BatchProcessManager::EnsureDocumentIsFullySelected(const WaveDocumentPtr& document)
+{
+    document->TimeSelectAll(kCTISync_Always, true);
+    document->SelectAllChannels(true);
+}
+
+void BatchProcessManager::StartExecuteFavoriteForDoc(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (GetValidatedDocumentStatus(document) != kDocStatus_NeedsProcessing)
+        return;
+    DocumentData& data = record->second;
+    data.undoSerialBefore = CurrentSerial(*document);
+    data.undoSerialAfter = 0;
+    if (!favorite) {
+        // Without a favorite a pass only exports.
+        data.status = kDocStatus_Processed;
+        DoNextActionForDoc(record);
+        return;
+    }
+    EnsureDocumentIsFullySelected(document);
+    // The favorite may re-enter the manager; it is held for as long as it runs.
+    const boost::intrusive_ptr<Favorite> running = favorite;
+    if (!running->Run(document)) {
+        if (document->IsBusy())
+            return;
+        const zvcore::UTF16String message = zvcore::utility::ReplaceInString(
+            GetLocString("$$$/app/BatchProcessManager/ErrorApplyingFavorite=The '@0' favorite cannot be applied to "
+                         "this file"),
+            running->GetDisplayName());
+        document->CreateAlert(message, Document::kAlertType_Error, false);
+        Finish(document, false, message);
+        return;
+    }
+    const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+    if (const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr) {
+        if (dynamic_cast<hbe::FrequencyBandSplitterOperation*>(job.get()))
+            BackupFileIDsForBandSplitter();
+        if (scheduler->FollowOperation(job, document,
+                                       [this, document](OperationPtr ended) { OnExecuteFavoriteDone(ended, document); })) {
+            data.status = kDocStatus_Processing;
+            return;
+        }
+    }
+    // It worked at once, or left nothing to follow.
+    if (document->IsBusy())
+        return;
+    data.status = kDocStatus_Processed;
+    DoNextActionForDoc(record);
+}
+
+void BatchProcessManager::OnExecuteFavoriteDone(OperationPtr operation, WaveDocumentPtr document)
+{
+    const Record record = documents.find(document);
+    if (record == documents.end()) {
+        OnDocumentDone();
+        CheckForDone(false);
+        return;
+    }
+    if (operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed) {
+        if (!document->IsBusy()) {
+            record->second.status = kDocStatus_Processed;
+            if (auto splitter = boost::dynamic_pointer_cast<hbe::FrequencyBandSplitterOperation>(operation))
+                DoActionsAfterBandSplitter(splitter, document);
+            else
+                DoNextActionForDoc(record);
+        } else {
+            // The favorite queued further work: follow its next job.
+            const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+            const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
+            if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) {
+                    OnExecuteFavoriteDone(ended, document);
+                }))
+                record->second.status = kDocStatus_Processing;
+        }
+    } else {
+        record->second.status = kDocStatus_NeedsProcessing;
+        record->second.undoSerialAfter = CurrentSerial(*document);
+        Finish(document, false, FailureOf(operation.get()));
+        OnDocumentDone();
+    }
+    CheckForDone(false);
+}
+
+void BatchProcessManager::BackupFileIDsForBandSplitter()
+{
+    bandSplitterDocumentIDs.clear();
+    DocumentManager& manager = DocumentManager::Get();
+    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
+        if (*it)
+            bandSplitterDocumentIDs.insert((*it)->GetUniqueDocID());
+}
+
+void BatchProcessManager::DoActionsAfterBandSplitter(boost::intrusive_ptr<hbe::FrequencyBandSplitterOperation> operation,
+                                                     WaveDocumentPtr document)
+{
+    const Record split = documents.find(document);
+    if (split == documents.end())
+        return;
+    const DocumentData copy = split->second;
+    const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+    const zvcore::UTF16String base = asset ? asset->GetDisplayName(false) : zvcore::UTF16String();
+    const int count = document->GetBandSplitterCount();
+    DocumentManager& manager = DocumentManager::Get();
+    for (const zvcore::UTF16String& band : operation->GetBandNames()) {
+        zvcore::UTF16String expected = base + u" " + band;
+        if (count != 1)
+            expected += u"_" + zvcore::AsciiToUTF16(std::to_string(count - 1));
+        const zvcore::UTF16String wanted = zvcore::utility::NormalizedString(expected, 0);
+        WaveDocumentPtr found;
+        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it) {
+            const DocumentPtr& open = *it;
+            if (!open || bandSplitterDocumentIDs.count(open->GetUniqueDocID()))
+                continue;
+            const boost::intrusive_ptr<Asset> openAsset = open->GetAsset();
+            if (!openAsset || zvcore::utility::NormalizedString(openAsset->GetDisplayName(false), 0) != wanted)
+                continue;
+            found = AsWave(open);
+            break;
+        }
+        if (!found)
+            continue;
+        const auto [record, inserted] = documents.emplace(found, copy);
+        if (!inserted)
+            continue;
+        // Exported within the pass (or done), never kept in the list.
+        if (exportWhenDone)
+            bandDocumentsExporting.insert(found);
+        DoNextActionForDoc(record);
+        if (!scheduler->IsInProgress(found))
+            bandDocumentsExporting.erase(found);
+        documents.erase(found);
+    }
+    if (const Record again = documents.find(document); again != documents.end()) {
+        again->second.status = kDocStatus_Done;
+        Finish(document, true, {});
+    }
+    // Nothing else releases held documents when no band document was found.
+    OnDocumentDone();
+}
+
+void BatchProcessManager::StartExportForDoc(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (GetValidatedDocumentStatus(document) != kDocStatus_Processed)
+        return;
+    zvcore::UTF16String error;
+    zvcore::filesupport::File target;
+    if (!batchSaveHelper.SaveDocument(document, error, &target)) {
+        document->CreateAlert(error, Document::kAlertType_Error, false);
+        Finish(document, false, error);
+        return;
+    }
+    const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+    const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
+    if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) { OnExportDone(ended, document); })) {
+        record->second.status = kDocStatus_Saving;
+        exportTargets[document] = target.FullPath();
+    }
+}
+
+void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr document)
+{
+    const bool completed = operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
+    const Record record = documents.find(document);
+    if (record == documents.end()) {
+        if (bandDocumentsExporting.erase(document))
+            Finish(document, completed, completed ? zvcore::UTF16String() : FailureOf(operation.get()));
+        exportTargets.erase(document);
+        OnDocumentDone();
+        CheckForDone(false);
+        return;
+    }
+    if (completed) {
+        record->second.status = kDocStatus_Done;
+        DoNextActionForDoc(record);
+        Finish(document, true, {});
+        const BatchSaveSettings& settings = batchSaveHelper.GetBatchSaveSettings();
+        const bool close = settings.GetCloseDocumentsWhenDone();
+        if (close || settings.GetClearDocumentsWhenDone()) {
+            RemoveDocument(document);
+            if (close)
+                DocumentManager::Get().RemoveDocument(document);
+        }
+    } else {
+        record->second.status = kDocStatus_NeedsProcessing;
+        record->second.undoSerialAfter = CurrentSerial(*document);
+        Finish(document, false, FailureOf(operation.get()));
+        OnDocumentDone();
+    }
+    CheckForDone(false);
+}
+
+void BatchProcessManager::CheckForDone(bool force)
+{
+    double seconds = 0.0;
+    if (scheduler->CheckForDone(force, seconds))
+        busyChanged(false, seconds);
+}
+
+void BatchProcessManager::ResetDocData(Record record)
+{
+    record->second.status = kDocStatus_NeedsProcessing;
+    record->second.undoSerialBefore = 0;
+    record->second.undoSerialAfter = 0;
+}
+
+void BatchProcessManager::CancelBusy()
+{
+    scheduler->CancelPass();
+    WaveDocumentList listed;
+    for (const auto& [document, data] : documents)
+        listed.push_back(document);
+    for (const WaveDocumentPtr& document : listed)
+        if (documents.count(document))
+            CancelDocument(document);
+    CheckForDone(false);
+}
+
+void BatchProcessManager::Undo()
+{
+    for (auto record = documents.begin(); record != documents.end(); ++record) {
+        const WaveDocumentPtr& document = record->first;
+        DocumentData& data = record->second;
+        // Only while nothing was done to the document since its processing ended.
+        if (const boost::intrusive_ptr<MultiUndoer> undoer = document->GetUndoer();
+            undoer && data.undoSerialAfter != 0 && data.undoSerialAfter == undoer->GetCurSerialNumber()) {
+            while (undoer->GetCurSerialNumber() != data.undoSerialBefore && undoer->CouldUndoAction()) {
+                if (!undoer->Undo())
+                    break;
+            }
+        }
+        ResetDocData(record);
+    }
+}
 
 } // namespace app
