@@ -163,6 +163,7 @@ TEST_F(BatchPass, PassTable)
         Status endsAt;   // of each listed document (NotInList: closed and gone)
         bool done;       // what each document's outcome says
         size_t filesWritten;
+        bool nowhere = false; // the export folder is missing
     } cases[] = {
         {"an empty list", Kind::Amplify, false, false, 0, 0, Status::kDocStatus_Done, true, 0},
         {"one at a time, the others held", Kind::Amplify, false, false, 1, 3, Status::kDocStatus_Done, true, 0},
@@ -170,6 +171,7 @@ TEST_F(BatchPass, PassTable)
         {"no favorite: export only", Kind::None, true, false, 0, 2, Status::kDocStatus_Done, true, 2},
         {"favorite and export, one at a time", Kind::Amplify, true, false, 1, 2, Status::kDocStatus_Done, true, 2},
         {"close when done", Kind::Amplify, true, true, 0, 2, Status::kDocStatus_NotInList, true, 2},
+        {"a refused export", Kind::Amplify, true, false, 0, 2, Status::kDocStatus_Processed, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +181,8 @@ TEST_F(BatchPass, PassTable)
         fs::remove_all(out);
         fs::create_directories(out);
         app::BatchSaveSettings::GetSettingsForBatchExport().SetDoneActionSettings(false, c.closeDone);
+        app::BatchSaveSettings::GetSettingsForBatchExport().SetLocation(
+            zvcore::UTF8to16((c.nowhere ? out / "nowhere" : out).string()));
         manager.SetMaxParallelOperations(c.limit ? c.limit : hbe::AsyncQueueManager::GetCurrentThreadCount());
         manager.SetFavoriteToExecute(Favorite(c.favorite));
         manager.SetExportWhenDone(c.exportDone);
@@ -219,6 +223,10 @@ TEST_F(BatchPass, PassTable)
                 EXPECT_EQ(document->GetAlertMessage(), told->outcome.message);
                 EXPECT_EQ(manager.GetDocumentStatusString(document), u"Waiting...");
                 EXPECT_EQ(FirstPeak(document), before[i]);
+            }
+            if (c.nowhere) {
+                EXPECT_EQ(told->outcome.message, u"There was an error trying to determine a destination file for saving.");
+                EXPECT_EQ(document->GetAlertMessage(), told->outcome.message);
             }
             if (c.favorite == Kind::Amplify)
                 EXPECT_NEAR(FirstPeak(document), before[i] * std::pow(10.0f, 6.0f / 20.0f), 1e-4f);
