@@ -626,6 +626,11 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
 {
     const Words words = SplitWords(line);
     SessionEdit edit(CurrentSession(), line, out, err);
+    // Where the session's history stood, so that a line whose audio could not be brought into the
+    // session's format takes its own entries back.
+    const SessionPtr before = edit.Session();
+    const boost::intrusive_ptr<app::MultiUndoer> history = before ? before->GetUndoer() : nullptr;
+    const size_t done = history ? history->size() - history->GetLevel() : 0;
     bool ok = false;
     const SessionVerb* verb = nullptr;
     for (const SessionVerb& row : kSessionVerbs)
@@ -656,9 +661,22 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     Settle();
     // A copy in the session's format that could not be made leaves its clips offline: said, and
     // the line fails.
-    if (const SessionPtr session = CurrentSession())
-        for (const zvcore::UTF16String& failure : session->TakeConformFailures())
-            ok = edit.Fail(zvcore::UTF16to8(failure));
+    if (const SessionPtr session = CurrentSession()) {
+        const std::vector<zvcore::UTF16String> failures = session->TakeConformFailures();
+        // Nothing of such a line stays: no offline clip is left for a later save to keep.
+        const bool takenBack = !failures.empty() && session == before && history &&
+                               history->size() - history->GetLevel() > done &&
+                               history->GotoLevel(int(history->size() - done));
+        if (takenBack)
+            Settle();
+        for (const zvcore::UTF16String& failure : failures) {
+            std::string why = zvcore::UTF16to8(failure);
+            const std::string offline = "; its clips stay offline";
+            if (takenBack && why.size() > offline.size() && why.ends_with(offline))
+                why.replace(why.size() - offline.size(), offline.size(), "; nothing was inserted");
+            ok = edit.Fail(why);
+        }
+    }
     // The host's turn to render the tracks that have been quiet long enough.
     if (!UpdatePreRenders(edit))
         ok = false;

@@ -1,15 +1,20 @@
 // hvhost's session lines given hostile input: numbers near the ends of their range, files at rates
 // no conversion serves and mixdowns to a pipe or of nothing are refused with their reason and exit 1,
-// without an overflow, an abort, gigabytes allocated or a file left; a usage failure is said once.
+// without an overflow, an abort, gigabytes allocated or a file left; a usage failure is said once;
+// a disk too full for the conversion of an inserted file fails its line and leaves nothing.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "HostSessionTestSupport.h"
 
 namespace {
@@ -102,6 +107,52 @@ TEST_F(HostHostileInput, AMixdownIsNeverWrittenOverAPipeNorAsNothingAndSaysWhyAF
         << errors;
     EXPECT_FALSE(std::filesystem::exists(empty));
     EXPECT_NE(errors.find(missing + ": No such file or directory."), std::string::npos) << "the cause\n" << errors;
+}
+
+TEST_F(HostHostileInput, AFullDiskFailsTheConversionOfAnInsertedFileAndLeavesNothingBehind)
+{
+    namespace fs = std::filesystem;
+    // The native session module writes and reads the session.
+    const fs::path modules = AppDir() / "Plug-Ins" / "Session";
+    fs::create_directories(modules);
+    fs::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
+    Run("--session save");
+    ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+    const fs::path session = files / "s.hvsx";
+    const std::string saved = hvtest::ReadFile(session);
+    ASSERT_FALSE(saved.empty());
+    // 10 s at 44.1 kHz stereo: its copy at 48 kHz takes some 3.8 MB of temporary files.
+    const std::string song = (files / "song.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(song, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 441000));
+    const auto beside = [&] {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(files.Path()))
+            if (entry.is_regular_file())
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = beside();
+    {
+        // Files the program writes may grow to 1 MB only, as on a nearly full disk.
+        const hbetest::FileSizeLimit full(1 << 20);
+        hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + session.string() +
+                              "' --session 'insert " + song + "' --session save",
+                          status, errors);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    const std::string line = "Session \"insert " + song + "\": the copy of ";
+    ASSERT_NE(errors.find(line), std::string::npos) << errors;
+    const std::string why = errors.substr(errors.find(line));
+    EXPECT_NE(why.find("could not be converted: "), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << "the system's reason\n" << why;
+    EXPECT_NE(why.find("; nothing was inserted"), std::string::npos) << why;
+    // The session's files as they were, no temporary beside them, none left in the temporary root.
+    EXPECT_EQ(hvtest::ReadFile(session), saved);
+    EXPECT_EQ(beside(), before);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(TempFolder()))
+        EXPECT_TRUE(!entry.is_regular_file() || entry.path().filename() == "saves-in-progress.journal")
+            << entry.path();
 }
 
 TEST_F(HostHostileInput, AUsageFailureIsSaidOnce)

@@ -3,11 +3,15 @@
 // sequences are given as each step starts.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "RenderTestSupport.h"
+#include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/ChannelMappingRenderOperation.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
@@ -208,6 +212,40 @@ TEST_F(ConvertAndReverse, ACancelledConversionKeepsAPrefixOnlyForAPartialExport)
             EXPECT_LE(op->GetFinalLength(), op->GetLength());
             EXPECT_EQ(int64_t(Channel(*op, 0).size()), op->GetFinalLength());
         }
+    }
+}
+
+// A converted copy is as long as its file: with no disk to hold it, the conversion fails with the
+// system's reason and keeps nothing, instead of holding the audio in memory.
+TEST_F(ConvertAndReverse, AConversionThatNoFileCanHoldFailsWithTheReason)
+{
+    auto s = Generated(2, 48000 * 12, 48000, [](int c, int64_t i) { return float(c + 1) * 1e-6f * float(i % 1000); });
+    const int64_t unit = AudioSourceBlock::kDefaultBlockLength;
+    ConvertSampleTypeParameters dithered = To(48000, 16);
+    dithered.dither = true;
+    struct Case {
+        const char* what;
+        rlim_t bytes;
+        ConvertSampleTypeParameters to;
+    } cases[] = {
+        {"no room at all, resampled", 0, To(44100, 32)},
+        {"room for the first unit, resampled", rlim_t(unit * 2 * 4 + 4096), To(44100, 32)},
+        {"no room at all, reduced in depth with dither", 0, dithered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConvertPtr op(new ConvertSampleTypeRenderOperation(u"", u"", u"", s, c.to, false, nullptr));
+        {
+            hbetest::FileSizeLimit full(c.bytes);
+            ASSERT_TRUE(RunQueued(op));
+        }
+        ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Failed);
+        const std::string why = zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+        EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+        EXPECT_EQ(op->GetFinalLength(), 0);
+        AudioSelection audio;
+        op->GetAudioData(audio);
+        EXPECT_TRUE(audio.empty());
     }
 }
 

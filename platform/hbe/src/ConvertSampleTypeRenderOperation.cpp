@@ -9,6 +9,7 @@
 #include "BlockTransform.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "render/ChannelSnapshot.h"
 #include "render/PieceRenderer.h"
@@ -258,7 +259,14 @@ void ConvertSampleTypeRenderOperation::Process()
                 Fail(u"The file given for the converted audio is not an empty file of its format.");
             sink = std::make_unique<detail::FileSink>(d.file);
         } else {
-            sink = std::make_unique<detail::FileSink>(t.rate, convertedLayout);
+            // A converted copy can be as long as any file: it lives on disk or not at all, so a
+            // temporary file that cannot be made or written fails the conversion with why.
+            zvcore::UTF16String why;
+            const boost::intrusive_ptr<afs::VirtualAudioFile> file =
+                afs::AudioFileSystem::AudioFileCreateNormal(t.rate, convertedLayout, &why);
+            if (!file)
+                Fail(why.empty() ? zvcore::UTF16String(u"No temporary file can hold the converted audio.") : why);
+            sink = std::make_unique<detail::FileSink>(file);
         }
         // Pieces: resampled ones as the resampler plans them, the others one unit each.
         std::vector<dsp::ResamplingPiece> plan;

@@ -9,7 +9,9 @@
 // The input is captured when the sequence is given (the constructor, or SetAudioSourceSequence
 // from a processing-started slot, main thread). The output lands in a temporary file (or the
 // file given), written front to back by pieces of (channel, range) running at once on the compute
-// threads; pieces of a resampled channel join into what one pass gives (within -120 dB).
+// threads; pieces of a resampled channel join into what one pass gives (within -120 dB). Memory
+// stays bounded whatever the length: a file that cannot be made or written (a full disk, a
+// temporary folder that refuses writes) fails the conversion with the system's reason.
 
 #include <cstdint>
 #include <memory>

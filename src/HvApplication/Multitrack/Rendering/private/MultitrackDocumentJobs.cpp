@@ -253,7 +253,10 @@ void MultitrackDocument::OnConformFinished(WaveDocumentPtr document, bool succes
     } else {
         if (mPendingConformClips.count(held)) {
             const boost::intrusive_ptr<WaveAsset> asset = held->GetWaveAsset();
-            const zvcore::UTF16String why = held->GetConversionFailure();
+            zvcore::UTF16String why = held->GetConversionFailure();
+            // The reason is one clause of the message.
+            while (!why.empty() && (why.back() == u'.' || why.back() == u' '))
+                why.pop_back();
             mConformFailures.push_back(
                 u"the copy of \"" + (asset ? asset->GetDisplayName(false) : zvcore::UTF16String(u"a clip's audio")) +
                 u"\" in the session's format could not be converted: " +
