@@ -1,11 +1,15 @@
 // Whatever the input, reading a settings file either fails cleanly or gives a tree that writes a
-// file which reads back and writes again to the same bytes. A full disk ends the run instead.
+// file which reads back and writes again to the same bytes. An input a full disk leaves no room for
+// is skipped instead.
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,17 +41,51 @@ struct Scratch {
     zvcore::UTF16String Path(const char* name) const { return zvcore::UTF8to16(folder + name); }
 };
 
-/// A write that failed because the disk holding the scratch folder is full (or nearly) ends the
-/// run: it says nothing of the reader, and every later input would fail the same way.
-void StopIfTheDiskIsFull(const std::string& folder)
+/// Whether a write of the scratch folder failed because of the disk: full, over quota, or beyond the
+/// file-size limit the run was given. That says nothing of the reader.
+bool IsTheDiskFull(const std::string& folder, const std::string& why)
 {
+    for (int error : {ENOSPC, EDQUOT, EFBIG})
+        if (why.find(std::strerror(error)) != std::string::npos)
+            return true;
     struct statvfs disk {};
     constexpr unsigned long long kRoom = 16ull << 20;
-    if (::statvfs(folder.c_str(), &disk) == 0 &&
-        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoom) {
-        std::fprintf(stderr, "settings fuzz: the disk of %s is full; stopping\n", folder.c_str());
-        std::exit(0);
+    return ::statvfs(folder.c_str(), &disk) == 0 &&
+           static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoom;
+}
+
+/// An input the full disk leaves unchecked: said once, and the run goes on without an abort or an
+/// exit the fuzzing engine would take for a failure of the target.
+int SkipOnAFullDisk(const std::string& folder, const std::string& why)
+{
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::fprintf(stderr, "settings fuzz: the disk of %s is full (%s); inputs are not checked while it is\n",
+                     folder.c_str(), why.c_str());
     }
+    return 0;
+}
+
+/// Writes the input whole; false, with the system's reason, when the disk refuses it.
+bool WriteWhole(const std::string& path, const uint8_t* data, size_t size, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    if (!ok)
+        why = std::strerror(errno);
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
 }
 
 std::string Slurp(const zvcore::UTF16String& path)
@@ -62,12 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
     const zvcore::UTF16String in = scratch.Path("/in.xml");
-    {
-        std::ofstream out(zvcore::UTF16to8(in), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out.flush())
-            StopIfTheDiskIsFull(scratch.folder);
-    }
+    std::string why;
+    if (!WriteWhole(zvcore::UTF16to8(in), data, size, why))
+        return SkipOnAFullDisk(scratch.folder, why);
     app::Serializer settings(1);
     uint32_t version = 0;
     if (!settings.ReadFile(in, version))
@@ -75,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const zvcore::UTF16String first = scratch.Path("/out1.xml");
     if (!settings.WriteFile(first)) {
-        StopIfTheDiskIsFull(scratch.folder);
+        if (IsTheDiskFull(scratch.folder, settings.GetWriteFailureText()))
+            return SkipOnAFullDisk(scratch.folder, settings.GetWriteFailureText());
         std::abort();
     }
     app::Serializer again(1);
@@ -83,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     const zvcore::UTF16String second = scratch.Path("/out2.xml");
     if (!again.WriteFile(second)) {
-        StopIfTheDiskIsFull(scratch.folder);
+        if (IsTheDiskFull(scratch.folder, again.GetWriteFailureText()))
+            return SkipOnAFullDisk(scratch.folder, again.GetWriteFailureText());
         std::abort();
     }
     if (Slurp(first) != Slurp(second))
