@@ -1,7 +1,11 @@
 #include "hbe/BounceToTrackOperation.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "VirtualAudioFileImpl.h"
@@ -9,8 +13,35 @@
 #include "hbe/MultitrackSequence.h"
 #include "mix/MixJob.h"
 #include "render/SequenceRenderData.h"
+#include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/SafeSave.h"
 
 namespace hbe {
+
+namespace {
+
+// Whether the bounce's name is free for it: no file there (one is made, empty, to keep the name
+// while the bounce is written beside it) or an empty one kept for it. A file that holds anything, or
+// anything else at the name, is left as it is.
+bool KeepName(const std::string& path, bool& made, zvcore::UTF16String& why)
+{
+    made = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        made = true;
+        return true;
+    }
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        return true;
+    why = error == EEXIST ? zvcore::UTF8to16("The file \"" + path + "\" exists already: it is left as it is.")
+                          : zvcore::UTF8to16("The file \"" + path + "\" cannot be created: " + std::strerror(error) + ".");
+    return false;
+}
+
+} // namespace
 
 struct BounceToTrackOperation::Impl {
     int64_t start = 0;
@@ -101,14 +132,33 @@ void BounceToTrackOperation::Process()
     }
     if (!d.refusal.empty())
         detail::FailRender(d.refusal);
-    detail::SoundFileSink sink(d.path, d.format.GetSampleRate(), d.format.GetChannelCount(), d.sampleType,
+    // Until the commit the bounce lies in the safe save's temporary file beside its name, which goes
+    // when the bounce fails or is cancelled, and which the next start removes when the run is killed.
+    zvcore::UTF16String why;
+    bool madeName = false;
+    if (!KeepName(d.path, madeName, why))
+        detail::FailRender(why);
+    const zvcore::UTF16String name = zvcore::UTF8to16(d.path);
+    zvcore::filesupport::SafeSave save{zvcore::filesupport::File(name)};
+    std::string temporary;
+    try {
+        temporary = save.GetTempFile().NativePath();
+    } catch (const zvcore::filesupport::file_exception& e) {
+        if (madeName)
+            ::unlink(d.path.c_str());
+        detail::FailRender(u"The file \"" + name + u"\" cannot be created: " + zvcore::UTF8to16(e.what()));
+    }
+    detail::SoundFileSink sink(temporary, d.format.GetSampleRate(), d.format.GetChannelCount(), d.sampleType,
                               d.end - d.start);
     detail::MixJobCalls calls;
     calls.isCancelled = [this] { return IsCancelRequested(); };
     calls.progress = [this](float p) { SetProgress(p); };
     calls.warn = [this](const zvcore::UTF16String& w) { AddWarning(w); };
+    // The empty file that kept the name goes with the bounce (a file written there since stays);
+    // the temporary goes with the save.
     auto dropFile = [&] {
-        if (sink.Made())
+        struct stat st {};
+        if (::lstat(d.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
             ::unlink(d.path.c_str());
     };
     try {
@@ -121,6 +171,14 @@ void BounceToTrackOperation::Process()
         }
         if (!sink.Finish())
             detail::FailRender(sink.ErrorText());
+        // Nothing may have been written at the name meanwhile: that file would be replaced.
+        if (!KeepName(d.path, madeName, why))
+            detail::FailRender(why);
+        try {
+            save.Commit();
+        } catch (const zvcore::filesupport::file_exception& e) {
+            detail::FailRender(u"The file \"" + name + u"\" cannot be written: " + zvcore::UTF8to16(e.what()));
+        }
     } catch (...) {
         dropFile();
         throw;
@@ -129,7 +187,6 @@ void BounceToTrackOperation::Process()
         std::lock_guard lock(d.mutex);
         d.holding = true; // until the caller takes the file
     }
-    zvcore::UTF16String why;
     if (boost::intrusive_ptr<MediaReader> reader = MediaReader::OpenAudioFile(d.path, &why)) {
         std::lock_guard lock(d.mutex);
         d.rendered = detail::VirtualFileAccess::MakeRendered(d.path, reader);

@@ -1,0 +1,156 @@
+// hvhost killed as a crash ends it, in the middle of a mixdown, a bounce and a --play-to, a few
+// times over: the next start removes what the killed runs left (the temporaries beside the
+// destinations, the audio of their run folders), and --recover is clean on its second run.
+
+#include <poll.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// How a killed run went.
+struct Killed {
+    bool wroteBeforeTheKill = false; // its temporary beside the destination was being written
+    bool killedBySignal = false;     // it was still running when killed
+};
+
+/// Runs hvhost with `arguments` and kills it (SIGKILL) as soon as it writes a safe-save temporary
+/// in `folder` whose name starts with `prefix`; bounded: a run that never writes one is killed after
+/// `bound` milliseconds.
+Killed RunUntilWriting(const std::string& arguments, const fs::path& folder, const std::string& prefix,
+                       int bound = 60000)
+{
+    Killed result;
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY) < 0)
+        return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string command = std::string("exec '") + HVHOST_PATH + "' " + arguments + " >/dev/null 2>&1";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The child's end is seen too: a run that ends before it writes is not waited for.
+    const int ended = int(::syscall(SYS_pidfd_open, child, 0));
+    pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    while (!result.wroteBeforeTheKill && ::poll(fds, ended >= 0 ? 2 : 1, bound) > 0 && !(fds[1].revents & POLLIN)) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.rfind(prefix, 0) == 0 && name.find(".~hvsave") != std::string::npos)
+                result.wroteBeforeTheKill = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.killedBySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (ended >= 0)
+        ::close(ended);
+    ::close(watch);
+    return result;
+}
+
+/// The regular files under `folder` (recursively) whose name holds `part` or whose size exceeds
+/// `bytes`.
+std::vector<std::string> FilesMatching(const fs::path& folder, const std::string& part, uintmax_t bytes)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        const std::string name = it->path().filename().string();
+        if ((!part.empty() && name.find(part) != std::string::npos) || it->file_size() > bytes)
+            found.push_back(it->path().string() + " (" + std::to_string(it->file_size()) + " bytes)");
+    }
+    return found;
+}
+
+class HostKilledRuns : public hvtest::IsolatedFolders {};
+
+TEST_F(HostKilledRuns, TheNextStartRemovesWhatKilledMixdownsBouncesAndPlaybacksLeft)
+{
+    const fs::path modules = AppDir() / "Plug-Ins" / "Session";
+    fs::create_directories(modules);
+    fs::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
+    hvtest::TempDir files;
+    // A minute of stereo on two tracks: each job writes for long enough to be killed in the middle.
+    const std::string tone = (files / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000 * 60));
+    const fs::path session = files / "s.hvsx";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--session 'new " + session.string() + " 48000 stereo' --session 'add-clip " + tone +
+                          "' --session 'add-clip " + tone + " track=2' --session save",
+                      status, errors);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    const fs::path bounced = files / "Bounced Files";
+    fs::create_directories(bounced);
+
+    const std::string open = "--open '" + session.string() + "' ";
+    struct Job {
+        const char* what;
+        std::string arguments;
+        fs::path folder;     // where it writes
+        std::string prefix;  // the start of its temporary's name there
+    } jobs[] = {
+        {"mixdown", open + "--session 'mixdown-new all " + (files / "mix.wav").string() + "'", files.Path(), ".mix.wav"},
+        {"bounce", open + "--session 'bounce track'", bounced, ".Bounce_"},
+        {"play-to", open + "--play-to '" + (files / "played.wav").string() + "'", files.Path(), ".played.wav"},
+    };
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Job& job : jobs) {
+            SCOPED_TRACE(std::string(job.what) + ", round " + std::to_string(round + 1));
+            const Killed killed = RunUntilWriting(job.arguments, job.folder, job.prefix);
+            EXPECT_TRUE(killed.wroteBeforeTheKill);
+            EXPECT_TRUE(killed.killedBySignal) << "it ended before the kill";
+        }
+    }
+    // No destination holds a killed job's audio (a killed bounce leaves only the empty file that
+    // kept its name).
+    EXPECT_FALSE(fs::exists(files / "mix.wav"));
+    EXPECT_FALSE(fs::exists(files / "played.wav"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(bounced)) {
+        if (entry.path().filename().string().rfind(".", 0) != 0) {
+            EXPECT_EQ(entry.file_size(), 0u) << entry.path();
+        }
+    }
+    // The last kill left its temporary beside its destination: the start below has work to do.
+    ASSERT_FALSE(FilesMatching(files.Path(), ".~hvsave", UINTMAX_MAX).empty());
+
+    hosttest::RunHost("-c help", status, errors);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    EXPECT_EQ(FilesMatching(files.Path(), ".~hvsave", UINTMAX_MAX), std::vector<std::string>{});
+    EXPECT_EQ(FilesMatching(TempFolder(), "", 1u << 20), std::vector<std::string>{}) << "nothing over 1 MB";
+
+    // The killed runs' recovery records are taken once; the next --recover finds nothing amiss.
+    hosttest::RunHost("--recover", status, errors);
+    EXPECT_TRUE(WIFEXITED(status)) << errors;
+    hosttest::RunHost("--recover", status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
+
+} // namespace
