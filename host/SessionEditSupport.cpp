@@ -32,7 +32,21 @@ bool SessionEdit::Fail(const std::string& why)
 bool SessionEdit::Usage()
 {
     // A word's own check (the options) may have said it already.
-    return failed_ ? false : Fail("expected " + form_);
+    if (failed_)
+        return false;
+    // A number of samples past the bound is the likeliest reason a line of the right shape fails.
+    const Words words = SplitWords(line_);
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::string number = words[i].substr(words[i].find('=') == std::string::npos ? 0 : words[i].find('=') + 1);
+        if (!number.empty() && (number[0] == '-' || number[0] == '+'))
+            number.erase(0, 1);
+        int64_t value = 0;
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+            (!ParseInteger(number, value) || value > kLargestTime))
+            return Fail("expected " + form_ + " (" + words[i] + " lies beyond the largest time a session holds, " +
+                        std::to_string(kLargestTime) + " samples)");
+    }
+    return Fail("expected " + form_);
 }
 
 bool SessionEdit::Time(const std::string& word, int64_t& samples) const

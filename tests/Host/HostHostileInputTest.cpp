@@ -59,6 +59,13 @@ TEST_F(HostHostileInput, TimesBeyondTheirBoundAreRefusedOnTheirLine)
     for (const std::string& line : lines)
         EXPECT_EQ(Count(errors, "Session \"" + line + "\": "), 1u) << line << "\n" << errors;
     EXPECT_NE(errors.find("stretch ratio of 8.000208, outside 0.125 to 8"), std::string::npos) << errors;
+    // A line refused for its shape names the number past the bound.
+    EXPECT_NE(errors.find("Session \"drag 1:1 9223372036854775000\": expected drag T:C... DT [rows=N] [copy=1|2] "
+                          "(9223372036854775000 lies beyond the largest time a session holds, 9007199254740992 "
+                          "samples)"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("(at=9007199254740993 lies beyond the largest time"), std::string::npos) << errors;
     // Nothing moved: both clips stand where they were added.
     EXPECT_NE(printed.find("start 0 end 4800"), std::string::npos) << printed;
     EXPECT_NE(printed.find("start 9600 end 14400"), std::string::npos) << printed;
