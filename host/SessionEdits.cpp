@@ -659,8 +659,8 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
         ok = verb->run(edit, words);
     }
     Settle();
-    // A copy in the session's format that could not be made leaves its clips offline: said, and
-    // the line fails.
+    // A copy in the session's format that could not be made would leave its clips offline: said,
+    // and the line fails.
     if (const SessionPtr session = CurrentSession()) {
         const std::vector<zvcore::UTF16String> failures = session->TakeConformFailures();
         // Nothing of such a line stays: no offline clip is left for a later save to keep.
