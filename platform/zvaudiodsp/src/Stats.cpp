@@ -8,7 +8,7 @@
 
 #include "KWeighting.h"
 #include "MagnitudeHistogram.h"
-#include "TruePeak.h"
+#include "zvaudiodsp/TruePeak.h"
 
 namespace dsp {
 

@@ -1,4 +1,4 @@
-#include "TruePeak.h"
+#include "zvaudiodsp/TruePeak.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@ AudioFilter::AudioFilter(const AudioFilterDescriptor& descriptor) : descriptor_(
 AudioFilter::AudioFilter(const AudioFilter& other)
     : zvcore::utility::RefCountedObject(other), descriptor_(other.descriptor_), values_(other.values_),
       currentDuration_(other.currentDuration_), selectionLeft_(other.selectionLeft_), presetName_(other.presetName_),
-      dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]},
+      displayName_(other.displayName_), dirty_(other.dirty_), channelMaps_{other.channelMaps_[0], other.channelMaps_[1]},
       channelCounts_{other.channelCounts_[0], other.channelCounts_[1]}, inputBuses_(other.inputBuses_),
       outputBuses_(other.outputBuses_), targetLayout_(other.targetLayout_), useChannelMap_(other.useChannelMap_),
       sampleRate_(other.sampleRate_), blockSize_(other.blockSize_), sideChainBus_(other.sideChainBus_),
@@ -29,7 +29,10 @@ AudioFilter::AudioFilter(const AudioFilter& other)
 AudioFilter::~AudioFilter() = default;
 
 zvcore::UTF16String AudioFilter::GetID() const { return descriptor_->GetUniqueID(); }
-zvcore::UTF16String AudioFilter::GetDisplayName() const { return descriptor_->GetName(); }
+zvcore::UTF16String AudioFilter::GetDisplayName() const
+{
+    return displayName_.empty() ? descriptor_->GetName() : displayName_;
+}
 
 boost::intrusive_ptr<AudioFilter> AudioFilter::Clone() const { return new AudioFilter(*this); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zvaudiodsp/TruePeak.h"
 #include "zvaudiofilters/BuiltInFilterIDs.h"
 
 namespace zvaudiofilterhost {
@@ -99,9 +100,26 @@ void DynamicsFilter::Process(float* const* channels, int64_t count)
 
 // ---- hard limiter ------------------------------------------------------------------------------
 
+namespace {
+
+namespace tp = dsp::truepeak;
+
+/// Headroom the true-peak ceiling keeps below itself: the gain varies a little across the span an
+/// interpolated point is made from, and meters interpolate with taps of their own.
+constexpr double kTruePeakMarginDb = 0.1;
+
+bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && oversample >= 0.5; }
+
+} // namespace
+
 bool HardLimiterFilter::Prepare()
 {
-    delay_ = int(std::lround(P(fx::hardlimiter::kLookAheadMs) * double(rate_) / 1000.0));
+    namespace l = fx::hardlimiter;
+    delay_ = int(std::lround(P(l::kLookAheadMs) * double(rate_) / 1000.0));
+    // An interpolated point is made from the tp::kTapsPerPhase samples up to the one entering:
+    // the look-ahead covers them all, so each gets the point's gain.
+    if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample)))
+        delay_ = std::max(delay_, tp::kTapsPerPhase);
     window_ = size_t(delay_) + 2;
     const size_t channels = size_t(channels_);
     lines_.assign(channels * size_t(std::max(delay_, 1)), 0.0f);
@@ -110,7 +128,7 @@ bool HardLimiterFilter::Prepare()
     queueHead_.assign(channels, 0);
     queueSize_.assign(channels, 0);
     gain_.assign(channels, 1.0);
-    history_.assign(channels * 2, 0.0);
+    history_.assign(channels * tp::kTapsPerPhase, 0.0);
     return true;
 }
 
@@ -132,34 +150,37 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     const double inputGain = kit::DbToGain(P(l::kInputGainDb));
     const double release = kit::OnePole(P(l::kReleaseMs), rate_);
     const bool linked = P(l::kLinkChannels) >= 0.5;
-    const bool truePeak = P(l::kTruePeak) >= 0.5 && P(l::kTruePeakOversample) >= 0.5;
+    const bool truePeak = IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample));
+    const double detectCeiling = truePeak ? ceiling * kit::DbToGain(-kTruePeakMarginDb) : ceiling;
     const size_t groups = linked ? 1 : size_t(channels_);
     // Read before written: a ring of D samples delays by D.
     const size_t lineLength = size_t(std::max(delay_, 1));
+    constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
     for (int64_t n = 0; n < count; ++n, ++at_) {
         const size_t slot = size_t(at_ % int64_t(lineLength));
         const size_t entry = size_t(at_ % int64_t(window_));
         for (size_t g = 0; g < groups; ++g) {
-            // The highest level the entering sample reaches, between samples too with true peak.
+            // The highest level the entering sample reaches; with true peak also the points
+            // between the samples the last taps span, as the statistics' meter interpolates them.
             double peak = 0.0;
             const size_t first = linked ? 0 : g, last = linked ? size_t(channels_) : g + 1;
             for (size_t c = first; c < last; ++c) {
                 const double x = double(channels[c][n]) * inputGain;
                 peak = std::max(peak, std::fabs(x));
                 if (truePeak) {
-                    // Catmull-Rom through the last samples, at the quarter points before x.
-                    const double p0 = history_[c * 2], p1 = history_[c * 2 + 1], p2 = x, p3 = x;
-                    for (double t : {0.25, 0.5, 0.75}) {
-                        const double t2 = t * t, t3 = t2 * t;
-                        const double v = 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
-                                                (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
+                    double* z = &history_[c * kTaps];
+                    std::copy(z + 1, z + kTaps, z);
+                    z[kTaps - 1] = x;
+                    for (int phase = 1; phase < tp::kFactor; ++phase) {
+                        const float* h = tp::PhaseTaps(phase);
+                        double v = 0.0;
+                        for (size_t k = 0; k < kTaps; ++k)
+                            v += double(h[k]) * z[k];
                         peak = std::max(peak, std::fabs(v));
                     }
-                    history_[c * 2] = p1;
-                    history_[c * 2 + 1] = x;
                 }
             }
-            const double needed = peak > ceiling ? ceiling / peak : 1.0;
+            const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;
             // Running minimum over the window (a queue of rising values).
             double* req = &required_[g * window_];
             int64_t* queue = &minQueue_[g * window_];

@@ -85,7 +85,7 @@ private:
     std::vector<int64_t> minQueue_;    // window_ per group: times of a running minimum
     std::vector<size_t> queueHead_, queueSize_;
     std::vector<double> gain_;         // per group
-    std::vector<double> history_;      // the last two input samples per channel (true peak)
+    std::vector<double> history_;      // the last interpolator span of input per channel (true peak)
     int64_t at_ = 0;
 };
 

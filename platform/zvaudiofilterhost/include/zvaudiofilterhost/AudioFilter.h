@@ -71,9 +71,12 @@ public:
     ~AudioFilter() override;
 
     const AudioFilterDescriptor& GetDescriptor() const { return *descriptor_; }
-    /// The effect's identifier and display name, as the descriptor gives them.
+    /// The effect's identifier and display name, as the descriptor gives them (the name this
+    /// instance was given instead, once SetDisplayName gave one).
     virtual zvcore::UTF16String GetID() const;
     virtual zvcore::UTF16String GetDisplayName() const;
+    /// Names this instance (and its clones) apart from its kind; empty goes back to the kind's.
+    void SetDisplayName(const zvcore::UTF16String& name) { displayName_ = name; }
 
     /// A new instance with the same settings (parameters, duration, position) and none of the
     /// processing state: unprepared, independent of this one.
@@ -243,6 +246,7 @@ private:
     double currentDuration_ = 0.0;
     double selectionLeft_ = 0.0;
     zvcore::UTF16String presetName_;
+    zvcore::UTF16String displayName_;
     bool dirty_ = false;
     zvmediatypes::ChannelMap channelMaps_[2];
     int channelCounts_[2] = {0, 0};

@@ -1,5 +1,7 @@
 #pragma once
-// True peak by four-times oversampling: a polyphase windowed-sinc interpolator.
+// True peak by four-times oversampling: a polyphase windowed-sinc interpolator. The statistics
+// scan measures with it, and a true-peak limiter detects with the same taps, so what the one lets
+// through the other reads the same.
 
 #include <cstdint>
 #include <vector>
