@@ -1,0 +1,239 @@
+#pragma once
+// The one object behind loudness matching of files: a list of open waveform documents, each
+// measured by a statistics scan and brought to one target reading (a value, or the reading of a
+// target file) by a gain change or through the hard limiter, optionally exported by the
+// batch-export settings, measured again and shown with its change. The list tells each
+// document's status and readings and the clipping a plain gain would cause; an analyse-only mode
+// measures without changing anything. Main thread only.
+//
+// Members by concern: the list, statuses, readings and settings (MatchVolumeManagerList.cpp); the
+// correction of one analysed document and the clipping estimate (MatchVolumeManagerCorrection.cpp);
+// the per-document steps of a pass, its end, cancel and undo (MatchVolumeManagerPass.cpp).
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include "Batch/BatchSaveHelper.h"
+#include "Batch/MatchVolumeUtils.h"
+#include "hbe/AnalyzeStatisticsOperation.h"
+#include "zvcore/UTF16String.h"
+
+namespace hbe {
+class AsyncOperation;
+}
+
+namespace app {
+
+class Document;
+class WaveDocument;
+
+class MatchVolumeManager {
+public:
+    using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
+    using DocumentPtr = boost::intrusive_ptr<Document>;
+    using WaveDocumentList = std::vector<WaveDocumentPtr>;
+    using DocumentList = std::vector<DocumentPtr>;
+    using StatisticResultData = hbe::AnalyzeStatisticsOperation::StatisticResultData;
+
+    enum DocStatus : int32_t {
+        kDocStatus_NotInList = 0,         ///< never stored
+        kDocStatus_WaitingForDocument = 1,///< busy with other work while it still needs a step; never stored
+        kDocStatus_NeedsAnalysis = 2,
+        kDocStatus_Analyzing = 3,
+        kDocStatus_Analyzed = 4,          ///< correction pending
+        kDocStatus_Correcting = 5,
+        kDocStatus_Corrected = 6,         ///< export or final analysis pending
+        kDocStatus_Saving = 7,
+        kDocStatus_Saved = 8,             ///< closing, clearing or final analysis pending
+        kDocStatus_FinalAnalyzing = 9,
+        kDocStatus_Done = 10,             ///< final statistics stored
+    };
+
+    /// The record of a listed document.
+    struct DocumentData {
+        int32_t status = kDocStatus_NeedsAnalysis;
+        /// Taken just before the correction.
+        StatisticResultData initialStatistics;
+        /// After the correction, or the initial ones when none was needed.
+        StatisticResultData finalStatistics;
+        /// dB: the gain, or the limiter's boost as applied (clamped to -100..50).
+        double correctionAmount = 0.0;
+        bool correctedWithLimiter = false;
+        /// The document's undo serial number when the correction finished / after an export that
+        /// changed it; 0: none.
+        int32_t correctionUndoSerial = 0;
+        int32_t exportUndoSerial = 0;
+    };
+    using DocumentMap = std::map<WaveDocumentPtr, DocumentData>;
+
+    /// Fired on the main thread with the documents newly added / removed, once per change.
+    using DocumentsChangedSignal = boost::signals2::signal<void(const WaveDocumentList&)>;
+    /// (busy, seconds the pass took when it ends).
+    using BusyChangedSignal = boost::signals2::signal<void(bool, double)>;
+    /// A listed document's statistics changed (main thread).
+    using StatisticsChangedSignal = boost::signals2::signal<void(WaveDocumentPtr)>;
+
+    static MatchVolumeManager& Get();
+    virtual ~MatchVolumeManager();
+    MatchVolumeManager(const MatchVolumeManager&) = delete;
+    MatchVolumeManager& operator=(const MatchVolumeManager&) = delete;
+
+    // ---- the list ----------------------------------------------------------------------------
+    /// Only acceptable waveform documents are added, each once. During a pass, or in analyse-only
+    /// mode, a new document takes its first step at once.
+    void AddDocument(const DocumentPtr& document);
+    void AddDocuments(const DocumentList& documents);
+    void AddDocuments(const WaveDocumentList& documents);
+    /// A listed document's activity is cancelled; a document that is the target file stops being
+    /// it (listed or not).
+    void RemoveDocument(const WaveDocumentPtr& document);
+    void RemoveDocuments(const DocumentList& documents);
+    void RemoveDocuments(const WaveDocumentList& documents);
+    /// Every listed document; the target file stays.
+    void RemoveAllDocuments();
+    DocumentMap::const_iterator DocumentBegin() const { return documents.begin(); }
+    DocumentMap::const_iterator DocumentEnd() const { return documents.end(); }
+
+    // Acceptance: a waveform document with a sample rate.
+    static bool IsDocumentAcceptableForMatchVolume(const DocumentPtr& document);
+    static bool IsDocumentAcceptableForMatchVolume(const WaveDocumentPtr& document);
+    static bool AreAnyDocumentsValid(const DocumentList& documents);
+    static void ValidateDocumentList(const DocumentList& input, DocumentList& output);
+    static void ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output);
+    /// Seconds; offered to callers, not applied here.
+    static double GetMinimumAllowedDuration() { return 0.05; }
+    /// Every acceptable open document, listed or not, in the document manager's order.
+    void GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) const;
+
+    // ---- statuses and readings ---------------------------------------------------------------
+    /// Also repairs the stored status: analysed or done with stale statistics goes back to needing
+    /// analysis, needing analysis with valid statistics becomes analysed.
+    DocStatus GetValidatedDocumentStatus(const WaveDocumentPtr& document);
+    /// "Waiting...", "Analyzing...", "Matching Loudness...", "Amplifying...", "Hard Limiting...",
+    /// "Saving...", "Done (+3.0 dB)" or empty.
+    zvcore::UTF16String GetDocumentStatusString(const WaveDocumentPtr& document);
+
+    /// Each reads the document's current statistics; false without valid ones.
+    bool GetITUAverageVolumeForDocument(const WaveDocumentPtr& document, float& value) const;
+    bool GetAverageTotalRMSForDocument(const WaveDocumentPtr& document, float& value) const;
+    bool GetAverageVolumeForDocument(const WaveDocumentPtr& document, float& value) const;
+    bool GetAveragePerceivedVolumeForDocument(const WaveDocumentPtr& document, float& value) const;
+    bool GetPeakAmplituedForDocument(const WaveDocumentPtr& document, float& value) const;
+    bool GetTruePeakAmplituedForDocument(const WaveDocumentPtr& document, float& value) const;
+    /// The reading the match type compares; false for type 2 and values above 8.
+    bool GetAnalysisValueForDocument(const WaveDocumentPtr& document, MatchVolumeUtils::MatchType type,
+                                     float& value) const;
+    /// Percent of samples the computed correction, as a plain gain, would clip (0..100); false
+    /// without valid statistics, without a correction or while the target file is analysed.
+    bool GetPercentClippedForDocument(const WaveDocumentPtr& document, float& percent);
+
+    // What a document would be saved as, by the batch-export settings the helper holds.
+    bool GetDocumentSampleTypeAndFormat(const WaveDocumentPtr& document, hbe::AudioFormat& format,
+                                        zvcore::UTF16String& text);
+    void GetDocumentTitleAndLocation(const WaveDocumentPtr& document, zvcore::UTF16String& title,
+                                     zvcore::UTF16String& location);
+
+    // ---- settings (read by a pass at each step) ----------------------------------------------
+    MatchVolumeUtils::MatchType GetMatchVolumeType() const { return matchType; }
+    void SetMatchVolumeType(MatchVolumeUtils::MatchType type) { matchType = type; }
+    double GetTargetVolume() const { return targetVolume; }
+    /// Also clears the target file: a value and a file exclude each other.
+    void SetTargetVolume(double value);
+    double GetVolumeTolerance() const { return volumeTolerance; }
+    void SetVolumeTolerance(double tolerance) { volumeTolerance = tolerance; }
+    /// dB; the limiter takes -100..0.
+    double GetCeiling() const { return ceiling; }
+    void SetCeiling(double value) { ceiling = value; }
+    /// Look-ahead and release in ms; the limiter takes 5..20 and 40..200.
+    void GetLimiterParams(bool& useLimiter, double& lookAhead, double& release) const;
+    void SetLimiterParams(bool useLimiter, double lookAhead, double release);
+    /// The document whose reading becomes the target; not validated and not listed.
+    const WaveDocumentPtr& GetTargetFileToMatch() const { return targetFile; }
+    void SetTargetFileToMatch(const WaveDocumentPtr& document) { targetFile = document; }
+    void SetExportWhenDone(bool exportDocuments) { exportWhenDone = exportDocuments; }
+    bool GetExportWhenDone() const { return exportWhenDone; }
+    bool IsAnalyzeDocumentsModeSet() const { return analyzeDocumentsMode; }
+    /// Switched on, every listed document needing analysis takes its first step.
+    void SetAnalyzeDocumentsMode(bool on);
+    /// Takes the program's batch-export settings into the helper; false, changing nothing, while a
+    /// pass runs.
+    bool UpdateSettings();
+    bool GetIsBusy() const { return busy; }
+
+    DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
+    DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
+    BusyChangedSignal& GetBusyChangedSignal() { return busyChanged; }
+    StatisticsChangedSignal& GetAmplitudeStatisticsChangedSignal() { return amplitudeStatisticsChanged; }
+
+private:
+    friend class MatchVolumeManagerTestAccess; // tests/Batch: drives single steps
+
+    using Record = DocumentMap::iterator;
+
+    MatchVolumeManager();
+
+    // List (MatchVolumeManagerList.cpp).
+    void AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& documents);
+    void OnDocAmpStatsChanged(WaveDocumentPtr document);
+    void OnDocumentsRemoved(const DocumentList& documents);
+    void ResetDocData(Record record);
+    bool SetTargetVolumeFromFile(const WaveDocumentPtr& document);
+    /// The target file goes; unless a value was chosen instead, a pass awaiting the file's reading
+    /// corrects nothing toward a target nobody chose.
+    void ClearTargetFile(bool valueChosen);
+    static bool DoesDocumentHaveValidStatsData(const WaveDocumentPtr& document);
+
+    // Correction (MatchVolumeManagerCorrection.cpp).
+    bool GetVolumeCorrectionForDoc(const WaveDocumentPtr& document, double& gain, bool& hardLimiter);
+    void StartVolumeCorrectionForDoc(Record record);
+    static void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
+    static double GetHowMuchWasCorrectedForDoc(const DocumentData& data);
+    bool GetPercentClippedFromStatsData(const StatisticResultData& data, double gain, float& percent) const;
+    void OnVolumeCorrectionDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
+
+    // Pass (MatchVolumeManagerPass.cpp).
+    void DoNextActionForDoc(Record record);
+    void CancelDocument(Record record);
+    void TargetFileAllDone(bool succeeded);
+    /// Lets held documents move up while slots are free.
+    void OnDocumentDone();
+    /// Ends the pass when nothing runs and nothing is waited for.
+    void CheckForDone(bool zeroElapsed);
+
+    DocumentMap documents;
+    std::set<WaveDocumentPtr> documentsInProgress;
+    uint32_t maxParallelOperations = 1;
+    std::deque<boost::intrusive_ptr<hbe::AsyncOperation>> heldOperations;
+    std::set<WaveDocumentPtr> documentsWaitingForIdle;
+    DocumentsChangedSignal documentsAdded;
+    DocumentsChangedSignal documentsRemoved;
+    BusyChangedSignal busyChanged;
+    StatisticsChangedSignal amplitudeStatisticsChanged;
+    uint64_t busyStartTime = 0;
+    boost::signals2::scoped_connection documentsRemovedConnection;
+    std::map<WaveDocumentPtr, boost::signals2::scoped_connection> statisticsConnections;
+    bool busy = false;
+    bool analyzeDocumentsMode = false;
+    MatchVolumeUtils::MatchType matchType = MatchVolumeUtils::kMatchType_PerceivedVolume;
+    double targetVolume = 0.0;
+    double volumeTolerance = 0.1;
+    double ceiling = -0.1;
+    bool useLimiter = true;
+    double lookAheadTime = 12.0;
+    double releaseTime = 200.0;
+    WaveDocumentPtr targetFile;
+    bool waitingForTargetFileAnalysis = false;
+    /// The pass's target file went before its reading was known: nothing is corrected.
+    bool targetFileLost = false;
+    bool exportWhenDone = false;
+    BatchSaveHelper batchSaveHelper;
+};
+
+} // namespace app

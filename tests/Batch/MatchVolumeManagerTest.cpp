@@ -1,0 +1,486 @@
+// The loudness-matching manager: which documents it lists (waveform documents with a rate, each
+// once), the statuses it tells and repairs (stale statistics are measured again, valid ones are
+// taken as they are, a busy document waits), its readings and texts, the target file, and the
+// correction of one analysed document: a plain gain for cuts, the hard limiter for boosts and
+// for ITU loudness (with the limiter's parameters as set), nothing within the tolerance, and the
+// clipping a plain gain would cause.
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Asset/Asset.h"
+#include "Batch/MatchVolumeManager.h"
+#include "Document/DocumentManager.h"
+#include "EffectStepTestSupport.h"
+#include "LoudnessReference.h"
+#include "SessionTestSupport.h"
+#include "Undo/MultiUndoer.h"
+#include "hbe/AudioFilterRenderOperation.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "zvaudiodsp/StatData.h"
+#include "zvaudiofilters/BuiltInFilterIDs.h"
+
+namespace app {
+
+/// Single steps of the manager, for the tests.
+class MatchVolumeManagerTestAccess {
+public:
+    static MatchVolumeManager::DocumentData& Data(MatchVolumeManager& manager,
+                                                  const MatchVolumeManager::WaveDocumentPtr& document)
+    {
+        return manager.documents.at(document);
+    }
+    /// The correction step of a pass, outside a pass.
+    static void Correct(MatchVolumeManager& manager, const MatchVolumeManager::WaveDocumentPtr& document)
+    {
+        manager.busy = true;
+        const auto record = manager.documents.find(document);
+        record->second.initialStatistics = document->GetMatchVolumeStatistics();
+        manager.StartVolumeCorrectionForDoc(record);
+        manager.busy = false;
+    }
+    static void SetWaitingForTarget(MatchVolumeManager& manager, bool waiting)
+    {
+        manager.waitingForTargetFileAnalysis = waiting;
+    }
+    static bool ClippedFrom(MatchVolumeManager& manager, const MatchVolumeManager::StatisticResultData& data,
+                            double gain, float& percent)
+    {
+        return manager.GetPercentClippedFromStatsData(data, gain, percent);
+    }
+    static void Reset(MatchVolumeManager& manager)
+    {
+        manager.RemoveAllDocuments();
+        manager.busy = false;
+        manager.analyzeDocumentsMode = false;
+        manager.waitingForTargetFileAnalysis = false;
+        manager.targetFileLost = false;
+        manager.documentsInProgress.clear();
+        manager.targetFile.reset();
+        manager.matchType = MatchVolumeUtils::kMatchType_PerceivedVolume;
+        manager.targetVolume = 0.0;
+        manager.volumeTolerance = 0.1;
+        manager.ceiling = -0.1;
+        manager.useLimiter = true;
+        manager.lookAheadTime = 12.0;
+        manager.releaseTime = 200.0;
+        manager.exportWhenDone = false;
+    }
+};
+
+} // namespace app
+
+namespace {
+
+using app::MatchVolumeManager;
+using Access = app::MatchVolumeManagerTestAccess;
+using effectsteptest::WaveDocumentPtr;
+namespace mvu = app::MatchVolumeUtils;
+namespace limiter = zvaudiofilters::hardlimiter;
+
+class MatchVolume : public effectsteptest::EffectStepTest {
+protected:
+    void SetUp() override
+    {
+        EffectStepTest::SetUp();
+        Access::Reset(manager);
+        added_ = manager.GetDocumentsAddedSignal().connect(
+            [this](const MatchVolumeManager::WaveDocumentList& documents) { added.push_back(documents); });
+        removed_ = manager.GetDocumentsRemovedSignal().connect(
+            [this](const MatchVolumeManager::WaveDocumentList& documents) { removed.push_back(documents); });
+    }
+    void TearDown() override
+    {
+        Settle();
+        added_.disconnect();
+        removed_.disconnect();
+        Access::Reset(manager);
+        EffectStepTest::TearDown();
+    }
+    size_t Listed() const { return size_t(std::distance(manager.DocumentBegin(), manager.DocumentEnd())); }
+
+    /// One second of stereo noise at about `lufs`, measured.
+    WaveDocumentPtr Measured(double lufs, unsigned seed = 1)
+    {
+        const loudnesstest::Planes planes = loudnesstest::ScaledTo(
+            {loudnesstest::PinkNoise(48000, 0.5, seed), loudnesstest::PinkNoise(48000, 0.5, seed + 7)}, 48000, lufs);
+        const WaveDocumentPtr document = MakeOf(planes, 48000);
+        Scan(document);
+        return document;
+    }
+    void Scan(const WaveDocumentPtr& document)
+    {
+        document->PerformScanForMatchVolume(50.0, true, true);
+        Settle();
+    }
+    float Reading(const WaveDocumentPtr& document, mvu::MatchType type)
+    {
+        float value = 0.0f;
+        EXPECT_TRUE(manager.GetAnalysisValueForDocument(document, type, value));
+        return value;
+    }
+    /// The effect the correction queued on the document, null for none.
+    static boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> QueuedEffect(const WaveDocumentPtr& document)
+    {
+        const auto job = document->GetAsset()->GetCurrentProcessingJob(false);
+        const auto* render = dynamic_cast<hbe::AudioFilterRenderOperation*>(job.get());
+        return render ? render->GetAudioFilter() : nullptr;
+    }
+
+    MatchVolumeManager& manager = MatchVolumeManager::Get();
+    std::vector<MatchVolumeManager::WaveDocumentList> added, removed;
+
+private:
+    boost::signals2::connection added_, removed_;
+};
+
+// ---- the list --------------------------------------------------------------------------------
+
+TEST_F(MatchVolume, ListsWaveformDocumentsWithARateEachOnce)
+{
+    const WaveDocumentPtr a = Make(4800), b = Make(4800);
+    const WaveDocumentPtr rateless =
+        effectsteptest::AsWave(app::WaveDocument::CreateNew(u"No rate", hbe::AudioFormat::CreateDefaultAudioFormat(2, 0), false));
+    const sessiontest::SessionPtr session = sessiontest::NewSession(0, u"Other.hvsx");
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList{a, a, b});
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].size(), 2u);
+
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList{b, a, nullptr});
+    manager.AddDocument(session);
+    manager.AddDocument(nullptr);
+    if (rateless)
+        manager.AddDocument(rateless);
+    EXPECT_EQ(added.size(), 1u) << "nothing new, nothing told";
+    EXPECT_EQ(Listed(), 2u);
+    EXPECT_FALSE(MatchVolumeManager::IsDocumentAcceptableForMatchVolume(boost::intrusive_ptr<app::Document>(session)));
+    EXPECT_FALSE(MatchVolumeManager::IsDocumentAcceptableForMatchVolume(WaveDocumentPtr()));
+    EXPECT_TRUE(MatchVolumeManager::AreAnyDocumentsValid({session, a}));
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(a), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(rateless), MatchVolumeManager::kDocStatus_NotInList);
+    EXPECT_TRUE(manager.GetDocumentStatusString(a).empty());
+    EXPECT_TRUE(manager.GetDocumentStatusString(Make(10)).empty()) << "unlisted";
+    session->SetDocumentReadyForClose();
+}
+
+TEST_F(MatchVolume, StaleStatisticsAreMeasuredAgainAndValidOnesTaken)
+{
+    const WaveDocumentPtr document = Measured(-20.0);
+    std::vector<WaveDocumentPtr> told;
+    const boost::signals2::scoped_connection changed = manager.GetAmplitudeStatisticsChangedSignal().connect(
+        [&](WaveDocumentPtr d) { told.push_back(d); });
+    manager.AddDocument(document);
+    // Measured before it was listed, unchanged since: analysed without a scan.
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(document), MatchVolumeManager::kDocStatus_Analyzed);
+    EXPECT_EQ(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Analyzed) << "stored";
+    EXPECT_FALSE(document->IsBusy());
+
+    // Edited: the statistics went stale.
+    document->SetLiveGain(1.0);
+    document->ApplyGain();
+    Settle();
+    float value = 0.0f;
+    EXPECT_FALSE(manager.GetAveragePerceivedVolumeForDocument(document, value));
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(document), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+
+    // Measured again; a done record whose document is then edited goes back as well.
+    Scan(document);
+    EXPECT_EQ(told, std::vector<WaveDocumentPtr>{document});
+    Access::Data(manager, document).status = MatchVolumeManager::kDocStatus_Done;
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(document), MatchVolumeManager::kDocStatus_Done);
+    document->SetLiveGain(-1.0);
+    document->ApplyGain();
+    Settle();
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(document), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+    EXPECT_TRUE(Access::Data(manager, document).initialStatistics.IsEmpty());
+}
+
+TEST_F(MatchVolume, ABusyDocumentWaitsWhileItsRecordStillNeedsAnalysis)
+{
+    const WaveDocumentPtr a = Make(4800);
+    manager.AddDocument(a);
+    const boost::intrusive_ptr<hbe::MultiAsyncOperation> placeholder(
+        new hbe::MultiAsyncOperation(u"", u"", std::vector<hbe::AsyncOperationPtr>{}));
+    a->GetAsset()->StartNewJob(placeholder);
+    ASSERT_TRUE(a->IsBusy());
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(a), MatchVolumeManager::kDocStatus_WaitingForDocument);
+    EXPECT_EQ(manager.GetDocumentStatusString(a), u"Waiting...");
+    EXPECT_EQ(Access::Data(manager, a).status, MatchVolumeManager::kDocStatus_NeedsAnalysis);
+    manager.RemoveDocument(a);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(a), MatchVolumeManager::kDocStatus_NotInList);
+    placeholder->Cancel();
+    EXPECT_TRUE(assettest::PumpUntil([&] { return !a->IsBusy(); }));
+}
+
+TEST_F(MatchVolume, TheDoneTextShowsTheMeasuredChange)
+{
+    const WaveDocumentPtr document = Measured(-20.0);
+    manager.AddDocument(document);
+    MatchVolumeManager::DocumentData& data = Access::Data(manager, document);
+    const auto At = [](double db) {
+        MatchVolumeManager::StatisticResultData result;
+        for (int c = 0; c < 2; ++c) {
+            auto statistics = std::make_shared<dsp::StatData>();
+            statistics->loudness = db;
+            result.channelStatistics[c] = statistics;
+        }
+        return result;
+    };
+    struct Row {
+        double before, after;
+        const char16_t* text;
+    } rows[] = {
+        {-20.0, -17.0, u"Done (+3.0 dB)"}, // a boost has its sign
+        {-20.0, -20.0, u"Done (0.0 dB)"},  // no change, no sign
+        {-20.0, -26.5, u"Done (-6.5 dB)"},
+    };
+    for (const Row& row : rows) {
+        data.status = MatchVolumeManager::kDocStatus_Done;
+        data.initialStatistics = At(row.before);
+        data.finalStatistics = At(row.after);
+        EXPECT_EQ(manager.GetDocumentStatusString(document), row.text) << row.after;
+    }
+    data.finalStatistics.Clear();
+    EXPECT_EQ(manager.GetDocumentStatusString(document), u"Done (0.0 dB)") << "nothing to compare";
+}
+
+TEST_F(MatchVolume, ReadingsNeedValidStatisticsAndAMatchType)
+{
+    const WaveDocumentPtr document = Measured(-20.0), unmeasured = Make(4800);
+    float value = 0.0f;
+    EXPECT_NEAR(Reading(document, mvu::kMatchType_EBU_R128), -20.0, 0.2);
+    EXPECT_EQ(Reading(document, mvu::kMatchType_ITU1770), Reading(document, mvu::kMatchType_ATSC_A85));
+    EXPECT_GT(Reading(document, mvu::kMatchType_TruePeakAmplitude), Reading(document, mvu::kMatchType_TotalRMS));
+    EXPECT_FALSE(manager.GetAnalysisValueForDocument(document, mvu::MatchType(2), value));
+    EXPECT_FALSE(manager.GetAnalysisValueForDocument(document, mvu::MatchType(9), value));
+    EXPECT_FALSE(manager.GetAnalysisValueForDocument(unmeasured, mvu::kMatchType_PeakAmplitude, value));
+    EXPECT_FALSE(manager.GetAnalysisValueForDocument(nullptr, mvu::kMatchType_PeakAmplitude, value));
+}
+
+TEST_F(MatchVolume, AValueAndATargetFileExcludeEachOther)
+{
+    const WaveDocumentPtr target = Make(4800), other = Make(4800);
+    app::DocumentManager::Get().AddDocuments({target, other});
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList{target, other});
+    app::MatchVolumeManager::DocumentList candidates;
+    manager.GetDocumentsThatCanBeMatchedAgainst(candidates);
+    EXPECT_EQ(candidates.size(), 2u);
+
+    manager.SetTargetFileToMatch(target);
+    manager.SetTargetVolume(-18.0);
+    EXPECT_FALSE(manager.GetTargetFileToMatch());
+    EXPECT_EQ(manager.GetTargetVolume(), -18.0);
+
+    manager.SetTargetFileToMatch(target);
+    manager.RemoveAllDocuments();
+    EXPECT_EQ(manager.GetTargetFileToMatch(), target) << "clearing the list keeps the target";
+    manager.RemoveDocument(target);
+    EXPECT_FALSE(manager.GetTargetFileToMatch()) << "an unlisted target file removed";
+    EXPECT_EQ(removed.size(), 1u) << "no signal for an unlisted document";
+
+    manager.AddDocument(target);
+    manager.SetTargetFileToMatch(target);
+    app::DocumentManager::Get().RemoveDocuments({target});
+    EXPECT_FALSE(manager.GetTargetFileToMatch()) << "closed";
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(target), MatchVolumeManager::kDocStatus_NotInList);
+}
+
+// ---- the correction --------------------------------------------------------------------------
+
+TEST_F(MatchVolume, ACutIsAPlainGainAndABoostGoesThroughTheLimiter)
+{
+    struct Row {
+        double offset;   // target minus reading, dB
+        bool useLimiter;
+        bool limited;
+        double amount;
+        const char16_t* text;
+    } rows[] = {
+        {-3.0, true, false, -3.0, u"Amplifying..."},   // a cut is never limited
+        {+3.0, true, true, 3.0, u"Hard Limiting..."},  // parameter 1 = 103/150
+        {+3.0, false, false, 3.0, u"Amplifying..."},
+        {+60.0, true, true, 50.0, u"Hard Limiting..."}, // as far as the limiter goes
+        {+60.0, false, false, 60.0, u"Amplifying..."},  // a plain gain is not clamped
+    };
+    for (const Row& row : rows) {
+        const WaveDocumentPtr document = Measured(-30.0);
+        manager.AddDocument(document);
+        const auto before = Samples(document);
+        const float reading = Reading(document, mvu::kMatchType_PerceivedVolume);
+        manager.SetTargetVolume(double(reading) + row.offset);
+        manager.SetLimiterParams(row.useLimiter, 12.0, 200.0);
+        Access::Correct(manager, document);
+        const auto effect = QueuedEffect(document);
+        ASSERT_TRUE(effect) << row.offset;
+        const MatchVolumeManager::DocumentData& data = Access::Data(manager, document);
+        EXPECT_EQ(data.status, MatchVolumeManager::kDocStatus_Correcting);
+        EXPECT_EQ(data.correctedWithLimiter, row.limited);
+        EXPECT_NEAR(data.correctionAmount, row.amount, 1e-4);
+        EXPECT_EQ(manager.GetDocumentStatusString(document), row.text);
+        EXPECT_EQ(effect->GetID() == zvaudiofilters::kHardLimiterID, row.limited);
+        if (row.limited) {
+            EXPECT_NEAR(effect->GetParameter(limiter::kInputGainDb), row.amount, 1e-3);
+            EXPECT_NEAR(effect->GetParameter(limiter::kCeilingDb), -0.1, 1e-4);
+            EXPECT_EQ(effect->GetParameter(limiter::kTruePeak), 0.0f) << "a sample-peak ceiling";
+        }
+        Settle();
+        EXPECT_EQ(data.status, MatchVolumeManager::kDocStatus_Corrected);
+        EXPECT_NE(data.correctionUndoSerial, 0);
+        if (!row.limited && row.amount < 24.0) {
+            // The whole file and every channel, by the gain.
+            const auto after = Samples(document);
+            const double ratio = std::pow(10.0, row.amount / 20.0);
+            for (size_t c = 0; c < 2; ++c)
+                EXPECT_NEAR(after[c][1000], before[c][1000] * ratio, 1e-3 * ratio) << row.offset;
+        }
+        manager.RemoveDocument(document);
+    }
+}
+
+TEST_F(MatchVolume, WithinTheToleranceNothingRuns)
+{
+    struct Row {
+        double offset, tolerance;
+        bool exporting;
+        MatchVolumeManager::DocStatus status;
+    } rows[] = {
+        {0.05, 0.1, false, MatchVolumeManager::kDocStatus_Done},
+        {-0.25, 0.25, false, MatchVolumeManager::kDocStatus_Done}, // at the tolerance
+        {0.25, 0.25, true, MatchVolumeManager::kDocStatus_Corrected},
+    };
+    for (const Row& row : rows) {
+        const WaveDocumentPtr document = Measured(-30.0);
+        manager.AddDocument(document);
+        manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) + row.offset);
+        manager.SetVolumeTolerance(row.tolerance);
+        manager.SetExportWhenDone(row.exporting);
+        Access::Correct(manager, document);
+        EXPECT_FALSE(document->IsBusy()) << "no operation";
+        const MatchVolumeManager::DocumentData& data = Access::Data(manager, document);
+        EXPECT_EQ(data.status, row.status);
+        EXPECT_EQ(data.correctionAmount, 0.0);
+        EXPECT_EQ(data.finalStatistics.channelStatistics, data.initialStatistics.channelStatistics);
+        if (row.status == MatchVolumeManager::kDocStatus_Done)
+            EXPECT_EQ(manager.GetDocumentStatusString(document), u"Done (0.0 dB)");
+        manager.RemoveDocument(document);
+    }
+}
+
+TEST_F(MatchVolume, ITULoudnessAlwaysGoesThroughATruePeakLimiter)
+{
+    const WaveDocumentPtr document = Measured(-20.0);
+    manager.AddDocument(document);
+    manager.SetMatchVolumeType(mvu::kMatchType_ITU1770);
+    manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_ITU1770))); // on target
+    Access::Correct(manager, document);
+    const auto effect = QueuedEffect(document);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->GetID(), zvaudiofilters::kHardLimiterID);
+    EXPECT_EQ(effect->GetDisplayName(), u"Match Loudness");
+    EXPECT_NEAR(effect->GetParameter(limiter::kInputGainDb), 0.0, 1e-4); // 100/150
+    EXPECT_EQ(effect->GetParameter(limiter::kTruePeak), 1.0f);
+    EXPECT_EQ(effect->GetParameter(limiter::kTruePeakOversample), 1.0f);
+    EXPECT_EQ(manager.GetDocumentStatusString(document), u"Matching Loudness...");
+    Settle();
+    ASSERT_TRUE(document->GetUndoer()->CouldUndoAction());
+    EXPECT_EQ(document->GetUndoer()->CouldUndoAction()->GetActionString(), u"Match Loudness") << "one step";
+}
+
+TEST_F(MatchVolume, LimiterSettingsAreClampedIntoItsRanges)
+{
+    struct Row {
+        double ceiling, lookAhead, release;
+        float ceilingDb, lookAheadMs, releaseMs;
+    } rows[] = {
+        {3.0, 2.0, 500.0, 0.0f, 5.0f, 200.0f},
+        {-0.1, 12.0, 200.0, -0.1f, 12.0f, 200.0f}, // the defaults: 0.999, 7/15, 1.0
+        {-200.0, 25.0, 10.0, -100.0f, 20.0f, 40.0f},
+    };
+    for (const Row& row : rows) {
+        const WaveDocumentPtr document = Measured(-30.0);
+        manager.AddDocument(document);
+        manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) + 2.0);
+        manager.SetCeiling(row.ceiling);
+        manager.SetLimiterParams(true, row.lookAhead, row.release);
+        Access::Correct(manager, document);
+        const auto effect = QueuedEffect(document);
+        ASSERT_TRUE(effect);
+        EXPECT_NEAR(effect->GetParameter(limiter::kCeilingDb), row.ceilingDb, 1e-3);
+        EXPECT_NEAR(effect->GetParameter(limiter::kLookAheadMs), row.lookAheadMs, 1e-3);
+        EXPECT_NEAR(effect->GetParameter(limiter::kReleaseMs), row.releaseMs, 1e-3);
+        Settle();
+        manager.RemoveDocument(document);
+    }
+}
+
+TEST_F(MatchVolume, TheLimitedOutputStaysUnderItsTruePeakCeiling)
+{
+    // Loud peaks boosted by 12 dB toward a -1 dBTP ceiling, read back by the reference meter.
+    loudnesstest::Planes planes = {loudnesstest::PinkNoise(96000, 0.5, 3), loudnesstest::PinkNoise(96000, 0.5, 4)};
+    planes = loudnesstest::ScaledTo(planes, 48000, -16.0);
+    const WaveDocumentPtr document = MakeOf(planes, 48000);
+    Scan(document);
+    manager.AddDocument(document);
+    manager.SetMatchVolumeType(mvu::kMatchType_ITU1770);
+    manager.SetTargetVolume(-8.0);
+    manager.SetVolumeTolerance(0.5);
+    manager.SetCeiling(-1.0);
+    manager.SetLimiterParams(true, 5.0, 40.0); // the fastest
+    Access::Correct(manager, document);
+    Settle();
+    ASSERT_EQ(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Corrected);
+    const loudnesstest::Reference after = loudnesstest::Measure(Samples(document), 48000);
+    EXPECT_LE(after.truePeakDb, -1.0);
+    EXPECT_GT(after.truePeakDb, -1.5) << "limited to the ceiling, not far below";
+    EXPECT_GT(after.integrated, -16.0 + 4.0) << "louder by most of the boost";
+    for (const auto& plane : Samples(document))
+        for (float v : plane)
+            ASSERT_LE(std::fabs(v), std::pow(10.0f, -1.0f / 20.0f) * (1.0f + 1e-6f));
+}
+
+TEST_F(MatchVolume, TheClippingEstimateCountsChannelsWithoutData)
+{
+    const WaveDocumentPtr document = Measured(-6.0);
+    manager.AddDocument(document);
+    manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) + 12.0);
+    float percent = -1.0f;
+    ASSERT_TRUE(manager.GetPercentClippedForDocument(document, percent));
+    EXPECT_GT(percent, 0.0f);
+    MatchVolumeManager::StatisticResultData data = document->GetMatchVolumeStatistics();
+    const float left = data.channelStatistics.at(0)->GetClippingPercent(12.0);
+    data.channelStatistics[1].reset();
+    ASSERT_TRUE(Access::ClippedFrom(manager, data, 12.0, percent));
+    EXPECT_FLOAT_EQ(percent, left / 2.0f);
+
+    Access::SetWaitingForTarget(manager, true);
+    EXPECT_FALSE(manager.GetPercentClippedForDocument(document, percent));
+    EXPECT_EQ(percent, 0.0f);
+    Access::SetWaitingForTarget(manager, false);
+    EXPECT_FALSE(manager.GetPercentClippedForDocument(Make(4800), percent)) << "no statistics";
+}
+
+TEST_F(MatchVolume, ATargetFileWithoutAReadingCorrectsNothing)
+{
+    const WaveDocumentPtr document = Measured(-30.0), target = Make(4800);
+    manager.AddDocument(document);
+    manager.SetTargetFileToMatch(target);
+    float percent = 0.0f;
+    EXPECT_FALSE(manager.GetPercentClippedForDocument(document, percent));
+    Access::Correct(manager, document);
+    // The computation fails: treated as nothing to correct.
+    EXPECT_EQ(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(Access::Data(manager, document).correctionAmount, 0.0);
+
+    // A measured target file sets the target as the reading of the match type.
+    const WaveDocumentPtr second = Measured(-30.0, 5), louder = Measured(-24.0, 9);
+    manager.AddDocument(second);
+    manager.SetTargetFileToMatch(louder);
+    Access::Correct(manager, second);
+    EXPECT_EQ(manager.GetTargetVolume(), double(Reading(louder, mvu::kMatchType_PerceivedVolume)));
+    EXPECT_NEAR(Access::Data(manager, second).correctionAmount, 6.0, 0.5);
+}
+
+} // namespace
