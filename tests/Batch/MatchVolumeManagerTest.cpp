@@ -12,6 +12,7 @@
 
 #include "Asset/Asset.h"
 #include "Batch/MatchVolumeManager.h"
+#include "Batch/private/BatchScheduler.h"
 #include "Document/DocumentManager.h"
 #include "EffectStepTestSupport.h"
 #include "LoudnessReference.h"
@@ -32,15 +33,14 @@ public:
     {
         return manager.documents.at(document);
     }
-    /// The correction step of a pass, outside a pass.
+    /// The correction step of a pass, outside a pass: nothing follows it.
     static void Correct(MatchVolumeManager& manager, const MatchVolumeManager::WaveDocumentPtr& document)
     {
-        manager.busy = true;
         const auto record = manager.documents.find(document);
         record->second.initialStatistics = document->GetMatchVolumeStatistics();
         manager.StartVolumeCorrectionForDoc(record);
-        manager.busy = false;
     }
+    static BatchScheduler& Scheduler(MatchVolumeManager& manager) { return *manager.scheduler; }
     static void SetWaitingForTarget(MatchVolumeManager& manager, bool waiting)
     {
         manager.waitingForTargetFileAnalysis = waiting;
@@ -53,11 +53,10 @@ public:
     static void Reset(MatchVolumeManager& manager)
     {
         manager.RemoveAllDocuments();
-        manager.busy = false;
+        manager.scheduler = std::make_unique<BatchScheduler>();
         manager.analyzeDocumentsMode = false;
         manager.waitingForTargetFileAnalysis = false;
         manager.targetFileLost = false;
-        manager.documentsInProgress.clear();
         manager.targetFile.reset();
         manager.matchType = MatchVolumeUtils::kMatchType_PerceivedVolume;
         manager.targetVolume = 0.0;

@@ -11,8 +11,8 @@
 // the per-document steps of a pass, its end, cancel and undo (MatchVolumeManagerPass.cpp).
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "Batch/MatchVolumeUtils.h"
 #include "hbe/AnalyzeStatisticsOperation.h"
 #include "zvcore/UTF16String.h"
+#include "zvcore/filesupport/File.h"
 
 namespace hbe {
 class AsyncOperation;
@@ -31,6 +32,7 @@ class AsyncOperation;
 
 namespace app {
 
+class BatchScheduler;
 class Document;
 class WaveDocument;
 
@@ -165,7 +167,21 @@ public:
     /// Takes the program's batch-export settings into the helper; false, changing nothing, while a
     /// pass runs.
     bool UpdateSettings();
-    bool GetIsBusy() const { return busy; }
+    bool GetIsBusy() const;
+
+    // ---- the pass ----------------------------------------------------------------------------
+    /// Starts a pass over every listed document (or rejoins the running one: every document steps
+    /// again, none is started twice). Busy-changed tells (true, 0) at once and (false, seconds)
+    /// when nothing runs and nothing is waited for, also when there was nothing to do.
+    void StartMatchVolume();
+    /// Stops the pass at once (no busy-changed follows); running operations are cancelled and
+    /// their documents go back one stage.
+    void CancelBusy();
+    /// Takes back the export's change and the correction of every document, each only while it is
+    /// still the document's latest change, and sets every record back to needing analysis.
+    void Undo();
+    /// The file the pass's export wrote for the document; empty when none was written.
+    zvcore::filesupport::File GetExportedFile(const WaveDocumentPtr& document) const;
 
     DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
     DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
@@ -200,26 +216,37 @@ private:
 
     // Pass (MatchVolumeManagerPass.cpp).
     void DoNextActionForDoc(Record record);
-    void CancelDocument(Record record);
-    void TargetFileAllDone(bool succeeded);
+    bool HoldDocIfNeeded(Record record);
     /// Lets held documents move up while slots are free.
     void OnDocumentDone();
+    void StartMatchVolumeAfterDocIsNotBusy(Record record);
+    void OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document);
+    /// Scans the whole document; true when its scan is followed as a step of the pass.
+    bool StartAnalysis(const WaveDocumentPtr& document,
+                       void (MatchVolumeManager::*handler)(boost::intrusive_ptr<hbe::AsyncOperation>, WaveDocumentPtr));
+    void StartInitialAnalysisForDoc(Record record);
+    void OnInitialAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
+    void StartTargetFileAnalysis();
+    void OnTargetFileAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
+    void TargetFileAllDone(bool succeeded);
+    void LetDocWaitForTargetFileAnalysis(Record record);
+    void StartExportForDoc(Record record);
+    void OnExportDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document, int serialBefore);
+    void StartFinalAnalysisForDoc(Record record);
+    void OnFinalAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
+    void CancelDocument(Record record);
     /// Ends the pass when nothing runs and nothing is waited for.
     void CheckForDone(bool zeroElapsed);
 
     DocumentMap documents;
-    std::set<WaveDocumentPtr> documentsInProgress;
-    uint32_t maxParallelOperations = 1;
-    std::deque<boost::intrusive_ptr<hbe::AsyncOperation>> heldOperations;
-    std::set<WaveDocumentPtr> documentsWaitingForIdle;
+    /// The parallel limit, the running, held and waited-for documents, and whether a pass runs.
+    std::unique_ptr<BatchScheduler> scheduler;
     DocumentsChangedSignal documentsAdded;
     DocumentsChangedSignal documentsRemoved;
     BusyChangedSignal busyChanged;
     StatisticsChangedSignal amplitudeStatisticsChanged;
-    uint64_t busyStartTime = 0;
     boost::signals2::scoped_connection documentsRemovedConnection;
     std::map<WaveDocumentPtr, boost::signals2::scoped_connection> statisticsConnections;
-    bool busy = false;
     bool analyzeDocumentsMode = false;
     MatchVolumeUtils::MatchType matchType = MatchVolumeUtils::kMatchType_PerceivedVolume;
     double targetVolume = 0.0;
@@ -234,6 +261,7 @@ private:
     bool targetFileLost = false;
     bool exportWhenDone = false;
     BatchSaveHelper batchSaveHelper;
+    std::map<WaveDocumentPtr, zvcore::filesupport::File> exportedFiles;
 };
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Asset/WaveAsset.h"
+#include "Batch/private/BatchScheduler.h"
 #include "Document/Document.h"
 #include "Localization/LocString.h"
 #include "Undo/MultiUndoer.h"
@@ -27,8 +28,6 @@ namespace {
 
 namespace mvu = MatchVolumeUtils;
 namespace limiter = zvaudiofilters::hardlimiter;
-
-constexpr int kCorrectionGroup = 70;
 
 /// `value` clamped into [low, high] and mapped onto 0..1 over that span.
 double Normalised(double value, double low, double high)
@@ -126,20 +125,15 @@ void MatchVolumeManager::StartVolumeCorrectionForDoc(Record record)
         data.correctedWithLimiter = true;
     }
     const boost::intrusive_ptr<hbe::AsyncOperation> job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
-    if (job && job->ConnectToProcessingFinishedSignal(
-                   [this, document](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
-                       OnVolumeCorrectionDone(finished, document);
-                   },
-                   kCorrectionGroup)) {
+    if (job && scheduler->FollowOperation(job, document, [this, document](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
+            OnVolumeCorrectionDone(finished, document);
+        }))
         data.status = kDocStatus_Correcting;
-        documentsInProgress.insert(document);
-    }
 }
 
 void MatchVolumeManager::OnVolumeCorrectionDone(boost::intrusive_ptr<hbe::AsyncOperation> operation,
                                                 WaveDocumentPtr document)
 {
-    documentsInProgress.erase(document);
     const auto record = documents.find(document);
     if (record != documents.end()) {
         if (operation->GetOperationStatus() == 2) {

@@ -4,13 +4,13 @@
 #include "Batch/MatchVolumeManager.h"
 
 #include "Batch/BatchSaveSettings.h"
+#include "Batch/private/BatchScheduler.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
 #include "Document/DocumentManagerSignals.h"
 #include "Localization/LocString.h"
 #include "Wave/WaveDocument.h"
 #include "Wave/WaveDocumentSignals.h"
-#include "hbe/AsyncQueueManager.h"
 #include "zvcore/utility/NumberConversion.h"
 
 namespace app {
@@ -38,7 +38,7 @@ MatchVolumeManager& MatchVolumeManager::Get()
 }
 
 MatchVolumeManager::MatchVolumeManager()
-    : maxParallelOperations(hbe::AsyncQueueManager::GetCurrentThreadCount()),
+    : scheduler(std::make_unique<BatchScheduler>()),
       documentsRemovedConnection(DocumentManager::Get().GetDocumentsRemovedSignal().connect(
           [this](const DocumentList& removed) { OnDocumentsRemoved(removed); }))
 {
@@ -131,7 +131,7 @@ void MatchVolumeManager::AddValidatedSetOfDocuments(const std::set<WaveDocumentP
             [this](boost::intrusive_ptr<WaveDocument> changed) { OnDocAmpStatsChanged(changed); });
         const auto [record, inserted] = documents.emplace(document, DocumentData());
         // A document added during a pass joins it; one added in analyse-only mode is measured.
-        if (inserted && (analyzeDocumentsMode || busy))
+        if (inserted && (analyzeDocumentsMode || scheduler->IsBusy()))
             DoNextActionForDoc(record);
     }
     documentsAdded(added);
@@ -362,9 +362,11 @@ void MatchVolumeManager::SetAnalyzeDocumentsMode(bool on)
     }
 }
 
+bool MatchVolumeManager::GetIsBusy() const { return scheduler->IsBusy(); }
+
 bool MatchVolumeManager::UpdateSettings()
 {
-    if (busy)
+    if (scheduler->IsBusy())
         return false;
     batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
     return true;
