@@ -483,3 +483,314 @@ TEST_F(MatchVolume, ATargetFileWithoutAReadingCorrectsNothing)
 }
 
 } // namespace
+
+// ---- the pass --------------------------------------------------------------------------------
+
+#include <filesystem>
+
+#include "Batch/BatchSaveSettings.h"
+#include "TempFolders.h"
+#include "Wave/WaveDocumentSignals.h"
+
+namespace {
+
+class MatchVolumePass : public MatchVolume {
+protected:
+    void SetUp() override
+    {
+        MatchVolume::SetUp();
+        busy_ = manager.GetBusyChangedSignal().connect([this](bool busy, double seconds) {
+            told.emplace_back(busy, seconds);
+        });
+        scans_ = std::make_unique<boost::signals2::scoped_connection>();
+        saved_ = app::BatchSaveSettings::GetSettingsForBatchExport();
+        app::BatchSaveSettings& settings = app::BatchSaveSettings::GetSettingsForBatchExport();
+        settings.SetLocation(zvcore::UTF8to16(out_.Path().string()));
+        settings.SetLocationOptions(false, false);
+        settings.SetDoneActionSettings(false, false);
+    }
+    void TearDown() override
+    {
+        manager.CancelBusy();
+        app::BatchSaveSettings::GetSettingsForBatchExport() = saved_;
+        busy_.disconnect();
+        MatchVolume::TearDown();
+    }
+    /// Runs a pass to its end.
+    void Pass()
+    {
+        manager.StartMatchVolume();
+        ASSERT_TRUE(assettest::PumpUntil([this] { return !manager.GetIsBusy(); }));
+        Settle();
+    }
+    /// Counts the scans each document finishes from now on.
+    std::map<WaveDocumentPtr, int>& CountScans(const std::vector<WaveDocumentPtr>& documents)
+    {
+        for (const WaveDocumentPtr& document : documents)
+            counted_.push_back(document->GetMatchVolumeStatisticsChangedSignal().connect(
+                [this](boost::intrusive_ptr<app::WaveDocument> d) { ++scans[d]; }));
+        return scans;
+    }
+    MatchVolumeManager::DocStatus Status(const WaveDocumentPtr& document)
+    {
+        return manager.GetValidatedDocumentStatus(document);
+    }
+
+    std::vector<std::pair<bool, double>> told;
+    std::map<WaveDocumentPtr, int> scans;
+    hvtest::TempDir out_;
+
+private:
+    boost::signals2::scoped_connection busy_;
+    std::unique_ptr<boost::signals2::scoped_connection> scans_;
+    std::vector<boost::signals2::scoped_connection> counted_;
+    app::BatchSaveSettings saved_;
+};
+
+TEST_F(MatchVolumePass, AnEmptyPassEndsAtOnce)
+{
+    manager.StartMatchVolume();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(true, 0.0));
+    EXPECT_FALSE(told[1].first);
+    EXPECT_GE(told[1].second, 0.0);
+    EXPECT_FALSE(manager.GetIsBusy());
+}
+
+TEST_F(MatchVolumePass, EachDocumentIsAnalysedCorrectedAndAnalysedAgainOnce)
+{
+    const WaveDocumentPtr quiet = MakeOf(loudnesstest::ScaledTo({loudnesstest::PinkNoise(48000, 0.5, 1),
+                                                                 loudnesstest::PinkNoise(48000, 0.5, 2)},
+                                                                48000, -30.0),
+                                         48000);
+    const WaveDocumentPtr loud = MakeOf(loudnesstest::ScaledTo({loudnesstest::PinkNoise(48000, 0.5, 3),
+                                                                loudnesstest::PinkNoise(48000, 0.5, 4)},
+                                                               48000, -16.0),
+                                        48000);
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList{quiet, loud});
+    manager.SetMatchVolumeType(mvu::kMatchType_ITU1770);
+    manager.SetTargetVolume(-23.0);
+    manager.SetVolumeTolerance(0.5);
+    manager.SetCeiling(-1.0);
+    CountScans({quiet, loud});
+    const int before = quiet->GetUndoer()->GetCurSerialNumber();
+    manager.StartMatchVolume();
+    manager.StartMatchVolume(); // rejoined: every document steps again, none starts twice
+    ASSERT_TRUE(assettest::PumpUntil([this] { return !manager.GetIsBusy(); }));
+    Settle();
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[1], std::make_pair(true, 0.0));
+    EXPECT_FALSE(told[2].first);
+    for (const WaveDocumentPtr& document : {quiet, loud}) {
+        EXPECT_EQ(scans[document], 2) << "the initial and the final scan";
+        EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+        const auto& data = Access::Data(manager, document);
+        EXPECT_TRUE(data.correctedWithLimiter);
+        EXPECT_NE(data.correctionUndoSerial, 0);
+        float after = 0.0f;
+        ASSERT_TRUE(mvu::GetITUAverageVolumeFromStatsData(data.finalStatistics, after));
+        EXPECT_NEAR(after, -23.0, 0.5);
+    }
+    EXPECT_NEAR(Access::Data(manager, quiet).correctionAmount, 7.0, 0.3);
+    EXPECT_NEAR(Access::Data(manager, loud).correctionAmount, -7.0, 0.3);
+    EXPECT_EQ(manager.GetDocumentStatusString(quiet).rfind(u"Done (+", 0), 0u);
+
+    // Undone: the correction was the latest change of the one; the other was edited since and
+    // keeps everything. Both records start over.
+    const auto corrected = Samples(quiet);
+    loud->SetLiveGain(-1.0);
+    loud->ApplyGain();
+    Settle();
+    const int edited = loud->GetUndoer()->GetCurSerialNumber();
+    manager.Undo();
+    EXPECT_EQ(loud->GetUndoer()->GetCurSerialNumber(), edited);
+    EXPECT_EQ(Status(loud), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+    EXPECT_EQ(Status(quiet), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+    EXPECT_NE(Samples(quiet)[0][20000], corrected[0][20000]);
+    EXPECT_EQ(quiet->GetUndoer()->GetCurSerialNumber(), before) << "one step each";
+}
+
+TEST_F(MatchVolumePass, TheParallelLimitHoldsDocumentsBackOldestFirst)
+{
+    std::vector<WaveDocumentPtr> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(Make(24000));
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList(five.begin(), five.end()));
+    Access::Scheduler(manager).SetMaxParallelOperations(2);
+    manager.SetTargetVolume(-20.0);
+    manager.StartMatchVolume();
+    int analysing = 0;
+    for (const WaveDocumentPtr& document : five)
+        analysing += Access::Data(manager, document).status == MatchVolumeManager::kDocStatus_Analyzing;
+    EXPECT_EQ(analysing, 2);
+    EXPECT_EQ(Access::Scheduler(manager).GetHeldCount(), 3u);
+    for (const WaveDocumentPtr& document : five)
+        if (Access::Data(manager, document).status != MatchVolumeManager::kDocStatus_Analyzing)
+            EXPECT_EQ(manager.GetDocumentStatusString(document), u"Waiting...");
+
+    // One joins the running pass.
+    const WaveDocumentPtr late = Make(24000);
+    manager.AddDocument(late);
+    ASSERT_TRUE(assettest::PumpUntil([this] { return !manager.GetIsBusy(); }));
+    Settle();
+    for (const WaveDocumentPtr& document : five)
+        EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(Status(late), MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(Access::Scheduler(manager).GetHeldCount(), 0u);
+
+    // Outside a pass and analyse-only mode a new document is only listed.
+    const WaveDocumentPtr idle = Make(24000);
+    manager.AddDocument(idle);
+    EXPECT_FALSE(idle->IsBusy());
+    EXPECT_EQ(Status(idle), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+}
+
+TEST_F(MatchVolumePass, AnalyseOnlyModeMeasuresWithoutChanging)
+{
+    const std::vector<WaveDocumentPtr> three = {Make(24000), Make(24000), Make(24000)};
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList(three.begin(), three.end()));
+    Access::Scheduler(manager).SetMaxParallelOperations(2);
+    CountScans(three);
+    const int before = three[0]->GetUndoer()->GetCurSerialNumber();
+    manager.SetAnalyzeDocumentsMode(true);
+    EXPECT_EQ(Access::Scheduler(manager).GetHeldCount(), 1u) << "within the limit";
+    Settle();
+    for (const WaveDocumentPtr& document : three) {
+        EXPECT_EQ(scans[document], 1);
+        EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Analyzed);
+        EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), before) << "unchanged";
+    }
+    EXPECT_TRUE(told.empty()) << "no pass";
+    manager.SetAnalyzeDocumentsMode(false);
+}
+
+TEST_F(MatchVolumePass, TheTargetFileIsAnalysedOnceListedOrNot)
+{
+    struct Row {
+        bool listed, measured;
+        int scans; // of the target file
+    } rows[] = {{true, false, 1}, {false, false, 1}, {false, true, 0}};
+    for (const Row& row : rows) {
+        const WaveDocumentPtr target = MakeOf(loudnesstest::ScaledTo({loudnesstest::PinkNoise(48000, 0.5, 11),
+                                                                      loudnesstest::PinkNoise(48000, 0.5, 12)},
+                                                                     48000, -20.0),
+                                              48000);
+        const WaveDocumentPtr document = Measured(-26.0);
+        if (row.measured)
+            Scan(target);
+        manager.AddDocument(document);
+        if (row.listed)
+            manager.AddDocument(target);
+        manager.SetTargetFileToMatch(target);
+        CountScans({target});
+        scans.clear();
+        Pass();
+        EXPECT_EQ(scans[target], row.scans) << row.listed << row.measured;
+        float reading = 0.0f;
+        ASSERT_TRUE(manager.GetAveragePerceivedVolumeForDocument(target, reading));
+        EXPECT_EQ(manager.GetTargetVolume(), double(reading));
+        EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+        EXPECT_NEAR(Access::Data(manager, document).correctionAmount, double(reading) - double(Reading(document, mvu::kMatchType_PerceivedVolume)) , 8.0);
+        EXPECT_GT(Access::Data(manager, document).correctionAmount, 3.0);
+        manager.RemoveAllDocuments();
+    }
+}
+
+TEST_F(MatchVolumePass, ATargetFileClosedWhileAwaitedCorrectsNothing)
+{
+    const WaveDocumentPtr target = Make(48000 * 2), document = Measured(-26.0);
+    app::DocumentManager::Get().AddDocuments({target});
+    manager.AddDocument(document);
+    manager.SetTargetFileToMatch(target);
+    const int before = document->GetUndoer()->GetCurSerialNumber();
+    manager.StartMatchVolume();
+    ASSERT_TRUE(target->IsBusy()) << "its analysis runs";
+    app::DocumentManager::Get().RemoveDocuments({target});
+    EXPECT_FALSE(manager.GetTargetFileToMatch());
+    ASSERT_TRUE(assettest::PumpUntil([this] { return !manager.GetIsBusy(); })) << "the pass ends";
+    Settle();
+    EXPECT_EQ(Access::Data(manager, document).correctionUndoSerial, 0);
+    EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), before) << "nothing applied";
+    EXPECT_NE(Status(document), MatchVolumeManager::kDocStatus_Done);
+}
+
+TEST_F(MatchVolumePass, CancellingStopsAtOnceAndPutsDocumentsBack)
+{
+    const std::vector<WaveDocumentPtr> documents = {Make(48000 * 4), Make(48000 * 4), Make(48000 * 4)};
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList(documents.begin(), documents.end()));
+    Access::Scheduler(manager).SetMaxParallelOperations(1);
+    const int before = documents[0]->GetUndoer()->GetCurSerialNumber();
+    manager.StartMatchVolume();
+    manager.CancelBusy();
+    EXPECT_FALSE(manager.GetIsBusy());
+    Settle();
+    EXPECT_EQ(told.size(), 1u) << "no end told";
+    for (const WaveDocumentPtr& document : documents) {
+        EXPECT_FALSE(document->IsBusy());
+        EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+        EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), before);
+    }
+}
+
+TEST_F(MatchVolumePass, ExportedDocumentsAreWrittenAndClosedWhenAsked)
+{
+    for (const bool close : {false, true}) {
+        app::BatchSaveSettings::GetSettingsForBatchExport().SetDoneActionSettings(false, close);
+        const WaveDocumentPtr document = Measured(-30.0, close ? 21 : 22);
+        app::DocumentManager::Get().AddDocuments({document});
+        manager.AddDocument(document);
+        manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) + 3.0);
+        manager.SetExportWhenDone(true);
+        CountScans({document});
+        scans.clear();
+        removed.clear();
+        Pass();
+        const zvcore::filesupport::File written = manager.GetExportedFile(document);
+        EXPECT_TRUE(written.Exists()) << close;
+        EXPECT_FALSE(written.GetName().empty());
+        if (close) {
+            EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_NotInList);
+            ASSERT_FALSE(removed.empty());
+            EXPECT_EQ(scans[document], 0) << "no final scan";
+        } else {
+            EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+            EXPECT_EQ(scans[document], 1);
+        }
+        manager.RemoveAllDocuments();
+    }
+}
+
+TEST_F(MatchVolumePass, FilesAreMatchedToBroadcastLoudness)
+{
+    // Reference: libebur128 reads every output within 0.5 LU of -23 LUFS and at or under -1 dBTP,
+    // and the final readings agree with it.
+    std::vector<WaveDocumentPtr> files;
+    unsigned seed = 40;
+    for (const double lufs : {-35.0, -29.0, -23.2, -18.0, -12.0}) {
+        loudnesstest::Planes planes = {loudnesstest::PinkNoise(48000 * 3, 0.5, seed),
+                                       loudnesstest::PinkNoise(48000 * 3, 0.5, seed + 1)};
+        seed += 2;
+        files.push_back(MakeOf(loudnesstest::ScaledTo(planes, 48000, lufs), 48000));
+    }
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList(files.begin(), files.end()));
+    mvu::Parameters ebu;
+    ebu.SetMatchType(mvu::kMatchType_EBU_R128);
+    manager.SetMatchVolumeType(mvu::kMatchType_EBU_R128);
+    manager.SetTargetVolume(ebu.GetDoubleParameter(mvu::kParameter_TargetValue));
+    manager.SetVolumeTolerance(ebu.GetDoubleParameter(mvu::kParameter_Tolerance));
+    manager.SetCeiling(ebu.GetDoubleParameter(mvu::kParameter_MaximumAmplitude));
+    ASSERT_EQ(manager.GetTargetVolume(), -23.0);
+    ASSERT_EQ(manager.GetCeiling(), -1.0);
+    Pass();
+    for (const WaveDocumentPtr& document : files) {
+        ASSERT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+        const loudnesstest::Reference reference = loudnesstest::Measure(Samples(document), 48000);
+        EXPECT_NEAR(reference.integrated, -23.0, 0.5);
+        EXPECT_LE(reference.truePeakDb, -1.0);
+        float final = 0.0f;
+        ASSERT_TRUE(mvu::GetITUAverageVolumeFromStatsData(Access::Data(manager, document).finalStatistics, final));
+        EXPECT_NEAR(final, reference.integrated, 0.1);
+    }
+}
+
+} // namespace

@@ -111,12 +111,15 @@ void MatchVolumeManager::StartVolumeCorrectionForDoc(Record record)
         SetNormalisedParameter(*effect, limiter::kInputGainDb, Normalised(gain, -100.0, 50.0));
         SetNormalisedParameter(*effect, limiter::kLookAheadMs, Normalised(lookAheadTime, 5.0, 20.0));
         SetNormalisedParameter(*effect, limiter::kReleaseMs, Normalised(releaseTime, 40.0, 200.0));
-        if (matchType == mvu::kMatchType_ITU1770) {
+        // The broadcast standards state their ceiling as a true peak too: a boost toward them
+        // must not leave overs between the samples.
+        if (mvu::IsITU1770BasedMatchType(matchType)) {
             SetNormalisedParameter(*effect, limiter::kTruePeak, 1.0);
             SetNormalisedParameter(*effect, limiter::kTruePeakOversample, 1.0);
+        }
+        if (matchType == mvu::kMatchType_ITU1770)
             effect->SetDisplayName(GetLocString(
                 "$$$/HvApplication/MatchLoudness/AudioComponentDisplayNameForMatchLoudness=Match Loudness"));
-        }
         hbe::AudioFormat format;
         asset->GetAudioFormat(format);
         effect->RequestIOConfiguration({format.GetChannelLayout()}, {format.GetChannelLayout()});
