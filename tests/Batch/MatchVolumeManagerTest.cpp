@@ -714,6 +714,20 @@ TEST_F(MatchVolumePass, ATargetFileClosedWhileAwaitedCorrectsNothing)
     EXPECT_NE(Status(document), MatchVolumeManager::kDocStatus_Done);
 }
 
+TEST_F(MatchVolumePass, ATargetFileThatCannotBeMeasuredCorrectsNothing)
+{
+    const WaveDocumentPtr empty = Make(0), document = Measured(-26.0);
+    manager.AddDocument(document);
+    manager.SetTargetFileToMatch(empty);
+    Pass();
+    EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(Access::Data(manager, document).correctionAmount, 0.0);
+    EXPECT_EQ(Access::Data(manager, document).correctionUndoSerial, 0);
+    float percent = 1.0f;
+    EXPECT_FALSE(manager.GetPercentClippedForDocument(document, percent)) << "no target reading";
+    EXPECT_EQ(told.size(), 2u) << "the pass ended";
+}
+
 TEST_F(MatchVolumePass, CancellingStopsAtOnceAndPutsDocumentsBack)
 {
     const std::vector<WaveDocumentPtr> documents = {Make(48000 * 4), Make(48000 * 4), Make(48000 * 4)};

@@ -204,8 +204,9 @@ void MatchVolumeManager::OnInitialAnalysisDone(boost::intrusive_ptr<hbe::AsyncOp
 
 void MatchVolumeManager::StartTargetFileAnalysis()
 {
-    if (targetFile)
-        StartAnalysis(targetFile, &MatchVolumeManager::OnTargetFileAnalysisDone);
+    // A target that cannot be measured (no audio) gives no reading: nothing waits for one.
+    if (targetFile && !StartAnalysis(targetFile, &MatchVolumeManager::OnTargetFileAnalysisDone))
+        TargetFileAllDone(false);
 }
 
 void MatchVolumeManager::OnTargetFileAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation,
