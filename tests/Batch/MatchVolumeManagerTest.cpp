@@ -714,6 +714,25 @@ TEST_F(MatchVolumePass, ATargetFileClosedWhileAwaitedCorrectsNothing)
     EXPECT_NE(Status(document), MatchVolumeManager::kDocStatus_Done);
 }
 
+TEST_F(MatchVolumePass, UndoTakesTheExportsChangeFirstThenTheCorrection)
+{
+    const WaveDocumentPtr document = Measured(-30.0);
+    manager.AddDocument(document);
+    manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) - 3.0);
+    const int before = document->GetUndoer()->GetCurSerialNumber();
+    Pass();
+    ASSERT_NE(Access::Data(manager, document).correctionUndoSerial, 0);
+    // A change the export made, on top of the correction.
+    document->SetLiveGain(-1.0);
+    document->ApplyGain();
+    Settle();
+    Access::Data(manager, document).exportUndoSerial = document->GetUndoer()->GetCurSerialNumber();
+    manager.Undo();
+    EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), before) << "two steps back";
+    EXPECT_EQ(Access::Data(manager, document).exportUndoSerial, 0);
+    EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_NeedsAnalysis);
+}
+
 TEST_F(MatchVolumePass, ATargetFileThatCannotBeMeasuredCorrectsNothing)
 {
     const WaveDocumentPtr empty = Make(0), document = Measured(-26.0);
