@@ -636,10 +636,17 @@ TEST_F(SaveHelper, NamesOfOnePassNeverCollideUnlessOverwriting)
     helper.SetBatchSaveSettings(Settings(out));
     std::u16string error;
     zvcore::filesupport::File a, b, c;
-    EXPECT_TRUE(helper.CreateExportOperation(first, error, a, u"", nullptr));
-    EXPECT_TRUE(helper.CreateExportOperation(second, error, b, u"", nullptr));
+    const auto opA = helper.CreateExportOperation(first, error, a, u"", nullptr);
+    const auto opB = helper.CreateExportOperation(second, error, b, u"", nullptr);
+    ASSERT_TRUE(opA && opB);
     EXPECT_EQ(a.NativePath(), (out / "take.wav").string());
     EXPECT_EQ(b.NativePath(), (out / "take_2.wav").string());
+    // Each name is claimed on disk at once, so another run sharing the folder never takes it; an
+    // export that does not finish gives its claim back.
+    EXPECT_TRUE(fs::exists(out / "take.wav") && fs::exists(out / "take_2.wav"));
+    opA->Cancel();
+    opB->Cancel();
+    EXPECT_TRUE(Pump([&] { return !fs::exists(out / "take.wav") && !fs::exists(out / "take_2.wav"); }));
     helper.Restart();
     EXPECT_TRUE(helper.CreateExportOperation(second, error, c, u"", nullptr));
     EXPECT_EQ(c.NativePath(), (out / "take.wav").string());

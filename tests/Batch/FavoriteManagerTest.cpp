@@ -392,6 +392,42 @@ TEST_F(Favorites, WrittenFileLoadsBackWithNamesKindsSettingsAndOrder)
     EXPECT_EQ(boost::dynamic_pointer_cast<TextFavorite>(manager.FindFavorite(u"Zulu"))->text, u"t");
 }
 
+// A favorite taken from a file of its own (a shard's, say) leaves the list and that file alone.
+TEST_F(Favorites, OneFavoriteIsLoadedFromAFileWithoutTouchingTheList)
+{
+    boost::intrusive_ptr<app::SimpleAmplifyAction> amplify(new app::SimpleAmplifyAction());
+    amplify->SetSettings(6.0);
+    boost::intrusive_ptr<app::BatchActionFavorite> gain(new app::BatchActionFavorite());
+    gain->SetDisplayName(u"Gain6");
+    gain->SetBatchAction(amplify);
+    ASSERT_TRUE(manager.AddNewFavorite(gain, false));
+    AddAll({u"Other"});
+    manager.SerializeToDisk();
+    const std::filesystem::path own = PrefsDir() / "shard-favorites.xml";
+    std::filesystem::copy_file(FavoritesFile(), own);
+    Reset();
+    AddAll({u"Mine"});
+    const auto before = std::filesystem::last_write_time(own);
+    const zvcore::filesupport::File file(zvcore::UTF8to16(own.string()));
+
+    const auto loaded = boost::dynamic_pointer_cast<app::BatchActionFavorite>(
+        manager.LoadFavoriteFromFile(file, u"gain6"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetDisplayName(), u"Gain6");
+    const auto action = boost::dynamic_pointer_cast<app::SimpleAmplifyAction>(loaded->GetBatchAction());
+    ASSERT_TRUE(action);
+    double db = 0;
+    action->GetSettings(db);
+    EXPECT_EQ(db, 6.0);
+    EXPECT_EQ(NamesNow(), (Names{u"Mine"}));
+    EXPECT_EQ(std::filesystem::last_write_time(own), before);
+
+    EXPECT_FALSE(manager.LoadFavoriteFromFile(file, u"Missing"));
+    EXPECT_FALSE(manager.LoadFavoriteFromFile(zvcore::filesupport::File(u"/nonexistent/f.xml"), u"Gain6"));
+    WriteBytes(own, "<not a property list");
+    EXPECT_FALSE(manager.LoadFavoriteFromFile(file, u"Gain6"));
+}
+
 TEST_F(Favorites, AnUnreadFileIsNeverReplacedByTheEmptyList)
 {
     const std::string damaged = "<proplist version=\"1\"><float k=\"Version\">1</float><list k=";

@@ -4,7 +4,8 @@
 
 #include <filesystem>
 #include <set>
-
+#include <thread>
+#include <vector>
 
 #include "TempFolders.h"
 #include "hbe/FileUtils.h"
@@ -52,6 +53,78 @@ TEST(UniqueFileCreator, NeverHandsOutOneNameTwice)
     File again = In(dir, "a.wav");
     ASSERT_TRUE(creator.GetUnique(again, false));
     EXPECT_EQ(again.NativePath(), (dir / "a.wav").string());
+}
+
+// Two creators share nothing but the folder, as two processes or two machines running shards of
+// one batch do: the name each claims exists on disk at once, so the other never takes it.
+TEST(UniqueFileCreator, ClaimsItsNameSoTwoCreatorsNeverShareOne)
+{
+    hvtest::TempDir dir;
+    fileutils::UniqueFileCreator first, second;
+    File a = In(dir, "song.wav"), b = In(dir, "song.wav");
+    fileutils::FileClaim claimA, claimB;
+    ASSERT_TRUE(first.GetUnique(a, true, claimA));
+    ASSERT_TRUE(second.GetUnique(b, true, claimB));
+    EXPECT_EQ(a.GetName(), u"song.wav");
+    EXPECT_EQ(b.GetName(), u"song_2.wav");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "song.wav"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "song_2.wav"), 0u);
+    EXPECT_FALSE(claimA.IsEmpty());
+
+    // Many claimers at once, each its own creator: every name exactly once.
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::vector<std::string>> names(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            fileutils::UniqueFileCreator own;
+            for (int i = 0; i < kEach; ++i) {
+                File file = In(dir, "take.wav");
+                if (own.GetUnique(file, true))
+                    names[t].push_back(file.NativePath());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::string> all;
+    for (const auto& list : names)
+        for (const std::string& name : list)
+            EXPECT_TRUE(all.insert(name).second) << "claimed twice: " << name;
+    EXPECT_EQ(all.size(), size_t(kThreads * kEach));
+
+    // Overwriting asks nothing of the disk and claims nothing.
+    File over = In(dir, "song.wav");
+    fileutils::FileClaim none;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(over, false, none));
+    EXPECT_EQ(over.GetName(), u"song.wav");
+    EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST(UniqueFileCreator, RemovingAClaimSparesWhatAWriterPutInItsPlace)
+{
+    hvtest::TempDir dir;
+    fileutils::UniqueFileCreator creator;
+    File failed = In(dir, "failed.wav"), written = In(dir, "written.wav");
+    fileutils::FileClaim failedClaim, writtenClaim;
+    ASSERT_TRUE(creator.GetUnique(failed, true, failedClaim));
+    ASSERT_TRUE(creator.GetUnique(written, true, writtenClaim));
+    // A finished write renames its file over the claim.
+    hvtest::WriteFile((dir / "written.tmp").string(), "RIFF");
+    std::filesystem::rename(dir / "written.tmp", dir / "written.wav");
+
+    EXPECT_TRUE(failedClaim.Remove());
+    EXPECT_FALSE(std::filesystem::exists(dir / "failed.wav"));
+    EXPECT_FALSE(failedClaim.Remove()) << "nothing left to remove";
+    EXPECT_FALSE(writtenClaim.Remove());
+    EXPECT_TRUE(std::filesystem::exists(dir / "written.wav"));
+    EXPECT_FALSE(fileutils::FileClaim().Remove());
+
+    // A folder that refuses the claim still gives the name; its write fails there.
+    File missing = In(dir, "no/such/folder.wav");
+    fileutils::FileClaim unclaimed;
+    ASSERT_TRUE(creator.GetUnique(missing, true, unclaimed));
+    EXPECT_EQ(missing.GetName(), u"folder.wav");
+    EXPECT_TRUE(unclaimed.IsEmpty());
 }
 
 TEST(PathUtils, FoldersAreMadeAndOnlyEmptyOnesRemoved)

@@ -3,6 +3,9 @@
 #include <mutex>
 #include <set>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,25 +51,76 @@ UniqueFileCreator& UniqueFileCreator::operator=(const UniqueFileCreator& other)
     return *this;
 }
 
+bool FileClaim::Remove() const
+{
+    struct stat st {};
+    if (path_.empty() || ::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+        uint64_t(st.st_dev) != device_ || uint64_t(st.st_ino) != inode_)
+        return false;
+    return ::unlink(path_.c_str()) == 0;
+}
+
+namespace {
+
+// The name itself, then its title followed by "_2", "_3" ... and its extension.
+zvcore::filesupport::File Variant(const zvcore::filesupport::File& original, int n)
+{
+    if (n == 1)
+        return original;
+    return zvcore::filesupport::File(original.Parent(), original.GetTitle() + u"_" + zvcore::UTF8to16(std::to_string(n)) +
+                                                            original.GetExtension(true));
+}
+
+enum class Take { kFree, kTaken, kUnclaimable };
+
+// Creates the name empty, exclusively: of several processes asking at once exactly one gets it.
+Take ClaimName(const std::string& path, std::string& claimPath, uint64_t& device, uint64_t& inode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        struct stat st {};
+        return errno == EEXIST || ::lstat(path.c_str(), &st) == 0 ? Take::kTaken : Take::kUnclaimable;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    claimPath = path;
+    device = known ? uint64_t(st.st_dev) : 0;
+    inode = known ? uint64_t(st.st_ino) : 0;
+    return Take::kFree;
+}
+
+} // namespace
+
 bool UniqueFileCreator::GetUnique(zvcore::filesupport::File& file, bool avoidExisting)
+{
+    FileClaim claim;
+    return GetUnique(file, avoidExisting, claim);
+}
+
+bool UniqueFileCreator::GetUnique(zvcore::filesupport::File& file, bool avoidExisting, FileClaim& claim)
 {
     // Far beyond any run's files; a bound all the same.
     constexpr int kMaxTries = 100000;
+    claim = FileClaim();
     if (file.IsEmpty())
         return false;
     std::lock_guard lock(impl_->mutex);
     const zvcore::filesupport::File original = file;
     for (int n = 1; n <= kMaxTries; ++n) {
-        const zvcore::filesupport::File candidate =
-            n == 1 ? original
-                   : zvcore::filesupport::File(original.Parent(), original.GetTitle() + u"_" +
-                                                                      zvcore::UTF8to16(std::to_string(n)) +
-                                                                      original.GetExtension(true));
-        struct stat st {};
-        if (impl_->given.count(candidate.NativePath()) ||
-            (avoidExisting && ::lstat(candidate.NativePath().c_str(), &st) == 0))
+        const zvcore::filesupport::File candidate = Variant(original, n);
+        const std::string path = candidate.NativePath();
+        if (impl_->given.count(path))
             continue;
-        impl_->given.insert(candidate.NativePath());
+        if (avoidExisting) {
+            FileClaim made;
+            const Take take = ClaimName(path, made.path_, made.device_, made.inode_);
+            if (take == Take::kTaken)
+                continue;
+            if (take == Take::kFree)
+                claim = made;
+        }
+        impl_->given.insert(path);
         file = candidate;
         return true;
     }
@@ -80,6 +134,23 @@ void UniqueFileCreator::Reset()
     impl_->given.clear();
 }
 
-bool EnsureFilenameIsUnique(zvcore::filesupport::File& file) { return UniqueFileCreator().GetUnique(file, true); }
+bool EnsureFilenameIsUnique(zvcore::filesupport::File& file)
+{
+    // Only a name: nothing is created, so a free name is one nothing on disk has.
+    constexpr int kMaxTries = 100000;
+    if (file.IsEmpty())
+        return false;
+    const zvcore::filesupport::File original = file;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const zvcore::filesupport::File candidate = Variant(original, n);
+        struct stat st {};
+        if (::lstat(candidate.NativePath().c_str(), &st) == 0)
+            continue;
+        file = candidate;
+        return true;
+    }
+    file = zvcore::filesupport::File();
+    return false;
+}
 
 } // namespace hbe::fileutils

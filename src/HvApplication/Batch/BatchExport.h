@@ -18,6 +18,7 @@
 #include "zvcore/filesupport/File.h"
 
 namespace hbe::fileutils {
+class FileClaim;
 class UniqueFileCreator;
 }
 
@@ -39,13 +40,16 @@ inline constexpr char16_t kBatchFileNameSeparator[] = u"_";
 /// settings, document). `titleOverride` (when not empty) replaces the document's title;
 /// `conversion` (when not null) replaces the settings' conversion; a selection is exported only
 /// when `selectionStart` and `selectionLength` are both above zero. False with the reason in the
-/// record's message when nothing can be written.
+/// record's message when nothing can be written. A destination name claimed on disk (overwrite
+/// off) is removed again when no operation is made, or when the operation fails or is cancelled;
+/// `claimMade` (when given) gets it, for callers that clean up after a chain of operations.
 bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record,
                                    const boost::intrusive_ptr<WaveDocument>& document,
                                    const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                                    const zvcore::UTF16String& titleOverride,
                                    const boost::intrusive_ptr<ConvertSampleTypeBatchAction>& conversion,
-                                   int64_t selectionStart, int64_t selectionLength);
+                                   int64_t selectionStart, int64_t selectionLength,
+                                   hbe::fileutils::FileClaim* claimMade = nullptr);
 
 /// Hands the settings to `controller`: saving a copy, metadata, the handler, the selection, the
 /// conversion and the handler's private settings for the destination format. `extension` gets the
@@ -61,11 +65,11 @@ bool ConfigureExportFromBatchSettings(const boost::intrusive_ptr<WaveDocument>& 
 /// The destination of `document`: the name GetBatchTitleAndLocation gives, in its folder (which
 /// must exist; none is created), made unique by `creator` unless the settings overwrite existing
 /// files. False, `file` left alone, when there is none; `error` (when given) then says why where
-/// more is known than that.
+/// more is known than that. `claim` (when given) gets the empty file made to claim the name.
 bool GetBatchDestinationFile(zvcore::filesupport::File& file, const boost::intrusive_ptr<WaveDocument>& document,
                              const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                              const zvcore::UTF16String& extension, const zvcore::UTF16String& titleOverride,
-                             zvcore::UTF16String* error = nullptr);
+                             zvcore::UTF16String* error = nullptr, hbe::fileutils::FileClaim* claim = nullptr);
 
 /// The destination folder of `document`, and in `fileName` its file name with the extension
 /// (`extension`, else the first the settings' handler allows): the source file's folder and title

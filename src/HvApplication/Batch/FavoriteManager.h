@@ -43,6 +43,11 @@ public:
     /// is loaded) or was read; false when it could not be read or parsed. Entries that cannot be
     /// used are skipped one by one. Raises the changed signal when a favorite was added.
     bool InitializeFromFile(const zvcore::filesupport::File& file, bool clearFirst, bool localizeNames);
+    /// The favorite named `name` in the favorites file `file`, made apart from the list: the file is
+    /// only read and the list is left as it is. Null when the file cannot be read, is of another
+    /// version, or holds no usable favorite of that name.
+    boost::intrusive_ptr<Favorite> LoadFavoriteFromFile(const zvcore::filesupport::File& file,
+                                                        const zvcore::UTF16String& name) const;
     /// Writes the favorites file through a safe save; a file error is dropped (shut-down goes on).
     void SerializeToDisk();
     zvcore::filesupport::File GetFavoritesXMLFile() const;

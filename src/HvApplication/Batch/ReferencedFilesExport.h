@@ -24,6 +24,7 @@
 
 #include "Export/SessionExport.h"
 #include "Export/WaveExportOperationSettings.h"
+#include "hbe/FileUtils.h"
 #include "hbe/PlioxHost.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/filesupport/Dir.h"
@@ -33,9 +34,6 @@
 namespace hbe {
 class AsyncOperation;
 class MultiAsyncOperation;
-namespace fileutils {
-class UniqueFileCreator;
-}
 } // namespace hbe
 
 namespace app {
@@ -61,6 +59,8 @@ enum ReferencedFilesFlag : unsigned int {
 struct ReferencedFilesContext : zvcore::utility::RefCountedObject {
     zvcore::filesupport::Dir folder;
     std::vector<zvcore::filesupport::File> createdFiles;
+    /// The names claimed on disk for the files to make, removed when the chain does not finish.
+    std::vector<hbe::fileutils::FileClaim> claims;
 };
 using ReferencedFilesContextPtr = boost::intrusive_ptr<ReferencedFilesContext>;
 
@@ -109,16 +109,19 @@ bool ExportReferencedFiles(const ReferencedFilesContextPtr& context, const zvcor
 bool ExportReferencedWaveDocument(exporter::WaveExportOperationSettings& record, const BatchSaveSettings& settings,
                                   const boost::intrusive_ptr<WaveDocument>& document,
                                   hbe::fileutils::UniqueFileCreator& creator,
-                                  const std::pair<int64_t, int64_t>* area);
+                                  const std::pair<int64_t, int64_t>* area,
+                                  hbe::fileutils::FileClaim* claim = nullptr);
 
 /// The byte-for-byte copy of the document's file into `folder` under a name `creator` keeps
 /// apart (the file's own name when it is free, unless `overwrite`); null when the document has no
-/// file or no name is free. `destination` gets the file it makes.
+/// file or no name is free. `destination` gets the file it makes, `claim` (when given) the empty
+/// file claiming its name; the claim is removed when the copy fails or is cancelled.
 boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyFileOperation(const boost::intrusive_ptr<Document>& document,
                                                                   hbe::fileutils::UniqueFileCreator& creator,
                                                                   const zvcore::filesupport::Dir& folder,
                                                                   bool overwrite,
-                                                                  zvcore::filesupport::File& destination);
+                                                                  zvcore::filesupport::File& destination,
+                                                                  hbe::fileutils::FileClaim* claim = nullptr);
 
 /// A file operation's finished slot: a completed operation adds `file` to the context's list.
 void RecordCreatedFile(const ReferencedFilesContextPtr& context, const zvcore::filesupport::File& file,

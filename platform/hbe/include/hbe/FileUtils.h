@@ -2,7 +2,9 @@
 // Deleting files the back end was told to delete (recovery files, peak files): only ever a file or
 // a symbolic link, never a folder, whatever the path names. Names kept apart within one export run.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "zvcore/UTF16String.h"
 
@@ -23,6 +25,24 @@ bool DeleteAFile(const zvcore::UTF16String& path);
 /// made empty, for an empty file or when no free name is found. Nothing is created.
 bool EnsureFilenameIsUnique(zvcore::filesupport::File& file);
 
+/// A name taken on disk by creating an empty file under it exclusively. The writer that fills the
+/// name renames its finished file over the claim; one that fails or is cancelled calls `Remove`.
+class FileClaim {
+public:
+    FileClaim() = default;
+    /// True when nothing was claimed (the name was handed out without creating a file).
+    bool IsEmpty() const { return path_.empty(); }
+    /// Removes the claimed file when it is still the empty file the claim made (never a file a
+    /// writer put in its place, nor another file since made under the name). True when removed.
+    bool Remove() const;
+
+private:
+    friend class UniqueFileCreator;
+    std::string path_;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
 /// Hands out file names of one run (the files of one batch or of one stem export) so that no name
 /// is handed out twice. Names are compared exactly, letter case included. Thread-safe.
 class UniqueFileCreator {
@@ -37,7 +57,12 @@ public:
     /// the name of anything on disk: the name itself when it is free, else its title followed by
     /// "_2", "_3" ... and its extension. False, with `file` made empty, for an empty file or when
     /// no free name is found.
+    /// With `avoidExisting` the name is claimed: an empty file is created under it exclusively, so
+    /// that other creators, in this process or in others sharing the folder, never take it too
+    /// (`claim` tells which file to remove should the write fail). Where the folder refuses the
+    /// claim (missing, not writable) the name is handed out unclaimed and its write fails there.
     bool GetUnique(zvcore::filesupport::File& file, bool avoidExisting);
+    bool GetUnique(zvcore::filesupport::File& file, bool avoidExisting, FileClaim& claim);
     /// Forgets every name handed out.
     void Reset();
 

@@ -13,6 +13,7 @@
 #include "Localization/LocString.h"
 #include "Preferences/CSTPrefHelper.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncOperation.h"
 #include "hbe/FileUtils.h"
 #include "hbe/PlioxHost.h"
 #include "zvcore/filesupport/FileExceptions.h"
@@ -25,6 +26,10 @@ namespace {
 using zvcore::UTF16String;
 using zvcore::filesupport::Dir;
 using zvcore::filesupport::File;
+
+// Before the document's own completion handling and the managers' steps, which may start the
+// next export into the same folder.
+constexpr int kClaimCleanupGroup = 40;
 
 constexpr const char* kErrorGettingSaveFile =
     "$$$/app/BatchProcessManager/ErrorGettingSaveFile=There was an error trying to determine a destination file for saving.";
@@ -66,7 +71,7 @@ bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record
                                    const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                                    const UTF16String& titleOverride,
                                    const boost::intrusive_ptr<ConvertSampleTypeBatchAction>& conversion,
-                                   int64_t selectionStart, int64_t selectionLength)
+                                   int64_t selectionStart, int64_t selectionLength, hbe::fileutils::FileClaim* claimMade)
 {
     if (!document) {
         record.message = GetLocString(kErrorGettingSaveFile);
@@ -79,11 +84,27 @@ bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record
         return false;
     File destination;
     UTF16String why;
-    if (!GetBatchDestinationFile(destination, document, settings, creator, extension, titleOverride, &why)) {
+    hbe::fileutils::FileClaim claim;
+    if (!GetBatchDestinationFile(destination, document, settings, creator, extension, titleOverride, &why, &claim)) {
         record.message = why.empty() ? GetLocString(kErrorGettingSaveFile) : why;
         return false;
     }
-    return controller->CreateExportOperation(destination, record);
+    if (!controller->CreateExportOperation(destination, record) || !record.operation) {
+        claim.Remove();
+        return false;
+    }
+    // The export renames its finished file over the claim; one that does not finish leaves no
+    // empty file behind.
+    if (!claim.IsEmpty())
+        record.operation->ConnectToProcessingFinishedSignal(
+            [claim](const boost::intrusive_ptr<hbe::AsyncOperation>& operation) {
+                if (operation && operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+                    claim.Remove();
+            },
+            kClaimCleanupGroup);
+    if (claimMade)
+        *claimMade = claim;
+    return true;
 }
 
 bool ConfigureExportFromBatchSettings(const boost::intrusive_ptr<WaveDocument>& document,
@@ -159,7 +180,8 @@ bool ConfigureExportFromBatchSettings(const boost::intrusive_ptr<WaveDocument>& 
 
 bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument>& document,
                              const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
-                             const UTF16String& extension, const UTF16String& titleOverride, UTF16String* error)
+                             const UTF16String& extension, const UTF16String& titleOverride, UTF16String* error,
+                             hbe::fileutils::FileClaim* claim)
 {
     UTF16String name;
     const Dir folder = GetBatchTitleAndLocation(document, settings, name, extension, titleOverride, error);
@@ -171,9 +193,12 @@ bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument
     } catch (const zvcore::filesupport::file_exception&) {
         return false;
     }
-    if (!creator.GetUnique(destination, !settings.GetOverwriteExistingFiles()))
+    hbe::fileutils::FileClaim made;
+    if (!creator.GetUnique(destination, !settings.GetOverwriteExistingFiles(), made))
         return false;
     file = destination;
+    if (claim)
+        *claim = made;
     return true;
 }
 

@@ -67,6 +67,42 @@ bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, 
     return true;
 }
 
+boost::intrusive_ptr<Favorite> FavoriteManager::LoadFavoriteFromFile(const zvcore::filesupport::File& file,
+                                                                    const zvcore::UTF16String& name) const
+{
+    if (name.empty() || !file.Exists())
+        return nullptr;
+    zvcore::proplist::PropList list;
+    try {
+        zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
+    } catch (const zvcore::filesupport::file_exception&) {
+        return nullptr;
+    }
+    float version = 0.0f;
+    if (!list.GetValue(kVersionKey, version) || std::isnan(version) || version != kFileVersion)
+        return nullptr;
+    const zvcore::proplist::PropList* entries = list.GetSubList(kFavoritesKey);
+    if (!entries)
+        return nullptr;
+    std::vector<std::string> keys;
+    entries->GetPropertyNames(keys);
+    for (const std::string& key : keys) {
+        const zvcore::proplist::PropList* entry = entries->GetSubList(key);
+        zvcore::UTF16String type, entryName;
+        const zvcore::proplist::PropList* settings = entry ? entry->GetSubList(kSettingsKey) : nullptr;
+        if (!settings || !entry->GetValue(kTypeKey, type) || !entry->GetValue(kNameKey, entryName) ||
+            NameLess()(entryName, name) || NameLess()(name, entryName))
+            continue;
+        boost::intrusive_ptr<Favorite> favorite = CreateFavorite(type);
+        if (!favorite)
+            continue;
+        favorite->SetDisplayName(entryName);
+        if (favorite->LoadSettingsFromPropList(*settings))
+            return favorite;
+    }
+    return nullptr;
+}
+
 // The emptied list stands for a file nothing was read of. Once marked, the favorites file is moved
 // aside before the next write, whatever is loaded in between (a later load of another file does
 // not make the unread one the user's to lose).

@@ -315,8 +315,11 @@ bool ExportReferencedFiles(const ReferencedFilesContextPtr& context, const UTF16
             if (flags.Has(kReferencedFiles_CopyVideo) &&
                 (path.empty() || hmc::GetTandrelMediaSourceType(path) == hmc::kTandrelMediaSourceType_Video)) {
                 fileRecord.document = item;
-                fileRecord.operation =
-                    CreateCopyFileOperation(item, creator, folder, settings.GetOverwriteExistingFiles(), fileRecord.file);
+                hbe::fileutils::FileClaim claim;
+                fileRecord.operation = CreateCopyFileOperation(item, creator, folder, settings.GetOverwriteExistingFiles(),
+                                                               fileRecord.file, &claim);
+                if (context && !claim.IsEmpty())
+                    context->claims.push_back(claim);
             }
         } else if (item->GetType() == kWaveDocumentID) {
             const boost::intrusive_ptr<WaveDocument> wave = boost::dynamic_pointer_cast<WaveDocument>(item);
@@ -349,7 +352,10 @@ bool ExportReferencedFiles(const ReferencedFilesContextPtr& context, const UTF16
                 area = found->second;
                 range = &area;
             }
-            ExportReferencedWaveDocument(fileRecord, own, wave, creator, range);
+            hbe::fileutils::FileClaim claim;
+            ExportReferencedWaveDocument(fileRecord, own, wave, creator, range, &claim);
+            if (context && !claim.IsEmpty())
+                context->claims.push_back(claim);
         }
         if (!fileRecord.operation) {
             // Left out (no destination, a rate it must keep): its record keeps the original path.
@@ -358,7 +364,8 @@ bool ExportReferencedFiles(const ReferencedFilesContextPtr& context, const UTF16
             continue;
         }
         const File destination = fileRecord.file;
-        if (!destination.Exists())
+        // Without overwriting, the destination is new: the empty file there is the name's claim.
+        if (!settings.GetOverwriteExistingFiles() || !destination.Exists())
             fileRecord.operation->ConnectToProcessingFinishedSignal(
                 [context, destination](boost::intrusive_ptr<hbe::AsyncOperation> operation) {
                     RecordCreatedFile(context, destination, operation);
@@ -373,16 +380,18 @@ bool ExportReferencedFiles(const ReferencedFilesContextPtr& context, const UTF16
 
 bool ExportReferencedWaveDocument(exporter::WaveExportOperationSettings& record, const BatchSaveSettings& settings,
                                   const boost::intrusive_ptr<WaveDocument>& document,
-                                  hbe::fileutils::UniqueFileCreator& creator, const std::pair<int64_t, int64_t>* area)
+                                  hbe::fileutils::UniqueFileCreator& creator, const std::pair<int64_t, int64_t>* area,
+                                  hbe::fileutils::FileClaim* claim)
 {
     const int64_t start = area ? area->first : 0;
     const int64_t length = area ? std::max<int64_t>(area->second - area->first, 0) : 0;
-    return CreateDocumentExportOperation(record, document, settings, creator, {}, nullptr, start, length);
+    return CreateDocumentExportOperation(record, document, settings, creator, {}, nullptr, start, length, claim);
 }
 
 boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyFileOperation(const boost::intrusive_ptr<Document>& document,
                                                                   hbe::fileutils::UniqueFileCreator& creator,
-                                                                  const Dir& folder, bool overwrite, File& destination)
+                                                                  const Dir& folder, bool overwrite, File& destination,
+                                                                  hbe::fileutils::FileClaim* claim)
 {
     const UTF16String path = PathOf(document);
     if (path.empty())
@@ -394,11 +403,22 @@ boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyFileOperation(const boost::i
     } catch (const zvcore::filesupport::file_exception&) {
         return nullptr;
     }
-    if (!creator.GetUnique(target, !overwrite))
+    hbe::fileutils::FileClaim made;
+    if (!creator.GetUnique(target, !overwrite, made))
         return nullptr;
     destination = target;
-    return new hbe::CopyFileOnDiskOperation(GetLocString(kCopyFileProgress), GetLocString(kCopyFileDescription), source,
-                                            target);
+    const boost::intrusive_ptr<hbe::AsyncOperation> copy =
+        new hbe::CopyFileOnDiskOperation(GetLocString(kCopyFileProgress), GetLocString(kCopyFileDescription), source, target);
+    if (!made.IsEmpty())
+        copy->ConnectToProcessingFinishedSignal(
+            [made](const boost::intrusive_ptr<hbe::AsyncOperation>& operation) {
+                if (operation && operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+                    made.Remove();
+            },
+            40);
+    if (claim)
+        *claim = made;
+    return copy;
 }
 
 void RecordCreatedFile(const ReferencedFilesContextPtr& context, const File& file,
@@ -421,6 +441,10 @@ void OnReferencedFilesFinished(const ReferencedFilesContextPtr& context,
     for (const File& file : context->createdFiles)
         hbe::fileutils::DeleteAFile(file);
     context->createdFiles.clear();
+    // Names claimed for files the chain never made.
+    for (const hbe::fileutils::FileClaim& claim : context->claims)
+        claim.Remove();
+    context->claims.clear();
     // Removed only when empty: a folder that held files before stays.
     hbe::pathutils::DeleteADirectory(context->folder.FullPath());
 }
