@@ -210,6 +210,10 @@ bool SaveSessionWithMedia(SessionEdit& edit, const Words& words)
         return edit.Fail("the native session plug-in cannot be reached");
     const unsigned flags = sessionFlags | app::session::kReferencedFiles_CopyVideo |
                            (skipInside ? app::session::kReferencedFiles_SkipFolder : 0u);
+    // Taken before the chain is made: making it claims the copies' names on disk.
+    const std::filesystem::path folder =
+        path.parent_path() / (path.stem().string() + "_CopiedFiles");
+    const std::set<std::filesystem::path> before = FilesIn(folder);
     zvcore::UTF16String messages;
     const boost::intrusive_ptr<hbe::MultiAsyncOperation> chain = app::session::AppendExportReferencedDocsOperations(
         write, edit.Session(), WaveHandler(), &messages, nullptr, app::session::SessionExportFlags(flags), rate, handles);
@@ -217,9 +221,6 @@ bool SaveSessionWithMedia(SessionEdit& edit, const Words& words)
         return edit.Fail(path.string() + " was not written: " +
                          (messages.empty() ? std::string("its files cannot be copied") : zvcore::UTF16to8(messages)));
     WarnEach(edit, messages);
-    const std::filesystem::path folder =
-        path.parent_path() / (path.stem().string() + "_CopiedFiles");
-    const std::set<std::filesystem::path> before = FilesIn(folder);
     if (!RunChain(edit, chain, path.string() + " with its media"))
         return false;
     for (const std::filesystem::path& file : FilesIn(folder))
