@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AutoSaveStatus.h"
+#include "BatchRun.h"
 #include "CommandRunner.h"
 #include "FavoriteCommands.h"
 #include "DocumentEdits.h"
@@ -156,6 +157,18 @@ const char kUsage[] =
     "                      order NAME... (every favorite once: the manual order); --edit\n"
     "                      \"favorite NAME\" runs one on the active document (a chain to its last\n"
     "                      step; a new file a chain made is printed)\n"
+    "  --batch \"VERB ARGS\" after the console commands and the --favorite lines, run a batch over a\n"
+    "                      list of files (may be given several times, each waited for): run\n"
+    "                      FAVORITE list=FILE [shard=I/N] [favorites=FILE] SAVE-WORDS runs the\n"
+    "                      favorite over the files of FILE (one path per line, blank lines and\n"
+    "                      lines starting with # skipped; - reads the standard input) and saves\n"
+    "                      each by the save words of batch-save (out=DIR or same-folder=1 among\n"
+    "                      them); shard=I/N takes only the files on the lines k with k mod N = I,\n"
+    "                      so N runs share a list; favorites=FILE takes the favorite from that\n"
+    "                      favorites file, only read. One line per file as it ends:\n"
+    "                      k<TAB>done|failed<TAB>INPUT<TAB>OUTPUT<TAB>MESSAGE (k its line number);\n"
+    "                      at most twice the back end's thread count of files are open at once;\n"
+    "                      the line fails at its end when a file failed\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
     "                      printing each value taken over (also its VST plug-in folders)\n"
@@ -195,6 +208,7 @@ struct Options {
     std::vector<std::string> mixdowns;
     std::vector<std::string> commands;
     std::vector<std::string> favoriteLines;
+    std::vector<std::string> batchLines;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
     std::string importPrefs;
@@ -278,6 +292,8 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.commands.emplace_back(argv[++i]);
         } else if (arg == "--favorite" && i + 1 < argc) {
             options.favoriteLines.emplace_back(argv[++i]);
+        } else if (arg == "--batch" && i + 1 < argc) {
+            options.batchLines.emplace_back(argv[++i]);
         } else if (arg == "--edit" && i + 1 < argc) {
             options.edits.push_back({EditOption::kEdit, argv[++i]});
         } else if (arg == "--session" && i + 1 < argc) {
@@ -507,6 +523,8 @@ int main(int argc, char** argv)
         if (goOn && !hvhost::RunCommands(options.commands, out))
             status = 1;
         if (goOn && !hvhost::RunFavoriteLines(options.favoriteLines, out))
+            status = 1;
+        if (goOn && !hvhost::RunBatchLines(options.batchLines, out))
             status = 1;
         // A file preview plays on to its end when it goes to the --play-to file.
         if (goOn && playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))

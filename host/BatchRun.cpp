@@ -1,0 +1,394 @@
+#include "BatchRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <boost/signals2/connection.hpp>
+
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetSpecifier.h"
+#include "Batch/BatchProcessManager.h"
+#include "Batch/BatchSaveSettings.h"
+#include "Batch/Favorite.h"
+#include "Batch/FavoriteManager.h"
+#include "BatchList.h"
+#include "BatchSaveWords.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "EditSupport.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "zvcore/debug/DebugDatabase.h"
+#include "zvcore/debug/Trace.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/threads/MainThreadQueue.h"
+
+namespace hvhost {
+
+const char* const kBatchRunUsage =
+    "run FAVORITE list=FILE [shard=I/N] [favorites=FILE] SAVE-WORDS (out=DIR or same-folder=1 among them)";
+
+namespace {
+
+using app::BatchProcessManager;
+using WavePtr = boost::intrusive_ptr<app::WaveDocument>;
+
+/// The words of a run line.
+struct RunLine {
+    std::string favorite;
+    std::string list;
+    std::string favoritesFile;
+    uint32_t shardIndex = 0;
+    uint32_t shardCount = 1;
+    app::BatchSaveSettings settings;
+};
+
+[[noreturn]] void Usage(const std::string& why)
+{
+    throw UsageError("--batch " + std::string(kBatchRunUsage) + ": " + why);
+}
+
+RunLine ParseRunLine(const Words& words)
+{
+    RunLine line;
+    if (words.size() < 2 || words[1].find('=') != std::string::npos)
+        Usage("the favorite's name is missing");
+    line.favorite = words[1];
+    Words save;
+    bool destination = false, hasList = false;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.rfind("list=", 0) == 0) {
+            line.list = word.substr(5);
+            hasList = !line.list.empty();
+        } else if (word.rfind("shard=", 0) == 0) {
+            if (!ParseShard(word.substr(6), line.shardIndex, line.shardCount))
+                Usage("shard=I/N takes N from 1 and I from 0 to N-1, not \"" + word.substr(6) + "\"");
+        } else if (word.rfind("favorites=", 0) == 0) {
+            line.favoritesFile = word.substr(10);
+            if (line.favoritesFile.empty())
+                Usage("favorites= needs a file");
+        } else {
+            if (word.rfind("out=", 0) == 0 || word == "same-folder=1")
+                destination = true;
+            save.push_back(word);
+        }
+    }
+    if (!hasList)
+        Usage("list=FILE is missing");
+    if (!destination)
+        Usage("out=DIR or same-folder=1 is missing");
+    line.settings = app::BatchSaveSettings::GetSettingsForBatchExport();
+    bool dry = false;
+    std::string why;
+    if (!ParseBatchSaveWords(save, 0, line.settings, dry, why))
+        Usage(why + "; the save words are " + kBatchSaveWords);
+    if (dry)
+        Usage("dry=1 is for batch-save");
+    return line;
+}
+
+constexpr const char* kRescanPeaks = "RescanPeaksWhenUndoStackChanges";
+
+/// One batch run over the files of a list: opens them as the window allows, hands each to the
+/// manager's pass, and tells each file's end as a record.
+class BatchRunner {
+public:
+    BatchRunner(std::vector<ListedFile> files, zvcore::UTF16OutputStream& out)
+        : files_(std::move(files)), pending_(files_.begin(), files_.end()), out_(out),
+          window_(2 * std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())),
+          started_(std::chrono::steady_clock::now())
+    {
+    }
+
+    /// Runs every file to its end; the number of files that failed.
+    size_t Run(const boost::intrusive_ptr<app::Favorite>& favorite, const app::BatchSaveSettings& settings)
+    {
+        BatchProcessManager& manager = BatchProcessManager::Get();
+        app::BatchSaveSettings& shared = app::BatchSaveSettings::GetSettingsForBatchExport();
+        const app::BatchSaveSettings kept = shared;
+        shared = settings;
+        // Each file is closed once saved, so the run holds at most the window's files.
+        shared.SetDoneActionSettings(false, true);
+        manager.SetFavoriteToExecute(favorite);
+        manager.SetExportWhenDone(true);
+        manager.UpdateSettings();
+        // No waveform is shown: an edit need not scan its blocks for display peaks (a scan keeps
+        // the document busy after its favorite's job, with no job of its own to follow).
+        zvcore::debug::DebugDatabase& debug = zvcore::debug::DebugDatabase::Instance();
+        const std::string kUnset = "\x01unset", rescan = debug.GetValue(kRescanPeaks, kUnset);
+        debug.SetValue(kRescanPeaks, "false");
+        const boost::signals2::scoped_connection ended = manager.GetBusyChangedSignal().connect(
+            [this](bool busy, double) { passEnded_ = passEnded_ || !busy; });
+        const boost::signals2::scoped_connection finished = manager.GetDocumentFinishedSignal().connect(
+            [this](const WavePtr& document, const BatchProcessManager::DocumentOutcome& outcome) {
+                OnFinished(document, outcome);
+            });
+
+        zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        Sweep();
+        while (finished_ < files_.size()) {
+            // A job may take as long as it takes; the bound only keeps each wait short.
+            queue.RunUntil([this] { return passEnded_ || SomeoneToSweep(); }, std::chrono::seconds(1));
+            if (passEnded_) {
+                // What the pass's last handlers set going ends before its leftovers are judged.
+                Settle();
+                passEnded_ = false;
+                FailLeftovers();
+            }
+            Sweep();
+            TellProgress();
+        }
+        manager.SetFavoriteToExecute(nullptr);
+        manager.SetExportWhenDone(false);
+        shared = kept;
+        manager.UpdateSettings();
+        if (rescan == kUnset)
+            debug.RemoveValue(kRescanPeaks);
+        else
+            debug.SetValue(kRescanPeaks, rescan);
+        return failed_;
+    }
+
+private:
+    struct OpenFile {
+        ListedFile file;
+        WavePtr document;
+        std::string output;
+        std::string failure;
+        /// The manager told the file's end.
+        bool ended = false;
+        bool failed = false;
+    };
+
+    bool SomeoneToSweep() const
+    {
+        for (const auto& [document, open] : open_)
+            if (open.ended || open.failed || open.document->GetAlertType() != app::Document::kAlertType_None)
+                return true;
+        return false;
+    }
+
+    /// Ends what has ended, fills the window again and starts a pass when none runs.
+    void Sweep()
+    {
+        BatchProcessManager& manager = BatchProcessManager::Get();
+        for (auto it = open_.begin(); it != open_.end();) {
+            OpenFile& open = it->second;
+            const app::Document::AlertType alert = open.document->GetAlertType();
+            if (alert == app::Document::kAlertType_Error && !open.failed) {
+                open.failed = true;
+                open.failure = zvcore::UTF16to8(open.document->GetAlertMessage());
+            } else if (alert != app::Document::kAlertType_None && !open.failed) {
+                // A warning (a file read with a problem, processing ended with warnings) is told
+                // and the file goes on.
+                Warn("\"" + open.file.path + "\": " + zvcore::UTF16to8(open.document->GetAlertMessage()));
+                open.document->ClearAlert(false);
+            }
+            if (!open.ended && !open.failed) {
+                ++it;
+                continue;
+            }
+            // A failed file leaves the list and is closed; a done one the manager closed already.
+            if (manager.GetValidatedDocumentStatus(open.document) != BatchProcessManager::kDocStatus_NotInList)
+                manager.RemoveDocument(open.document);
+            if (open.document->GetAlertType() != app::Document::kAlertType_None)
+                open.document->ClearAlert(false);
+            app::DocumentManager& documents = app::DocumentManager::Get();
+            if (std::find(documents.DocumentBegin(), documents.DocumentEnd(), open.document) != documents.DocumentEnd())
+                documents.RemoveDocument(open.document);
+            Record(open.file, !open.failed, open.output, open.failure);
+            it = open_.erase(it);
+        }
+        while (open_.size() < window_ && OpenNext()) {
+        }
+        // Files opened while a pass runs join it; after its end a new pass takes them.
+        if (!open_.empty() && !manager.GetIsBusy())
+            manager.StartBatchProcess();
+    }
+
+    /// The files of a pass that ended without them: nothing more will happen to them.
+    void FailLeftovers()
+    {
+        BatchProcessManager& manager = BatchProcessManager::Get();
+        if (manager.GetIsBusy())
+            return;
+        for (auto& [document, open] : open_)
+            if (!open.ended && !open.failed) {
+                open.failed = true;
+                open.failure = "the pass ended without the file";
+            }
+    }
+
+    /// Opens the next file that is not open already (a file listed twice waits for its first
+    /// turn to end) and hands it to the manager. False when no file can be opened now.
+    bool OpenNext()
+    {
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            const ListedFile file = *it;
+            const std::string full = zvcore::UTF16to8(zvcore::filesupport::File(zvcore::UTF8to16(file.path)).FullPath());
+            if (openPaths_.count(full))
+                continue;
+            pending_.erase(it);
+            Open(file, full);
+            return true;
+        }
+        return false;
+    }
+
+    void Open(const ListedFile& file, const std::string& full)
+    {
+        app::DocumentManager& documents = app::DocumentManager::Get();
+        const boost::intrusive_ptr<app::AssetSpecifier> specifier(new app::AssetSpecifier(zvcore::UTF8to16(full)));
+        app::DocumentManager::FileErrors errors;
+        app::DocumentManager::DocumentList opened;
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(full, missing)) {
+            Record(file, false, "", "the file does not exist or is not a regular file");
+            return;
+        }
+        documents.OpenFiles({specifier}, true, errors, app::AssetCreationParams(), &opened);
+        const WavePtr document = boost::dynamic_pointer_cast<app::WaveDocument>(documents.FindDocument(specifier));
+        std::string why;
+        for (const auto& [where, error] : errors)
+            if (error.HasError() && why.empty())
+                why = zvcore::UTF16to8(error.GetErrorText());
+        if (!document) {
+            for (const auto& made : opened)
+                documents.RemoveDocument(made);
+            Record(file, false, "", why.empty() ? "nothing could be made of the file" : why);
+            return;
+        }
+        if (open_.count(document.get())) {
+            Record(file, false, "", "the same file as line " + std::to_string(open_[document.get()].file.line) +
+                                        ", which is open now");
+            return;
+        }
+        static const zvcore::debug::TraceChannel trace("hvhost.batch", 1);
+        if (trace.Enabled())
+            trace("batch window=" + std::to_string(window_) + " open=" +
+                  std::to_string(std::distance(documents.DocumentBegin(), documents.DocumentEnd())));
+        OpenFile& open = open_[document.get()];
+        open.file = file;
+        open.document = document;
+        openPaths_.insert(full);
+        BatchProcessManager& manager = BatchProcessManager::Get();
+        manager.AddDocument(document);
+        if (manager.GetValidatedDocumentStatus(document) == BatchProcessManager::kDocStatus_NotInList) {
+            open.failed = true;
+            open.failure = "the batch does not take the file (no audio)";
+        }
+    }
+
+    /// The manager told a file's end: done with the file it wrote, or failed and why.
+    void OnFinished(const WavePtr& document, const BatchProcessManager::DocumentOutcome& outcome)
+    {
+        const auto found = open_.find(document.get());
+        if (found == open_.end() || found->second.ended)
+            return;
+        OpenFile& open = found->second;
+        open.ended = true;
+        open.failed = open.failed || !outcome.done;
+        open.output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
+        if (!outcome.done && open.failure.empty())
+            open.failure = outcome.message.empty() ? "the file could not be processed" : zvcore::UTF16to8(outcome.message);
+    }
+
+    void Record(const ListedFile& file, bool done, const std::string& output, const std::string& message)
+    {
+        openPaths_.erase(zvcore::UTF16to8(zvcore::filesupport::File(zvcore::UTF8to16(file.path)).FullPath()));
+        ++finished_;
+        if (!done)
+            ++failed_;
+        out_ << zvcore::UTF8to16(BatchRecord(file.line, done, file.path, output, message));
+        out_.Flush();
+    }
+
+    void TellProgress()
+    {
+        if (IsQuiet() || files_.empty())
+            return;
+        const int percent = int(finished_ * 100 / files_.size());
+        if (percent >= 100 || percent < told_ + 10 ||
+            std::chrono::steady_clock::now() - started_ < std::chrono::seconds(1))
+            return;
+        told_ = percent - percent % 10;
+        ErrorOutput() << "progress " << zvcore::UTF8to16(std::to_string(told_)) << "%" << zvcore::endl;
+        ErrorOutput().Flush();
+    }
+
+    const std::vector<ListedFile> files_;
+    std::deque<ListedFile> pending_;
+    zvcore::UTF16OutputStream& out_;
+    const size_t window_;
+    const std::chrono::steady_clock::time_point started_;
+    std::map<app::WaveDocument*, OpenFile> open_;
+    std::set<std::string> openPaths_;
+    size_t finished_ = 0;
+    size_t failed_ = 0;
+    int told_ = 0;
+    bool passEnded_ = false;
+};
+
+bool RunLineOf(const Words& words, zvcore::UTF16OutputStream& out)
+{
+    const RunLine line = ParseRunLine(words);
+    const auto fail = [&](const std::string& why) {
+        out.Flush();
+        ErrorOutput() << "--batch run " << zvcore::UTF8to16(line.favorite) << ": " << zvcore::UTF8to16(why)
+                      << zvcore::endl;
+        ErrorOutput().Flush();
+        return false;
+    };
+    const zvcore::UTF16String name = zvcore::UTF8to16(line.favorite);
+    const boost::intrusive_ptr<app::Favorite> favorite =
+        line.favoritesFile.empty()
+            ? app::FavoriteManager::Get().FindFavorite(name)
+            : app::FavoriteManager::Get().LoadFavoriteFromFile(
+                  zvcore::filesupport::File(zvcore::UTF8to16(std::filesystem::absolute(line.favoritesFile).string())),
+                  name);
+    if (!favorite)
+        return fail("no favorite of that name" +
+                    (line.favoritesFile.empty() ? std::string() : " in \"" + line.favoritesFile + "\""));
+    if (!line.settings.GetUseSameFolderAsSourceFile()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(zvcore::UTF16to8(line.settings.GetLocation()), error))
+            return fail("the folder \"" + zvcore::UTF16to8(line.settings.GetLocation()) + "\" does not exist");
+    }
+    std::vector<ListedFile> files;
+    std::string why;
+    if (!ReadBatchListFile(line.list, files, why))
+        return fail(why);
+    std::vector<ListedFile> shard = TakeShard(files, line.shardIndex, line.shardCount);
+    const size_t count = shard.size();
+    BatchRunner runner(std::move(shard), out);
+    const size_t failed = runner.Run(favorite, line.settings);
+    if (failed > 0)
+        return fail(std::to_string(failed) + " of " + std::to_string(count) + " files failed");
+    return true;
+}
+
+} // namespace
+
+bool RunBatchLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
+{
+    bool allRan = true;
+    for (const std::string& text : lines) {
+        const Words words = SplitWords(text);
+        if (words.empty() || words[0] != "run")
+            throw UsageError("--batch: unknown verb \"" + (words.empty() ? std::string() : words[0]) + "\"; the verbs are " +
+                             kBatchRunUsage);
+        if (!RunLineOf(words, out))
+            allRan = false;
+        Settle();
+    }
+    return allRan;
+}
+
+} // namespace hvhost

@@ -1,0 +1,28 @@
+#pragma once
+// The host's batch lines (--batch "VERB ARGS"), run after the console commands and the favorites
+// lines, each waited for:
+//   run FAVORITE list=FILE [shard=I/N] [favorites=FILE] SAVE-WORDS
+//     runs the favorite over the files of the list (one path per line; "-" reads standard input)
+//     through the batch process manager, saving each by the save words (out=DIR or same-folder=1
+//     among them). shard=I/N takes the files on the lines k with k mod N == I; favorites=FILE takes
+//     the favorite from that favorites file, only read. One record per file on the output,
+//     "k<TAB>done|failed<TAB>INPUT<TAB>OUTPUT<TAB>MESSAGE", as each file ends; at most twice the
+//     back end's thread count of files are open at once, the next opened as one is closed.
+
+#include <string>
+#include <vector>
+
+#include "zvcore/UTF16Streams.h"
+
+namespace hvhost {
+
+/// The usage text of the batch verbs.
+extern const char* const kBatchRunUsage;
+
+/// Runs the lines in order. A line whose files did not all end done says so on the error output
+/// and the later lines still run: false at the end. Throws UsageError for a line that is wrong as
+/// written (an unknown verb, a missing list=, a shard outside its count, a bad save word). Main
+/// thread; the module is up.
+bool RunBatchLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out);
+
+} // namespace hvhost
