@@ -174,6 +174,41 @@ TEST_F(HostBatchRun, LinesWrongAsWrittenAreUsageErrors)
     }
 }
 
+// A damaged or missing input fails alone, with the reason, and the others go on; a file already
+// in the folder is never replaced: the output takes the next free name.
+TEST_F(HostBatchRun, BadInputsFailAloneAndExistingFilesStay)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    {
+        std::ofstream(out / "good.wav") << "the user's file";
+        std::ofstream(Work() / "damaged.wav") << "RIFF\x10\0\0\0WAVEjunk";
+    }
+    const std::string good = Tone(Work() / "in" / "good.wav", 440);
+    const fs::path list = WriteList("files.txt", {(Work() / "damaged.wav").string(), good, Work().string()});
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost("--prefs " + Quote(Work() / "prefs") +
+                                                      " --favorite 'add Gain6 SimpleAmplify GainAmmount=6' --batch 'run Gain6 list=" +
+                                                      list.string() + " out=" + out.string() + "'",
+                                                  status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    EXPECT_NE(errors.find("2 of 3 files failed"), std::string::npos) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 3u) << printed;
+    EXPECT_EQ(records[0].status, "failed");
+    EXPECT_FALSE(records[0].message.empty());
+    EXPECT_EQ(records[1].status, "done") << records[1].message;
+    EXPECT_EQ(records[1].output, (out / "good_2.wav").string());
+    EXPECT_EQ(records[2].status, "failed") << "a folder is not a file";
+    std::ifstream kept(out / "good.wav");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's file");
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(out), fs::directory_iterator())), 2u)
+        << "nothing but the user's file and the output";
+}
+
 // Nine listed files, two of them sharing a title and one missing, run once whole and once as three
 // shards at once into one folder: the shards' records merged are the whole run's, and no name is
 // taken twice.

@@ -1,0 +1,210 @@
+// A batch over many files beside sox: 1,000 generated 10 s 48 kHz stereo 24-bit WAVs (--files=N,
+// --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default). Our side is one hvhost run,
+// --batch "run Gain6 list=... out=... bits=16 dither=0"; sox's is xargs running one
+// "sox -D -V1 IN -b 16 OUT gain 6" per file, as many at once as there are CPUs in the list. Both are
+// pinned to the same CPUs and alternated in pairs; after each pair the outputs are compared (every
+// tenth file, all of them in the smoke run): the same length, samples within one step of 16 bits.
+//
+// Goals, one RESULT line each:
+//   batch_gain_1000: sox / ours >= 1.0;
+//   batch_memory: hvhost's peak resident memory over the whole list over its peak over the first
+//   tenth of it (at least one file), <= 1.25: the open files stay within the window whatever the
+//   list's length.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/ExternalTool.h"
+#include "common/RunFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The number of CPUs of a taskset list ("0-5,9"); 1 when it cannot be read.
+int CpuCount(const std::string& list)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string part = list.substr(start, end - start);
+        const size_t dash = part.find('-');
+        if (dash == std::string::npos)
+            count += 1;
+        else
+            count += std::max(1, std::atoi(part.c_str() + dash + 1) - std::atoi(part.c_str()) + 1);
+        start = end + 1;
+    }
+    return std::max(1, count);
+}
+
+std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
+{
+    command.insert(command.begin(), {"taskset", "-c", cpus});
+    return command;
+}
+
+bool ReadFile(const fs::path& path, std::vector<float>& samples, int64_t& frames)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return false;
+    samples.resize(size_t(info.frames) * size_t(info.channels));
+    frames = sf_readf_float(file, samples.data(), info.frames);
+    const bool sixteen = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    sf_close(file);
+    return sixteen && frames == info.frames;
+}
+
+/// Our output of each compared file agrees with sox's.
+bool OutputsAgree(const fs::path& ours, const fs::path& sox, size_t files, size_t every)
+{
+    for (size_t i = 0; i < files; i += every) {
+        const std::string name = "f" + std::to_string(i) + ".wav";
+        std::vector<float> a, b;
+        int64_t na = 0, nb = 0;
+        if (!ReadFile(ours / name, a, na) || !ReadFile(sox / name, b, nb) || na != nb || a.size() != b.size())
+            return false;
+        for (size_t s = 0; s < a.size(); ++s)
+            if (std::fabs(a[s] - b[s]) > 1.0f / 32768.0f + 1e-7f)
+                return false;
+    }
+    return true;
+}
+
+void Empty(const fs::path& folder)
+{
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 10;
+    int pairs = 3;
+    std::string cpus = "0-5";
+    size_t files = 1000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
+            cpus = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--files=", 8) == 0)
+            files = size_t(std::max(1, std::atoi(argv[i] + 8)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-batch-process", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    if (hvbench::Tiny())
+        files = 12;
+    const fs::path in = folder / "in", ours = folder / "ours", sox = folder / "sox";
+    fs::create_directories(in);
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", seconds);
+    const fs::path source = folder / "source.wav";
+    if (!hvbench::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", source.string(), "synth", length,
+                           "pinknoise", "sine", "440", "gain", "-n", "-10"})
+             .ok) {
+        std::fprintf(stderr, "cannot make the source with sox\n");
+        return 2;
+    }
+    // One list for our side, the pairs "IN OUT" for sox's; and the first tenth for the memory run.
+    const size_t tenth = std::max<size_t>(1, files / 10);
+    {
+        std::ofstream list(folder / "files.txt"), few(folder / "tenth.txt"), soxPairs(folder / "pairs.txt");
+        for (size_t i = 0; i < files; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".wav";
+            fs::copy_file(source, in / name, fs::copy_options::overwrite_existing);
+            list << (in / name).string() << "\n";
+            if (i < tenth)
+                few << (in / name).string() << "\n";
+            soxPairs << (in / name).string() << "\n" << (sox / name).string() << "\n";
+        }
+    }
+    fs::remove(source);
+
+    // The favorite, kept in a favorites file of its own that the runs only read.
+    const fs::path prefs = folder / "prefs";
+    if (!hvbench::RunTool({"env", "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--prefs", prefs.string(),
+                           "--favorite", "add Gain6 SimpleAmplify GainAmmount=6"})
+             .ok) {
+        std::fprintf(stderr, "cannot add the favorite\n");
+        return 2;
+    }
+    const auto host = [&](const fs::path& list) {
+        // Its records (a line per file) are not the benchmark's output.
+        return Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
+                             HVHOST_PATH, "--quiet", "--prefs",
+                             (folder / "run-prefs").string(), "--batch",
+                             "run Gain6 list=" + list.string() + " favorites=" + (prefs / "Favorites.xml").string() +
+                                 " out=" + ours.string() + " bits=16 dither=0"});
+    };
+    const std::vector<std::string> soxCommand =
+        Pinned(cpus, {"xargs", "-a", (folder / "pairs.txt").string(), "-P", std::to_string(CpuCount(cpus)), "-n", "2",
+                      "sh", "-c", "exec sox -D -V1 \"$0\" -b 16 \"$1\" gain 6"});
+    std::printf("%zu files of %s s of 48 kHz stereo 24-bit (%.0f MB in all); both sides pinned to CPUs %s\n", files,
+                length, double(files) * seconds * 48000 * 6 / (1 << 20), cpus.c_str());
+
+    hvbench::SoxCase result{"batch_gain_1000", {}, {}, {}};
+    for (int p = 0; p < pairs; ++p) {
+        const auto runOurs = [&] {
+            Empty(ours);
+            result.oursRuns.push_back(hvbench::RunTool(host(folder / "files.txt")));
+            result.correct = result.correct && result.oursRuns.back().ok;
+        };
+        const auto runSox = [&] {
+            Empty(sox);
+            result.soxRuns.push_back(hvbench::RunTool(soxCommand));
+        };
+        if (p % 2 == 0) {
+            runOurs();
+            runSox();
+        } else {
+            runSox();
+            runOurs();
+        }
+        result.correct = result.correct && result.soxRuns.back().ok &&
+                         OutputsAgree(ours, sox, files, hvbench::Tiny() ? 1 : 10);
+    }
+    hvbench::ReportCase(result, hvbench::AtLeast(1.0));
+
+    // Memory: the whole list against its first tenth, each the median of three runs alternated.
+    std::vector<double> wholePeaks, tenthPeaks;
+    bool ok = true;
+    for (int run = 0; run < 3; ++run) {
+        Empty(ours);
+        const hvbench::Measured whole = hvbench::RunTool(host(folder / "files.txt"));
+        Empty(ours);
+        const hvbench::Measured part = hvbench::RunTool(host(folder / "tenth.txt"));
+        ok = ok && whole.ok && part.ok;
+        wholePeaks.push_back(whole.peakMB);
+        tenthPeaks.push_back(part.peakMB);
+    }
+    const double wholeMB = hvbench::Median(wholePeaks), tenthMB = hvbench::Median(tenthPeaks);
+    std::printf("memory: %zu files %.1f MB, %zu files %.1f MB (medians of three runs each)\n", files, wholeMB, tenth,
+                tenthMB);
+    hvbench::Record("batch_memory", ok && tenthMB > 0 ? wholeMB / tenthMB : std::nan(""), hvbench::AtMost(1.25));
+    hvbench::StopToolRunner();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return hvbench::Finish();
+}
