@@ -194,6 +194,90 @@ TEST_F(XMLReaderTest, RefusesAnythingButARegularFileWithoutWaiting)
     EXPECT_EQ(handler.starts, 0);
 }
 
+// The library's reader is kept from one parse to the next: whatever the parse before left behind
+// (an error, a handler that threw, a refusal, a prefix it bound, a deeper nesting), the next file is
+// read as if by a new reader.
+TEST_F(XMLReaderTest, EachParseStartsAfreshWhateverTheOneBeforeLeft)
+{
+    struct Case {
+        const char* before;
+        bool throwBefore;
+    } cases[] = {
+        {"<r>\n<c>\n<d>text", false},                                    // a fatal error mid-file
+        {"<r><c/></r>", true},                                            // the handler threw
+        {"<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false},            // refused
+        {"<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:c p:a=\"1\"/></p:r>", false}, // prefixes bound
+        {"<a><b><c><d><e><f/></e></d></c></b></a>", false},                // nesting left deeper
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        xmltest::RecordingHandler first;
+        first.throwOnElement = c.throwBefore;
+        app::XMLReader earlier(first, first);
+        earlier.Parse(U16(hvtest::WriteFile(dir / "before.xml", c.before)));
+
+        // An unbound prefix must still be an error, the default namespace must not carry over,
+        // and lines count from this file's start.
+        xmltest::RecordingHandler next;
+        app::XMLReader reader(next, next);
+        ASSERT_TRUE(reader.Parse(U16(hvtest::WriteFile(dir / "next.xml", "<r a=\"1\">\n<c>t</c>\n<p:x/></r>"))));
+        EXPECT_EQ(reader.GetFailure(), app::XMLReader::Failure::None);
+        EXPECT_EQ(next.starts, 1);
+        ASSERT_GE(next.elements.size(), 2u);
+        EXPECT_EQ(next.elements[0].localName, u"r");
+        EXPECT_EQ(next.elements[0].uri, u"");
+        EXPECT_EQ(next.elements[0].attributes, (xmltest::RecordingHandler::AttributeMap{{u"a", u"1"}}));
+        EXPECT_EQ(next.elements[1].localName, u"c");
+        EXPECT_EQ(next.text, u"\nt\n");
+        ASSERT_FALSE(next.reports.empty());
+        EXPECT_NE(next.reports.front().find(u"(line: 3, col: "), zvcore::UTF16String::npos) << zvcore::UTF16to8(next.reports.front());
+    }
+}
+
+// Bytes already read from a file parse as the file does: the same events, the same reports naming
+// the same source, the same refusals.
+TEST_F(XMLReaderTest, BytesParseAsTheFileTheyCameFrom)
+{
+    const char* contents[] = {
+        "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:x\" a=\"1\"><?pi data?><c>t&amp;u</c> </r>",
+        "<r>\n  <c>text",                                  // a fatal error on line 2
+        "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>",       // refused
+        "\xEF\xBB\xBF<r>\xC3\xA9</r>",                   // a byte-order mark, then UTF-8
+    };
+    for (const char* content : contents) {
+        SCOPED_TRACE(content);
+        const auto path = hvtest::WriteFile(dir / "in.xml", content);
+        xmltest::RecordingHandler fromFile, fromBytes;
+        app::XMLReader fileReader(fromFile, fromFile), byteReader(fromBytes, fromBytes);
+        const bool fileParsed = fileReader.Parse(U16(path));
+        EXPECT_EQ(byteReader.ParseBytes(content, U16(path)), fileParsed);
+        EXPECT_EQ(byteReader.GetFailure(), fileReader.GetFailure());
+        EXPECT_EQ(fromBytes.elements.size(), fromFile.elements.size());
+        EXPECT_EQ(fromBytes.endElements, fromFile.endElements);
+        EXPECT_EQ(fromBytes.text, fromFile.text);
+        EXPECT_EQ(fromBytes.instructions, fromFile.instructions);
+        EXPECT_EQ(fromBytes.reports, fromFile.reports);
+    }
+    app::XMLReader reader(handler, handler);
+    EXPECT_FALSE(reader.ParseBytes(std::string(app::XMLReader::kMaxFileBytes + 1, ' '), u"big.xml"));
+    EXPECT_EQ(reader.GetFailure(), app::XMLReader::Failure::Refused);
+}
+
+// Readers kept for later parses go with the library: a parse after it was unloaded and loaded
+// again works with a reader of the new library.
+TEST_F(XMLReaderTest, ParsesAgainAfterTheLibraryWentDownAndCameBack)
+{
+    const auto path = hvtest::WriteFile(dir / "in.xml", "<r><c/></r>");
+    for (int round = 0; round < 3; ++round) {
+        xmltest::RecordingHandler recorded;
+        app::XMLReader reader(recorded, recorded);
+        ASSERT_TRUE(reader.Parse(U16(path))) << round;
+        EXPECT_EQ(recorded.elements.size(), 2u) << round;
+        app::XMLLoader::Unload();
+        ASSERT_TRUE(app::XMLLoader::Load());
+    }
+}
+
 TEST(SAXErrorHandler, ComposesTheReportText)
 {
     using Kind = app::SAXErrorHandler::ReportKind;

@@ -49,6 +49,9 @@ public:
     /// file is refused, and when the library or a handler threw. A fatal error that the error
     /// handler accepts ends the parse early and still gives true.
     bool Parse(const zvcore::UTF16String& path);
+    /// The same over bytes already read from a file (at most kMaxFileBytes, else Refused);
+    /// `systemId` names them in the error handler's reports, as the path does for Parse.
+    bool ParseBytes(const std::string& bytes, const zvcore::UTF16String& systemId);
     Failure GetFailure() const;
     /// The reason of the last failure in a few words ("it is a folder", "it has a document type
     /// declaration, ..."); empty after a success.
@@ -65,6 +68,8 @@ public:
 
 private:
     struct Impl;
+    template <typename MakeSource>
+    bool ParseSource(MakeSource makeSource);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -7,6 +7,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "XMLParserPool.h"
+
 namespace app::XMLLoader {
 
 namespace {
@@ -38,6 +40,9 @@ void Unload()
         if (count == 0)
             return;
     } while (!gLoadCount.compare_exchange_weak(count, count - 1));
+    // The readers kept for later parses live in the library's memory: they go before it does.
+    if (count == 1)
+        detail::DropIdleXMLParsers();
     xercesc::XMLPlatformUtils::Terminate();
 }
 

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
@@ -15,6 +17,7 @@
 
 #include "Preferences/XMLLoader.h"
 #include "XMLDefaultHandler.h"
+#include "XMLParserPool.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/RegularFileReader.h"
 
@@ -37,6 +40,22 @@ void ConfigureParser(xercesc::SAX2XMLReader& parser, xercesc::SecurityManager& s
     parser.setFeature(XMLUni::fgXercesSchema, false);
     security.setEntityExpansionLimit(kEntityExpansionLimit);
     parser.setProperty(XMLUni::fgXercesSecurityManager, &security);
+}
+
+// A few readers cover the threads that parse at once; more would only hold memory.
+constexpr size_t kMaxIdleParsers = 4;
+
+struct ParserPool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<detail::PooledXMLParser>> idle;
+};
+
+// Never destroyed: readers still kept at exit (the library never unloaded) are left to the
+// process rather than deleted after the library's own statics.
+ParserPool& Pool()
+{
+    static ParserPool* pool = new ParserPool;
+    return *pool;
 }
 
 /// The bytes of a file that RegularFileReader opened, for the library; a file that grows past
@@ -76,6 +95,51 @@ private:
 
 } // namespace
 
+namespace detail {
+
+std::unique_ptr<PooledXMLParser> TakeXMLParser()
+{
+    {
+        ParserPool& pool = Pool();
+        std::lock_guard lock(pool.mutex);
+        if (!pool.idle.empty()) {
+            std::unique_ptr<PooledXMLParser> kept = std::move(pool.idle.back());
+            pool.idle.pop_back();
+            return kept;
+        }
+    }
+    auto made = std::make_unique<PooledXMLParser>();
+    made->parser.reset(new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
+    ConfigureParser(*made->parser, made->security);
+    return made;
+}
+
+void ReturnXMLParser(std::unique_ptr<PooledXMLParser> parser)
+{
+    if (!parser)
+        return;
+    parser->parser->setContentHandler(nullptr);
+    parser->parser->setErrorHandler(nullptr);
+    parser->parser->setLexicalHandler(nullptr);
+    parser->parser->setEntityResolver(nullptr);
+    ParserPool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
+    if (XMLLoader::IsLoaded() && pool.idle.size() < kMaxIdleParsers)
+        pool.idle.push_back(std::move(parser));
+}
+
+void DropIdleXMLParsers()
+{
+    std::vector<std::unique_ptr<PooledXMLParser>> dropped;
+    {
+        ParserPool& pool = Pool();
+        std::lock_guard lock(pool.mutex);
+        dropped.swap(pool.idle);
+    }
+}
+
+} // namespace detail
+
 struct XMLReader::Impl {
     mutable std::recursive_mutex mutex;
     XMLDefaultHandler adapter{nullptr, nullptr};
@@ -88,8 +152,6 @@ struct XMLReader::Impl {
         failureText = std::move(text);
         return false;
     }
-    // The library's reader lives only for the run of one parse, so no reader object ever outlives
-    // the library when it is unloaded first.
 };
 
 XMLReader::XMLReader() : impl_(std::make_unique<Impl>()) {}
@@ -136,12 +198,35 @@ bool XMLReader::Parse(const zvcore::UTF16String& path)
     }
     if (input.Size() > kMaxFileBytes)
         return d.Fail(Failure::Refused, "it is larger than a file of ours may be");
+    return ParseSource([&] { return std::make_unique<FileSource>(input, path.c_str()); });
+}
 
+bool XMLReader::ParseBytes(const std::string& bytes, const zvcore::UTF16String& systemId)
+{
+    std::lock_guard lock(impl_->mutex);
+    Impl& d = *impl_;
+    d.failure = Failure::None;
+    d.failureText.clear();
+    if (!XMLLoader::IsLoaded())
+        return d.Fail(Failure::LibraryNotLoaded, "the XML library is not loaded");
+    if (bytes.size() > kMaxFileBytes)
+        return d.Fail(Failure::Refused, "it is larger than a file of ours may be");
+    return ParseSource([&] {
+        auto source = std::make_unique<xercesc::MemBufInputSource>(reinterpret_cast<const XMLByte*>(bytes.data()),
+                                                                   bytes.size(), systemId.c_str());
+        return source;
+    });
+}
+
+template <typename MakeSource>
+bool XMLReader::ParseSource(MakeSource makeSource)
+{
+    Impl& d = *impl_;
     try {
-        xercesc::SecurityManager security;
-        std::unique_ptr<xercesc::SAX2XMLReaderImpl> parser(
-            new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
-        ConfigureParser(*parser, security);
+        // A reader that a handler or the input threw out of stays out of the pool: deleted with
+        // this pointer.
+        std::unique_ptr<detail::PooledXMLParser> pooled = detail::TakeXMLParser();
+        xercesc::SAX2XMLReaderImpl* parser = pooled->parser.get();
         parser->setContentHandler(&d.adapter);
         parser->setErrorHandler(&d.adapter);
         // Only to refuse what no file of ours holds; the handlers above see none of it.
@@ -154,8 +239,9 @@ bool XMLReader::Parse(const zvcore::UTF16String& path)
         } scope{d.adapter};
         d.adapter.ParseStarting();
 
-        FileSource source(input, path.c_str());
-        parser->parse(source);
+        const auto source = makeSource();
+        parser->parse(*source);
+        detail::ReturnXMLParser(std::move(pooled));
     } catch (const XMLParseRefused& refused) {
         return d.Fail(Failure::Refused, refused.reason);
     } catch (const std::exception& e) {
