@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -256,6 +257,62 @@ TEST_F(CDLayoutFile, ReaderEdgeCases)
     }
     InfoPtr none;
     EXPECT_EQ(Read(dir_ / "missing.hvcd", none), -1);
+}
+
+// A layout read before is not parsed again while its bytes are the same; any change to them (even
+// one that keeps the size and the modification time) is read afresh, and every read hands out
+// records of its own.
+TEST_F(CDLayoutFile, AnEarlierReadServesOnlyTheVeryBytesItCameFrom)
+{
+    InfoPtr info(new CDLayoutInfo);
+    info->title = u"Alpha";
+    info->tracks = {Track(0, "Intro", "Alpha track")};
+    boost::intrusive_ptr<WaveFileInfo> file(new WaveFileInfo);
+    file->absolutePath = Utf16((dir_ / "a.wav").string());
+    info->files = {file};
+    const fs::path path = dir_ / "kept.hvcd";
+    ASSERT_EQ(Save(info, path), "");
+    const std::string alpha = ReadAll(path);
+
+    InfoPtr first;
+    ASSERT_EQ(Read(path, first), 0);
+    ASSERT_EQ(first->tracks.size(), 1u);
+    first->title = u"edited";
+    first->tracks[0]->title = u"edited";
+    first->files.clear();
+
+    struct Row {
+        const char* what;
+        std::string bytes;
+        int result;
+        const char16_t* title;
+    } rows[] = {
+        {"the same bytes again, after the records read were edited", alpha, 0, u"Alpha"},
+        {"changed in place, same size and time", std::regex_replace(alpha, std::regex("Alpha"), "Omega"), 0, u"Omega"},
+        {"damaged", alpha.substr(0, alpha.size() / 2), -1, nullptr},
+        {"the first bytes back", alpha, 0, u"Alpha"},
+    };
+    const auto time = fs::last_write_time(path);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteAll(path, row.bytes);
+        fs::last_write_time(path, time);
+        InfoPtr back;
+        hbe::ExtendedErrorInfo error;
+        ASSERT_EQ(Read(path, back, error), row.result);
+        if (row.result != 0) {
+            EXPECT_EQ(Utf8(error.GetErrorText()).rfind("XML FATAL ERROR: (line: ", 0), 0u) << Utf8(error.GetErrorText());
+            continue;
+        }
+        EXPECT_EQ(back->title, row.title);
+        ASSERT_EQ(back->tracks.size(), 1u);
+        EXPECT_EQ(back->tracks[0]->title, zvcore::UTF16String(row.title) + u" track");
+        EXPECT_EQ(back->tracks[0]->sourceMarker, u"Intro");
+        EXPECT_EQ(back->tracks[0]->pause, 88200);
+        ASSERT_EQ(back->files.size(), 1u);
+        EXPECT_EQ(back->files[0]->absolutePath, file->absolutePath);
+        EXPECT_NE(back->tracks[0], first->tracks[0]);
+    }
 }
 
 TEST_F(CDLayoutFile, AFailedSaveLeavesTheOldFileWhole)

@@ -24,6 +24,7 @@
 #include "hvcore/utility/MediaHandlerNames.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/RegularFileReader.h"
 #include "zvcore/utility/NumberConversion.h"
 
 namespace app {
@@ -191,9 +192,24 @@ public:
         error_ = &error;
         if (!layout_)
             return -1;
+        // The file is read once, here: its bytes find an earlier read of the very same bytes, or
+        // are parsed. A file that cannot be read here, or is larger than a layout is, goes to the
+        // reader by its path, which says why it cannot be read.
+        std::string bytes;
+        const bool read = ReadSmallFile(path, bytes);
+        if (read)
+            if (const CDLayoutInfo* earlier = FindRead(bytes)) {
+                CopyLayout(*earlier, *layout_);
+                return 0;
+            }
+        const size_t warnings = error.GetWarningCount();
         XMLReader reader(*this, *this);
-        const bool parsed = reader.Parse(path);
-        return parsed && layoutSeen_ ? 0 : -1;
+        const bool parsed = read ? reader.ParseBytes(bytes, path) : reader.Parse(path);
+        const int result = parsed && layoutSeen_ ? 0 : -1;
+        // Only a clean read is kept: one with warnings gives them again on every read.
+        if (result == 0 && read && error.GetWarningCount() == warnings)
+            KeepRead(std::move(bytes), *layout_);
+        return result;
     }
 
 private:
@@ -415,6 +431,85 @@ private:
     {
         Report(ReportKind::Warning, line, column, publicId, systemId, message);
     }
+
+    // ---- earlier reads
+    // Opening a layout again (closed and reopened, or reverted) reads the same bytes: their parse
+    // is kept, keyed by the bytes themselves, so a file changed in any way (whatever its size,
+    // time or name) is parsed afresh. Each read hands out its own copy of the records.
+
+    /// A layout of 99 tracks is some 15 KB; larger files are read by path and never kept.
+    static constexpr size_t kMaxKeptBytes = size_t(1) << 20;
+    static constexpr size_t kMaxKeptReads = 4;
+
+    static bool ReadSmallFile(const UTF16String& path, std::string& bytes)
+    {
+        zvcore::filesupport::RegularFileReader input(zvcore::filesupport::File(path).NativePath());
+        return input.IsOpen() && input.Size() <= kMaxKeptBytes && input.ReadAll(bytes, kMaxKeptBytes);
+    }
+
+    const CDLayoutInfo* FindRead(const std::string& bytes)
+    {
+        for (auto it = reads_.begin(); it != reads_.end(); ++it)
+            if (it->bytes == bytes) {
+                std::rotate(reads_.begin(), it, it + 1); // the most recent first
+                return reads_.front().layout.get();
+            }
+        return nullptr;
+    }
+
+    void KeepRead(std::string bytes, const CDLayoutInfo& layout)
+    {
+        boost::intrusive_ptr<CDLayoutInfo> copy(new CDLayoutInfo);
+        CopyLayout(layout, *copy);
+        if (reads_.size() >= kMaxKeptReads)
+            reads_.pop_back();
+        reads_.insert(reads_.begin(), KeptRead{std::move(bytes), std::move(copy)});
+    }
+
+    // A field added to the records must be copied below too.
+    static_assert(sizeof(void*) != 8 || (sizeof(CDLayoutInfo) == 392 && sizeof(CDTrackInfo) == 344 &&
+                                         sizeof(WaveFileInfo) == 128),
+                  "the layout records changed: copy the new fields in CopyLayout");
+    /// Every field of the records, into records of the caller's own.
+    static void CopyLayout(const CDLayoutInfo& from, CDLayoutInfo& to)
+    {
+        to.name = from.name;
+        to.mcn = from.mcn;
+        for (const auto& [element, field] : TextFields<CDLayoutInfo>())
+            to.*field = from.*field;
+        to.genreCode = from.genreCode;
+        to.files.clear();
+        for (const auto& file : from.files) {
+            boost::intrusive_ptr<WaveFileInfo> copy(new WaveFileInfo);
+            copy->id = file->id;
+            copy->absolutePath = file->absolutePath;
+            copy->relativePath = file->relativePath;
+            copy->uniqueDocID = file->uniqueDocID;
+            copy->duration = file->duration;
+            copy->mediaHandler = file->mediaHandler;
+            to.files.push_back(std::move(copy));
+        }
+        to.tracks.clear();
+        for (const auto& track : from.tracks) {
+            boost::intrusive_ptr<CDTrackInfo> copy(new CDTrackInfo);
+            copy->index = track->index;
+            copy->fileID = track->fileID;
+            copy->sourceInPoint = track->sourceInPoint;
+            copy->sourceOutPoint = track->sourceOutPoint;
+            copy->pause = track->pause;
+            copy->sourceMarker = track->sourceMarker;
+            for (const auto& [element, field] : TextFields<CDTrackInfo>())
+                (*copy).*field = (*track).*field;
+            copy->genreCode = track->genreCode;
+            to.tracks.push_back(std::move(copy));
+        }
+    }
+
+    struct KeptRead {
+        std::string bytes;
+        boost::intrusive_ptr<CDLayoutInfo> layout;
+    };
+    std::vector<KeptRead> reads_;
 
     // transient: the state of one import
     std::vector<int32_t> states_;
