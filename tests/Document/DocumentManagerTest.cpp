@@ -149,6 +149,23 @@ TEST_F(Manager, AFileOpenAlreadyIsNotAddedAgainAndLetterCaseCounts)
     EXPECT_EQ(manager.FindDocument(u"/t/A.wav"), manager.GetDocumentsForType(ManagedDocument::Type())[1]);
 }
 
+// The batched find gives, path by path, what FindDocument gives: another spelling of a path finds
+// its document, letter case counts, private settings of the listed document do not hinder, a path
+// asked twice is found twice.
+TEST_F(Manager, FindsManyPathsAsFindDocumentFindsEach)
+{
+    manager.AddDocuments({Make("A", u"/t/a.wav"),
+                          ManagedDocument::Create(&journal, "set", u"/t/b.wav", ManagedDocument::Type(), u"track=2")});
+    const std::vector<zvcore::UTF16String> paths = {u"/t/a.wav", u"/t/./x/../a.wav", u"/t/A.wav", u"/t/b.wav",
+                                                    u"",         u"/t/none.wav",     u"/t/a.wav"};
+    const DocumentList found = manager.FindDocuments(paths);
+    ASSERT_EQ(found.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(found[i], manager.FindDocument(paths[i])) << zvcore::UTF16to8(paths[i]);
+    EXPECT_EQ(Names(found), (std::vector<std::string>{"A", "A", "none", "set", "none", "none", "A"}));
+    EXPECT_TRUE(manager.FindDocuments({}).empty());
+}
+
 TEST_F(Manager, FindsByFileWithThePrivateSettingsRule)
 {
     ManagedDocumentPtr plain = ManagedDocument::Create(&journal, "plain", u"/t/a.wav");

@@ -111,6 +111,8 @@ public:
     /// or both have the same. A specifier without a path finds nothing.
     DocumentPtr FindDocument(const boost::intrusive_ptr<AssetSpecifier>& specifier);
     DocumentPtr FindDocument(const zvcore::UTF16String& path);
+    /// FindDocument of each path, in order (null where none has it), over one pass of the list.
+    DocumentList FindDocuments(const std::vector<zvcore::UTF16String>& paths);
     /// Nothing for the all-zero identifier.
     DocumentPtr FindDocumentFromUniqueID(const zvcore::utility::Guid& id);
     /// The most recently activated listed document of that type.

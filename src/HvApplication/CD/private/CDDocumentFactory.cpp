@@ -34,26 +34,31 @@ using zvcore::filesupport::File;
 
 UTF16String Decimal(unsigned long long value) { return zvcore::AsciiToUTF16(std::to_string(value)); }
 
-/// A second place for a file that is not where the layout says: the path taken within the
-/// layout's folder, then its bare name there.
-File FindMoved(const UTF16String& path, const File& layoutFile)
+/// Where a file of the layout is: where the layout says, else the path taken within the layout's
+/// folder, else its bare name there. False when it is in none of them.
+bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
 {
     const zvcore::filesupport::Dir folder = layoutFile.Parent();
     File file(path);
-    if (file.Exists())
-        return file;
+    if (file.Exists()) {
+        found = file;
+        return true;
+    }
     if (zvcore::filesupport::IsNormalizedRelativePath(path))
         file = zvcore::filesupport::MakeFileFromPath(path, layoutFile);
     else if (path[0] != u'\\' && path[0] != u'/')
         file = File(folder, path);
     else if (path[0] == u'/' && path.size() > 1)
         file = File(folder, path.substr(1));
-    if (file.Exists())
-        return file;
+    if (file.Exists()) {
+        found = file;
+        return true;
+    }
     const size_t slash = path.find_last_of(u"\\/");
     if (slash != UTF16String::npos && slash + 1 < path.size())
         file = File(folder, path.substr(slash + 1));
-    return file;
+    found = file;
+    return file.Exists();
 }
 
 /// The source of one track: false when it cannot be built (its file not open, not a waveform, or
@@ -216,8 +221,8 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
     for (const auto& file : info.files) {
         if (file->absolutePath.empty())
             continue;
-        const File where = FindMoved(file->absolutePath, layoutFile);
-        if (!where.Exists()) {
+        File where;
+        if (!FindMoved(file->absolutePath, layoutFile, where)) {
             ++notFound;
             continue;
         }
@@ -230,19 +235,27 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
         params.createVideoAsset = false;
         DocumentManager::Get().OpenFiles(specifiers, true, errors, params, nullptr);
     }
+    // The files that failed to open, and the open documents of the others, each found once.
+    std::set<UTF16String> failedPaths;
+    for (const auto& [errorFile, errorInfo] : errors)
+        if (!errorInfo.GetErrorText().empty())
+            failedPaths.insert(errorFile.FullPath());
+    std::vector<UTF16String> paths;
+    std::vector<uint32_t> ids;
     for (const auto& file : info.files) {
         if (file->absolutePath.empty())
             continue;
         const auto at = found.find(file->absolutePath);
         const UTF16String path = at != found.end() ? at->second : file->absolutePath;
-        bool failed = false;
-        for (const auto& [errorFile, errorInfo] : errors)
-            failed = failed || (errorFile.FullPath() == path && !errorInfo.GetErrorText().empty());
-        if (failed)
+        if (failedPaths.count(path))
             continue;
-        if (const auto document = DocumentManager::Get().FindDocument(path))
-            documents.emplace(file->id, document); // of two entries with one id the first wins
+        paths.push_back(path);
+        ids.push_back(file->id);
     }
+    const DocumentManager::DocumentList opened = DocumentManager::Get().FindDocuments(paths);
+    for (size_t i = 0; i < opened.size(); ++i)
+        if (opened[i])
+            documents.emplace(ids[i], opened[i]); // of two entries with one id the first wins
     if (fileErrors)
         fileErrors->insert(fileErrors->end(), errors.begin(), errors.end());
     return notFound;

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include <boost/signals2/connection.hpp>
 
@@ -253,12 +254,32 @@ DocumentManager::DocumentPtr DocumentManager::FindDocument(const boost::intrusiv
 {
     if (!specifier)
         return nullptr;
+    const zvcore::UTF16String wanted = detail::ComparedPath(*specifier);
+    if (wanted.empty())
+        return nullptr;
     for (const DocumentPtr& document : impl_->documents) {
         boost::intrusive_ptr<AssetSpecifier> other = SpecifierOf(*document);
-        if (other && detail::NamesSameFile(*specifier, *other))
+        if (other && detail::NamesSameFile(*specifier, wanted, *other))
             return document;
     }
     return nullptr;
+}
+
+DocumentManager::DocumentList DocumentManager::FindDocuments(const std::vector<zvcore::UTF16String>& paths)
+{
+    // Each listed document's path normalised once; the first of two with one path is found.
+    std::unordered_map<zvcore::UTF16String, DocumentPtr> byPath;
+    for (const DocumentPtr& document : impl_->documents)
+        if (boost::intrusive_ptr<AssetSpecifier> specifier = SpecifierOf(*document))
+            if (zvcore::UTF16String path = detail::ComparedPath(*specifier); !path.empty())
+                byPath.emplace(std::move(path), document);
+    DocumentList found;
+    found.reserve(paths.size());
+    for (const zvcore::UTF16String& path : paths) {
+        const auto at = path.empty() ? byPath.end() : byPath.find(zvcore::utility::NormalizedString(path, 0));
+        found.push_back(at != byPath.end() ? at->second : nullptr);
+    }
+    return found;
 }
 
 DocumentManager::DocumentPtr DocumentManager::FindDocument(const zvcore::UTF16String& path)

@@ -37,10 +37,13 @@ using DocumentList = DocumentManager::DocumentList;
 /// The first of `documents` whose asset names the specifier's file, by FindDocument's rule.
 DocumentPtr FindIn(const DocumentList& documents, const AssetSpecifier& specifier)
 {
+    const zvcore::UTF16String wanted = detail::ComparedPath(specifier);
+    if (wanted.empty())
+        return nullptr;
     for (const DocumentPtr& document : documents) {
         boost::intrusive_ptr<Asset> asset = document->GetAsset();
         boost::intrusive_ptr<AssetSpecifier> other = asset ? asset->GetAssetSpecifier() : nullptr;
-        if (other && detail::NamesSameFile(specifier, *other))
+        if (other && detail::NamesSameFile(specifier, wanted, *other))
             return document;
     }
     return nullptr;
