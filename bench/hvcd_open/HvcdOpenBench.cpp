@@ -20,6 +20,7 @@
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetFactory.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/CDAsset.h"
 #include "Asset/PlioxAssetFactory.h"
 #include "CD/CDDocument.h"
 #include "CD/CDDocumentFactory.h"
@@ -33,6 +34,7 @@
 #include "common/DocumentBenchRun.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/CDSequence.h"
 #include "hbe/ExtendedErrorInfo.h"
 
 namespace {
@@ -96,8 +98,11 @@ void OpenLayout()
     app::CDDocumentFactory factory;
     hbe::ExtendedErrorInfo error;
     const auto layout = factory.DoCreateDocument(new app::AssetSpecifier(zvcore::UTF8to16(gLayout)), error, nullptr);
-    gCorrect = gCorrect && layout &&
-               error.GetWarningCount() == 0 && layout->CreateLayoutInfo(false)->tracks.size() == size_t(kTracks);
+    // The tracks counted on the sequence: building the layout's records for the count would add
+    // work of the check, not of the open, to this side.
+    const auto asset = layout ? layout->GetCDAsset() : nullptr;
+    const auto sequence = asset ? asset->GetCDSequence() : nullptr;
+    gCorrect = gCorrect && sequence && error.GetWarningCount() == 0 && sequence->GetCDTrackCount() == kTracks;
     if (layout)
         layout->SetDocumentReadyForClose();
     gRun.CloseDocuments({});

@@ -1,5 +1,6 @@
 #include "CD/CDDocumentFactory.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -61,18 +62,30 @@ bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
     return file.Exists();
 }
 
+/// The waveform documents of the layout's files by file number: only those whose asset has audio
+/// (a track of any other cannot be built).
+std::map<uint32_t, boost::intrusive_ptr<WaveDocument>> WaveSources(
+    const std::map<uint32_t, boost::intrusive_ptr<Document>>& documents)
+{
+    std::map<uint32_t, boost::intrusive_ptr<WaveDocument>> sources;
+    for (const auto& [id, document] : documents) {
+        auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        const auto asset = wave ? wave->GetWaveAsset() : nullptr;
+        if (asset && asset->GetAudioSourceSequence(false))
+            sources.emplace(id, std::move(wave));
+    }
+    return sources;
+}
+
 /// The source of one track: false when it cannot be built (its file not open, not a waveform, or
 /// no marker of its name). A marker that is found but is no CD-track range still counts as built.
-bool FindTrackSource(const cdlayout::CDTrackInfo& info, const std::map<uint32_t, boost::intrusive_ptr<Document>>& documents,
+bool FindTrackSource(const cdlayout::CDTrackInfo& info, const std::map<uint32_t, boost::intrusive_ptr<WaveDocument>>& waves,
                      CDDocument::TrackSource& source)
 {
-    const auto entry = documents.find(info.fileID);
-    if (entry == documents.end())
+    const auto entry = waves.find(info.fileID);
+    if (entry == waves.end())
         return false;
-    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(entry->second);
-    const auto asset = wave ? wave->GetWaveAsset() : nullptr;
-    if (!asset || !asset->GetAudioSourceSequence(false))
-        return false;
+    const boost::intrusive_ptr<WaveDocument>& wave = entry->second;
     source = {wave, nullptr};
     if (info.sourceMarker.empty())
         return true;
@@ -165,20 +178,26 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
             sequence->SetDiscProperty(hbe::CDTextID(id), *disc[id]);
         sequence->SetDiscGenreCode(info->genreCode);
         // In ascending track number; tracks of one number in file order, none lost.
-        std::multimap<uint32_t, boost::intrusive_ptr<cdlayout::CDTrackInfo>> tracks;
+        std::vector<const cdlayout::CDTrackInfo*> tracks;
+        tracks.reserve(info->tracks.size());
         for (const auto& track : info->tracks)
-            tracks.emplace(track->index, track);
+            tracks.push_back(track.get());
+        std::stable_sort(tracks.begin(), tracks.end(),
+                         [](const cdlayout::CDTrackInfo* a, const cdlayout::CDTrackInfo* b) { return a->index < b->index; });
         // Every track in one step: one at a time, each step would copy the whole layout.
+        const auto waves = WaveSources(documents);
         std::vector<CDDocument::TrackSource> sources;
         std::vector<const cdlayout::CDTrackInfo*> built;
-        for (const auto& [index, track] : tracks) {
+        sources.reserve(tracks.size());
+        built.reserve(tracks.size());
+        for (const cdlayout::CDTrackInfo* track : tracks) {
             CDDocument::TrackSource source;
-            if (!FindTrackSource(*track, documents, source)) {
+            if (!FindTrackSource(*track, waves, source)) {
                 ++notBuilt;
                 continue;
             }
-            sources.push_back(source);
-            built.push_back(track.get());
+            sources.push_back(std::move(source));
+            built.push_back(track);
         }
         CDDocument::TrackVector made;
         layout->AddCDTracksFromSources(sources, -1, false, made);

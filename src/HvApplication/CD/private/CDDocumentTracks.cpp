@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "Asset/CDAsset.h"
 #include "Asset/WaveAsset.h"
@@ -51,56 +52,87 @@ int64_t DefaultPause()
 
 bool IsCDTrackMarker(const hbe::Marker& marker) { return marker.GetMarkerType() == hbe::kMarkerType_Track; }
 
+/// What the tracks of one waveform document take from it: looked up once for all the tracks of one
+/// batch, since nothing of the document changes while the batch is made.
+struct SourceFacts {
+    double rate = 0;
+    boost::intrusive_ptr<hbe::AudioSourceSequence> audio;
+    zvcore::UTF16String artist, genre;
+    /// The name of a whole-file track: the document's audio title, else its audio's name.
+    zvcore::UTF16String wholeName;
+    int64_t duration = 0;
+    bool isWave = false;
+};
+
+SourceFacts FactsOf(WaveDocument& document)
+{
+    SourceFacts facts;
+    facts.rate = document.GetAudioSampleRate();
+    if (facts.rate <= 0)
+        return facts;
+    const auto asset = document.GetWaveAsset();
+    facts.audio = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+    document.GetArtist(facts.artist);
+    document.GetGenre(facts.genre);
+    document.GetAudioTitle(facts.wholeName);
+    if (facts.wholeName.empty() && facts.audio)
+        facts.wholeName = facts.audio->GetName();
+    facts.duration = document.GetDuration();
+    facts.isWave = document.GetType() == kWaveDocumentID;
+    return facts;
+}
+
+/// A track over `length` samples from `start` of the source, named `name`, with the pause given.
+CDDocument::TrackPtr MakeTrack(hbe::CDSequence& sequence, const SourceFacts& facts, int64_t start, int64_t length,
+                               const zvcore::UTF16String& name, int64_t pause)
+{
+    if (facts.rate <= 0 || !facts.audio)
+        return nullptr;
+    start = ToCDPosition(start, facts.rate);
+    length = ToCDPosition(length, facts.rate);
+    const CDDocument::TrackPtr track = sequence.CreateCDTrack(facts.audio, start, length);
+    if (!track)
+        return nullptr;
+    sequence.SetTrackPause(track, pause, false);
+    sequence.SetTrackProperty(track, hbe::kCDTextID_Title, name, false);
+    sequence.SetTrackProperty(track, hbe::kCDTextID_Artist, facts.artist, false);
+    sequence.SetTrackProperty(track, hbe::kCDTextID_Genre, facts.genre, false);
+    return track;
+}
+
+/// The track of a source: the whole file, or the range of a CD-track marker of a waveform document.
+CDDocument::TrackPtr MakeTrackOfSource(hbe::CDSequence& sequence, const SourceFacts& facts,
+                                       const boost::intrusive_ptr<hbe::Marker>& marker, int64_t pause)
+{
+    if (!marker)
+        return MakeTrack(sequence, facts, 0, facts.duration, facts.wholeName, pause);
+    if (!facts.isWave || !marker->IsRange() || !IsCDTrackMarker(*marker))
+        return nullptr;
+    const CDDocument::TrackPtr track =
+        MakeTrack(sequence, facts, marker->GetStart(), marker->GetLength(), marker->GetName(), pause);
+    if (track)
+        track->SetSourceMarker(marker);
+    return track;
+}
+
 } // namespace
 
 CDDocument::TrackPtr CDDocument::CreateCDTrackFromAudio(boost::intrusive_ptr<WaveDocument> document, int64_t start,
                                                         int64_t length, const zvcore::UTF16String& name)
 {
-    if (!document || document->GetAudioSampleRate() <= 0)
-        return nullptr;
-    const auto asset = document->GetWaveAsset();
-    const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr;
     const auto sequence = Sequence();
-    if (!source || !sequence)
+    if (!document || !sequence)
         return nullptr;
-    const double rate = document->GetAudioSampleRate();
-    start = ToCDPosition(start, rate);
-    length = ToCDPosition(length, rate);
-    const TrackPtr track = sequence->CreateCDTrack(source, start, length);
-    if (!track)
-        return nullptr;
-    sequence->SetTrackPause(track, DefaultPause(), false);
-    sequence->SetTrackProperty(track, hbe::kCDTextID_Title, name, false);
-    zvcore::UTF16String artist, genre;
-    document->GetArtist(artist);
-    document->GetGenre(genre);
-    sequence->SetTrackProperty(track, hbe::kCDTextID_Artist, artist, false);
-    sequence->SetTrackProperty(track, hbe::kCDTextID_Genre, genre, false);
-    return track;
+    return MakeTrack(*sequence, FactsOf(*document), start, length, name, DefaultPause());
 }
 
 CDDocument::TrackPtr CDDocument::CreateCDTrackFromSource(const TrackSource& source)
 {
-    const auto& [document, marker] = source;
-    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
-    if (!wave)
+    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(source.first);
+    const auto sequence = Sequence();
+    if (!wave || !sequence)
         return nullptr;
-    if (!marker) {
-        zvcore::UTF16String name;
-        wave->GetAudioTitle(name);
-        if (name.empty()) {
-            const auto asset = wave->GetWaveAsset();
-            if (const auto audio = asset ? asset->GetAudioSourceSequence(false) : nullptr)
-                name = audio->GetName();
-        }
-        return CreateCDTrackFromAudio(wave, 0, wave->GetDuration(), name);
-    }
-    if (document->GetType() != kWaveDocumentID || !marker->IsRange() || !IsCDTrackMarker(*marker))
-        return nullptr;
-    const TrackPtr track = CreateCDTrackFromAudio(wave, marker->GetStart(), marker->GetLength(), marker->GetName());
-    if (track)
-        track->SetSourceMarker(marker);
-    return track;
+    return MakeTrackOfSource(*sequence, FactsOf(*wave), source.second, DefaultPause());
 }
 
 void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post,
@@ -109,10 +141,22 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
     made.assign(sources.size(), nullptr);
     if (!GetUndoer())
         return;
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
+    const int64_t pause = DefaultPause();
+    std::map<const Document*, SourceFacts> facts;
     TrackDocumentMap map;
     TrackVector tracks;
+    tracks.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
-        const TrackPtr track = CreateCDTrackFromSource(sources[i]);
+        auto* wave = dynamic_cast<WaveDocument*>(sources[i].first.get());
+        if (!wave)
+            continue;
+        auto known = facts.find(wave);
+        if (known == facts.end())
+            known = facts.emplace(wave, FactsOf(*wave)).first;
+        const TrackPtr track = MakeTrackOfSource(*sequence, known->second, sources[i].second, pause);
         if (!track)
             continue;
         map[track] = sources[i].first;

@@ -1,6 +1,7 @@
 #include "CD/CDLayoutSerializer.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -40,13 +41,21 @@ constexpr const char16_t* kVersion = u"1";
 
 UTF16String Decimal(long long value) { return zvcore::AsciiToUTF16(std::to_string(value)); }
 
-/// The nine text fields of a record in the order the file writes them (after `mcn`), by element.
+/// The eight text fields of a record in the order the file writes them (after `mcn`), by element.
 template <typename Record>
-std::vector<std::pair<const char16_t*, UTF16String Record::*>> TextFields()
+const std::array<std::pair<const char16_t*, UTF16String Record::*>, 8>& TextFields()
 {
-    return {{u"title", &Record::title},       {u"isrc", &Record::isrc},         {u"artist", &Record::artist},
-            {u"songwriter", &Record::songwriter}, {u"composer", &Record::composer}, {u"arranger", &Record::arranger},
-            {u"message", &Record::message},   {u"genre", &Record::genre}};
+    static const std::array<std::pair<const char16_t*, UTF16String Record::*>, 8> fields = {{
+        {u"title", &Record::title},
+        {u"isrc", &Record::isrc},
+        {u"artist", &Record::artist},
+        {u"songwriter", &Record::songwriter},
+        {u"composer", &Record::composer},
+        {u"arranger", &Record::arranger},
+        {u"message", &Record::message},
+        {u"genre", &Record::genre},
+    }};
+    return fields;
 }
 
 [[noreturn]] void Throw(const UTF16String& why) { throw hbe::AsyncOperationException(hbe::AsyncOperationError(-1, why)); }
