@@ -170,6 +170,13 @@ protected:
     void DoSave() override;
 
 private:
+    // --- tracks from documents and markers
+    /// What re-deriving a track's range needs of its source, looked up once per source for a batch.
+    struct SourceState;
+    using SourceStates = std::map<const Document*, SourceState>;
+    /// ValidateTrack for one track of a batch that shares `states`.
+    bool ValidateTrack(const TrackPtr& track, const DocumentPtr& document, SourceStates& states);
+
     // --- burning
     void OnAssetConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation,
                                 boost::intrusive_ptr<hbe::AudioSourceSequence> source);

@@ -173,9 +173,10 @@ void CDDocument::InsertTrack(TrackPtr track, TrackVector& tracks, int index)
 void CDDocument::ConnectTracks(TrackVector& tracks, const TrackDocumentMap& trackDocuments,
                                const TrackVector& tracksToAdd, int index)
 {
+    SourceStates states;
     for (const auto& track : tracksToAdd) {
         const auto entry = trackDocuments.find(track);
-        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second))
+        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second, states))
             continue;
         InsertTrack(track, tracks, index);
         if (index >= 0)
@@ -264,9 +265,10 @@ void CDDocument::PushTracks(const TrackDocumentMap& trackDocuments, const TrackV
 {
     DropAllSources();
     TrackVector list;
+    SourceStates states;
     for (const auto& track : tracks) {
         const auto entry = trackDocuments.find(track);
-        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second))
+        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second, states))
             continue;
         impl_->mTrackDocuments[track] = entry->second;
         ConnectToDocument(entry->second);

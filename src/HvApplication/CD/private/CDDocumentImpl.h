@@ -8,9 +8,18 @@
 
 #include "CD/CDDocument.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/MarkerContainer.h"
 #include "hbe/WritableCDDevice.h"
 
 namespace app {
+
+struct CDDocument::SourceState {
+    /// Listed by the document manager, with audio of a rate.
+    bool usable = false;
+    double rate = 0;
+    int64_t duration = 0;
+    boost::intrusive_ptr<hbe::MarkerContainer> markers;
+};
 
 struct CDDocument::Impl {
     using Connections = std::map<DocumentPtr, boost::signals2::scoped_connection>;

@@ -188,22 +188,39 @@ void CDDocument::AddCDTracksFromMarkers(const MarkerMap& markers, int index, boo
 
 bool CDDocument::ValidateTrack(TrackPtr track, DocumentPtr document)
 {
+    SourceStates states;
+    return ValidateTrack(track, document, states);
+}
+
+bool CDDocument::ValidateTrack(const TrackPtr& track, const DocumentPtr& document, SourceStates& states)
+{
     const auto sequence = Sequence();
-    if (!track || !document || !sequence || !DocumentUtils::HasDocument(document) ||
-        document->GetAudioSampleRate() <= 0)
+    if (!track || !document || !sequence)
+        return false;
+    auto known = states.find(document.get());
+    if (known == states.end()) {
+        SourceState state;
+        state.rate = DocumentUtils::HasDocument(document) ? document->GetAudioSampleRate() : 0;
+        state.usable = state.rate > 0;
+        if (state.usable) {
+            state.duration = document->GetDuration();
+            state.markers = document->GetMarkerContainer();
+        }
+        known = states.emplace(document.get(), std::move(state)).first;
+    }
+    const SourceState& state = known->second;
+    if (!state.usable)
         return false;
     int64_t start = 0;
-    int64_t length = document->GetDuration();
+    int64_t length = state.duration;
     const auto marker = track->GetSourceMarker();
-    const auto markers = document->GetMarkerContainer();
-    if (marker && markers) {
-        if (!markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
+    if (marker && state.markers) {
+        if (!state.markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
             return false;
         start = marker->GetStart();
         length = marker->GetLength();
     }
-    const double rate = document->GetAudioSampleRate();
-    sequence->SetTrackRange(track, ToCDPosition(start, rate), ToCDPosition(length, rate), false);
+    sequence->SetTrackRange(track, ToCDPosition(start, state.rate), ToCDPosition(length, state.rate), false);
     return true;
 }
 
