@@ -1,6 +1,10 @@
 // "NativeSession.hses": the program's own session files, read and written through the plug-in
 // interfaces only, as any other session plug-in is.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -129,23 +133,41 @@ int32_t Import(hses::IEditSession* session)
     return hses::kSessionInterfaceReturnCode_Success;
 }
 
+/// Writes all of `data`, a piece the kernel takes only in part or after a signal included.
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
 int32_t Export(hses::IQuerySession* session)
 {
-    hvsx::Element root;
-    if (!hvsx::BuildTree(*session, root))
-        return hses::kSessionInterfaceReturnCode_GeneralError;
-    const std::string text = hvsx::WriteText(root);
     // The path is the host's temporary file; the host flushes and renames it into place.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(gPath.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0) {
+    const int fd = ::open(gPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         Report(session->GetSessionError(), "The session file could not be written: " + gPath);
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
-    if (std::fclose(file.release()) != 0) {
+    bool failed = false;
+    const bool complete = hvsx::WriteSession(*session, [&](const char* data, size_t size) {
+        failed = !WriteAll(fd, data, size);
+        return !failed;
+    });
+    failed = ::close(fd) != 0 || failed;
+    if (failed) {
         Report(session->GetSessionError(), "The session file could not be written: " + gPath);
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
-    return hses::kSessionInterfaceReturnCode_Success;
+    // Stopped by the host: what was written is thrown away with the temporary file.
+    return complete ? hses::kSessionInterfaceReturnCode_Success : hses::kSessionInterfaceReturnCode_GeneralError;
 }
 
 int32_t Run(int32_t command, void* data)

@@ -1,8 +1,11 @@
 #pragma once
-// The ".hvsx" file between the module's reader and writer: an element tree of the file's own
-// names, its text form, and the version rule. docs/session-format.md describes every element.
+// The ".hvsx" file between the module's reader and writer: the element tree the reader parses the
+// file into, the writer that streams a session as the file's text, and the version rule.
+// docs/session-format.md describes every element.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -57,8 +60,6 @@ inline constexpr uint32_t kMaxMappedClipChannel = 4096;
 /// The deepest element nesting a version-1 file has, with room to spare.
 inline constexpr int kMaxDepth = 16;
 
-/// The file's bytes: UTF-8, deterministic for equal trees.
-std::string WriteText(const Element& root);
 /// Parses the bytes into the tree. Throws Damage for anything malformed (a DOCTYPE among it).
 Element ParseText(const std::string& bytes);
 
@@ -67,8 +68,13 @@ Element ParseText(const std::string& bytes);
 /// U+FFFE, U+FFFF and for an unpaired surrogate.
 std::u16string Unescape(const std::u16string& value, bool& ok);
 
-/// The session as the tree of its file. Returns false when the host asked to stop.
-bool BuildTree(hses::IQuerySession& session, Element& root);
+/// Takes the file's bytes piece by piece, in order; false when a piece could not be written.
+using ByteSink = std::function<bool(const char* data, size_t size)>;
+
+/// Streams the session as the file's bytes (UTF-8, deterministic for equal sessions) into `sink`.
+/// Returns false when the host asked to stop or the sink failed; what went before is then to be
+/// thrown away.
+bool WriteSession(hses::IQuerySession& session, const ByteSink& sink);
 /// Checks the whole tree (throws Damage or NewerVersion), then writes it into the session.
 void ApplyTree(const Element& root, hses::IEditSession& session);
 

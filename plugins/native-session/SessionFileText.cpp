@@ -1,5 +1,5 @@
-// The text form of the element tree: our own deterministic writer, and a SAX reader over Xerces-C
-// that refuses a DOCTYPE and resolves no external entity.
+// The file's text into the element tree: a SAX reader over Xerces-C that refuses a DOCTYPE and
+// resolves no external entity, and the reading side of our own escapes.
 
 #include <memory>
 #include <string>
@@ -39,73 +39,6 @@ void AppendUtf8(std::string& out, char32_t c)
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     }
-}
-
-void AppendOwnEscape(std::string& out, char16_t unit)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += kHex[(unit >> shift) & 0xF];
-}
-
-/// `attribute`: tab and line feed go as character references too, as XML would turn them into
-/// spaces there.
-void AppendEscaped(std::string& out, const std::u16string& value, bool attribute)
-{
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char16_t unit = value[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(value[i + 1]) - 0xDC00));
-            ++i;
-            continue;
-        }
-        switch (unit) {
-        case u'&': out += "&amp;"; break;
-        case u'<': out += "&lt;"; break;
-        case u'>': out += "&gt;"; break;
-        case u'"': out += "&quot;"; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\r': out += "&#13;"; break;
-        case u'\t': out += attribute ? "&#9;" : "\t"; break;
-        case u'\n': out += attribute ? "&#10;" : "\n"; break;
-        default:
-            if (unit < 0x20 || unit == 0xFFFE || unit == 0xFFFF || (unit >= 0xD800 && unit <= 0xDFFF))
-                AppendOwnEscape(out, unit);
-            else
-                AppendUtf8(out, unit);
-        }
-    }
-}
-
-void WriteElement(std::string& out, const Element& element, int depth)
-{
-    out.append(size_t(depth) * 2, ' ');
-    out += '<';
-    out += element.name;
-    for (const auto& [key, value] : element.attributes) {
-        out += ' ';
-        out += key;
-        out += "=\"";
-        AppendEscaped(out, value, true);
-        out += '"';
-    }
-    if (element.children.empty() && element.text.empty()) {
-        out += "/>\n";
-        return;
-    }
-    out += '>';
-    if (!element.text.empty()) {
-        AppendEscaped(out, element.text, false);
-    } else {
-        out += '\n';
-        for (const Element& child : element.children)
-            WriteElement(out, child, depth + 1);
-        out.append(size_t(depth) * 2, ' ');
-    }
-    out += "</";
-    out += element.name;
-    out += ">\n";
 }
 
 std::string Ascii(const XMLCh* text)
@@ -198,13 +131,6 @@ private:
 };
 
 } // namespace
-
-std::string WriteText(const Element& root)
-{
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    WriteElement(out, root, 0);
-    return out;
-}
 
 Element ParseText(const std::string& bytes)
 {

@@ -1,9 +1,12 @@
-// The writer: the session read through the query interfaces into the file's element tree. Every
-// field an edit slot writes is written; sub-records the session lacks are left out.
+// The writer: the session read through the query interfaces and streamed as the file's text, one
+// element after another, into a buffer the sink empties whenever it fills. Nothing of the file is
+// held whole: no element tree, no string per attribute, numbers formatted in place. Every field an
+// edit slot writes is written; sub-records the session lacks are left out.
 
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "SessionFile.h"
@@ -16,454 +19,748 @@ namespace {
 template <class T>
 using Held = hsdk::InterfacePtr<T>;
 
-std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+constexpr std::u16string_view kNullGuid = u"00000000-0000-0000-0000-000000000000";
 
-std::u16string Int(int64_t value) { return Wide(std::to_string(value)); }
-std::u16string Bool(bool value) { return value ? u"true" : u"false"; }
-
-template <class F>
-std::u16string Real(F value)
-{
-    if (std::isnan(value))
-        return u"nan";
-    if (std::isinf(value))
-        return value > 0 ? u"inf" : u"-inf";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return Wide(std::string(buffer, result.ptr));
-}
-
-std::u16string Text(hsdk::IString* string)
-{
-    Held<hsdk::IString> held(string);
-    if (!held)
-        return {};
-    return std::u16string(held->GetString(), held->GetLength());
-}
-
-std::u16string Base64(const std::vector<uint8_t>& bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::u16string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += char16_t(kAlphabet[v >> 18]);
-        out += char16_t(kAlphabet[(v >> 12) & 63]);
-        out += char16_t(kAlphabet[(v >> 6) & 63]);
-        out += char16_t(kAlphabet[v & 63]);
+/// A text the session hands over: held for as long as it is read, empty for none.
+class Text {
+public:
+    explicit Text(hsdk::IString* string) : held_(string) {}
+    std::u16string_view View() const
+    {
+        return held_ ? std::u16string_view(held_->GetString(), held_->GetLength()) : std::u16string_view();
     }
-    if (i < bytes.size()) {
-        const bool two = i + 1 < bytes.size();
-        const uint32_t v = (uint32_t(bytes[i]) << 16) | (two ? uint32_t(bytes[i + 1]) << 8 : 0);
-        out += char16_t(kAlphabet[v >> 18]);
-        out += char16_t(kAlphabet[(v >> 12) & 63]);
-        out += two ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
-        out += u'=';
-    }
-    return out;
-}
+    /// Zero-terminated, for the queries that take a key.
+    const char16_t* Terminated() const { return held_ ? held_->GetString() : u""; }
 
-bool IsNullGuid(const std::u16string& text) { return text.empty() || text == u"00000000-0000-0000-0000-000000000000"; }
+private:
+    Held<hsdk::IString> held_;
+};
+
+bool IsNullGuid(std::u16string_view text) { return text.empty() || text == kNullGuid; }
+
+/// The file's text as it is made. Elements open and close in order; a start tag stays open until
+/// the element gets a child or text (then ">") or closes without either (then "/>").
+class Output {
+public:
+    explicit Output(const ByteSink& sink) : sink_(sink), buffer_(kBufferSize) {}
+
+    void Raw(std::string_view text)
+    {
+        if (text.size() > kBufferSize) {
+            Flush();
+            Emit(text.data(), text.size());
+            return;
+        }
+        char* p = Room(text.size());
+        std::memcpy(p, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    void Open(std::string_view name)
+    {
+        if (pending_)
+            Raw(">\n");
+        char* p = Room(open_.size() * 2 + 1 + name.size());
+        std::memset(p, ' ', open_.size() * 2);
+        p += open_.size() * 2;
+        *p++ = '<';
+        std::memcpy(p, name.data(), name.size());
+        used_ += open_.size() * 2 + 1 + name.size();
+        open_.push_back(name);
+        pending_ = true;
+        text_ = false;
+    }
+
+    void Close()
+    {
+        const std::string_view name = open_.back();
+        open_.pop_back();
+        if (pending_) {
+            Raw("/>\n");
+        } else {
+            char* p = Room(open_.size() * 2 + 3 + name.size() + 2);
+            size_t n = 0;
+            if (!text_) {
+                std::memset(p, ' ', open_.size() * 2);
+                n = open_.size() * 2;
+            }
+            p[n++] = '<';
+            p[n++] = '/';
+            std::memcpy(p + n, name.data(), name.size());
+            n += name.size();
+            p[n++] = '>';
+            p[n++] = '\n';
+            used_ += n;
+        }
+        // The parent, if any, has a child now.
+        pending_ = false;
+        text_ = false;
+    }
+
+    /// The element's text; an element with text has no children.
+    void Body(std::u16string_view text)
+    {
+        if (text.empty())
+            return;
+        Raw(">");
+        Escaped(text, false);
+        pending_ = false;
+        text_ = true;
+    }
+
+    void Attribute(std::string_view key, std::u16string_view value)
+    {
+        Key(key);
+        Escaped(value, true);
+        Raw("\"");
+    }
+    void Attribute(std::string_view key, const Text& value) { Attribute(key, value.View()); }
+    void Int(std::string_view key, int64_t value)
+    {
+        Key(key);
+        char* p = Room(24);
+        p = std::to_chars(p, p + 24, value).ptr;
+        *p++ = '"';
+        used_ = size_t(p - buffer_.data());
+    }
+    void Bool(std::string_view key, bool value)
+    {
+        Key(key);
+        Raw(value ? "true\"" : "false\"");
+    }
+    template <class F>
+    void Real(std::string_view key, F value)
+    {
+        Key(key);
+        if (std::isnan(value)) {
+            Raw("nan\"");
+        } else if (std::isinf(value)) {
+            Raw(value > 0 ? "inf\"" : "-inf\"");
+        } else {
+            char* p = Room(64);
+            p = std::to_chars(p, p + 64, value).ptr;
+            *p++ = '"';
+            used_ = size_t(p - buffer_.data());
+        }
+    }
+    void Base64(std::string_view key, const uint8_t* bytes, size_t size)
+    {
+        static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        Key(key);
+        size_t i = 0;
+        while (i + 2 < size) {
+            const size_t groups = std::min((size - i) / 3, kChunkUnits);
+            char* p = Room(groups * 4);
+            for (size_t g = 0; g < groups; ++g, i += 3) {
+                const uint32_t v = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+                *p++ = kAlphabet[v >> 18];
+                *p++ = kAlphabet[(v >> 12) & 63];
+                *p++ = kAlphabet[(v >> 6) & 63];
+                *p++ = kAlphabet[v & 63];
+            }
+            used_ = size_t(p - buffer_.data());
+        }
+        if (i < size) {
+            const bool two = i + 1 < size;
+            const uint32_t v = (uint32_t(bytes[i]) << 16) | (two ? uint32_t(bytes[i + 1]) << 8 : 0);
+            char* p = Room(4);
+            *p++ = kAlphabet[v >> 18];
+            *p++ = kAlphabet[(v >> 12) & 63];
+            *p++ = two ? kAlphabet[(v >> 6) & 63] : '=';
+            *p++ = '=';
+            used_ += 4;
+        }
+        Raw("\"");
+    }
+
+    /// Hands what is left to the sink; false when any piece failed to go.
+    bool Finish()
+    {
+        Flush();
+        return ok_;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    static constexpr size_t kBufferSize = size_t(1) << 20;
+    // A piece of text escaped at once: each unit takes at most 6 bytes.
+    static constexpr size_t kChunkUnits = 4096;
+
+    /// At least `size` bytes (up to the buffer's size) free at the returned place.
+    char* Room(size_t size)
+    {
+        if (used_ + size > buffer_.size())
+            Flush();
+        return buffer_.data() + used_;
+    }
+    void Flush()
+    {
+        if (used_ > 0)
+            Emit(buffer_.data(), used_);
+        used_ = 0;
+    }
+    void Emit(const char* data, size_t size)
+    {
+        // After a failed piece nothing more goes: the file is abandoned whole.
+        if (ok_ && !sink_(data, size))
+            ok_ = false;
+    }
+
+    void Key(std::string_view key)
+    {
+        char* p = Room(key.size() + 3);
+        *p++ = ' ';
+        std::memcpy(p, key.data(), key.size());
+        p += key.size();
+        *p++ = '=';
+        *p++ = '"';
+        used_ += key.size() + 3;
+    }
+
+    static char* Hex(char* p, char16_t unit)
+    {
+        static const char kHex[] = "0123456789ABCDEF";
+        *p++ = '\\';
+        *p++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *p++ = kHex[(unit >> shift) & 0xF];
+        return p;
+    }
+
+    /// XML's escapes for markup, and ours for what XML 1.0 cannot carry (see Unescape). In an
+    /// attribute, tab and line feed go as character references too, as XML would turn them into
+    /// spaces there.
+    void Escaped(std::u16string_view value, bool attribute)
+    {
+        size_t i = 0;
+        while (i < value.size()) {
+            const size_t end = std::min(value.size(), i + kChunkUnits);
+            char* p = Room((end - i) * 6 + 6);
+            for (; i < end; ++i) {
+                const char16_t unit = value[i];
+                if (unit < 0x80) {
+                    switch (unit) {
+                    case u'&': p = Put(p, "&amp;"); break;
+                    case u'<': p = Put(p, "&lt;"); break;
+                    case u'>': p = Put(p, "&gt;"); break;
+                    case u'"': p = Put(p, "&quot;"); break;
+                    case u'\\': p = Put(p, "\\\\"); break;
+                    case u'\r': p = Put(p, "&#13;"); break;
+                    case u'\t': p = attribute ? Put(p, "&#9;") : Put(p, "\t"); break;
+                    case u'\n': p = attribute ? Put(p, "&#10;") : Put(p, "\n"); break;
+                    default:
+                        if (unit < 0x20)
+                            p = Hex(p, unit);
+                        else
+                            *p++ = char(unit);
+                    }
+                } else if (unit < 0x800) {
+                    *p++ = char(0xC0 | (unit >> 6));
+                    *p++ = char(0x80 | (unit & 0x3F));
+                } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                    if (unit <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
+                        const char32_t c = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(value[i + 1]) - 0xDC00);
+                        *p++ = char(0xF0 | (c >> 18));
+                        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+                        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                        *p++ = char(0x80 | (c & 0x3F));
+                        // A pair may straddle the piece's end: the room asked covers it.
+                        ++i;
+                    } else {
+                        p = Hex(p, unit);
+                    }
+                } else if (unit == 0xFFFE || unit == 0xFFFF) {
+                    p = Hex(p, unit);
+                } else {
+                    *p++ = char(0xE0 | (unit >> 12));
+                    *p++ = char(0x80 | ((unit >> 6) & 0x3F));
+                    *p++ = char(0x80 | (unit & 0x3F));
+                }
+            }
+            used_ = size_t(p - buffer_.data());
+        }
+    }
+
+    template <size_t N>
+    static char* Put(char* p, const char (&text)[N])
+    {
+        std::memcpy(p, text, N - 1);
+        return p + N - 1;
+    }
+
+    const ByteSink& sink_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    bool ok_ = true;
+    // The names of the open elements, outermost first; the names are literals.
+    std::vector<std::string_view> open_;
+    bool pending_ = false;
+    bool text_ = false;
+};
+
+class Writer {
+public:
+    explicit Writer(Output& out) : out_(out) {}
+
+    bool Session(hses::IQuerySession& s);
+
+private:
+    void Component(const char* name, hses::IQueryAudioComponent* component);
+    void Rack(hses::IQueryEffectsRack* rack);
+    void Fade(const char* name, hses::IQueryFade* fade);
+    void AudioClip(hses::IQueryAudioClip& c);
+    void AudioTrack(const char* name, hses::IQueryAudioTrack& t);
+    void VideoTrack(hses::IQueryVideoTrack& t);
+
+    Output& out_;
+    // A component's state, kept between components so that it is not allocated for each.
+    std::vector<uint8_t> state_;
+};
 
 /// A component that differs from a fresh one, as `name`; nothing for a default or missing one.
-void WriteComponent(Element& parent, const char* name, hses::IQueryAudioComponent* component)
+void Writer::Component(const char* name, hses::IQueryAudioComponent* component)
 {
     Held<hses::IQueryAudioComponent> c(component);
     if (!c)
         return;
-    const std::u16string id = Text(c->GetComponentID());
-    const std::u16string displayName = Text(c->GetDisplayName());
-    const std::u16string guid = Text(c->GetComponentGuid());
+    const Text id(c->GetComponentID());
+    const Text displayName(c->GetDisplayName());
+    const Text guid(c->GetComponentGuid());
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     c->GetEditorRect(&left, &top, &right, &bottom);
     const uint32_t parameters = c->GetParameterCount();
     const uint32_t stateSize = c->GetStateSize();
-    if (id.empty() && displayName.empty() && IsNullGuid(guid) && parameters == 0 && stateSize == 0 &&
+    const bool nullGuid = IsNullGuid(guid.View());
+    if (id.View().empty() && displayName.View().empty() && nullGuid && parameters == 0 && stateSize == 0 &&
         !c->IsEditorVisible() && c->IsEnabled() && left == 0 && top == 0 && right == 0 && bottom == 0)
         return;
-    std::vector<uint8_t> state(stateSize);
-    if (!c->GetState(state.data()))
-        state.clear();
-    Element& e = parent.Add(name);
-    e.Set("componentID", id);
-    e.Set("displayName", displayName);
-    e.Set("componentGuid", IsNullGuid(guid) ? std::u16string() : guid);
-    e.Set("enabled", Bool(c->IsEnabled()));
-    e.Set("editorVisible", Bool(c->IsEditorVisible()));
-    e.Set("editorLeft", Int(left));
-    e.Set("editorTop", Int(top));
-    e.Set("editorRight", Int(right));
-    e.Set("editorBottom", Int(bottom));
-    e.Set("state", Base64(state));
+    state_.resize(stateSize);
+    const bool hasState = c->GetState(state_.data());
+    out_.Open(name);
+    out_.Attribute("componentID", id);
+    out_.Attribute("displayName", displayName);
+    out_.Attribute("componentGuid", nullGuid ? std::u16string_view() : guid.View());
+    out_.Bool("enabled", c->IsEnabled());
+    out_.Bool("editorVisible", c->IsEditorVisible());
+    out_.Int("editorLeft", left);
+    out_.Int("editorTop", top);
+    out_.Int("editorRight", right);
+    out_.Int("editorBottom", bottom);
+    out_.Base64("state", state_.data(), hasState ? state_.size() : 0);
     for (uint32_t index = 0; index < parameters; ++index) {
         float value = 0.0f;
         // Entries never written stay out of the file.
         if (!c->GetParameterValue(index, &value))
             continue;
-        Element& p = e.Add("parameter");
-        p.Set("index", Int(index));
-        p.Set("value", Real(value));
-        p.Set("name", Text(c->GetParameterName(index)));
-        p.Set("safeDuringWrite", Bool(c->IsParameterSafeDuringWrite(index)));
-        Held<hses::IQueryKeyframeList> keys(c->GetParameterKeyframes(index));
-        if (!keys)
-            continue;
-        p.Set("splinesEnabled", Bool(keys->AreSplinesEnabled()));
-        for (uint32_t k = 0; k < keys->GetKeyframeCount(); ++k) {
-            float v = 0.0f;
-            int64_t time = 0;
-            uint8_t flag1 = 0, flag2 = 0;
-            keys->GetKeyframe(k, &v, &time, &flag1, &flag2);
-            Element& key = p.Add("keyframe");
-            key.Set("value", Real(v));
-            key.Set("time", Int(time));
-            key.Set("flag1", Int(flag1));
-            key.Set("flag2", Int(flag2));
+        out_.Open("parameter");
+        out_.Int("index", index);
+        out_.Real("value", value);
+        out_.Attribute("name", Text(c->GetParameterName(index)));
+        out_.Bool("safeDuringWrite", c->IsParameterSafeDuringWrite(index));
+        if (Held<hses::IQueryKeyframeList> keys{c->GetParameterKeyframes(index)}) {
+            out_.Bool("splinesEnabled", keys->AreSplinesEnabled());
+            for (uint32_t k = 0; k < keys->GetKeyframeCount(); ++k) {
+                float v = 0.0f;
+                int64_t time = 0;
+                uint8_t flag1 = 0, flag2 = 0;
+                keys->GetKeyframe(k, &v, &time, &flag1, &flag2);
+                out_.Open("keyframe");
+                out_.Real("value", v);
+                out_.Int("time", time);
+                out_.Int("flag1", flag1);
+                out_.Int("flag2", flag2);
+                out_.Close();
+            }
         }
+        out_.Close();
     }
+    out_.Close();
 }
 
-void WriteRack(Element& parent, hses::IQueryEffectsRack* rack)
+void Writer::Rack(hses::IQueryEffectsRack* rack)
 {
     Held<hses::IQueryEffectsRack> r(rack);
     if (!r)
         return;
-    Element& e = parent.Add("rack");
-    e.Set("preFader", Bool(r->IsPreFader()));
-    WriteComponent(e, "group", r->GetGroupComponent());
-    WriteComponent(e, "groupInput", r->GetGroupInputComponent());
-    WriteComponent(e, "groupOutput", r->GetGroupOutputComponent());
+    out_.Open("rack");
+    out_.Bool("preFader", r->IsPreFader());
+    Component("group", r->GetGroupComponent());
+    Component("groupInput", r->GetGroupInputComponent());
+    Component("groupOutput", r->GetGroupOutputComponent());
     for (uint32_t i = 0; i < r->GetEffectCount(); ++i) {
         Held<hses::IQueryEffect> effect(r->GetEffect(i));
         if (!effect)
             continue;
-        Element& f = e.Add("effect");
-        f.Set("slot", Int(effect->GetSlot()));
-        f.Set("slotFlag", Bool(effect->GetSlotFlag()));
-        f.Set("channelValue", Int(effect->GetChannelValue()));
-        WriteComponent(f, "component", effect->GetComponent());
+        out_.Open("effect");
+        out_.Int("slot", effect->GetSlot());
+        out_.Bool("slotFlag", effect->GetSlotFlag());
+        out_.Int("channelValue", effect->GetChannelValue());
+        Component("component", effect->GetComponent());
         for (uint32_t m = 0; m < effect->GetInputMapCount(); ++m) {
             int32_t first = 0, second = 0;
             effect->GetInputMapEntry(m, &first, &second);
-            Element& entry = f.Add("inputMap");
-            entry.Set("first", Int(first));
-            entry.Set("second", Int(second));
+            out_.Open("inputMap");
+            out_.Int("first", first);
+            out_.Int("second", second);
+            out_.Close();
         }
         for (uint32_t m = 0; m < effect->GetOutputMapCount(); ++m) {
             int32_t first = 0, second = 0;
             effect->GetOutputMapEntry(m, &first, &second);
-            Element& entry = f.Add("outputMap");
-            entry.Set("first", Int(first));
-            entry.Set("second", Int(second));
+            out_.Open("outputMap");
+            out_.Int("first", first);
+            out_.Int("second", second);
+            out_.Close();
         }
+        out_.Close();
     }
+    out_.Close();
 }
 
-void WriteFade(Element& parent, const char* name, hses::IQueryFade* fade)
+void Writer::Fade(const char* name, hses::IQueryFade* fade)
 {
     Held<hses::IQueryFade> f(fade);
     if (!f)
         return;
-    Element& e = parent.Add(name);
-    e.Set("startTime", Int(f->GetStartTime()));
-    e.Set("endTime", Int(f->GetEndTime()));
-    e.Set("curveType", Int(f->GetCurveType()));
-    e.Set("shape", Int(f->GetShape()));
-    e.Set("secondCurveFlag", Int(f->GetSecondCurveFlag()));
+    out_.Open(name);
+    out_.Int("startTime", f->GetStartTime());
+    out_.Int("endTime", f->GetEndTime());
+    out_.Int("curveType", f->GetCurveType());
+    out_.Int("shape", f->GetShape());
+    out_.Int("secondCurveFlag", f->GetSecondCurveFlag());
+    out_.Close();
 }
 
-
-void WriteAudioClip(Element& parent, hses::IQueryAudioClip& c)
+void Writer::AudioClip(hses::IQueryAudioClip& c)
 {
-    Element& e = parent.Add("audioClip");
-    e.Set("id", Int(c.GetID()));
-    e.Set("fileID", Int(c.GetFileID()));
-    e.Set("contentInPoint", Int(c.GetContentInPoint()));
-    e.Set("duration", Int(c.GetDuration()));
-    e.Set("startTime", Int(c.GetStartTime()));
-    e.Set("hue", Real(c.GetHue()));
-    e.Set("looped", Bool(c.IsLooped()));
-    e.Set("name", Text(c.GetName()));
-    e.Set("offline", Bool(c.IsOffline()));
-    e.Set("selected", Bool(c.IsSelected()));
-    e.Set("zOrder", Int(c.GetZOrder()));
-    e.Set("lockedInTime", Bool(c.IsLockedInTime()));
-    e.Set("autoCrossfadeAllowed", Bool(c.IsAutoCrossfadeAllowed()));
-    e.Set("headCrossfadePartnerID", Int(c.GetHeadCrossfadePartnerID()));
-    e.Set("tailCrossfadePartnerID", Int(c.GetTailCrossfadePartnerID()));
+    out_.Open("audioClip");
+    out_.Int("id", c.GetID());
+    out_.Int("fileID", c.GetFileID());
+    out_.Int("contentInPoint", c.GetContentInPoint());
+    out_.Int("duration", c.GetDuration());
+    out_.Int("startTime", c.GetStartTime());
+    out_.Real("hue", c.GetHue());
+    out_.Bool("looped", c.IsLooped());
+    out_.Attribute("name", Text(c.GetName()));
+    out_.Bool("offline", c.IsOffline());
+    out_.Bool("selected", c.IsSelected());
+    out_.Int("zOrder", c.GetZOrder());
+    out_.Bool("lockedInTime", c.IsLockedInTime());
+    out_.Bool("autoCrossfadeAllowed", c.IsAutoCrossfadeAllowed());
+    out_.Int("headCrossfadePartnerID", c.GetHeadCrossfadePartnerID());
+    out_.Int("tailCrossfadePartnerID", c.GetTailCrossfadePartnerID());
     const uint32_t mapped = c.GetChannelMapCount();
     for (uint32_t channel = 0, found = 0; found < mapped && channel < kMaxMappedClipChannel; ++channel) {
         const uint32_t source = c.GetChannelMapping(channel);
         if (source == 0xFFFFFFFF)
             continue;
         ++found;
-        Element& m = e.Add("channelMap");
-        m.Set("clipChannel", Int(channel));
-        m.Set("sourceChannel", Int(source));
+        out_.Open("channelMap");
+        out_.Int("clipChannel", channel);
+        out_.Int("sourceChannel", source);
+        out_.Close();
     }
-    WriteFade(e, "fadeIn", c.GetFadeIn());
-    WriteFade(e, "fadeOut", c.GetFadeOut());
+    Fade("fadeIn", c.GetFadeIn());
+    Fade("fadeOut", c.GetFadeOut());
     if (Held<hses::IQueryStretch> s{c.GetStretch()}) {
-        Element& st = e.Add("stretch");
-        st.Set("mode", Int(s->GetMode()));
-        st.Set("type", Int(s->GetType()));
-        st.Set("ratio", Real(s->GetRatio()));
-        st.Set("pitchAdjustment", Real(s->GetPitchAdjustment()));
-        st.Set("quality", Int(s->GetQuality()));
-        st.Set("transientSensitivity", Int(s->GetTransientSensitivity()));
-        st.Set("windowSize", Int(s->GetWindowSize()));
-        st.Set("preserveFormants", Bool(s->GetPreserveFormants()));
+        out_.Open("stretch");
+        out_.Int("mode", s->GetMode());
+        out_.Int("type", s->GetType());
+        out_.Real("ratio", s->GetRatio());
+        out_.Real("pitchAdjustment", s->GetPitchAdjustment());
+        out_.Int("quality", s->GetQuality());
+        out_.Int("transientSensitivity", s->GetTransientSensitivity());
+        out_.Int("windowSize", s->GetWindowSize());
+        out_.Bool("preserveFormants", s->GetPreserveFormants());
+        out_.Close();
     }
-    for (uint32_t i = 0; i < c.GetCrossfadeEntryCount(); ++i)
-        e.Add("crossfadeEntry").Set("value", Int(c.GetCrossfadeEntry(i)));
+    for (uint32_t i = 0; i < c.GetCrossfadeEntryCount(); ++i) {
+        out_.Open("crossfadeEntry");
+        out_.Int("value", c.GetCrossfadeEntry(i));
+        out_.Close();
+    }
     for (uint32_t i = 0; i < c.GetPairCount(); ++i) {
         uint32_t first = 0, second = 0;
         c.GetPair(i, &first, &second);
-        Element& p = e.Add("pair");
-        p.Set("first", Int(first));
-        p.Set("second", Int(second));
+        out_.Open("pair");
+        out_.Int("first", first);
+        out_.Int("second", second);
+        out_.Close();
     }
-    WriteRack(e, c.GetEffectsRack());
-    WriteComponent(e, "volume", c.GetVolumeComponent());
-    WriteComponent(e, "mute", c.GetMuteComponent());
-    WriteComponent(e, "output", c.GetOutputComponent());
+    Rack(c.GetEffectsRack());
+    Component("volume", c.GetVolumeComponent());
+    Component("mute", c.GetMuteComponent());
+    Component("output", c.GetOutputComponent());
     if (Held<hses::IQueryClipProperties> p{c.GetClipProperties()}) {
-        if (!p->IsEmpty())
-            e.Add("clipProperties").text = Text(p->GetPropertiesText());
+        if (!p->IsEmpty()) {
+            out_.Open("clipProperties");
+            out_.Body(Text(p->GetPropertiesText()).View());
+            out_.Close();
+        }
     }
+    out_.Close();
 }
 
-void WriteAudioTrack(Element& parent, const char* name, hses::IQueryAudioTrack& t)
+void Writer::AudioTrack(const char* name, hses::IQueryAudioTrack& t)
 {
-    Element& e = parent.Add(name);
-    e.Set("id", Int(t.GetID()));
-    e.Set("index", Int(t.GetIndex()));
-    e.Set("trackType", Int(t.GetTrackType()));
-    e.Set("selected", Bool(t.IsSelected()));
-    e.Set("hue", Real(t.GetHue()));
-    e.Set("minimized", Bool(t.IsMinimized()));
-    e.Set("name", Text(t.GetName()));
-    e.Set("height", Int(t.GetHeight()));
-    e.Set("channelCount", Int(t.GetChannelCount()));
-    e.Set("solo", Bool(t.IsSolo()));
-    e.Set("armedForRecord", Bool(t.IsArmedForRecord()));
-    e.Set("inputMonitoring", Bool(t.IsInputMonitoring()));
-    e.Set("soloSafe", Bool(t.IsSoloSafe()));
-    e.Set("outputTrackID", Int(t.GetOutputTrackID()));
-    e.Set("inputPortID", Int(t.GetInputPortID()));
-    e.Set("outputPortID", Int(t.GetOutputPortID()));
-    e.Set("phaseInverted", Bool(t.IsPhaseInverted()));
-    e.Set("preRendered", Bool(t.IsPreRendered()));
-    e.Set("sumToMono", Bool(t.IsSumToMono()));
-    if (Held<hsdk::IString> file{t.GetPreRenderFileName()})
-        e.Set("preRenderFileName", std::u16string(file->GetString(), file->GetLength()));
-    e.Set("automationVisible", Bool(t.IsAutomationVisible()));
-    e.Set("automationMode", Int(t.GetAutomationMode()));
-    e.Set("visible", Bool(t.IsVisible()));
+    out_.Open(name);
+    out_.Int("id", t.GetID());
+    out_.Int("index", t.GetIndex());
+    out_.Int("trackType", t.GetTrackType());
+    out_.Bool("selected", t.IsSelected());
+    out_.Real("hue", t.GetHue());
+    out_.Bool("minimized", t.IsMinimized());
+    out_.Attribute("name", Text(t.GetName()));
+    out_.Int("height", t.GetHeight());
+    out_.Int("channelCount", t.GetChannelCount());
+    out_.Bool("solo", t.IsSolo());
+    out_.Bool("armedForRecord", t.IsArmedForRecord());
+    out_.Bool("inputMonitoring", t.IsInputMonitoring());
+    out_.Bool("soloSafe", t.IsSoloSafe());
+    out_.Int("outputTrackID", t.GetOutputTrackID());
+    out_.Int("inputPortID", t.GetInputPortID());
+    out_.Int("outputPortID", t.GetOutputPortID());
+    out_.Bool("phaseInverted", t.IsPhaseInverted());
+    out_.Bool("preRendered", t.IsPreRendered());
+    out_.Bool("sumToMono", t.IsSumToMono());
+    if (hsdk::IString* file = t.GetPreRenderFileName())
+        out_.Attribute("preRenderFileName", Text(file));
+    out_.Bool("automationVisible", t.IsAutomationVisible());
+    out_.Int("automationMode", t.GetAutomationMode());
+    out_.Bool("visible", t.IsVisible());
     for (uint32_t i = 0; i < t.GetChannelPairCount(); ++i) {
         uint32_t first = 0, second = 0;
         t.GetChannelPair(i, &first, &second);
-        Element& p = e.Add("channelPair");
-        p.Set("first", Int(first));
-        p.Set("second", Int(second));
+        out_.Open("channelPair");
+        out_.Int("first", first);
+        out_.Int("second", second);
+        out_.Close();
     }
-    WriteComponent(e, "fader", t.GetFaderComponent());
-    WriteComponent(e, "mute", t.GetMuteComponent());
-    WriteComponent(e, "output", t.GetOutputComponent());
-    WriteComponent(e, "eq", t.GetEQComponent());
-    WriteRack(e, t.GetEffectsRack());
+    Component("fader", t.GetFaderComponent());
+    Component("mute", t.GetMuteComponent());
+    Component("output", t.GetOutputComponent());
+    Component("eq", t.GetEQComponent());
+    Rack(t.GetEffectsRack());
     if (Held<hses::IQuerySendList> sends{t.GetSendList()}) {
-        Element& list = e.Add("sendList");
+        out_.Open("sendList");
         for (uint32_t i = 0; i < sends->GetSendCount(); ++i) {
             Held<hses::IQuerySend> send(sends->GetSend(i));
             if (!send)
                 continue;
-            Element& s = list.Add("send");
-            s.Set("sendIndex", Int(send->GetSendIndex()));
-            s.Set("destinationTrackID", Int(send->GetDestinationTrackID()));
-            s.Set("preFader", Bool(send->IsPreFader()));
-            s.Set("sendChannel", Int(send->GetSendChannel()));
-            WriteComponent(s, "component", send->GetSendComponent());
-            WriteComponent(s, "output", send->GetOutputComponent());
+            out_.Open("send");
+            out_.Int("sendIndex", send->GetSendIndex());
+            out_.Int("destinationTrackID", send->GetDestinationTrackID());
+            out_.Bool("preFader", send->IsPreFader());
+            out_.Int("sendChannel", send->GetSendChannel());
+            Component("component", send->GetSendComponent());
+            Component("output", send->GetOutputComponent());
+            out_.Close();
         }
+        out_.Close();
     }
     for (uint32_t i = 0; i < t.GetClipCount(); ++i)
         if (Held<hses::IQueryAudioClip> clip{t.GetClip(i)})
-            WriteAudioClip(e, *clip);
+            AudioClip(*clip);
+    out_.Close();
 }
 
-void WriteVideoTrack(Element& parent, hses::IQueryVideoTrack& t)
+void Writer::VideoTrack(hses::IQueryVideoTrack& t)
 {
-    Element& e = parent.Add("videoTrack");
-    e.Set("id", Int(t.GetID()));
-    e.Set("index", Int(t.GetIndex()));
-    e.Set("selected", Bool(t.IsSelected()));
-    e.Set("hue", Real(t.GetHue()));
-    e.Set("minimized", Bool(t.IsMinimized()));
-    e.Set("name", Text(t.GetName()));
-    e.Set("height", Int(t.GetHeight()));
+    out_.Open("videoTrack");
+    out_.Int("id", t.GetID());
+    out_.Int("index", t.GetIndex());
+    out_.Bool("selected", t.IsSelected());
+    out_.Real("hue", t.GetHue());
+    out_.Bool("minimized", t.IsMinimized());
+    out_.Attribute("name", Text(t.GetName()));
+    out_.Int("height", t.GetHeight());
     for (uint32_t i = 0; i < t.GetClipCount(); ++i) {
         Held<hses::IQueryVideoClip> c(t.GetClip(i));
         if (!c)
             continue;
-        Element& v = e.Add("videoClip");
-        v.Set("id", Int(c->GetID()));
-        v.Set("fileID", Int(c->GetFileID()));
-        v.Set("contentInPoint", Int(c->GetContentInPoint()));
-        v.Set("duration", Int(c->GetDuration()));
-        v.Set("startTime", Int(c->GetStartTime()));
-        v.Set("hue", Real(c->GetHue()));
-        v.Set("looped", Bool(c->IsLooped()));
-        v.Set("name", Text(c->GetName()));
-        v.Set("offline", Bool(c->IsOffline()));
-        v.Set("selected", Bool(c->IsSelected()));
-        v.Set("zOrder", Int(c->GetZOrder()));
-        v.Set("lockedInTime", Bool(c->IsLockedInTime()));
+        out_.Open("videoClip");
+        out_.Int("id", c->GetID());
+        out_.Int("fileID", c->GetFileID());
+        out_.Int("contentInPoint", c->GetContentInPoint());
+        out_.Int("duration", c->GetDuration());
+        out_.Int("startTime", c->GetStartTime());
+        out_.Real("hue", c->GetHue());
+        out_.Bool("looped", c->IsLooped());
+        out_.Attribute("name", Text(c->GetName()));
+        out_.Bool("offline", c->IsOffline());
+        out_.Bool("selected", c->IsSelected());
+        out_.Int("zOrder", c->GetZOrder());
+        out_.Bool("lockedInTime", c->IsLockedInTime());
         if (Held<hses::IQueryVideoFormat> f{c->GetVideoFormat()}) {
-            Element& format = v.Add("videoFormat");
-            format.Set("frameRateNumerator", Int(f->GetFrameRateNumerator()));
-            format.Set("frameRateDenominator", Int(f->GetFrameRateDenominator()));
-            format.Set("pixelType", Int(f->GetPixelType()));
-            format.Set("width", Int(f->GetWidth()));
-            format.Set("height", Int(f->GetHeight()));
+            out_.Open("videoFormat");
+            out_.Int("frameRateNumerator", f->GetFrameRateNumerator());
+            out_.Int("frameRateDenominator", f->GetFrameRateDenominator());
+            out_.Int("pixelType", f->GetPixelType());
+            out_.Int("width", f->GetWidth());
+            out_.Int("height", f->GetHeight());
+            out_.Close();
         }
+        out_.Close();
     }
+    out_.Close();
 }
 
-} // namespace
-
-bool BuildTree(hses::IQuerySession& s, Element& root)
+bool Writer::Session(hses::IQuerySession& s)
 {
-    root = Element{"hvsx", {}, {}, {}, 0, 0};
-    root.Set("version", Int(kFormatVersion));
-    root.Set("sequenceName", Text(s.GetSequenceName()));
-    root.Set("formatDescription", Text(s.GetFormatDescription()));
-    root.Set("sampleRate", Int(s.GetSampleRate()));
-    root.Set("channelCount", Int(s.GetChannelCount()));
-    root.Set("duration", Int(s.GetDuration()));
-    root.Set("bitDepth", Int(s.GetBitDepth()));
-    root.Set("inputDeviceName", Text(s.GetInputDeviceName()));
-    root.Set("outputDeviceName", Text(s.GetOutputDeviceName()));
+    out_.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out_.Open("hvsx");
+    out_.Int("version", kFormatVersion);
+    out_.Attribute("sequenceName", Text(s.GetSequenceName()));
+    out_.Attribute("formatDescription", Text(s.GetFormatDescription()));
+    out_.Int("sampleRate", s.GetSampleRate());
+    out_.Int("channelCount", s.GetChannelCount());
+    out_.Int("duration", s.GetDuration());
+    out_.Int("bitDepth", s.GetBitDepth());
+    out_.Attribute("inputDeviceName", Text(s.GetInputDeviceName()));
+    out_.Attribute("outputDeviceName", Text(s.GetOutputDeviceName()));
     int64_t start = 0, end = 0, position = 0, viewStart = 0, viewLength = 0, smpte = 0;
     int32_t controlsWidth = 0, scroll = 0;
     s.GetTimeSelection(&start, &end);
     s.GetPlayPosition(&position);
     s.GetViewState(&viewStart, &viewLength, &controlsWidth, &scroll);
-    root.Set("selectionStart", Int(start));
-    root.Set("selectionEnd", Int(end));
-    root.Set("playPosition", Int(position));
-    root.Set("viewStart", Int(viewStart));
-    root.Set("viewLength", Int(viewLength));
-    root.Set("trackControlsWidth", Int(controlsWidth));
-    root.Set("verticalScrollOffset", Int(scroll));
+    out_.Int("selectionStart", start);
+    out_.Int("selectionEnd", end);
+    out_.Int("playPosition", position);
+    out_.Int("viewStart", viewStart);
+    out_.Int("viewLength", viewLength);
+    out_.Int("trackControlsWidth", controlsWidth);
+    out_.Int("verticalScrollOffset", scroll);
     int32_t timecode = 0, fps = 0, customFps = 0;
     bool flag1 = false, flag2 = false;
     s.GetTimeDisplay(&timecode, &fps, &flag1, &flag2, &customFps);
-    root.Set("timecodeFormat", Int(timecode));
-    root.Set("framesPerSecond", Int(fps));
-    root.Set("timeFlag1", Bool(flag1));
-    root.Set("timeFlag2", Bool(flag2));
-    root.Set("customFramesPerSecond", Int(customFps));
+    out_.Int("timecodeFormat", timecode);
+    out_.Int("framesPerSecond", fps);
+    out_.Bool("timeFlag1", flag1);
+    out_.Bool("timeFlag2", flag2);
+    out_.Int("customFramesPerSecond", customFps);
     bool logarithmic = false;
     double panPower = 0.0;
     s.GetMixingOptions(&logarithmic, &panPower);
-    root.Set("stereoPanModeLogarithmic", Bool(logarithmic));
-    root.Set("panPower", Real(panPower));
-    root.Set("followTimeDefaults", Bool(s.GetFollowTimeDefaults()));
+    out_.Bool("stereoPanModeLogarithmic", logarithmic);
+    out_.Real("panPower", panPower);
+    out_.Bool("followTimeDefaults", s.GetFollowTimeDefaults());
     double bpm = 0.0;
     int32_t beatsPerBar = 0, noteLength = 0, ticks = 0;
     s.GetTempo(&bpm, &beatsPerBar, &noteLength, &ticks);
-    root.Set("beatsPerMinute", Real(bpm));
-    root.Set("beatsPerBar", Int(beatsPerBar));
-    root.Set("noteLength", Int(noteLength));
-    root.Set("ticksPerBeat", Int(ticks));
+    out_.Real("beatsPerMinute", bpm);
+    out_.Int("beatsPerBar", beatsPerBar);
+    out_.Int("noteLength", noteLength);
+    out_.Int("ticksPerBeat", ticks);
     s.GetSMPTEStart(&smpte);
-    root.Set("smpteStart", Int(smpte));
+    out_.Int("smpteStart", smpte);
 
     for (uint32_t i = 0; i < s.GetFileCount(); ++i) {
         Held<hses::IQueryFileInfo> f(s.GetFile(i));
         if (!f)
             continue;
-        Element& e = root.Add("file");
-        e.Set("fileID", Int(f->GetFileID()));
-        e.Set("path", Text(f->GetPath()));
-        e.Set("documentID", Text(f->GetDocumentID()));
-        e.Set("duration", Int(f->GetDuration()));
-        const std::u16string handler = Text(f->GetImportHandlerID());
-        e.Set("importHandlerID", IsNullGuid(handler) ? std::u16string() : handler);
-        e.Set("importSettings", Text(f->GetImportSettings()));
+        out_.Open("file");
+        out_.Int("fileID", f->GetFileID());
+        out_.Attribute("path", Text(f->GetPath()));
+        out_.Attribute("documentID", Text(f->GetDocumentID()));
+        out_.Int("duration", f->GetDuration());
+        const Text handler(f->GetImportHandlerID());
+        out_.Attribute("importHandlerID", IsNullGuid(handler.View()) ? std::u16string_view() : handler.View());
+        out_.Attribute("importSettings", Text(f->GetImportSettings()));
+        out_.Close();
     }
     for (uint32_t i = 0; i < s.GetInputPortCount(); ++i) {
-        Element& e = root.Add("inputPort");
-        e.Set("id", Int(s.GetInputPortID(i)));
-        e.Set("name", Text(s.GetInputPortName(i)));
+        out_.Open("inputPort");
+        out_.Int("id", s.GetInputPortID(i));
+        out_.Attribute("name", Text(s.GetInputPortName(i)));
+        out_.Close();
     }
     for (uint32_t i = 0; i < s.GetOutputPortCount(); ++i) {
-        Element& e = root.Add("outputPort");
-        e.Set("id", Int(s.GetOutputPortID(i)));
-        e.Set("name", Text(s.GetOutputPortName(i)));
+        out_.Open("outputPort");
+        out_.Int("id", s.GetOutputPortID(i));
+        out_.Attribute("name", Text(s.GetOutputPortName(i)));
+        out_.Close();
     }
     const uint32_t videoTracks = s.GetVideoTrackCount();
     const uint32_t audioTracks = s.GetAudioTrackCount();
     for (uint32_t i = 0; i < videoTracks; ++i)
         if (Held<hses::IQueryVideoTrack> t{s.GetVideoTrack(i)})
-            WriteVideoTrack(root, *t);
+            VideoTrack(*t);
     for (uint32_t i = 0; i < audioTracks; ++i) {
-        if (!s.ReportProgress(int32_t(i), int32_t(audioTracks), 0, nullptr))
+        if (!out_.Ok() || !s.ReportProgress(int32_t(i), int32_t(audioTracks), 0, nullptr))
             return false;
         if (Held<hses::IQueryAudioTrack> t{s.GetAudioTrack(i)})
-            WriteAudioTrack(root, "audioTrack", *t);
+            AudioTrack("audioTrack", *t);
     }
     for (uint32_t i = 0; i < s.GetMarkerCount(); ++i) {
         Held<hses::IQueryMarkerInfo> m(s.GetMarker(i));
         if (!m)
             continue;
-        Element& e = root.Add("marker");
-        e.Set("start", Int(m->GetStart()));
-        e.Set("length", Int(m->GetLength()));
-        e.Set("name", Text(m->GetName()));
-        e.Set("description", Text(m->GetDescription()));
-        e.Set("type", Int(m->GetType()));
+        out_.Open("marker");
+        out_.Int("start", m->GetStart());
+        out_.Int("length", m->GetLength());
+        out_.Attribute("name", Text(m->GetName()));
+        out_.Attribute("description", Text(m->GetDescription()));
+        out_.Int("type", m->GetType());
+        out_.Close();
     }
     for (uint32_t i = 0; i < s.GetClipGroupCount(); ++i) {
         Held<hses::IQueryClipGroup> g(s.GetClipGroup(i));
         if (!g)
             continue;
-        Element& e = root.Add("clipGroup");
-        e.Set("id", Int(g->GetID()));
-        e.Set("hue", Real(g->GetHue()));
-        e.Set("name", Text(g->GetName()));
+        out_.Open("clipGroup");
+        out_.Int("id", g->GetID());
+        out_.Real("hue", g->GetHue());
+        out_.Attribute("name", Text(g->GetName()));
         for (uint32_t k = 0; k < g->GetMemberCount(); ++k) {
             uint32_t track = 0, clip = 0;
             g->GetMember(k, &track, &clip);
-            Element& member = e.Add("member");
-            member.Set("trackID", Int(track));
-            member.Set("clipIndex", Int(clip));
+            out_.Open("member");
+            out_.Int("trackID", track);
+            out_.Int("clipIndex", clip);
+            out_.Close();
         }
+        out_.Close();
     }
     if (Held<hses::IQueryMetronomeInfo> m{s.GetMetronomeInfo()}) {
-        Element& e = root.Add("metronome");
-        e.Set("enabled", Bool(m->IsEnabled()));
-        e.Set("soundType", Int(m->GetSoundType()));
-        for (uint32_t k = 0; k < m->GetPatternLength(); ++k)
-            e.Add("beat").Set("type", Int(m->GetPatternEntry(k)));
+        out_.Open("metronome");
+        out_.Bool("enabled", m->IsEnabled());
+        out_.Int("soundType", m->GetSoundType());
+        for (uint32_t k = 0; k < m->GetPatternLength(); ++k) {
+            out_.Open("beat");
+            out_.Int("type", m->GetPatternEntry(k));
+            out_.Close();
+        }
         if (Held<hses::IQueryAudioTrack> t{m->GetMetronomeTrack()})
-            WriteAudioTrack(e, "metronomeTrack", *t);
+            AudioTrack("metronomeTrack", *t);
+        out_.Close();
     }
     if (Held<hses::IQueryProperties> p{s.GetProperties()}) {
         for (uint32_t i = 0; i < p->GetCount(); ++i) {
-            const std::u16string key = Text(p->GetKey(i));
-            Element& e = root.Add("property");
-            e.Set("key", key);
-            e.Set("value", Text(p->GetValue(key.c_str())));
+            const Text key(p->GetKey(i));
+            out_.Open("property");
+            out_.Attribute("key", key);
+            out_.Attribute("value", Text(p->GetValue(key.Terminated())));
+            out_.Close();
         }
     }
-    const std::u16string xmp = Text(s.GetXMPMetadata());
-    if (!xmp.empty())
-        root.Add("xmp").text = xmp;
-    return true;
+    {
+        const Text xmp(s.GetXMPMetadata());
+        if (!xmp.View().empty()) {
+            out_.Open("xmp");
+            out_.Body(xmp.View());
+            out_.Close();
+        }
+    }
+    out_.Close();
+    return out_.Finish();
+}
+
+} // namespace
+
+bool WriteSession(hses::IQuerySession& session, const ByteSink& sink)
+{
+    Output out(sink);
+    return Writer(out).Session(session);
 }
 
 } // namespace hvsx

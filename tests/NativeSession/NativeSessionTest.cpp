@@ -1,5 +1,6 @@
 // The native session module through the session host: a record written and read back equal, the
-// file byte-equal on a second write, and damaged files refused whole with their message.
+// file byte-equal on a second write and to the files earlier versions wrote, and damaged files
+// refused whole with their message.
 
 #include <cmath>
 #include <cstring>
@@ -91,6 +92,49 @@ TEST_F(NativeSessionTest, AnEmptyRecordComesBackEmpty)
     const Info original(new app::session::SessionInfo);
     const fs::path path = TempFolder() / "empty.hvsx";
     ASSERT_TRUE(Write(original, path));
+    const Info read(new app::session::SessionInfo);
+    hbe::ExtendedErrorInfo errors;
+    ASSERT_EQ(Read(path, read, errors), 0) << Utf8(errors.GetErrorText());
+    EXPECT_EQ(Tree(*read), Tree(*original));
+}
+
+TEST_F(NativeSessionTest, WritesTheFilesOfEarlierVersionsByteForByte)
+{
+    // Files the program has always written: a changed byte is a changed format.
+    struct Case {
+        const char* file;
+        Info record;
+    } cases[] = {
+        {"full.hvsx", hvtest::MakeFullSession()},
+        {"grid.hvsx", hvtest::MakeGridSession(1, 1, 1, true)},
+        {"empty.hvsx", Info(new app::session::SessionInfo)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = TempFolder() / c.file;
+        ASSERT_TRUE(Write(c.record, path));
+        const std::string expected = hvtest::ReadFile(hvtest::DataDir() / "NativeSession" / c.file);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(hvtest::ReadFile(path), expected);
+    }
+}
+
+TEST_F(NativeSessionTest, ALargeSessionComesBackEqual)
+{
+    // Megabytes of text, so that the writer's buffer fills many times, and a packet longer than
+    // the buffer whose escapes and surrogate pairs fall across its pieces.
+    const Info original = hvtest::MakeGridSession(8, 20, 3, true);
+    std::u16string packet;
+    for (size_t i = 0; packet.size() < (size_t(3) << 19); ++i) {
+        packet += i % 3 == 0 ? u"\U0001F3B5" : u"a<\u00e9&";
+        packet.append(i % 7, u'x');
+        if (i % 11 == 0)
+            packet += char16_t(0xDC00);
+    }
+    app::CreateEditSession(original, {})->SetXMPMetadata(packet.c_str());
+    const fs::path path = TempFolder() / "large.hvsx";
+    ASSERT_TRUE(Write(original, path));
+    EXPECT_GT(fs::file_size(path), size_t(4) << 20);
     const Info read(new app::session::SessionInfo);
     hbe::ExtendedErrorInfo errors;
     ASSERT_EQ(Read(path, read, errors), 0) << Utf8(errors.GetErrorText());
