@@ -157,8 +157,14 @@ int32_t Export(hses::IQuerySession* session)
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
     bool failed = false;
+    off_t written = 0;
     const bool complete = hvsx::WriteSession(*session, [&](const char* data, size_t size) {
         failed = !WriteAll(fd, data, size);
+        // The disk starts on each piece at once, so the host's flush at the end waits only for
+        // the last ones.
+        if (!failed)
+            ::sync_file_range(fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
+        written += off_t(size);
         return !failed;
     });
     failed = ::close(fd) != 0 || failed;

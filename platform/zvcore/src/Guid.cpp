@@ -73,21 +73,37 @@ Guid Guid::FromString(std::string_view text)
     return g;
 }
 
-std::string Guid::AsStdString() const
+namespace {
+
+/// The 36 characters of the text form, into `out`.
+template <typename Char>
+void Format(const std::array<uint8_t, 16>& bytes, Char* out)
 {
     static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(36);
     for (size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            s.push_back('-');
-        s.push_back(kHex[bytes_[i] >> 4]);
-        s.push_back(kHex[bytes_[i] & 0xF]);
+            *out++ = Char('-');
+        *out++ = Char(kHex[bytes[i] >> 4]);
+        *out++ = Char(kHex[bytes[i] & 0xF]);
     }
+}
+
+} // namespace
+
+std::string Guid::AsStdString() const
+{
+    std::string s(36, '\0');
+    Format(bytes_, s.data());
     return s;
 }
 
-UTF16String Guid::AsString() const { return AsciiToUTF16(AsStdString()); }
+// Made directly in UTF-16: session snapshots and their files ask for one per component.
+UTF16String Guid::AsString() const
+{
+    UTF16String s(36, u'\0');
+    Format(bytes_, s.data());
+    return s;
+}
 
 bool Guid::IsNil() const
 {
