@@ -25,6 +25,7 @@
 #include "OpenTestSupport.h"
 #include "Recovery/CrashRecoveryManager.h"
 #include "AutoSaveTestSupport.h"
+#include "Constants/ModuleConstants.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Document/DocumentManager.h"
@@ -766,6 +767,65 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     time.RunFor(kInterval);
     EXPECT_NE(Contents(copy), written);
     EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
+}
+
+TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyStateChange)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    using Settings = app::ApplicationSettings;
+    auto set = [](const zvcore::UTF16String& key, auto value) {
+        ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
+                                             Settings::ApplicationSettingsFile));
+    };
+    set(app::kPref_Multitrack_BackupEnabled, true);
+    set(app::kPref_Multitrack_BackupInterval, 5000); // milliseconds
+    set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
+    constexpr auto kInterval = 5000ms;
+
+    Ptr<SessionInfo> info = NewRecord();
+    AddFile(*info, 1, Wav("a.wav", 2, 48000));
+    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
+    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
+    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    ASSERT_TRUE(document);
+    const fs::path backups = fs::path(PathOf("Backup"));
+    fs::create_directories(backups);
+    const auto count = [&backups] {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(backups))
+            n += entry.path().filename().string().rfind("Song_", 0) == 0;
+        return n;
+    };
+
+    autosavetest::ManualTime time;
+    app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
+    manager.Initialize();
+    manager.AddClient(app::AutoSaveClientPtr(new app::MultitrackBackupClient));
+    struct Restore {
+        fs::path folder;
+        ~Restore()
+        {
+            LockFolder(folder, false);
+            app::AutoSaveManager::GetInstance().Terminate();
+        }
+    } restore{backups};
+
+    // The first attempt comes at once and cannot write; the session stays as it is, so only the
+    // client's own retry can bring a backup.
+    if (!LockFolder(backups, true))
+        GTEST_SKIP() << "the backup folder cannot be made to refuse a file here";
+    app::DocumentManager::Get().AddDocuments({document});
+    time.Pump();
+    ASSERT_TRUE(LockFolder(backups, false));
+    EXPECT_EQ(count(), 0u);
+    time.RunFor(kInterval / 2);
+    EXPECT_EQ(count(), 0u); // not before the interval
+    time.RunFor(kInterval / 2);
+    EXPECT_EQ(count(), 1u);
+    // Written now, the next backup waits for a change of the session.
+    time.RunFor(kInterval * 3);
+    EXPECT_EQ(count(), 1u);
 }
 
 /// The CD layout client with its save and its after-save step in reach.
