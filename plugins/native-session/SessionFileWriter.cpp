@@ -3,6 +3,7 @@
 // held whole: no element tree, no string per attribute, numbers formatted in place. Every field an
 // edit slot writes is written; sub-records the session lacks are left out.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -238,7 +239,9 @@ private:
             char* p = Room((end - i) * 6 + 6);
             for (; i < end; ++i) {
                 const char16_t unit = value[i];
-                if (unit < 0x80) {
+                if (unit < 0x80 && kPlain[unit]) {
+                    *p++ = char(unit);
+                } else if (unit < 0x80) {
                     switch (unit) {
                     case u'&': p = Put(p, "&amp;"); break;
                     case u'<': p = Put(p, "&lt;"); break;
@@ -280,6 +283,14 @@ private:
             used_ = size_t(p - buffer_.data());
         }
     }
+
+    // The ASCII characters that go as they are.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 0x80> plain{};
+        for (char16_t c = 0x20; c < 0x80; ++c)
+            plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\\';
+        return plain;
+    }();
 
     template <size_t N>
     static char* Put(char* p, const char (&text)[N])

@@ -131,6 +131,24 @@ TEST(KeyframeContainer, CurvesAndCopiesKeepWhatTheyWereGiven)
     EXPECT_FALSE(flagged == copy);
 }
 
+TEST(KeyframeContainer, ACurveGivesEachKeyframeByIndexInTimeOrder)
+{
+    // Put in out of order, with every pair of flags and a value no double rounds.
+    const KeyframeSet set = {{0.1f, 300, true, true}, {-2.5f, -40}, {1.0f / 3.0f, 7, false, true}, {8.0f, 90, true}};
+    const KeyframeCurve curve(set, 0.0f, true);
+    ASSERT_EQ(curve.GetKeyframeCount(), set.size());
+    size_t k = 0;
+    for (const Key& key : set) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(curve.GetKeyframeTime(k), key.GetTime());
+        EXPECT_EQ(curve.GetKeyframeValue(k), key.GetValue());
+        EXPECT_EQ(curve.GetKeyframeFirstFlag(k), key.GetFirstFlag());
+        EXPECT_EQ(curve.GetKeyframeSecondFlag(k), key.GetSecondFlag());
+        ++k;
+    }
+    EXPECT_EQ(KeyframeCurve().GetKeyframeCount(), 0u);
+}
+
 TEST(KeyframeContainer, AWorkerReadsItsCurveWhileTheOwnerEdits)
 {
     KeyframeContainer c;

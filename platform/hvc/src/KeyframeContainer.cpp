@@ -16,9 +16,11 @@ KeyframeCurve::KeyframeCurve(KeyframeSet keyframes, float defaultValue, bool spl
 {
     times_.reserve(keyframes_.size());
     values_.reserve(keyframes_.size());
+    flags_.reserve(keyframes_.size());
     for (const auto& k : keyframes_) {
         times_.push_back(k.GetTime());
         values_.push_back(double(k.GetValue()));
+        flags_.push_back(uint8_t((k.GetFirstFlag() ? kFirstFlag : 0) | (k.GetSecondFlag() ? kSecondFlag : 0)));
     }
     const size_t n = times_.size();
     if (!splines_ || n < 2)

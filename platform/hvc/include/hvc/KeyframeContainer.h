@@ -40,6 +40,13 @@ public:
     void GetValues(int64_t start, float* out, size_t count) const;
 
     const KeyframeSet& GetKeyframes() const { return keyframes_; }
+    /// The k-th keyframe's parts (k < GetKeyframeCount()), in time order, read from arrays kept
+    /// beside the set: walking a long automation this way touches no tree node.
+    size_t GetKeyframeCount() const { return times_.size(); }
+    int64_t GetKeyframeTime(size_t k) const { return times_[k]; }
+    float GetKeyframeValue(size_t k) const { return float(values_[k]); }
+    bool GetKeyframeFirstFlag(size_t k) const { return (flags_[k] & kFirstFlag) != 0; }
+    bool GetKeyframeSecondFlag(size_t k) const { return (flags_[k] & kSecondFlag) != 0; }
     float GetDefaultValue() const { return default_; }
     bool AreSplinesEnabled() const { return splines_; }
     bool IsEmpty() const { return keyframes_.empty(); }
@@ -51,6 +58,8 @@ private:
     std::vector<int64_t> times_;  // of the keyframes, in order
     std::vector<double> values_;  // of the keyframes, in order
     std::vector<double> slopes_;  // per keyframe, for splines (value per sample)
+    static constexpr uint8_t kFirstFlag = 1, kSecondFlag = 2;
+    std::vector<uint8_t> flags_;  // of the keyframes, in order
     float default_ = 0.0f;
     bool splines_ = false;
 };

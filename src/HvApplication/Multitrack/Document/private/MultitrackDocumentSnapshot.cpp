@@ -5,7 +5,7 @@
 //
 // Auto-save runs this on the main thread, so every track, clip, component and keyframe is visited
 // once: file numbers and clip places are looked up in maps built once per call, keyframes are read
-// from the containers' curves without copies, and nothing of the session is made on the way (a
+// from the arrays of the containers' curves (no copy, no walk of their trees), and nothing of the session is made on the way (a
 // clip without a rack keeps none).
 
 #include <optional>
@@ -137,9 +137,9 @@ void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioCompon
         if (!keyframes)
             continue;
         keyframes->SetSplinesEnabled(curve->AreSplinesEnabled());
-        for (const hvc::KeyframeBase<float>& keyframe : curve->GetKeyframes())
-            keyframes->AddKeyframe(keyframe.GetValue(), keyframe.GetTime() + offset, keyframe.GetFirstFlag() ? 1 : 0,
-                                   keyframe.GetSecondFlag() ? 1 : 0);
+        for (size_t k = 0; k < curve->GetKeyframeCount(); ++k)
+            keyframes->AddKeyframe(curve->GetKeyframeValue(k), curve->GetKeyframeTime(k) + offset,
+                                   curve->GetKeyframeFirstFlag(k) ? 1 : 0, curve->GetKeyframeSecondFlag(k) ? 1 : 0);
     }
 }
 
