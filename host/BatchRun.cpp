@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <boost/signals2/connection.hpp>
@@ -21,6 +22,7 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "LoudnessBatch.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/ExtendedErrorInfo.h"
@@ -95,6 +97,7 @@ RunLine ParseRunLine(const Words& words)
 }
 
 constexpr const char* kRescanPeaks = "RescanPeaksWhenUndoStackChanges";
+constexpr const char* kUnset = "\x01unset";
 
 /// One batch run over the files of a list: opens them as the window allows, hands each to the
 /// manager's pass, and tells each file's end as a record.
@@ -119,11 +122,7 @@ public:
         manager.SetFavoriteToExecute(favorite);
         manager.SetExportWhenDone(true);
         manager.UpdateSettings();
-        // No waveform is shown: an edit need not scan its blocks for display peaks (a scan keeps
-        // the document busy after its favorite's job, with no job of its own to follow).
-        zvcore::debug::DebugDatabase& debug = zvcore::debug::DebugDatabase::Instance();
-        const std::string kUnset = "\x01unset", rescan = debug.GetValue(kRescanPeaks, kUnset);
-        debug.SetValue(kRescanPeaks, "false");
+        const NoDisplayPeakScans noScans;
         const boost::signals2::scoped_connection ended = manager.GetBusyChangedSignal().connect(
             [this](bool busy, double) { passEnded_ = passEnded_ || !busy; });
         const boost::signals2::scoped_connection finished = manager.GetDocumentFinishedSignal().connect(
@@ -149,10 +148,6 @@ public:
         manager.SetExportWhenDone(false);
         shared = kept;
         manager.UpdateSettings();
-        if (rescan == kUnset)
-            debug.RemoveValue(kRescanPeaks);
-        else
-            debug.SetValue(kRescanPeaks, rescan);
         return failed_;
     }
 
@@ -376,16 +371,33 @@ bool RunLineOf(const Words& words, zvcore::UTF16OutputStream& out)
 
 } // namespace
 
+NoDisplayPeakScans::NoDisplayPeakScans()
+    : kept_(zvcore::debug::DebugDatabase::Instance().GetValue(kRescanPeaks, kUnset))
+{
+    zvcore::debug::DebugDatabase::Instance().SetValue(kRescanPeaks, "false");
+}
+
+NoDisplayPeakScans::~NoDisplayPeakScans()
+{
+    if (kept_ == kUnset)
+        zvcore::debug::DebugDatabase::Instance().RemoveValue(kRescanPeaks);
+    else
+        zvcore::debug::DebugDatabase::Instance().SetValue(kRescanPeaks, kept_);
+}
+
 bool RunBatchLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
 {
     bool allRan = true;
     for (const std::string& text : lines) {
         const Words words = SplitWords(text);
-        if (words.empty() || words[0] != "run")
+        if (const std::optional<bool> ran = RunLoudnessBatchLine(words, out)) {
+            allRan = allRan && *ran;
+        } else if (words.empty() || words[0] != "run") {
             throw UsageError("--batch: unknown verb \"" + (words.empty() ? std::string() : words[0]) + "\"; the verbs are " +
-                             kBatchRunUsage);
-        if (!RunLineOf(words, out))
+                             kBatchRunUsage + "; " + kLoudnessBatchUsage);
+        } else if (!RunLineOf(words, out)) {
             allRan = false;
+        }
         Settle();
     }
     return allRan;

@@ -16,6 +16,19 @@
 
 namespace hvhost {
 
+/// While it lives, edits do not scan their blocks for display peaks: a batch shows no waveform, and
+/// a scan keeps a document busy after its job with no job of its own for a batch pass to follow.
+class NoDisplayPeakScans {
+public:
+    NoDisplayPeakScans();
+    ~NoDisplayPeakScans();
+    NoDisplayPeakScans(const NoDisplayPeakScans&) = delete;
+    NoDisplayPeakScans& operator=(const NoDisplayPeakScans&) = delete;
+
+private:
+    std::string kept_;
+};
+
 /// The usage text of the batch verbs.
 extern const char* const kBatchRunUsage;
 

@@ -1,0 +1,404 @@
+#include "LoudnessBatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include <boost/signals2/connection.hpp>
+
+#include "Asset/AssetCreationParams.h"
+#include "Asset/AssetSpecifier.h"
+#include "Batch/BatchSaveSettings.h"
+#include "Batch/MatchVolumeManager.h"
+#include "Batch/MatchVolumeUtils.h"
+#include "BatchList.h"
+#include "BatchRun.h"
+#include "BatchSaveWords.h"
+#include "CommandRunner.h"
+#include "Document/DocumentManager.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/ExtendedErrorInfo.h"
+#include "zvcore/filesupport/File.h"
+#include "zvcore/threads/MainThreadQueue.h"
+
+namespace hvhost {
+
+const char* const kLoudnessBatchUsage =
+    "match-loudness list=FILE type=NAME (target=V | target-file=PATH) [tolerance=T] [ceiling=DB] [limiter=0|1] "
+    "[lookahead=MS] [release=MS] [shard=I/N] SAVE-WORDS; analyze-loudness list=FILE [type=NAME] [shard=I/N] "
+    "(NAME: itu, rms, peak, true-peak, average, perceived, atsc, ebu)";
+
+namespace {
+
+namespace mv = app::MatchVolumeUtils;
+using app::MatchVolumeManager;
+using WavePtr = boost::intrusive_ptr<app::WaveDocument>;
+
+const struct {
+    const char* name;
+    mv::MatchType type;
+} kTypeNames[] = {
+    {"itu", mv::kMatchType_ITU1770},          {"rms", mv::kMatchType_TotalRMS},
+    {"peak", mv::kMatchType_PeakAmplitude},   {"true-peak", mv::kMatchType_TruePeakAmplitude},
+    {"average", mv::kMatchType_AverageVolume}, {"perceived", mv::kMatchType_PerceivedVolume},
+    {"atsc", mv::kMatchType_ATSC_A85},        {"ebu", mv::kMatchType_EBU_R128},
+};
+
+[[noreturn]] void Usage(const std::string& verb, const std::string& why)
+{
+    throw UsageError("--batch " + verb + ": " + why + "; the loudness verbs are " + kLoudnessBatchUsage);
+}
+
+std::string Number(double value, const char* format = "%.2f")
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+/// A line's words: the options by key and the save words kept apart.
+struct LoudnessLine {
+    std::string verb;
+    std::map<std::string, std::string> options;
+    Words save;
+    std::vector<ListedFile> files;
+    mv::MatchType type = mv::kMatchType_ITU1770;
+    mv::Parameters parameters;
+    app::BatchSaveSettings settings;
+};
+
+bool Fail(const std::string& verb, const std::string& why)
+{
+    ErrorOutput() << "--batch " << zvcore::UTF8to16(verb) << ": " << zvcore::UTF8to16(why) << zvcore::endl;
+    ErrorOutput().Flush();
+    return false;
+}
+
+/// Sets one of the type's values from its option; false, said, for a value outside the type's range.
+bool SetValue(LoudnessLine& line, const char* key, mv::Parameter parameter)
+{
+    const auto found = line.options.find(key);
+    if (found == line.options.end())
+        return true;
+    double value = 0.0;
+    if (!ParseNumber(found->second, value))
+        Usage(line.verb, std::string(key) + "= takes a number");
+    if (line.parameters.SetDoubleParameter(parameter, value))
+        return true;
+    double minimum = 0.0, maximum = 0.0;
+    mv::GetParameterRange(line.type, parameter, minimum, maximum);
+    return Fail(line.verb, std::string(key) + " " + found->second + " is outside the type's range " + Number(minimum) +
+                               (minimum == maximum ? "" : " to " + Number(maximum)));
+}
+
+WavePtr OpenFile(const std::string& path, std::string& why)
+{
+    const std::string full = zvcore::UTF16to8(zvcore::filesupport::File(zvcore::UTF8to16(path)).FullPath());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(full, error)) {
+        why = "the file does not exist or is not a regular file";
+        return nullptr;
+    }
+    app::DocumentManager& documents = app::DocumentManager::Get();
+    const boost::intrusive_ptr<app::AssetSpecifier> specifier(new app::AssetSpecifier(zvcore::UTF8to16(full)));
+    app::DocumentManager::FileErrors errors;
+    app::DocumentManager::DocumentList opened;
+    documents.OpenFiles({specifier}, true, errors, app::AssetCreationParams(), &opened);
+    const WavePtr document = boost::dynamic_pointer_cast<app::WaveDocument>(documents.FindDocument(specifier));
+    for (const auto& [where, problem] : errors)
+        if (problem.HasError() && why.empty())
+            why = zvcore::UTF16to8(problem.GetErrorText());
+    if (!document) {
+        for (const auto& made : opened)
+            documents.RemoveDocument(made);
+        if (why.empty())
+            why = "nothing could be made of the file";
+    }
+    return document;
+}
+
+void Close(const WavePtr& document)
+{
+    if (document->GetAlertType() != app::Document::kAlertType_None)
+        document->ClearAlert(false);
+    app::DocumentManager& documents = app::DocumentManager::Get();
+    if (std::find(documents.DocumentBegin(), documents.DocumentEnd(), document) != documents.DocumentEnd())
+        documents.RemoveDocument(document);
+}
+
+/// The six readings of a record.
+std::string Readings(const MatchVolumeManager& manager, const WavePtr& document)
+{
+    const struct {
+        const char* name;
+        bool (MatchVolumeManager::*get)(const WavePtr&, float&) const;
+    } kReadings[] = {
+        {"itu", &MatchVolumeManager::GetITUAverageVolumeForDocument},
+        {"rms", &MatchVolumeManager::GetAverageTotalRMSForDocument},
+        {"average", &MatchVolumeManager::GetAverageVolumeForDocument},
+        {"perceived", &MatchVolumeManager::GetAveragePerceivedVolumeForDocument},
+        {"peak", &MatchVolumeManager::GetPeakAmplituedForDocument},
+        {"true-peak", &MatchVolumeManager::GetTruePeakAmplituedForDocument},
+    };
+    std::string text;
+    for (const auto& reading : kReadings) {
+        float value = 0.0f;
+        text += std::string(text.empty() ? "" : " ") + reading.name + "=" +
+                ((manager.*reading.get)(document, value) ? Number(value) : std::string("none"));
+    }
+    return text;
+}
+
+/// Runs the files a window at a time: opened, listed, matched or measured, told, closed.
+class LoudnessRunner {
+public:
+    LoudnessRunner(const LoudnessLine& line, zvcore::UTF16OutputStream& out) : line_(line), out_(out) {}
+
+    size_t Run(const WavePtr& target)
+    {
+        MatchVolumeManager& manager = MatchVolumeManager::Get();
+        const bool analyze = line_.verb == "analyze-loudness";
+        app::BatchSaveSettings& shared = app::BatchSaveSettings::GetSettingsForBatchExport();
+        const app::BatchSaveSettings kept = shared;
+        manager.SetMatchVolumeType(line_.type);
+        if (!analyze) {
+            shared = line_.settings;
+            shared.SetDoneActionSettings(false, false);
+            const mv::Parameters& p = line_.parameters;
+            if (target)
+                manager.SetTargetFileToMatch(target);
+            else
+                manager.SetTargetVolume(p.GetDoubleParameter(mv::kParameter_TargetValue));
+            manager.SetVolumeTolerance(p.GetDoubleParameter(mv::kParameter_Tolerance));
+            manager.SetCeiling(p.GetDoubleParameter(mv::kParameter_MaximumAmplitude));
+            manager.SetLimiterParams(p.GetBoolParameter(mv::kParameter_UseLimiting),
+                                     p.GetDoubleParameter(mv::kParameter_LookAheadTime),
+                                     p.GetDoubleParameter(mv::kParameter_ReleaseTime));
+            manager.SetExportWhenDone(true);
+        }
+        manager.UpdateSettings();
+        const NoDisplayPeakScans noScans;
+        bool ended = false;
+        const boost::signals2::scoped_connection busy =
+            manager.GetBusyChangedSignal().connect([&ended](bool running, double) { ended = ended || !running; });
+        // The clipping a correction would cause is known between the first reading and the
+        // correction.
+        const boost::signals2::scoped_connection readings =
+            manager.GetAmplitudeStatisticsChangedSignal().connect([this, &manager](WavePtr document) {
+                float percent = 0.0f;
+                if (!clipped_.count(document.get()) && manager.GetPercentClippedForDocument(document, percent))
+                    clipped_[document.get()] = percent;
+            });
+        const size_t window = 2 * std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount());
+        zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        for (size_t first = 0; first < line_.files.size(); first += window) {
+            std::vector<std::pair<ListedFile, WavePtr>> open;
+            for (size_t i = first; i < std::min(first + window, line_.files.size()); ++i) {
+                std::string why;
+                if (const WavePtr document = OpenFile(line_.files[i].path, why))
+                    open.emplace_back(line_.files[i], document);
+                else
+                    Record(line_.files[i], false, "", why);
+            }
+            MatchVolumeManager::WaveDocumentList documents;
+            for (const auto& [file, document] : open)
+                documents.push_back(document);
+            manager.AddDocuments(documents);
+            if (analyze) {
+                manager.SetAnalyzeDocumentsMode(false);
+                manager.SetAnalyzeDocumentsMode(true);
+                const auto measuring = [&] {
+                    for (const WavePtr& document : documents) {
+                        const auto status = manager.GetValidatedDocumentStatus(document);
+                        if (status == MatchVolumeManager::kDocStatus_Analyzing ||
+                            status == MatchVolumeManager::kDocStatus_WaitingForDocument)
+                            return true;
+                    }
+                    return !hbe::AsyncQueueManager::IsIdle();
+                };
+                while (!queue.RunUntil([&] { return !measuring(); }, std::chrono::seconds(1))) {
+                }
+                Settle();
+                manager.SetAnalyzeDocumentsMode(false);
+            } else if (!documents.empty()) {
+                ended = false;
+                manager.StartMatchVolume();
+                while (!queue.RunUntil([&ended] { return ended; }, std::chrono::seconds(1))) {
+                }
+                Settle();
+            }
+            for (const auto& [file, document] : open) {
+                Tell(manager, file, document, analyze);
+                manager.RemoveDocument(document);
+                Close(document);
+            }
+            clipped_.clear();
+            Settle();
+            TellProgress();
+        }
+        manager.SetExportWhenDone(false);
+        manager.SetAnalyzeDocumentsMode(false);
+        shared = kept;
+        manager.UpdateSettings();
+        return failed_;
+    }
+
+private:
+    void Tell(MatchVolumeManager& manager, const ListedFile& file, const WavePtr& document, bool analyze)
+    {
+        const auto status = manager.GetValidatedDocumentStatus(document);
+        const auto record = std::find_if(manager.DocumentBegin(), manager.DocumentEnd(),
+                                         [&](const auto& entry) { return entry.first == document; });
+        const std::string alert = document->GetAlertType() == app::Document::kAlertType_Error
+                                      ? zvcore::UTF16to8(document->GetAlertMessage())
+                                      : std::string();
+        if (analyze) {
+            const bool measured = status == MatchVolumeManager::kDocStatus_Analyzed ||
+                                  status == MatchVolumeManager::kDocStatus_Done;
+            Record(file, measured, "", measured ? Readings(manager, document) : alert.empty() ? "not measured" : alert);
+            return;
+        }
+        if (status != MatchVolumeManager::kDocStatus_Done || record == manager.DocumentEnd()) {
+            const std::string stage = zvcore::UTF16to8(manager.GetDocumentStatusString(document));
+            Record(file, false, "", !alert.empty() ? alert : "not matched (stage " + std::to_string(int(status)) + (stage.empty() ? "" : ", " + stage) + ")");
+            return;
+        }
+        const MatchVolumeManager::DocumentData& data = record->second;
+        float before = 0.0f, after = 0.0f;
+        const bool hasBefore = mv::GetAnalysisValueForMatchVolumeType(data.initialStatistics, line_.type, before);
+        const bool hasAfter = mv::GetAnalysisValueForMatchVolumeType(data.finalStatistics, line_.type, after);
+        const auto clipped = clipped_.find(document.get());
+        Record(file, true, manager.GetExportedFile(document).NativePath(),
+               "before=" + (hasBefore ? Number(before) : std::string("none")) +
+                   " after=" + (hasAfter ? Number(after) : std::string("none")) +
+                   " change=" + Number(data.correctionAmount) + " limiter=" + (data.correctedWithLimiter ? "1" : "0") +
+                   " clipped=" + (clipped == clipped_.end() ? std::string("none") : Number(clipped->second, "%.4f")));
+    }
+
+    void Record(const ListedFile& file, bool done, const std::string& output, const std::string& message)
+    {
+        ++finished_;
+        if (!done)
+            ++failed_;
+        out_ << zvcore::UTF8to16(BatchRecord(file.line, done, file.path, output, message));
+        out_.Flush();
+    }
+
+    void TellProgress()
+    {
+        if (IsQuiet() || line_.files.empty() || finished_ >= line_.files.size())
+            return;
+        const int percent = int(finished_ * 100 / line_.files.size());
+        if (percent < told_ + 10)
+            return;
+        told_ = percent - percent % 10;
+        ErrorOutput() << "progress " << zvcore::UTF8to16(std::to_string(told_)) << "%" << zvcore::endl;
+        ErrorOutput().Flush();
+    }
+
+    const LoudnessLine& line_;
+    zvcore::UTF16OutputStream& out_;
+    std::map<app::WaveDocument*, float> clipped_;
+    size_t finished_ = 0;
+    size_t failed_ = 0;
+    int told_ = 0;
+};
+
+} // namespace
+
+std::optional<bool> RunLoudnessBatchLine(const Words& words, zvcore::UTF16OutputStream& out)
+{
+    if (words.empty() || (words[0] != "match-loudness" && words[0] != "analyze-loudness"))
+        return std::nullopt;
+    LoudnessLine line;
+    line.verb = words[0];
+    const bool analyze = line.verb == "analyze-loudness";
+    static const char* const kKeys[] = {"list",  "type",    "target",    "target-file", "tolerance",
+                                        "ceiling", "limiter", "lookahead", "release",     "shard"};
+    bool destination = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const size_t equals = word.find('=');
+        const std::string key = equals == std::string::npos ? word : word.substr(0, equals);
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys) && equals != std::string::npos) {
+            if (!line.options.emplace(key, word.substr(equals + 1)).second)
+                Usage(line.verb, key + "= is given twice");
+            continue;
+        }
+        if (analyze)
+            Usage(line.verb, "unknown word \"" + word + "\"");
+        if (word.rfind("out=", 0) == 0 || word == "same-folder=1")
+            destination = true;
+        line.save.push_back(word);
+    }
+    if (!line.options.count("list") || line.options["list"].empty())
+        Usage(line.verb, "list=FILE is missing");
+    uint32_t shardIndex = 0, shardCount = 1;
+    if (line.options.count("shard") && !ParseShard(line.options["shard"], shardIndex, shardCount))
+        Usage(line.verb, "shard=I/N takes N from 1 and I from 0 to N-1");
+    if (line.options.count("type")) {
+        const auto named = std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
+                                        [&](const auto& entry) { return line.options["type"] == entry.name; });
+        if (named == std::end(kTypeNames))
+            Usage(line.verb, "unknown type \"" + line.options["type"] + "\"");
+        line.type = named->type;
+    } else if (!analyze) {
+        Usage(line.verb, "type=NAME is missing");
+    }
+    line.parameters.SetMatchType(line.type);
+    WavePtr target;
+    if (!analyze) {
+        if (line.options.count("target") == line.options.count("target-file"))
+            Usage(line.verb, "give target=V or target-file=PATH, one of them");
+        if (!destination)
+            Usage(line.verb, "out=DIR or same-folder=1 is missing (a correction only in memory is lost at the end)");
+        line.settings = app::BatchSaveSettings::GetSettingsForBatchExport();
+        bool dry = false;
+        std::string why;
+        if (!ParseBatchSaveWords(line.save, 0, line.settings, dry, why))
+            Usage(line.verb, why + "; the save words are " + kBatchSaveWords);
+        if (dry)
+            Usage(line.verb, "dry=1 is for batch-save");
+        if (line.options.count("limiter") && line.options["limiter"] != "0" && line.options["limiter"] != "1")
+            Usage(line.verb, "limiter= takes 0 or 1");
+        if (line.options.count("limiter"))
+            line.options["limiter"] = line.options["limiter"] == "1" ? "1" : "0";
+        if (!SetValue(line, "target", mv::kParameter_TargetValue) ||
+            !SetValue(line, "tolerance", mv::kParameter_Tolerance) ||
+            !SetValue(line, "ceiling", mv::kParameter_MaximumAmplitude) ||
+            !SetValue(line, "limiter", mv::kParameter_UseLimiting) ||
+            !SetValue(line, "lookahead", mv::kParameter_LookAheadTime) ||
+            !SetValue(line, "release", mv::kParameter_ReleaseTime))
+            return false;
+        if (!line.settings.GetUseSameFolderAsSourceFile()) {
+            std::error_code error;
+            if (!std::filesystem::is_directory(zvcore::UTF16to8(line.settings.GetLocation()), error))
+                return Fail(line.verb, "the folder \"" + zvcore::UTF16to8(line.settings.GetLocation()) + "\" does not exist");
+        }
+    }
+    std::vector<ListedFile> files;
+    std::string why;
+    if (!ReadBatchListFile(line.options["list"], files, why))
+        return Fail(line.verb, why);
+    line.files = TakeShard(files, shardIndex, shardCount);
+    if (line.options.count("target-file")) {
+        // Every shard measures the target itself, so all match the same reading.
+        target = OpenFile(line.options["target-file"], why);
+        if (!target)
+            return Fail(line.verb, "the target file \"" + line.options["target-file"] + "\" cannot be opened: " + why);
+        Settle();
+    }
+    const size_t failed = LoudnessRunner(line, out).Run(target);
+    if (target) {
+        MatchVolumeManager::Get().SetTargetVolume(MatchVolumeManager::Get().GetTargetVolume());
+        Close(target);
+    }
+    if (failed > 0)
+        return Fail(line.verb, std::to_string(failed) + " of " + std::to_string(line.files.size()) + " files failed");
+    return true;
+}
+
+} // namespace hvhost

@@ -1,0 +1,227 @@
+// --batch "match-loudness" and "analyze-loudness": the files of a list brought to a loudness and
+// saved, or only measured, one record per file; shards with a target file match what one run
+// matches.
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "LoudnessReference.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Record {
+    size_t line = 0;
+    std::string status, input, output, message;
+    /// KEY=VALUE words of the message.
+    std::map<std::string, std::string> values;
+};
+
+std::vector<Record> Records(const std::string& printed)
+{
+    std::vector<Record> records;
+    std::istringstream lines(printed);
+    for (std::string text; std::getline(lines, text);) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(text.substr(start, tab - start));
+        fields.push_back(text.substr(start));
+        if (fields.size() != 5 || fields[0].empty() ||
+            !std::all_of(fields[0].begin(), fields[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        Record r{std::stoul(fields[0]), fields[1], fields[2], fields[3], fields[4], {}};
+        std::istringstream words(r.message);
+        for (std::string word; words >> word;)
+            if (const size_t equals = word.find('='); equals != std::string::npos)
+                r.values[word.substr(0, equals)] = word.substr(equals + 1);
+        records.push_back(r);
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.line < b.line; });
+    return records;
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class HostLoudnessBatch : public hvtest::IsolatedFolders {
+protected:
+    fs::path Work() const { return TempFolder() / "loud"; }
+
+    /// Pink-ish noise of a tone mix at `amplitude`, three seconds of 48 kHz stereo float.
+    std::string Noise(const std::string& name, double amplitude, unsigned seed)
+    {
+        fs::create_directories(Work() / "in");
+        const std::string path = (Work() / "in" / name).string();
+        uint32_t state = seed * 2654435761u + 1;
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 3 * 48000,
+                                              [&](int64_t i, int) {
+                                                  state = state * 1664525u + 1013904223u;
+                                                  const double noise = double(state >> 8) / double(1u << 24) - 0.5;
+                                                  return float(amplitude * (0.5 * noise +
+                                                                            0.5 * std::sin(2 * M_PI * 330 * double(i) / 48000)));
+                                              }));
+        return path;
+    }
+
+    fs::path WriteList(const std::string& name, const std::vector<std::string>& lines)
+    {
+        const fs::path list = Work() / name;
+        std::ofstream out(list);
+        for (const std::string& line : lines)
+            out << line << "\n";
+        return list;
+    }
+
+    static loudnesstest::Reference Measured(const std::string& path)
+    {
+        const mediatest::SoundFile file = mediatest::ReadSoundFile(path);
+        return loudnesstest::Measure(file.Planes(), file.rate);
+    }
+};
+
+TEST_F(HostLoudnessBatch, FilesAreMatchedToEbuR128AndSaved)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const std::vector<std::string> inputs = {Noise("quiet.wav", 0.02, 1), Noise("loud.wav", 0.6, 2),
+                                             Noise("middle.wav", 0.1, 3)};
+    const fs::path list = WriteList("files.txt", inputs);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost("--prefs " + Quote(Work() / "prefs") + " --batch 'match-loudness list=" +
+                                                      list.string() + " type=ebu target=-23 out=" + out.string() + "'",
+                                                  status, errors);
+    ASSERT_EQ(ExitCode(status), 0) << printed << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 3u) << printed;
+    for (size_t k = 0; k < 3; ++k) {
+        const Record& r = records[k];
+        EXPECT_EQ(r.status, "done") << r.message;
+        EXPECT_EQ(r.input, inputs[k]);
+        EXPECT_EQ(fs::path(r.output).parent_path(), out);
+        const loudnesstest::Reference before = Measured(r.input), after = Measured(r.output);
+        EXPECT_NEAR(after.integrated, -23.0, 0.5) << r.output;
+        EXPECT_LE(after.truePeakDb, -1.0 + 0.05) << r.output;
+        ASSERT_TRUE(r.values.count("before") && r.values.count("after") && r.values.count("change")) << r.message;
+        EXPECT_NEAR(std::stod(r.values.at("before")), before.integrated, 0.1) << r.message;
+        EXPECT_NEAR(std::stod(r.values.at("after")), after.integrated, 0.1) << r.message;
+        EXPECT_TRUE(r.values.count("limiter") && r.values.count("clipped")) << r.message;
+    }
+    // The quiet file is boosted, the loud one cut.
+    EXPECT_GT(std::stod(records[0].values.at("change")), 0.0);
+    EXPECT_LT(std::stod(records[1].values.at("change")), 0.0);
+}
+
+TEST_F(HostLoudnessBatch, AnalysingTellsTheSixReadingsAndWritesNothing)
+{
+    const std::vector<std::string> inputs = {Noise("a.wav", 0.1, 4), (Work() / "in" / "missing.wav").string()};
+    const fs::path list = WriteList("files.txt", inputs);
+    const auto before = std::distance(fs::directory_iterator(Work() / "in"), fs::directory_iterator());
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'analyze-loudness list=" + list.string() + "'", status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 2u) << printed;
+    EXPECT_EQ(records[0].status, "done") << records[0].message;
+    for (const char* key : {"itu", "rms", "average", "perceived", "peak", "true-peak"})
+        EXPECT_TRUE(records[0].values.count(key)) << key << ": " << records[0].message;
+    EXPECT_NEAR(std::stod(records[0].values.at("itu")), Measured(inputs[0]).integrated, 0.1);
+    EXPECT_EQ(records[1].status, "failed");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Work() / "in"), fs::directory_iterator()), before);
+}
+
+TEST_F(HostLoudnessBatch, LinesWrongAsWrittenAreRefused)
+{
+    const fs::path list = WriteList("files.txt", {Noise("a.wav", 0.1, 5)});
+    const std::string listed = "list=" + list.string();
+    const std::string out = " out=" + Work().string();
+    const struct {
+        std::string line;
+        int exit;
+        const char* says;
+    } rows[] = {
+        {"match-loudness " + listed + " type=ebu" + out, 2, "target=V or target-file=PATH"},
+        {"match-loudness " + listed + " type=ebu target=-23 target-file=" + list.string() + out, 2, "one of them"},
+        {"match-loudness " + listed + " type=ebu target=-23", 2, "out=DIR or same-folder=1"},
+        {"match-loudness " + listed + " type=loudest target=-23" + out, 2, "unknown type"},
+        {"match-loudness " + listed + " type=ebu target=-23 shard=3/3" + out, 2, "shard=I/N"},
+        {"analyze-loudness " + listed + " out=" + Work().string(), 2, "unknown word"},
+        {"match-loudness " + listed + " type=itu target=20" + out, 1, "outside the type's range"},
+        {"match-loudness " + listed + " type=itu target=-23 lookahead=1" + out, 1, "outside the type's range"},
+    };
+    for (const auto& r : rows) {
+        int status = 0;
+        std::string errors;
+        const std::string printed =
+            hosttest::RunHost("--prefs " + Quote(Work() / "prefs") + " --batch '" + r.line + "'", status, errors);
+        EXPECT_EQ(ExitCode(status), r.exit) << r.line << "\n" << errors;
+        EXPECT_NE(errors.find(r.says), std::string::npos) << r.line << "\n" << errors;
+        EXPECT_TRUE(Records(printed).empty()) << r.line << "\n" << printed;
+    }
+}
+
+// Nine files matched to a target file, once whole and once as three shards at once: each shard
+// measures the target itself, so all three match its reading and the merged records are the
+// whole run's.
+TEST_F(HostLoudnessBatch, ShardsWithATargetFileMatchWhatOneRunMatches)
+{
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 9; ++i)
+        inputs.push_back(Noise("f" + std::to_string(i) + ".wav", 0.02 * (i + 1), 10 + i));
+    const std::string target = Noise("target.wav", 0.05, 99);
+    const fs::path list = WriteList("files.txt", inputs);
+    const fs::path whole = Work() / "whole", shared = Work() / "shared";
+    fs::create_directories(whole);
+    fs::create_directories(shared);
+    const auto command = [&](const std::string& name, const fs::path& folder, const std::string& shard) {
+        return "HV_TEMP_DIR=" + Quote(Work() / ("temp-" + name)) + " '" + HVHOST_PATH + "' --prefs " +
+               Quote(Work() / ("prefs-" + name)) + " --batch 'match-loudness list=" + list.string() +
+               " type=itu target-file=" + target + " out=" + folder.string() + shard + "'";
+    };
+    int status = 0;
+    const std::vector<Record> one = Records(hosttest::RunHost(command("whole", whole, ""), status, false));
+    EXPECT_EQ(ExitCode(status), 0);
+    std::string shards;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        shards += "(" + command("shard" + n, shared, " shard=" + n + "/3") + " > " + Quote(Work() / ("records" + n)) +
+                  " 2>/dev/null) & ";
+    }
+    hosttest::RunHost(shards + "wait", status, false);
+    std::string merged;
+    for (int i = 0; i < 3; ++i) {
+        std::ostringstream text;
+        text << std::ifstream(Work() / ("records" + std::to_string(i))).rdbuf();
+        merged += text.str();
+    }
+    const std::vector<Record> parts = Records(merged);
+    ASSERT_EQ(one.size(), 9u);
+    ASSERT_EQ(parts.size(), 9u) << merged;
+    for (size_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(one[k].status, "done") << one[k].message;
+        EXPECT_EQ(parts[k].status, "done") << parts[k].message;
+        EXPECT_EQ(one[k].message, parts[k].message) << k;
+        EXPECT_EQ(fs::path(one[k].output).filename(), fs::path(parts[k].output).filename());
+        EXPECT_EQ(mediatest::ReadSoundFile(one[k].output).samples, mediatest::ReadSoundFile(parts[k].output).samples) << k;
+    }
+}
+
+} // namespace
