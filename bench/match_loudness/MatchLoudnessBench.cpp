@@ -1,0 +1,231 @@
+// Loudness of many files beside ffmpeg and sox: 500 generated 30 s 48 kHz stereo 24-bit WAVs at
+// levels spread over 24 dB (--files=N, --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by
+// default).
+//   analyze: one hvhost --batch "analyze-loudness list=..." beside xargs running, as many at once
+//   as there are CPUs in the list, "ffmpeg -nostats -i F -af ebur128 -f null -" per file;
+//   match: one hvhost --batch "match-loudness list=... type=ebu target=-23 out=... bits=24" beside
+//   xargs running per file a shell that measures the file with that ffmpeg line and then writes
+//   "sox F -b 24 OUT gain G" with G = -23 minus the integrated loudness it printed.
+// Both sides are pinned to the same CPUs and alternated in pairs. The last pair's outputs are
+// checked (every tenth file, all in the smoke run): an analyze run reads each side's file within
+// 1 LU of -23 LUFS.
+//
+// Goals, one RESULT line each:
+//   analyze_loudness_500, match_loudness_500: peer / ours >= 1.0;
+//   match_memory: hvhost's peak resident memory matching the whole list over matching its first
+//   tenth, <= 1.25.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/ExternalTool.h"
+#include "common/RunFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int CpuCount(const std::string& list)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string part = list.substr(start, end - start);
+        const size_t dash = part.find('-');
+        count += dash == std::string::npos ? 1 : std::max(1, std::atoi(part.c_str() + dash + 1) - std::atoi(part.c_str()) + 1);
+        start = end + 1;
+    }
+    return std::max(1, count);
+}
+
+std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
+{
+    command.insert(command.begin(), {"taskset", "-c", cpus});
+    return command;
+}
+
+void Empty(const fs::path& folder)
+{
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+}
+
+/// The itu= reading of each record an analyze run wrote to `records`, by input path.
+std::map<std::string, double> Readings(const fs::path& records)
+{
+    std::map<std::string, double> readings;
+    std::ifstream in(records);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() < 5 || fields[1] != "done")
+            continue;
+        const size_t at = fields[4].find("itu=");
+        if (at != std::string::npos)
+            readings[fields[2]] = std::atof(fields[4].c_str() + at + 4);
+    }
+    return readings;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 30;
+    int pairs = 3;
+    std::string cpus = "0-5";
+    size_t files = 500;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
+            cpus = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--files=", 8) == 0)
+            files = size_t(std::max(1, std::atoi(argv[i] + 8)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-match-loudness", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    if (hvbench::Tiny())
+        files = 8;
+    const fs::path in = folder / "in", ours = folder / "ours", peer = folder / "peer";
+    fs::create_directories(in);
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", seconds);
+    // Eight levels from -36 to -12 dB, each file a copy of its level's source.
+    std::vector<fs::path> sources;
+    for (int level = 0; level < 8; ++level) {
+        sources.push_back(folder / ("level" + std::to_string(level) + ".wav"));
+        if (!hvbench::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", sources.back().string(), "synth", length,
+                               "pinknoise", "gain", "-n", std::to_string(-36 + 3 * level)})
+                 .ok) {
+            std::fprintf(stderr, "cannot make the sources with sox\n");
+            return 2;
+        }
+    }
+    const size_t tenth = std::max<size_t>(1, files / 10);
+    {
+        std::ofstream list(folder / "files.txt"), few(folder / "tenth.txt"), measure(folder / "measure.txt"),
+            match(folder / "match.txt");
+        for (size_t i = 0; i < files; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".wav";
+            fs::copy_file(sources[i % sources.size()], in / name, fs::copy_options::overwrite_existing);
+            list << (in / name).string() << "\n";
+            if (i < tenth)
+                few << (in / name).string() << "\n";
+            measure << (in / name).string() << "\n";
+            match << (in / name).string() << "\n" << (peer / name).string() << "\n";
+        }
+    }
+    for (const fs::path& source : sources)
+        fs::remove(source);
+
+    const auto host = [&](const std::string& line) {
+        return Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
+                             HVHOST_PATH, "--quiet", "--prefs", (folder / "prefs").string(), "--batch", line});
+    };
+    const std::string matchLine = "match-loudness list=" + (folder / "files.txt").string() +
+                                  " type=ebu target=-23 out=" + ours.string() + " bits=24";
+    const std::string cpuCount = std::to_string(CpuCount(cpus));
+    const std::vector<std::string> peerAnalyze =
+        Pinned(cpus, {"xargs", "-a", (folder / "measure.txt").string(), "-P", cpuCount, "-n", "1", "sh", "-c",
+                      "exec ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>/dev/null"});
+    const std::vector<std::string> peerMatch = Pinned(
+        cpus, {"xargs", "-a", (folder / "match.txt").string(), "-P", cpuCount, "-n", "2", "sh", "-c",
+               "i=$(ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>&1 | sed -n 's/^ *I: *\\(-*[0-9.]*\\) LUFS/\\1/p' "
+               "| tail -n 1); exec sox -D -V1 \"$0\" -b 24 \"$1\" gain $(echo \"-23 - ($i)\" | bc -l)"});
+    std::printf("%zu files of %s s of 48 kHz stereo 24-bit; both sides pinned to CPUs %s\n", files, length, cpus.c_str());
+
+    hvbench::SoxCase analyze{"analyze_loudness_500", {}, {}, {}};
+    hvbench::SoxCase match{"match_loudness_500", {}, {}, {}};
+    for (int p = 0; p < pairs; ++p) {
+        const auto oursAnalyze = [&] {
+            analyze.oursRuns.push_back(hvbench::RunTool(host("analyze-loudness list=" + (folder / "files.txt").string())));
+            analyze.correct = analyze.correct && analyze.oursRuns.back().ok;
+        };
+        const auto theirsAnalyze = [&] { analyze.soxRuns.push_back(hvbench::RunTool(peerAnalyze)); };
+        const auto oursMatch = [&] {
+            Empty(ours);
+            match.oursRuns.push_back(hvbench::RunTool(host(matchLine)));
+            match.correct = match.correct && match.oursRuns.back().ok;
+        };
+        const auto theirsMatch = [&] {
+            Empty(peer);
+            match.soxRuns.push_back(hvbench::RunTool(peerMatch));
+        };
+        if (p % 2 == 0) {
+            oursAnalyze();
+            theirsAnalyze();
+            oursMatch();
+            theirsMatch();
+        } else {
+            theirsAnalyze();
+            oursAnalyze();
+            theirsMatch();
+            oursMatch();
+        }
+        analyze.correct = analyze.correct && analyze.soxRuns.back().ok;
+        match.correct = match.correct && match.soxRuns.back().ok;
+    }
+    // The outputs: our analyze run reads both sides' files; each within 1 LU of -23.
+    size_t checked = 0;
+    {
+        std::ofstream both(folder / "outputs.txt");
+        const size_t every = hvbench::Tiny() ? 1 : 10;
+        for (size_t i = 0; i < files; i += every, checked += 2)
+            both << (ours / ("f" + std::to_string(i) + ".wav")).string() << "\n"
+                 << (peer / ("f" + std::to_string(i) + ".wav")).string() << "\n";
+    }
+    const fs::path records = folder / "records.txt";
+    const bool read = hvbench::RunTool({"sh", "-c", "exec \"$@\" > '" + records.string() + "'", "sh", "env",
+                                        "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--quiet", "--prefs",
+                                        (folder / "prefs").string(), "--batch",
+                                        "analyze-loudness list=" + (folder / "outputs.txt").string()})
+                          .ok;
+    const std::map<std::string, double> readings = Readings(records);
+    bool agree = read && !readings.empty();
+    for (const auto& [path, value] : readings)
+        agree = agree && std::fabs(value + 23.0) <= 1.0;
+    match.correct = match.correct && agree && readings.size() == checked;
+    hvbench::ReportCase(analyze, hvbench::AtLeast(1.0));
+    hvbench::ReportCase(match, hvbench::AtLeast(1.0));
+
+    std::vector<double> wholePeaks, tenthPeaks;
+    bool ok = true;
+    for (int run = 0; run < 3; ++run) {
+        Empty(ours);
+        const hvbench::Measured whole = hvbench::RunTool(host(matchLine));
+        Empty(ours);
+        const hvbench::Measured part = hvbench::RunTool(host("match-loudness list=" + (folder / "tenth.txt").string() +
+                                                             " type=ebu target=-23 out=" + ours.string() + " bits=24"));
+        ok = ok && whole.ok && part.ok;
+        wholePeaks.push_back(whole.peakMB);
+        tenthPeaks.push_back(part.peakMB);
+    }
+    const double wholeMB = hvbench::Median(wholePeaks), tenthMB = hvbench::Median(tenthPeaks);
+    std::printf("memory: %zu files %.1f MB, %zu files %.1f MB (medians of three runs each)\n", files, wholeMB, tenth,
+                tenthMB);
+    hvbench::Record("match_memory", ok && tenthMB > 0 ? wholeMB / tenthMB : std::nan(""), hvbench::AtMost(1.25));
+    hvbench::StopToolRunner();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return hvbench::Finish();
+}
