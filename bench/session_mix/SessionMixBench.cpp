@@ -9,13 +9,22 @@
 // - memory: 32 tracks (four over each of the eight files) mixed over one minute and over ten;
 //   the peak resident memory of a process that does only that (this program again), ten minutes
 //   over one. Goal: at most 1.25, the mix streaming whatever its length.
-// The whole program, sox and the memory runs included, is kept to one CPU (--cpus=LIST for
+// - as a user runs it: one hvhost process making the session ("new", then "add-track" and
+//   "add-clip" per file) and mixing it down ("mixdown-new all PATH") to a float WAV file, beside
+//   the sox command above, both pinned to the same six CPUs (--host-cpus=LIST, 0-5 by default),
+//   alternated, our file compared with sox's after each run. Eight tracks over the ten-minute
+//   files: sox / ours at or above 2.5, and our own run on the first of those CPUs alone over our
+//   run on all of them at or above 1.5. Sixty-four tracks over three-minute files (eight files at
+//   an eighth of the level, each on eight tracks): sox / ours at or above 4.0.
+// The rest of the program, sox and the memory runs included, is kept to one CPU (--cpus=LIST for
 // others): the back end's pools take as many threads as the process has CPUs, and sox mixes on one.
 //
-// Options: --seconds=N (length of the files and of the long memory case), --pairs=N, --cpus=LIST;
-// --tiny: two seconds, one pair, a smoke run.
+// Options: --seconds=N (length of the files and of the long memory case; the 64-track files are
+// the shorter of it and three minutes), --pairs=N, --cpus=LIST, --host-cpus=LIST; --tiny: two
+// seconds, one pair, a smoke run.
 //
-// Ends with one RESULT line per goal (hvbench::Finish): session_mix, session_mix_memory.
+// Ends with one RESULT line per goal (hvbench::Finish): session_mix, session_mix_memory,
+// session_mix_host_8x10, session_mix_host_cpus, session_mix_host_64x3.
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +114,90 @@ bool SameMix(const std::string& ours, const std::string& theirs)
     return same && worst <= 1e-6;
 }
 
+namespace fs = std::filesystem;
+
+// One hvhost run making a session of one track per file, each at unity and centre, and mixing it
+// down to `out`, on `cpus`.
+std::vector<std::string> HostMix(const std::string& cpus, const fs::path& folder, const std::vector<std::string>& files,
+                                 const std::string& out)
+{
+    std::vector<std::string> command = {"taskset", "-c", cpus, "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
+                                        HVHOST_PATH, "--prefs", (folder / "prefs").string(), "--session",
+                                        "new " + (folder / "mix.hvsx").string() + " 48000 stereo tracks=none"};
+    for (size_t k = 0; k < files.size(); ++k)
+        command.insert(command.end(), {"--session", "add-track stereo", "--session",
+                                       "add-clip " + files[k] + " track=" + std::to_string(k + 1)});
+    command.insert(command.end(), {"--session", "mixdown-new all " + out});
+    return command;
+}
+
+// Sox mixing the files at unity to a float file, on `cpus`.
+std::vector<std::string> SoxMix(const std::string& cpus, const std::vector<std::string>& files, const std::string& out)
+{
+    std::vector<std::string> command = {"taskset", "-c", cpus, "sox", "-D", "-V1", "-m"};
+    for (const std::string& file : files)
+        command.insert(command.end(), {"-v", "1", file});
+    command.insert(command.end(), {"-e", "floating-point", "-b", "32", out});
+    return command;
+}
+
+// Our run beside sox's over `files`, `pairs` times alternated, our output compared with sox's after
+// each pair; with `oneCpu` also our run on that CPU alone (its runs returned in `single`).
+hvbench::SoxCase HostCase(const char* name, const fs::path& folder, const std::string& cpus,
+                          const std::vector<std::string>& files, int pairs, const std::string& oneCpu,
+                          std::vector<hvbench::Measured>* single)
+{
+    const std::string ours = (folder / "host-ours.wav").string(), theirs = (folder / "host-sox.wav").string();
+    const auto host = HostMix(cpus, folder, files, ours), alone = HostMix(oneCpu, folder, files, ours);
+    const auto sox = SoxMix(cpus, files, theirs);
+    hvbench::SoxCase result{name, {}, {}, {}};
+    for (int p = 0; p < pairs; ++p) {
+        const auto runOurs = [&] {
+            fs::remove(ours);
+            result.oursRuns.push_back(hvbench::RunTool(host));
+            result.correct = result.correct && result.oursRuns.back().ok;
+        };
+        const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(sox)); };
+        const auto runAlone = [&] {
+            if (!single)
+                return;
+            fs::remove(ours);
+            single->push_back(hvbench::RunTool(alone));
+            result.correct = result.correct && single->back().ok && SameMix(ours, theirs);
+        };
+        if (p % 2 == 0) {
+            runOurs();
+            runSox();
+            result.correct = result.correct && result.soxRuns.back().ok && SameMix(ours, theirs);
+            runAlone();
+        } else {
+            runAlone();
+            runSox();
+            runOurs();
+            result.correct = result.correct && result.soxRuns.back().ok && SameMix(ours, theirs);
+        }
+    }
+    fs::remove(ours);
+    fs::remove(theirs);
+    return result;
+}
+
+// Takes --host-cpus=LIST off the command line; 0-5 without it.
+std::string HostCpus(int* argc, char** argv)
+{
+    std::string list = "0-5";
+    int out = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::string(argv[i]).rfind("--host-cpus=", 0) == 0)
+            list = argv[i] + 12;
+        else
+            argv[out++] = argv[i];
+    }
+    *argc = out;
+    argv[out] = nullptr;
+    return list;
+}
+
 } // namespace
 
 // The memory case's own process: the 32-track mix of `frames` of the files in `folder`.
@@ -127,6 +220,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--memory-child")
         return MemoryChild(argv[2], std::atoll(argv[3]));
+    const std::string hostCpus = HostCpus(&argc, argv);
     const std::string cpus = hvbench::PinToCpus(&argc, argv);
     if (cpus.empty())
         return 2;
@@ -212,6 +306,40 @@ int main(int argc, char** argv)
     const double shortPeak = hvbench::PeakMBOf(runs[0]);
     hvbench::Record("session_mix_memory", mixed && shortPeak > 0.0 ? hvbench::PeakMBOf(runs[1]) / shortPeak : std::nan(""),
                     hvbench::AtMost(1.25));
+
+    // As a user runs it: whole hvhost processes beside sox on the same six CPUs.
+    const std::string oneCpu = hostCpus.substr(0, hostCpus.find_first_of(",-"));
+    std::printf("hvhost and sox on CPUs %s (one CPU: %s)\n", hostCpus.c_str(), oneCpu.c_str());
+    std::vector<hvbench::Measured> alone;
+    const hvbench::SoxCase eight = HostCase("session_mix_host_8x10", folder, hostCpus, files, gPairs, oneCpu, &alone);
+    hvbench::ReportCase(eight, hvbench::AtLeast(2.5));
+    std::printf("session_mix_host_8x10 on CPU %s alone: %.0f ms (%.0f ms of CPU)\n", oneCpu.c_str(),
+                1000 * hvbench::MedianOf(alone, &hvbench::Measured::seconds),
+                1000 * hvbench::MedianOf(alone, &hvbench::Measured::cpuSeconds));
+    hvbench::Record("session_mix_host_cpus",
+                    eight.correct ? hvbench::SoxOverOurs(eight.oursRuns, alone) : std::nan(""), hvbench::AtLeast(1.5));
+    for (const std::string& file : files)
+        fs::remove(file);
+
+    const double shortSeconds = std::min(gSeconds, 180.0);
+    const int64_t shortLength = int64_t(std::llround(shortSeconds * kRate));
+    std::vector<std::string> shortFiles, sixtyFour;
+    for (int k = 0; k < kFiles; ++k) {
+        shortFiles.push_back((folder / ("short-" + std::string(1, char('a' + k)) + ".wav")).string());
+        // An eighth of the level: sixty-four tracks stay below full scale, which sox would clip.
+        const double scale = (1.0 - 0.05 * k) / 8.0;
+        const hvbench::ChannelBuffers source =
+            hvbench::MakeTones(kChannels, shortLength, kRate, {0.035 * scale, 0.02 * scale, 0.008 / 8.0});
+        if (!hvbench::WriteFloatWav(shortFiles.back(), source, kRate, shortLength)) {
+            std::fprintf(stderr, "cannot write %s\n", shortFiles.back().c_str());
+            fs::remove_all(folder);
+            return 2;
+        }
+    }
+    for (int t = 0; t < 64; ++t)
+        sixtyFour.push_back(shortFiles[size_t(t % kFiles)]);
+    const hvbench::SoxCase many = HostCase("session_mix_host_64x3", folder, hostCpus, sixtyFour, gPairs, oneCpu, nullptr);
+    hvbench::ReportCase(many, hvbench::AtLeast(4.0));
 
     hvbench::StopToolRunner();
     gSources.clear();
