@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "Asset/WaveAsset.h"
 #include "TestAssets.h"
@@ -88,6 +89,19 @@ protected:
     {
         const WaveDocumentPtr document = wavedoctest::AsWave(app::WaveDocument::CreateNew(name, wavedoctest::Stereo48k(), false));
         wavedoctest::AppendAudio(*document->GetWaveAsset()->GetAudioSourceSequence(false), frames);
+        app::DocumentManager::Get().AddDocuments({document});
+        made.push_back(document);
+        return document;
+    }
+    /// An open document read from a stereo WAV the test writes, its blocks those of the file
+    /// (no display peaks scanned yet).
+    WaveDocumentPtr OpenWav(const std::string& name, int64_t frames)
+    {
+        const std::string path = Write(name, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, frames);
+        const WaveDocumentPtr document =
+            wavedoctest::AsWave(app::WaveDocument::Create(OpenAsset(path, hbe::PlioxHost::kNativePlugin_Wave)));
+        if (!document)
+            return nullptr;
         app::DocumentManager::Get().AddDocuments({document});
         made.push_back(document);
         return document;
@@ -247,6 +261,35 @@ TEST_F(BatchPass, PassTable)
         for (const WaveDocumentPtr& document : documents)
             document->ClearAlert(false);
     }
+}
+
+TEST_F(BatchPass, AFavoriteWhoseEditIsFollowedByAPeakRescanEndsDoneExportedAndToldOnce)
+{
+    // The waveform display's rescan after every edit stays on (the fixture's default): it keeps
+    // the document busy after the favorite's job, with no job of its own to follow.
+    manager.SetFavoriteToExecute(Favorite(Kind::Amplify));
+    manager.SetExportWhenDone(true);
+    const WaveDocumentPtr document = OpenWav("take.wav", 3 * 48000);
+    ASSERT_TRUE(document);
+    const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    int rescans = 0;
+    const boost::signals2::scoped_connection started = sequence->GetPeakGenerationStartedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::AudioSequence>) { ++rescans; });
+    const float before = FirstPeak(document);
+    manager.AddDocuments(BatchProcessManager::WaveDocumentList{document});
+    RunPass();
+    // The rescan's start is told through the main thread's queue.
+    EXPECT_TRUE(assettest::PumpUntil([&] { return !document->IsBusy(); }));
+
+    EXPECT_GE(rescans, 1) << "the edit was followed by a rescan";
+    EXPECT_EQ(manager.GetValidatedDocumentStatus(document), BatchProcessManager::kDocStatus_Done);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].document, document);
+    EXPECT_TRUE(finished[0].outcome.done) << zvcore::UTF16to8(finished[0].outcome.message);
+    EXPECT_TRUE(fs::exists(zvcore::UTF16to8(finished[0].outcome.outputPath)));
+    EXPECT_NEAR(FirstPeak(document), before * std::pow(10.0f, 6.0f / 20.0f), 1e-4f);
+    ASSERT_EQ(busyEvents.size(), 2u);
+    EXPECT_FALSE(busyEvents[1].first);
 }
 
 TEST_F(BatchPass, ABandSplitExportsEachBandDocumentAndEndsTheSplitOneDone)

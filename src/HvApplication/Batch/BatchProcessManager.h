@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
@@ -175,6 +176,12 @@ private:
     void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
     void StartExecuteFavoriteForDoc(Record record);
     void OnExecuteFavoriteDone(OperationPtr operation, WaveDocumentPtr document);
+    /// The favorite's job completed: follows the next job it queued, waits while the document is
+    /// still busy without one, then takes the step after processing.
+    void OnFavoriteJobCompleted(OperationPtr operation, Record record);
+    /// After a step, while the document is busy with work that has no job to follow: waits until
+    /// it is idle, then runs `step`. False, doing nothing, when there is nothing to wait on.
+    bool ContinueWhenIdle(const WaveDocumentPtr& document, const boost::function<void()>& step);
     void BackupFileIDsForBandSplitter();
     void DoActionsAfterBandSplitter(boost::intrusive_ptr<hbe::FrequencyBandSplitterOperation> operation,
                                     WaveDocumentPtr document);

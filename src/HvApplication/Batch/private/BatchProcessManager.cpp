@@ -88,7 +88,7 @@ void BatchProcessManager::AddValidatedSetOfDocuments(const std::set<WaveDocument
 
 void BatchProcessManager::CancelDocument(const WaveDocumentPtr& document)
 {
-    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument)
+    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument || scheduler->IsWaitingForIdle(document))
         scheduler->StopWaiting(document);
     else if (document->IsBusyCancellable())
         document->CancelBusy();
@@ -422,10 +422,16 @@ void BatchProcessManager::StartExecuteFavoriteForDoc(Record record)
             return;
         }
     }
-    // It worked at once, or left nothing to follow.
-    if (document->IsBusy())
-        return;
+    // It worked at once, or left nothing to follow. The document may still be busy with work of
+    // no job of its own (the display peaks rescanned after the edit): the next step waits for it.
     data.status = kDocStatus_Processed;
+    if (document->IsBusy() && ContinueWhenIdle(document, [this, document] {
+            if (const Record again = documents.find(document); again != documents.end())
+                DoNextActionForDoc(again);
+            else
+                OnDocumentDone();
+        }))
+        return;
     DoNextActionForDoc(record);
 }
 
@@ -434,25 +440,8 @@ void BatchProcessManager::OnExecuteFavoriteDone(OperationPtr operation, WaveDocu
     const Record record = documents.find(document);
     if (record == documents.end()) {
         OnDocumentDone();
-        CheckForDone(false);
-        return;
-    }
-    if (operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed) {
-        if (!document->IsBusy()) {
-            record->second.status = kDocStatus_Processed;
-            if (auto splitter = boost::dynamic_pointer_cast<hbe::FrequencyBandSplitterOperation>(operation))
-                DoActionsAfterBandSplitter(splitter, document);
-            else
-                DoNextActionForDoc(record);
-        } else {
-            // The favorite queued further work: follow its next job.
-            const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
-            const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
-            if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) {
-                    OnExecuteFavoriteDone(ended, document);
-                }))
-                record->second.status = kDocStatus_Processing;
-        }
+    } else if (operation && operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed) {
+        OnFavoriteJobCompleted(operation, record);
     } else {
         record->second.status = kDocStatus_NeedsProcessing;
         record->second.undoSerialAfter = CurrentSerial(*document);
@@ -460,6 +449,46 @@ void BatchProcessManager::OnExecuteFavoriteDone(OperationPtr operation, WaveDocu
         OnDocumentDone();
     }
     CheckForDone(false);
+}
+
+void BatchProcessManager::OnFavoriteJobCompleted(OperationPtr operation, Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (document->IsBusy()) {
+        // The favorite queued further work: follow its next job.
+        const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+        const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr;
+        if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) {
+                OnExecuteFavoriteDone(ended, document);
+            })) {
+            record->second.status = kDocStatus_Processing;
+            return;
+        }
+        // Busy with no job to follow (the display peaks rescanned after the edit): the favorite's
+        // part is over once the document is idle.
+        if (ContinueWhenIdle(document, [this, operation, document] {
+                if (const Record again = documents.find(document); again != documents.end())
+                    OnFavoriteJobCompleted(operation, again);
+                else
+                    OnDocumentDone();
+            }))
+            return;
+    }
+    record->second.status = kDocStatus_Processed;
+    if (auto splitter = boost::dynamic_pointer_cast<hbe::FrequencyBandSplitterOperation>(operation))
+        DoActionsAfterBandSplitter(splitter, document);
+    else
+        DoNextActionForDoc(record);
+}
+
+bool BatchProcessManager::ContinueWhenIdle(const WaveDocumentPtr& document, const boost::function<void()>& step)
+{
+    // The wait's outcome is that of the work after the step, not of the step: the step goes on
+    // either way and looks at the document afresh.
+    return scheduler->WaitForIdle(document, [this, step](bool) {
+        step();
+        CheckForDone(false);
+    });
 }
 
 void BatchProcessManager::BackupFileIDsForBandSplitter()
