@@ -16,8 +16,8 @@
 
 namespace hvhost {
 
-/// While it lives, edits do not scan their blocks for display peaks: a batch shows no waveform, and
-/// a scan keeps a document busy after its job with no job of its own for a batch pass to follow.
+/// While it lives, edits do not scan their blocks for display peaks: a batch shows no waveform. The
+/// batch passes wait out such a scan where one runs; skipping it only saves the work.
 class NoDisplayPeakScans {
 public:
     NoDisplayPeakScans();

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "Batch/AudioComponentAction.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/PlioxHost.h"
 #include "zvcore/proplist/PropList.h"
 
 namespace effectsteptest {
@@ -37,6 +39,16 @@ protected:
         if (frames > 0)
             AppendAudio(*document->GetWaveAsset()->GetAudioSourceSequence(false), frames);
         documents_.push_back(document);
+        return document;
+    }
+    /// A document read from the WAV `name` the test writes (`frames` frames of the test signal),
+    /// its blocks those of the file: no display peaks were scanned for them yet.
+    WaveDocumentPtr OpenWav(const std::string& name, int64_t frames, int channels = 2, int rate = 48000)
+    {
+        const std::string path = Write(name, SF_FORMAT_WAV | SF_FORMAT_PCM_24, channels, rate, frames);
+        WaveDocumentPtr document = AsWave(app::WaveDocument::Create(OpenAsset(path, hbe::PlioxHost::kNativePlugin_Wave)));
+        if (document)
+            documents_.push_back(document);
         return document;
     }
     /// A document holding `planes`, one per channel, at `rate`.

@@ -793,6 +793,33 @@ TEST_F(MatchVolumePass, ExportedDocumentsAreWrittenAndClosedWhenAsked)
     }
 }
 
+TEST_F(MatchVolumePass, ACorrectionFollowedByAPeakRescanIsExportedAndAnalysedAgain)
+{
+    // The waveform display's rescan after every edit stays on (the fixture's default): it keeps
+    // the document busy after the correction's job, with no job of its own to follow.
+    const WaveDocumentPtr document = OpenWav("take.wav", 48000);
+    ASSERT_TRUE(document);
+    Scan(document);
+    const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    int rescans = 0;
+    const boost::signals2::scoped_connection started = sequence->GetPeakGenerationStartedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::AudioSequence>) { ++rescans; });
+    manager.AddDocument(document);
+    manager.SetTargetVolume(double(Reading(document, mvu::kMatchType_PerceivedVolume)) - 3.0);
+    manager.SetExportWhenDone(true);
+    CountScans({document});
+    Pass();
+    EXPECT_TRUE(assettest::PumpUntil([&] { return !document->IsBusy(); }));
+
+    EXPECT_GE(rescans, 1) << "the correction was followed by a rescan";
+    EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+    EXPECT_TRUE(manager.GetExportedFile(document).Exists());
+    EXPECT_EQ(scans[document], 1) << "the final scan";
+    EXPECT_NE(Access::Data(manager, document).correctionUndoSerial, 0);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FALSE(told[1].first);
+}
+
 TEST_F(MatchVolumePass, FilesAreMatchedToBroadcastLoudness)
 {
     // Reference: libebur128 reads every output within 0.5 LU of -23 LUFS and at or under -1 dBTP,

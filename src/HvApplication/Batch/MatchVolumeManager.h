@@ -220,6 +220,9 @@ private:
     /// Lets held documents move up while slots are free.
     void OnDocumentDone();
     void StartMatchVolumeAfterDocIsNotBusy(Record record);
+    /// A corrected or exported document still busy with work that has no job to follow: waits
+    /// until it is idle, then takes its next step.
+    void StepWhenIdle(Record record);
     void OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document);
     /// Scans the whole document; true when its scan is followed as a step of the pass.
     bool StartAnalysis(const WaveDocumentPtr& document,

@@ -98,7 +98,9 @@ void MatchVolumeManager::DoNextActionForDoc(Record record)
         }
         break;
     case kDocStatus_Corrected:
-        if (!documentBusy && passing) {
+        if (documentBusy && passing) {
+            StepWhenIdle(record);
+        } else if (passing) {
             if (exportWhenDone)
                 StartExportForDoc(record);
             else
@@ -106,7 +108,9 @@ void MatchVolumeManager::DoNextActionForDoc(Record record)
         }
         break;
     case kDocStatus_Saved:
-        if (!documentBusy && passing) {
+        if (documentBusy && passing) {
+            StepWhenIdle(record);
+        } else if (passing) {
             const BatchSaveSettings& settings = batchSaveHelper.GetBatchSaveSettings();
             if (settings.GetCloseDocumentsWhenDone()) {
                 RemoveDocument(document);
@@ -141,6 +145,23 @@ void MatchVolumeManager::StartMatchVolumeAfterDocIsNotBusy(Record record)
         return;
     scheduler->WaitForIdle(document, [this, document](bool succeeded) {
         OnDocumentDoneWithCurrentOperation(succeeded, document);
+    });
+}
+
+void MatchVolumeManager::StepWhenIdle(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (scheduler->IsWaitingForIdle(document))
+        return;
+    // The step's job is over but not the document's work after it (the display peaks rescanned
+    // after the correction, say). Whatever that work's outcome, the record's step is still due:
+    // it looks at the document afresh.
+    scheduler->WaitForIdle(document, [this, document](bool) {
+        if (const auto again = documents.find(document); again != documents.end())
+            DoNextActionForDoc(again);
+        else
+            OnDocumentDone();
+        CheckForDone(false);
     });
 }
 
@@ -331,7 +352,7 @@ void MatchVolumeManager::CheckForDone(bool zeroElapsed)
 void MatchVolumeManager::CancelDocument(Record record)
 {
     const WaveDocumentPtr document = record->first;
-    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument)
+    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument || scheduler->IsWaitingForIdle(document))
         scheduler->StopWaiting(document);
     else if (document->IsBusyCancellable())
         document->CancelBusy();
