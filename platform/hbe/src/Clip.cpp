@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "ComponentInfoCodec.h"
 #include "hbe/AsyncOperation.h"
@@ -204,25 +205,33 @@ void Clip::SetPreRenderDirty(bool dirty)
 boost::intrusive_ptr<AsyncOperation> Clip::GetActiveProcessingJob() const { return job_; }
 void Clip::SetActiveProcessingJob(const boost::intrusive_ptr<AsyncOperation>& job) { job_ = job; }
 
-void Clip::QueueJobExecution(Job job, const zvcore::utility::Guid& key)
+void Clip::QueueJobExecution(Job job, const zvcore::utility::Guid& key, Job dropped)
 {
     if (job)
-        jobs_.emplace_back(key, std::move(job));
+        jobs_.push_back(QueuedJob{key, std::move(job), std::move(dropped)});
 }
 
 bool Clip::DequeueJobExecution(Job& job)
 {
     if (jobs_.empty())
         return false;
-    job = std::move(jobs_.front().second);
+    job = std::move(jobs_.front().job);
     jobs_.pop_front();
     return true;
 }
 
 void Clip::CancelQueuedJobs(const zvcore::utility::Guid& key)
 {
-    jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [&](const auto& entry) { return entry.first == key; }),
-                jobs_.end());
+    // Taken out first: a dropped call may queue again on this clip.
+    std::vector<Job> dropped;
+    const auto kept = std::stable_partition(jobs_.begin(), jobs_.end(),
+                                            [&](const QueuedJob& entry) { return entry.key != key; });
+    for (auto entry = kept; entry != jobs_.end(); ++entry)
+        if (entry->dropped)
+            dropped.push_back(std::move(entry->dropped));
+    jobs_.erase(kept, jobs_.end());
+    for (const Job& call : dropped)
+        call();
 }
 
 boost::intrusive_ptr<PropertyList> Clip::GetPropertyList() const { return properties_; }

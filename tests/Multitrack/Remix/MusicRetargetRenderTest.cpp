@@ -1,6 +1,7 @@
 // Driving a clip through remix on generated music: the states a request leads to, the trim while a
 // render runs, the job queue, and the re-render when the clip's source or remixed audio changes.
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "Multitrack/Remix/private/MusicRetargetSupport.h"
 #include "hbe/ClipMove.h"
 #include "hbe/StretchParameters.h"
+#include "zvcore/threads/Threads.h"
 
 namespace {
 
@@ -183,18 +185,38 @@ TEST_F(MusicRetargetRender, ANewRequestRemovesTheQueuedRenderAndAnAnalysisLeaves
 {
     remix::AnalyzeClipForRemix(session, clip);
     ASSERT_TRUE(Settle());
+    const auto analysed = Settings::GetClipMusicRetargetData(List());
+    ASSERT_TRUE(analysed && analysed->IsValid());
     // An analysis runs (of another kind); the first render waits behind it, the second replaces it.
     Settings::RemoveClipMusicRetargetData(List());
     remix::AnalyzeClipForRemix(session, clip);
     const auto analysis = clip->GetActiveProcessingJob();
     ASSERT_TRUE(analysis);
-    Heard first, second;
-    Settings::SetClipMusicRetargetData(new hvc::components::MusicRetargetData(true), List());
-    remix::StartRemixForSettings(session, clip, Remix(30.0), first.Callback());
-    remix::StartRemixForSettings(session, clip, Remix(40.0), second.Callback());
+    const int64_t start = clip->GetStartTime();
+    // Who heard what, in order, and whether on the main thread.
+    std::vector<std::string> told;
+    const auto teller = [&told](const char* who) -> remix::RemixCallback {
+        return [&told, who](bool ok, const ResultsPtr&) {
+            told.push_back(std::string(who) + (ok ? " completed" : " not completed") +
+                           (zvcore::threads::CurrentThreadIsMainThread() ? "" : " off the main thread"));
+        };
+    };
+    // The clip's analysis back: the running one stops, and both renders search the real beats.
+    Settings::SetClipMusicRetargetData(analysed, List());
+    remix::StartRemixForSettings(session, clip, Remix(30.0), teller("first"));
+    remix::StartRemixForSettings(session, clip, Remix(40.0), teller("second"));
+    EXPECT_EQ(clip->GetDuration(), 40 * int64_t(kRate)) << "the newer render's trim shows";
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(first.calls, 0) << "removed from the queue";
-    EXPECT_EQ(second.calls, 1);
+    // The replaced render never ran: it is told once, at once, and the newer one completes.
+    EXPECT_EQ(told, (std::vector<std::string>{"first not completed", "second completed"}));
+    const ResultsPtr stored = Settings::GetMusicRetargetResults(List());
+    ASSERT_TRUE(stored);
+    EXPECT_NEAR(boost::rational_cast<double>(stored->GetDuration()), 40.0, 1.0);
+    const auto proxy = clip->GetProxyAudioSourceSequence();
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(clip->GetStartTime(), start);
+    EXPECT_EQ(clip->GetDuration(), proxy->GetDuration()) << "placed at the newer render's length";
+    EXPECT_EQ(clip->GetContentInPoint(), 0);
 
     // An analysis that ends while the clip runs another job leaves that job.
     Settings::RemoveClipMusicRetargetData(List());

@@ -1,6 +1,8 @@
 // Session jobs one at a time, clip jobs one per clip in request order, what a session shows when a
 // job ends, the renderer reset after offline renders, and closing while clip jobs wait or run.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/MultitrackSequencePlaybackStream.h"
 #include "hbe/MultitrackSequenceRenderer.h"
+#include "zvcore/threads/Threads.h"
+#include "zvcore/utility/Guid.h"
 #include "zvplayer/Player.h"
 
 namespace {
@@ -153,6 +157,43 @@ TEST_F(MultitrackDocumentJobs, ClipJobsRunOneAfterAnotherEachSlotBeforeTheNext)
     EXPECT_FALSE(clip->HasQueuedJobs());
     EXPECT_EQ(clip->GetActiveProcessingJob(), third);
     wave->SetDocumentReadyForClose();
+}
+
+TEST_F(MultitrackDocumentJobs, AWaitingJobReplacedByHashEndsCancelledAndItsSlotHearsOnce)
+{
+    const ClipPtr clip = AddClip(session, AddTrack(session), 0, 100);
+    Journal journal;
+    const zvcore::utility::Guid hash = zvcore::utility::Guid::Create();
+    const boost::intrusive_ptr<TestOperation> running = new TestOperation("running", &journal);
+    const boost::intrusive_ptr<TestOperation> replaced = new TestOperation("replaced", &journal);
+    const boost::intrusive_ptr<TestOperation> newer = new TestOperation("newer", &journal);
+    replaced->SetHash(hash);
+    newer->SetHash(hash);
+    const auto slotOf = [&journal](const char* name) {
+        return [&journal, name](hbe::AsyncOperationPtr ended) {
+            journal.Add(std::string("slot ") + name + (ended->GetOperationStatus() == hbe::kAsyncOperationStatus_Cancelled
+                                                           ? " cancelled"
+                                                           : "") +
+                        (zvcore::threads::CurrentThreadIsMainThread() ? "" : " off the main thread"));
+        };
+    };
+    session->InvokeAsyncOperationForClip(clip, running, slotOf("running"), false);
+    session->InvokeAsyncOperationForClip(clip, replaced, slotOf("replaced"), false);
+    session->CancelQueuedOperationsWithHash(clip, hash, true);
+    EXPECT_EQ(replaced->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled) << "ended at once";
+    EXPECT_FALSE(clip->HasQueuedJobs());
+    session->InvokeAsyncOperationForClip(clip, newer, slotOf("newer"), false);
+    ASSERT_TRUE(PumpUntil([&] { return newer->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed; }));
+    ASSERT_TRUE(PumpUntil(Idle));
+    asynctest::MainQueue().RunUntilIdle();
+    const std::vector<std::string> lines = journal.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "slot replaced cancelled"), 1) << "told once, never run";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "run replaced"), 0);
+    std::vector<std::string> others;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(others),
+                 [](const std::string& line) { return line.find("replaced") == std::string::npos; });
+    EXPECT_EQ(others, (std::vector<std::string>{"run running", "slot running", "run newer", "slot newer"}));
+    EXPECT_EQ(clip->GetActiveProcessingJob(), newer);
 }
 
 TEST_F(MultitrackDocumentJobs, AClipWithoutAWaveDocumentStillRunsItsJobs)

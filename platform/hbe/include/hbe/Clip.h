@@ -124,12 +124,13 @@ public:
     // --- jobs (the document's operations on this clip, one at a time)
     boost::intrusive_ptr<AsyncOperation> GetActiveProcessingJob() const;
     void SetActiveProcessingJob(const boost::intrusive_ptr<AsyncOperation>& job);
-    /// Waits behind the active job, first in first out, under `key` (the job's hash).
-    void QueueJobExecution(Job job, const zvcore::utility::Guid& key);
+    /// Waits behind the active job, first in first out, under `key` (the job's hash). `dropped`
+    /// runs instead of `job` when CancelQueuedJobs takes it out of the queue.
+    void QueueJobExecution(Job job, const zvcore::utility::Guid& key, Job dropped = {});
     bool HasQueuedJobs() const { return !jobs_.empty(); }
     /// Takes the oldest waiting job; false when none waits.
     bool DequeueJobExecution(Job& job);
-    /// Drops the waiting jobs queued under `key`.
+    /// Drops the waiting jobs queued under `key`, then runs the dropped call of each, oldest first.
     void CancelQueuedJobs(const zvcore::utility::Guid& key);
     bool IsBusy() const { return busy_; }
     virtual void SetBusy(bool busy) { busy_ = busy; }
@@ -191,7 +192,12 @@ private:
     int32_t alert_ = 0;
     zvcore::utility::Guid offlineID_;
     boost::intrusive_ptr<AsyncOperation> job_;
-    std::deque<std::pair<zvcore::utility::Guid, Job>> jobs_;
+    struct QueuedJob {
+        zvcore::utility::Guid key;
+        Job job;
+        Job dropped;
+    };
+    std::deque<QueuedJob> jobs_;
     boost::intrusive_ptr<PropertyList> properties_;
     int suspended_ = 0;
     ClipChangedSignal changed_;

@@ -866,7 +866,8 @@ public:
     void CancelRunningStretchOperations(const AudioClipPtr& clip);
     /// False while the clip is busy with a job that is not its stretch render.
     bool CanApplyTimeStretchOperationToClip(const AudioClipPtr& clip) const;
-    /// Cancels the clip's waiting jobs with the hash, and its running one when it has it.
+    /// Cancels the clip's waiting jobs with the hash, and its running one when it has it. A waiting
+    /// job so replaced never starts: it ends as cancelled and its slot hears so on the main thread.
     void CancelQueuedOperationsWithHash(const AudioClipPtr& clip, const zvcore::utility::Guid& hash, bool flag);
     /// Cancels the track's running pre-renders and drops its pre-rendered file (the player
     /// restarting around it); nothing while recording.

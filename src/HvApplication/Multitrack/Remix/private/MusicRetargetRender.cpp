@@ -226,7 +226,10 @@ void OnRemixRenderFinished(const DocumentPtr& document, const ClipPtr& clip, con
 {
     if (!document || !clip || !operation)
         return;
-    if (placement) {
+    // A render replaced while it waited never ran and put nothing on the clip: the newer render,
+    // which trimmed the clip to its own target, restores its own placement.
+    const bool ran = operation->GetStartTime() > 0.0;
+    if (placement && ran) {
         clip->SuspendClipChangedSignal(true);
         RestoreClipPlacement(document, clip, placement);
         clip->SuspendClipChangedSignal(false);

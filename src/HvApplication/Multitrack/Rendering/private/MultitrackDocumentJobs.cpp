@@ -111,6 +111,12 @@ void MultitrackDocument::InvokeAsyncOperationForClip(const AudioClipPtr& clip, A
         InvokeAsyncOperationForClipNoQueue(AudioClipPtr(waiting), std::move(job), slot, isStretchRender);
     });
     const zvcore::utility::Guid hash = operation->GetHash();
+    // Replaced while it waits (CancelQueuedOperationsWithHash): it never starts, ends as cancelled
+    // at once, and its slot hears so on the main thread, once. The active job starts the next one.
+    const AsyncCompletion told = GuardedByDocument([slot](AsyncOperationPtr ended) {
+        if (slot)
+            slot(std::move(ended));
+    });
     clip->QueueJobExecution(
         [start, operation, ran] {
             start(operation);
@@ -118,7 +124,11 @@ void MultitrackDocument::InvokeAsyncOperationForClip(const AudioClipPtr& clip, A
             if (!*ran)
                 operation->Cancel();
         },
-        hash);
+        hash,
+        [told, operation] {
+            operation->ConnectToProcessingFinishedSignal(told, 50);
+            operation->Cancel();
+        });
 }
 
 void MultitrackDocument::InvokeAsyncOperationForClipNoQueue(const AudioClipPtr& clip, AsyncOperationPtr operation,
