@@ -21,6 +21,7 @@
 #include "BatchSaveWords.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
+#include "Recovery/CrashRecoveryManager.h"
 #include "EditSupport.h"
 #include "LoudnessBatch.h"
 #include "Wave/WaveDocument.h"
@@ -123,6 +124,7 @@ public:
         manager.SetExportWhenDone(true);
         manager.UpdateSettings();
         const NoDisplayPeakScans noScans;
+        const NoCrashRecoveryCopies noCopies;
         const boost::signals2::scoped_connection ended = manager.GetBusyChangedSignal().connect(
             [this](bool busy, double) { passEnded_ = passEnded_ || !busy; });
         const boost::signals2::scoped_connection finished = manager.GetDocumentFinishedSignal().connect(
@@ -384,6 +386,13 @@ NoDisplayPeakScans::~NoDisplayPeakScans()
     else
         zvcore::debug::DebugDatabase::Instance().SetValue(kRescanPeaks, kept_);
 }
+
+NoCrashRecoveryCopies::NoCrashRecoveryCopies() : kept_(app::CrashRecoveryManager::GetInstance().GetRecoveryFolder())
+{
+    app::CrashRecoveryManager::GetInstance().Initialize(zvcore::filesupport::Dir());
+}
+
+NoCrashRecoveryCopies::~NoCrashRecoveryCopies() { app::CrashRecoveryManager::GetInstance().Initialize(kept_); }
 
 bool RunBatchLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out)
 {

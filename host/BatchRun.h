@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zvcore/UTF16Streams.h"
+#include "zvcore/filesupport/Dir.h"
 
 namespace hvhost {
 
@@ -27,6 +28,21 @@ public:
 
 private:
     std::string kept_;
+};
+
+/// While it lives, documents made get no crash-recovery copies: a batch's documents are opened,
+/// processed, exported and closed unsaved, so a copy would only hold an edit the batch makes again
+/// (its records tell which files ended), and writing it (a safe save, synced, several times a file)
+/// held the main thread for longer than the file's work. Documents made before keep theirs.
+class NoCrashRecoveryCopies {
+public:
+    NoCrashRecoveryCopies();
+    ~NoCrashRecoveryCopies();
+    NoCrashRecoveryCopies(const NoCrashRecoveryCopies&) = delete;
+    NoCrashRecoveryCopies& operator=(const NoCrashRecoveryCopies&) = delete;
+
+private:
+    zvcore::filesupport::Dir kept_;
 };
 
 /// The usage text of the batch verbs.
