@@ -127,10 +127,11 @@ public:
             const int64_t to = std::min(at + count, (b + 1) * block_);
             for (int c = 0; c < channels_; ++c) {
                 const float* const x = planes[c] + (from - at);
-                const auto [low, high] = std::minmax_element(x, x + (to - from));
+                float low = 0, high = 0;
+                pk::RangeOf(x, to - from, low, high);
                 float* const peak = &peaks_[size_t((b * channels_ + c) * 2)];
-                peak[0] = std::min(peak[0], *low);
-                peak[1] = std::max(peak[1], *high);
+                peak[0] = std::min(peak[0], low);
+                peak[1] = std::max(peak[1], high);
             }
             from = to;
         }
