@@ -31,32 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The number of CPUs of a taskset list ("0-5,9"); 1 when it cannot be read.
-int CpuCount(const std::string& list)
-{
-    int count = 0;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string part = list.substr(start, end - start);
-        const size_t dash = part.find('-');
-        if (dash == std::string::npos)
-            count += 1;
-        else
-            count += std::max(1, std::atoi(part.c_str() + dash + 1) - std::atoi(part.c_str()) + 1);
-        start = end + 1;
-    }
-    return std::max(1, count);
-}
-
-std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
-{
-    command.insert(command.begin(), {"taskset", "-c", cpus});
-    return command;
-}
-
 bool ReadFile(const fs::path& path, std::vector<float>& samples, int64_t& frames)
 {
     SF_INFO info{};
@@ -86,13 +60,6 @@ bool OutputsAgree(const fs::path& ours, const fs::path& sox, size_t files, size_
     return true;
 }
 
-void Empty(const fs::path& folder)
-{
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,16 +68,7 @@ int main(int argc, char** argv)
     int pairs = 3;
     std::string cpus = "0-5";
     size_t files = 1000;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
-            cpus = argv[i] + 7;
-        else if (std::strncmp(argv[i], "--files=", 8) == 0)
-            files = size_t(std::max(1, std::atoi(argv[i] + 8)));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    hvbench::TakeFileListOptions(argc, argv, cpus, files);
     const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-batch-process", seconds, pairs);
     if (folder.empty())
         return 2;
@@ -152,14 +110,14 @@ int main(int argc, char** argv)
     }
     const auto host = [&](const fs::path& list) {
         // Its records (a line per file) are not the benchmark's output.
-        return Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
+        return hvbench::Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
                              HVHOST_PATH, "--quiet", "--prefs",
                              (folder / "run-prefs").string(), "--batch",
                              "run Gain6 list=" + list.string() + " favorites=" + (prefs / "Favorites.xml").string() +
                                  " out=" + ours.string() + " bits=16 dither=0"});
     };
     const std::vector<std::string> soxCommand =
-        Pinned(cpus, {"xargs", "-a", (folder / "pairs.txt").string(), "-P", std::to_string(CpuCount(cpus)), "-n", "2",
+        hvbench::Pinned(cpus, {"xargs", "-a", (folder / "pairs.txt").string(), "-P", std::to_string(hvbench::TasksetCpuCount(cpus)), "-n", "2",
                       "sh", "-c", "exec sox -D -V1 \"$0\" -b 16 \"$1\" gain 6"});
     std::printf("%zu files of %s s of 48 kHz stereo 24-bit (%.0f MB in all); both sides pinned to CPUs %s\n", files,
                 length, double(files) * seconds * 48000 * 6 / (1 << 20), cpus.c_str());
@@ -167,12 +125,12 @@ int main(int argc, char** argv)
     hvbench::SoxCase result{"batch_gain_1000", {}, {}, {}};
     for (int p = 0; p < pairs; ++p) {
         const auto runOurs = [&] {
-            Empty(ours);
+            hvbench::EmptyFolder(ours);
             result.oursRuns.push_back(hvbench::RunTool(host(folder / "files.txt")));
             result.correct = result.correct && result.oursRuns.back().ok;
         };
         const auto runSox = [&] {
-            Empty(sox);
+            hvbench::EmptyFolder(sox);
             result.soxRuns.push_back(hvbench::RunTool(soxCommand));
         };
         if (p % 2 == 0) {
@@ -191,9 +149,9 @@ int main(int argc, char** argv)
     std::vector<double> wholePeaks, tenthPeaks;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
-        Empty(ours);
+        hvbench::EmptyFolder(ours);
         const hvbench::Measured whole = hvbench::RunTool(host(folder / "files.txt"));
-        Empty(ours);
+        hvbench::EmptyFolder(ours);
         const hvbench::Measured part = hvbench::RunTool(host(folder / "tenth.txt"));
         ok = ok && whole.ok && part.ok;
         wholePeaks.push_back(whole.peakMB);

@@ -98,4 +98,50 @@ double ToneAmplitude(const float* x, double frequency, int64_t count, int rate)
     return 2 * std::hypot(s, c) / double(count);
 }
 
+void TakeFileListOptions(int& argc, char** argv, std::string& cpus, size_t& files)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
+            cpus = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--files=", 8) == 0)
+            files = size_t(std::max(1, std::atoi(argv[i] + 8)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
+int TasksetCpuCount(const std::string& list)
+{
+    int count = 0;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string part = list.substr(start, end - start);
+        const size_t dash = part.find('-');
+        if (dash == std::string::npos)
+            count += 1;
+        else
+            count += std::max(1, std::atoi(part.c_str() + dash + 1) - std::atoi(part.c_str()) + 1);
+        start = end + 1;
+    }
+    return std::max(1, count);
+}
+
+std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
+{
+    command.insert(command.begin(), {"taskset", "-c", cpus});
+    return command;
+}
+
+void EmptyFolder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+}
+
 } // namespace hvbench

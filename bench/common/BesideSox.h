@@ -51,6 +51,19 @@ void ReportCase(const SoxCase& c, Goal goal);
 /// (MakeRunFolder). The folder; empty, with a message on stderr, when it cannot start.
 std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs);
 
+/// The options of a benchmark over many files, taken off the command line before StartBesideSox:
+/// --cpus=LIST (the CPUs both sides are pinned to with taskset) and --files=N (at least 1).
+void TakeFileListOptions(int& argc, char** argv, std::string& cpus, size_t& files);
+
+/// The number of CPUs of a taskset list ("0-5,9"); at least 1.
+int TasksetCpuCount(const std::string& list);
+
+/// `command` run by taskset on the CPUs of `cpus`.
+std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command);
+
+/// Makes `folder` an empty folder, whatever it held.
+void EmptyFolder(const std::filesystem::path& folder);
+
 /// Prints the line on the source: its length and size, the buffers held throughout, the peak.
 void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB);
 

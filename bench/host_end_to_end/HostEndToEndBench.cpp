@@ -91,12 +91,6 @@ struct Case {
     Agree agree;
 };
 
-std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
-{
-    command.insert(command.begin(), {"taskset", "-c", cpus});
-    return command;
-}
-
 std::vector<std::string> HostCommand(const std::string& cpus, const fs::path& folder, const fs::path& in,
                                      const Case& c, const fs::path& out)
 {
@@ -104,7 +98,7 @@ std::vector<std::string> HostCommand(const std::string& cpus, const fs::path& fo
     for (const std::string& edit : c.edits)
         command.insert(command.end(), {"--edit", edit});
     command.insert(command.end(), {"--edit", "write " + out.string() + " " + c.writeType});
-    command = Pinned(cpus, command);
+    command = hvbench::Pinned(cpus, command);
     // The tool runner started before the run folder: its temporary audio goes there all the same.
     command.insert(command.begin(), {"env", "HV_TEMP_DIR=" + (folder / "temp").string()});
     return command;
@@ -116,7 +110,7 @@ std::vector<std::string> SoxCommand(const std::string& cpus, const fs::path& in,
     command.insert(command.end(), c.soxOutput.begin(), c.soxOutput.end());
     command.push_back(out.string());
     command.insert(command.end(), c.effects.begin(), c.effects.end());
-    return Pinned(cpus, command);
+    return hvbench::Pinned(cpus, command);
 }
 
 std::string Seconds(double s)
@@ -143,9 +137,9 @@ int main(int argc, char** argv)
     // preferences folder's files, then each pair is one empty run of ours and one of sox's.
     {
         const std::vector<std::string> ours =
-            Pinned(cpus, {"env", "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--prefs",
-                          (folder / "prefs").string()});
-        const std::vector<std::string> sox = Pinned(cpus, {"sox", "-n", "-n", "trim", "0", "0"});
+            hvbench::Pinned(cpus, {"env", "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--prefs",
+                                   (folder / "prefs").string()});
+        const std::vector<std::string> sox = hvbench::Pinned(cpus, {"sox", "-n", "-n", "trim", "0", "0"});
         bool ok = hvbench::RunTool(ours).ok;
         std::vector<double> oursMs, soxMs;
         for (int p = 0; p < std::max(pairs, 5) * 2; ++p) {
@@ -261,10 +255,10 @@ int main(int argc, char** argv)
         hvbench::SoxCase result{"mixdown_8x1_min", {}, {}, {}};
         for (int p = 0; p < pairs; ++p) {
             const auto runOurs = [&] {
-                result.oursRuns.push_back(hvbench::RunTool(Pinned(cpus, host)));
+                result.oursRuns.push_back(hvbench::RunTool(hvbench::Pinned(cpus, host)));
                 result.correct = result.correct && result.oursRuns.back().ok;
             };
-            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(Pinned(cpus, mix))); };
+            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(hvbench::Pinned(cpus, mix))); };
             if (p % 2 == 0) {
                 runOurs();
                 runSox();

@@ -35,35 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int CpuCount(const std::string& list)
-{
-    int count = 0;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string part = list.substr(start, end - start);
-        const size_t dash = part.find('-');
-        count += dash == std::string::npos ? 1 : std::max(1, std::atoi(part.c_str() + dash + 1) - std::atoi(part.c_str()) + 1);
-        start = end + 1;
-    }
-    return std::max(1, count);
-}
-
-std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
-{
-    command.insert(command.begin(), {"taskset", "-c", cpus});
-    return command;
-}
-
-void Empty(const fs::path& folder)
-{
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-}
-
 /// The itu= reading of each record an analyze run wrote to `records`, by input path.
 std::map<std::string, double> Readings(const fs::path& records)
 {
@@ -91,16 +62,7 @@ int main(int argc, char** argv)
     int pairs = 3;
     std::string cpus = "0-5";
     size_t files = 500;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--cpus=", 7) == 0)
-            cpus = argv[i] + 7;
-        else if (std::strncmp(argv[i], "--files=", 8) == 0)
-            files = size_t(std::max(1, std::atoi(argv[i] + 8)));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    hvbench::TakeFileListOptions(argc, argv, cpus, files);
     const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-match-loudness", seconds, pairs);
     if (folder.empty())
         return 2;
@@ -139,16 +101,16 @@ int main(int argc, char** argv)
         fs::remove(source);
 
     const auto host = [&](const std::string& line) {
-        return Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
+        return hvbench::Pinned(cpus, {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env", "HV_TEMP_DIR=" + (folder / "temp").string(),
                              HVHOST_PATH, "--quiet", "--prefs", (folder / "prefs").string(), "--batch", line});
     };
     const std::string matchLine = "match-loudness list=" + (folder / "files.txt").string() +
                                   " type=ebu target=-23 out=" + ours.string() + " bits=24";
-    const std::string cpuCount = std::to_string(CpuCount(cpus));
+    const std::string cpuCount = std::to_string(hvbench::TasksetCpuCount(cpus));
     const std::vector<std::string> peerAnalyze =
-        Pinned(cpus, {"xargs", "-a", (folder / "measure.txt").string(), "-P", cpuCount, "-n", "1", "sh", "-c",
+        hvbench::Pinned(cpus, {"xargs", "-a", (folder / "measure.txt").string(), "-P", cpuCount, "-n", "1", "sh", "-c",
                       "exec ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>/dev/null"});
-    const std::vector<std::string> peerMatch = Pinned(
+    const std::vector<std::string> peerMatch = hvbench::Pinned(
         cpus, {"xargs", "-a", (folder / "match.txt").string(), "-P", cpuCount, "-n", "2", "sh", "-c",
                "i=$(ffmpeg -nostats -hide_banner -i \"$0\" -af ebur128 -f null - 2>&1 | sed -n 's/^ *I: *\\(-*[0-9.]*\\) LUFS/\\1/p' "
                "| tail -n 1); exec sox -D -V1 \"$0\" -b 24 \"$1\" gain $(echo \"-23 - ($i)\" | bc -l)"});
@@ -163,12 +125,12 @@ int main(int argc, char** argv)
         };
         const auto theirsAnalyze = [&] { analyze.soxRuns.push_back(hvbench::RunTool(peerAnalyze)); };
         const auto oursMatch = [&] {
-            Empty(ours);
+            hvbench::EmptyFolder(ours);
             match.oursRuns.push_back(hvbench::RunTool(host(matchLine)));
             match.correct = match.correct && match.oursRuns.back().ok;
         };
         const auto theirsMatch = [&] {
-            Empty(peer);
+            hvbench::EmptyFolder(peer);
             match.soxRuns.push_back(hvbench::RunTool(peerMatch));
         };
         if (p % 2 == 0) {
@@ -211,9 +173,9 @@ int main(int argc, char** argv)
     std::vector<double> wholePeaks, tenthPeaks;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
-        Empty(ours);
+        hvbench::EmptyFolder(ours);
         const hvbench::Measured whole = hvbench::RunTool(host(matchLine));
-        Empty(ours);
+        hvbench::EmptyFolder(ours);
         const hvbench::Measured part = hvbench::RunTool(host("match-loudness list=" + (folder / "tenth.txt").string() +
                                                              " type=ebu target=-23 out=" + ours.string() + " bits=24"));
         ok = ok && whole.ok && part.ok;

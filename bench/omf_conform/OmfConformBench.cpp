@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 constexpr int kTracks = 16;
 constexpr int kClips = 10;
 
-std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string> command)
-{
-    command.insert(command.begin(), {"taskset", "-c", cpus});
-    return command;
-}
-
 std::string Frames(int64_t frames) { return std::to_string(frames) + "s"; }
 
 /// Our 320 files: the AIFF files in `out` of the right length (44.1 kHz, mono, 16 bits).
@@ -100,7 +94,7 @@ int main(int argc, char** argv)
     for (int c = 1; c < kClips; ++c)
         host.insert(host.end(), {"--session", "razor " + std::to_string(c * clipFrames)});
     host.insert(host.end(), {"--session", "export-omf " + ours.string() + " rate=44100 format=aiff separate=1"});
-    host = Pinned(cpus, host);
+    host = hvbench::Pinned(cpus, host);
 
     std::vector<hvbench::Measured> oursRuns, soxRuns;
     bool correct = true;
@@ -123,7 +117,7 @@ int main(int argc, char** argv)
                     const fs::path out = sox / ("t" + std::to_string(t) + "c" + std::to_string(c) + "_" +
                                                 std::to_string(channel) + ".aif");
                     const hvbench::Measured run = hvbench::RunTool(
-                        Pinned(cpus, {"sox", "-V1", sources[size_t(t)].string(), "-b", "16", out.string(), "trim",
+                        hvbench::Pinned(cpus, {"sox", "-V1", sources[size_t(t)].string(), "-b", "16", out.string(), "trim",
                                       Frames(c * clipFrames), Frames(clipFrames), "remix", std::to_string(channel),
                                       "rate", "44100"}));
                     total.seconds += run.seconds;
