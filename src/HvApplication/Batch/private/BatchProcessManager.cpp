@@ -4,6 +4,7 @@
 #include "Batch/BatchSaveSettings.h"
 #include "Batch/Favorite.h"
 #include "Batch/FavoriteManager.h"
+#include "Batch/private/BatchDocumentLists.h"
 #include "Batch/private/BatchScheduler.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
@@ -17,20 +18,6 @@
 #include "Undo/MultiUndoer.h"
 
 namespace app {
-
-namespace {
-
-BatchProcessManager::WaveDocumentPtr AsWave(const BatchProcessManager::DocumentPtr& document)
-{
-    return BatchProcessManager::WaveDocumentPtr(dynamic_cast<WaveDocument*>(document.get()));
-}
-
-bool IsWaveType(const BatchProcessManager::DocumentPtr& document)
-{
-    return document && document->GetType() == kWaveDocumentID && AsWave(document);
-}
-
-} // namespace
 
 BatchProcessManager& BatchProcessManager::Get()
 {
@@ -49,16 +36,16 @@ BatchProcessManager::~BatchProcessManager() = default;
 
 void BatchProcessManager::AddDocument(const DocumentPtr& document)
 {
-    if (IsWaveType(document))
-        AddDocuments(WaveDocumentList{AsWave(document)});
+    if (batchlists::IsWaveType(document))
+        AddDocuments(WaveDocumentList{batchlists::AsWave(document)});
 }
 
 void BatchProcessManager::AddDocuments(const DocumentList& documents)
 {
     WaveDocumentList waves;
     for (const DocumentPtr& document : documents)
-        if (IsWaveType(document))
-            waves.push_back(AsWave(document));
+        if (batchlists::IsWaveType(document))
+            waves.push_back(batchlists::AsWave(document));
     AddDocuments(waves);
 }
 
@@ -100,7 +87,7 @@ void BatchProcessManager::RemoveDocuments(const DocumentList& list)
 {
     WaveDocumentList waves;
     for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = AsWave(document))
+        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
             waves.push_back(wave);
     if (!waves.empty())
         RemoveDocuments(waves);
@@ -135,7 +122,7 @@ void BatchProcessManager::RemoveAllDocuments()
 
 bool BatchProcessManager::IsDocumentAcceptableForBatchProcess(const DocumentPtr& document)
 {
-    return IsWaveType(document) && IsDocumentAcceptableForBatchProcess(AsWave(document));
+    return batchlists::Accepts(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, document);
 }
 
 bool BatchProcessManager::IsDocumentAcceptableForBatchProcess(const WaveDocumentPtr& document)
@@ -145,26 +132,17 @@ bool BatchProcessManager::IsDocumentAcceptableForBatchProcess(const WaveDocument
 
 bool BatchProcessManager::AreAnyDocumentsValid(const DocumentList& documents)
 {
-    for (const DocumentPtr& document : documents)
-        if (IsDocumentAcceptableForBatchProcess(document))
-            return true;
-    return false;
+    return batchlists::AnyAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, documents);
 }
 
 void BatchProcessManager::ValidateDocumentList(const DocumentList& input, DocumentList& output)
 {
-    output.clear();
-    for (const DocumentPtr& document : input)
-        if (IsDocumentAcceptableForBatchProcess(document))
-            output.push_back(document);
+    batchlists::KeepAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, input, output);
 }
 
 void BatchProcessManager::ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output)
 {
-    output.clear();
-    for (const WaveDocumentPtr& document : input)
-        if (IsDocumentAcceptableForBatchProcess(document))
-            output.insert(document);
+    batchlists::KeepAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, input, output);
 }
 
 BatchProcessManager::DocStatus BatchProcessManager::GetValidatedDocumentStatus(const WaveDocumentPtr& document) const
@@ -524,7 +502,7 @@ void BatchProcessManager::DoActionsAfterBandSplitter(boost::intrusive_ptr<hbe::F
             const boost::intrusive_ptr<Asset> openAsset = open->GetAsset();
             if (!openAsset || zvcore::utility::NormalizedString(openAsset->GetDisplayName(false), 0) != wanted)
                 continue;
-            found = AsWave(open);
+            found = batchlists::AsWave(open);
             break;
         }
         if (!found)

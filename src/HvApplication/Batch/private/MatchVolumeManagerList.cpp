@@ -4,6 +4,7 @@
 #include "Batch/MatchVolumeManager.h"
 
 #include "Batch/BatchSaveSettings.h"
+#include "Batch/private/BatchDocumentLists.h"
 #include "Batch/private/BatchScheduler.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Document/DocumentManager.h"
@@ -15,21 +16,7 @@
 
 namespace app {
 
-namespace {
-
 namespace mvu = MatchVolumeUtils;
-
-MatchVolumeManager::WaveDocumentPtr AsWave(const MatchVolumeManager::DocumentPtr& document)
-{
-    return MatchVolumeManager::WaveDocumentPtr(dynamic_cast<WaveDocument*>(document.get()));
-}
-
-bool IsWaveType(const MatchVolumeManager::DocumentPtr& document)
-{
-    return document && document->GetType() == kWaveDocumentID && AsWave(document);
-}
-
-} // namespace
 
 MatchVolumeManager& MatchVolumeManager::Get()
 {
@@ -56,7 +43,7 @@ MatchVolumeManager::~MatchVolumeManager()
 
 bool MatchVolumeManager::IsDocumentAcceptableForMatchVolume(const DocumentPtr& document)
 {
-    return IsWaveType(document) && IsDocumentAcceptableForMatchVolume(AsWave(document));
+    return batchlists::Accepts(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, document);
 }
 
 bool MatchVolumeManager::IsDocumentAcceptableForMatchVolume(const WaveDocumentPtr& document)
@@ -66,26 +53,17 @@ bool MatchVolumeManager::IsDocumentAcceptableForMatchVolume(const WaveDocumentPt
 
 bool MatchVolumeManager::AreAnyDocumentsValid(const DocumentList& documents)
 {
-    for (const DocumentPtr& document : documents)
-        if (IsDocumentAcceptableForMatchVolume(document))
-            return true;
-    return false;
+    return batchlists::AnyAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, documents);
 }
 
 void MatchVolumeManager::ValidateDocumentList(const DocumentList& input, DocumentList& output)
 {
-    output.clear();
-    for (const DocumentPtr& document : input)
-        if (IsDocumentAcceptableForMatchVolume(document))
-            output.push_back(document);
+    batchlists::KeepAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, input, output);
 }
 
 void MatchVolumeManager::ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output)
 {
-    output.clear();
-    for (const WaveDocumentPtr& document : input)
-        if (IsDocumentAcceptableForMatchVolume(document))
-            output.insert(document);
+    batchlists::KeepAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, input, output);
 }
 
 void MatchVolumeManager::GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) const
@@ -98,15 +76,15 @@ void MatchVolumeManager::GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) 
 
 void MatchVolumeManager::AddDocument(const DocumentPtr& document)
 {
-    if (IsWaveType(document))
-        AddDocuments(WaveDocumentList{AsWave(document)});
+    if (batchlists::IsWaveType(document))
+        AddDocuments(WaveDocumentList{batchlists::AsWave(document)});
 }
 
 void MatchVolumeManager::AddDocuments(const DocumentList& list)
 {
     WaveDocumentList waves;
     for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = AsWave(document))
+        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
             waves.push_back(wave);
     AddDocuments(waves);
 }
@@ -145,7 +123,7 @@ void MatchVolumeManager::RemoveDocuments(const DocumentList& list)
 {
     WaveDocumentList waves;
     for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = AsWave(document))
+        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
             waves.push_back(wave);
     if (!waves.empty())
         RemoveDocuments(waves);
