@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BatchRecords.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
@@ -25,34 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// One record of the output: k, status, input, output, message.
-struct Record {
-    size_t line = 0;
-    std::string status, input, output, message;
-};
+using Record = hvtest::BatchRecord;
+using hvtest::ExitCode;
+using hvtest::Quote;
 
-std::vector<Record> Records(const std::string& printed)
-{
-    std::vector<Record> records;
-    std::istringstream lines(printed);
-    for (std::string text; std::getline(lines, text);) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
-            fields.push_back(text.substr(start, tab - start));
-        fields.push_back(text.substr(start));
-        if (fields.size() != 5 || fields[0].empty() ||
-            !std::all_of(fields[0].begin(), fields[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        records.push_back({std::stoul(fields[0]), fields[1], fields[2], fields[3], fields[4]});
-    }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.line < b.line; });
-    return records;
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::vector<Record> Records(const std::string& printed) { return hvtest::BatchRecords(printed); }
 
 class HostBatchRun : public hvtest::IsolatedFolders {
 protected:

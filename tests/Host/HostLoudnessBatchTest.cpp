@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BatchRecords.h"
 #include "HostProgram.h"
 #include "LoudnessReference.h"
 #include "MediaTestFiles.h"
@@ -25,39 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Record {
-    size_t line = 0;
-    std::string status, input, output, message;
-    /// KEY=VALUE words of the message.
-    std::map<std::string, std::string> values;
-};
+using Record = hvtest::BatchRecord;
+using hvtest::ExitCode;
+using hvtest::Quote;
 
-std::vector<Record> Records(const std::string& printed)
-{
-    std::vector<Record> records;
-    std::istringstream lines(printed);
-    for (std::string text; std::getline(lines, text);) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
-            fields.push_back(text.substr(start, tab - start));
-        fields.push_back(text.substr(start));
-        if (fields.size() != 5 || fields[0].empty() ||
-            !std::all_of(fields[0].begin(), fields[0].end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        Record r{std::stoul(fields[0]), fields[1], fields[2], fields[3], fields[4], {}};
-        std::istringstream words(r.message);
-        for (std::string word; words >> word;)
-            if (const size_t equals = word.find('='); equals != std::string::npos)
-                r.values[word.substr(0, equals)] = word.substr(equals + 1);
-        records.push_back(r);
-    }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.line < b.line; });
-    return records;
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::vector<Record> Records(const std::string& printed) { return hvtest::BatchRecords(printed); }
 
 class HostLoudnessBatch : public hvtest::IsolatedFolders {
 protected:
