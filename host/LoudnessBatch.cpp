@@ -152,7 +152,7 @@ std::string Readings(const MatchVolumeManager& manager, const WavePtr& document)
     return text;
 }
 
-/// Runs the files a window at a time: opened, listed, matched or measured, told, closed.
+/// Runs the files: opened, listed, matched or measured, told, closed.
 class LoudnessRunner {
 public:
     LoudnessRunner(const LoudnessLine& line, zvcore::UTF16OutputStream& out) : line_(line), out_(out) {}
@@ -194,6 +194,12 @@ public:
             });
         const size_t window = 2 * std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount());
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        if (analyze) {
+            Measure(manager, window);
+            shared = kept;
+            manager.UpdateSettings();
+            return failed_;
+        }
         for (size_t first = 0; first < line_.files.size(); first += window) {
             std::vector<std::pair<ListedFile, WavePtr>> open;
             for (size_t i = first; i < std::min(first + window, line_.files.size()); ++i) {
@@ -207,23 +213,7 @@ public:
             for (const auto& [file, document] : open)
                 documents.push_back(document);
             manager.AddDocuments(documents);
-            if (analyze) {
-                manager.SetAnalyzeDocumentsMode(false);
-                manager.SetAnalyzeDocumentsMode(true);
-                const auto measuring = [&] {
-                    for (const WavePtr& document : documents) {
-                        const auto status = manager.GetValidatedDocumentStatus(document);
-                        if (status == MatchVolumeManager::kDocStatus_Analyzing ||
-                            status == MatchVolumeManager::kDocStatus_WaitingForDocument)
-                            return true;
-                    }
-                    return !hbe::AsyncQueueManager::IsIdle();
-                };
-                while (!queue.RunUntil([&] { return !measuring(); }, std::chrono::seconds(1))) {
-                }
-                Settle();
-                manager.SetAnalyzeDocumentsMode(false);
-            } else if (!documents.empty()) {
+            if (!documents.empty()) {
                 ended = false;
                 manager.StartMatchVolume();
                 while (!queue.RunUntil([&ended] { return ended; }, std::chrono::seconds(1))) {
@@ -231,7 +221,7 @@ public:
                 Settle();
             }
             for (const auto& [file, document] : open) {
-                Tell(manager, file, document, analyze);
+                Tell(manager, file, document, false);
                 manager.RemoveDocument(document);
                 Close(document);
             }
@@ -247,6 +237,57 @@ public:
     }
 
 private:
+    /// Measures the files through a window kept full: a file is opened and joins the measuring
+    /// as soon as another ends, so the back end's threads never wait for a group's slowest file.
+    void Measure(MatchVolumeManager& manager, size_t window)
+    {
+        zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        std::vector<std::pair<ListedFile, WavePtr>> open;
+        // Measured, or given up on, once it is neither being read nor waiting to be.
+        const auto ended = [&manager](const WavePtr& document) {
+            const auto status = manager.GetValidatedDocumentStatus(document);
+            return status != MatchVolumeManager::kDocStatus_Analyzing &&
+                   status != MatchVolumeManager::kDocStatus_WaitingForDocument;
+        };
+        const auto anyEnded = [&] {
+            return std::any_of(open.begin(), open.end(), [&](const auto& entry) { return ended(entry.second); });
+        };
+        manager.SetAnalyzeDocumentsMode(false);
+        manager.SetAnalyzeDocumentsMode(true);
+        size_t next = 0;
+        while (next < line_.files.size() || !open.empty()) {
+            for (auto entry = open.begin(); entry != open.end();) {
+                if (!ended(entry->second)) {
+                    ++entry;
+                    continue;
+                }
+                Tell(manager, entry->first, entry->second, true);
+                manager.RemoveDocument(entry->second);
+                Close(entry->second);
+                entry = open.erase(entry);
+                TellProgress();
+            }
+            MatchVolumeManager::WaveDocumentList added;
+            while (open.size() < window && next < line_.files.size()) {
+                const ListedFile& file = line_.files[next++];
+                std::string why;
+                if (const WavePtr document = OpenFile(file.path, why)) {
+                    open.emplace_back(file, document);
+                    added.push_back(document);
+                } else {
+                    Record(file, false, "", why);
+                    TellProgress();
+                }
+            }
+            // In analyse-only mode a document added is measured at once.
+            manager.AddDocuments(added);
+            while (!open.empty() && !queue.RunUntil(anyEnded, std::chrono::seconds(1))) {
+            }
+        }
+        Settle();
+        manager.SetAnalyzeDocumentsMode(false);
+    }
+
     void Tell(MatchVolumeManager& manager, const ListedFile& file, const WavePtr& document, bool analyze)
     {
         const auto status = manager.GetValidatedDocumentStatus(document);
