@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,47 @@ TEST_F(HostLoudnessBatch, AnalysingTellsTheSixReadingsAndWritesNothing)
     EXPECT_NEAR(std::stod(records[0].values.at("itu")), Measured(inputs[0]).integrated, 0.1);
     EXPECT_EQ(records[1].status, "failed");
     EXPECT_EQ(std::distance(fs::directory_iterator(Work() / "in"), fs::directory_iterator()), before);
+}
+
+TEST_F(HostLoudnessBatch, AListLongerThanTheWindowGetsEachFilesOwnReading)
+{
+    // More files than the host measures at once, three loudnesses in turn and one missing file
+    // among them: every line gets one record, with its own file's reading.
+    const std::vector<std::string> levels = {Noise("low.wav", 0.03, 5), Noise("mid.wav", 0.12, 6),
+                                             Noise("high.wav", 0.5, 7)};
+    std::vector<double> expected;
+    for (const std::string& level : levels)
+        expected.push_back(Measured(level).integrated);
+    const size_t count = 2 * std::max(1u, std::thread::hardware_concurrency()) + 5;
+    const size_t missing = count / 2;
+    std::vector<std::string> inputs;
+    for (size_t k = 0; k < count; ++k) {
+        const fs::path path = Work() / "in" / ("copy" + std::to_string(k) + ".wav");
+        if (k != missing)
+            fs::copy_file(levels[k % 3], path);
+        inputs.push_back(path.string());
+    }
+    const fs::path list = WriteList("files.txt", inputs);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'analyze-loudness list=" + list.string() + "'", status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), count) << printed;
+    for (size_t k = 0; k < count; ++k) {
+        const Record& r = records[k];
+        EXPECT_EQ(r.line, k);
+        EXPECT_EQ(r.input, inputs[k]);
+        if (k == missing) {
+            EXPECT_EQ(r.status, "failed") << r.message;
+            continue;
+        }
+        ASSERT_EQ(r.status, "done") << r.input << ": " << r.message;
+        ASSERT_TRUE(r.values.count("itu")) << r.message;
+        EXPECT_NEAR(std::stod(r.values.at("itu")), expected[k % 3], 0.1) << r.input;
+    }
+    EXPECT_NE(errors.find("1 of " + std::to_string(count) + " files failed"), std::string::npos) << errors;
 }
 
 TEST_F(HostLoudnessBatch, LinesWrongAsWrittenAreRefused)
