@@ -181,6 +181,7 @@ public:
         }
         manager.UpdateSettings();
         const NoDisplayPeakScans noScans;
+        const NoCrashRecoveryCopies noCopies;
         bool ended = false;
         const boost::signals2::scoped_connection busy =
             manager.GetBusyChangedSignal().connect([&ended](bool running, double) { ended = ended || !running; });
