@@ -217,6 +217,25 @@ TEST(HardLimiter, NeverPassesTheCeilingAndIsOtherwiseADelay)
         }
 }
 
+TEST(HardLimiter, APeakFallingForLongerThanTheLookAheadIsLoweredNotCut)
+{
+    // Every sample over the ceiling and each lower than the one before, for far longer than the
+    // look-ahead: the gain each sample gets is the lowest its window needs, so the output stays
+    // just under the ceiling instead of being cut flat at it.
+    for (int rate : kRates) {
+        Channels ramp(1, std::vector<float>(size_t(rate / 2)));
+        for (size_t i = 0; i < ramp[0].size(); ++i)
+            ramp[0][i] = float(2.0 - double(i) / rate);
+        boost::intrusive_ptr<AudioFilter> limiter = Make(fx::kHardLimiterID, {{"ceiling", 0}, {"inputGain", 0}});
+        const Channels out = Process(*limiter, rate, ramp);
+        const size_t delay = size_t(limiter->GetInitialDelay());
+        // The first sample out is the loudest: it is brought to the ceiling exactly.
+        EXPECT_FLOAT_EQ(out[0][delay], 1.0f);
+        for (size_t i = delay + 1; i < out[0].size(); ++i)
+            ASSERT_LT(out[0][i], 1.0f) << rate << " " << i;
+    }
+}
+
 TEST(HighPassAndHum, LowerWhatTheyAimAtAndKeepTheRest)
 {
     struct Case {

@@ -1,6 +1,7 @@
 #include "PanelFilters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "zvaudiodsp/TruePeak.h"
@@ -123,12 +124,15 @@ bool HardLimiterFilter::Prepare()
     window_ = size_t(delay_) + 2;
     const size_t channels = size_t(channels_);
     lines_.assign(channels * size_t(std::max(delay_, 1)), 0.0f);
-    required_.assign(channels * window_, 1.0);
-    minQueue_.assign(channels * window_, 0);
+    // The queue holds at most the window's entries and the one entering before the oldest goes.
+    required_.assign(channels * (window_ + 1), 1.0);
+    minQueue_.assign(channels * (window_ + 1), 0);
     queueHead_.assign(channels, 0);
     queueSize_.assign(channels, 0);
     gain_.assign(channels, 1.0);
-    history_.assign(channels * tp::kTapsPerPhase, 0.0);
+    history_.assign(channels * 2 * tp::kTapsPerPhase, 0.0);
+    lineAt_ = 0;
+    historyAt_ = 0;
     return true;
 }
 
@@ -141,6 +145,8 @@ void HardLimiterFilter::Reset()
     std::fill(gain_.begin(), gain_.end(), 1.0);
     std::fill(history_.begin(), history_.end(), 0.0);
     at_ = 0;
+    lineAt_ = 0;
+    historyAt_ = 0;
 }
 
 void HardLimiterFilter::Process(float* const* channels, int64_t count)
@@ -156,9 +162,19 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     // Read before written: a ring of D samples delays by D.
     const size_t lineLength = size_t(std::max(delay_, 1));
     constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
+    constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two samples
+    std::array<const float*, kPoints> taps;
+    for (size_t p = 0; p < kPoints; ++p)
+        taps[p] = tp::PhaseTaps(int(p) + 1);
+    const size_t ring = window_ + 1;
+    const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
     for (int64_t n = 0; n < count; ++n, ++at_) {
-        const size_t slot = size_t(at_ % int64_t(lineLength));
-        const size_t entry = size_t(at_ % int64_t(window_));
+        const size_t slot = lineAt_;
+        lineAt_ = lineAt_ + 1 == lineLength ? 0 : lineAt_ + 1;
+        // Each channel's interpolator span is kept twice over in a ring, so the span ending with
+        // the entering sample always lies in one piece: z[historyAt_ + 1 .. historyAt_ + kTaps].
+        if (truePeak)
+            historyAt_ = historyAt_ + 1 == kTaps ? 0 : historyAt_ + 1;
         for (size_t g = 0; g < groups; ++g) {
             // The highest level the entering sample reaches; with true peak also the points
             // between the samples the last taps span, as the statistics' meter interpolates them.
@@ -168,34 +184,36 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
                 const double x = double(channels[c][n]) * inputGain;
                 peak = std::max(peak, std::fabs(x));
                 if (truePeak) {
-                    double* z = &history_[c * kTaps];
-                    std::copy(z + 1, z + kTaps, z);
-                    z[kTaps - 1] = x;
-                    for (int phase = 1; phase < tp::kFactor; ++phase) {
-                        const float* h = tp::PhaseTaps(phase);
-                        double v = 0.0;
-                        for (size_t k = 0; k < kTaps; ++k)
-                            v += double(h[k]) * z[k];
-                        peak = std::max(peak, std::fabs(v));
-                    }
+                    double* ringOf = &history_[c * 2 * kTaps];
+                    ringOf[historyAt_] = ringOf[historyAt_ + kTaps] = x;
+                    const double* z = ringOf + historyAt_ + 1;
+                    // The phases side by side: each point's sum keeps its order over the taps,
+                    // and the independent sums overlap.
+                    std::array<double, kPoints> v{};
+                    for (size_t k = 0; k < kTaps; ++k)
+                        for (size_t p = 0; p < kPoints; ++p)
+                            v[p] += double(taps[p][k]) * z[k];
+                    for (double point : v)
+                        peak = std::max(peak, std::fabs(point));
                 }
             }
             const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;
-            // Running minimum over the window (a queue of rising values).
-            double* req = &required_[g * window_];
-            int64_t* queue = &minQueue_[g * window_];
+            // Running minimum over the window: a queue of (time, needed) with rising values.
+            double* values = &required_[g * ring];
+            int64_t* times = &minQueue_[g * ring];
             size_t& head = queueHead_[g];
             size_t& size = queueSize_[g];
-            req[entry] = needed;
-            while (size > 0 && req[size_t(queue[(head + size - 1) % window_] % int64_t(window_))] >= needed)
+            while (size > 0 && values[wrap(head + size - 1)] >= needed)
                 --size;
-            queue[(head + size) % window_] = at_;
+            const size_t tail = wrap(head + size);
+            times[tail] = at_;
+            values[tail] = needed;
             ++size;
-            while (queue[head] <= at_ - int64_t(window_)) {
-                head = (head + 1) % window_;
+            while (times[head] <= at_ - int64_t(window_)) {
+                head = wrap(head + 1);
                 --size;
             }
-            const double target = req[size_t(queue[head] % int64_t(window_))];
+            const double target = values[head];
             double& gain = gain_[g];
             gain = target < gain ? target : target - release * (target - gain);
         }

@@ -81,12 +81,14 @@ private:
     int delay_ = 0;
     size_t window_ = 0;                // entries the gain looks ahead over: delay_ + 2
     std::vector<float> lines_;         // delay_ samples per channel
-    std::vector<double> required_;     // window_ per gain group: the gain each entry needs
-    std::vector<int64_t> minQueue_;    // window_ per group: times of a running minimum
+    std::vector<double> required_;     // window_ + 1 per gain group: the gain each queued entry needs
+    std::vector<int64_t> minQueue_;    // window_ + 1 per group: times of a running minimum
     std::vector<size_t> queueHead_, queueSize_;
     std::vector<double> gain_;         // per group
-    std::vector<double> history_;      // the last interpolator span of input per channel (true peak)
+    std::vector<double> history_;      // the last interpolator span per channel, twice over (true peak)
     int64_t at_ = 0;
+    size_t lineAt_ = 0;                // the delay lines' slot of the entering sample
+    size_t historyAt_ = 0;             // where the entering sample goes in each span ring
 };
 
 /// Butterworth high-pass, 12 dB per octave (one section) or 24 (two).
