@@ -164,8 +164,18 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
     constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two samples
     std::array<const float*, kPoints> taps;
-    for (size_t p = 0; p < kPoints; ++p)
+    // No point between samples reaches more than the span's largest sample times the largest
+    // sum of a phase's absolute taps: a span under detectCeiling / gainBound needs no sums.
+    double gainBound = 0.0;
+    for (size_t p = 0; p < kPoints; ++p) {
         taps[p] = tp::PhaseTaps(int(p) + 1);
+        double sum = 0.0;
+        for (size_t k = 0; k < kTaps; ++k)
+            sum += std::fabs(double(taps[p][k]));
+        gainBound = std::max(gainBound, sum);
+    }
+    // A little under the bound, so rounding in the sums can never make a skipped point count.
+    const double quiet = detectCeiling / (gainBound * (1.0 + 1e-9));
     const size_t ring = window_ + 1;
     const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
     for (int64_t n = 0; n < count; ++n, ++at_) {
@@ -187,6 +197,11 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
                     double* ringOf = &history_[c * 2 * kTaps];
                     ringOf[historyAt_] = ringOf[historyAt_ + kTaps] = x;
                     const double* z = ringOf + historyAt_ + 1;
+                    double loudest = 0.0;
+                    for (size_t k = 0; k < kTaps; ++k)
+                        loudest = std::max(loudest, std::fabs(z[k]));
+                    if (loudest <= quiet)
+                        continue;
                     // The phases side by side: each point's sum keeps its order over the taps,
                     // and the independent sums overlap.
                     std::array<double, kPoints> v{};
