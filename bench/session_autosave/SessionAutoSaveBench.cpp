@@ -18,7 +18,6 @@
 #include <memory>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -30,6 +29,7 @@
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionUIState.h"
 #include "common/BenchCommon.h"
+#include "common/PlainDom.h"
 #include "common/RunFolder.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
@@ -87,39 +87,6 @@ boost::intrusive_ptr<app::MultitrackDocument> MakeSession(const fs::path& path, 
     return document;
 }
 
-/// The plain side builds the same elements and attributes afresh, from the copy's own DOM.
-void CopyElement(x::DOMDocument& to, x::DOMElement& into, const x::DOMElement& from)
-{
-    const x::DOMNamedNodeMap* attributes = from.getAttributes();
-    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
-        const x::DOMNode* a = attributes->item(i);
-        into.setAttribute(a->getNodeName(), a->getNodeValue());
-    }
-    for (const x::DOMNode* child = from.getFirstChild(); child; child = child->getNextSibling()) {
-        if (child->getNodeType() == x::DOMNode::ELEMENT_NODE) {
-            const auto* element = static_cast<const x::DOMElement*>(child);
-            x::DOMElement* copy = to.createElement(element->getTagName());
-            into.appendChild(copy);
-            CopyElement(to, *copy, *element);
-        } else if (child->getNodeType() == x::DOMNode::TEXT_NODE) {
-            into.appendChild(to.createTextNode(child->getNodeValue()));
-        }
-    }
-}
-
-bool WritePlain(const x::DOMElement& source, const fs::path& path)
-{
-    XMLCh ls[] = {u'L', u'S', 0};
-    x::DOMImplementation* implementation = x::DOMImplementationRegistry::getDOMImplementation(ls);
-    std::unique_ptr<x::DOMDocument> document(implementation->createDocument(nullptr, source.getTagName(), nullptr));
-    CopyElement(*document, *document->getDocumentElement(), source);
-    std::unique_ptr<x::DOMLSSerializer> serializer(static_cast<x::DOMImplementationLS*>(implementation)->createLSSerializer());
-    std::unique_ptr<x::DOMLSOutput> output(static_cast<x::DOMImplementationLS*>(implementation)->createLSOutput());
-    x::LocalFileFormatTarget target(path.c_str());
-    output->setByteStream(&target);
-    return serializer->write(document.get(), output.get());
-}
-
 fs::path gFolder;
 double gCopyMs = 0.0;
 
@@ -151,7 +118,7 @@ void AutoSaveCopy(benchmark::State& state)
         bool a = false, b = false;
         // A first save each time: the client writes whether or not the history moved.
         pairs.Run([&] { a = client->DoSaveDocument(session, view, true); },
-                  [&] { b = WritePlain(*reference->getDocumentElement(), plain); });
+                  [&] { b = hvbench::WritePlain(*reference->getDocumentElement(), plain); });
         correct = correct && a && b;
     }
     session->SetDocumentReadyForClose();

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -29,6 +28,7 @@
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInterfaces.h"
 #include "common/BenchCommon.h"
+#include "common/PlainDom.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/ExtendedErrorInfo.h"
@@ -138,26 +138,6 @@ size_t ReadOurs(const fs::path& path)
     return clips;
 }
 
-/// The plain side builds the same elements and attributes afresh, from the file's own DOM.
-void CopyElement(x::DOMDocument& to, x::DOMElement& into, const x::DOMElement& from)
-{
-    const x::DOMNamedNodeMap* attributes = from.getAttributes();
-    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
-        const x::DOMNode* a = attributes->item(i);
-        into.setAttribute(a->getNodeName(), a->getNodeValue());
-    }
-    for (const x::DOMNode* child = from.getFirstChild(); child; child = child->getNextSibling()) {
-        if (child->getNodeType() == x::DOMNode::ELEMENT_NODE) {
-            const auto* element = static_cast<const x::DOMElement*>(child);
-            x::DOMElement* copy = to.createElement(element->getTagName());
-            into.appendChild(copy);
-            CopyElement(to, *copy, *element);
-        } else if (child->getNodeType() == x::DOMNode::TEXT_NODE) {
-            into.appendChild(to.createTextNode(child->getNodeValue()));
-        }
-    }
-}
-
 size_t ParsePlain(const fs::path& path)
 {
     x::XercesDOMParser parser;
@@ -166,19 +146,6 @@ size_t ParsePlain(const fs::path& path)
     parser.parse(path.c_str());
     const x::DOMDocument* document = parser.getDocument();
     return document && document->getDocumentElement() ? 1 : 0;
-}
-
-bool WritePlain(const x::DOMElement& source, const fs::path& path)
-{
-    XMLCh ls[] = {u'L', u'S', 0};
-    x::DOMImplementation* implementation = x::DOMImplementationRegistry::getDOMImplementation(ls);
-    std::unique_ptr<x::DOMDocument> document(implementation->createDocument(nullptr, source.getTagName(), nullptr));
-    CopyElement(*document, *document->getDocumentElement(), source);
-    std::unique_ptr<x::DOMLSSerializer> serializer(static_cast<x::DOMImplementationLS*>(implementation)->createLSSerializer());
-    std::unique_ptr<x::DOMLSOutput> output(static_cast<x::DOMImplementationLS*>(implementation)->createLSOutput());
-    x::LocalFileFormatTarget target(path.c_str());
-    output->setByteStream(&target);
-    return serializer->write(document.get(), output.get());
 }
 
 struct Fixture {
@@ -225,7 +192,7 @@ void SessionWrite(benchmark::State& state)
     bool correct = true;
     for (auto _ : state) {
         bool a = false, b = false;
-        pairs.Run([&] { a = WriteOurs(f.record, f.ours); }, [&] { b = WritePlain(*document->getDocumentElement(), f.plain); });
+        pairs.Run([&] { a = WriteOurs(f.record, f.ours); }, [&] { b = hvbench::WritePlain(*document->getDocumentElement(), f.plain); });
         correct = correct && a && b;
     }
     if (!correct) {
