@@ -1,6 +1,8 @@
 // The analysis plus the search of a music remix: a four-minute 44.1 kHz stereo piece analysed and
 // an arrangement of three minutes searched (the render of its audio is not timed). Goal: at most
 // two seconds; the process's peak resident memory is shown beside it.
+//
+// Ends with the line `RESULT music_remix ratio=<median seconds / 2> goal=<=1 <met|MISSED>`.
 
 #include <sys/resource.h>
 
