@@ -2,7 +2,12 @@
     a file needs no edit here; a unit names only what it depends on. ]]
 
 # hv_add_platform(NAME zvcore [DEPENDS other stand-ins...] [LIBS system libraries...])
-# A platform stand-in: platform/<NAME>/include is public, platform/<NAME>/src is private.
+# A platform stand-in: platform/<NAME>/include is public, platform/<NAME>/src is private. Its code
+# is the object library <NAME>_objects, which sees the headers of the stand-ins it DEPENDS on and
+# nothing else; platform/CMakeLists.txt links every stand-in's objects into one shared library,
+# hvplatform, so a program loads and relocates one object instead of one per stand-in. <NAME>
+# itself is what others link to: its headers, those it depends on, its LIBS and hvplatform.
+# Settings of a stand-in's own compilation go on <NAME>_objects.
 function(hv_add_platform)
   cmake_parse_arguments(A "" "NAME" "DEPENDS;LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -13,10 +18,25 @@ function(hv_add_platform)
     target_link_libraries(${A_NAME} INTERFACE ${A_DEPENDS} ${A_LIBS})
     return()
   endif()
-  add_library(${A_NAME} SHARED ${srcs} ${hdrs})
-  target_include_directories(${A_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${A_NAME} PUBLIC ${A_DEPENDS} ${A_LIBS})
+  # The objects see their dependencies through the dependencies' objects (or, for a header-only
+  # one, its interface), never through hvplatform, which is linked from them.
+  set(object_depends)
+  foreach(dep IN LISTS A_DEPENDS)
+    if(TARGET ${dep}_objects)
+      list(APPEND object_depends ${dep}_objects)
+    else()
+      list(APPEND object_depends ${dep})
+    endif()
+  endforeach()
+  add_library(${A_NAME}_objects OBJECT ${srcs} ${hdrs})
+  target_include_directories(${A_NAME}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                              PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${A_NAME}_objects PUBLIC ${object_depends} ${A_LIBS})
+  # Named as an interface, an object library passes on its usage requirements but not its objects:
+  # they are linked into hvplatform alone.
+  add_library(${A_NAME} INTERFACE)
+  target_link_libraries(${A_NAME} INTERFACE ${A_NAME}_objects hvplatform)
+  set_property(GLOBAL APPEND PROPERTY HV_PLATFORM_OBJECT_TARGETS ${A_NAME}_objects)
 endfunction()
 
 # hv_add_area(NAME Document [DEPENDS areas...] [PLATFORM stand-ins...] [LIBS system libraries...])
