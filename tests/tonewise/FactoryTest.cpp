@@ -83,6 +83,42 @@ TEST(TonewiseLibrary, InitializeKeepsAndTerminateDropsItsObjects)
     EXPECT_FALSE(tonewise::GetSessionHandler());
 }
 
+// The modes given to Initialize are the ones in use: the mode cache and the configuration manager
+// answer from them (and not from the defaults), and the caller's own list is left alone.
+TEST(TonewiseLibrary, TheModesGivenAreThoseTheCacheAndTheManagerRead)
+{
+    PropList pan;
+    pan.SetValue("Marker", 7);
+    tonewise::AdjustmentsModeDescriptors modes;
+    modes.emplace_back("mode_test", tonewise::kClipType_Music, "$$$/test/Mode=Test",
+                       std::vector<std::string>{tonewise::kModelPan},
+                       std::map<std::string, PropList>{{tonewise::kModelPan, pan}});
+    const tonewise::AdjustmentsModeDescriptors given = modes;
+    tonewise::Initialize(nullptr, nullptr, given);
+    ASSERT_EQ(given.size(), 1u);
+
+    const tonewise::ModeDescriptorCache& cache = tonewise::ModeDescriptorCache::Get();
+    ASSERT_EQ(cache.GetDescriptors().size(), 1u);
+    EXPECT_EQ(cache.FindDescriptor("mode_dialogue"), nullptr);
+    tonewise::ClipType type = tonewise::kClipType_Other;
+    ASSERT_TRUE(cache.GetClipTypeFromAdjustmentsMode("mode_test", type));
+    EXPECT_EQ(type, tonewise::kClipType_Music);
+    PropList read;
+    ASSERT_TRUE(tonewise::ConfigurationManager::Get()->GetModelConfiguration("mode_test", tonewise::kModelPan, read));
+    int marker = 0;
+    EXPECT_TRUE(read.GetValue("Marker", marker));
+    EXPECT_EQ(marker, 7);
+    EXPECT_FALSE(tonewise::ConfigurationManager::Get()->GetModelConfiguration("mode_music", tonewise::kModelPan, read));
+
+    // A manager made over no list knows no modes.
+    const tonewise::ConfigurationManager empty(std::shared_ptr<const tonewise::AdjustmentsModeDescriptors>{});
+    EXPECT_FALSE(empty.GetModelConfiguration("mode_test", tonewise::kModelPan, read));
+
+    tonewise::Initialize(nullptr, nullptr, tonewise::GetDefaultAdjustmentsModeDescriptors());
+    EXPECT_NE(cache.FindDescriptor("mode_dialogue"), nullptr);
+    tonewise::Terminate();
+}
+
 TEST(EffectOrderRegistry, KnowsWhatWasRegistered)
 {
     tonewise::EffectOrderRegistry::RegisterEffect(u"test.Second", 60);

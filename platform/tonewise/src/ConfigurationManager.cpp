@@ -33,7 +33,12 @@ std::unique_ptr<ConfigurationManager>& ConfigurationManagerSlot()
 ConfigurationManager* ConfigurationManager::Get() { return detail::ConfigurationManagerSlot().get(); }
 
 ConfigurationManager::ConfigurationManager(AdjustmentsModeDescriptors descriptors)
-    : descriptors_(std::move(descriptors))
+    : descriptors_(std::make_shared<const AdjustmentsModeDescriptors>(std::move(descriptors)))
+{
+}
+
+ConfigurationManager::ConfigurationManager(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors)
+    : descriptors_(descriptors ? std::move(descriptors) : std::make_shared<const AdjustmentsModeDescriptors>())
 {
 }
 
@@ -42,7 +47,7 @@ ConfigurationManager::~ConfigurationManager() = default;
 bool ConfigurationManager::GetModelConfiguration(const std::string& mode, const std::string& model,
                                                  zvcore::proplist::PropList& out) const
 {
-    for (const AdjustmentsModeDescriptor& descriptor : descriptors_)
+    for (const AdjustmentsModeDescriptor& descriptor : *descriptors_)
         if (descriptor.GetModeID() == mode)
             return descriptor.GetModelConfiguration(model, out);
     return false;

@@ -21,7 +21,7 @@ bool AdjustmentsModeDescriptor::GetModelConfiguration(const std::string& model, 
     return true;
 }
 
-ModeDescriptorCache::ModeDescriptorCache() : descriptors_(GetDefaultAdjustmentsModeDescriptors()) {}
+ModeDescriptorCache::ModeDescriptorCache() = default;
 
 ModeDescriptorCache& ModeDescriptorCache::Get()
 {
@@ -29,9 +29,17 @@ ModeDescriptorCache& ModeDescriptorCache::Get()
     return cache;
 }
 
+const AdjustmentsModeDescriptors& ModeDescriptorCache::GetDescriptors() const
+{
+    if (descriptors_)
+        return *descriptors_;
+    static const AdjustmentsModeDescriptors defaults = GetDefaultAdjustmentsModeDescriptors();
+    return defaults;
+}
+
 const AdjustmentsModeDescriptor* ModeDescriptorCache::FindDescriptor(const std::string& mode) const
 {
-    for (const AdjustmentsModeDescriptor& descriptor : descriptors_)
+    for (const AdjustmentsModeDescriptor& descriptor : GetDescriptors())
         if (descriptor.GetModeID() == mode)
             return &descriptor;
     return nullptr;
@@ -53,6 +61,13 @@ bool ModeDescriptorCache::GetClipTypeFromAdjustmentsMode(const std::string& mode
 
 void ModeDescriptorCache::SetDescriptors(AdjustmentsModeDescriptors descriptors)
 {
+    descriptors_ = std::make_shared<const AdjustmentsModeDescriptors>(std::move(descriptors));
+}
+
+void ModeDescriptorCache::SetDescriptors(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors)
+{
+    if (!descriptors)
+        descriptors = std::make_shared<const AdjustmentsModeDescriptors>();
     descriptors_ = std::move(descriptors);
 }
 

@@ -21,13 +21,15 @@ Library& TheLibrary()
 } // namespace
 
 void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
-                const boost::intrusive_ptr<ActionExecutor>& executor, const AdjustmentsModeDescriptors& descriptors)
+                const boost::intrusive_ptr<ActionExecutor>& executor, AdjustmentsModeDescriptors descriptors)
 {
     Library& library = TheLibrary();
     library.sessionHandler = sessionHandler;
     library.executor = executor;
-    ModeDescriptorCache::Get().SetDescriptors(descriptors);
-    detail::ConfigurationManagerSlot() = std::make_unique<ConfigurationManager>(descriptors);
+    // The modes are a tree of configurations: one list, read by the cache and the manager alike.
+    const auto shared = std::make_shared<const AdjustmentsModeDescriptors>(std::move(descriptors));
+    ModeDescriptorCache::Get().SetDescriptors(shared);
+    detail::ConfigurationManagerSlot() = std::make_unique<ConfigurationManager>(shared);
 }
 
 void Terminate()

@@ -27,6 +27,9 @@ namespace zvaudiodevice {
 
 namespace {
 
+/// The longest period the clock renders (SetFramesPerCallback clamps to it).
+constexpr size_t kMaxFramesPerCallback = 16384;
+
 /// Interleaved samples from the clock thread to the sink's writer; one writer, one reader.
 class SampleRing {
 public:
@@ -138,10 +141,12 @@ struct Output {
     std::atomic<Sink*> sink{nullptr};
     std::unique_ptr<Sink> ownedSink;
 
-    // The clock thread's own buffers, made before it starts.
-    std::vector<std::vector<float>> planes;
+    // The clock thread's own buffers, made before it starts, room for the longest period. A period
+    // clears the frames it renders before the callback and fills the interleaved frames it pushes,
+    // so the buffers are not cleared here: pages a short period never reaches are never touched.
+    std::vector<std::unique_ptr<float[]>> planes;
     std::vector<float*> planePointers;
-    std::vector<float> interleaved;
+    std::unique_ptr<float[]> interleaved;
     int32_t channels = 2;
     double rate = 44100.0;
 
@@ -150,11 +155,13 @@ struct Output {
         const std::shared_ptr<const AudioDevice> device = GetCurrentDevice();
         channels = device ? std::max(device->GetChannelCount(false), 1) : 2;
         rate = device && device->GetSampleRate() > 0 ? device->GetSampleRate() : 44100.0;
-        planes.assign(size_t(channels), std::vector<float>(16384));
+        planes.clear();
         planePointers.clear();
-        for (std::vector<float>& plane : planes)
-            planePointers.push_back(plane.data());
-        interleaved.assign(size_t(channels) * 16384, 0.0f);
+        for (int32_t c = 0; c < channels; ++c) {
+            planes.push_back(std::make_unique_for_overwrite<float[]>(kMaxFramesPerCallback));
+            planePointers.push_back(planes.back().get());
+        }
+        interleaved = std::make_unique_for_overwrite<float[]>(size_t(channels) * kMaxFramesPerCallback);
         // A sink that has had no frame yet takes the format the clock now runs at.
         if (ownedSink) {
             if (ownedSink->frames.load() == 0) {
@@ -182,7 +189,7 @@ struct Output {
             for (int32_t i = 0; i < produced; ++i)
                 for (int32_t c = 0; c < channels; ++c)
                     interleaved[size_t(i) * size_t(channels) + size_t(c)] = planePointers[size_t(c)][i];
-            if (target->ring.Push(interleaved.data(), size_t(produced) * size_t(channels)))
+            if (target->ring.Push(interleaved.get(), size_t(produced) * size_t(channels)))
                 target->frames.fetch_add(produced);
             else
                 target->lost = true;
@@ -225,7 +232,10 @@ void SetOutputCallback(AudioOutputCallback* callback)
 
 AudioOutputCallback* GetOutputCallback() { return TheOutput().callback.load(); }
 
-void SetFramesPerCallback(int32_t frames) { TheOutput().framesPerCallback = std::clamp(frames, 1, 16384); }
+void SetFramesPerCallback(int32_t frames)
+{
+    TheOutput().framesPerCallback = std::clamp(frames, 1, int32_t(kMaxFramesPerCallback));
+}
 int32_t GetFramesPerCallback() { return TheOutput().framesPerCallback.load(); }
 
 void SetClockSpeed(double factor)

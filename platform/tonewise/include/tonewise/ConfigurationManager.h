@@ -23,6 +23,8 @@ public:
     static ConfigurationManager* Get();
 
     explicit ConfigurationManager(AdjustmentsModeDescriptors descriptors);
+    /// Reads the list as it is, shared with whoever else holds it (the mode cache); null is no modes.
+    explicit ConfigurationManager(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors);
     ~ConfigurationManager();
 
     /// The configuration of `model` in `mode`; false, leaving `out` alone, when the mode is unknown
@@ -37,7 +39,7 @@ public:
                               const zvcore::proplist::PropList& configuration, std::vector<float>& values);
 
 private:
-    AdjustmentsModeDescriptors descriptors_;
+    std::shared_ptr<const AdjustmentsModeDescriptors> descriptors_;
 };
 
 } // namespace tonewise

@@ -3,6 +3,7 @@
 // configuration per section model.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,22 +50,26 @@ using AdjustmentsModeDescriptors = std::vector<AdjustmentsModeDescriptor>;
 /// The library's own modes: dialogue, music, background music, sound effects, ambience and other.
 AdjustmentsModeDescriptors GetDefaultAdjustmentsModeDescriptors();
 
-/// The modes in use: the defaults until Initialize is given others. Main thread.
+/// The modes in use: the defaults until Initialize is given others. Main thread. The defaults are
+/// built the first time they are read, so a start that sets its own never builds them.
 class ModeDescriptorCache {
 public:
     static ModeDescriptorCache& Get();
 
-    const AdjustmentsModeDescriptors& GetDescriptors() const { return descriptors_; }
+    const AdjustmentsModeDescriptors& GetDescriptors() const;
     /// Null for an unknown mode (kAdjustmentsModeUnknown has no descriptor).
     const AdjustmentsModeDescriptor* FindDescriptor(const std::string& mode) const;
     /// The mix type of a mode; kAdjustmentsModeUnknown is type 0. False, leaving `type` alone, for a
     /// mode the library does not know.
     bool GetClipTypeFromAdjustmentsMode(const std::string& mode, ClipType& type) const;
     void SetDescriptors(AdjustmentsModeDescriptors descriptors);
+    /// Uses the list as it is, shared with whoever else holds it (the configuration manager); null
+    /// is no modes.
+    void SetDescriptors(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors);
 
 private:
     ModeDescriptorCache();
-    AdjustmentsModeDescriptors descriptors_;
+    std::shared_ptr<const AdjustmentsModeDescriptors> descriptors_;
 };
 
 } // namespace tonewise

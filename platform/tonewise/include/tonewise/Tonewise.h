@@ -10,9 +10,9 @@
 namespace tonewise {
 
 /// Keeps the handler and the executor, makes the descriptors the modes in use and creates the
-/// configuration manager. A second call replaces what the first kept.
+/// configuration manager, both reading one list. A second call replaces what the first kept.
 void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
-                const boost::intrusive_ptr<ActionExecutor>& executor, const AdjustmentsModeDescriptors& descriptors);
+                const boost::intrusive_ptr<ActionExecutor>& executor, AdjustmentsModeDescriptors descriptors);
 /// Drops the handler, the executor, the preset provider and the configuration manager.
 void Terminate();
 bool IsInitialized();

@@ -68,13 +68,14 @@ void PlioxInfoCache::Initialize(bool useCache)
     plugins_.clear();
     if (!useCache)
         return;
-    if (IsPlioxPluginUpdated()) {
-        plugincache::Delete(kCache);
-        return;
-    }
+    // One read of the file serves the update test and the records.
     PropList file;
     if (!plugincache::ReadCurrent(kCache, file))
         return;
+    if (plugincache::IsPluginFolderUpdated(kCache, file)) {
+        plugincache::Delete(kCache);
+        return;
+    }
     const PropList* modules = file.GetSubList("Modules");
     if (!modules)
         return;

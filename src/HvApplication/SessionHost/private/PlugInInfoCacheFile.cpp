@@ -50,8 +50,11 @@ bool ReadCurrent(const CacheFile& cache, PropList& list)
 bool IsPluginFolderUpdated(const CacheFile& cache)
 {
     PropList list;
-    if (!ReadCurrent(cache, list))
-        return false;
+    return ReadCurrent(cache, list) && IsPluginFolderUpdated(cache, list);
+}
+
+bool IsPluginFolderUpdated(const CacheFile& cache, const PropList& list)
+{
     const PropList* modules = list.GetSubList("Modules");
     if (!modules)
         return false;

@@ -28,6 +28,8 @@ bool ReadCurrent(const CacheFile& cache, zvcore::proplist::PropList& list);
 /// False when there is no usable cache file (nothing to compare with), or when an entry of it lacks
 /// its name or time. Cached modules whose files are gone do not count.
 bool IsPluginFolderUpdated(const CacheFile& cache);
+/// The same test over a cache file already read with ReadCurrent.
+bool IsPluginFolderUpdated(const CacheFile& cache, const zvcore::proplist::PropList& list);
 
 /// Deletes the cache file; false when it exists and could not be deleted.
 bool Delete(const CacheFile& cache);

@@ -67,13 +67,14 @@ void SessionPlugInInfoCache::Initialize(bool useCache)
     plugins_.clear();
     if (!useCache)
         return;
-    if (IsSessionPluginUpdated()) {
-        plugincache::Delete(kCache);
-        return;
-    }
+    // One read of the file serves the update test and the records.
     PropList file;
     if (!plugincache::ReadCurrent(kCache, file))
         return;
+    if (plugincache::IsPluginFolderUpdated(kCache, file)) {
+        plugincache::Delete(kCache);
+        return;
+    }
     const PropList* modules = file.GetSubList("Modules");
     if (!modules)
         return;
