@@ -84,7 +84,8 @@ TEST(TonewiseLibrary, InitializeKeepsAndTerminateDropsItsObjects)
 }
 
 // The modes given to Initialize are the ones in use: the mode cache and the configuration manager
-// answer from them (and not from the defaults), and the caller's own list is left alone.
+// answer from them (and not from the defaults), and the caller's own list is left alone; without
+// a list both answer from the library's own modes.
 TEST(TonewiseLibrary, TheModesGivenAreThoseTheCacheAndTheManagerRead)
 {
     PropList pan;
@@ -114,8 +115,12 @@ TEST(TonewiseLibrary, TheModesGivenAreThoseTheCacheAndTheManagerRead)
     const tonewise::ConfigurationManager empty(std::shared_ptr<const tonewise::AdjustmentsModeDescriptors>{});
     EXPECT_FALSE(empty.GetModelConfiguration("mode_test", tonewise::kModelPan, read));
 
-    tonewise::Initialize(nullptr, nullptr, tonewise::GetDefaultAdjustmentsModeDescriptors());
+    // Without a list the library's own modes are back, in the cache and the manager.
+    tonewise::Initialize(nullptr, nullptr);
+    EXPECT_EQ(cache.GetDescriptors().size(), tonewise::GetDefaultAdjustmentsModeDescriptors().size());
     EXPECT_NE(cache.FindDescriptor("mode_dialogue"), nullptr);
+    EXPECT_TRUE(tonewise::ConfigurationManager::Get()->GetModelConfiguration("mode_music", tonewise::kModelPan, read));
+    EXPECT_FALSE(tonewise::ConfigurationManager::Get()->GetModelConfiguration("mode_test", tonewise::kModelPan, read));
     tonewise::Terminate();
 }
 

@@ -32,6 +32,8 @@ std::unique_ptr<ConfigurationManager>& ConfigurationManagerSlot()
 
 ConfigurationManager* ConfigurationManager::Get() { return detail::ConfigurationManagerSlot().get(); }
 
+ConfigurationManager::ConfigurationManager() = default;
+
 ConfigurationManager::ConfigurationManager(AdjustmentsModeDescriptors descriptors)
     : descriptors_(std::make_shared<const AdjustmentsModeDescriptors>(std::move(descriptors)))
 {
@@ -44,10 +46,15 @@ ConfigurationManager::ConfigurationManager(std::shared_ptr<const AdjustmentsMode
 
 ConfigurationManager::~ConfigurationManager() = default;
 
+const AdjustmentsModeDescriptors& ConfigurationManager::Descriptors() const
+{
+    return descriptors_ ? *descriptors_ : detail::DefaultModes();
+}
+
 bool ConfigurationManager::GetModelConfiguration(const std::string& mode, const std::string& model,
                                                  zvcore::proplist::PropList& out) const
 {
-    for (const AdjustmentsModeDescriptor& descriptor : *descriptors_)
+    for (const AdjustmentsModeDescriptor& descriptor : Descriptors())
         if (descriptor.GetModeID() == mode)
             return descriptor.GetModelConfiguration(model, out);
     return false;

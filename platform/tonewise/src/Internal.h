@@ -10,4 +10,7 @@ namespace tonewise::detail {
 /// The configuration manager Get answers; Initialize and Terminate set it.
 std::unique_ptr<ConfigurationManager>& ConfigurationManagerSlot();
 
+/// The library's own modes, built the first time they are asked for and kept to the end.
+const AdjustmentsModeDescriptors& DefaultModes();
+
 } // namespace tonewise::detail

@@ -1,5 +1,6 @@
 #include "tonewise/ModeDescriptors.h"
 
+#include "Internal.h"
 #include "tonewise/TonewiseConstants.h"
 
 namespace tonewise {
@@ -29,12 +30,15 @@ ModeDescriptorCache& ModeDescriptorCache::Get()
     return cache;
 }
 
-const AdjustmentsModeDescriptors& ModeDescriptorCache::GetDescriptors() const
+const AdjustmentsModeDescriptors& detail::DefaultModes()
 {
-    if (descriptors_)
-        return *descriptors_;
     static const AdjustmentsModeDescriptors defaults = GetDefaultAdjustmentsModeDescriptors();
     return defaults;
+}
+
+const AdjustmentsModeDescriptors& ModeDescriptorCache::GetDescriptors() const
+{
+    return descriptors_ ? *descriptors_ : detail::DefaultModes();
 }
 
 const AdjustmentsModeDescriptor* ModeDescriptorCache::FindDescriptor(const std::string& mode) const
@@ -63,6 +67,8 @@ void ModeDescriptorCache::SetDescriptors(AdjustmentsModeDescriptors descriptors)
 {
     descriptors_ = std::make_shared<const AdjustmentsModeDescriptors>(std::move(descriptors));
 }
+
+void ModeDescriptorCache::UseDefaultDescriptors() { descriptors_.reset(); }
 
 void ModeDescriptorCache::SetDescriptors(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors)
 {

@@ -32,6 +32,16 @@ void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHand
     detail::ConfigurationManagerSlot() = std::make_unique<ConfigurationManager>(shared);
 }
 
+void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
+                const boost::intrusive_ptr<ActionExecutor>& executor)
+{
+    Library& library = TheLibrary();
+    library.sessionHandler = sessionHandler;
+    library.executor = executor;
+    ModeDescriptorCache::Get().UseDefaultDescriptors();
+    detail::ConfigurationManagerSlot() = std::make_unique<ConfigurationManager>();
+}
+
 void Terminate()
 {
     Library& library = TheLibrary();

@@ -22,6 +22,8 @@ public:
     /// Null until Initialize and after Terminate.
     static ConfigurationManager* Get();
 
+    /// Over the library's own modes, built the first time they are read.
+    ConfigurationManager();
     explicit ConfigurationManager(AdjustmentsModeDescriptors descriptors);
     /// Reads the list as it is, shared with whoever else holds it (the mode cache); null is no modes.
     explicit ConfigurationManager(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors);
@@ -39,7 +41,10 @@ public:
                               const zvcore::proplist::PropList& configuration, std::vector<float>& values);
 
 private:
-    std::shared_ptr<const AdjustmentsModeDescriptors> descriptors_;
+    const AdjustmentsModeDescriptors& Descriptors() const;
+
+    std::shared_ptr<const AdjustmentsModeDescriptors> descriptors_; ///< null: the library's own
+
 };
 
 } // namespace tonewise

@@ -66,6 +66,8 @@ public:
     /// Uses the list as it is, shared with whoever else holds it (the configuration manager); null
     /// is no modes.
     void SetDescriptors(std::shared_ptr<const AdjustmentsModeDescriptors> descriptors);
+    /// Back to the library's own modes.
+    void UseDefaultDescriptors();
 
 private:
     ModeDescriptorCache();

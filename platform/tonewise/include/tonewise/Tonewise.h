@@ -13,6 +13,10 @@ namespace tonewise {
 /// configuration manager, both reading one list. A second call replaces what the first kept.
 void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
                 const boost::intrusive_ptr<ActionExecutor>& executor, AdjustmentsModeDescriptors descriptors);
+/// The same with the library's own modes (GetDefaultAdjustmentsModeDescriptors), which are built
+/// the first time something reads them: a run that never shows the panel never builds them.
+void Initialize(const boost::intrusive_ptr<SessionHandlerInterface>& sessionHandler,
+                const boost::intrusive_ptr<ActionExecutor>& executor);
 /// Drops the handler, the executor, the preset provider and the configuration manager.
 void Terminate();
 bool IsInitialized();

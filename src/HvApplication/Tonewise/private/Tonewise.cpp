@@ -27,7 +27,8 @@ void InitializeTonewise()
 {
     boost::intrusive_ptr<ActionExecutor> executor = new ActionExecutor();
     boost::intrusive_ptr<SessionHandler> handler = new SessionHandler();
-    tonewise::Initialize(handler, executor, tonewise::GetDefaultAdjustmentsModeDescriptors());
+    // The library's own modes, built when the panel first needs them.
+    tonewise::Initialize(handler, executor);
     // A second start keeps the monitor that runs.
     if (!TheMonitor())
         TheMonitor() = new ClipPrerenderMonitor();
