@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "hbe/AudioFadeRenderOperation.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/ChannelMappingRenderOperation.h"
+#include "hbe/ConvertSampleTypeRenderOperation.h"
 #include "hbe/CopyRenderOperation.h"
 #include "hbe/InsertSilenceRenderOperation.h"
 #include "hbe/InvertRenderOperation.h"
@@ -28,6 +30,7 @@
 #include "hbe/SilenceRenderOperation.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
+#include "zvaudiodsp/DepthReducer.h"
 #include "zvaudiodsp/Fade.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/threads/Gate.h"
@@ -586,5 +589,110 @@ TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
         } else {
             ADD_FAILURE() << "no transforms were written";
         }
+    }
+}
+
+TEST_F(RenderOperations, AScaledFileRoundedWithoutDitherIsStillReadFromTheFile)
+{
+    // A scale of a file's audio (silence in it) then an undithered depth reduction, as an amplified
+    // document exported at fewer bits: one derivation from the file, the scale then the rounding,
+    // bit for bit what rendering both gives; recovered from the file's frames with both.
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const std::string path = (dir / "source.wav").string();
+    {
+        auto made = hbetest::MakeSequence(2, n);
+        ASSERT_TRUE(made->RemoveAudio(1000, 3000, false));
+        ASSERT_TRUE(WriteAudioFile(path, *made, 0, -1, AudioFileWriteSettings{}));
+    }
+    auto reader = MediaReader::OpenAudioFile(path);
+    auto s = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
+    ASSERT_TRUE(s);
+    const auto group = s->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
+    const std::vector<float> in[2] = {hbetest::Samples(*s, 0), hbetest::Samples(*s, 1)};
+
+    struct Case {
+        const char* name;
+        boost::intrusive_ptr<AsyncSequenceRenderOperation> scale;
+        int bits;
+    };
+    const Case cases[] = {
+        // Silence becomes -0 under the inversion, then 0 on the grid.
+        {"invert to 16 bits", new InvertRenderOperation(u"", u"", s, group, 0, n, false), 16},
+        // The silence becomes the shift, then a step of the grid.
+        {"normalize with a shift to 8 bits",
+         new NormalizeRenderOperation(u"", u"", s, group, 0, n, true, 50, true, 10, false, false), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunQueued(c.scale));
+        ASSERT_EQ(c.scale->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        auto scaled = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+        ASSERT_TRUE(scaled->ReplaceAudio(AudioOf(*c.scale)));
+        const std::vector<float> mid[2] = {hbetest::Samples(*scaled, 0), hbetest::Samples(*scaled, 1)};
+
+        ConvertSampleTypeParameters p;
+        p.targetBitDepth = c.bits;
+        boost::intrusive_ptr<ConvertSampleTypeRenderOperation> round(
+            new ConvertSampleTypeRenderOperation(u"", u"", u"", scaled, p, false, nullptr));
+        ASSERT_TRUE(RunQueued(round));
+        ASSERT_EQ(round->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        AudioSelection audio;
+        round->GetAudioData(audio);
+        auto result = AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
+        ASSERT_TRUE(result);
+        for (int ch = 0; ch < 2; ++ch) {
+            std::vector<float> expected(mid[ch].size());
+            dsp::Requantize(c.bits, mid[ch].data(), expected.data(), expected.size());
+            const std::vector<float> out = hbetest::Samples(*result, ch);
+            ASSERT_EQ(out.size(), expected.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(std::memcmp(&out[i], &expected[i], sizeof(float)), 0) << ch << " " << i;
+            // Not a copy of the scaled audio's samples left on the grid by chance.
+            EXPECT_NE(out, in[ch]);
+        }
+
+        // Written as references to the file's frames with the scale and the grid, not as samples.
+        zvcore::proplist::PropList list;
+        result->SerializeOut(list);
+        const zvcore::proplist::PropList* first = list.GetSubList("Channels")->GetSubList("0");
+        std::vector<int32_t> kinds, bits;
+        ASSERT_TRUE(first->GetValue("Transform", kinds));
+        ASSERT_TRUE(first->GetValue("Bits", bits));
+        EXPECT_NE(std::find(bits.begin(), bits.end(), c.bits), bits.end());
+        zvcore::UTF16String error;
+        auto back = AudioSourceSequence::CreateFromSerialized(list, &error);
+        ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(hbetest::Samples(*back, ch), hbetest::Samples(*result, ch));
+
+        // Its peaks are its samples'.
+        result->TryRescanPeak(false);
+        ASSERT_TRUE(asynctest::PumpUntil([&] { return !result->IsGeneratingPeaks(); }));
+        const std::vector<float> out = hbetest::Samples(*result, 1);
+        for (const auto& [from, to] : {std::pair<int64_t, int64_t>{900, 3100}, {0, n}}) {
+            float lo = 0, hi = 0;
+            ASSERT_TRUE(result->GetPeakMinMax(1, from, to, lo, hi));
+            const auto [a, b] = std::minmax_element(out.begin() + from, out.begin() + to);
+            EXPECT_EQ(lo, *a) << from;
+            EXPECT_EQ(hi, *b) << from;
+        }
+
+        // A rounding of the rounded audio is a rounding of its own (the two do not compose).
+        boost::intrusive_ptr<ConvertSampleTypeRenderOperation> again(
+            new ConvertSampleTypeRenderOperation(u"", u"", u"", result, [&] {
+                ConvertSampleTypeParameters q;
+                q.targetBitDepth = 8;
+                return q;
+            }(), false, nullptr));
+        ASSERT_TRUE(RunQueued(again));
+        ASSERT_EQ(again->GetOperationStatus(), kAsyncOperationStatus_Completed);
+        AudioSelection twice;
+        again->GetAudioData(twice);
+        const std::vector<float> eight = Samples(twice.at(0));
+        const std::vector<float> sixteen = hbetest::Samples(*result, 0);
+        std::vector<float> expected(sixteen.size());
+        dsp::Requantize(8, sixteen.data(), expected.data(), expected.size());
+        EXPECT_EQ(eight, expected);
     }
 }

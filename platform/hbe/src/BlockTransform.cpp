@@ -15,10 +15,13 @@ void BlockTransform::Apply(const float* in, float* out, int64_t count) const
 {
     if (count <= 0)
         return;
-    if (kind == Kind::kQuantize)
+    if (kind == Kind::kQuantize) {
         dsp::Requantize(bits, in, out, size_t(count));
-    else
-        dsp::ApplyGainAndOffset(gain, offset, in, out, size_t(count));
+        return;
+    }
+    dsp::ApplyGainAndOffset(gain, offset, in, out, size_t(count));
+    if (bits != 0)
+        dsp::Requantize(bits, out, out, size_t(count));
 }
 
 void BlockTransform::ApplyToRange(float& min, float& max) const
@@ -31,15 +34,44 @@ void BlockTransform::ApplyToRange(float& min, float& max) const
 
 bool BlockTransform::IsValid() const
 {
+    const bool grid = bits >= 2 && bits <= 24;
     if (kind == Kind::kQuantize)
-        return bits >= 2 && bits <= 24;
-    return kind == Kind::kScale && std::isfinite(gain) && std::isfinite(offset);
+        return grid;
+    return kind == Kind::kScale && std::isfinite(gain) && std::isfinite(offset) && (bits == 0 || grid);
 }
 
-bool CanDerive(const AudioBlockReferences& refs)
+bool Compose(const BlockTransform& first, const BlockTransform& then, BlockTransform& out)
 {
-    return std::all_of(refs.begin(), refs.end(), [](const AudioBlockReference& ref) {
-        return !ref.block || AudioFileRegion::LiesInFile(*ref.block);
+    if (first.kind != BlockTransform::Kind::kScale || first.bits != 0 || then.kind != BlockTransform::Kind::kQuantize ||
+        !first.IsValid() || !then.IsValid())
+        return false;
+    out = first;
+    out.bits = then.bits;
+    // Silence the scale keeps, the rounding keeps too (0 lies on every grid).
+    out.silenceStays = first.silenceStays;
+    return true;
+}
+
+namespace {
+
+/// The derivation a derived block's references take `transform` through; null for blocks that
+/// are not derived.
+const AudioFileRegion::Derivation* DerivationOf(const AudioBlockReference& ref)
+{
+    return ref.block ? AudioFileRegion::DerivationOf(*ref.block) : nullptr;
+}
+
+} // namespace
+
+bool CanDerive(const AudioBlockReferences& refs, const BlockTransform& transform)
+{
+    return std::all_of(refs.begin(), refs.end(), [&](const AudioBlockReference& ref) {
+        if (!ref.block || AudioFileRegion::LiesInFile(*ref.block))
+            return true;
+        const AudioFileRegion::Derivation* derivation = DerivationOf(ref);
+        BlockTransform composed;
+        return derivation && Compose(derivation->transform, transform, composed) &&
+               (!derivation->source.block || AudioFileRegion::LiesInFile(*derivation->source.block));
     });
 }
 
@@ -60,6 +92,15 @@ AudioBlockReferences DeriveBlocks(const AudioBlockReferences& refs, const BlockT
             continue;
         if (!ref.block && transform.silenceStays) {
             out.push_back({nullptr, 0, ref.length});
+            continue;
+        }
+        if (const AudioFileRegion::Derivation* derivation = DerivationOf(ref)) {
+            // From the derived block's own source, both transforms at once.
+            BlockTransform composed;
+            Compose(derivation->transform, transform, composed);
+            const AudioBlockReference& from = derivation->source;
+            const AudioBlockReference source{from.block, from.block ? from.offset + ref.offset : 0, ref.length};
+            out.push_back({AudioFileRegion::Derived(source, composed), 0, ref.length});
             continue;
         }
         // Long silence becomes blocks of at most a block's length, as audio does.
@@ -83,7 +124,7 @@ bool DeriveChannels(const std::vector<const ChannelSnapshot*>& inputs, const std
         if (!inputs[c])
             return false;
         const AudioBlockReferences refs = inputs[c]->Extract(0, length);
-        if (!CanDerive(refs) || ReferencesLength(refs) != length)
+        if (!CanDerive(refs, transform) || ReferencesLength(refs) != length)
             return false;
         made[keys[c]] = DeriveBlocks(refs, transform);
     }

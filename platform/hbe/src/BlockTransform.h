@@ -4,6 +4,8 @@
 // Edits made of one are not rendered: their blocks are derived from the blocks they change and
 // make their samples as they are read, bit for bit what the render would have written (the same
 // kernels), which costs no temporary file and no pass over the audio before the result is used.
+// A rounding applied to a scaled block derives from the scaled block's own source, the scale then
+// the rounding (an amplify exported at a lower depth reads its file once and writes nothing else).
 
 #include <cstdint>
 #include <map>
@@ -19,7 +21,8 @@ struct BlockTransform {
     /// kScale: x * gain + offset, as dsp::ApplyGainAndOffset computes it.
     float gain = 1.0f;
     float offset = 0.0f;
-    /// kQuantize: the grid of that many bits (2 to 24), as dsp::Requantize rounds.
+    /// kQuantize: the grid of that many bits (2 to 24), as dsp::Requantize rounds. kScale: 0, or
+    /// the grid the scaled samples are then rounded onto.
     int32_t bits = 0;
     /// Whether silence stays silence (the render writes 0 for it); otherwise it becomes what the
     /// transform makes of 0.
@@ -32,16 +35,22 @@ struct BlockTransform {
     bool IsValid() const;
 };
 
-/// Whether references can be derived from: their blocks lie in files (media files or temporary
-/// ones), or are silence. Blocks kept only in memory and derived blocks are rendered instead.
-bool CanDerive(const AudioBlockReferences& refs);
+/// The transform that makes of x what `then` makes of what `first` makes of x, when one can: a
+/// scale followed by a rounding. False for any other pair.
+bool Compose(const BlockTransform& first, const BlockTransform& then, BlockTransform& out);
+
+/// Whether references can be derived from with the transform: their blocks lie in files (media
+/// files or temporary ones), are silence, or are derived from such blocks with a transform that
+/// composes with it. Blocks kept only in memory and other derived blocks are rendered instead.
+bool CanDerive(const AudioBlockReferences& refs, const BlockTransform& transform);
 
 /// The samples the references cover.
 int64_t ReferencesLength(const AudioBlockReferences& refs);
 
 /// The references of `refs` changed by the transform; silence stays silence or becomes blocks of
 /// what the transform makes of it.
-/// @pre CanDerive(refs) and transform.IsValid().
+/// A derived block among them gives blocks derived from its source with the composed transform.
+/// @pre CanDerive(refs, transform) and transform.IsValid().
 AudioBlockReferences DeriveBlocks(const AudioBlockReferences& refs, const BlockTransform& transform);
 
 class ChannelSnapshot;
