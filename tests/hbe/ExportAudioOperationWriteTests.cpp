@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <sndfile.h>
 
@@ -14,15 +16,19 @@
 #include "TempFolders.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ConvertSampleTypeRenderOperation.h"
 #include "hbe/CopyFileOnDiskOperation.h"
 #include "hbe/ExportAudioOperation.h"
 #include "hbe/MediaChunks.h"
 #include "hbe/MediaReader.h"
 #include "hbe/MetadataResource.h"
+#include "hbe/MultiAsyncOperation.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/XmpMetadata.h"
+#include "hbe/afs/VirtualAudioFile.h"
+#include "zvaudiodsp/DepthReducer.h"
 #include "zvcore/filesupport/File.h"
 
 using namespace hbe;
@@ -451,4 +457,57 @@ TEST_F(ExportWrite, AWaveTakesThePacketAndTheSourcesUnknownChunksBeforeItsSample
     const auto want = hbetest::Samples(*seq, 0), got = hbetest::Samples(*back, 0);
     for (size_t i = 0; i < want.size(); i += 7)
         EXPECT_NEAR(got[i], want[i], 1.0 / 8388608) << i;
+}
+
+TEST_F(ExportWrite, AConversionThenAWriteRunsWithoutTheMainThreadBetweenThem)
+{
+    // Float audio rounded to 16 bits, then written: the write takes the converted audio on its own
+    // worker, so the chain ends while nothing pumps the main thread.
+    auto seq = hbetest::MakeSequence(2, 30000);
+    const File target = In("out.wav"), beside = In("~$out.wav");
+    ConvertSampleTypeParameters p;
+    p.targetBitDepth = 16;
+    const boost::intrusive_ptr<ConvertSampleTypeRenderOperation> conversion(
+        new ConvertSampleTypeRenderOperation(u"", u"", u"", seq, p, false, nullptr));
+    auto write = Make(seq, Handler(PlioxHost::kNativePlugin_Wave), pliox::kAudioSampleType_16Bit, target, beside);
+    write->SetAudioSourceSequence(nullptr);
+    write->SetAudioSourceConversion(conversion);
+    const boost::intrusive_ptr<MultiAsyncOperation> chain(
+        new MultiAsyncOperation(u"", u"", std::vector<AsyncOperationPtr>{conversion, write}));
+    chain->SetChildrenIndependent(true);
+    ASSERT_TRUE(chain->ProcessStart(true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (chain->GetOperationStatus() <= kAsyncOperationStatus_Running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(chain->GetOperationStatus(), kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(chain->GetOperationError().GetErrorText());
+    ASSERT_TRUE(write->DidSaveComplete());
+    ASSERT_TRUE(PumpUntil([&] { return AsyncQueueManager::IsIdle(); }));
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.NativePath().c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    std::vector<float> back(size_t(info.frames) * 2);
+    EXPECT_EQ(sf_readf_float(file, back.data(), info.frames), 30000);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> in = hbetest::Samples(*seq, c);
+        std::vector<float> rounded(in.size());
+        dsp::Requantize(16, in.data(), rounded.data(), in.size());
+        for (size_t i = 0; i < in.size(); i += 7)
+            ASSERT_EQ(back[2 * i + size_t(c)], rounded[i]) << c << " " << i;
+    }
+
+    // A write whose conversion never ran fails and leaves nothing.
+    const File other = In("other.wav");
+    const boost::intrusive_ptr<ConvertSampleTypeRenderOperation> idle(
+        new ConvertSampleTypeRenderOperation(u"", u"", u"", seq, p, false, nullptr));
+    auto orphan = Make(seq, Handler(PlioxHost::kNativePlugin_Wave), pliox::kAudioSampleType_16Bit, other, other);
+    orphan->SetAudioSourceSequence(nullptr);
+    orphan->SetAudioSourceConversion(idle);
+    ASSERT_TRUE(orphan->ProcessStart(true));
+    ASSERT_TRUE(PumpUntil([&] { return orphan->GetOperationStatus() > kAsyncOperationStatus_Running; }));
+    EXPECT_EQ(orphan->GetOperationStatus(), kAsyncOperationStatus_Failed);
+    EXPECT_FALSE(std::filesystem::exists(other.NativePath()));
 }

@@ -16,6 +16,7 @@
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ConvertSampleTypeRenderOperation.h"
 #include "hbe/FileUtils.h"
 #include "hbe/InjectXmpOperation.h"
 #include "hbe/MediaChunks.h"
@@ -228,6 +229,7 @@ struct ExportAudioOperation::Impl {
     // What the writing form was given (set on the main thread before it runs).
     bool writes = false;
     boost::intrusive_ptr<AudioSourceSequence> sequence;
+    boost::intrusive_ptr<ConvertSampleTypeRenderOperation> conversion;
     zvcore::UTF16String assetFilePath;
     zvcore::filesupport::File metadataOnly, target, toWrite;
     boost::intrusive_ptr<PlioxAudioWriter> writer;
@@ -284,6 +286,12 @@ void ExportAudioOperation::SetAudioSourceSequence(const boost::intrusive_ptr<Aud
     impl_->sequence = std::move(copy);
 }
 
+void ExportAudioOperation::SetAudioSourceConversion(const boost::intrusive_ptr<ConvertSampleTypeRenderOperation>& conversion)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->conversion = conversion;
+}
+
 void ExportAudioOperation::SetExecuteWithoutUndo(bool withoutUndo)
 {
     std::lock_guard lock(impl_->mutex);
@@ -311,9 +319,22 @@ void ExportAudioOperation::Process()
     if (!d.writes || !d.writer || !d.exportSettings)
         Fail(u"Nothing was given to write.");
     boost::intrusive_ptr<AudioSourceSequence> audio;
+    boost::intrusive_ptr<ConvertSampleTypeRenderOperation> conversion;
     {
         std::lock_guard lock(d.mutex);
         audio = d.sequence;
+        conversion = d.conversion;
+    }
+    if (!audio && conversion) {
+        if (conversion->GetOperationStatus() != kAsyncOperationStatus_Completed)
+            Fail(u"The audio to write was not converted.");
+        // The conversion's own blocks: a new sequence no one else holds needs no copy.
+        AudioSelection converted;
+        conversion->GetAudioData(converted);
+        if (!converted.empty())
+            audio = AudioSourceSequence::Create(u"", converted, pliox::kAudioSampleType_32BitFloat);
+        if (!audio)
+            audio = AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
     }
     const bool beside = d.toWrite != d.target;
     // What was written under the other name goes when the export does not end in its place.

@@ -26,6 +26,7 @@ class File;
 namespace hbe {
 
 class AudioSourceSequence;
+class ConvertSampleTypeRenderOperation;
 class PlioxAudioFileSettings;
 class PlioxAudioWriter;
 class XmpMetadata;
@@ -54,6 +55,11 @@ public:
 
     /// Main thread, before the operation runs: the audio to write, its block references copied now.
     void SetAudioSourceSequence(const boost::intrusive_ptr<AudioSourceSequence>& sequence);
+    /// Main thread, before the operation runs: when no sequence is given, the audio to write is
+    /// what `conversion` made, taken as this operation starts on its own thread, so that a chain
+    /// that converts and then writes needs no turn of the main thread between the two. The run
+    /// fails when the conversion did not complete.
+    void SetAudioSourceConversion(const boost::intrusive_ptr<ConvertSampleTypeRenderOperation>& conversion);
     void SetExecuteWithoutUndo(bool withoutUndo);
     bool GetExecuteWithoutUndo() const;
     /// The warnings of the run, one a line; empty when there were none.

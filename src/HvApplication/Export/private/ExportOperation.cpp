@@ -391,15 +391,15 @@ bool ExportController::CreateExportOperation(const zvcore::filesupport::File& ta
             GetLocString("$$$/app/WaveDocument/ConvertSampleTypeProgress=Converting Sample Type..."),
             GetLocString("$$$/app/WaveDocument/ConvertSampleTypeDescription=Convert Sample Type"), sequence,
             s.fileConversionSettings, partialExport, nullptr);
-        conversion->ConnectToProcessingFinishedSignal(
-            [exportOperation](boost::intrusive_ptr<hbe::AsyncOperation> job) {
-                HandConvertedAudioToExport(job, exportOperation);
-            },
-            50);
-        final = new hbe::MultiAsyncOperation(
+        // The export takes the converted audio on its own worker as it starts: the chain never
+        // waits for the main thread between the two.
+        exportOperation->SetAudioSourceConversion(conversion);
+        const boost::intrusive_ptr<hbe::MultiAsyncOperation> chain = new hbe::MultiAsyncOperation(
             GetLocString("$$$/app/export/ExportFileProgress=Exporting File..."),
             GetLocString("$$$/app/export/ExportFileDescription=File Export"),
             std::vector<boost::intrusive_ptr<hbe::AsyncOperation>>{conversion, exportOperation});
+        chain->SetChildrenIndependent(true);
+        final = chain;
     }
     // The operation (itself, or as a child of the chain) outlives the calls of its own signals, so
     // these slots hold plain pointers: a strong one from an operation to itself would keep an
