@@ -94,6 +94,32 @@ TEST(Metadata, InitializeXmpAndFromFileMakeTheXmpMetadataFirst)
     EXPECT_TRUE(missing->GetXmpMetadata());
 }
 
+TEST(Metadata, InitializeXmpFromASavedPacketCopiesItEvenWhenReadOnly)
+{
+    // The packet a save wrote, taken as it is: the same packet as from its text, and a copy (a
+    // later edit of the saved one does not reach it), a read-only packet included.
+    boost::intrusive_ptr<Metadata> saved = new Metadata;
+    ASSERT_TRUE(saved->InitializeXmp(Packet({}, 48000, u"Saved")));
+    std::string text;
+    saved->GetXmpMetadata()->GetPayload(text);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        boost::intrusive_ptr<Metadata> copy = new Metadata, parsed = new Metadata;
+        ASSERT_TRUE(copy->InitializeXmp(Packet({}, 48000, u"Before")));
+        copy->SetReadOnly(readOnly);
+        ASSERT_TRUE(copy->InitializeXmp(*saved->GetXmpMetadata()));
+        ASSERT_TRUE(parsed->InitializeXmp(text));
+        std::string a, b;
+        copy->GetXmpMetadata()->GetPayload(a);
+        parsed->GetXmpMetadata()->GetPayload(b);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(TitleOf(*copy), u"Saved");
+        ASSERT_TRUE(saved->GetXmpMetadata()->SetAudioTitle(u"Edited later"));
+        EXPECT_EQ(TitleOf(*copy), u"Saved");
+        ASSERT_TRUE(saved->GetXmpMetadata()->SetAudioTitle(u"Saved"));
+    }
+}
+
 TEST(Metadata, InitializeKeepsTheOtherResourcesAndReadsThePacket)
 {
     const auto a = Buffer("first"), b = Buffer("second");

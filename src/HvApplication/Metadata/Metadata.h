@@ -62,6 +62,8 @@ public:
     bool InitializeFromFile(const zvcore::UTF16String& path, bool& unreadable);
     /// Replaces the packet of the XMP metadata (made first when there is none).
     bool InitializeXmp(const std::string& packet);
+    /// The same with a copy of `saved`'s packet, taken without writing it out and reading it back.
+    bool InitializeXmp(const hbe::XmpMetadata& saved);
 
     // Parts.
     /// May be null (before Initialize, SerializeIn or InitializeXmp).

@@ -494,9 +494,7 @@ void WaveAsset::OnExportFinished(boost::intrusive_ptr<hbe::AsyncOperation> job)
     }
     boost::intrusive_ptr<hbe::XmpMetadata> xmp;
     if (const boost::intrusive_ptr<Metadata> metadata = GetMetadata(); metadata && save->GetXmpMetadata(xmp)) {
-        std::string packet;
-        xmp->GetPayload(packet);
-        if (!metadata->InitializeXmp(packet))
+        if (!metadata->InitializeXmp(*xmp))
             TraceLine("the saved file's XMP packet could not be taken up");
     }
     if (overSource && impl_->sequence) {

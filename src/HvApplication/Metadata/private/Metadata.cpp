@@ -220,6 +220,21 @@ bool Metadata::InitializeXmp(const std::string& packet)
     return impl_->xmp->Initialize(packet);
 }
 
+bool Metadata::InitializeXmp(const hbe::XmpMetadata& saved)
+{
+    if (!HV_ASSERT_MAIN_THREAD())
+        return false;
+    if (!impl_->xmp)
+        impl_->xmp = new hbe::XmpMetadata;
+    impl_->ForgetPending();
+    if (impl_->xmp->InitializeFromExisting(saved))
+        return true;
+    // A read-only packet refuses the copy; from its text it takes the saved one all the same.
+    std::string packet;
+    saved.GetPayload(packet);
+    return impl_->xmp->Initialize(packet);
+}
+
 boost::intrusive_ptr<hbe::XmpMetadata> Metadata::GetXmpMetadata() const { return impl_->xmp; }
 
 __XMPMeta__* Metadata::GetXMPMetaRef() const
