@@ -37,7 +37,9 @@ private:
     size_t size_ = 0;
 };
 
-/// Bytes of free buffers the pool keeps at most.
-constexpr size_t kAudioBufferPoolBytes = size_t(32) << 20;
+/// Bytes of free buffers the pool keeps at most: about what the regions of eight files worked on at
+/// once take (their sources and what is made of them), so that work going on file after file
+/// reuses buffers instead of unmapping them and taking fresh pages the system must clear.
+constexpr size_t kAudioBufferPoolBytes = size_t(64) << 20;
 
 } // namespace hbe::detail
