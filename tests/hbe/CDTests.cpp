@@ -311,7 +311,14 @@ TEST_F(CDTest, TracksOfAnySourceAreMadeThenPlacedAndReordered)
     EXPECT_FALSE(layout->RemoveCDTrack(a));
     EXPECT_EQ(layout->GetTrackNumberFromCDTrack(a), 0);
     EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 100 + kFrame);
+    // Its pause and range no longer count on the disc, until it is placed again.
+    ASSERT_TRUE(layout->SetTrackPause(a, 1000, false));
+    ASSERT_TRUE(layout->SetTrackRange(a, 0, kFrame, false));
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 100 + kFrame);
     EXPECT_TRUE(layout->SetCDTrackVector({a, b, c}));
+    EXPECT_EQ(layout->GetDuration(), 1000 + kFrame + 100 + kFrame + 2 * kFrame);
+    ASSERT_TRUE(layout->SetTrackPause(b, 0, false));
+    EXPECT_EQ(layout->GetDuration(), 1000 + kFrame + kFrame + 2 * kFrame);
     layout->RemoveAllCDTracks();
     EXPECT_EQ(layout->GetCDTrackCount(), 0);
     EXPECT_EQ(layout->GetDuration(), 0);

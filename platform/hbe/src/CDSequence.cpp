@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <limits>
 #include <string>
 
@@ -63,7 +62,11 @@ zvcore::UTF16String CDTrack::GetProperty(CDTextID id) const { return IsItem(id) 
 
 CDSequence::CDSequence(const zvcore::UTF16String& name) : serial_(NextSerial()) { SetName(name); }
 
-CDSequence::~CDSequence() = default;
+CDSequence::~CDSequence()
+{
+    for (const auto& t : tracks_)
+        t->placed_ = false;
+}
 
 AudioFormat CDSequence::GetAudioFormat() const
 {
@@ -74,21 +77,21 @@ AudioFormat CDSequence::GetAudioFormat() const
 
 bool CDSequence::Owns(const boost::intrusive_ptr<CDTrack>& track) const { return track && track->owner_ == serial_; }
 
-bool CDSequence::IsPlaced(const CDTrack* track) const
-{
-    return std::any_of(tracks_.begin(), tracks_.end(), [track](const auto& t) { return t.get() == track; });
-}
-
-bool CDSequence::SumDuration(const TrackVector& tracks, const CDTrack* changed, int64_t length, int64_t pause,
-                             int64_t& sum) const
+bool CDSequence::SumDuration(const TrackVector& tracks, int64_t& sum)
 {
     sum = 0;
-    for (const auto& t : tracks) {
-        const bool replaced = t.get() == changed;
-        if (!AddChecked(sum, replaced ? length : t->length_) || !AddChecked(sum, replaced ? pause : t->pause_))
+    for (const auto& t : tracks)
+        if (!AddChecked(sum, t->length_) || !AddChecked(sum, t->pause_))
             return false;
-    }
     return true;
+}
+
+bool CDSequence::ReplacedDuration(const CDTrack& changed, int64_t length, int64_t pause, int64_t& sum) const
+{
+    // The placed tracks' sum holds this one's length and pause, so taking them out cannot wrap; the
+    // parts are never negative, so the sum fits exactly when adding the new ones does.
+    sum = duration_ - changed.length_ - changed.pause_;
+    return AddChecked(sum, length) && AddChecked(sum, pause);
 }
 
 void CDSequence::NotifyFrom(size_t firstChanged, int64_t oldDuration)
@@ -129,12 +132,18 @@ boost::intrusive_ptr<CDTrack> CDSequence::AppendCDTrack(const boost::intrusive_p
 
 bool CDSequence::SetCDTrackVector(const TrackVector& tracks)
 {
-    std::set<const CDTrack*> seen;
     for (const auto& t : tracks)
-        if (!Owns(t) || !seen.insert(t.get()).second)
+        if (!Owns(t))
             return false;
+    std::vector<const CDTrack*> seen;
+    seen.reserve(tracks.size());
+    for (const auto& t : tracks)
+        seen.push_back(t.get());
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+        return false;
     int64_t sum = 0;
-    if (!SumDuration(tracks, nullptr, 0, 0, sum))
+    if (!SumDuration(tracks, sum))
         return false;
     size_t first = 0;
     while (first < tracks.size() && first < tracks_.size() && tracks[first] == tracks_[first])
@@ -142,7 +151,11 @@ bool CDSequence::SetCDTrackVector(const TrackVector& tracks)
     if (first == tracks.size() && first == tracks_.size())
         return true;
     const int64_t old = duration_;
+    for (const auto& t : tracks_)
+        t->placed_ = false;
     tracks_ = tracks;
+    for (const auto& t : tracks_)
+        t->placed_ = true;
     duration_ = sum;
     NotifyFrom(first, old);
     return true;
@@ -176,9 +189,9 @@ bool CDSequence::SetTrackRange(const boost::intrusive_ptr<CDTrack>& track, int64
     if (!Owns(track) || !IsRange(start, length))
         return false;
     length = WholeFrames(length);
-    const bool placed = IsPlaced(track.get());
+    const bool placed = track->placed_;
     int64_t sum = duration_;
-    if (placed && !SumDuration(tracks_, track.get(), length, track->pause_, sum))
+    if (placed && !ReplacedDuration(*track, length, track->pause_, sum))
         return false;
     // A track alone must also fit, so placing it later cannot be refused for its own sake.
     int64_t own = length;
@@ -227,9 +240,9 @@ bool CDSequence::SetTrackPause(const boost::intrusive_ptr<CDTrack>& track, int64
 {
     if (!Owns(track) || pause < 0)
         return false;
-    const bool placed = IsPlaced(track.get());
+    const bool placed = track->placed_;
     int64_t sum = duration_;
-    if (placed && !SumDuration(tracks_, track.get(), track->length_, pause, sum))
+    if (placed && !ReplacedDuration(*track, track->length_, pause, sum))
         return false;
     int64_t own = track->length_;
     if (!AddChecked(own, pause))

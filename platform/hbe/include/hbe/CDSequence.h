@@ -121,10 +121,10 @@ public:
 
 private:
     bool Owns(const boost::intrusive_ptr<CDTrack>& track) const;
-    bool IsPlaced(const CDTrack* track) const;
-    /// The duration of `tracks` with one track's length and pause replaced; false past the limit.
-    bool SumDuration(const TrackVector& tracks, const CDTrack* changed, int64_t length, int64_t pause,
-                     int64_t& sum) const;
+    /// The duration of `tracks`; false past the limit.
+    static bool SumDuration(const TrackVector& tracks, int64_t& sum);
+    /// The duration with one placed track's length and pause replaced; false past the limit.
+    bool ReplacedDuration(const CDTrack& changed, int64_t length, int64_t pause, int64_t& sum) const;
     /// Reports the change of the order from the first track that is not where it was.
     void NotifyFrom(size_t firstChanged, int64_t oldDuration);
 

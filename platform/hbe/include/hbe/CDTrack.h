@@ -78,6 +78,8 @@ private:
     uint64_t owner_ = 0;
     /// Made by AppendCDTrack, which takes disc audio alone.
     bool discAudioWhenMade_ = false;
+    /// In its sequence's order (a track is placed only in the sequence that made it).
+    bool placed_ = false;
 };
 
 } // namespace hbe
