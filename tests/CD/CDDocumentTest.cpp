@@ -218,6 +218,32 @@ TEST_F(CDLayout, TracksFollowTheirSources)
     EXPECT_FALSE(layout->ReferencesDocument(source));
 }
 
+TEST_F(CDLayout, AMarkerTrackAddedAfterWholeFileTracksOfItsSourceFollowsItsMarker)
+{
+    // The source is connected first for whole-file tracks alone; its markers are followed from
+    // the first track that needs them, in a later step or one made again by undo and redo.
+    auto layout = Layout();
+    auto source = Source(u"src", 10 * 44100);
+    const auto marker = AddMarker(source, hbe::kMarkerType_Track, u"Part", 0, 2 * 44100);
+    layout->AddCDTracksFromDocuments({source}, -1, false);
+    layout->AddCDTracksFromMarkers({{source, marker}}, -1, true);
+    ASSERT_TRUE(layout->GetUndoer()->Undo());
+    ASSERT_TRUE(layout->GetUndoer()->Redo());
+    ASSERT_EQ(Sequence(layout)->GetCDTrackCount(), 2);
+    const auto wholeTrack = Sequence(layout)->GetCDTrackVector()[0];
+    const auto markerTrack = Sequence(layout)->GetCDTrackVector()[1];
+    ASSERT_EQ(markerTrack->GetSourceMarker(), marker);
+
+    boost::intrusive_ptr<hbe::Marker> moved = marker->Clone();
+    moved->SetStartAndLength(44100, 3 * 44100, false);
+    source->GetUndoer()->PostAction(new app::MarkerEditAction(source->GetWaveAsset()->GetMetadata(), marker, moved,
+                                                              app::MarkerEditAction::kMove, 44100));
+    EXPECT_EQ(markerTrack->GetStart(), 44100);
+    EXPECT_EQ(markerTrack->GetLength(), 3 * 44100);
+    source->GetMarkerContainer()->RemoveMarkers({marker});
+    EXPECT_EQ(Sequence(layout)->GetCDTrackVector(), TrackVector{wholeTrack});
+}
+
 TEST_F(CDLayout, InsertAddAndMovePositions)
 {
     // A layout over another kind of asset: list edits are still posted, and change nothing.

@@ -174,8 +174,18 @@ private:
     /// What re-deriving a track's range needs of its source, looked up once per source for a batch.
     struct SourceState;
     using SourceStates = std::map<const Document*, SourceState>;
-    /// ValidateTrack for one track of a batch that shares `states`.
-    bool ValidateTrack(const TrackPtr& track, const DocumentPtr& document, SourceStates& states);
+    /// ValidateTrack for one track of a batch that shares `states`: the source's state, null when
+    /// the track cannot be kept.
+    SourceState* ValidateTrack(hbe::CDSequence& sequence, const TrackPtr& track, const DocumentPtr& document,
+                               SourceStates& states);
+    /// Tracks of a batch, each with the document it is cut from.
+    using TrackDocumentPairs = std::vector<std::pair<TrackPtr, DocumentPtr>>;
+    /// Puts each track of `added` that its source still gives into `tracks` from `index` (negative
+    /// appends), records its source and connects each source once.
+    void PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index);
+    /// Connects a source for what its tracks follow: its state and audio always, its markers once
+    /// a track follows one of them (a whole-file track never does).
+    void ConnectSource(const DocumentPtr& document, bool markers);
 
     // --- burning
     void OnAssetConformFinished(boost::intrusive_ptr<hbe::AsyncOperation> operation,

@@ -173,17 +173,37 @@ void CDDocument::InsertTrack(TrackPtr track, TrackVector& tracks, int index)
 void CDDocument::ConnectTracks(TrackVector& tracks, const TrackDocumentMap& trackDocuments,
                                const TrackVector& tracksToAdd, int index)
 {
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
+    TrackDocumentPairs added;
+    added.reserve(tracksToAdd.size());
+    for (const auto& track : tracksToAdd)
+        if (const auto entry = trackDocuments.find(track); entry != trackDocuments.end())
+            added.emplace_back(track, entry->second);
+    PlaceTracks(*sequence, tracks, added, index);
+}
+
+void CDDocument::PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index)
+{
     SourceStates states;
-    for (const auto& track : tracksToAdd) {
-        const auto entry = trackDocuments.find(track);
-        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second, states))
+    tracks.reserve(tracks.size() + added.size());
+    for (const auto& [track, document] : added) {
+        SourceState* const state = ValidateTrack(sequence, track, document, states);
+        if (!state)
             continue;
         InsertTrack(track, tracks, index);
         if (index >= 0)
             ++index;
-        impl_->mTrackDocuments[track] = entry->second;
-        ConnectToDocument(entry->second);
-        AddReferencedDocument(entry->second);
+        impl_->mTrackDocuments.insert_or_assign(track, document);
+        const bool markers = bool(track->GetSourceMarker());
+        if (!state->connected || (markers && !state->markersConnected)) {
+            ConnectSource(document, markers);
+            if (!state->connected)
+                AddReferencedDocument(document);
+            state->connected = true;
+            state->markersConnected = state->markersConnected || markers;
+        }
     }
 }
 
@@ -264,19 +284,12 @@ void CDDocument::PopAllTracksFromAction(TrackDocumentMap& previousMap, TrackVect
 void CDDocument::PushTracks(const TrackDocumentMap& trackDocuments, const TrackVector& tracks)
 {
     DropAllSources();
+    const auto sequence = Sequence();
+    if (!sequence)
+        return;
     TrackVector list;
-    SourceStates states;
-    for (const auto& track : tracks) {
-        const auto entry = trackDocuments.find(track);
-        if (entry == trackDocuments.end() || !ValidateTrack(track, entry->second, states))
-            continue;
-        impl_->mTrackDocuments[track] = entry->second;
-        ConnectToDocument(entry->second);
-        AddReferencedDocument(entry->second);
-        list.push_back(track);
-    }
-    if (const auto sequence = Sequence())
-        sequence->SetCDTrackVector(list);
+    ConnectTracks(list, trackDocuments, tracks, -1);
+    sequence->SetCDTrackVector(list);
 }
 
 bool CDDocument::RemoveCDTrack(TrackPtr track)

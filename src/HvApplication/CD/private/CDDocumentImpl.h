@@ -19,6 +19,9 @@ struct CDDocument::SourceState {
     double rate = 0;
     int64_t duration = 0;
     boost::intrusive_ptr<hbe::MarkerContainer> markers;
+    /// What of the source a batch connected already: it, and its markers.
+    bool connected = false;
+    bool markersConnected = false;
 };
 
 struct CDDocument::Impl {

@@ -146,9 +146,8 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
         return;
     const int64_t pause = DefaultPause();
     std::map<const Document*, SourceFacts> facts;
-    TrackDocumentMap map;
-    TrackVector tracks;
-    tracks.reserve(sources.size());
+    TrackDocumentPairs added;
+    added.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         auto* wave = dynamic_cast<WaveDocument*>(sources[i].first.get());
         if (!wave)
@@ -156,15 +155,29 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
         auto known = facts.find(wave);
         if (known == facts.end())
             known = facts.emplace(wave, FactsOf(*wave)).first;
-        const TrackPtr track = MakeTrackOfSource(*sequence, known->second, sources[i].second, pause);
+        TrackPtr track = MakeTrackOfSource(*sequence, known->second, sources[i].second, pause);
         if (!track)
             continue;
-        map[track] = sources[i].first;
-        tracks.push_back(track);
         made[i] = track;
+        added.emplace_back(std::move(track), sources[i].first);
     }
-    if (!tracks.empty())
-        Post(new AddTracksAction(this, map, tracks, index), post);
+    if (added.empty())
+        return;
+    if (post) {
+        TrackDocumentMap map;
+        TrackVector tracks;
+        tracks.reserve(added.size());
+        for (const auto& [track, document] : added) {
+            map.emplace(track, document);
+            tracks.push_back(track);
+        }
+        Post(new AddTracksAction(this, map, tracks, index), true);
+        return;
+    }
+    // No history: placed at once, without a step holding a copy of the batch.
+    TrackVector list = sequence->GetCDTrackVector();
+    PlaceTracks(*sequence, list, added, index);
+    sequence->SetCDTrackVector(list);
 }
 
 void CDDocument::AddCDTracksFromDocuments(const std::vector<DocumentPtr>& documents, int index, bool post)
@@ -189,14 +202,15 @@ void CDDocument::AddCDTracksFromMarkers(const MarkerMap& markers, int index, boo
 bool CDDocument::ValidateTrack(TrackPtr track, DocumentPtr document)
 {
     SourceStates states;
-    return ValidateTrack(track, document, states);
+    const auto sequence = Sequence();
+    return sequence && ValidateTrack(*sequence, track, document, states);
 }
 
-bool CDDocument::ValidateTrack(const TrackPtr& track, const DocumentPtr& document, SourceStates& states)
+CDDocument::SourceState* CDDocument::ValidateTrack(hbe::CDSequence& sequence, const TrackPtr& track,
+                                                   const DocumentPtr& document, SourceStates& states)
 {
-    const auto sequence = Sequence();
-    if (!track || !document || !sequence)
-        return false;
+    if (!track || !document)
+        return nullptr;
     auto known = states.find(document.get());
     if (known == states.end()) {
         SourceState state;
@@ -208,43 +222,52 @@ bool CDDocument::ValidateTrack(const TrackPtr& track, const DocumentPtr& documen
         }
         known = states.emplace(document.get(), std::move(state)).first;
     }
-    const SourceState& state = known->second;
+    SourceState& state = known->second;
     if (!state.usable)
-        return false;
+        return nullptr;
     int64_t start = 0;
     int64_t length = state.duration;
     const auto marker = track->GetSourceMarker();
     if (marker && state.markers) {
         if (!state.markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
-            return false;
+            return nullptr;
         start = marker->GetStart();
         length = marker->GetLength();
     }
-    sequence->SetTrackRange(track, ToCDPosition(start, state.rate), ToCDPosition(length, state.rate), false);
-    return true;
+    sequence.SetTrackRange(track, ToCDPosition(start, state.rate), ToCDPosition(length, state.rate), false);
+    return &state;
 }
 
-void CDDocument::ConnectToDocument(DocumentPtr document)
+void CDDocument::ConnectToDocument(DocumentPtr document) { ConnectSource(document, true); }
+
+void CDDocument::ConnectSource(const DocumentPtr& document, bool markers)
 {
-    // A source of several tracks is connected once (both kinds of connection go together, see
-    // DisconnectFromDocument).
-    if (document && impl_->mAudioChangedConnections.count(document))
-        return;
-    ContainerDocument::ConnectToDocument(document);
     if (!document)
         return;
-    const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
-    const auto asset = wave ? wave->GetWaveAsset() : nullptr;
-    const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr;
-    if (!source)
+    // A source of several tracks is connected once (all its connections go together, see
+    // DisconnectFromDocument).
+    if (!impl_->mAudioChangedConnections.count(document)) {
+        ContainerDocument::ConnectToDocument(document);
+        const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
+        const auto asset = wave ? wave->GetWaveAsset() : nullptr;
+        const auto source = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+        if (!source)
+            return;
+        impl_->mAudioChangedConnections.emplace(
+            document, source->GetAudioChangedSignal().connect(
+                          [this](boost::intrusive_ptr<hbe::AudioSequence> sequence, int64_t, int64_t, int64_t) {
+                              OnAudioChanged(sequence);
+                          }));
+    }
+    if (!markers || impl_->mMarkersRemovedConnections.count(document))
         return;
-    impl_->mAudioChangedConnections[document] = source->GetAudioChangedSignal().connect(
-        [this](boost::intrusive_ptr<hbe::AudioSequence> sequence, int64_t, int64_t, int64_t) { OnAudioChanged(sequence); });
-    if (const auto markers = document->GetMarkerContainer()) {
-        impl_->mMarkersRemovedConnections[document] =
-            markers->GetMarkersRemovedSignal().connect([this](hbe::MarkerList removed) { OnMarkersRemoved(removed); });
-        impl_->mMarkerChangedConnections[document] = markers->GetMarkerChangedSignal().connect(
-            [this](boost::intrusive_ptr<hbe::Marker> marker) { OnMarkerChanged(marker); });
+    if (const auto container = document->GetMarkerContainer()) {
+        impl_->mMarkersRemovedConnections.emplace(
+            document,
+            container->GetMarkersRemovedSignal().connect([this](hbe::MarkerList removed) { OnMarkersRemoved(removed); }));
+        impl_->mMarkerChangedConnections.emplace(
+            document, container->GetMarkerChangedSignal().connect(
+                          [this](boost::intrusive_ptr<hbe::Marker> marker) { OnMarkerChanged(marker); }));
     }
 }
 
