@@ -112,10 +112,11 @@ protected:
     }
 
     /// Opens the layout file through the factory; its warnings in `error`.
-    boost::intrusive_ptr<app::CDDocument> Open(const fs::path& path, hbe::ExtendedErrorInfo& error)
+    boost::intrusive_ptr<app::CDDocument> Open(const fs::path& path, hbe::ExtendedErrorInfo& error,
+                                               app::DocumentManager::FileErrors* fileErrors = nullptr)
     {
         app::CDDocumentFactory factory;
-        auto layout = factory.DoCreateDocument(new app::AssetSpecifier(Utf16(path.string())), error, nullptr);
+        auto layout = factory.DoCreateDocument(new app::AssetSpecifier(Utf16(path.string())), error, fileErrors);
         if (layout)
             app::DocumentManager::Get().AddDocuments({layout});
         return layout;
@@ -398,6 +399,41 @@ TEST_F(CDLayoutFile, OpeningFindsMovedFilesAndRebuildsTracksFromTheirSources)
     EXPECT_EQ(layout->GetUndoer()->CouldUndoAction() ? Utf8(layout->GetUndoer()->CouldUndoAction()->GetActionString())
                                                      : "",
               "Open");
+}
+
+TEST_F(CDLayoutFile, OpeningHandsBackTheErrorsOfFilesThatAreThereButDoNotOpen)
+{
+    // A file moved next to the layout and one gone are counted, not errors; a damaged one that is
+    // in its place is the caller's one file error. The moved file's document is the one built on.
+    Wave("moved.wav", 3 * 44100);
+    const fs::path damaged = dir_ / "damaged.wav";
+    WriteAll(damaged, "RIFF, and no sound in it");
+    InfoPtr info(new CDLayoutInfo);
+    const std::vector<std::string> paths = {"/elsewhere/moved.wav", "/gone/none.wav", damaged.string()};
+    for (uint32_t i = 0; i < paths.size(); ++i) {
+        boost::intrusive_ptr<WaveFileInfo> f(new WaveFileInfo);
+        f->id = i;
+        f->absolutePath = Utf16(paths[i]);
+        info->files.push_back(f);
+    }
+    info->tracks = {Track(0, "", "Moved"), Track(2, "", "Damaged")};
+    const fs::path layoutPath = dir_ / "e.hvcd";
+    ASSERT_EQ(Save(info, layoutPath), "");
+    hbe::ExtendedErrorInfo error;
+    app::DocumentManager::FileErrors fileErrors;
+    auto layout = Open(layoutPath, error, &fileErrors);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(Titles(layout), std::vector<std::string>{"Moved"});
+    ASSERT_EQ(fileErrors.size(), 1u);
+    EXPECT_EQ(fs::path(Utf8(fileErrors[0].first.FullPath())), damaged);
+    EXPECT_FALSE(fileErrors[0].second.GetErrorText().empty());
+    const auto moved = app::DocumentManager::Get().FindDocument(Utf16((dir_ / "moved.wav").string()));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(layout->GetDocumentForCDTrack(layout->GetCDAsset()->GetCDSequence()->GetCDTrackVector()[0]), moved);
+    const auto warnings = Warnings(error);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].rfind("1 of the 3 files referenced", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind("1 track was not able to be created", 0), 0u) << warnings[1];
 }
 
 TEST_F(CDLayoutFile, MarkerTracksFollowTheMarkerNamedInTheFile)

@@ -67,6 +67,10 @@ public:
     /// callbacks are not called.
     int ImportFile(const zvcore::UTF16String& path, boost::intrusive_ptr<cdlayout::CDLayoutInfo> info,
                    hbe::ExtendedErrorInfo& error, ProgressCallback progress, AssetFolderCallback assetFolder);
+    /// ImportFile into records that are shared: a later read of the same bytes hands out the very
+    /// same records, so they are only read, never changed. Null in `info` unless the result is 0.
+    int ImportSharedFile(const zvcore::UTF16String& path, boost::intrusive_ptr<const cdlayout::CDLayoutInfo>& info,
+                         hbe::ExtendedErrorInfo& error);
 
     /// An operation, not started, writing `info` (its tracks renumbered 1 to N) to `path`; once
     /// it completes a saved document (not an auto-save) takes `path` as its file.

@@ -35,23 +35,19 @@ using zvcore::filesupport::File;
 
 UTF16String Decimal(unsigned long long value) { return zvcore::AsciiToUTF16(std::to_string(value)); }
 
-/// Where a file of the layout is: where the layout says, else the path taken within the layout's
-/// folder, else its bare name there. False when it is in none of them.
+/// Where a file of the layout that is not where it says may be now: the path taken within the
+/// layout's folder, else its bare name there. False when it is in neither.
 bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
 {
     const zvcore::filesupport::Dir folder = layoutFile.Parent();
-    File file(path);
-    if (file.Exists()) {
-        found = file;
-        return true;
-    }
+    File file;
     if (zvcore::filesupport::IsNormalizedRelativePath(path))
         file = zvcore::filesupport::MakeFileFromPath(path, layoutFile);
     else if (path[0] != u'\\' && path[0] != u'/')
         file = File(folder, path);
     else if (path[0] == u'/' && path.size() > 1)
         file = File(folder, path.substr(1));
-    if (file.Exists()) {
+    if (!file.IsEmpty() && file.Exists()) {
         found = file;
         return true;
     }
@@ -59,7 +55,44 @@ bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
     if (slash != UTF16String::npos && slash + 1 < path.size())
         file = File(folder, path.substr(slash + 1));
     found = file;
-    return file.Exists();
+    return !file.IsEmpty() && file.Exists();
+}
+
+/// The document each specifier of one open names. The open hands back its documents in the order
+/// of the specifiers, each under the very path it was asked for: they are matched by that; one
+/// matched by none (a document that had the file open already, under another spelling of the path)
+/// is found by the document manager's own rule, unless its file failed to open.
+DocumentManager::DocumentList DocumentsOf(const std::vector<boost::intrusive_ptr<AssetSpecifier>>& specifiers,
+                                          const std::vector<bool>& failed, const DocumentManager::DocumentList& opened)
+{
+    DocumentManager::DocumentList found(specifiers.size());
+    std::vector<UTF16String> rest;
+    std::vector<size_t> restAt;
+    size_t next = 0;
+    for (size_t i = 0; i < specifiers.size(); ++i) {
+        if (failed[i])
+            continue;
+        const UTF16String& path = specifiers[i]->GetPath();
+        for (size_t j = next; j < opened.size(); ++j) {
+            const auto asset = opened[j] ? opened[j]->GetAsset() : nullptr;
+            const auto specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+            if (specifier && specifier->GetPath() == path) {
+                found[i] = opened[j];
+                next = j + 1;
+                break;
+            }
+        }
+        if (!found[i]) {
+            rest.push_back(path);
+            restAt.push_back(i);
+        }
+    }
+    if (!rest.empty()) {
+        const DocumentManager::DocumentList others = DocumentManager::Get().FindDocuments(rest);
+        for (size_t k = 0; k < others.size(); ++k)
+            found[restAt[k]] = others[k];
+    }
+    return found;
 }
 
 /// The waveform documents of the layout's files by file number: only those whose asset has audio
@@ -149,12 +182,10 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
         ~Opened() { set.erase(path); }
     } opened{opening, layoutFile_.FullPath()};
     hbe::ExtendedErrorInfo readError;
-    boost::intrusive_ptr<cdlayout::CDLayoutInfo> info(new cdlayout::CDLayoutInfo);
-    const int result = CDLayoutSerializer::Instance().ImportFile(
-        specifier->GetPath(), info, readError,
-        [this](int done, int total, const char16_t* text) { return ImportXMLProgressCallback(done, total, text); },
-        [this] { return GetAssetFolderPathCallback(); });
-    if (result != 0) {
+    // The records are only read here: those of an earlier read of the same file serve as they are.
+    boost::intrusive_ptr<const cdlayout::CDLayoutInfo> info;
+    const int result = CDLayoutSerializer::Instance().ImportSharedFile(specifier->GetPath(), info, readError);
+    if (result != 0 || !info) {
         error.SetErrorText(GetSessionReturnCodeMessage(result));
         if (readError.GetWarningCount() > 0 && zvcore::debug::TraceEnabled("app::Serializer", 1))
             zvcore::debug::Trace(
@@ -234,49 +265,78 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
                                          std::map<uint32_t, boost::intrusive_ptr<Document>>& documents,
                                          FileErrors* fileErrors)
 {
-    uint32_t notFound = 0;
+    // Every file is opened where the layout says, in one batch; only those not there are looked
+    // for next to the layout, and the ones found there are opened in a second batch.
+    std::vector<const cdlayout::WaveFileInfo*> asked;
     std::vector<boost::intrusive_ptr<AssetSpecifier>> specifiers;
-    std::map<UTF16String, UTF16String> found;
+    asked.reserve(info.files.size());
+    specifiers.reserve(info.files.size());
     for (const auto& file : info.files) {
         if (file->absolutePath.empty())
             continue;
+        asked.push_back(file.get());
+        specifiers.push_back(new AssetSpecifier(File(file->absolutePath).FullPath(),
+                                                hbe::PlioxHandlerID(file->mediaHandler), u""));
+    }
+    AssetCreationParams params;
+    params.createVideoAsset = false;
+    FileErrors errors;
+    DocumentManager::DocumentList opened;
+    if (!specifiers.empty())
+        DocumentManager::Get().OpenFiles(specifiers, true, errors, params, &opened);
+
+    // A file that failed to open is missing when it is not there (then looked for, and its error
+    // dropped), else a failure the caller is told of.
+    std::vector<bool> failed(specifiers.size(), false), missing(specifiers.size(), false);
+    FileErrors kept;
+    for (auto& [errorFile, errorInfo] : errors) {
+        const bool isError = !errorInfo.GetErrorText().empty();
+        const bool gone = isError && !errorFile.Exists();
+        if (isError)
+            for (size_t i = 0; i < specifiers.size(); ++i)
+                if (File(specifiers[i]->GetPath()) == errorFile) {
+                    failed[i] = true;
+                    missing[i] = missing[i] || gone;
+                }
+        if (!gone)
+            kept.emplace_back(std::move(errorFile), std::move(errorInfo));
+    }
+    DocumentManager::DocumentList found = DocumentsOf(specifiers, failed, opened);
+
+    uint32_t notFound = 0;
+    std::vector<size_t> movedAt;
+    std::vector<boost::intrusive_ptr<AssetSpecifier>> moved;
+    for (size_t i = 0; i < specifiers.size(); ++i) {
+        if (!missing[i])
+            continue;
         File where;
-        if (!FindMoved(file->absolutePath, layoutFile, where)) {
+        if (!FindMoved(asked[i]->absolutePath, layoutFile, where)) {
             ++notFound;
             continue;
         }
-        found[file->absolutePath] = where.FullPath();
-        specifiers.push_back(new AssetSpecifier(where.FullPath(), hbe::PlioxHandlerID(file->mediaHandler), u""));
+        movedAt.push_back(i);
+        moved.push_back(new AssetSpecifier(where.FullPath(), hbe::PlioxHandlerID(asked[i]->mediaHandler), u""));
     }
-    FileErrors errors;
-    if (!specifiers.empty()) {
-        AssetCreationParams params;
-        params.createVideoAsset = false;
-        DocumentManager::Get().OpenFiles(specifiers, true, errors, params, nullptr);
+    if (!moved.empty()) {
+        FileErrors movedErrors;
+        DocumentManager::DocumentList movedOpened;
+        DocumentManager::Get().OpenFiles(moved, true, movedErrors, params, &movedOpened);
+        std::vector<bool> movedFailed(moved.size(), false);
+        for (const auto& [errorFile, errorInfo] : movedErrors)
+            if (!errorInfo.GetErrorText().empty())
+                for (size_t k = 0; k < moved.size(); ++k)
+                    movedFailed[k] = movedFailed[k] || File(moved[k]->GetPath()) == errorFile;
+        const DocumentManager::DocumentList movedFound = DocumentsOf(moved, movedFailed, movedOpened);
+        for (size_t k = 0; k < moved.size(); ++k)
+            found[movedAt[k]] = movedFound[k];
+        kept.insert(kept.end(), movedErrors.begin(), movedErrors.end());
     }
-    // The files that failed to open, and the open documents of the others, each found once.
-    std::set<UTF16String> failedPaths;
-    for (const auto& [errorFile, errorInfo] : errors)
-        if (!errorInfo.GetErrorText().empty())
-            failedPaths.insert(errorFile.FullPath());
-    std::vector<UTF16String> paths;
-    std::vector<uint32_t> ids;
-    for (const auto& file : info.files) {
-        if (file->absolutePath.empty())
-            continue;
-        const auto at = found.find(file->absolutePath);
-        const UTF16String path = at != found.end() ? at->second : file->absolutePath;
-        if (failedPaths.count(path))
-            continue;
-        paths.push_back(path);
-        ids.push_back(file->id);
-    }
-    const DocumentManager::DocumentList opened = DocumentManager::Get().FindDocuments(paths);
-    for (size_t i = 0; i < opened.size(); ++i)
-        if (opened[i])
-            documents.emplace(ids[i], opened[i]); // of two entries with one id the first wins
+
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (found[i])
+            documents.emplace(asked[i]->id, found[i]); // of two entries with one id the first wins
     if (fileErrors)
-        fileErrors->insert(fileErrors->end(), errors.begin(), errors.end());
+        fileErrors->insert(fileErrors->end(), kept.begin(), kept.end());
     return notFound;
 }
 

@@ -197,31 +197,55 @@ class CDLayoutSerializer::Impl : private SAXContentHandler, private SAXErrorHand
 public:
     int Import(const UTF16String& path, boost::intrusive_ptr<CDLayoutInfo> info, hbe::ExtendedErrorInfo& error)
     {
-        layout_ = std::move(info);
-        error_ = &error;
-        if (!layout_)
+        if (!info)
             return -1;
+        boost::intrusive_ptr<const CDLayoutInfo> earlier;
+        const int result = Read(path, info, earlier, false, error);
+        if (earlier)
+            CopyLayout(*earlier, *info);
+        return result;
+    }
+
+    int ImportShared(const UTF16String& path, boost::intrusive_ptr<const CDLayoutInfo>& info,
+                     hbe::ExtendedErrorInfo& error)
+    {
+        info.reset();
+        boost::intrusive_ptr<CDLayoutInfo> fresh(new CDLayoutInfo);
+        boost::intrusive_ptr<const CDLayoutInfo> earlier;
+        const int result = Read(path, fresh, earlier, true, error);
+        if (result == 0)
+            info = earlier ? earlier : boost::intrusive_ptr<const CDLayoutInfo>(fresh);
+        return result;
+    }
+
+private:
+    /// Reads the file into `into`, or finds in `earlier` the records of an earlier read of the very
+    /// same bytes (`into` then untouched). A clean parse is kept: as `into` itself when `share`,
+    /// else as a copy.
+    int Read(const UTF16String& path, const boost::intrusive_ptr<CDLayoutInfo>& into,
+             boost::intrusive_ptr<const CDLayoutInfo>& earlier, bool share, hbe::ExtendedErrorInfo& error)
+    {
         // The file is read once, here: its bytes find an earlier read of the very same bytes, or
         // are parsed. A file that cannot be read here, or is larger than a layout is, goes to the
         // reader by its path, which says why it cannot be read.
         std::string bytes;
         const bool read = ReadSmallFile(path, bytes);
         if (read)
-            if (const CDLayoutInfo* earlier = FindRead(bytes)) {
-                CopyLayout(*earlier, *layout_);
+            if ((earlier = FindRead(bytes)))
                 return 0;
-            }
+        layout_ = into;
+        error_ = &error;
         const size_t warnings = error.GetWarningCount();
         XMLReader reader(*this, *this);
         const bool parsed = read ? reader.ParseBytes(bytes, path) : reader.Parse(path);
+        layout_.reset();
         const int result = parsed && layoutSeen_ ? 0 : -1;
         // Only a clean read is kept: one with warnings gives them again on every read.
         if (result == 0 && read && error.GetWarningCount() == warnings)
-            KeepRead(std::move(bytes), *layout_);
+            KeepRead(std::move(bytes), *into, share);
         return result;
     }
 
-private:
     enum State : int32_t { kStart, kRoot, kLayout, kDisc, kDiscText, kTracks, kTrack, kTrackText, kFiles };
 
     void StartDocument() override
@@ -456,23 +480,28 @@ private:
         return input.IsOpen() && input.Size() <= kMaxKeptBytes && input.ReadAll(bytes, kMaxKeptBytes);
     }
 
-    const CDLayoutInfo* FindRead(const std::string& bytes)
+    boost::intrusive_ptr<const CDLayoutInfo> FindRead(const std::string& bytes)
     {
         for (auto it = reads_.begin(); it != reads_.end(); ++it)
             if (it->bytes == bytes) {
                 std::rotate(reads_.begin(), it, it + 1); // the most recent first
-                return reads_.front().layout.get();
+                return reads_.front().layout;
             }
         return nullptr;
     }
 
-    void KeepRead(std::string bytes, const CDLayoutInfo& layout)
+    /// Kept records are never changed: a reader of shared records holds them, the others get copies.
+    void KeepRead(std::string bytes, const CDLayoutInfo& layout, bool share)
     {
-        boost::intrusive_ptr<CDLayoutInfo> copy(new CDLayoutInfo);
-        CopyLayout(layout, *copy);
+        boost::intrusive_ptr<const CDLayoutInfo> kept(&layout);
+        if (!share) {
+            boost::intrusive_ptr<CDLayoutInfo> copy(new CDLayoutInfo);
+            CopyLayout(layout, *copy);
+            kept = copy;
+        }
         if (reads_.size() >= kMaxKeptReads)
             reads_.pop_back();
-        reads_.insert(reads_.begin(), KeptRead{std::move(bytes), std::move(copy)});
+        reads_.insert(reads_.begin(), KeptRead{std::move(bytes), std::move(kept)});
     }
 
     // A field added to the records must be copied below too.
@@ -516,7 +545,7 @@ private:
 
     struct KeptRead {
         std::string bytes;
-        boost::intrusive_ptr<CDLayoutInfo> layout;
+        boost::intrusive_ptr<const CDLayoutInfo> layout;
     };
     std::vector<KeptRead> reads_;
 
@@ -544,6 +573,12 @@ int CDLayoutSerializer::ImportFile(const UTF16String& path, boost::intrusive_ptr
                                    hbe::ExtendedErrorInfo& error, ProgressCallback, AssetFolderCallback)
 {
     return impl_->Import(path, std::move(info), error);
+}
+
+int CDLayoutSerializer::ImportSharedFile(const UTF16String& path, boost::intrusive_ptr<const CDLayoutInfo>& info,
+                                         hbe::ExtendedErrorInfo& error)
+{
+    return impl_->ImportShared(path, info, error);
 }
 
 boost::intrusive_ptr<ExportCDLayoutOperation> CDLayoutSerializer::CreateExportOperation(
