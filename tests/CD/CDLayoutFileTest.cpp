@@ -316,6 +316,39 @@ TEST_F(CDLayoutFile, AnEarlierReadServesOnlyTheVeryBytesItCameFrom)
     }
 }
 
+TEST_F(CDLayoutFile, SharedReadsOfTheSameBytesAreOneRecordThatOwnCopiesNeverReach)
+{
+    InfoPtr info(new CDLayoutInfo);
+    info->title = u"Shared";
+    info->tracks = {Track(0, "", "One")};
+    const fs::path path = dir_ / "shared.hvcd";
+    ASSERT_EQ(Save(info, path), "");
+    auto& serializer = app::CDLayoutSerializer::Instance();
+    // Parsed afresh once, kept, and handed out as it is to the next shared read.
+    boost::intrusive_ptr<const CDLayoutInfo> first, second;
+    hbe::ExtendedErrorInfo error;
+    ASSERT_EQ(serializer.ImportSharedFile(Utf16(path.string()), first, error), 0);
+    ASSERT_EQ(serializer.ImportSharedFile(Utf16(path.string()), second, error), 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    // A reader of its own records gets a copy: what it edits is not what the next shared read gets.
+    InfoPtr own;
+    ASSERT_EQ(Read(path, own), 0);
+    ASSERT_EQ(own->tracks.size(), 1u);
+    EXPECT_NE(own->tracks[0], first->tracks[0]);
+    own->title = u"edited";
+    own->tracks[0]->title = u"edited";
+    boost::intrusive_ptr<const CDLayoutInfo> third;
+    ASSERT_EQ(serializer.ImportSharedFile(Utf16(path.string()), third, error), 0);
+    EXPECT_EQ(third->title, u"Shared");
+    EXPECT_EQ(third->tracks[0]->title, u"One");
+    // Damaged bytes: -1 and no record.
+    WriteAll(path, ReadAll(path).substr(0, 40));
+    boost::intrusive_ptr<const CDLayoutInfo> damaged = first;
+    EXPECT_EQ(serializer.ImportSharedFile(Utf16(path.string()), damaged, error), -1);
+    EXPECT_FALSE(damaged);
+}
+
 TEST_F(CDLayoutFile, AFailedSaveLeavesTheOldFileWhole)
 {
     const fs::path path = dir_ / "keep.hvcd";
