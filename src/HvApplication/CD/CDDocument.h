@@ -118,8 +118,10 @@ public:
     using TrackSource = std::pair<DocumentPtr, boost::intrusive_ptr<hbe::Marker>>;
     /// One track per source, in the list's order, all in one step (as the two above make them).
     /// `made` gets each source's track in its place, null where the source gives none (not a
-    /// waveform document, a marker that is not a CD-track range).
-    void AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post, TrackVector& made);
+    /// waveform document, a marker that is not a CD-track range). Without `sourceTexts` the tracks
+    /// take no CD-Text from their sources (title, artist, genre): the caller gives them theirs.
+    void AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post, TrackVector& made,
+                                bool sourceTexts = true);
 
     /// A source document closed: its tracks leave the layout, without undo.
     void RemoveReferencedDocument(DocumentPtr document) override;
@@ -165,6 +167,8 @@ protected:
     void ConnectToDocument(DocumentPtr document) override;
     void DisconnectFromDocument(DocumentPtr document) override;
     void ClipBusyStateChanged(DocumentPtr document, bool busy) override;
+    /// A source's busy state means nothing to a layout.
+    bool FollowsClipBusyState() const override { return false; }
     void ClipDirtyStateChanged(DocumentPtr document) override;
     /// Writes the layout to the file of its asset.
     void DoSave() override;

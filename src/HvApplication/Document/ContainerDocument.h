@@ -84,9 +84,12 @@ protected:
     ContainerDocument(boost::intrusive_ptr<Asset> asset, const zvcore::UTF16String& kindName);
     ~ContainerDocument() override;
 
-    /// Follows the document's busy and dirty notifications, replacing earlier connections to it.
-    /// Nothing for null.
+    /// Follows the document's busy (where FollowsClipBusyState) and dirty notifications, replacing
+    /// earlier connections to it. Nothing for null.
     virtual void ConnectToDocument(boost::intrusive_ptr<Document> document);
+    /// False for a container whose ClipBusyStateChanged does nothing: its documents' busy
+    /// notifications are not followed at all.
+    virtual bool FollowsClipBusyState() const { return true; }
     /// Drops both connections; nothing for a document not connected.
     virtual void DisconnectFromDocument(boost::intrusive_ptr<Document> document);
     /// A contained document's busy state changed; `busy` is false while it is busy only with a job

@@ -195,7 +195,8 @@ void CDDocument::PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, con
         InsertTrack(track, tracks, index);
         if (index >= 0)
             ++index;
-        impl_->mTrackDocuments.insert_or_assign(track, document);
+        // New tracks mostly come at rising addresses: the end is the likely place.
+        impl_->mTrackDocuments.insert_or_assign(impl_->mTrackDocuments.end(), track, document);
         const bool markers = bool(track->GetSourceMarker());
         if (!state->connected || (markers && !state->markersConnected)) {
             ConnectSource(document, markers);

@@ -231,7 +231,8 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
             built.push_back(track);
         }
         CDDocument::TrackVector made;
-        layout->AddCDTracksFromSources(sources, -1, false, made);
+        // The file gives every track its texts: none are taken from the sources first.
+        layout->AddCDTracksFromSources(sources, -1, false, made, false);
         for (size_t i = 0; i < made.size(); ++i)
             if (made[i])
                 ApplyTrackInfo(*sequence, made[i], *built[i]);

@@ -62,9 +62,12 @@ struct SourceFacts {
     zvcore::UTF16String wholeName;
     int64_t duration = 0;
     bool isWave = false;
+    /// Whether its tracks take the texts above.
+    bool texts = true;
 };
 
-SourceFacts FactsOf(WaveDocument& document)
+/// `texts`: the artist, genre and whole-file name too (the tracks take them).
+SourceFacts FactsOf(WaveDocument& document, bool texts = true)
 {
     SourceFacts facts;
     facts.rate = document.GetAudioSampleRate();
@@ -72,11 +75,14 @@ SourceFacts FactsOf(WaveDocument& document)
         return facts;
     const auto asset = document.GetWaveAsset();
     facts.audio = asset ? asset->GetAudioSourceSequence(false) : nullptr;
-    document.GetArtist(facts.artist);
-    document.GetGenre(facts.genre);
-    document.GetAudioTitle(facts.wholeName);
-    if (facts.wholeName.empty() && facts.audio)
-        facts.wholeName = facts.audio->GetName();
+    facts.texts = texts;
+    if (texts) {
+        document.GetArtist(facts.artist);
+        document.GetGenre(facts.genre);
+        document.GetAudioTitle(facts.wholeName);
+        if (facts.wholeName.empty() && facts.audio)
+            facts.wholeName = facts.audio->GetName();
+    }
     facts.duration = document.GetDuration();
     facts.isWave = document.GetType() == kWaveDocumentID;
     return facts;
@@ -94,6 +100,8 @@ CDDocument::TrackPtr MakeTrack(hbe::CDSequence& sequence, const SourceFacts& fac
     if (!track)
         return nullptr;
     sequence.SetTrackPause(track, pause, false);
+    if (!facts.texts)
+        return track;
     sequence.SetTrackProperty(track, hbe::kCDTextID_Title, name, false);
     sequence.SetTrackProperty(track, hbe::kCDTextID_Artist, facts.artist, false);
     sequence.SetTrackProperty(track, hbe::kCDTextID_Genre, facts.genre, false);
@@ -136,7 +144,7 @@ CDDocument::TrackPtr CDDocument::CreateCDTrackFromSource(const TrackSource& sour
 }
 
 void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources, int index, bool post,
-                                        TrackVector& made)
+                                        TrackVector& made, bool sourceTexts)
 {
     made.assign(sources.size(), nullptr);
     if (!GetUndoer())
@@ -154,7 +162,7 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
             continue;
         auto known = facts.find(wave);
         if (known == facts.end())
-            known = facts.emplace(wave, FactsOf(*wave)).first;
+            known = facts.emplace(wave, FactsOf(*wave, sourceTexts)).first;
         TrackPtr track = MakeTrackOfSource(*sequence, known->second, sources[i].second, pause);
         if (!track)
             continue;

@@ -213,10 +213,11 @@ void ContainerDocument::ConnectToDocument(boost::intrusive_ptr<Document> documen
     if (!document)
         return;
     DisconnectFromDocument(document);
-    impl_->busyConnections.emplace(
-        document, document->GetBusyStateChangedSignal().connect([this](boost::intrusive_ptr<Document> changed, bool busy) {
-            OnClipBusyStateChanged(std::move(changed), busy);
-        }));
+    if (FollowsClipBusyState())
+        impl_->busyConnections.emplace(document, document->GetBusyStateChangedSignal().connect(
+                                                     [this](boost::intrusive_ptr<Document> changed, bool busy) {
+                                                         OnClipBusyStateChanged(std::move(changed), busy);
+                                                     }));
     // The map's key holds the document for as long as the connection lives.
     Document* contained = document.get();
     impl_->dirtyConnections.emplace(
