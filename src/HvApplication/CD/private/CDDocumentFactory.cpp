@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
@@ -56,6 +58,24 @@ bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
         file = File(folder, path.substr(slash + 1));
     found = file;
     return !file.IsEmpty() && file.Exists();
+}
+
+/// Which specifiers of one open failed: those whose file an error (not a mere warning) names.
+std::vector<bool> FailedOnes(const std::vector<boost::intrusive_ptr<AssetSpecifier>>& specifiers,
+                             const DocumentManager::FileErrors& errors)
+{
+    std::vector<bool> failed(specifiers.size(), false);
+    if (errors.empty())
+        return failed;
+    std::unordered_map<std::string, std::vector<size_t>> byFile;
+    for (size_t i = 0; i < specifiers.size(); ++i)
+        byFile[File(specifiers[i]->GetPath()).NativePath()].push_back(i);
+    for (const auto& [errorFile, errorInfo] : errors)
+        if (!errorInfo.GetErrorText().empty())
+            if (const auto at = byFile.find(errorFile.NativePath()); at != byFile.end())
+                for (const size_t i : at->second)
+                    failed[i] = true;
+    return failed;
 }
 
 /// The document each specifier of one open names. The open hands back its documents in the order
@@ -286,21 +306,17 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
     if (!specifiers.empty())
         DocumentManager::Get().OpenFiles(specifiers, true, errors, params, &opened);
 
-    // A file that failed to open is missing when it is not there (then looked for, and its error
-    // dropped), else a failure the caller is told of.
-    std::vector<bool> failed(specifiers.size(), false), missing(specifiers.size(), false);
+    // A file that failed to open is missing when it is not there: it is looked for, and its error
+    // dropped. Any other failure is the caller's to hear of.
+    const std::vector<bool> failed = FailedOnes(specifiers, errors);
     FileErrors kept;
+    std::set<std::string> gone;
     for (auto& [errorFile, errorInfo] : errors) {
-        const bool isError = !errorInfo.GetErrorText().empty();
-        const bool gone = isError && !errorFile.Exists();
-        if (isError)
-            for (size_t i = 0; i < specifiers.size(); ++i)
-                if (File(specifiers[i]->GetPath()) == errorFile) {
-                    failed[i] = true;
-                    missing[i] = missing[i] || gone;
-                }
-        if (!gone)
-            kept.emplace_back(std::move(errorFile), std::move(errorInfo));
+        if (!errorInfo.GetErrorText().empty() && !errorFile.Exists()) {
+            gone.insert(errorFile.NativePath());
+            continue;
+        }
+        kept.emplace_back(std::move(errorFile), std::move(errorInfo));
     }
     DocumentManager::DocumentList found = DocumentsOf(specifiers, failed, opened);
 
@@ -308,7 +324,7 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
     std::vector<size_t> movedAt;
     std::vector<boost::intrusive_ptr<AssetSpecifier>> moved;
     for (size_t i = 0; i < specifiers.size(); ++i) {
-        if (!missing[i])
+        if (!failed[i] || gone.empty() || !gone.count(File(specifiers[i]->GetPath()).NativePath()))
             continue;
         File where;
         if (!FindMoved(asked[i]->absolutePath, layoutFile, where)) {
@@ -322,12 +338,8 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
         FileErrors movedErrors;
         DocumentManager::DocumentList movedOpened;
         DocumentManager::Get().OpenFiles(moved, true, movedErrors, params, &movedOpened);
-        std::vector<bool> movedFailed(moved.size(), false);
-        for (const auto& [errorFile, errorInfo] : movedErrors)
-            if (!errorInfo.GetErrorText().empty())
-                for (size_t k = 0; k < moved.size(); ++k)
-                    movedFailed[k] = movedFailed[k] || File(moved[k]->GetPath()) == errorFile;
-        const DocumentManager::DocumentList movedFound = DocumentsOf(moved, movedFailed, movedOpened);
+        const DocumentManager::DocumentList movedFound =
+            DocumentsOf(moved, FailedOnes(moved, movedErrors), movedOpened);
         for (size_t k = 0; k < moved.size(); ++k)
             found[movedAt[k]] = movedFound[k];
         kept.insert(kept.end(), movedErrors.begin(), movedErrors.end());
