@@ -244,6 +244,23 @@ TEST_F(CDLayout, AMarkerTrackAddedAfterWholeFileTracksOfItsSourceFollowsItsMarke
     EXPECT_EQ(Sequence(layout)->GetCDTrackVector(), TrackVector{wholeTrack});
 }
 
+TEST_F(CDLayout, ASourceTheDocumentManagerNoLongerListsGivesNoTrack)
+{
+    // With history or without, in a batch with a listed source: only the listed one is placed.
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "with history" : "without history");
+        auto layout = Layout();
+        auto listed = Source(u"listed", 44100);
+        auto gone = Source(u"gone", 44100);
+        app::DocumentManager::Get().RemoveDocument(gone);
+        layout->AddCDTracksFromDocuments({gone, listed, gone}, -1, post);
+        ASSERT_EQ(Sequence(layout)->GetCDTrackCount(), 1);
+        EXPECT_EQ(layout->GetDocumentForCDTrack(Sequence(layout)->GetCDTrackVector()[0]), listed);
+        EXPECT_FALSE(layout->ReferencesDocument(gone));
+        gone->SetDocumentReadyForClose();
+    }
+}
+
 TEST_F(CDLayout, InsertAddAndMovePositions)
 {
     // A layout over another kind of asset: list edits are still posted, and change nothing.

@@ -185,8 +185,10 @@ private:
     /// Tracks of a batch, each with the document it is cut from.
     using TrackDocumentPairs = std::vector<std::pair<TrackPtr, DocumentPtr>>;
     /// Puts each track of `added` that its source still gives into `tracks` from `index` (negative
-    /// appends), records its source and connects each source once.
-    void PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index);
+    /// appends), records its source and connects each source once. `states` may hold what is
+    /// known of the sources already.
+    void PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index,
+                     SourceStates& states);
     /// Connects a source for what its tracks follow: its state and audio always, its markers once
     /// a track follows one of them (a whole-file track never does).
     void ConnectSource(const DocumentPtr& document, bool markers);

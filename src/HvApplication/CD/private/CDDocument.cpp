@@ -181,12 +181,13 @@ void CDDocument::ConnectTracks(TrackVector& tracks, const TrackDocumentMap& trac
     for (const auto& track : tracksToAdd)
         if (const auto entry = trackDocuments.find(track); entry != trackDocuments.end())
             added.emplace_back(track, entry->second);
-    PlaceTracks(*sequence, tracks, added, index);
+    SourceStates states;
+    PlaceTracks(*sequence, tracks, added, index, states);
 }
 
-void CDDocument::PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index)
+void CDDocument::PlaceTracks(hbe::CDSequence& sequence, TrackVector& tracks, const TrackDocumentPairs& added, int index,
+                             SourceStates& states)
 {
-    SourceStates states;
     tracks.reserve(tracks.size() + added.size());
     for (const auto& [track, document] : added) {
         SourceState* const state = ValidateTrack(sequence, track, document, states);

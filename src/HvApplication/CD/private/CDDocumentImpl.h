@@ -18,7 +18,9 @@ struct CDDocument::SourceState {
     bool usable = false;
     double rate = 0;
     int64_t duration = 0;
+    /// Looked up for the first track that follows a marker.
     boost::intrusive_ptr<hbe::MarkerContainer> markers;
+    bool markersLooked = false;
     /// What of the source a batch connected already: it, and its markers.
     bool connected = false;
     bool markersConnected = false;

@@ -154,6 +154,8 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
         return;
     const int64_t pause = DefaultPause();
     std::map<const Document*, SourceFacts> facts;
+    // What placing the tracks checks of each source, known from its facts.
+    SourceStates states;
     TrackDocumentPairs added;
     added.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -161,8 +163,14 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
         if (!wave)
             continue;
         auto known = facts.find(wave);
-        if (known == facts.end())
+        if (known == facts.end()) {
             known = facts.emplace(wave, FactsOf(*wave, sourceTexts)).first;
+            SourceState state;
+            state.rate = known->second.rate;
+            state.usable = state.rate > 0 && DocumentUtils::HasDocument(sources[i].first);
+            state.duration = known->second.duration;
+            states.emplace(wave, std::move(state));
+        }
         TrackPtr track = MakeTrackOfSource(*sequence, known->second, sources[i].second, pause);
         if (!track)
             continue;
@@ -184,7 +192,7 @@ void CDDocument::AddCDTracksFromSources(const std::vector<TrackSource>& sources,
     }
     // No history: placed at once, without a step holding a copy of the batch.
     TrackVector list = sequence->GetCDTrackVector();
-    PlaceTracks(*sequence, list, added, index);
+    PlaceTracks(*sequence, list, added, index, states);
     sequence->SetCDTrackVector(list);
 }
 
@@ -224,10 +232,8 @@ CDDocument::SourceState* CDDocument::ValidateTrack(hbe::CDSequence& sequence, co
         SourceState state;
         state.rate = DocumentUtils::HasDocument(document) ? document->GetAudioSampleRate() : 0;
         state.usable = state.rate > 0;
-        if (state.usable) {
+        if (state.usable)
             state.duration = document->GetDuration();
-            state.markers = document->GetMarkerContainer();
-        }
         known = states.emplace(document.get(), std::move(state)).first;
     }
     SourceState& state = known->second;
@@ -236,6 +242,10 @@ CDDocument::SourceState* CDDocument::ValidateTrack(hbe::CDSequence& sequence, co
     int64_t start = 0;
     int64_t length = state.duration;
     const auto marker = track->GetSourceMarker();
+    if (marker && !state.markersLooked) {
+        state.markers = document->GetMarkerContainer();
+        state.markersLooked = true;
+    }
     if (marker && state.markers) {
         if (!state.markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
             return nullptr;
