@@ -666,6 +666,7 @@ struct WaveFileStream::Impl {
     OffsetFile body;
     SNDFILE* file = nullptr;
     std::vector<float> interleaved;
+    int64_t handedOff = 0; // bytes from the file's start whose write-out has been started
 
     ~Impl()
     {
@@ -762,6 +763,13 @@ bool WaveFileStream::Write(const float* const* planes, int64_t count, zvcore::UT
         return false;
     }
     d.written += count;
+    // The kernel starts putting what was written on disk now, behind the writing, so that the
+    // sync of a safe save at the end waits for the last stretch only, not for the whole file.
+    const int64_t end = d.body.base + d.body.length;
+    if (end - d.handedOff >= kWriteBehindBytes) {
+        ::sync_file_range(d.fd, off_t(d.handedOff), off_t(end - d.handedOff), SYNC_FILE_RANGE_WRITE);
+        d.handedOff = end;
+    }
     return true;
 }
 

@@ -14,6 +14,9 @@ namespace hbe::detail {
 
 class WaveFileStream {
 public:
+    /// Every this many bytes written, their write-out to disk is started (not waited for).
+    static constexpr int64_t kWriteBehindBytes = int64_t(8) << 20;
+
     WaveFileStream();
     /// Closes the file; it stays on disk.
     ~WaveFileStream();
@@ -30,7 +33,7 @@ public:
     /// The next `count` frames, one plane per channel, converted and clipped to the sample type.
     bool Write(const float* const* planes, int64_t count, zvcore::UTF16String& error);
     /// Closes the file once every frame announced was written. Not synced (a caller replacing a
-    /// file syncs through its safe save).
+    /// file syncs through its safe save), though most of it is on its way to the disk by then.
     bool Finish(zvcore::UTF16String& error);
 
 private:
