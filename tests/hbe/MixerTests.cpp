@@ -17,6 +17,7 @@
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/MediaReader.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PerfSettings.h"
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -497,6 +498,73 @@ TEST_F(Mixer, AnyNumberOfWorkersGivesTheSameBits)
         hbe::perf::SetMixerThreadCount(workers);
         const Planes mixed = Mix(session, 500, 170000);
         ASSERT_EQ(mixed.size(), 2u);
+        if (first.empty())
+            first = mixed;
+        else
+            EXPECT_TRUE(mixed == first);
+    }
+}
+
+// Clips read in place from files over several blocks: with workers the mix reads the next block
+// of each clip ahead on the pool; alone it reads where it mixes. Both give the plain sum, bit for
+// bit: across block boundaries, from in-points off the grid, a clip looping back to its first
+// block, a mono file panned, a range starting mid-file.
+TEST_F(Mixer, ReadingAheadAcrossBlocksGivesTheSameBitsAsReadingInPlace)
+{
+    hvtest::TempDir folder;
+    constexpr int64_t kBlock = hbe::AudioSourceBlock::kDefaultBlockLength;
+    const int64_t frames = 2 * kBlock + 70001;
+    const auto value = [](int64_t i, int c) { return float(((i * 7 + c * 3) % 2001) - 1000) / 4096.0f; };
+    std::vector<boost::intrusive_ptr<hbe::AudioSourceSequence>> files;
+    for (int channels : {2, 1}) {
+        const std::string path = (folder / ("in" + std::to_string(channels) + ".wav")).string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, channels, kRate, frames, value));
+        auto reader = hbe::MediaReader::OpenAudioFile(path);
+        ASSERT_TRUE(reader);
+        files.push_back(hbe::AudioSourceSequence::Create(zvcore::UTF8to16(path), reader, u""));
+        ASSERT_TRUE(files.back());
+    }
+    auto session = Session();
+    AddClip(session, AddTrack(session), files[0], 0, frames);
+    AddClip(session, AddTrack(session), files[0], 3000, frames - 40000, 33333);
+    AddClip(session, AddTrack(session), files[0], 1000, frames, kBlock + 5)->SetLooped(true);
+    // Half way to the right by the linear law at -6 dB: a quarter left, three quarters right.
+    hbe::SetPanMode(hbe::kPanModeLinear);
+    hbe::SetPanPower(-6.0206);
+    auto mono = AddTrack(session, 1);
+    mono->GetFaderComp()->SetParam(hbe::AudioFaderComp::kPan, 50.0f);
+    AddClip(session, mono, files[1], 0, frames - 1);
+    const int64_t from = kBlock / 2 + 17, length = frames - from + 2000;
+    // The plain sum, from the file's samples.
+    Planes expected = Zeros(2, length);
+    const float l = 0.25f, r = 0.75f;
+    for (int c = 0; c < 2; ++c)
+        for (int64_t k = 0; k < length; ++k) {
+            const int64_t t = from + k;
+            float sum = 0.0f;
+            if (t < frames)
+                sum += value(t, c);
+            if (t >= 3000 && t < 3000 + frames - 40000)
+                sum += value(t - 3000 + 33333, c);
+            if (t >= 1000 && t < 1000 + frames)
+                sum += value((t - 1000 + kBlock + 5) % frames, c);
+            if (t < frames - 1)
+                sum += value(t, 0) * (c == 0 ? l : r);
+            expected[size_t(c)][size_t(k)] = sum;
+        }
+    // A cache of a few regions: every pass reads the files again.
+    struct CacheLimit {
+        int64_t saved = hbe::AudioSourceBlock::GetBlockCacheLimit();
+        CacheLimit() { hbe::AudioSourceBlock::SetBlockCacheLimit(int64_t(6) << 20); }
+        ~CacheLimit() { hbe::AudioSourceBlock::SetBlockCacheLimit(saved); }
+    } small;
+    Planes first;
+    for (unsigned workers : {1u, 3u, 0u}) {
+        SCOPED_TRACE(workers);
+        hbe::perf::SetMixerThreadCount(workers);
+        const Planes mixed = Mix(session, from, length);
+        ASSERT_EQ(mixed.size(), 2u);
+        EXPECT_LE(MaxDifference(mixed, expected), 1e-6);
         if (first.empty())
             first = mixed;
         else

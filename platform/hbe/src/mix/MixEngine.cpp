@@ -320,11 +320,12 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                 }
         }
         state->clips.resize(t.clips.size());
+        // The first channel's reader reads ahead: a file's region holds all of its channels.
         for (const ChannelSnapshot& channel : t.preRendered)
-            state->preRendered.emplace_back(&channel);
+            state->preRendered.emplace_back(&channel, readAhead_ && state->preRendered.empty());
         for (size_t k = 0; k < t.clips.size(); ++k) {
             for (const ChannelSnapshot& channel : t.clips[k].channels)
-                state->clips[k].readers.emplace_back(&channel);
+                state->clips[k].readers.emplace_back(&channel, readAhead_ && state->clips[k].readers.empty());
             for (const MixEffect& e : t.clips[k].effects) {
                 MixEffect own{e.slot, e.effect->Clone()};
                 if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, t.clips[k].ChannelCount())) {

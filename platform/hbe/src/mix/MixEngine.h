@@ -47,6 +47,9 @@ public:
     void Restart();
     /// The pan law to mix with in place of the snapshot's.
     void SetPanLaw(int mode, double powerDB);
+    /// Before Prepare: the clips' readers read their next blocks ahead on the compute pool (an
+    /// offline mix; Render then allocates).
+    void SetReadAhead(bool readAhead) { readAhead_ = readAhead; }
 
     struct TrackState;
 
@@ -65,6 +68,7 @@ private:
     int64_t next_ = 0;
     bool restart_ = true;
     bool prepared_ = false;
+    bool readAhead_ = false;
 };
 
 /// The parallel form the offline mixer runs stages on: the compute pool, or as many workers as

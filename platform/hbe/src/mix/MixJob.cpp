@@ -1,7 +1,9 @@
 #include "mix/MixJob.h"
 
 #include "hbe/PanLaw.h"
+#include "hbe/PerfSettings.h"
 #include "mix/MixEngine.h"
+#include "mix/MixReader.h"
 #include "render/SequenceRenderData.h"
 #include "zvcore/debug/Trace.h"
 
@@ -24,6 +26,8 @@ MixRunResult RunMixJob(const std::shared_ptr<const MixSnapshot>& snapshot, MixTa
     MixEngine engine(snapshot, target, kMixSlice);
     // The pan law in force now: a merge sets its own before it starts.
     engine.SetPanLaw(GetPanMode(), GetPanPower());
+    // Reading ahead takes the pool's idle threads: not for a mix asked to keep to one.
+    engine.SetReadAhead(ChannelReader::CanReadAhead() && perf::GetMixerThreadCount() != 1);
     zvcore::UTF16String error;
     if (!engine.Prepare(error))
         FailRender(error);

@@ -1,7 +1,12 @@
 #include "mix/MixReader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+
+#include "AudioFileRegion.h"
+#include "render/ComputePool.h"
 
 namespace hbe::detail {
 
@@ -11,6 +16,75 @@ namespace {
 constexpr int64_t kWindow = 4 * AudioSourceBlock::kDefaultBlockLength;
 
 } // namespace
+
+struct ChannelReader::Ahead {
+    boost::intrusive_ptr<AudioSourceBlock> block;
+    std::mutex mutex;
+    std::condition_variable settled;
+    bool wanted = true;
+    bool reading = false;
+    bool done = false;
+    BlockSamples samples;
+
+    // On the pool: the block's samples, unless the reader has gone on without them.
+    static void Read(const std::shared_ptr<Ahead>& ahead, uint64_t reader)
+    {
+        {
+            std::lock_guard lock(ahead->mutex);
+            if (!ahead->wanted)
+                return;
+            ahead->reading = true;
+        }
+        BlockSamples samples;
+        {
+            CacheReader::Scope scope(reader); // the mix's own pass over its sources
+            samples = ahead->block->GetSamples();
+        }
+        std::lock_guard lock(ahead->mutex);
+        if (ahead->wanted)
+            ahead->samples = std::move(samples);
+        ahead->reading = false;
+        ahead->done = true;
+        ahead->settled.notify_all();
+    }
+};
+
+bool ChannelReader::CanReadAhead() { return ComputeThreadCount() > 2; }
+
+ChannelReader::~ChannelReader() { Drop(); }
+
+ChannelReader::ChannelReader(ChannelReader&& other) noexcept { *this = std::move(other); }
+
+ChannelReader& ChannelReader::operator=(ChannelReader&& other) noexcept
+{
+    if (this != &other) {
+        Drop();
+        channel_ = other.channel_;
+        readAhead_ = other.readAhead_;
+        window_ = std::move(other.window_);
+        windowFrom_ = other.windowFrom_;
+        windowTo_ = other.windowTo_;
+        at_ = other.at_;
+        atFrom_ = other.atFrom_;
+        held_ = std::move(other.held_);
+        heldBlock_ = std::move(other.heldBlock_);
+        ahead_ = std::move(other.ahead_);
+        executor_ = std::move(other.executor_);
+    }
+    return *this;
+}
+
+void ChannelReader::Drop()
+{
+    if (!ahead_)
+        return;
+    std::unique_lock lock(ahead_->mutex);
+    ahead_->wanted = false;
+    ahead_->samples = BlockSamples();
+    ahead_->settled.wait(lock, [this] { return !ahead_->reading; });
+    lock.unlock();
+    ahead_.reset();
+}
 
 bool ChannelReader::Find(int64_t position)
 {
@@ -30,6 +104,53 @@ bool ChannelReader::Find(int64_t position)
         ++at_;
     }
     return at_ < window_.size();
+}
+
+void ChannelReader::Hold(const boost::intrusive_ptr<AudioSourceBlock>& block)
+{
+    BlockSamples samples;
+    if (ahead_ && ahead_->block == block) {
+        std::unique_lock lock(ahead_->mutex);
+        // Read already, or being read: waiting costs less than a read of its own. Not started:
+        // the reader goes on without it.
+        ahead_->settled.wait(lock, [this] { return !ahead_->reading; });
+        if (ahead_->done)
+            samples = std::move(ahead_->samples);
+        ahead_->wanted = false;
+        lock.unlock();
+        ahead_.reset();
+    }
+    held_ = samples.data() ? std::move(samples) : block->GetSamples(); // the old block is let go only now
+    heldBlock_ = block;
+    if (readAhead_)
+        ReadNext();
+}
+
+void ChannelReader::ReadNext()
+{
+    const int64_t next = atFrom_ + window_[at_].length;
+    if (next >= channel_->Length())
+        return;
+    boost::intrusive_ptr<AudioSourceBlock> block;
+    if (at_ + 1 < window_.size()) {
+        block = window_[at_ + 1].block;
+    } else {
+        const AudioBlockReferences refs = channel_->Extract(next, std::min(channel_->Length(), next + 1));
+        if (!refs.empty())
+            block = refs.front().block;
+    }
+    if (!block || block == heldBlock_ || block->IsResident() || (ahead_ && ahead_->block == block))
+        return;
+    Drop();
+    if (!executor_ && !(executor_ = CreateComputeExecutor())) {
+        readAhead_ = false;
+        return;
+    }
+    auto ahead = std::make_shared<Ahead>();
+    ahead->block = block;
+    const uint64_t reader = CacheReader::Current();
+    if (executor_->CallAsync([ahead, reader] { Ahead::Read(ahead, reader); }))
+        ahead_ = std::move(ahead);
 }
 
 void ChannelReader::Take(int64_t position, int64_t count, float* out, bool add)
@@ -57,10 +178,8 @@ void ChannelReader::Take(int64_t position, int64_t count, float* out, bool add)
             if (!add)
                 std::fill(out, out + n, 0.0f);
         } else {
-            if (ref.block != heldBlock_) {
-                held_ = ref.block->GetSamples(); // the old block is let go only now
-                heldBlock_ = ref.block;
-            }
+            if (ref.block != heldBlock_)
+                Hold(ref.block);
             const float* from = held_.data() + ref.offset + into;
             if (add)
                 for (int64_t i = 0; i < n; ++i)

@@ -45,6 +45,8 @@ const dsp::ParallelFor& ComputeParallelFor()
     return parallelFor;
 }
 
+zvcore::threads::AsyncExecutorPtr CreateComputeExecutor() { return Pool().CreateExecutor(); }
+
 unsigned ComputeThreadCount() { return Pool().ThreadCount() + 1; }
 
 } // namespace hbe::detail

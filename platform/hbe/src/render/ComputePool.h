@@ -4,11 +4,14 @@
 // first needed.
 
 #include "zvaudiodsp/ParallelFor.h"
+#include "zvcore/threads/AsyncExecutor.h"
 
 namespace hbe::detail {
 
 /// Runs pieces on the compute pool, the calling thread taking part.
 const dsp::ParallelFor& ComputeParallelFor();
+/// A serial executor on the compute pool, for work that fills its idle threads.
+zvcore::threads::AsyncExecutorPtr CreateComputeExecutor();
 /// Threads that run pieces at once (the pool's and the caller).
 unsigned ComputeThreadCount();
 /// The cores the process may run on.
