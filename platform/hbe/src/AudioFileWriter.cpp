@@ -703,13 +703,22 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
         return false;
     }
     // A new file, or an empty one that keeps the name for it; a link is never followed.
+    // The empty file is taken as it is, not truncated: a truncated file is put on disk in full
+    // when it is closed (the file system's guard for files rewritten in place), which would stall
+    // the close.
     d.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (d.fd < 0 && errno == EEXIST) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-            d.fd = ::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        else
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+            d.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (d.fd >= 0 && (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)) {
+                ::close(d.fd); // filled or replaced since: left as it is
+                d.fd = -1;
+                errno = EEXIST;
+            }
+        } else {
             errno = EEXIST;
+        }
     }
     if (d.fd < 0) {
         error = errno == EEXIST ? zvcore::UTF8to16("The file \"" + path + "\" exists already: it is left as it is.")

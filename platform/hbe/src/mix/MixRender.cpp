@@ -57,8 +57,10 @@ bool SoundFileSink::Finish() { return Open() && stream_->Finish(error_); }
 
 namespace {
 
-// Slices in flight: one being made, the others waiting or being written.
-constexpr size_t kSlicesInFlight = 3;
+// Slices in flight: one being made, the others waiting or being written. Enough that a slice
+// slow to make (its sources' next blocks not read yet) does not leave the writer idle, nor a
+// slow write the mix.
+constexpr size_t kSlicesInFlight = 6;
 
 class SliceWriter {
 public:
