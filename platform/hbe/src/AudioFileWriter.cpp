@@ -666,6 +666,7 @@ struct WaveFileStream::Impl {
     OffsetFile body;
     SNDFILE* file = nullptr;
     std::vector<float> interleaved;
+    bool writeBehind = false;
     int64_t handedOff = 0; // bytes from the file's start whose write-out has been started
 
     ~Impl()
@@ -681,6 +682,8 @@ WaveFileStream::WaveFileStream() : impl_(std::make_unique<Impl>()) {}
 WaveFileStream::~WaveFileStream() = default;
 
 bool WaveFileStream::Made() const { return impl_->made; }
+
+void WaveFileStream::SetWriteBehind(bool writeBehind) { impl_->writeBehind = writeBehind; }
 
 bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type,
                           int64_t frames, zvcore::UTF16String& error)
@@ -775,7 +778,7 @@ bool WaveFileStream::Write(const float* const* planes, int64_t count, zvcore::UT
     // The kernel starts putting what was written on disk now, behind the writing, so that the
     // sync of a safe save at the end waits for the last stretch only, not for the whole file.
     const int64_t end = d.body.base + d.body.length;
-    if (end - d.handedOff >= kWriteBehindBytes) {
+    if (d.writeBehind && end - d.handedOff >= kWriteBehindBytes) {
         ::sync_file_range(d.fd, off_t(d.handedOff), off_t(end - d.handedOff), SYNC_FILE_RANGE_WRITE);
         d.handedOff = end;
     }

@@ -15,6 +15,8 @@ struct BlockAccess {
     static int FileChannel(const AudioSourceBlock& block) { return block.channel_; }
     /// The file frame of the block's first sample.
     static int64_t FirstFrame(const AudioSourceBlock& block) { return block.region_->GetStart(); }
+    /// The region the block's samples are read with (shared by the blocks of its other channels).
+    static const AudioFileRegion* Region(const AudioSourceBlock& block) { return block.region_.get(); }
 };
 
 } // namespace hbe::detail

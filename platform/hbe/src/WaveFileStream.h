@@ -14,7 +14,8 @@ namespace hbe::detail {
 
 class WaveFileStream {
 public:
-    /// Every this many bytes written, their write-out to disk is started (not waited for).
+    /// With write-behind, every this many bytes written have their write-out to disk started (not
+    /// waited for).
     static constexpr int64_t kWriteBehindBytes = int64_t(8) << 20;
 
     WaveFileStream();
@@ -30,10 +31,14 @@ public:
               zvcore::UTF16String& error);
     /// Whether Open made (or took) the file on disk.
     bool Made() const;
+    /// For a file that is synced once written (a safe save's): the disk takes what is written
+    /// behind the writing, so that the sync waits for the last stretch only. Without it the file
+    /// stays in the page cache for the system to write when it will.
+    void SetWriteBehind(bool writeBehind);
     /// The next `count` frames, one plane per channel, converted and clipped to the sample type.
     bool Write(const float* const* planes, int64_t count, zvcore::UTF16String& error);
     /// Closes the file once every frame announced was written. Not synced (a caller replacing a
-    /// file syncs through its safe save), though most of it is on its way to the disk by then.
+    /// file syncs through its safe save).
     bool Finish(zvcore::UTF16String& error);
 
 private:

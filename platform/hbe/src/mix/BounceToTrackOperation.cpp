@@ -148,8 +148,9 @@ void BounceToTrackOperation::Process()
             ::unlink(d.path.c_str());
         detail::FailRender(u"The file \"" + name + u"\" cannot be created: " + zvcore::UTF8to16(e.what()));
     }
+    // Synced by the commit: written to disk behind the mix.
     detail::SoundFileSink sink(temporary, d.format.GetSampleRate(), d.format.GetChannelCount(), d.sampleType,
-                              d.end - d.start);
+                              d.end - d.start, true);
     detail::MixJobCalls calls;
     calls.isCancelled = [this] { return IsCancelRequested(); };
     calls.progress = [this](float p) { SetProgress(p); };

@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "AudioFileRegion.h"
+#include "BlockAccess.h"
 #include "render/ComputePool.h"
 
 namespace hbe::detail {
@@ -48,6 +50,35 @@ struct ChannelReader::Ahead {
         ahead->settled.notify_all();
     }
 };
+
+namespace {
+
+// The regions being read ahead, by any reader: tracks playing the same file (or a clip's other
+// channels) would otherwise read one region at once on several threads, all but one of them
+// waiting on the region.
+class AheadRegions {
+public:
+    static AheadRegions& Instance()
+    {
+        static AheadRegions* regions = new AheadRegions; // never destroyed: readers may end at exit
+        return *regions;
+    }
+    /// False when the region is being read ahead already; else `ahead` is noted as reading it.
+    bool Claim(const void* region, const std::shared_ptr<ChannelReader::Ahead>& ahead)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = reading_.begin(); it != reading_.end();)
+            it = it->second.expired() ? reading_.erase(it) : std::next(it);
+        auto [at, added] = reading_.try_emplace(region, ahead);
+        return added;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<const void*, std::weak_ptr<ChannelReader::Ahead>> reading_;
+};
+
+} // namespace
 
 bool ChannelReader::CanReadAhead() { return ComputeThreadCount() > 2; }
 
@@ -148,6 +179,8 @@ void ChannelReader::ReadNext()
     }
     auto ahead = std::make_shared<Ahead>();
     ahead->block = block;
+    if (!AheadRegions::Instance().Claim(BlockAccess::Region(*block), ahead))
+        return;
     const uint64_t reader = CacheReader::Current();
     if (executor_->CallAsync([ahead, reader] { Ahead::Read(ahead, reader); }))
         ahead_ = std::move(ahead);

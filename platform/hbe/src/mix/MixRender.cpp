@@ -26,10 +26,11 @@ bool BlockSink::Write(const float* const* planes, int64_t count)
 }
 
 SoundFileSink::SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
-                             int64_t frames)
+                             int64_t frames, bool writeBehind)
     : path_(std::move(path)), rate_(sampleRate), channels_(channels), type_(sampleType), frames_(frames),
       stream_(std::make_unique<WaveFileStream>())
 {
+    stream_->SetWriteBehind(writeBehind);
 }
 
 SoundFileSink::~SoundFileSink() = default;

@@ -54,8 +54,9 @@ private:
 /// layout's channels. Made when the first slice comes (or at Finish when none does).
 class SoundFileSink : public MixSink {
 public:
+    /// With `writeBehind` for a file synced once written (WaveFileStream::SetWriteBehind).
     SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
-                  int64_t frames);
+                  int64_t frames, bool writeBehind = false);
     ~SoundFileSink() override;
 
     bool Write(const float* const* planes, int64_t count) override;

@@ -47,8 +47,9 @@ bool MixToFile(const std::string& destination, const std::shared_ptr<const detai
     } catch (const zvcore::filesupport::file_exception& e) {
         detail::FailRender(u"The file \"" + target + u"\" cannot be created: " + zvcore::UTF8to16(e.what()));
     }
-    detail::SoundFileSink sink(temporary, rate, int(layout.size()),
-                               pliox::kAudioSampleType_32BitFloat, length);
+    // Synced by the commit: written to disk behind the mix.
+    detail::SoundFileSink sink(temporary, rate, int(layout.size()), pliox::kAudioSampleType_32BitFloat, length,
+                               true);
     const detail::MixRunResult result =
         detail::RunMixJob(snapshot, detail::MixTarget::MasterOutput, start, length, sink, calls);
     if (result.cancelled)
