@@ -38,9 +38,11 @@ struct ChannelReader::Ahead {
             ahead->reading = true;
         }
         BlockSamples samples;
-        {
+        try {
             CacheReader::Scope scope(reader); // the mix's own pass over its sources
             samples = ahead->block->GetSamples();
+        } catch (...) {
+            // No room: the reader reads the block itself when it gets there, and is told so.
         }
         std::lock_guard lock(ahead->mutex);
         if (ahead->wanted)
@@ -145,7 +147,7 @@ void ChannelReader::Hold(const boost::intrusive_ptr<AudioSourceBlock>& block)
         // Read already, or being read: waiting costs less than a read of its own. Not started:
         // the reader goes on without it.
         ahead_->settled.wait(lock, [this] { return !ahead_->reading; });
-        if (ahead_->done)
+        if (ahead_->done && ahead_->samples.data())
             samples = std::move(ahead_->samples);
         ahead_->wanted = false;
         lock.unlock();
