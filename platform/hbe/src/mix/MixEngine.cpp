@@ -385,6 +385,24 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
         }
     }
     const MixSnapshot& snap = *snapshot_;
+    // The master mixes straight into `out` when its output is what is asked: no copy at the end.
+    struct Direct {
+        TrackState* master = nullptr;
+        int64_t frames = 0;
+        ~Direct()
+        {
+            if (master)
+                for (size_t c = 0; c < master->planes.size(); ++c)
+                    master->planes[c] = master->data.data() + c * size_t(frames);
+        }
+    } direct;
+    if (target_ == MixTarget::MasterOutput && snap.master < tracks_.size() && tracks_[snap.master] &&
+        tracks_[snap.master]->channels == channels) {
+        direct.master = tracks_[snap.master].get();
+        direct.frames = maxFrames_;
+        for (int c = 0; c < channels; ++c)
+            direct.master->planes[size_t(c)] = out[c];
+    }
     for (const std::vector<size_t>& stage : snap.stages) {
         if (parallel && *parallel && stage.size() > 1)
             (*parallel)(stage.size(), [&](size_t k) { RenderTrack(stage[k], position, count); });
@@ -413,7 +431,8 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
         if (master.volume.IsConstant() && master.volume.value * master.volume.scale == 1.0f &&
             master.pan.IsConstant() && master.pan.value == 0.0f) {
             for (int c = 0; c < channels; ++c)
-                std::memcpy(out[c], result.planes[size_t(c)], size_t(count) * sizeof(float));
+                if (result.planes[size_t(c)] != out[c])
+                    std::memcpy(out[c], result.planes[size_t(c)], size_t(count) * sizeof(float));
             next_ = position + count;
             restart_ = false;
             return true;
@@ -424,7 +443,7 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
         master.pan.Fill(position, pans, count);
         const bool balance = channels == 2 && !(master.pan.IsConstant() && master.pan.value == 0.0f);
         for (int c = 0; c < channels; ++c) {
-            const float* d = result.planes[size_t(c)];
+            const float* d = result.planes[size_t(c)]; // out[c] itself when the master mixed there
             for (int64_t i = 0; i < count; ++i) {
                 float g = gains[i];
                 if (balance) {
