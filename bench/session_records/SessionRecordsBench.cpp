@@ -42,8 +42,8 @@ boost::intrusive_ptr<SessionInfo> MakeSession(size_t files, size_t clips)
         clip->startTime = int64_t(c / kTracks) * 48000;
         clip->duration = 24000;
         clip->looping = c % 7 == 0;
-        const boost::intrusive_ptr<Keyframe> keyframe(new Keyframe);
-        keyframe->time = 1000;
+        Keyframe keyframe;
+        keyframe.time = 1000;
         GetOrCreateParameter(*clip->volume, 0)->keyframes.push_back(keyframe);
         clip->effectsRack = new EffectsRackInfo;
         info->audioTracks[c % kTracks]->clips.push_back(clip);

@@ -108,7 +108,7 @@ inline int64_t FirstVolumeKeyframe(const app::session::ClipInfo& clip)
     if (!clip.volume || clip.volume->parameters.empty() || !clip.volume->parameters[0] ||
         clip.volume->parameters[0]->keyframes.empty())
         return -1;
-    return clip.volume->parameters[0]->keyframes[0]->time;
+    return clip.volume->parameters[0]->keyframes[0].time;
 }
 
 } // namespace omftest

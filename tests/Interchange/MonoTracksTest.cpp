@@ -153,11 +153,11 @@ TEST(MonoTracks, MonoClipsCopyWhatTheSourceClipPlays)
         EXPECT_EQ(gain->value, 0.75f);
         EXPECT_EQ(gain->name, u"Gain");
         ASSERT_EQ(gain->keyframes.size(), 1u);
-        EXPECT_NE(gain->keyframes[0], source.volume->parameters[1]->keyframes[0]);
-        EXPECT_EQ(gain->keyframes[0]->value, 0.25f);
-        EXPECT_EQ(gain->keyframes[0]->time, 700);
-        EXPECT_EQ(gain->keyframes[0]->flag1, 1);
-        EXPECT_EQ(gain->keyframes[0]->flag2, 0);
+        EXPECT_NE(&gain->keyframes[0], &source.volume->parameters[1]->keyframes[0]);
+        EXPECT_EQ(gain->keyframes[0].value, 0.25f);
+        EXPECT_EQ(gain->keyframes[0].time, 700);
+        EXPECT_EQ(gain->keyframes[0].flag1, 1);
+        EXPECT_EQ(gain->keyframes[0].flag2, 0);
     }
 }
 

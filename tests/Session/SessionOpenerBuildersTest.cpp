@@ -94,9 +94,9 @@ boost::intrusive_ptr<AudioParameterInfo> Param(AudioComponentInfo& c, uint32_t i
 
 void AddKeyframe(AudioParameterInfo& p, float value, int64_t time)
 {
-    boost::intrusive_ptr<Keyframe> k(new Keyframe);
-    k->value = value;
-    k->time = time;
+    Keyframe k;
+    k.value = value;
+    k.time = time;
     p.keyframes.push_back(k);
 }
 

@@ -19,15 +19,17 @@ namespace {
 using namespace app::session;
 using Sample = std::function<int64_t(int64_t)>;
 
-boost::intrusive_ptr<Keyframe> AddKeyframe(const boost::intrusive_ptr<AudioComponentInfo>& component, uint32_t parameter,
-                                           int64_t time, float value = 0.5f)
+/// The new keyframe, in its parameter's list (valid until that list grows).
+Keyframe* AddKeyframe(const boost::intrusive_ptr<AudioComponentInfo>& component, uint32_t parameter, int64_t time,
+                      float value = 0.5f)
 {
-    const boost::intrusive_ptr<Keyframe> keyframe(new Keyframe);
-    keyframe->time = time;
-    keyframe->value = value;
-    keyframe->flag1 = 1;
-    GetOrCreateParameter(*component, parameter)->keyframes.push_back(keyframe);
-    return keyframe;
+    Keyframe keyframe;
+    keyframe.time = time;
+    keyframe.value = value;
+    keyframe.flag1 = 1;
+    std::vector<Keyframe>& list = GetOrCreateParameter(*component, parameter)->keyframes;
+    list.push_back(keyframe);
+    return &list.back();
 }
 
 /// A rack whose every stage and effect carries a keyframe; the times come from `s`.
@@ -182,7 +184,7 @@ std::set<const void*> Records(const SessionInfo& info)
                 if (parameter) {
                     seen.insert(parameter.get());
                     for (const auto& keyframe : parameter->keyframes)
-                        seen.insert(keyframe.get());
+                        seen.insert(&keyframe);
                 }
             if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(c.get())) {
                 component(send->extraComponent);
@@ -259,7 +261,7 @@ TEST(SessionInfoClone, AtItsOwnRateEqualsTheSourceAndSharesNoRecord)
 
     // A send stays a send.
     EXPECT_TRUE(dynamic_cast<AudioSendComponentInfo*>(clone->audioTracks[1]->sendList->sends[0].get()));
-    clone->audioTracks[0]->clips[0]->volume->parameters[0]->keyframes[0]->time = -5;
+    clone->audioTracks[0]->clips[0]->volume->parameters[0]->keyframes[0].time = -5;
     clone->markers[0]->SetName(u"Changed");
     clone->files[0]->path = u"/elsewhere";
     clone->metronome.track->clips[1]->name = u"Changed";
@@ -389,7 +391,7 @@ TEST(SessionInfoTrim, TheRangeAFileNeedsAndTheClipsMovedOntoIt)
         ASSERT_EQ(clips.size(), row.offsets.size()) << row.what;
         for (size_t c = 0; c < clips.size(); ++c) {
             EXPECT_EQ(clips[c]->sourceStart, row.offsets[c]) << row.what << " clip " << c;
-            EXPECT_EQ(clips[c]->volume->parameters[0]->keyframes[0]->time, row.keyframes[c]) << row.what << " clip " << c;
+            EXPECT_EQ(clips[c]->volume->parameters[0]->keyframes[0].time, row.keyframes[c]) << row.what << " clip " << c;
         }
         EXPECT_EQ(info->files[0]->duration, row.fileLength) << row.what << ": the file record stays";
     }
@@ -442,7 +444,7 @@ TEST(SessionInfoEnvelopes, EveryKeyframeOfAClipMovesUnclamped)
     clip->effectsRack = new EffectsRackInfo;
     clip->effectsRack->effects = {new EffectSlotInfo, nullptr, new EffectSlotInfo};
     clip->effectsRack->effects[2]->component = nullptr;
-    std::vector<boost::intrusive_ptr<Keyframe>> keyframes;
+    std::vector<Keyframe*> keyframes;
     for (const auto& component : {clip->volume, clip->mute, clip->output, clip->effectsRack->mix,
                                   clip->effectsRack->input, clip->effectsRack->output,
                                   clip->effectsRack->effects[0]->component})

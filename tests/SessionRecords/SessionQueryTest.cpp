@@ -27,8 +27,8 @@ Ptr<AudioParameterInfo> Parameter(float value, const char16_t* name)
     parameter->name = name;
     parameter->splinesEnabled = true;
     parameter->safeDuringWrite = true;
-    Ptr<Keyframe> keyframe(new Keyframe);
-    keyframe->value = 0.75f, keyframe->time = 960, keyframe->flag1 = 3, keyframe->flag2 = 4;
+    Keyframe keyframe;
+    keyframe.value = 0.75f, keyframe.time = 960, keyframe.flag1 = 3, keyframe.flag2 = 4;
     parameter->keyframes.push_back(keyframe);
     return parameter;
 }

@@ -16,11 +16,9 @@
 
 namespace app::session {
 
-/// One automation point of a parameter.
-struct Keyframe : zvcore::utility::RefCountedObject, boost::noncopyable {
-    Keyframe();
-    ~Keyframe() override;
-
+/// One automation point of a parameter: a value held in its parameter's list (a session has many
+/// of them, and a list of values is made, read and freed at once).
+struct Keyframe {
     float value = 0.0f;
     /// Samples at the session's rate.
     int64_t time = 0;
@@ -35,7 +33,7 @@ struct AudioParameterInfo : zvcore::utility::RefCountedObject, boost::noncopyabl
     ~AudioParameterInfo() override;
 
     float value = 0.0f;
-    std::vector<boost::intrusive_ptr<Keyframe>> keyframes;
+    std::vector<Keyframe> keyframes;
     bool splinesEnabled = false;
     bool safeDuringWrite = false;
     zvcore::UTF16String name;

@@ -219,10 +219,10 @@ TEST_F(SessionSnapshot, ABuiltSessionGivesItsRecordsFieldByField)
         {"plain clip file", std::to_string(t1.clips[0]->fileId), "0"},
         {"looping sourceStart", std::to_string(loop.sourceStart), "24000"},
         {"looping flags", std::to_string(loop.looping) + std::to_string(loop.selected), "11"},
-        {"looping keyframe times", std::to_string(loop.volume->parameters[0]->keyframes[0]->time) + " " +
-                                       std::to_string(loop.volume->parameters[0]->keyframes[1]->time),
+        {"looping keyframe times", std::to_string(loop.volume->parameters[0]->keyframes[0].time) + " " +
+                                       std::to_string(loop.volume->parameters[0]->keyframes[1].time),
          "4000 34000"},
-        {"looping keyframe flags", std::to_string(loop.volume->parameters[0]->keyframes[0]->flag1), "1"},
+        {"looping keyframe flags", std::to_string(loop.volume->parameters[0]->keyframes[0].flag1), "1"},
         {"crossfade indices", std::to_string(loop.tailCrossfadeClip) + " " + std::to_string(t1.clips[2]->headCrossfadeClip) +
                                   " " + std::to_string(loop.headCrossfadeClip),
          "2 1 4294967295"},

@@ -23,9 +23,8 @@ void ShiftKeyframes(session::AudioComponentInfo* component, int64_t delta)
     for (const auto& parameter : component->parameters) {
         if (!parameter)
             continue;
-        for (const auto& keyframe : parameter->keyframes)
-            if (keyframe)
-                keyframe->time = SaturatingAdd(keyframe->time, delta);
+        for (auto& keyframe : parameter->keyframes)
+            keyframe.time = SaturatingAdd(keyframe.time, delta);
     }
 }
 
@@ -46,17 +45,7 @@ boost::intrusive_ptr<session::AudioComponentInfo> CopyClipComponent(const sessio
         boost::intrusive_ptr<session::AudioParameterInfo> to(new session::AudioParameterInfo);
         to->value = parameter->value;
         to->name = parameter->name;
-        to->keyframes.reserve(parameter->keyframes.size());
-        for (const auto& keyframe : parameter->keyframes) {
-            if (!keyframe)
-                continue;
-            boost::intrusive_ptr<session::Keyframe> point(new session::Keyframe);
-            point->value = keyframe->value;
-            point->time = keyframe->time;
-            point->flag1 = keyframe->flag1;
-            point->flag2 = keyframe->flag2;
-            to->keyframes.push_back(point);
-        }
+        to->keyframes = parameter->keyframes;
         copy->parameters.push_back(to);
     }
     return copy;

@@ -17,9 +17,8 @@ void RescaleKeyframes(session::AudioComponentInfo* component, uint32_t newRate, 
         return;
     for (const auto& parameter : component->parameters)
         if (parameter)
-            for (const auto& keyframe : parameter->keyframes)
-                if (keyframe)
-                    keyframe->time = rescale(keyframe->time, newRate, oldRate);
+            for (auto& keyframe : parameter->keyframes)
+                keyframe.time = rescale(keyframe.time, newRate, oldRate);
 }
 
 void RescaleFade(session::FadeInfo* fade, uint32_t newRate, uint32_t oldRate,

@@ -53,14 +53,7 @@ public:
     {
         if (!mRecord)
             return;
-        Guarded("AddKeyframe", [&] {
-            Ptr<Keyframe> keyframe(new Keyframe);
-            keyframe->value = value;
-            keyframe->time = time;
-            keyframe->flag1 = flag1;
-            keyframe->flag2 = flag2;
-            mRecord->keyframes.push_back(std::move(keyframe));
-        });
+        Guarded("AddKeyframe", [&] { mRecord->keyframes.push_back(Keyframe{value, time, flag1, flag2}); });
     }
 
 private:

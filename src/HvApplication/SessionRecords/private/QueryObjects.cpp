@@ -65,13 +65,13 @@ public:
     bool AreSplinesEnabled() override { return mRecord->splinesEnabled; }
     void GetKeyframe(uint32_t index, float* value, int64_t* time, uint8_t* flag1, uint8_t* flag2) override
     {
-        const Ptr<Keyframe> keyframe = EntryAt(mRecord->keyframes, index);
-        if (!keyframe)
+        if (index >= mRecord->keyframes.size())
             return;
-        Put(value, keyframe->value);
-        Put(time, keyframe->time);
-        Put(flag1, keyframe->flag1);
-        Put(flag2, keyframe->flag2);
+        const Keyframe& keyframe = mRecord->keyframes[index];
+        Put(value, keyframe.value);
+        Put(time, keyframe.time);
+        Put(flag1, keyframe.flag1);
+        Put(flag2, keyframe.flag2);
     }
 
 private:

@@ -118,11 +118,10 @@ void WriteComponent(Tree& tree, const char* name, const boost::intrusive_ptr<Aud
                 tree.Field("value", parameter->value);
                 tree.Field("safeDuringWrite", parameter->safeDuringWrite);
                 tree.Field("splinesEnabled", parameter->splinesEnabled);
-                for (const boost::intrusive_ptr<Keyframe>& keyframe : parameter->keyframes)
-                    if (keyframe)
-                        tree.Field("keyframe", std::to_string(keyframe->time) + " " + FloatText(keyframe->value) +
-                                                   " " + std::to_string(int(keyframe->flag1)) + " " +
-                                                   std::to_string(int(keyframe->flag2)));
+                for (const Keyframe& keyframe : parameter->keyframes)
+                    tree.Field("keyframe", std::to_string(keyframe.time) + " " + FloatText(keyframe.value) + " " +
+                                               std::to_string(int(keyframe.flag1)) + " " +
+                                               std::to_string(int(keyframe.flag2)));
             });
         }
         if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(component.get())) {

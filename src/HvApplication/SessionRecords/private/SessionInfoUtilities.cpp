@@ -256,19 +256,9 @@ private:
             return nullptr;
         const boost::intrusive_ptr<AudioParameterInfo> to(new AudioParameterInfo);
         to->value = from->value;
-        to->keyframes.reserve(from->keyframes.size());
-        for (const boost::intrusive_ptr<Keyframe>& keyframe : from->keyframes) {
-            if (!keyframe) {
-                to->keyframes.push_back(nullptr);
-                continue;
-            }
-            const boost::intrusive_ptr<Keyframe> copy(new Keyframe);
-            copy->value = keyframe->value;
-            copy->time = Convert(keyframe->time);
-            copy->flag1 = keyframe->flag1;
-            copy->flag2 = keyframe->flag2;
-            to->keyframes.push_back(copy);
-        }
+        to->keyframes = from->keyframes;
+        for (Keyframe& keyframe : to->keyframes)
+            keyframe.time = Convert(keyframe.time);
         to->splinesEnabled = from->splinesEnabled;
         to->safeDuringWrite = from->safeDuringWrite;
         to->name = from->name;
@@ -468,9 +458,8 @@ void OffsetEffectEnvelope(const boost::intrusive_ptr<AudioComponentInfo>& compon
         return;
     for (const boost::intrusive_ptr<AudioParameterInfo>& parameter : component->parameters)
         if (parameter)
-            for (const boost::intrusive_ptr<Keyframe>& keyframe : parameter->keyframes)
-                if (keyframe)
-                    keyframe->time = SaturatingAdd(keyframe->time, offset);
+            for (Keyframe& keyframe : parameter->keyframes)
+                keyframe.time = SaturatingAdd(keyframe.time, offset);
 }
 
 void OffsetClipEnvelopes(ClipInfo& clip, int64_t offset)

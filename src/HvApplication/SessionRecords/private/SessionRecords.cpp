@@ -10,8 +10,6 @@ boost::intrusive_ptr<AudioComponentInfo> NewComponent() { return new AudioCompon
 
 // --- components
 
-Keyframe::Keyframe() = default;
-Keyframe::~Keyframe() = default;
 AudioParameterInfo::AudioParameterInfo() = default;
 AudioParameterInfo::~AudioParameterInfo() = default;
 AudioComponentInfo::AudioComponentInfo() = default;
