@@ -153,6 +153,22 @@ TEST(Guid, RejectsBadText)
         EXPECT_FALSE(Guid::StringToGUID(std::string_view(text), g)) << text;
         EXPECT_EQ(g, before);
     }
+    // Every digit place refuses a character that is no hex digit, also one beyond ASCII.
+    const std::u16string good = u"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
+    for (size_t place = 0; place < good.size(); ++place)
+        for (const char16_t wrong : {u'g', u'-', u'\u0661', u'\xFF30', u'/'}) {
+            std::u16string text = good;
+            if (text[place] == u'-' && wrong == u'-')
+                continue;
+            text[place] = wrong;
+            Guid g;
+            EXPECT_FALSE(Guid::StringToGUID(text, g)) << place;
+            EXPECT_TRUE(g.IsNil()) << place;
+        }
+    Guid upper;
+    ASSERT_TRUE(Guid::StringToGUID(std::string_view("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"), upper));
+    EXPECT_EQ(upper.AsStdString(), "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+    EXPECT_FALSE(Guid::StringToGUID(std::string_view("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f\xC9"), upper));
     EXPECT_THROW(Guid::FromString("nope"), std::invalid_argument);
     EXPECT_NE(Guid::Create(), Guid::Create());
     EXPECT_TRUE(Guid().IsNil());

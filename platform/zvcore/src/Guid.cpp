@@ -7,37 +7,43 @@ namespace zvcore::utility {
 
 namespace {
 
-int HexValue(char32_t c)
-{
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return -1;
-}
+/// The value of each hex digit, -1 for any other character below 128.
+constexpr std::array<int8_t, 128> kHexValues = [] {
+    std::array<int8_t, 128> values{};
+    for (int8_t& v : values)
+        v = -1;
+    for (int c = 0; c < 10; ++c)
+        values[size_t('0' + c)] = int8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        values[size_t('a' + c)] = int8_t(10 + c);
+        values[size_t('A' + c)] = int8_t(10 + c);
+    }
+    return values;
+}();
 
+int HexValue(char32_t c) { return c < 128 ? kHexValues[c] : -1; }
+
+/// Where each byte's two digits start in the 36-character form.
+constexpr size_t kDigitPlaces[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
+// Session snapshots read one per component, so this is a straight pass over fixed places.
 template <typename View>
 bool Parse(View text, Guid& out)
 {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, 36);
-    if (text.size() != 36)
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return false;
     std::array<uint8_t, 16> bytes{};
-    size_t b = 0;
-    for (size_t i = 0; i < 36;) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return false;
-            ++i;
-            continue;
-        }
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes[b++] = static_cast<uint8_t>(hi * 16 + lo);
-        i += 2;
+    int bad = 0;
+    for (size_t b = 0; b < 16; ++b) {
+        const int hi = HexValue(char32_t(text[kDigitPlaces[b]]));
+        const int lo = HexValue(char32_t(text[kDigitPlaces[b] + 1]));
+        bad |= hi | lo;
+        bytes[b] = static_cast<uint8_t>((hi << 4) | (lo & 0xF));
     }
+    if (bad < 0)
+        return false;
     out = Guid(bytes);
     return true;
 }
