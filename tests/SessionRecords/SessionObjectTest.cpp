@@ -56,6 +56,35 @@ TEST(HsdkString, KeepsAValidBufferAndReusesItForTheSameLength)
     string->Release(); // the last reference destroys it (ASan sees a leak or a double free)
 }
 
+TEST(HsdkString, LongAndShortTextsFollowEachOtherAlsoFromTheirOwnBuffer)
+{
+    // Short texts live in the object, long ones in a buffer of their own: every step between the
+    // two keeps the text, also when it comes from the string itself.
+    const std::u16string longText(100, u'x');
+    const std::u16string guid = u"0f8fad5b-d9cb-469f-a165-70867728950e";
+    hsdk::String* string = new hsdk::String(longText + u"yz");
+    string->AddRef();
+    EXPECT_EQ(std::u16string(string->GetString()), longText + u"yz");
+    string->SetString(string->GetString() + 60, 42); // long to short, from its own buffer
+    EXPECT_EQ(std::u16string(string->GetString()), std::u16string(40, u'x') + u"yz");
+    EXPECT_EQ(string->GetLength(), 42u);
+    string->SetString(string->GetString() + 2, 40);
+    EXPECT_EQ(std::u16string(string->GetString()), std::u16string(38, u'x') + u"yz");
+    string->SetString(guid.c_str(), uint32_t(guid.size()));
+    EXPECT_EQ(std::u16string(string->GetString()), guid);
+    string->SetString(longText.c_str(), uint32_t(longText.size())); // short to long
+    EXPECT_EQ(std::u16string(string->GetString()), longText);
+    string->SetString(string->GetString() + 1, 99);
+    EXPECT_EQ(std::u16string(string->GetString()), std::u16string(99, u'x'));
+    string->Release();
+
+    for (const std::u16string& text : {std::u16string(), guid, std::u16string(39, u'a'), std::u16string(40, u'b')}) {
+        hsdk::String made(text);
+        EXPECT_EQ(std::u16string(made.GetString()), text);
+        EXPECT_EQ(made.GetLength(), text.size());
+    }
+}
+
 TEST(HsdkString, AReturnedStringDiesAtTheReceiversRelease)
 {
     const Ptr<SessionInfo> info(new SessionInfo);

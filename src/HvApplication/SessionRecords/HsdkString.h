@@ -26,9 +26,16 @@ public:
     void SetString(const char16_t* text, uint32_t length) override;
 
 private:
-    // Always zero-terminated, never null.
-    char16_t* mBuffer = nullptr;
+    /// Texts this short (with their terminator) live in the object itself: a GUID's text, names and
+    /// identifiers, which a session hands over by the hundred thousand.
+    static constexpr uint32_t kInlineUnits = 40;
+
+    bool IsInline() const { return mBuffer == mInline; }
+
+    // Always zero-terminated, never null: mInline or an allocated buffer.
+    char16_t* mBuffer = mInline;
     uint32_t mLength = 0;
+    char16_t mInline[kInlineUnits] = {};
 };
 
 } // namespace hsdk
