@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,37 @@ TEST(SafeSave, CommitReplacesTheTarget)
     EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "new");
     EXPECT_EQ(CountEntries(tmp.Path()), 1u);
     EXPECT_THROW(save.Commit(), file_exception);
+}
+
+TEST(SafeSave, ALargeReplacedFileGoesWhollyAfterTheCommit)
+{
+    // A large target is held open across the rename and let go on a worker: the commit still
+    // leaves the new content alone in the folder, and the old file's last reference does go.
+    hvtest::TempDir tmp;
+    const std::string old(3u << 20, 'o');
+    hvtest::WriteFile(tmp / "big.hvsx", old);
+    File target(U(tmp / "big.hvsx"));
+    for (const std::string& next : {std::string("small"), std::string(2u << 20, 'n')}) {
+        SafeSave save(target);
+        WriteText(save.GetTempFile(), next);
+        save.Commit();
+        EXPECT_EQ(hvtest::ReadFile(tmp / "big.hvsx"), next);
+        EXPECT_EQ(CountEntries(tmp.Path()), 1u);
+    }
+    // No descriptor of this process stays on a replaced (deleted) file.
+    const auto heldReplaced = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+            const std::string link = fs::read_symlink(entry.path(), ec).string();
+            if (!ec && link.find((tmp / "big.hvsx").string()) == 0 && link.find("(deleted)") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (heldReplaced() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    EXPECT_FALSE(heldReplaced());
 }
 
 TEST(SafeSave, WriterThatThrowsLeavesTheOldFile)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/threads/ThreadPool.h"
 
 namespace zvcore::filesupport {
 
@@ -250,6 +251,46 @@ const File& SafeSave::GetTempFile()
                                          : UTF16String(u"No temporary file could be made beside @0."));
 }
 
+namespace {
+
+/// Below this the replaced file is let go at the rename itself.
+constexpr off_t kHeldReplacedFileBytes = off_t(1) << 20;
+
+/// The file a commit is about to replace, opened so that it outlives the rename: the last link of
+/// a large file going frees its cached pages, which takes milliseconds the saver need not wait
+/// for. -1 for none, for something other than a regular file and for a small file.
+int HoldReplacedFile(const File& destination)
+{
+    const int fd = ::open(destination.NativePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kHeldReplacedFileBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Closes `fd` on a worker thread of its own (so that no other work delays it and the disk space
+/// comes back at once), or here when the worker takes no more work.
+void CloseOnWorker(int fd)
+{
+    if (fd < 0)
+        return;
+    static threads::ThreadPool pool(1, "replaced files");
+    static const threads::AsyncExecutorPtr worker = pool.CreateExecutor();
+    try {
+        if (worker && worker->CallAsync([fd] { ::close(fd); }))
+            return;
+    } catch (...) {
+        // Queueing failed: closed here below.
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 void SafeSave::Commit()
 {
     Impl& d = *impl_;
@@ -269,10 +310,14 @@ void SafeSave::Commit()
         d.RemoveTemp();
         throw file_exception(d.target, u"The new content of @0 could not be written to the disk.");
     }
+    const int replaced = HoldReplacedFile(d.destination);
     if (::rename(d.temp.NativePath().c_str(), d.destination.NativePath().c_str()) != 0) {
+        if (replaced >= 0)
+            ::close(replaced);
         d.RemoveTemp();
         throw file_exception(d.target, u"@0 could not be replaced.");
     }
+    CloseOnWorker(replaced);
     d.hasTemp = false;
     d.committed = true;
     d.Unlock();
