@@ -137,6 +137,7 @@ TEST(Guid, ParsesAndFormats)
     Guid g;
     ASSERT_TRUE(Guid::StringToGUID(u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", g));
     EXPECT_EQ(g.AsString(), u"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+    EXPECT_EQ(std::u16string(g.AsText().data()), g.AsString());
     Guid back;
     ASSERT_TRUE(Guid::StringToGUID(g.AsString(), back));
     EXPECT_EQ(back, g);

@@ -111,6 +111,13 @@ UTF16String Guid::AsString() const
     return s;
 }
 
+std::array<char16_t, 37> Guid::AsText() const
+{
+    std::array<char16_t, 37> text{};
+    Format(bytes_, text.data());
+    return text;
+}
+
 bool Guid::IsNil() const
 {
     for (uint8_t b : bytes_)

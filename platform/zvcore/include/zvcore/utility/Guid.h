@@ -27,6 +27,9 @@ public:
 
     UTF16String AsString() const;
     std::string AsStdString() const;
+    /// The text form, zero-terminated, in a buffer of its own: no allocation, for callers that
+    /// pass the text on at once.
+    std::array<char16_t, 37> AsText() const;
     bool IsNil() const;
     const std::array<uint8_t, 16>& Bytes() const { return bytes_; }
     size_t Hash() const;

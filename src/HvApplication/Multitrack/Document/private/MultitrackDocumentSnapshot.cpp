@@ -114,7 +114,7 @@ void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioCompon
     const Edit<hses::IEditAudioComponent> hold(edit);
     if (!component || !edit)
         return;
-    edit->SetComponentGuid(component->GetGuid().AsString().c_str());
+    edit->SetComponentGuid(component->GetGuid().AsText().data());
     edit->SetComponentID(component->GetIdentifier().c_str());
     edit->SetDisplayName(component->GetDisplayName().c_str());
     edit->SetEnabled(!component->GetBypass());
