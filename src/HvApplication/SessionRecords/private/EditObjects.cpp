@@ -53,7 +53,12 @@ public:
     {
         if (!mRecord)
             return;
-        Guarded("AddKeyframe", [&] { mRecord->keyframes.push_back(Keyframe{value, time, flag1, flag2}); });
+        Guarded("AddKeyframe", [&] {
+            // Envelopes come point by point: room for a few at once saves the first regrowths.
+            if (mRecord->keyframes.empty())
+                mRecord->keyframes.reserve(8);
+            mRecord->keyframes.push_back(Keyframe{value, time, flag1, flag2});
+        });
     }
 
 private:

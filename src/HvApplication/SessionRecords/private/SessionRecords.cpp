@@ -1,5 +1,6 @@
 #include "SessionRecords/SessionInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace app::session {
@@ -19,8 +20,13 @@ boost::intrusive_ptr<AudioParameterInfo> GetOrCreateParameter(AudioComponentInfo
 {
     if (index > kMaxParameterIndex)
         return nullptr;
-    if (component.parameters.size() <= index)
+    if (component.parameters.size() <= index) {
+        // Components are filled parameter by parameter: the list grows by doubling, from room
+        // for a mixer stage's few.
+        if (component.parameters.capacity() <= index)
+            component.parameters.reserve(std::max<size_t>({size_t(index) + 1, 4, component.parameters.capacity() * 2}));
         component.parameters.resize(size_t(index) + 1);
+    }
     boost::intrusive_ptr<AudioParameterInfo>& entry = component.parameters[index];
     if (!entry)
         entry = new AudioParameterInfo;
