@@ -14,7 +14,6 @@
 #include "EditSupport.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
-#include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/AudioSourceSequence.h"
 #include "Asset/AssetSpecifier.h"
 #include "Export/ExportController.h"
@@ -23,29 +22,6 @@
 namespace hvhost {
 
 namespace {
-
-/// How many samples of the sequence lie outside full scale, which a write in integers clips.
-int64_t ClippedSamples(const hbe::AudioSourceSequence& sequence)
-{
-    const hbe::AudioSourceChannelGroup group =
-        sequence.GetAudioSourceChannelGroup(std::vector<bool>(size_t(sequence.GetChannelCount()), true));
-    const boost::intrusive_ptr<hbe::AudioSourceChannelGroupInterface> audio(
-        new hbe::AudioSourceChannelGroupInterface(group, 0));
-    const int64_t length = audio->GetLength();
-    constexpr int64_t kBlock = 65536;
-    std::vector<float> block(kBlock);
-    int64_t clipped = 0;
-    for (int channel = 0; channel < audio->GetChannelCount(); ++channel) {
-        for (int64_t at = 0; at < length; at += kBlock) {
-            const int64_t count = std::min(kBlock, length - at);
-            if (!audio->ReadChannel(channel, at, count, block.data()))
-                break;
-            clipped += std::count_if(block.begin(), block.begin() + count,
-                                     [](float sample) { return sample > 1.0f || sample < -1.0f; });
-        }
-    }
-    return clipped;
-}
 
 // The extensions a file of the type is named with.
 std::vector<std::string> ExtensionsOf(hbe::AudioFileType type)
@@ -118,17 +94,16 @@ public:
                         ExtensionsOf(settings.type).front());
         const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
         zvcore::UTF16String error;
+        // Counted as the samples are written: integer and coded files clip what lies past full
+        // scale, float files keep it.
+        int64_t clipped = 0;
+        settings.clippedSamples = &clipped;
         if (!hbe::WriteAudioFile(words[1], *sequence, 0, -1, settings, &error))
             return Fail(zvcore::UTF16to8(error));
         out_ << u"  wrote " << zvcore::UTF8to16(words[1]) << u": "
              << hbe::AudioFileSummary(settings, sequence->GetAudioFormat()) << zvcore::endl;
-        const pliox::AudioSampleType written = settings.sampleType == pliox::kAudioSampleType_Unknown
-                                                   ? sequence->GetAudioFormat().GetSampleType()
-                                                   : settings.sampleType;
-        // Float files keep what lies past full scale; integer and coded ones clip it.
-        if (written != pliox::kAudioSampleType_32BitFloat || hbe::IsLossyAudioFileType(settings.type))
-            if (const int64_t clipped = ClippedSamples(*sequence))
-                Warn(std::to_string(clipped) + " samples clipped");
+        if (clipped > 0)
+            Warn(std::to_string(clipped) + " samples clipped");
         return true;
     }
 

@@ -378,13 +378,62 @@ TEST(AudioFile, WaveSamplesAreEncodedAsTheSoundFileLibraryEncodesThem)
             SCOPED_TRACE("channels " + std::to_string(channels) + ", subtype " + std::to_string(row.subtype));
             AudioFileWriteSettings settings;
             settings.sampleType = row.type;
+            int64_t clipped = -1;
+            settings.clippedSamples = &clipped;
             const std::string path = (dir / "encoded.wav").string();
             ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
             const std::vector<unsigned char> ours = DataChunk(path), theirs = LibraryBytes(interleaved, channels, row.subtype);
             ASSERT_EQ(ours.size(), theirs.size());
             const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
             EXPECT_TRUE(differ.first == ours.end()) << "first difference at byte " << (differ.first - ours.begin());
+            // What the file clipped, counted as it was written; a float file keeps it all.
+            const int64_t over = std::count_if(interleaved.begin(), interleaved.end(),
+                                               [](float v) { return v > 1.0f || v < -1.0f; });
+            ASSERT_GT(over, 0);
+            EXPECT_EQ(clipped, row.type == pliox::kAudioSampleType_32BitFloat ? 0 : over);
         }
+    }
+}
+
+TEST(AudioFile, FilesOfTheLibrarysWritersCountTheSamplesTheyClip)
+{
+    // Past full scale every 7th sample; exactly full scale is not.
+    hvtest::TempDir dir;
+    const int64_t frames = 80000, start = 1000, length = 65536 + 5000;
+    std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(frames)));
+    int64_t over = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < frames; ++i) {
+            float& v = planes[size_t(c)][size_t(i)];
+            v = i % 7 == 0 ? (c ? -1.5f : 1.25f) : i % 11 == 0 ? (c ? -1.0f : 1.0f) : 0.25f;
+            over += i >= start && i < start + length && i % 7 == 0;
+        }
+    const float* pointers[] = {planes[0].data(), planes[1].data()};
+    auto seq = AudioSourceSequence::CreateEmpty(u"s", AudioFormat::CreateDefaultAudioFormat(2, 48000));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, frames, 2, pointers, 48000), false);
+    const struct {
+        AudioFileType type;
+        pliox::AudioSampleType sampleType;
+        const char* name;
+        bool clips;
+    } rows[] = {
+        {AudioFileType::kAiff, pliox::kAudioSampleType_16Bit, "a.aiff", true},
+        {AudioFileType::kAiff, pliox::kAudioSampleType_32BitFloat, "f.aiff", false},
+        {AudioFileType::kFlac, pliox::kAudioSampleType_24Bit, "a.flac", true},
+        {AudioFileType::kWave, pliox::kAudioSampleType_8Bit, "8.wav", true},
+        {AudioFileType::kOggVorbis, pliox::kAudioSampleType_Unknown, "a.ogg", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AudioFileWriteSettings settings;
+        settings.type = row.type;
+        settings.sampleType = row.sampleType;
+        int64_t clipped = -1;
+        settings.clippedSamples = &clipped;
+        zvcore::UTF16String error;
+        ASSERT_TRUE(WriteAudioFile((dir / row.name).string(), *seq, start, length, settings, &error))
+            << zvcore::UTF16to8(error);
+        EXPECT_EQ(clipped, row.clips ? over : 0);
     }
 }
 

@@ -537,8 +537,14 @@ TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
         ASSERT_TRUE(RunQueued(ops[k]));
         ASSERT_EQ(ops[k]->GetOperationStatus(), kAsyncOperationStatus_Completed);
         auto result = AudioSourceSequence::CreateByCopy(s, u"", false, false);
-        ASSERT_TRUE(result->ReplaceAudio(AudioOf(*ops[k])));
+        const AudioSelection audio = AudioOf(*ops[k]);
+        ASSERT_TRUE(result->ReplaceAudio(audio));
         std::vector<float> out[2] = {hbetest::Samples(*result, 0), hbetest::Samples(*result, 1)};
+        // Read once, the samples were made straight into the reader's buffer: the edit's blocks
+        // hold none of their own.
+        for (const auto& [channel, info] : audio)
+            for (const AudioBlockReference& ref : info.GetBlocks())
+                EXPECT_FALSE(ref.block && ref.block->IsResident()) << "channel " << channel;
         for (int c = 0; c < 2; ++c) {
             if (k == 0) {
                 for (int64_t i = 0; i < n; ++i)

@@ -75,6 +75,11 @@ public:
     const Derivation* GetDerivation() const { return derived_.get(); }
     /// The derivation of the block's region, null unless it is derived.
     static const Derivation* DerivationOf(const AudioSourceBlock& block) { return block.region_->GetDerivation(); }
+    /// When the block is derived and its samples are not in memory: its samples [offset, offset +
+    /// count) made straight into `out` from the source, as reading them would, and true. The
+    /// block's own samples are not made or kept, so a pass that reads a derived block once costs
+    /// no room of its own. False (and `out` untouched) for any other block.
+    static bool ReadDerivedThrough(const AudioSourceBlock& block, int64_t offset, int64_t count, float* out);
     /// Whether the block's samples lie in a file (neither derived nor kept only in memory).
     static bool LiesInFile(const AudioSourceBlock& block) { return block.region_->GetFile() != nullptr; }
 

@@ -185,10 +185,9 @@ public:
         } else {
             interleaved_.Reserve(samples);
             detail::Interleave(planes, count, channels_, interleaved_.data());
-            if (type_ == pliox::kAudioSampleType_16Bit)
-                detail::EncodePcm16(interleaved_.data(), samples, bytes);
-            else
-                detail::EncodePcm24(interleaved_.data(), samples, bytes);
+            clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
+                                    ? detail::EncodePcm16(interleaved_.data(), samples, bytes)
+                                    : detail::EncodePcm24(interleaved_.data(), samples, bytes));
         }
         const int64_t offset = at * channels_ * bytes_;
         if (!WriteAll(fd_, bytes, size, off_t(base_ + offset))) {
@@ -206,6 +205,8 @@ public:
     }
     zvcore::UTF16String ErrorText() const override { return error_; }
     int64_t Written() const { return written_; }
+    /// Samples past full scale, clipped in the file (none in a float one).
+    int64_t Clipped() const { return clipped_; }
 
 private:
     // Writing to the disk is started for every this many bytes written.
@@ -218,7 +219,7 @@ private:
     const int bytes_;
     const std::function<void(int64_t, int64_t, const float* const*)>& onWritten_;
     detail::ScratchBuffer out_, interleaved_;
-    int64_t written_ = 0, flushed_ = 0;
+    int64_t written_ = 0, flushed_ = 0, clipped_ = 0;
     zvcore::UTF16String error_;
 };
 
@@ -239,6 +240,8 @@ bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapsh
         [&](int c, int64_t begin, int64_t end, float* out) { channels[size_t(c)].Read(start + begin, end - begin, out); },
         settings.isCancelled, progress);
     stopped = result.cancelled;
+    if (settings.clippedSamples)
+        *settings.clippedSamples = sink.Clipped();
     return result.error.empty() && !result.cancelled && result.written == length;
 }
 
@@ -462,6 +465,13 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (zvcore::UTF16to8(targetPath) != path)
         return fail("The file name \"" + path + "\" is not valid UTF-8.");
     zvcore::filesupport::SafeSave save{zvcore::filesupport::File(targetPath)};
+    int64_t clipped = 0;
+    const auto countClipped = [&](const float* samples, int64_t n) {
+        if (settings.clippedSamples)
+            clipped += int64_t(detail::CountPastFullScale(samples, size_t(n)));
+    };
+    if (settings.clippedSamples)
+        *settings.clippedSamples = 0;
     if (settings.type == AudioFileType::kM4a) {
         std::string tempPath;
         try {
@@ -476,6 +486,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             [&](int64_t at, int64_t count, float* const* out) {
                 std::copy(out, out + channels, planes.begin());
                 sequence.GetAudioData(start + at, count, channels, planes.data(), false);
+                for (float* plane : planes)
+                    countClipped(plane, count);
             },
             [&](int64_t done) {
                 report(done);
@@ -489,6 +501,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         } catch (const zvcore::filesupport::file_exception& e) {
             return fail(e.what());
         }
+        if (settings.clippedSamples)
+            *settings.clippedSamples = clipped;
         return true;
     }
     int fd = -1;
@@ -620,6 +634,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
                 *out++ = planes[size_t(c)][size_t(i)];
         if (integer && settings.dither)
             settings.dither(interleaved.data(), n, channels, BitDepthOf(sampleType));
+        if (sampleType != pliox::kAudioSampleType_32BitFloat || IsLossyAudioFileType(settings.type))
+            countClipped(interleaved.data(), n * channels);
         ok = sf_writef_float(file, interleaved.data(), n) == n;
     }
     // The header is complete only once the file is closed; the save flushes it to the disk.
@@ -637,6 +653,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     } catch (const zvcore::filesupport::file_exception& e) {
         return fail(e.what());
     }
+    if (settings.clippedSamples)
+        *settings.clippedSamples = clipped;
     report(length);
     return true;
 }

@@ -274,6 +274,22 @@ std::shared_ptr<float[]> AudioFileRegion::Load()
     return data;
 }
 
+bool AudioFileRegion::ReadDerivedThrough(const AudioSourceBlock& block, int64_t offset, int64_t count, float* out)
+{
+    const AudioFileRegion& region = *block.region_;
+    if (!region.derived_ || region.IsResident() || offset < 0 || count <= 0 || offset + count > region.length_)
+        return false;
+    const AudioBlockReference& source = region.derived_->source;
+    if (source.block) {
+        const BlockSamples samples = source.block->GetSamples();
+        region.derived_->transform.Apply(samples.data() + source.offset + offset, out, count);
+    } else {
+        std::fill_n(out, count, 0.0f);
+        region.derived_->transform.Apply(out, out, count);
+    }
+    return true;
+}
+
 BlockSamples AudioFileRegion::Pin(int channel)
 {
     // Room first, and outside this region's lock: the cache locks the regions it lets go.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AudioFileRegion.h"
+
 namespace hbe {
 
 struct BlockRun::Node {
@@ -277,13 +279,41 @@ void BlockRun::ForEachSpan(int64_t pos, int64_t count, const std::function<void(
 
 void BlockRun::Read(int64_t pos, int64_t count, float* destination) const
 {
-    ForEachSpan(pos, count, [&](const float* data, int64_t n) {
+    if (count <= 0)
+        return;
+    if (pos < 0) {
+        const int64_t n = std::min(count, -pos);
+        std::fill_n(destination, n, 0.0f);
+        destination += n;
+        pos += n;
+        count -= n;
+    }
+    const int64_t inside = std::clamp<int64_t>(Length() - pos, 0, count);
+    const auto copy = [&](const float* data, int64_t n) {
         if (data)
             std::memcpy(destination, data, size_t(n) * sizeof(float));
         else
             std::fill_n(destination, n, 0.0f);
         destination += n;
+    };
+    ForEachPiece(pos, pos + inside, [&](const RunPiece& piece) {
+        if (piece.extent) {
+            piece.extent->ForEachSpan(piece.channel, piece.offset, piece.length, copy);
+        } else if (piece.block) {
+            // A derived block not in memory is made straight into the destination: a copy of it
+            // would only be read once more, here.
+            if (AudioFileRegion::ReadDerivedThrough(*piece.block, piece.offset, piece.length, destination)) {
+                destination += piece.length;
+                return;
+            }
+            const BlockSamples samples = piece.block->GetSamples();
+            copy(samples.data() + piece.offset, piece.length);
+        } else {
+            copy(nullptr, piece.length);
+        }
     });
+    if (count > inside)
+        std::fill_n(destination, count - inside, 0.0f);
 }
 
 void BlockRun::Clear() { root_.reset(); }

@@ -9,9 +9,13 @@
 
 namespace hbe::detail {
 
-/// out[i] as 16-bit little-endian samples.
-void EncodePcm16(const float* in, size_t count, unsigned char* out);
-/// out[i] as 24-bit little-endian samples, three bytes each.
-void EncodePcm24(const float* in, size_t count, unsigned char* out);
+/// out[i] as 16-bit little-endian samples; returns how many lay past full scale (above 1 or below
+/// -1), which the file holds clipped.
+size_t EncodePcm16(const float* in, size_t count, unsigned char* out);
+/// out[i] as 24-bit little-endian samples, three bytes each; returns how many were clipped.
+size_t EncodePcm24(const float* in, size_t count, unsigned char* out);
+
+/// How many of the samples lie past full scale (above 1 or below -1); a NaN does not.
+size_t CountPastFullScale(const float* in, size_t count);
 
 } // namespace hbe::detail

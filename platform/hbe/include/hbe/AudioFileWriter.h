@@ -57,6 +57,10 @@ struct AudioFileWriteSettings {
         std::string bytes;
     };
     std::vector<Chunk> chunks;
+    /// When set, receives how many samples lay past full scale (above 1 or below -1) in a file
+    /// that clips them: integer and lossy files; a float file keeps them and counts none. Counted
+    /// in the write's own pass, so it costs no second reading of the audio.
+    int64_t* clippedSamples = nullptr;
 };
 
 /// For a test: while one lives, a WAV file's RIFF form holds `bytes` at most (4 GB less one
