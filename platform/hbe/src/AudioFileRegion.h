@@ -80,6 +80,11 @@ public:
     /// block's own samples are not made or kept, so a pass that reads a derived block once costs
     /// no room of its own. False (and `out` untouched) for any other block.
     static bool ReadDerivedThrough(const AudioSourceBlock& block, int64_t offset, int64_t count, float* out);
+    /// Whether the block is derived and its samples are not in memory.
+    static bool IsDerivedAndAbsent(const AudioSourceBlock& block)
+    {
+        return block.region_->derived_ && !block.region_->IsResident();
+    }
     /// Whether the block's samples lie in a file (neither derived nor kept only in memory).
     static bool LiesInFile(const AudioSourceBlock& block) { return block.region_->GetFile() != nullptr; }
 

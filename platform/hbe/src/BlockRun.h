@@ -68,6 +68,11 @@ public:
     void ForEachSpan(int64_t pos, int64_t count, const std::function<void(const float*, int64_t)>& span) const;
     /// count samples from pos; outside the run, silence.
     void Read(int64_t pos, int64_t count, float* destination) const;
+    /// Samples [pos, pos + count) in place, when they lie inside the run in one block (or one
+    /// region of a file extent) whose samples are kept: what Read would copy, without the copy.
+    /// Empty for silence, for a range over several pieces and for a derived block not in memory
+    /// (Read makes those straight into its destination).
+    BlockSamples Span(int64_t pos, int64_t count) const;
     void Clear();
     /// A copy sharing every node: constant time.
     BlockRun Clone() const;

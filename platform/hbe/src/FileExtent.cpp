@@ -60,6 +60,21 @@ void FileExtent::AppendReferences(int channel, int64_t frame, int64_t count, Aud
     }
 }
 
+BlockSamples FileExtent::Span(int channel, int64_t frame, int64_t count) const
+{
+    if (count <= 0 || frame < 0)
+        return {};
+    const int64_t cell = frame / step_, inCell = frame - cell * step_;
+    if (inCell + count > step_)
+        return {};
+    boost::intrusive_ptr<AudioSourceBlock> block;
+    {
+        std::lock_guard lock(mutex_);
+        block = BlockLocked(channel, cell);
+    }
+    return block ? block->GetSamples().From(inCell) : BlockSamples{};
+}
+
 void FileExtent::ForEachSpan(int channel, int64_t frame, int64_t count,
                              const std::function<void(const float*, int64_t)>& span) const
 {

@@ -39,6 +39,9 @@ public:
     /// [frame, frame + count) (same precondition), reading the regions that are not in memory.
     void ForEachSpan(int channel, int64_t frame, int64_t count,
                      const std::function<void(const float*, int64_t)>& span) const;
+    /// The channel's samples [frame, frame + count) in place, when they lie in one region that
+    /// holds audio (read now when not in memory); empty otherwise (silence, or two regions).
+    BlockSamples Span(int channel, int64_t frame, int64_t count) const;
 
     FileExtent(const FileExtent&) = delete;
     FileExtent& operator=(const FileExtent&) = delete;

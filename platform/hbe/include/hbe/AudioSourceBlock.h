@@ -51,6 +51,8 @@ public:
     BlockSamples() = default;
     const float* data() const { return data_; }
     float operator[](int64_t i) const { return data_[i]; }
+    /// The same samples from `n` on, kept alive as these are.
+    BlockSamples From(int64_t n) const { return BlockSamples(owner_, data_ ? data_ + n : nullptr); }
 
 private:
     friend class AudioFileRegion;

@@ -34,6 +34,8 @@ public:
     }
     /// Copies [offset, offset + count) into destination; outside the snapshot, silence.
     void Read(int64_t offset, int64_t count, float* destination) const { run_.Read(offset, count, destination); }
+    /// [offset, offset + count) in place when one block holds it all (see BlockRun::Span).
+    BlockSamples Span(int64_t offset, int64_t count) const { return run_.Span(offset, count); }
     /// The references of [from, to), clamped to the snapshot, sharing its blocks.
     AudioBlockReferences Extract(int64_t from, int64_t to) const { return run_.Extract(from, to); }
 

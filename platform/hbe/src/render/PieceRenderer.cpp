@@ -158,7 +158,7 @@ public:
     Pass(const RenderPass& pass, UnitSink& sink, const PieceFunction& piece, const std::function<bool()>& isCancelled,
          PieceProgress& progress)
         : channels_(pass.channels), length_(pass.length), unit_(UnitLength(pass.channels)), sink_(sink), piece_(piece),
-          isCancelled_(isCancelled), progress_(progress)
+          span_(pass.span), isCancelled_(isCancelled), progress_(progress)
     {
         if (pass.pieces.empty()) {
             for (int64_t at = 0; at < length_; at += unit_)
@@ -196,6 +196,7 @@ private:
     struct Unit {
         std::shared_ptr<float[]> data; // channel after channel
         int64_t remaining = 0;         // pieces of (channel, range) still to land in it
+        std::vector<BlockSamples> spans; // per channel: its samples in place, instead of in data
     };
 
     int64_t UnitBegin(size_t u) const { return int64_t(u) * unit_; }
@@ -238,12 +239,33 @@ private:
             }
             if (ShouldStop())
                 return;
+        }
+        const bool whole = begin == UnitBegin(first) && end == UnitBegin(first) + UnitFrames(first);
+        if (whole && span_) {
+            BlockSamples in;
+            try {
+                in = span_(c, begin, end);
+            } catch (...) {
+                // Rendered as usual below, which says what failed.
+            }
+            if (in.data()) {
+                progress_.Done();
+                std::unique_lock lock(mutex_);
+                Unit& unit = units_[first];
+                unit.spans.resize(size_t(channels_));
+                unit.spans[size_t(c)] = std::move(in);
+                --unit.remaining;
+                WriteReadyUnits(lock);
+                return;
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
             for (size_t u = first; u <= last; ++u)
                 if (!units_[u].data)
                     units_[u].data = TakeAudioBuffer(size_t(UnitFrames(u)) * size_t(channels_));
         }
         try {
-            const bool whole = begin == UnitBegin(first) && end == UnitBegin(first) + UnitFrames(first);
             if (whole) {
                 piece_(c, begin, end, units_[first].data.get() + size_t(c) * size_t(UnitFrames(first)));
             } else {
@@ -278,16 +300,21 @@ private:
         if (writing_)
             return;
         writing_ = true;
-        while (next_ < units_.size() && units_[next_].remaining == 0 && units_[next_].data && error_.empty()) {
+        while (next_ < units_.size() && units_[next_].remaining == 0 &&
+               (units_[next_].data || !units_[next_].spans.empty()) && error_.empty()) {
             const size_t u = next_;
             std::shared_ptr<float[]> data = std::move(units_[u].data);
+            std::vector<BlockSamples> spans = std::move(units_[u].spans);
             lock.unlock();
             const int64_t frames = UnitFrames(u);
             std::vector<const float*> planes(static_cast<size_t>(channels_));
             for (int ch = 0; ch < channels_; ++ch)
-                planes[size_t(ch)] = data.get() + size_t(ch) * size_t(frames);
+                planes[size_t(ch)] = size_t(ch) < spans.size() && spans[size_t(ch)].data()
+                                         ? spans[size_t(ch)].data()
+                                         : data.get() + size_t(ch) * size_t(frames);
             const bool ok = sink_.Write(UnitBegin(u), frames, planes.data());
             data.reset();
+            spans.clear();
             lock.lock();
             if (!ok) {
                 if (error_.empty())
@@ -316,6 +343,7 @@ private:
     const int64_t unit_;
     UnitSink& sink_;
     const PieceFunction& piece_;
+    const SpanFunction& span_;
     const std::function<bool()>& isCancelled_;
     PieceProgress& progress_;
     std::vector<std::pair<int64_t, int64_t>> ranges_;

@@ -91,6 +91,10 @@ private:
     float reported_ = 0.0f;
 };
 
+/// A channel's output frames [begin, end) of a whole unit in place, when the pass's input holds
+/// them as they are (empty otherwise: the piece then renders them into the unit).
+using SpanFunction = std::function<BlockSamples(int channel, int64_t begin, int64_t end)>;
+
 /// One pass that makes audio.
 struct RenderPass {
     int channels = 0;
@@ -99,6 +103,9 @@ struct RenderPass {
     /// The output range of each piece of a channel, contiguous from 0 to length; empty: one piece
     /// per unit.
     std::vector<std::pair<int64_t, int64_t>> pieces;
+    /// For a pass that only copies (a write of audio as it is): each whole unit's channel asked
+    /// here first, so that what lies in memory already reaches the sink without a copy of its own.
+    SpanFunction span;
 
     size_t PieceCount() const;
 };
