@@ -11,6 +11,7 @@
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
 //   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
+//   memory_reverse_60_over_1_min: the same for reversing the whole source, <= 1.25;
 //   mixdown_8x1_min: a session of eight stereo tracks, one minute-long float file at unity and
 //   centre on each, made and mixed down to a float WAV file by one hvhost run ("new", "add-track",
 //   "add-clip", "mixdown-new all PATH"), beside "sox -D -m -v 1 a.wav ... -v 1 h.wav" writing
@@ -275,15 +276,22 @@ int main(int argc, char** argv)
             fs::remove(track);
     }
 
-    // Memory: the whole source against its first minute, normalized. A process's peak moves by
-    // 10-20 MB from run to run (how far the scan's workers and the write's units overlap), so each
-    // side is the median of three runs, taken alternately.
+    // Memory: the whole source against its first minute, normalized (and reversed). A process's
+    // peak moves by 10-20 MB from run to run (how far the scan's workers and the write's units
+    // overlap), so each side is the median of three runs, taken alternately.
     const Case& normalize = cases.front();
     const fs::path out = folder / "memory.wav";
     std::vector<hvbench::Measured> wholeRuns, minuteRuns;
     for (int run = 0; run < 3; ++run) {
         wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
         minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+    }
+    const Case& reverse = *std::find_if(cases.begin(), cases.end(),
+                                        [](const Case& c) { return std::strcmp(c.name, "reverse") == 0; });
+    std::vector<hvbench::Measured> wholeReversed, minuteReversed;
+    for (int run = 0; run < 3; ++run) {
+        wholeReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, reverse, out)));
+        minuteReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, reverse, out)));
     }
     const auto median = [](const std::vector<hvbench::Measured>& runs) {
         std::vector<double> peaks;
@@ -304,6 +312,14 @@ int main(int argc, char** argv)
                     hvbench::AtMost(1.25));
     hvbench::Record("memory_over_cache", whole.ok ? whole.peakMB / (512.0 + 128.0) : std::nan(""),
                     hvbench::AtMost(1.0));
+    const hvbench::Measured reversedWhole = median(wholeReversed), reversedMinute = median(minuteReversed);
+    std::printf("memory: reverse of %s s %.1f MB, of one minute %.1f MB (medians of three)\n", length.c_str(),
+                reversedWhole.peakMB, reversedMinute.peakMB);
+    hvbench::Record("memory_reverse_60_over_1_min",
+                    reversedWhole.ok && reversedMinute.ok && reversedMinute.peakMB > 0
+                        ? reversedWhole.peakMB / reversedMinute.peakMB
+                        : std::nan(""),
+                    hvbench::AtMost(1.25));
     hvbench::StopToolRunner();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
