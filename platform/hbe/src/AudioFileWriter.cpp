@@ -183,11 +183,22 @@ public:
         if (type_ == pliox::kAudioSampleType_32BitFloat) {
             detail::Interleave(planes, count, channels_, out_.data());
         } else {
-            interleaved_.Reserve(samples);
-            detail::Interleave(planes, count, channels_, interleaved_.data());
-            clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
-                                    ? detail::EncodePcm16(interleaved_.data(), samples, bytes)
-                                    : detail::EncodePcm24(interleaved_.data(), samples, bytes));
+            // Interleaved a few thousand frames at a time, so the floats are encoded while they are
+            // still in the processor's cache instead of going through memory once more.
+            const int64_t step = std::max<int64_t>(1, kEncodeSamples / channels_);
+            interleaved_.resize(size_t(step * channels_));
+            shifted_.resize(size_t(channels_));
+            for (int64_t done = 0; done < count; done += step) {
+                const int64_t n = std::min(step, count - done);
+                for (int c = 0; c < channels_; ++c)
+                    shifted_[size_t(c)] = planes[c] + done;
+                detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
+                const size_t part = size_t(n) * size_t(channels_);
+                unsigned char* to = bytes + size_t(done) * size_t(channels_) * size_t(bytes_);
+                clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
+                                        ? detail::EncodePcm16(interleaved_.data(), part, to)
+                                        : detail::EncodePcm24(interleaved_.data(), part, to));
+            }
         }
         const int64_t offset = at * channels_ * bytes_;
         if (!WriteAll(fd_, bytes, size, off_t(base_ + offset))) {
@@ -211,6 +222,8 @@ public:
 private:
     // Writing to the disk is started for every this many bytes written.
     static constexpr int64_t kFlushBytes = int64_t(8) << 20;
+    // Samples interleaved at a time before they are encoded.
+    static constexpr int64_t kEncodeSamples = 8192;
 
     const int fd_;
     const int64_t base_;
@@ -218,7 +231,9 @@ private:
     const pliox::AudioSampleType type_;
     const int bytes_;
     const std::function<void(int64_t, int64_t, const float* const*)>& onWritten_;
-    detail::ScratchBuffer out_, interleaved_;
+    detail::ScratchBuffer out_;
+    std::vector<float> interleaved_;
+    std::vector<const float*> shifted_;
     int64_t written_ = 0, flushed_ = 0, clipped_ = 0;
     zvcore::UTF16String error_;
 };
