@@ -175,35 +175,33 @@ public:
 
     bool Write(int64_t at, int64_t count, const float* const* planes) override
     {
-        const size_t samples = size_t(count) * size_t(channels_);
-        const size_t size = samples * size_t(bytes_);
-        // Float samples go to the file as they are; integer ones are interleaved, then encoded.
-        out_.Reserve((size + sizeof(float) - 1) / sizeof(float));
-        auto* bytes = reinterpret_cast<unsigned char*>(out_.data());
-        if (type_ == pliox::kAudioSampleType_32BitFloat) {
-            detail::Interleave(planes, count, channels_, out_.data());
-        } else {
-            // Interleaved a few thousand frames at a time, so the floats are encoded while they are
-            // still in the processor's cache instead of going through memory once more.
-            const int64_t step = std::max<int64_t>(1, kEncodeSamples / channels_);
-            interleaved_.resize(size_t(step * channels_));
-            shifted_.resize(size_t(channels_));
-            for (int64_t done = 0; done < count; done += step) {
-                const int64_t n = std::min(step, count - done);
-                for (int c = 0; c < channels_; ++c)
-                    shifted_[size_t(c)] = planes[c] + done;
-                detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
-                const size_t part = size_t(n) * size_t(channels_);
-                unsigned char* to = bytes + size_t(done) * size_t(channels_) * size_t(bytes_);
-                clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
-                                        ? detail::EncodePcm16(interleaved_.data(), part, to)
-                                        : detail::EncodePcm24(interleaved_.data(), part, to));
-            }
-        }
+        const size_t size = size_t(count) * size_t(channels_) * size_t(bytes_);
         const int64_t offset = at * channels_ * bytes_;
-        if (!WriteAll(fd_, bytes, size, off_t(base_ + offset))) {
-            error_ = u"The file could not be written (is the disk full?).";
-            return false;
+        // A few thousand frames at a time, interleaved (and encoded, for integer samples) into a
+        // buffer that stays in the processor's cache, then handed to the file: the unit's samples
+        // go through memory once, on their way to the file.
+        const int64_t step = std::max<int64_t>(1, kStepSamples / channels_);
+        interleaved_.resize(size_t(step * channels_));
+        encoded_.resize(size_t(step * channels_ * bytes_));
+        shifted_.resize(size_t(channels_));
+        for (int64_t done = 0; done < count; done += step) {
+            const int64_t n = std::min(step, count - done);
+            for (int c = 0; c < channels_; ++c)
+                shifted_[size_t(c)] = planes[c] + done;
+            const size_t part = size_t(n) * size_t(channels_);
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(interleaved_.data());
+            detail::Interleave(shifted_.data(), n, channels_, interleaved_.data());
+            if (type_ != pliox::kAudioSampleType_32BitFloat) {
+                clipped_ += int64_t(type_ == pliox::kAudioSampleType_16Bit
+                                        ? detail::EncodePcm16(interleaved_.data(), part, encoded_.data())
+                                        : detail::EncodePcm24(interleaved_.data(), part, encoded_.data()));
+                bytes = encoded_.data();
+            }
+            const int64_t from = offset + done * channels_ * bytes_;
+            if (!WriteAll(fd_, bytes, part * size_t(bytes_), off_t(base_ + from))) {
+                error_ = u"The file could not be written (is the disk full?).";
+                return false;
+            }
         }
         written_ = std::max(written_, offset + int64_t(size));
         if (onWritten_)
@@ -222,8 +220,8 @@ public:
 private:
     // Writing to the disk is started for every this many bytes written.
     static constexpr int64_t kFlushBytes = int64_t(8) << 20;
-    // Samples interleaved at a time before they are encoded.
-    static constexpr int64_t kEncodeSamples = 8192;
+    // Samples interleaved (and encoded) at a time before they go to the file.
+    static constexpr int64_t kStepSamples = 32768;
 
     const int fd_;
     const int64_t base_;
@@ -231,8 +229,8 @@ private:
     const pliox::AudioSampleType type_;
     const int bytes_;
     const std::function<void(int64_t, int64_t, const float* const*)>& onWritten_;
-    detail::ScratchBuffer out_;
     std::vector<float> interleaved_;
+    std::vector<unsigned char> encoded_;
     std::vector<const float*> shifted_;
     int64_t written_ = 0, flushed_ = 0, clipped_ = 0;
     zvcore::UTF16String error_;
