@@ -7,7 +7,8 @@
 //
 // Goals, one RESULT line each:
 //   normalize, gain_6db, fade_in_10s, cut_20_30_min, open_write, convert_rate_44100, reverse,
-//   convert_type_16: sox / ours >= 1.0;
+//   convert_type_16: sox / ours >= 1.0, and for reverse and convert_type_16 >= 1.5 on a source of an
+//   hour or more (the default);
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
 //   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
@@ -90,6 +91,7 @@ struct Case {
     std::vector<std::string> soxOutput;
     std::vector<std::string> effects; // sox effects after the output file
     Agree agree;
+    double wholeHourGoal = 1.0; // sox / ours asked of a source of an hour or more
 };
 
 std::vector<std::string> HostCommand(const std::string& cpus, const fs::path& folder, const fs::path& in,
@@ -196,8 +198,8 @@ int main(int argc, char** argv)
          Agree::kLength},
         {"open_write", {}, "float", {}, toFloat, {}, Agree::kExact},
         {"convert_rate_44100", {"convert-rate 44100"}, "float", {}, toFloat, {"rate", "44100"}, Agree::kLength},
-        {"reverse", {"reverse"}, "float", {}, toFloat, {"reverse"}, Agree::kExact},
-        {"convert_type_16", {"convert-type 16"}, "16", {}, {"-b", "16"}, {}, Agree::kLength},
+        {"reverse", {"reverse"}, "float", {}, toFloat, {"reverse"}, Agree::kExact, 1.5},
+        {"convert_type_16", {"convert-type 16"}, "16", {}, {"-b", "16"}, {}, Agree::kLength, 1.5},
     };
     std::printf("source: %s s of 48 kHz stereo 24-bit (%.0f MB); both sides pinned to CPUs %s\n", length.c_str(),
                 double(fs::file_size(source)) / (1 << 20), cpus.c_str());
@@ -221,7 +223,7 @@ int main(int argc, char** argv)
             }
             result.correct = result.correct && result.soxRuns.back().ok && Agrees(ours, sox, c.agree);
         }
-        hvbench::ReportCase(result, hvbench::AtLeast(1.0));
+        hvbench::ReportCase(result, hvbench::AtLeast(seconds >= 3600 ? c.wholeHourGoal : 1.0));
         fs::remove(ours);
         fs::remove(sox);
     }
