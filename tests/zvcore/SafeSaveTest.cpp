@@ -47,21 +47,25 @@ size_t CountEntries(const fs::path& folder)
 
 TEST(SafeSave, CommitReplacesTheTarget)
 {
-    hvtest::TempDir tmp;
-    hvtest::WriteFile(tmp / "doc.xml", "old");
-    File target(U(tmp / "doc.xml"));
-    SafeSave save(target);
-    const File& temp = save.GetTempFile();
-    EXPECT_EQ(temp.Parent(), target.Parent()); // same folder, so the rename is atomic
-    EXPECT_NE(temp, target);
-    EXPECT_TRUE(temp.Exists());
-    WriteText(temp, "new");
-    EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "old"); // untouched until the commit
-    save.Commit();
-    EXPECT_TRUE(save.IsCommitted());
-    EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "new");
-    EXPECT_EQ(CountEntries(tmp.Path()), 1u);
-    EXPECT_THROW(save.Commit(), file_exception);
+    // Leaving the folder's flush to the caller changes nothing of what the commit leaves.
+    for (const bool flushFolder : {true, false}) {
+        SCOPED_TRACE(flushFolder ? "folder flushed" : "folder left to the caller");
+        hvtest::TempDir tmp;
+        hvtest::WriteFile(tmp / "doc.xml", "old");
+        File target(U(tmp / "doc.xml"));
+        SafeSave save(target);
+        const File& temp = save.GetTempFile();
+        EXPECT_EQ(temp.Parent(), target.Parent()); // same folder, so the rename is atomic
+        EXPECT_NE(temp, target);
+        EXPECT_TRUE(temp.Exists());
+        WriteText(temp, "new");
+        EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "old"); // untouched until the commit
+        save.Commit(flushFolder);
+        EXPECT_TRUE(save.IsCommitted());
+        EXPECT_EQ(hvtest::ReadFile(tmp / "doc.xml"), "new");
+        EXPECT_EQ(CountEntries(tmp.Path()), 1u);
+        EXPECT_THROW(save.Commit(), file_exception);
+    }
 }
 
 TEST(SafeSave, ALargeReplacedFileGoesWhollyAfterTheCommit)

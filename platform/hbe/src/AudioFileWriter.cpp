@@ -513,7 +513,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         if (!written)
             return fail(error);
         try {
-            save.Commit();
+            save.Commit(settings.flushFolder);
         } catch (const zvcore::filesupport::file_exception& e) {
             return fail(e.what());
         }
@@ -558,7 +558,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         if (!ok)
             return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
         try {
-            save.Commit();
+            save.Commit(settings.flushFolder);
         } catch (const zvcore::filesupport::file_exception& e) {
             return fail(e.what());
         }
@@ -665,7 +665,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
     try {
-        save.Commit();
+        save.Commit(settings.flushFolder);
     } catch (const zvcore::filesupport::file_exception& e) {
         return fail(e.what());
     }

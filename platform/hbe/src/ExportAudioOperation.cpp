@@ -383,6 +383,9 @@ void ExportAudioOperation::Process()
             }
         }
         write.isCancelled = [this] { return IsCancelRequested(); };
+        // A file written under another name in the target's folder is renamed once more below,
+        // and the folder flushed after that rename holds both.
+        write.flushFolder = !beside || d.toWrite.Parent().NativePath() != d.target.Parent().NativePath();
         if (d.savePeakFiles && !d.peakPath.empty() && write.type == AudioFileType::kWave) {
             const int64_t written = d.passRange ? d.rangeLength : audio->GetDuration();
             peaks.emplace(audio->GetChannelCount(), pk::GetBestBlockSize(audio->GetSampleRate()), written);

@@ -273,7 +273,9 @@ bool PeakFile::Save(const std::string& path, const ValuePieces& piece, std::stri
             if (!out || !out.flush())
                 throw std::runtime_error("the write failed.");
         }
-        save.Commit();
+        // A peak file is a cache: one whose name a crash loses is missing or names an older
+        // file (another inode, size or time), and is scanned again; its folder is not flushed.
+        save.Commit(false);
         return true;
     } catch (const std::exception& e) {
         if (why)

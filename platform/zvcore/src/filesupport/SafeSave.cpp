@@ -291,7 +291,7 @@ void CloseOnWorker(int fd)
 
 } // namespace
 
-void SafeSave::Commit()
+void SafeSave::Commit(bool flushFolder)
 {
     Impl& d = *impl_;
     if (d.committed)
@@ -321,6 +321,8 @@ void SafeSave::Commit()
     d.hasTemp = false;
     d.committed = true;
     d.Unlock();
+    if (!flushFolder)
+        return;
 
     // The rename itself is durable only once the folder is flushed; failing that is not an error
     // of the save (the new content is complete either way).

@@ -37,8 +37,12 @@ public:
     const File& GetTempFile();
     /// Flushes the temporary file to the disk and renames it over the target, then flushes the
     /// folder entry. After a failure the target is as it was and the SafeSave is abandoned.
+    /// Without `flushFolder` the folder is left to the caller: only for a target that is itself
+    /// renamed again within its folder, whose folder the caller flushes after that rename, or for
+    /// a cache whose loss in a crash costs only its rebuilding (the content is flushed either way,
+    /// so whatever name survives a crash holds complete content).
     /// @throws file_exception when there is no temporary file, it is gone, or the rename fails.
-    void Commit();
+    void Commit(bool flushFolder = true);
     /// Removes the temporary file now; the target is not touched. Nothing after a commit.
     void Abandon();
     bool IsCommitted() const;
