@@ -105,6 +105,15 @@ protected:
         document->GetMarkerContainer()->AddMarkers({marker});
         return marker;
     }
+
+    /// Moves `marker` of `document` to one to four seconds through the marker action, as an edit does.
+    static void MoveMarker(const WaveDocumentPtr& document, const boost::intrusive_ptr<hbe::Marker>& marker)
+    {
+        boost::intrusive_ptr<hbe::Marker> moved = marker->Clone();
+        moved->SetStartAndLength(44100, 3 * 44100, false);
+        document->GetUndoer()->PostAction(new app::MarkerEditAction(document->GetWaveAsset()->GetMetadata(), marker,
+                                                                    moved, app::MarkerEditAction::kMove, 44100));
+    }
 };
 
 TEST_F(CDLayout, NewLayoutsAreNumberedOnceARun)
@@ -197,10 +206,7 @@ TEST_F(CDLayout, TracksFollowTheirSources)
     const auto wholeTrack = Sequence(layout)->GetCDTrackVector()[1];
 
     // A moved marker moves its track at once, through the marker action or any notice.
-    boost::intrusive_ptr<hbe::Marker> moved = marker->Clone();
-    moved->SetStartAndLength(44100, 3 * 44100, false);
-    source->GetUndoer()->PostAction(new app::MarkerEditAction(source->GetWaveAsset()->GetMetadata(), marker, moved,
-                                                              app::MarkerEditAction::kMove, 44100));
+    MoveMarker(source, marker);
     EXPECT_EQ(markerTrack->GetStart(), 44100);
     EXPECT_EQ(markerTrack->GetLength(), 3 * 44100);
 
@@ -234,10 +240,7 @@ TEST_F(CDLayout, AMarkerTrackAddedAfterWholeFileTracksOfItsSourceFollowsItsMarke
     const auto markerTrack = Sequence(layout)->GetCDTrackVector()[1];
     ASSERT_EQ(markerTrack->GetSourceMarker(), marker);
 
-    boost::intrusive_ptr<hbe::Marker> moved = marker->Clone();
-    moved->SetStartAndLength(44100, 3 * 44100, false);
-    source->GetUndoer()->PostAction(new app::MarkerEditAction(source->GetWaveAsset()->GetMetadata(), marker, moved,
-                                                              app::MarkerEditAction::kMove, 44100));
+    MoveMarker(source, marker);
     EXPECT_EQ(markerTrack->GetStart(), 44100);
     EXPECT_EQ(markerTrack->GetLength(), 3 * 44100);
     source->GetMarkerContainer()->RemoveMarkers({marker});

@@ -49,6 +49,32 @@ protected:
     boost::intrusive_ptr<AudioSourceSequence> seq = hbetest::MakeSequence(3, 2 * kUnit + 1000);
     AudioSourceChannelGroup All() const { return seq->GetAudioSourceChannelGroup(std::vector<bool>{true, true, true}); }
     AudioSourceChannelGroup Some() const { return seq->GetAudioSourceChannelGroup(std::vector<int>{0, 2}); }
+
+    /// Stereo audio of `n` frames with silence over 1000-3000, written to a file in `dir` and
+    /// opened from it, with its samples as they read.
+    struct FileSource {
+        boost::intrusive_ptr<AudioSourceSequence> s;
+        AudioSourceChannelGroup group;
+        std::vector<float> in[2];
+    };
+    static FileSource OpenFileWithSilence(const hvtest::TempDir& dir, int64_t n)
+    {
+        const std::string path = (dir / "source.wav").string();
+        {
+            auto made = hbetest::MakeSequence(2, n);
+            EXPECT_TRUE(made->RemoveAudio(1000, 3000, false));
+            EXPECT_TRUE(WriteAudioFile(path, *made, 0, -1, AudioFileWriteSettings{}));
+        }
+        auto reader = MediaReader::OpenAudioFile(path);
+        FileSource f;
+        f.s = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
+        if (!f.s)
+            return f;
+        f.group = f.s->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
+        f.in[0] = hbetest::Samples(*f.s, 0);
+        f.in[1] = hbetest::Samples(*f.s, 1);
+        return f;
+    }
 };
 
 } // namespace
@@ -516,17 +542,11 @@ TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
     // does not stay silence) make their samples as they are read from it.
     const int64_t n = 2 * kUnit + 300;
     hvtest::TempDir dir;
-    const std::string path = (dir / "source.wav").string();
-    {
-        auto made = hbetest::MakeSequence(2, n);
-        ASSERT_TRUE(made->RemoveAudio(1000, 3000, false));
-        ASSERT_TRUE(WriteAudioFile(path, *made, 0, -1, AudioFileWriteSettings{}));
-    }
-    auto reader = MediaReader::OpenAudioFile(path);
-    auto s = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
-    ASSERT_TRUE(s);
-    const auto group = s->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
-    const std::vector<float> in[2] = {hbetest::Samples(*s, 0), hbetest::Samples(*s, 1)};
+    const FileSource f = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(f.s);
+    const auto& s = f.s;
+    const auto& group = f.group;
+    const auto& in = f.in;
 
     boost::intrusive_ptr<AsyncSequenceRenderOperation> ops[] = {
         new InvertRenderOperation(u"", u"", s, group, 0, n, false),
@@ -605,17 +625,11 @@ TEST_F(RenderOperations, AScaledFileRoundedWithoutDitherIsStillReadFromTheFile)
     // bit for bit what rendering both gives; recovered from the file's frames with both.
     const int64_t n = 2 * kUnit + 300;
     hvtest::TempDir dir;
-    const std::string path = (dir / "source.wav").string();
-    {
-        auto made = hbetest::MakeSequence(2, n);
-        ASSERT_TRUE(made->RemoveAudio(1000, 3000, false));
-        ASSERT_TRUE(WriteAudioFile(path, *made, 0, -1, AudioFileWriteSettings{}));
-    }
-    auto reader = MediaReader::OpenAudioFile(path);
-    auto s = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
-    ASSERT_TRUE(s);
-    const auto group = s->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
-    const std::vector<float> in[2] = {hbetest::Samples(*s, 0), hbetest::Samples(*s, 1)};
+    const FileSource f = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(f.s);
+    const auto& s = f.s;
+    const auto& group = f.group;
+    const auto& in = f.in;
 
     struct Case {
         const char* name;

@@ -105,6 +105,15 @@ struct Metadata::Impl {
         pendingOrder.clear();
     }
 
+    /// The packet about to be filled afresh (made when there is none), with nothing pending.
+    hbe::XmpMetadata& FreshXmp()
+    {
+        if (!xmp)
+            xmp = new hbe::XmpMetadata;
+        ForgetPending();
+        return *xmp;
+    }
+
     /// Puts the markers sharing a start back in the order of `pendingOrder`, when it describes
     /// them; the packet gives them back grouped by type.
     void RestoreMarkerOrder();
@@ -204,30 +213,21 @@ bool Metadata::InitializeFromFile(const zvcore::UTF16String& path, bool& unreada
     unreadable = false;
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
-    if (!impl_->xmp)
-        impl_->xmp = new hbe::XmpMetadata;
-    impl_->ForgetPending();
-    return impl_->xmp->ReadFromFile(path, unreadable);
+    return impl_->FreshXmp().ReadFromFile(path, unreadable);
 }
 
 bool Metadata::InitializeXmp(const std::string& packet)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
-    if (!impl_->xmp)
-        impl_->xmp = new hbe::XmpMetadata;
-    impl_->ForgetPending();
-    return impl_->xmp->Initialize(packet);
+    return impl_->FreshXmp().Initialize(packet);
 }
 
 bool Metadata::InitializeXmp(const hbe::XmpMetadata& saved)
 {
     if (!HV_ASSERT_MAIN_THREAD())
         return false;
-    if (!impl_->xmp)
-        impl_->xmp = new hbe::XmpMetadata;
-    impl_->ForgetPending();
-    if (impl_->xmp->InitializeFromExisting(saved))
+    if (impl_->FreshXmp().InitializeFromExisting(saved))
         return true;
     // A read-only packet refuses the copy; from its text it takes the saved one all the same.
     std::string packet;
@@ -556,10 +556,7 @@ bool Metadata::SerializeIn(const zvcore::proplist::PropList& list)
     std::string payload;
     if (!list.GetValue(kMetadataKey_Xmp, payload))
         return false;
-    if (!impl_->xmp)
-        impl_->xmp = new hbe::XmpMetadata;
-    impl_->ForgetPending();
-    if (!impl_->xmp->Initialize(payload))
+    if (!impl_->FreshXmp().Initialize(payload))
         return false;
 
     const hbe::MarkerList markers = impl_->markers->GetAllMarkers();
