@@ -272,14 +272,12 @@ int HoldReplacedFile(const File& destination)
     return fd;
 }
 
-/// Closes `fd` on a worker thread of its own (so that no other work delays it and the disk space
-/// comes back at once), or here when the worker takes no more work.
+/// Closes `fd` on the pool for file work, or here when it takes no more work.
 void CloseOnWorker(int fd)
 {
     if (fd < 0)
         return;
-    static threads::ThreadPool pool(1, "replaced files");
-    static const threads::AsyncExecutorPtr worker = pool.CreateExecutor();
+    static const threads::AsyncExecutorPtr worker = threads::CreateIOBoundExecutor();
     try {
         if (worker && worker->CallAsync([fd] { ::close(fd); }))
             return;
