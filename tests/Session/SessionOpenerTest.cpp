@@ -123,6 +123,16 @@ public:
         module_.reset();
     }
 
+    /// "Song.hvsx": one stereo clip of "a.wav" on an audio track, and the master, opened.
+    Ptr<app::MultitrackDocument> OpenSong()
+    {
+        Ptr<SessionInfo> info = NewRecord();
+        AddFile(*info, 1, Wav("a.wav", 2, 48000));
+        AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
+        AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
+        return Open(info, "Song.hvsx");
+    }
+
     /// Writes the record to a file of that name and opens it with a new opener.
     Ptr<app::MultitrackDocument> Open(const Ptr<SessionInfo>& info, const std::string& name = "S.hvsx")
     {
@@ -583,11 +593,7 @@ TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolder
     // The plain name is taken by a copy of another session.
     std::ofstream(recovery / "~Song_AutoSaved.hvsx") << "other";
 
-    Ptr<SessionInfo> info = NewRecord();
-    AddFile(*info, 1, Wav("a.wav", 2, 48000));
-    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
-    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
-    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
 
     boost::intrusive_ptr<CopyProbe> client(new CopyProbe);
@@ -707,11 +713,7 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     set(app::kPref_Multitrack_AutoSaveEnabled, true);
     constexpr auto kInterval = 1200ms;
 
-    Ptr<SessionInfo> info = NewRecord();
-    AddFile(*info, 1, Wav("a.wav", 2, 48000));
-    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
-    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
-    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
 
     autosavetest::ManualTime time;
@@ -783,11 +785,7 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
     set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
     constexpr auto kInterval = 5000ms;
 
-    Ptr<SessionInfo> info = NewRecord();
-    AddFile(*info, 1, Wav("a.wav", 2, 48000));
-    AddClip(*AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One"), 0, 1, 0, 24000);
-    AddTrack(*info, 2, kTrackType_Master, 2, u"Master");
-    const Ptr<app::MultitrackDocument> document = Open(info, "Song.hvsx");
+    const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
     const fs::path backups = fs::path(PathOf("Backup"));
     fs::create_directories(backups);

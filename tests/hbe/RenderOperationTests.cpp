@@ -542,11 +542,8 @@ TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
     // does not stay silence) make their samples as they are read from it.
     const int64_t n = 2 * kUnit + 300;
     hvtest::TempDir dir;
-    const FileSource f = OpenFileWithSilence(dir, n);
-    ASSERT_TRUE(f.s);
-    const auto& s = f.s;
-    const auto& group = f.group;
-    const auto& in = f.in;
+    const auto& [s, group, in] = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(s);
 
     boost::intrusive_ptr<AsyncSequenceRenderOperation> ops[] = {
         new InvertRenderOperation(u"", u"", s, group, 0, n, false),
@@ -625,11 +622,8 @@ TEST_F(RenderOperations, AScaledFileRoundedWithoutDitherIsStillReadFromTheFile)
     // bit for bit what rendering both gives; recovered from the file's frames with both.
     const int64_t n = 2 * kUnit + 300;
     hvtest::TempDir dir;
-    const FileSource f = OpenFileWithSilence(dir, n);
-    ASSERT_TRUE(f.s);
-    const auto& s = f.s;
-    const auto& group = f.group;
-    const auto& in = f.in;
+    const auto& [s, group, in] = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(s);
 
     struct Case {
         const char* name;
