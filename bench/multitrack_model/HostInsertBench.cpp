@@ -90,4 +90,13 @@ void Run()
     hvbench::Record("insert_growth", hvbench::Median(growth), hvbench::AtMost(1.5));
 }
 
+void TearDown()
+{
+    if (gFolder.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(gFolder, ec);
+    gFolder.clear();
+}
+
 } // namespace hostinsert

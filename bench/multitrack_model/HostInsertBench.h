@@ -8,4 +8,7 @@ bool SetUp();
 /// Runs the pairs and records insert_10k_s and insert_growth.
 void Run();
 
+/// Removes the run folder and everything the runs left in it.
+void TearDown();
+
 } // namespace hostinsert

@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     hostinsert::Run();
     const int status = hvbench::Finish();
     longtrack::TearDown();
+    hostinsert::TearDown();
     hvbench::StopToolRunner();
     return status;
 }
