@@ -243,8 +243,9 @@ TEST_F(HostEditOption, AWriteRemovesWhatAKilledWriteOfTheFileLeft)
 }
 
 // Where no temporary file can be made (the temporary folder would lie inside a plain file), the
-// edits keep their new audio in memory or say why they did not run; the file written holds every
-// edit that ran, as the same edits write it with a temporary folder.
+// edits keep their new audio in memory, read it back to front as a reverse does, or say why they
+// did not run (a reverse of some frequencies, which renders into a file); the file written holds
+// every edit that ran, as the same edits write it with a temporary folder.
 TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
 {
     hvtest::TempDir files;
@@ -253,18 +254,22 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
     hvtest::WriteFile(files / "plain", "not a folder");
     const std::string temp = (files / "plain" / "temp").string();
     const std::string edits = " --prefs '" + (files / "prefs").string() + "' --open '" + wav +
-                              "' --edit 'select 0 400' --edit invert --edit 'gain 6'";
+                              "' --edit 'select 0 400' --edit invert --edit 'gain 6' --edit reverse";
     int status = 0;
     // The write runs on after the failed reverse (--keep-going); the failure is read with the output.
-    const std::string out = RunHost("{ HV_TEMP_DIR='" + temp + "' '" + HVHOST_PATH + "' --keep-going" + edits +
-                                        " --edit reverse --edit 'write " + (files / "out.wav").string() + "' 2>&1; }",
-                                    status, false);
+    const std::string out =
+        RunHost("{ HV_TEMP_DIR='" + temp + "' '" + HVHOST_PATH + "' --keep-going" + edits +
+                    " --edit 'band 1000 3000' --edit reverse --edit 'band off' --edit 'write " +
+                    (files / "out.wav").string() + "' 2>&1; }",
+                status, false);
     EXPECT_NE(out.find("invert\r\n  duration 800, selection (0, 400), newest entry \"Invert\""), std::string::npos) << out;
     EXPECT_NE(out.find("gain 6\r\n  duration 800, selection (0, 400), newest entry \"Amplify\""), std::string::npos) << out;
+    EXPECT_NE(out.find("reverse\r\n  duration 800, selection (0, 400), newest entry \"Reverse\""), std::string::npos)
+        << out;
     EXPECT_NE(out.find("Edit \"reverse\": The temporary folder \"" + temp + "/Orvane/Halvern/"), std::string::npos) << out;
     EXPECT_NE(out.find("is full or not writable"), std::string::npos) << out;
     EXPECT_EQ(out.find("changed nothing"), std::string::npos) << out;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status; // the reverse failed
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status; // the reverse of a band failed
     RunHost(edits + " --edit 'write " + (files / "reference.wav").string() + "'", status);
     EXPECT_EQ(status, 0);
 
@@ -272,7 +277,8 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
                              reference = mediatest::ReadSoundFile((files / "reference.wav").string()).samples;
     ASSERT_EQ(written.size(), 800u);
     EXPECT_EQ(written, reference);
-    EXPECT_NEAR(written[100], -mediatest::Signal(0, 100, 8000) * std::pow(10.0f, 6.0f / 20.0f), 1e-4);
+    EXPECT_NEAR(written[100], -mediatest::Signal(0, 299, 8000) * std::pow(10.0f, 6.0f / 20.0f), 1e-4);
+    EXPECT_NEAR(written[500], mediatest::Signal(0, 500, 8000), 1e-6);
 }
 
 TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)

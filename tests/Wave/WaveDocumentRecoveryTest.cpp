@@ -2,6 +2,7 @@
 // it: identity, selection, dirty state, the file a conform was reading, and the audio a recording
 // had written.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,35 @@ TEST_F(WaveDocumentRecovery, ADocumentComesBackWithItsIdentifierSelectionAudioAn
         back->SetDocumentReadyForClose();
         document->SetDocumentReadyForClose();
     }
+}
+
+TEST_F(WaveDocumentRecovery, AReversedDocumentComesBackWithItsAudioBitForBit)
+{
+    // The reverse is recorded as its source's frames read back to front, not as samples.
+    WaveDocumentPtr document = NewDocument(96000);
+    const auto sequence = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    std::vector<float> expected[2] = {wavetest::Samples(*sequence, 0), wavetest::Samples(*sequence, 1)};
+    for (auto& channel : expected)
+        std::reverse(channel.begin(), channel.end());
+    document->Reverse();
+    ASSERT_TRUE(assettest::PumpUntil([&] {
+        return hbe::AsyncQueueManager::IsIdle() && !document->GetWaveAsset()->GetCurrentProcessingJob(true);
+    }));
+    const auto reversed = document->GetWaveAsset()->GetAudioSourceSequence(false);
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ(wavetest::Samples(*reversed, c), expected[c]) << c;
+    document->FlushForCrashRecovery();
+
+    WaveDocumentPtr back = AsWave(WaveDocument::CreateFromSerialized(RecordOf(document)));
+    ASSERT_TRUE(back);
+    const auto recovered = back->GetWaveAsset()->GetAudioSourceSequence(false);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> samples = wavetest::Samples(*recovered, c);
+        ASSERT_EQ(samples.size(), expected[c].size());
+        EXPECT_EQ(std::memcmp(samples.data(), expected[c].data(), samples.size() * sizeof(float)), 0) << c;
+    }
+    back->SetDocumentReadyForClose();
+    document->SetDocumentReadyForClose();
 }
 
 TEST_F(WaveDocumentRecovery, AFolderThatTakesNoCopyIsToldOnceAndTheDocumentGoesOn)

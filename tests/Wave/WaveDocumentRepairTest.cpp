@@ -3,6 +3,7 @@
 // reverse, normalize over the whole file or the selected frequencies, and the master gain applied.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,9 +220,30 @@ TEST_F(WaveDocumentRepair, ReverseIsExactOnTheSelectedChannelsAndTakesTheWholeFi
                 reversed = now[size_t(start + i)] == before[size_t(start + length - 1 - i)];
             EXPECT_TRUE(reversed) << channel;
         }
+        const std::vector<float> done[2] = {Channel(0), Channel(1)};
         ASSERT_TRUE(document_->GetUndoer()->Undo());
         EXPECT_EQ(Channel(0), original_[0]);
         EXPECT_EQ(Channel(1), original_[1]);
+        // Redo puts the same reversed audio back; undone again for the next case.
+        ASSERT_TRUE(document_->GetUndoer()->Redo());
+        EXPECT_EQ(Channel(0), done[0]);
+        EXPECT_EQ(Channel(1), done[1]);
+        ASSERT_TRUE(document_->GetUndoer()->Undo());
+    }
+}
+
+TEST_F(WaveDocumentRepair, AReverseOfTheReversedRangeGivesTheOriginalBackBitForBit)
+{
+    Select(1000, 30001);
+    Run([&] { document_->Reverse(); });
+    ASSERT_NE(Channel(0), original_[0]);
+    Select(1000, 30001);
+    Run([&] { document_->Reverse(); });
+    ASSERT_EQ(HistorySize(), 2u);
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::vector<float> now = Channel(channel);
+        ASSERT_EQ(now.size(), original_[size_t(channel)].size());
+        EXPECT_EQ(std::memcmp(now.data(), original_[size_t(channel)].data(), now.size() * sizeof(float)), 0) << channel;
     }
 }
 

@@ -240,7 +240,7 @@ TEST(AudioSourceSequenceSerialization, RefusesWhatItCannotRecoverClearly)
         {"file gone",
          [](PropList& l) { l.GetSubList("Sources")->GetSubList("0")->SetValue("Path", std::string("/nonexistent.wav")); }},
         {"more sources than described", [](PropList& l) { l.GetSubList("Sources")->SetValue("Count", int32_t(2)); }},
-        {"a version to come", [](PropList& l) { l.SetValue("Version", int32_t(4)); }},
+        {"a version to come", [](PropList& l) { l.SetValue("Version", int32_t(5)); }},
         {"huge layout", [](PropList& l) { l.SetValue("ChannelLayout", std::vector<uint32_t>(100000, 100)); }},
     };
     for (const auto& r : rows) {

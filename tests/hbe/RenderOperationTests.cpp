@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -27,6 +28,7 @@
 #include "hbe/MediaReader.h"
 #include "hbe/MixPasteRenderOperation.h"
 #include "hbe/NormalizeRenderOperation.h"
+#include "hbe/ReverseSequenceRenderOperation.h"
 #include "hbe/SilenceRenderOperation.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "hbe/spectral/BitMask.h"
@@ -709,4 +711,194 @@ TEST_F(RenderOperations, AScaledFileRoundedWithoutDitherIsStillReadFromTheFile)
         dsp::Requantize(8, sixteen.data(), expected.data(), expected.size());
         EXPECT_EQ(eight, expected);
     }
+}
+
+namespace {
+
+/// Runs the operation on `from` and returns a copy of `from` with its result in place.
+boost::intrusive_ptr<AudioSourceSequence> Applied(const boost::intrusive_ptr<AudioSourceSequence>& from,
+                                                  const boost::intrusive_ptr<AsyncSequenceRenderOperation>& op)
+{
+    if (!RunQueued(op) || op->GetOperationStatus() != kAsyncOperationStatus_Completed)
+        return nullptr;
+    auto result = AudioSourceSequence::CreateByCopy(from, u"", false, false);
+    return result->ReplaceAudio(AudioOf(*op)) ? result : nullptr;
+}
+
+boost::intrusive_ptr<AudioSourceSequence> Reversed(const boost::intrusive_ptr<AudioSourceSequence>& from, int64_t start,
+                                                   int64_t length)
+{
+    const auto group = from->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
+    return Applied(from, new ReverseSequenceRenderOperation(u"", u"", from, group, start, length));
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+} // namespace
+
+TEST_F(RenderOperations, AReverseReadsItsSourceBackToFrontAndIsRecoveredWithItsPeaks)
+{
+    // A file's audio over three blocks with silence in it, edited first in several ways, then a range
+    // reversed: the samples are a plain reversed copy's, bit for bit, made as they are read (no
+    // render), kept by the recovery form, and their peaks are those of a scan of the reversed audio.
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const FileSource f = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(f.s);
+    using Prepare = std::function<boost::intrusive_ptr<AudioSourceSequence>()>;
+    struct Case {
+        const char* name;
+        Prepare before; // the audio the reverse is applied to
+        int64_t start, length;
+        int bits; // a conversion after the reverse, 0 for none
+        bool allDerived = true; // false where part of the result is the file's own blocks again
+    };
+    const auto copy = [&] { return AudioSourceSequence::CreateByCopy(f.s, u"", false, false); };
+    const Case cases[] = {
+        {"the whole file", copy, 0, n, 0},
+        {"a range inside the file, across a block's end", copy, 500, kUnit + 700, 0},
+        {"over a cut, across the silence's end",
+         [&] {
+             auto cut = copy();
+             EXPECT_TRUE(cut->RemoveAudio(2500, kUnit + 100, true));
+             return cut;
+         },
+         200, kUnit, 0},
+        {"an inverted file", [&] { return Applied(f.s, new InvertRenderOperation(u"", u"", f.s, f.group, 0, n, false)); },
+         0, n, 0},
+        {"a normalize with a shift (silence made of the shift)",
+         [&] {
+             return Applied(f.s, new NormalizeRenderOperation(u"", u"", f.s, f.group, 0, n, true, 50, true, 10, false,
+                                                              false));
+         },
+         900, 2 * kUnit - 1000, 0},
+        {"a range already reversed, partly", [&] { return Reversed(f.s, 0, kUnit + 50); }, 1000, kUnit, 0, false},
+        {"the whole file, then 16 bits", copy, 0, n, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = c.before();
+        ASSERT_TRUE(before);
+        const std::vector<float> was[2] = {hbetest::Samples(*before, 0), hbetest::Samples(*before, 1)};
+        const auto group = before->GetAudioSourceChannelGroup(std::vector<bool>{true, true});
+        boost::intrusive_ptr<ReverseSequenceRenderOperation> op(
+            new ReverseSequenceRenderOperation(u"", u"", before, group, c.start, c.length));
+        auto result = Applied(before, op);
+        ASSERT_TRUE(result);
+        // Nothing made yet: the blocks read their source when read.
+        for (const auto& [channel, info] : c.allDerived ? AudioOf(*op) : AudioSelection{})
+            for (const AudioBlockReference& ref : info.GetBlocks())
+                EXPECT_FALSE(ref.block && ref.block->IsResident()) << "channel " << channel;
+        std::vector<float> expected[2] = {was[0], was[1]};
+        for (auto& e : expected)
+            std::reverse(e.begin() + c.start, e.begin() + c.start + c.length);
+        if (c.bits) {
+            ConvertSampleTypeParameters p;
+            p.targetBitDepth = c.bits;
+            boost::intrusive_ptr<ConvertSampleTypeRenderOperation> round(
+                new ConvertSampleTypeRenderOperation(u"", u"", u"", result, p, false, nullptr));
+            ASSERT_TRUE(RunQueued(round));
+            ASSERT_EQ(round->GetOperationStatus(), kAsyncOperationStatus_Completed);
+            AudioSelection audio;
+            round->GetAudioData(audio);
+            result = AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
+            ASSERT_TRUE(result);
+            for (auto& e : expected)
+                dsp::Requantize(c.bits, e.data(), e.data(), e.size());
+        }
+        const std::vector<float> out[2] = {hbetest::Samples(*result, 0), hbetest::Samples(*result, 1)};
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_TRUE(SameBits(out[ch], expected[ch])) << "channel " << ch;
+
+        // Recovered from the file's frames, read back to front.
+        zvcore::proplist::PropList list;
+        result->SerializeOut(list);
+        zvcore::UTF16String error;
+        auto back = AudioSourceSequence::CreateFromSerialized(list, &error);
+        ASSERT_TRUE(back) << zvcore::UTF16to8(error);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(SameBits(hbetest::Samples(*back, ch), out[ch])) << "channel " << ch;
+
+        // The peaks, from the source's cells mirrored and the samples at the ends, are a scan's.
+        for (const auto& seq : {result, back}) {
+            seq->TryRescanPeak(false);
+            ASSERT_TRUE(asynctest::PumpUntil([&] { return !seq->IsGeneratingPeaks(); }));
+            const int64_t d = seq->GetDuration();
+            const std::pair<int64_t, int64_t> ranges[] = {
+                {c.start, c.start + c.length}, {c.start + 3, c.start + 700}, {d - 2500, d - 1100}, {kUnit - 5, kUnit + 9}};
+            for (int ch = 0; ch < 2; ++ch)
+                for (const auto& [from, to] : ranges) {
+                    float lo = 0, hi = 0;
+                    ASSERT_TRUE(seq->GetPeakMinMax(ch, from, to, lo, hi));
+                    const auto [a, b] = std::minmax_element(out[ch].begin() + from, out[ch].begin() + to);
+                    EXPECT_EQ(lo, *a) << ch << " " << from;
+                    EXPECT_EQ(hi, *b) << ch << " " << from;
+                }
+        }
+    }
+}
+
+TEST_F(RenderOperations, AReverseOfAReverseIsTheOriginalsOwnBlocks)
+{
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const FileSource f = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(f.s);
+    auto once = Reversed(f.s, 100, 2 * kUnit);
+    ASSERT_TRUE(once);
+    auto twice = Reversed(once, 100, 2 * kUnit);
+    ASSERT_TRUE(twice);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE(SameBits(hbetest::Samples(*twice, ch), f.in[ch])) << "channel " << ch;
+    // Written as the file's frames, as the original is: no transform, nothing reversed.
+    zvcore::proplist::PropList list;
+    twice->SerializeOut(list);
+    std::vector<int32_t> values;
+    EXPECT_FALSE(list.GetSubList("Channels")->GetSubList("0")->GetValue("Transform", values));
+    EXPECT_FALSE(list.GetSubList("Channels")->GetSubList("0")->GetValue("Reversed", values));
+    int32_t version = 0;
+    EXPECT_TRUE(list.GetValue("Version", version));
+    EXPECT_EQ(version, 3);
+}
+
+TEST_F(RenderOperations, TheRecoveryFormOfAReverseWithoutItsDirectionsReadsForwardAndDamagedOnesAreRefused)
+{
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const FileSource f = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(f.s);
+    auto reversed = Reversed(f.s, 0, n);
+    ASSERT_TRUE(reversed);
+    zvcore::proplist::PropList list;
+    reversed->SerializeOut(list);
+    zvcore::proplist::PropList* channel = list.GetSubList("Channels")->GetSubList("0");
+    std::vector<int32_t> directions;
+    ASSERT_TRUE(channel->GetValue("Reversed", directions));
+    // Damaged: a count that does not match (longer, or empty), a value other than 0 and 1.
+    const std::vector<int32_t> damaged[] = {
+        std::vector<int32_t>(directions.size() + 1, 1), std::vector<int32_t>(directions.size(), 2), {}};
+    for (const auto& values : damaged) {
+        zvcore::proplist::PropList copy = list;
+        copy.GetSubList("Channels")->GetSubList("0")->SetValue("Reversed", values);
+        zvcore::UTF16String error;
+        EXPECT_FALSE(AudioSourceSequence::CreateFromSerialized(copy, &error));
+        EXPECT_NE(zvcore::UTF16to8(error).find("is damaged"), std::string::npos) << zvcore::UTF16to8(error);
+    }
+    // Written in a version of the form that readers from before reversed audio refuse.
+    int32_t version = 0;
+    EXPECT_TRUE(list.GetValue("Version", version));
+    EXPECT_EQ(version, 4);
+    // A list of the version before, without directions, reads every reference forward.
+    zvcore::proplist::PropList older = list;
+    older.SetValue("Version", int32_t(3));
+    older.GetSubList("Channels")->GetSubList("0")->RemoveValue("Reversed");
+    older.GetSubList("Channels")->GetSubList("1")->RemoveValue("Reversed");
+    zvcore::UTF16String error;
+    auto forward = AudioSourceSequence::CreateFromSerialized(older, &error);
+    ASSERT_TRUE(forward) << zvcore::UTF16to8(error);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE(SameBits(hbetest::Samples(*forward, ch), f.in[ch])) << "channel " << ch;
 }

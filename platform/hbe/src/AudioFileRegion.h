@@ -62,15 +62,25 @@ public:
     static std::shared_ptr<AudioFileRegion> InMemory(std::shared_ptr<float[]> data, int64_t length, int channels);
 
     /// Where a derived region's samples come from: the source's samples (silence for a null
-    /// block) changed by the transform.
+    /// block) changed by the transform, and with `reversed` taken back to front (the block's first
+    /// sample is made of the source's last).
     struct Derivation {
         AudioBlockReference source;
         detail::BlockTransform transform;
+        bool reversed = false;
+
+        /// Where the block's samples [offset, offset + count) lie in the source's block: from the
+        /// source's offset on, or mirrored about the source's range when reversed.
+        int64_t SourceOffset(int64_t offset, int64_t count) const
+        {
+            return source.offset + (reversed ? source.length - offset - count : offset);
+        }
     };
     /// A block of one channel, `source.length` long, derived from the source: its samples are made
     /// when read and kept by the cache as a file's are.
     static boost::intrusive_ptr<AudioSourceBlock> Derived(const AudioBlockReference& source,
-                                                          const detail::BlockTransform& transform);
+                                                          const detail::BlockTransform& transform,
+                                                          bool reversed = false);
     /// Null unless the region is derived.
     const Derivation* GetDerivation() const { return derived_.get(); }
     /// The derivation of the block's region, null unless it is derived.

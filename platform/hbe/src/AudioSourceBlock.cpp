@@ -222,10 +222,12 @@ std::shared_ptr<AudioFileRegion> AudioFileRegion::InMemory(std::shared_ptr<float
 }
 
 boost::intrusive_ptr<AudioSourceBlock> AudioFileRegion::Derived(const AudioBlockReference& source,
-                                                              const detail::BlockTransform& transform)
+                                                              const detail::BlockTransform& transform, bool reversed)
 {
     auto region = std::make_shared<AudioFileRegion>(nullptr, 0, source.length, 1);
-    region->derived_ = std::make_unique<const Derivation>(Derivation{source, transform});
+    // Silence reads the same either way.
+    region->derived_ =
+        std::make_unique<const Derivation>(Derivation{source, transform, reversed && source.block != nullptr});
     return new AudioSourceBlock(source.length, region, 0);
 }
 
@@ -260,6 +262,9 @@ std::shared_ptr<float[]> AudioFileRegion::Load()
             const BlockSamples samples = source.block->GetSamples();
             tDeriving = deriving;
             derived_->transform.Apply(samples.data() + source.offset, data.get(), length_);
+            // Each sample is changed alone, so the order can be turned after the change.
+            if (derived_->reversed)
+                std::reverse(data.get(), data.get() + length_);
         } else {
             std::fill_n(data.get(), length_, 0.0f);
             derived_->transform.Apply(data.get(), data.get(), length_);
@@ -282,7 +287,9 @@ bool AudioFileRegion::ReadDerivedThrough(const AudioSourceBlock& block, int64_t 
     const AudioBlockReference& source = region.derived_->source;
     if (source.block) {
         const BlockSamples samples = source.block->GetSamples();
-        region.derived_->transform.Apply(samples.data() + source.offset + offset, out, count);
+        region.derived_->transform.Apply(samples.data() + region.derived_->SourceOffset(offset, count), out, count);
+        if (region.derived_->reversed)
+            std::reverse(out, out + count);
     } else {
         std::fill_n(out, count, 0.0f);
         region.derived_->transform.Apply(out, out, count);

@@ -232,7 +232,7 @@ bool AudioSourceSequence::TryRescanPeak(bool force)
             const AudioFileRegion::Derivation* derivation = region ? region->GetDerivation() : nullptr;
             int64_t at = piece.offset;
             if (derivation && derivation->source.block) {
-                at += derivation->source.offset;
+                at = derivation->SourceOffset(piece.offset, piece.length);
                 region = derivation->source.block->region_.get();
             }
             if (piece.extent)
@@ -381,12 +381,13 @@ bool AudioSourceSequence::GetPeakMinMax(int channel, int64_t from, int64_t to, f
             return;
         }
         // Derived from a file's audio: its source's peaks, transformed (each transform keeps or
-        // reverses the order of the samples); the parts of cells from the samples themselves.
+        // reverses the order of the samples), over the source's range, mirrored for a reversed
+        // block; the parts of cells from the samples themselves.
         const AudioFileRegion::Derivation* derivation = region ? region->GetDerivation() : nullptr;
         const AudioFileRegion* source =
             derivation && derivation->source.block ? derivation->source.block->region_.get() : nullptr;
         if (source && source->GetFile()) {
-            const int64_t a = source->GetStart() + derivation->source.offset + piece.offset;
+            const int64_t a = source->GetStart() + derivation->SourceOffset(piece.offset, piece.length);
             pk::Peak part{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
             rest.clear();
             detail::VirtualFileAccess::Of(*source->GetFile())
@@ -397,9 +398,11 @@ bool AudioSourceSequence::GetPeakMinMax(int channel, int64_t from, int64_t to, f
                 acc.max = std::max(acc.max, part.max);
             }
             if (!rest.empty()) {
+                // The source's frames [x, y) are the block's [b - y, b - x) when reversed.
                 BlockSamples samples = piece.block->GetSamples();
+                const int64_t b = a + piece.length;
                 for (const auto& [x, y] : rest)
-                    take(samples.data() + piece.offset + (x - a), y - x);
+                    take(samples.data() + piece.offset + (derivation->reversed ? b - y : x - a), y - x);
             }
             return;
         }

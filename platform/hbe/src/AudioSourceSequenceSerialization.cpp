@@ -25,8 +25,12 @@ namespace hbe {
 namespace {
 
 // 3: sources are serialized files (media files with their identity, temporary files). A channel
-// with derived audio adds the transforms of its references (older readers refuse such a list).
+// with derived audio adds the transforms of its references (older readers refuse such a list),
+// 4: as 3, written when some channel holds reversed audio: it adds which references read their
+// frames back to front (readers of 3 refuse it rather than read the frames forward). A list of 3
+// has no reversed reference.
 constexpr int32_t kVersion = 3;
+constexpr int32_t kReversedVersion = 4;
 enum RefKind : int32_t { kSilence = 0, kFile = 1, kMemory = 2, kDerived = 3 };
 
 bool Fail(zvcore::UTF16String* errorText, const std::string& why)
@@ -42,18 +46,31 @@ struct ChannelRefs {
     // Per reference; kept only when some reference is derived.
     std::vector<int32_t> transforms, bits;
     std::vector<float> gains, shifts;
+    // Per reference; kept only when some reference is reversed.
+    std::vector<int32_t> reversals;
     bool derived = false;
+    bool reversed = false;
 
+    /// A reversed reference names the frames [offset, offset + length) of its file, read from the
+    /// last one.
     void Add(int32_t kind, int32_t source, int32_t fileChannel, int64_t offset, int64_t length,
-             const detail::BlockTransform* transform = nullptr)
+             const detail::BlockTransform* transform = nullptr, bool backwards = false)
     {
         const size_t n = kinds.size();
         const bool anywhere = kind == kSilence || (kind == kDerived && source < 0);
         if (n > 0 && kinds[n - 1] == kind && kind != kMemory && sources[n - 1] == source &&
             fileChannels[n - 1] == fileChannel && SameTransform(n - 1, transform) &&
-            (anywhere || offsets[n - 1] + lengths[n - 1] == offset)) {
-            lengths[n - 1] += length;
-            return;
+            reversals[n - 1] == int32_t(backwards)) {
+            if (anywhere || (!backwards && offsets[n - 1] + lengths[n - 1] == offset)) {
+                lengths[n - 1] += length;
+                return;
+            }
+            // Read back to front, the next frames come before the last reference's.
+            if (backwards && offset + length == offsets[n - 1]) {
+                offsets[n - 1] = offset;
+                lengths[n - 1] += length;
+                return;
+            }
         }
         kinds.push_back(kind);
         sources.push_back(source);
@@ -64,7 +81,9 @@ struct ChannelRefs {
         gains.push_back(transform ? transform->gain : 1.0f);
         shifts.push_back(transform ? transform->offset : 0.0f);
         bits.push_back(transform ? transform->bits : 0);
+        reversals.push_back(int32_t(backwards));
         derived = derived || transform;
+        reversed = reversed || backwards;
     }
 
     bool SameTransform(size_t i, const detail::BlockTransform* t) const
@@ -93,6 +112,7 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
 
     std::map<const afs::VirtualAudioFile*, int32_t> sourceIndex;
     std::vector<const afs::VirtualAudioFile*> sources;
+    bool anyReversed = false;
     zvcore::proplist::PropList* channelsList = list.NewSubList("Channels");
     for (size_t position = 0; position < channels_.size(); ++position) {
         const auto& ch = channels_[position];
@@ -121,8 +141,8 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
                 if (added)
                     sources.push_back(source->GetFile().get());
                 refs.Add(kDerived, it->second, derivation->source.block->channel_,
-                         source->GetStart() + derivation->source.offset + piece.offset, piece.length,
-                         &derivation->transform);
+                         source->GetStart() + derivation->SourceOffset(piece.offset, piece.length), piece.length,
+                         &derivation->transform, derivation->reversed);
             } else if (derivation || !region->GetFile()) {
                 refs.Add(kMemory, -1, -1, 0, piece.length);
             } else {
@@ -142,7 +162,12 @@ void AudioSourceSequence::SerializeOut(zvcore::proplist::PropList& list) const
             c->SetValue("Shift", refs.shifts);
             c->SetValue("Bits", refs.bits);
         }
+        if (refs.reversed)
+            c->SetValue("Reversed", refs.reversals);
+        anyReversed = anyReversed || refs.reversed;
     }
+    if (anyReversed)
+        list.SetValue("Version", kReversedVersion);
     zvcore::proplist::PropList* sourcesList = list.NewSubList("Sources");
     sourcesList->SetValue("Count", int32_t(sources.size()));
     for (size_t i = 0; i < sources.size(); ++i)
@@ -156,7 +181,7 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
     int64_t duration = 0;
     zvcore::UTF16String name, formatName, mediaName;
     std::vector<uint32_t> layout;
-    if (list.GetValue("Version", version) && version != kVersion) {
+    if (list.GetValue("Version", version) && version != kVersion && version != kReversedVersion) {
         Fail(errorText, "it was written in another version of the form (" + std::to_string(version) + ").");
         return nullptr;
     }
@@ -243,6 +268,19 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             Fail(errorText, "the description of channel " + std::to_string(c + 1) + " is damaged.");
             return nullptr;
         }
+        // Which derived references read their frames back to front; none when the list is absent.
+        std::vector<int32_t> reversals;
+        if (version == kReversedVersion && cl->GetValue("Reversed", reversals)) {
+            bool sound = reversals.size() == kinds.size();
+            for (size_t i = 0; sound && i < kinds.size(); ++i)
+                sound = reversals[i] == 0 || (reversals[i] == 1 && kinds[i] == kDerived && sources[i] >= 0);
+            if (!sound) {
+                Fail(errorText, "the description of channel " + std::to_string(c + 1) + " is damaged.");
+                return nullptr;
+            }
+        } else {
+            reversals.assign(kinds.size(), 0);
+        }
         cl->GetValue("Mute", mute);
         sequence->Channel(c).SetMute(mute);
         BlockRun& run = sequence->Channel(c).impl_->run;
@@ -297,6 +335,14 @@ boost::intrusive_ptr<AudioSourceSequence> AudioSourceSequence::CreateFromSeriali
             if (kinds[i] == kDerived) {
                 AudioBlockReferences from;
                 extent->AppendReferences(int(fileChannel), frame, length, from);
+                if (reversals[i] != 0) {
+                    // The frames back to front, then changed (each sample alone, so in either order).
+                    from = detail::ReverseBlocks(from);
+                    if (transform.IsIdentity()) {
+                        refs.insert(refs.end(), from.begin(), from.end());
+                        continue;
+                    }
+                }
                 const AudioBlockReferences made = detail::DeriveBlocks(from, transform);
                 refs.insert(refs.end(), made.begin(), made.end());
                 continue;

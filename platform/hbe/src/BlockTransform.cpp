@@ -42,6 +42,10 @@ bool BlockTransform::IsValid() const
 
 bool Compose(const BlockTransform& first, const BlockTransform& then, BlockTransform& out)
 {
+    if (first.IsIdentity() && then.IsValid()) {
+        out = then;
+        return true;
+    }
     if (first.kind != BlockTransform::Kind::kScale || first.bits != 0 || then.kind != BlockTransform::Kind::kQuantize ||
         !first.IsValid() || !then.IsValid())
         return false;
@@ -95,12 +99,14 @@ AudioBlockReferences DeriveBlocks(const AudioBlockReferences& refs, const BlockT
             continue;
         }
         if (const AudioFileRegion::Derivation* derivation = DerivationOf(ref)) {
-            // From the derived block's own source, both transforms at once.
+            // From the derived block's own source, both transforms at once (a reversed block
+            // stays reversed: each sample is changed alone).
             BlockTransform composed;
             Compose(derivation->transform, transform, composed);
             const AudioBlockReference& from = derivation->source;
-            const AudioBlockReference source{from.block, from.block ? from.offset + ref.offset : 0, ref.length};
-            out.push_back({AudioFileRegion::Derived(source, composed), 0, ref.length});
+            const AudioBlockReference source{from.block, from.block ? derivation->SourceOffset(ref.offset, ref.length) : 0,
+                                             ref.length};
+            out.push_back({AudioFileRegion::Derived(source, composed, derivation->reversed), 0, ref.length});
             continue;
         }
         // Long silence becomes blocks of at most a block's length, as audio does.
@@ -110,6 +116,49 @@ AudioBlockReferences DeriveBlocks(const AudioBlockReferences& refs, const BlockT
             out.push_back({AudioFileRegion::Derived(source, transform), 0, n});
             at += n;
         }
+    }
+    return out;
+}
+
+bool CanReverse(const AudioBlockReferences& refs)
+{
+    return std::all_of(refs.begin(), refs.end(), [](const AudioBlockReference& ref) {
+        if (!ref.block || AudioFileRegion::LiesInFile(*ref.block))
+            return true;
+        const AudioFileRegion::Derivation* derivation = DerivationOf(ref);
+        return derivation && (!derivation->source.block || AudioFileRegion::LiesInFile(*derivation->source.block));
+    });
+}
+
+AudioBlockReferences ReverseBlocks(const AudioBlockReferences& refs)
+{
+    AudioBlockReferences out;
+    out.reserve(refs.size());
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        const AudioBlockReference& ref = *it;
+        if (ref.length <= 0)
+            continue;
+        if (!ref.block) {
+            out.push_back({nullptr, 0, ref.length});
+            continue;
+        }
+        const AudioFileRegion::Derivation* derivation = DerivationOf(ref);
+        if (!derivation) {
+            out.push_back({AudioFileRegion::Derived(ref, BlockTransform{}, true), 0, ref.length});
+            continue;
+        }
+        const AudioBlockReference& from = derivation->source;
+        if (!from.block) {
+            // What the transform makes of silence is the same back to front.
+            out.push_back({AudioFileRegion::Derived({nullptr, 0, ref.length}, derivation->transform), 0, ref.length});
+            continue;
+        }
+        const AudioBlockReference source{from.block, derivation->SourceOffset(ref.offset, ref.length), ref.length};
+        // Turned twice and changed in nothing: the source's own samples.
+        if (derivation->reversed && derivation->transform.IsIdentity())
+            out.push_back(source);
+        else
+            out.push_back({AudioFileRegion::Derived(source, derivation->transform, !derivation->reversed), 0, ref.length});
     }
     return out;
 }

@@ -29,6 +29,9 @@ struct BlockTransform {
     bool silenceStays = true;
 
     void Apply(const float* in, float* out, int64_t count) const;
+    /// Whether every sample stays as it is (a scale by 1 without offset or grid): a reversed block
+    /// with it is its source back to front.
+    bool IsIdentity() const { return kind == Kind::kScale && gain == 1.0f && offset == 0.0f && bits == 0; }
     /// The least and greatest of what the transform makes of samples from `min` to `max` (every
     /// transform here keeps or reverses the order of its samples).
     void ApplyToRange(float& min, float& max) const;
@@ -36,7 +39,7 @@ struct BlockTransform {
 };
 
 /// The transform that makes of x what `then` makes of what `first` makes of x, when one can: a
-/// scale followed by a rounding. False for any other pair.
+/// scale followed by a rounding, or anything after the identity. False for any other pair.
 bool Compose(const BlockTransform& first, const BlockTransform& then, BlockTransform& out);
 
 /// Whether references can be derived from with the transform: their blocks lie in files (media
@@ -52,6 +55,16 @@ int64_t ReferencesLength(const AudioBlockReferences& refs);
 /// A derived block among them gives blocks derived from its source with the composed transform.
 /// @pre CanDerive(refs, transform) and transform.IsValid().
 AudioBlockReferences DeriveBlocks(const AudioBlockReferences& refs, const BlockTransform& transform);
+
+/// Whether references can be reversed without a render: their blocks lie in files, are silence,
+/// or are derived from such blocks (any transform, reversed or not).
+bool CanReverse(const AudioBlockReferences& refs);
+
+/// The references of `refs` back to front: the last sample first. A block in a file becomes a
+/// reversed block derived from it, a reversed block the forward range of its source (its very
+/// blocks when nothing else changed it), silence stays silence.
+/// @pre CanReverse(refs).
+AudioBlockReferences ReverseBlocks(const AudioBlockReferences& refs);
 
 class ChannelSnapshot;
 

@@ -588,13 +588,15 @@ public:
     /// to the prepared state, which the document shows afterwards; the state is used once. A
     /// failed repair restores and drops the state; one that renders nothing keeps it.
     void OnRepairProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation);
-    /// The selected channels' range back to front, through a temporary file; under a frequency
-    /// selection that is not full, only the selected frequencies, read and written through one
-    /// spectral interface.
+    /// The selected channels' range back to front, one entry made as an in-place edit's is: blocks
+    /// that read the audio back to front as it is read (see hbe::ReverseSequenceRenderOperation),
+    /// nothing when cancelled. Under a frequency selection that is not full, only the selected
+    /// frequencies, read and written through one spectral interface into a temporary file.
     void Reverse();
-    /// The file (made of the `start` onwards of what the reverse wrote, its peaks gathered while
-    /// writing) becomes one entry on the channels of `group`; nothing when it holds no sample or
-    /// the reverse was cancelled (its part would be the tail's reverse).
+    /// The spectral reverse's end: the file (made of the `start` onwards of what the reverse
+    /// wrote, its peaks gathered while writing) becomes one entry on the channels of `group`;
+    /// nothing when it holds no sample or the reverse was cancelled (its part would be the tail's
+    /// reverse).
     void OnReverseProcessComplete(boost::intrusive_ptr<hbe::AsyncOperation> operation, int64_t start,
                                   boost::intrusive_ptr<hbe::afs::VirtualAudioFile> file,
                                   std::vector<boost::intrusive_ptr<hbe::pk::PeakChannel>> peaks, ChannelGroup group);

@@ -1,6 +1,7 @@
 // The edits that depart from the common road in one point each: repair (auto heal) passes the
-// frequency selection in hertz and may end in a state its caller prepared, reverse renders
-// through audio interfaces into a temporary file, normalize passes its own settings, and gain
+// frequency selection in hertz and may end in a state its caller prepared, reverse makes blocks
+// that read their audio back to front (under a frequency selection it renders through audio
+// interfaces into a temporary file), normalize passes its own settings, and gain
 // applies the sequence's amplify component as an effect.
 #include <optional>
 #include <utility>
@@ -17,12 +18,12 @@
 #include "WaveEditSupport.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceBlock.h"
-#include "hbe/AudioSourceChannelGroupInterface.h"
 #include "hbe/AudioSourceChannelGroupSpectralInterface.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/NormalizeRenderOperation.h"
 #include "hbe/RepairRenderOperation.h"
 #include "hbe/ReverseRenderOperation.h"
+#include "hbe/ReverseSequenceRenderOperation.h"
 #include "hbe/TypicalAudioDestination.h"
 #include "hbe/afs/AudioFileSystem.h"
 #include "hbe/afs/VirtualAudioFile.h"
@@ -99,6 +100,18 @@ void WaveDocument::Reverse()
     if (!target)
         return;
     const auto& [sequence, start, length, group] = *target;
+    if (IsFullFrequencySelection()) {
+        const AsyncOperationPtr operation(new hbe::ReverseSequenceRenderOperation(
+            GetLocString("$$$/app/WaveDocument/ReverseProgress=Reversing..."),
+            GetLocString("$$$/app/WaveDocument/ReverseDescription=Reverse"), sequence, group, start, length));
+        StartAsyncOperation(
+            operation,
+            [this](AsyncOperationPtr op) {
+                CompleteInPlaceEdit(*this, op, &AudioSourceSequenceEditor::CreateReverseAction);
+            },
+            50);
+        return;
+    }
 
     // The reversed audio goes to a temporary file, gathering its peaks as it is written. Without
     // one (a full or read-only temporary folder) nothing runs, and the reason is told as a failed
@@ -114,21 +127,12 @@ void WaveDocument::Reverse()
         hbe::pk::CreatePeakChannels(int(group.size()), sequence->GetBestPeakBlockSize());
     const boost::intrusive_ptr<hbe::BasicOAudioInterface> destination(
         new hbe::TypicalAudioDestination(file, peaks, start));
-    boost::intrusive_ptr<hbe::BasicIAudioInterface> input;
-    boost::intrusive_ptr<hbe::BasicOAudioInterface> output;
-    if (IsFullFrequencySelection()) {
-        input = new hbe::AudioSourceChannelGroupInterface(group, start);
-        output = destination;
-    } else {
-        // One interface reads the selected frequencies and writes their reverse in their place,
-        // the rest of the audio kept, on to the file.
-        const boost::intrusive_ptr<hbe::AudioSourceChannelGroupSpectralInterface> spectral(
-            new hbe::AudioSourceChannelGroupSpectralInterface(group, start, false));
-        spectral->SetFinalAudioDestination(destination, 0);
-        input = spectral;
-        output = spectral;
-    }
-    const AsyncOperationPtr operation(new hbe::ReverseRenderOperation(input, output, length));
+    // One interface reads the selected frequencies and writes their reverse in their place, the
+    // rest of the audio kept, on to the file.
+    const boost::intrusive_ptr<hbe::AudioSourceChannelGroupSpectralInterface> spectral(
+        new hbe::AudioSourceChannelGroupSpectralInterface(group, start, false));
+    spectral->SetFinalAudioDestination(destination, 0);
+    const AsyncOperationPtr operation(new hbe::ReverseRenderOperation(spectral, spectral, length));
     StartAsyncOperation(
         operation,
         // Captured by name: clang 14 cannot capture a structured binding.
