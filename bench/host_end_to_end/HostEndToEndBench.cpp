@@ -1,5 +1,6 @@
 // hvhost end to end beside sox, on a generated 48 kHz stereo 24-bit WAV with 10 dB of headroom
-// (one hour by default; --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default). Each
+// (one hour by default; --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default;
+// --cases=NAME,... runs only the goals named below, "memory" naming the normalize's two). Each
 // case is one whole process on each side writing a float file (16 bits for the sample-type case),
 // run alternately; the figure is the median over the pairs of sox's time over ours. sox runs with
 // -D (no dither) and its defaults otherwise. After each of our runs the output is compared with
@@ -130,15 +131,26 @@ int main(int argc, char** argv)
     double seconds = 3600;
     int pairs = 3;
     std::string cpus = "0-5";
-    for (int i = 1; i < argc; ++i)
+    std::vector<std::string> only; // the goals to run, all when empty
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--cpus=", 7) == 0)
             cpus = argv[i] + 7;
+        if (std::strncmp(argv[i], "--cases=", 8) == 0)
+            for (std::string rest = argv[i] + 8; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                only.push_back(rest.substr(0, comma));
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+    }
+    const auto runs = [&](const std::string& name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
     const fs::path folder = hvbench::StartBesideSox(argc, argv, "hv-host-end-to-end", seconds, pairs);
     if (folder.empty())
         return 2;
     // The fixed cost of a run first, before the long source loads the disk: a first run writes the
     // preferences folder's files, then each pair is one empty run of ours and one of sox's.
-    {
+    if (runs("empty_run_ms")) {
         const std::vector<std::string> ours =
             hvbench::Pinned(cpus, {"env", "HV_TEMP_DIR=" + (folder / "temp").string(), HVHOST_PATH, "--prefs",
                                    (folder / "prefs").string()});
@@ -205,6 +217,8 @@ int main(int argc, char** argv)
                 double(fs::file_size(source)) / (1 << 20), cpus.c_str());
 
     for (const Case& c : cases) {
+        if (!runs(c.name))
+            continue;
         hvbench::SoxCase result{c.name, {}, {}, {}};
         const fs::path ours = folder / (std::string(c.name) + "-ours.wav");
         const fs::path sox = folder / (std::string(c.name) + "-sox.wav");
@@ -229,7 +243,7 @@ int main(int argc, char** argv)
     }
 
     // The mixdown of a session as a user runs it: the session made and mixed in one hvhost run.
-    {
+    if (runs("mixdown_8x1_min")) {
         const double mixSeconds = std::min(60.0, seconds);
         std::vector<fs::path> tracks;
         for (int k = 0; k < 8; ++k) {
@@ -281,47 +295,52 @@ int main(int argc, char** argv)
     // Memory: the whole source against its first minute, normalized (and reversed). A process's
     // peak moves by 10-20 MB from run to run (how far the scan's workers and the write's units
     // overlap), so each side is the median of three runs, taken alternately.
-    const Case& normalize = cases.front();
     const fs::path out = folder / "memory.wav";
-    std::vector<hvbench::Measured> wholeRuns, minuteRuns;
-    for (int run = 0; run < 3; ++run) {
-        wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
-        minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
-    }
-    const Case& reverse = *std::find_if(cases.begin(), cases.end(),
-                                        [](const Case& c) { return std::strcmp(c.name, "reverse") == 0; });
-    std::vector<hvbench::Measured> wholeReversed, minuteReversed;
-    for (int run = 0; run < 3; ++run) {
-        wholeReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, reverse, out)));
-        minuteReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, reverse, out)));
-    }
-    const auto median = [](const std::vector<hvbench::Measured>& runs) {
+    const auto median = [](const std::vector<hvbench::Measured>& measured) {
         std::vector<double> peaks;
-        for (const hvbench::Measured& r : runs)
+        for (const hvbench::Measured& r : measured)
             peaks.push_back(r.peakMB);
         hvbench::Measured m;
         m.peakMB = hvbench::Median(std::move(peaks));
-        m.ok = std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.ok; });
+        m.ok = std::all_of(measured.begin(), measured.end(), [](const auto& r) { return r.ok; });
         return m;
     };
-    const hvbench::Measured whole = median(wholeRuns);
-    const hvbench::Measured short1 = median(minuteRuns);
-    std::printf("memory: normalize of %s s %.1f MB, of one minute %.1f MB (medians of %.1f/%.1f/%.1f and %.1f/%.1f/%.1f)\n",
-                length.c_str(), whole.peakMB, short1.peakMB, wholeRuns[0].peakMB, wholeRuns[1].peakMB,
-                wholeRuns[2].peakMB, minuteRuns[0].peakMB, minuteRuns[1].peakMB, minuteRuns[2].peakMB);
-    const bool measured = whole.ok && short1.ok && short1.peakMB > 0;
-    hvbench::Record("memory_60_over_1_min", measured ? whole.peakMB / short1.peakMB : std::nan(""),
-                    hvbench::AtMost(1.25));
-    hvbench::Record("memory_over_cache", whole.ok ? whole.peakMB / (512.0 + 128.0) : std::nan(""),
-                    hvbench::AtMost(1.0));
-    const hvbench::Measured reversedWhole = median(wholeReversed), reversedMinute = median(minuteReversed);
-    std::printf("memory: reverse of %s s %.1f MB, of one minute %.1f MB (medians of three)\n", length.c_str(),
-                reversedWhole.peakMB, reversedMinute.peakMB);
-    hvbench::Record("memory_reverse_60_over_1_min",
-                    reversedWhole.ok && reversedMinute.ok && reversedMinute.peakMB > 0
-                        ? reversedWhole.peakMB / reversedMinute.peakMB
-                        : std::nan(""),
-                    hvbench::AtMost(1.25));
+    if (runs("memory")) {
+        const Case& normalize = cases.front();
+        std::vector<hvbench::Measured> wholeRuns, minuteRuns;
+        for (int run = 0; run < 3; ++run) {
+            wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
+            minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+        }
+        const hvbench::Measured whole = median(wholeRuns);
+        const hvbench::Measured short1 = median(minuteRuns);
+        std::printf(
+            "memory: normalize of %s s %.1f MB, of one minute %.1f MB (medians of %.1f/%.1f/%.1f and %.1f/%.1f/%.1f)\n",
+            length.c_str(), whole.peakMB, short1.peakMB, wholeRuns[0].peakMB, wholeRuns[1].peakMB, wholeRuns[2].peakMB,
+            minuteRuns[0].peakMB, minuteRuns[1].peakMB, minuteRuns[2].peakMB);
+        const bool measured = whole.ok && short1.ok && short1.peakMB > 0;
+        hvbench::Record("memory_60_over_1_min", measured ? whole.peakMB / short1.peakMB : std::nan(""),
+                        hvbench::AtMost(1.25));
+        hvbench::Record("memory_over_cache", whole.ok ? whole.peakMB / (512.0 + 128.0) : std::nan(""),
+                        hvbench::AtMost(1.0));
+    }
+    if (runs("memory_reverse_60_over_1_min")) {
+        const Case& reverse = *std::find_if(cases.begin(), cases.end(),
+                                            [](const Case& c) { return std::strcmp(c.name, "reverse") == 0; });
+        std::vector<hvbench::Measured> wholeReversed, minuteReversed;
+        for (int run = 0; run < 3; ++run) {
+            wholeReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, reverse, out)));
+            minuteReversed.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, reverse, out)));
+        }
+        const hvbench::Measured reversedWhole = median(wholeReversed), reversedMinute = median(minuteReversed);
+        std::printf("memory: reverse of %s s %.1f MB, of one minute %.1f MB (medians of three)\n", length.c_str(),
+                    reversedWhole.peakMB, reversedMinute.peakMB);
+        hvbench::Record("memory_reverse_60_over_1_min",
+                        reversedWhole.ok && reversedMinute.ok && reversedMinute.peakMB > 0
+                            ? reversedWhole.peakMB / reversedMinute.peakMB
+                            : std::nan(""),
+                        hvbench::AtMost(1.25));
+    }
     hvbench::StopToolRunner();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
