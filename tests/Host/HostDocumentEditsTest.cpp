@@ -254,7 +254,8 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
     hvtest::WriteFile(files / "plain", "not a folder");
     const std::string temp = (files / "plain" / "temp").string();
     const std::string edits = " --prefs '" + (files / "prefs").string() + "' --open '" + wav +
-                              "' --edit 'select 0 400' --edit invert --edit 'gain 6' --edit reverse";
+                              "' --edit 'select 0 400' --edit invert --edit 'gain 6' --edit reverse" +
+                              " --edit 'fade in 600 +100' --edit 'select 600 200' --edit reverse --edit 'select 0 400'";
     int status = 0;
     // The write runs on after the failed reverse (--keep-going); the failure is read with the output.
     const std::string out =
@@ -279,6 +280,10 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
     EXPECT_EQ(written, reference);
     EXPECT_NEAR(written[100], -mediatest::Signal(0, 299, 8000) * std::pow(10.0f, 6.0f / 20.0f), 1e-4);
     EXPECT_NEAR(written[500], mediatest::Signal(0, 500, 8000), 1e-6);
+    // The fade rendered (into memory, or a file with a temporary folder), then its reverse: past
+    // the fade's end, and away from the edits' crossfades at the range's edges, the audio as it was,
+    // back to front.
+    EXPECT_NEAR(written[650], mediatest::Signal(0, 749, 8000), 1e-6);
 }
 
 TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
