@@ -44,7 +44,7 @@ boost::intrusive_ptr<SessionInfo> MakeSession(size_t files, size_t clips)
         clip->looping = c % 7 == 0;
         Keyframe keyframe;
         keyframe.time = 1000;
-        GetOrCreateParameter(*clip->volume, 0)->keyframes.push_back(keyframe);
+        GetOrCreateParameter(clip->volume, 0)->keyframes.push_back(keyframe);
         clip->effectsRack = new EffectsRackInfo;
         info->audioTracks[c % kTracks]->clips.push_back(clip);
     }

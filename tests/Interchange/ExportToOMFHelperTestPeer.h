@@ -105,10 +105,10 @@ inline void AddVolumeKeyframe(hses::IEditAudioClip& clip, int64_t time, float va
 /// The time of the first keyframe of the clip's volume envelope; -1 for none.
 inline int64_t FirstVolumeKeyframe(const app::session::ClipInfo& clip)
 {
-    if (!clip.volume || clip.volume->parameters.empty() || !clip.volume->parameters[0] ||
-        clip.volume->parameters[0]->keyframes.empty())
+    if (clip.volume.parameters.empty() || !clip.volume.parameters[0] ||
+        clip.volume.parameters[0]->keyframes.empty())
         return -1;
-    return clip.volume->parameters[0]->keyframes[0].time;
+    return clip.volume.parameters[0]->keyframes[0].time;
 }
 
 } // namespace omftest

@@ -166,7 +166,8 @@ TEST(OverlapTrimming, TheHeadPartKeepsTheFadeInEnvelopeAndStretch)
     ASSERT_TRUE(head->stretch);
     EXPECT_NE(head->stretch, tail->stretch);
     EXPECT_EQ(head->stretch->parameters, tail->stretch->parameters);
-    EXPECT_NE(head->volume, tail->volume);
+    ASSERT_FALSE(head->volume.parameters.empty());
+    EXPECT_NE(head->volume.parameters[0], tail->volume.parameters[0]) << "the head has an envelope of its own";
     EXPECT_EQ(omftest::FirstVolumeKeyframe(*head), 1200);
 
     EXPECT_EQ(tail->startTime, 2500);

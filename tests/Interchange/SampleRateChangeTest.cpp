@@ -79,7 +79,7 @@ TEST(SampleRateChange, EveryPositionOfTheRecordMoves)
     EXPECT_EQ(clip0.fadeOut->endOffset, 96000);
     EXPECT_EQ(omftest::FirstVolumeKeyframe(clip0), 96000);
     EXPECT_EQ(track0.audio.output->parameters[0]->keyframes[0].time, 13437);
-    EXPECT_EQ(clip0.mute->parameters[0]->keyframes[0].time, 44100) << "only the clip's volume envelope moves";
+    EXPECT_EQ(clip0.mute.parameters[0]->keyframes[0].time, 44100) << "only the clip's volume envelope moves";
 }
 
 TEST(SampleRateChange, TheRateAlwaysBecomesTheTargetUnlessTheTargetIsNone)

@@ -440,10 +440,9 @@ struct VideoFixture {
         c->duration = 1000;
         c->sourceStart = 250;
         c->name = u"clip" + UTF16String(1, char16_t(u'0' + id));
-        c->videoFormat = new VideoFormatInfo;
         if (withVideo) {
-            c->videoFormat->format.SetFrameRate(25, 1);
-            c->videoFormat->format.SetSize(640, 360);
+            c->videoFormat.format.SetFrameRate(25, 1);
+            c->videoFormat.format.SetSize(640, 360);
         }
         video->clips.push_back(c);
         return *c;

@@ -498,7 +498,7 @@ TEST_F(SessionOpening, SavedAndOpenedAgainTheRecordsStayTheSame)
     const auto track = AddTrack(*info, 3, kTrackType_AudioClip, 1, u"One");
     AddClip(*track, 0, 1, 0, 24000)->fadeIn = new FadeInfo;
     track->clips[0]->fadeIn->endOffset = 480;
-    track->clips[0]->properties->serializedProperties = uR"({"Remix":{"On":true}})";
+    track->clips[0]->properties.serializedProperties = uR"({"Remix":{"On":true}})";
     track->automationMode = 3;
     AddTrack(*info, 9, kTrackType_Bus, 2, u"Bus");
     AddTrack(*info, 2, kTrackType_Master, 3, u"Master");

@@ -558,8 +558,8 @@ TEST_F(SessionOpenerTracks, ASnapshotBuiltAgainGivesTheSameRecords)
     for (const auto& t : second->audioTracks)
         if (t->parameter.name == u"Latched") {
             mode = t->automationMode;
-            if (!t->clips.empty() && t->clips[0]->properties)
-                text = t->clips[0]->properties->serializedProperties;
+            if (!t->clips.empty())
+                text = t->clips[0]->properties.serializedProperties;
         }
     EXPECT_EQ(mode, 3u);
     EXPECT_EQ(text, uR"({"Remix":{"On":true,"Length":4000},"Align":{"Band":[1,2]}})");

@@ -92,10 +92,10 @@ TEST(SessionEdit, LayoutsSoundTypesAndStretchChoicesTakeOnlyWhatTheyKnow)
     // A rate a plug-in gets wrong reads as no rate, not as a crash.
     const auto format = Take(Take(Take(edit->AddVideoTrack(1))->AddClip(0))->GetVideoFormat());
     format->SetFrameRate(25, 0);
-    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat->format.GetFrameRateDenominator(), 1);
-    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat->format.GetFrameRateNumerator(), 0);
+    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat.format.GetFrameRateDenominator(), 1);
+    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat.format.GetFrameRateNumerator(), 0);
     format->SetFrameRate(INT64_MIN, -1);
-    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat->format.GetFrameRateNumerator(), 0);
+    EXPECT_EQ(info->videoTracks[0]->clips[0]->videoFormat.format.GetFrameRateNumerator(), 0);
 }
 
 TEST(SessionEdit, ParameterNumbersGrowTheListWithinItsBoundOnly)

@@ -20,14 +20,13 @@ using namespace app::session;
 using Sample = std::function<int64_t(int64_t)>;
 
 /// The new keyframe, in its parameter's list (valid until that list grows).
-Keyframe* AddKeyframe(const boost::intrusive_ptr<AudioComponentInfo>& component, uint32_t parameter, int64_t time,
-                      float value = 0.5f)
+Keyframe* AddKeyframe(AudioComponentInfo& component, uint32_t parameter, int64_t time, float value = 0.5f)
 {
     Keyframe keyframe;
     keyframe.time = time;
     keyframe.value = value;
     keyframe.flag1 = 1;
-    std::vector<Keyframe>& list = GetOrCreateParameter(*component, parameter)->keyframes;
+    std::vector<Keyframe>& list = GetOrCreateParameter(component, parameter)->keyframes;
     list.push_back(keyframe);
     return &list.back();
 }
@@ -36,15 +35,15 @@ Keyframe* AddKeyframe(const boost::intrusive_ptr<AudioComponentInfo>& component,
 boost::intrusive_ptr<EffectsRackInfo> MakeRack(const Sample& s, int64_t base)
 {
     const boost::intrusive_ptr<EffectsRackInfo> rack(new EffectsRackInfo);
-    AddKeyframe(rack->mix, 0, s(base + 1));
-    AddKeyframe(rack->input, 1, s(base + 2));
-    AddKeyframe(rack->output, 0, s(base + 3));
+    AddKeyframe(*rack->mix, 0, s(base + 1));
+    AddKeyframe(*rack->input, 1, s(base + 2));
+    AddKeyframe(*rack->output, 0, s(base + 3));
     const boost::intrusive_ptr<EffectSlotInfo> slot(new EffectSlotInfo);
     slot->slotIndex = 2;
     slot->channelMap0 = {{0, 1}};
     slot->component->identifier = u"filter.delay";
     slot->component->presetData = {1, 2, 3};
-    AddKeyframe(slot->component, 3, s(base + 4));
+    AddKeyframe(*slot->component, 3, s(base + 4));
     rack->effects.push_back(slot);
     rack->preFader = true;
     return rack;
@@ -64,7 +63,7 @@ boost::intrusive_ptr<ClipInfo> MakeClip(const Sample& s, uint32_t fileId, int64_
     clip->editParameters = {{3, 4}};
     clip->clipItems = {5, 6};
     clip->channelMap = {{0, 1}};
-    clip->properties->serializedProperties = u"<p/>";
+    clip->properties.serializedProperties = u"<p/>";
     AddKeyframe(clip->volume, 0, s(base + 40));
     AddKeyframe(clip->mute, 0, s(base + 50));
     AddKeyframe(clip->output, 1, s(base + 60));
@@ -94,18 +93,18 @@ boost::intrusive_ptr<AudioTrackInfo> MakeAudioTrack(const Sample& s, uint32_t id
     track->audio.reserved32 = 3;
     track->audio.reserved64 = 77;
     track->preRenderedFileName = u"render.wav";
-    AddKeyframe(track->audio.volume, 0, s(base + 1));
-    AddKeyframe(track->audio.mute, 0, s(base + 2));
-    AddKeyframe(track->audio.output, 2, s(base + 3));
-    AddKeyframe(track->audio.eq, 4, s(base + 4));
+    AddKeyframe(*track->audio.volume, 0, s(base + 1));
+    AddKeyframe(*track->audio.mute, 0, s(base + 2));
+    AddKeyframe(*track->audio.output, 2, s(base + 3));
+    AddKeyframe(*track->audio.eq, 4, s(base + 4));
     track->effectsRack = MakeRack(s, base + 10);
     track->sendList = new SendListInfo;
     const boost::intrusive_ptr<AudioSendComponentInfo> send(new AudioSendComponentInfo);
     send->destinationTrackId = 11;
     send->preFader = true;
-    AddKeyframe(send, 0, s(base + 20));
-    AddKeyframe(send->extraComponent, 0, s(base + 21));
-    AddKeyframe(send->output, 1, s(base + 22));
+    AddKeyframe(*send, 0, s(base + 20));
+    AddKeyframe(*send->extraComponent, 0, s(base + 21));
+    AddKeyframe(*send->output, 1, s(base + 22));
     track->sendList->sends.push_back(send);
     track->clips.push_back(MakeClip(s, 7, base + 100));
     track->clips.push_back(MakeClip(s, 9, base + 300));
@@ -175,58 +174,57 @@ int64_t To48000(int64_t value) { return hbe::UpdateValueFromSampleRateChange(val
 std::set<const void*> Records(const SessionInfo& info)
 {
     std::set<const void*> seen;
-    std::function<void(const boost::intrusive_ptr<AudioComponentInfo>&)> component =
-        [&](const boost::intrusive_ptr<AudioComponentInfo>& c) {
+    std::function<void(const AudioComponentInfo*)> component = [&](const AudioComponentInfo* c) {
             if (!c)
                 return;
-            seen.insert(c.get());
+            seen.insert(c);
             for (const auto& parameter : c->parameters)
                 if (parameter) {
                     seen.insert(parameter.get());
                     for (const auto& keyframe : parameter->keyframes)
                         seen.insert(&keyframe);
                 }
-            if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(c.get())) {
-                component(send->extraComponent);
-                component(send->output);
+            if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(c)) {
+                component(send->extraComponent.get());
+                component(send->output.get());
             }
         };
     const auto rack = [&](const boost::intrusive_ptr<EffectsRackInfo>& r) {
         if (!r)
             return;
         seen.insert(r.get());
-        component(r->mix);
-        component(r->input);
-        component(r->output);
+        component(r->mix.get());
+        component(r->input.get());
+        component(r->output.get());
         for (const auto& slot : r->effects) {
             seen.insert(slot.get());
-            component(slot->component);
+            component(slot->component.get());
         }
     };
     const auto clips = [&](const TrackInfo& track) {
         seen.insert(&track);
         for (const auto& clip : track.clips) {
             seen.insert(clip.get());
-            for (const void* part : {static_cast<const void*>(clip->properties.get()), static_cast<const void*>(clip->videoFormat.get()),
-                                     static_cast<const void*>(clip->fadeIn.get()), static_cast<const void*>(clip->fadeOut.get()),
+            // The properties, picture format and components are parts of the clip record.
+            for (const void* part : {static_cast<const void*>(clip->fadeIn.get()), static_cast<const void*>(clip->fadeOut.get()),
                                      static_cast<const void*>(clip->stretch.get())})
                 seen.insert(part);
-            component(clip->volume);
-            component(clip->mute);
-            component(clip->output);
+            component(&clip->volume);
+            component(&clip->mute);
+            component(&clip->output);
             rack(clip->effectsRack);
         }
     };
     const auto audioTrack = [&](const boost::intrusive_ptr<AudioTrackInfo>& track) {
         clips(*track);
-        component(track->audio.volume);
-        component(track->audio.mute);
-        component(track->audio.output);
-        component(track->audio.eq);
+        component(track->audio.volume.get());
+        component(track->audio.mute.get());
+        component(track->audio.output.get());
+        component(track->audio.eq.get());
         rack(track->effectsRack);
         seen.insert(track->sendList.get());
         for (const auto& send : track->sendList->sends)
-            component(send);
+            component(send.get());
     };
     for (const auto& file : info.files)
         seen.insert(file.get());
@@ -261,7 +259,7 @@ TEST(SessionInfoClone, AtItsOwnRateEqualsTheSourceAndSharesNoRecord)
 
     // A send stays a send.
     EXPECT_TRUE(dynamic_cast<AudioSendComponentInfo*>(clone->audioTracks[1]->sendList->sends[0].get()));
-    clone->audioTracks[0]->clips[0]->volume->parameters[0]->keyframes[0].time = -5;
+    clone->audioTracks[0]->clips[0]->volume.parameters[0]->keyframes[0].time = -5;
     clone->markers[0]->SetName(u"Changed");
     clone->files[0]->path = u"/elsewhere";
     clone->metronome.track->clips[1]->name = u"Changed";
@@ -391,7 +389,7 @@ TEST(SessionInfoTrim, TheRangeAFileNeedsAndTheClipsMovedOntoIt)
         ASSERT_EQ(clips.size(), row.offsets.size()) << row.what;
         for (size_t c = 0; c < clips.size(); ++c) {
             EXPECT_EQ(clips[c]->sourceStart, row.offsets[c]) << row.what << " clip " << c;
-            EXPECT_EQ(clips[c]->volume->parameters[0]->keyframes[0].time, row.keyframes[c]) << row.what << " clip " << c;
+            EXPECT_EQ(clips[c]->volume.parameters[0]->keyframes[0].time, row.keyframes[c]) << row.what << " clip " << c;
         }
         EXPECT_EQ(info->files[0]->duration, row.fileLength) << row.what << ": the file record stays";
     }
@@ -445,11 +443,11 @@ TEST(SessionInfoEnvelopes, EveryKeyframeOfAClipMovesUnclamped)
     clip->effectsRack->effects = {new EffectSlotInfo, nullptr, new EffectSlotInfo};
     clip->effectsRack->effects[2]->component = nullptr;
     std::vector<Keyframe*> keyframes;
-    for (const auto& component : {clip->volume, clip->mute, clip->output, clip->effectsRack->mix,
-                                  clip->effectsRack->input, clip->effectsRack->output,
-                                  clip->effectsRack->effects[0]->component})
-        keyframes.push_back(AddKeyframe(component, 1, 100));
-    clip->volume->parameters[0] = nullptr;
+    for (AudioComponentInfo* component : {&clip->volume, &clip->mute, &clip->output, clip->effectsRack->mix.get(),
+                                          clip->effectsRack->input.get(), clip->effectsRack->output.get(),
+                                          clip->effectsRack->effects[0]->component.get()})
+        keyframes.push_back(AddKeyframe(*component, 1, 100));
+    clip->volume.parameters[0] = nullptr;
 
     OffsetClipEnvelopes(*clip, -200);
     for (size_t k = 0; k < keyframes.size(); ++k)

@@ -84,9 +84,9 @@ Ptr<SessionInfo> FilledSession()
     video->parameter.minimized = true;
     Ptr<ClipInfo> videoClip(new ClipInfo);
     videoClip->index = 0, videoClip->fileId = 12, videoClip->name = u"Picture";
-    videoClip->videoFormat->format.SetFrameRate(25, 1);
-    videoClip->videoFormat->format.SetSize(720, 576);
-    videoClip->videoFormat->format.SetPixelType(3);
+    videoClip->videoFormat.format.SetFrameRate(25, 1);
+    videoClip->videoFormat.format.SetSize(720, 576);
+    videoClip->videoFormat.format.SetPixelType(3);
     video->clips.push_back(videoClip);
     info->videoTracks.push_back(video);
 
@@ -128,8 +128,8 @@ Ptr<SessionInfo> FilledSession()
     clip->lockedInTime = true, clip->zOrder = 2;
     clip->headCrossfadeClip = 4, clip->tailCrossfadeClip = 6, clip->autoCrossfadeAllowed = false;
     clip->editParameters = {{1, 2}}, clip->clipItems = {-5, 6}, clip->channelMap = {{0, 1}, {1, 0}};
-    clip->properties->serializedProperties = u"{\"k\":1}";
-    Fill(*clip->mute, u"clip mute");
+    clip->properties.serializedProperties = u"{\"k\":1}";
+    Fill(clip->mute, u"clip mute");
     clip->fadeIn = new FadeInfo;
     clip->fadeIn->beginOffset = 0, clip->fadeIn->endOffset = 480, clip->fadeIn->logarithmic = true;
     clip->fadeIn->shape = 30, clip->fadeIn->symmetricLink = true;
@@ -518,10 +518,9 @@ TEST(SessionQuery, AMissingComponentAnswersAsAnEmptyEnabledOne)
     const Ptr<SessionInfo> info(new SessionInfo);
     Ptr<AudioTrackInfo> track(new AudioTrackInfo);
     track->audio.mute = nullptr; // a record some reader left without the component
+    // A clip's components, properties and picture format are parts of its record: never written,
+    // they answer the same.
     Ptr<ClipInfo> clip(new ClipInfo);
-    clip->volume = nullptr;
-    clip->properties = nullptr;
-    clip->videoFormat = nullptr;
     track->clips.push_back(clip);
     info->audioTracks.push_back(track);
     Ptr<VideoTrackInfo> video(new VideoTrackInfo);
@@ -530,7 +529,9 @@ TEST(SessionQuery, AMissingComponentAnswersAsAnEmptyEnabledOne)
 
     const auto query = app::CreateQuerySession(info, {});
     const auto audioTrack = Take(query->GetAudioTrack(0));
-    for (const auto& component : {Take(audioTrack->GetMuteComponent()), Take(Take(audioTrack->GetClip(0))->GetVolumeComponent())}) {
+    // The track's mute is missing; the clip's volume is there but was never written.
+    for (const auto& [component, missing] :
+         {std::pair{Take(audioTrack->GetMuteComponent()), true}, std::pair{Take(Take(audioTrack->GetClip(0))->GetVolumeComponent()), false}}) {
         ASSERT_TRUE(component);
         EXPECT_EQ(component->GetParameterCount(), 0u);
         EXPECT_EQ(component->GetStateSize(), 0u);
@@ -540,7 +541,7 @@ TEST(SessionQuery, AMissingComponentAnswersAsAnEmptyEnabledOne)
         EXPECT_TRUE(component->IsEnabled());
         EXPECT_FALSE(component->IsEditorVisible());
         uint8_t byte = 0;
-        EXPECT_FALSE(component->GetState(&byte));
+        EXPECT_EQ(component->GetState(&byte), !missing) << "an empty state reads; a missing one does not";
         int32_t left = 8;
         component->GetEditorRect(&left, nullptr, nullptr, nullptr);
         EXPECT_EQ(left, 0);
@@ -591,6 +592,53 @@ TEST(SessionQuery, SubObjectsOutliveTheSessionObject)
     // The record lives as long as something reads it.
     EXPECT_EQ(Text(track->GetName()), u"Vox");
     EXPECT_EQ(Text(properties->GetValue(u"b")), u"two");
+}
+
+TEST(SessionQuery, AClipsPartsOutliveTheClipAndTheSession)
+{
+    // A clip's components, properties and picture format are parts of its record: what presents
+    // one holds the clip.
+    InterfacePtr<IQueryAudioComponent> volume, mute, output;
+    InterfacePtr<IQueryClipProperties> properties;
+    InterfacePtr<IQueryVideoFormat> format;
+    {
+        Ptr<SessionInfo> info = FilledSession();
+        const auto query = app::CreateQuerySession(std::move(info), {});
+        const auto clip = Take(Take(query->GetAudioTrack(0))->GetClip(0));
+        volume = Take(clip->GetVolumeComponent());
+        mute = Take(clip->GetMuteComponent());
+        output = Take(clip->GetOutputComponent());
+        properties = Take(clip->GetClipProperties());
+        format = Take(Take(Take(query->GetVideoTrack(0))->GetClip(0))->GetVideoFormat());
+    }
+    EXPECT_EQ(Text(mute->GetComponentID()), u"clip mute");
+    EXPECT_EQ(mute->GetParameterCount(), 2u);
+    const auto keyframes = Take(mute->GetParameterKeyframes(1));
+    ASSERT_TRUE(keyframes);
+    int64_t time = 0;
+    keyframes->GetKeyframe(0, nullptr, &time, nullptr, nullptr);
+    EXPECT_EQ(time, 960);
+    EXPECT_EQ(volume->GetParameterCount(), 0u);
+    EXPECT_TRUE(output->IsEnabled());
+    EXPECT_EQ(Text(properties->GetPropertiesText()), u"{\"k\":1}");
+    EXPECT_EQ(format->GetWidth(), 720);
+    EXPECT_EQ(format->GetFrameRateNumerator(), 25);
+
+    // The same for the edit side: the part stays writable after the session and the clip are gone.
+    InterfacePtr<IEditAudioComponent> editMute;
+    InterfacePtr<IEditClipProperties> editProperties;
+    InterfacePtr<IEditVideoFormat> editFormat;
+    {
+        const auto edit = app::CreateEditSession(Ptr<SessionInfo>(new SessionInfo), {});
+        const auto clip = Take(Take(edit->AddAudioTrack(1))->AddClip(0));
+        editMute = Take(clip->GetMuteComponent());
+        editProperties = Take(clip->GetClipProperties());
+        editFormat = Take(Take(Take(edit->AddVideoTrack(2))->AddClip(0))->GetVideoFormat());
+    }
+    editMute->SetComponentID(u"kept");
+    editMute->SetParameterValue(3, 0.25f);
+    editProperties->SetPropertiesText(u"{}");
+    editFormat->SetSize(640, 360);
 }
 
 TEST(SessionQuery, ANullRecordGivesNoSession)

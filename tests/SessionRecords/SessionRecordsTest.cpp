@@ -53,7 +53,9 @@ TEST(SessionRecords, NewClipHasItsSubRecordsAndNoRackFadesOrStretch)
     EXPECT_TRUE(clip->autoCrossfadeAllowed);
     EXPECT_EQ(clip->headCrossfadeClip, 0xFFFFFFFFu);
     EXPECT_EQ(clip->tailCrossfadeClip, 0xFFFFFFFFu);
-    EXPECT_TRUE(clip->volume && clip->mute && clip->output && clip->properties && clip->videoFormat);
+    for (const AudioComponentInfo* component : {&clip->volume, &clip->mute, &clip->output})
+        EXPECT_TRUE(component->enabled && component->parameters.empty() && component->RefCount() == 0);
+    EXPECT_TRUE(clip->properties.serializedProperties.empty());
     EXPECT_FALSE(clip->effectsRack || clip->fadeIn || clip->fadeOut || clip->stretch);
 
     // Records made with their owner.

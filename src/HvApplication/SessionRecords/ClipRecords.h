@@ -38,19 +38,13 @@ struct StretchInfo : zvcore::utility::RefCountedObject, boost::noncopyable {
     hbe::StretchParameters parameters;
 };
 
-/// The picture format of a video clip.
-struct VideoFormatInfo : zvcore::utility::RefCountedObject, boost::noncopyable {
-    VideoFormatInfo();
-    ~VideoFormatInfo() override;
-
+/// The picture format of a video clip; a part of its clip record.
+struct VideoFormatInfo {
     hbe::VideoFormat format;
 };
 
-/// A clip's property list.
-struct PropertiesInfo : zvcore::utility::RefCountedObject, boost::noncopyable {
-    PropertiesInfo();
-    ~PropertiesInfo() override;
-
+/// A clip's property list; a part of its clip record.
+struct PropertiesInfo {
     /// The property list in the foundation's serialized form.
     zvcore::UTF16String serializedProperties;
 };
@@ -75,12 +69,14 @@ struct ClipInfo : zvcore::utility::RefCountedObject, boost::noncopyable {
     bool selected = false;
     bool lockedInTime = false;
     uint32_t zOrder = 0;
-    // Created with the clip.
-    boost::intrusive_ptr<AudioComponentInfo> volume;
-    boost::intrusive_ptr<AudioComponentInfo> mute;
-    boost::intrusive_ptr<AudioComponentInfo> output;
-    boost::intrusive_ptr<PropertiesInfo> properties;
-    boost::intrusive_ptr<VideoFormatInfo> videoFormat;
+    // Parts of the clip record itself (a session has many clips, and each is made, read and
+    // freed at once): whatever presents one of them holds a reference to the clip. Never put one
+    // of the components under a reference of its own.
+    AudioComponentInfo volume;
+    AudioComponentInfo mute;
+    AudioComponentInfo output;
+    PropertiesInfo properties;
+    VideoFormatInfo videoFormat;
     // Null until requested.
     boost::intrusive_ptr<EffectsRackInfo> effectsRack;
     boost::intrusive_ptr<FadeInfo> fadeIn;

@@ -41,6 +41,8 @@ void OffsetClipEnvelopes(ClipInfo& clip, int64_t offset);
 
 /// Adds `offset` to the time of every keyframe of the component; a null component is left alone.
 void OffsetEffectEnvelope(const boost::intrusive_ptr<AudioComponentInfo>& component, int64_t offset);
+/// The same for a component held in its clip.
+void OffsetEffectEnvelope(AudioComponentInfo& component, int64_t offset);
 
 /// The range [start, end) of file `fileID` that its clips need, each clip's source widened by
 /// `handleLength` on both sides within the file. When the range starts after 0, the clips are

@@ -177,8 +177,8 @@ TEST_F(SessionSnapshot, ABuiltSessionGivesItsRecordsFieldByField)
     ASSERT_EQ(s.markers.size(), 2u);
     ASSERT_EQ(s.clipGroups.size(), 2u);
     const auto& loop = *t1.clips[1];
-    ASSERT_EQ(loop.volume->parameters.size(), 2u);
-    ASSERT_EQ(loop.volume->parameters[0]->keyframes.size(), 2u);
+    ASSERT_EQ(loop.volume.parameters.size(), 2u);
+    ASSERT_EQ(loop.volume.parameters[0]->keyframes.size(), 2u);
 
     const auto item = [](const app::session::ClipGroupInfo& group, size_t i) {
         return i < group.items.size() ? std::to_string(group.items[i].trackId) + ":" + std::to_string(group.items[i].clipIndex)
@@ -203,7 +203,7 @@ TEST_F(SessionSnapshot, ABuiltSessionGivesItsRecordsFieldByField)
         // tracks: video, clip tracks, buses, master
         {"video clip", std::to_string(s.videoTracks[0]->clips.size()) + " " +
                            std::to_string(s.videoTracks[0]->clips[0]->fileId), "1 4294967295"},
-        {"video frame rate", std::to_string(s.videoTracks[0]->clips[0]->videoFormat->format.GetFrameRateNumerator()), "30000"},
+        {"video frame rate", std::to_string(s.videoTracks[0]->clips[0]->videoFormat.format.GetFrameRateNumerator()), "30000"},
         {"track order", std::to_string(t1.trackType) + std::to_string(t2.trackType) +
                             std::to_string(s.audioTracks[2]->trackType) + std::to_string(s.audioTracks[3]->trackType),
          "1123"},
@@ -219,10 +219,10 @@ TEST_F(SessionSnapshot, ABuiltSessionGivesItsRecordsFieldByField)
         {"plain clip file", std::to_string(t1.clips[0]->fileId), "0"},
         {"looping sourceStart", std::to_string(loop.sourceStart), "24000"},
         {"looping flags", std::to_string(loop.looping) + std::to_string(loop.selected), "11"},
-        {"looping keyframe times", std::to_string(loop.volume->parameters[0]->keyframes[0].time) + " " +
-                                       std::to_string(loop.volume->parameters[0]->keyframes[1].time),
+        {"looping keyframe times", std::to_string(loop.volume.parameters[0]->keyframes[0].time) + " " +
+                                       std::to_string(loop.volume.parameters[0]->keyframes[1].time),
          "4000 34000"},
-        {"looping keyframe flags", std::to_string(loop.volume->parameters[0]->keyframes[0].flag1), "1"},
+        {"looping keyframe flags", std::to_string(loop.volume.parameters[0]->keyframes[0].flag1), "1"},
         {"crossfade indices", std::to_string(loop.tailCrossfadeClip) + " " + std::to_string(t1.clips[2]->headCrossfadeClip) +
                                   " " + std::to_string(loop.headCrossfadeClip),
          "2 1 4294967295"},

@@ -309,9 +309,7 @@ boost::intrusive_ptr<session::ClipInfo> TrackExporter::MakeVideoClipRecord(uint3
                                                                            const zvcore::UTF16String& name)
 {
     boost::intrusive_ptr<session::ClipInfo> record = MakeClipRecord(fileNumber, start, length, 0, name);
-    if (!record->videoFormat)
-        record->videoFormat = new session::VideoFormatInfo;
-    record->videoFormat->format = format;
+    record->videoFormat.format = format;
     return record;
 }
 

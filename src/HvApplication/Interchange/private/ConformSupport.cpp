@@ -16,11 +16,9 @@ int64_t TruncateToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
-void ShiftKeyframes(session::AudioComponentInfo* component, int64_t delta)
+void ShiftKeyframes(session::AudioComponentInfo& component, int64_t delta)
 {
-    if (!component)
-        return;
-    for (const auto& parameter : component->parameters) {
+    for (const auto& parameter : component.parameters) {
         if (!parameter)
             continue;
         for (auto& keyframe : parameter->keyframes)
@@ -28,27 +26,24 @@ void ShiftKeyframes(session::AudioComponentInfo* component, int64_t delta)
     }
 }
 
-boost::intrusive_ptr<session::AudioComponentInfo> CopyClipComponent(const session::AudioComponentInfo* source)
+void CopyClipComponent(const session::AudioComponentInfo& source, session::AudioComponentInfo& copy)
 {
-    boost::intrusive_ptr<session::AudioComponentInfo> copy(new session::AudioComponentInfo);
-    if (!source)
-        return copy;
-    copy->identifier = source->identifier;
-    copy->displayName = source->displayName;
-    copy->parameters.reserve(source->parameters.size());
-    for (const auto& parameter : source->parameters) {
+    copy.identifier = source.identifier;
+    copy.displayName = source.displayName;
+    copy.parameters.clear();
+    copy.parameters.reserve(source.parameters.size());
+    for (const auto& parameter : source.parameters) {
         if (!parameter) {
             // A slot never written stays empty, so parameter numbers keep their places.
-            copy->parameters.emplace_back();
+            copy.parameters.emplace_back();
             continue;
         }
         boost::intrusive_ptr<session::AudioParameterInfo> to(new session::AudioParameterInfo);
         to->value = parameter->value;
         to->name = parameter->name;
         to->keyframes = parameter->keyframes;
-        copy->parameters.push_back(to);
+        copy.parameters.push_back(to);
     }
-    return copy;
 }
 
 boost::intrusive_ptr<session::FadeInfo> CopyFade(const session::FadeInfo* source)

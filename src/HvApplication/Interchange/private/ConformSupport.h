@@ -37,11 +37,11 @@ inline int64_t ClipEnd(const session::ClipInfo& clip)
 }
 
 /// Moves every keyframe of the component's parameters by `delta` samples.
-void ShiftKeyframes(session::AudioComponentInfo* component, int64_t delta);
+void ShiftKeyframes(session::AudioComponentInfo& component, int64_t delta);
 
-/// A new component with the identifier, name and parameters (value, name and keyframes) of
-/// `source`; a null source gives a new, empty component.
-boost::intrusive_ptr<session::AudioComponentInfo> CopyClipComponent(const session::AudioComponentInfo* source);
+/// The identifier, name and parameters (value, name and keyframes) of `source` into `copy` (a new
+/// clip's component), in place of its own.
+void CopyClipComponent(const session::AudioComponentInfo& source, session::AudioComponentInfo& copy);
 /// A new record with the fields of `source`; null for null.
 boost::intrusive_ptr<session::FadeInfo> CopyFade(const session::FadeInfo* source);
 boost::intrusive_ptr<session::StretchInfo> CopyStretch(const session::StretchInfo* source);

@@ -157,7 +157,7 @@ void ExportToOMFHelper::CopyToMonoTrack(session::AudioTrackInfo& monoTrack, cons
         clip->fadeOut = interchange::CopyFade(source->fadeOut.get());
         clip->headCrossfadeClip = source->headCrossfadeClip;
         clip->tailCrossfadeClip = source->tailCrossfadeClip;
-        clip->volume = interchange::CopyClipComponent(source->volume.get());
+        interchange::CopyClipComponent(source->volume, clip->volume);
         clip->channelMap = {{0u, channel}};
         monoTrack.clips.push_back(clip);
     }

@@ -33,7 +33,7 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
     head->fadeIn = clip.fadeIn;
     head->channelMap = clip.channelMap;
     // Starting where the clip started, the head plays its envelope and stretch unchanged.
-    head->volume = interchange::CopyClipComponent(clip.volume.get());
+    interchange::CopyClipComponent(clip.volume, head->volume);
     head->stretch = interchange::CopyStretch(clip.stretch.get());
 
     const int64_t cut = interchange::SaturatingSub(interchange::ClipEnd(higher), clip.startTime);
@@ -42,7 +42,7 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
     clip.duration = interchange::SaturatingSub(clip.duration, cut);
     clip.fadeIn = nullptr;
     clip.headCrossfadeClip = kNoClip;
-    interchange::ShiftKeyframes(clip.volume.get(), -cut);
+    interchange::ShiftKeyframes(clip.volume, -cut);
     return head;
 }
 
@@ -52,7 +52,7 @@ void CutHead(session::ClipInfo& clip, int64_t cut)
     clip.sourceStart = interchange::SaturatingAdd(clip.sourceStart, cut);
     clip.startTime = interchange::SaturatingAdd(clip.startTime, cut);
     clip.duration = interchange::SaturatingSub(clip.duration, cut);
-    interchange::ShiftKeyframes(clip.volume.get(), -cut);
+    interchange::ShiftKeyframes(clip.volume, -cut);
 }
 
 /// `clip` (a part of the clip numbered `clipId`) given way to `other` where they overlap and

@@ -68,7 +68,7 @@ void ExportToOMFHelper::ConvertRecordToTargetRate()
             clip->sourceStart = rescale(clip->sourceStart, newRate, oldRate);
             clip->startTime = rescale(clip->startTime, newRate, oldRate);
             clip->duration = rescale(clip->duration, newRate, oldRate);
-            RescaleKeyframes(clip->volume.get(), newRate, oldRate, rescale);
+            RescaleKeyframes(&clip->volume, newRate, oldRate, rescale);
             RescaleFade(clip->fadeIn.get(), newRate, oldRate, rescale);
             RescaleFade(clip->fadeOut.get(), newRate, oldRate, rescale);
         }

@@ -34,7 +34,7 @@ zvcore::utility::Guid ParsedGuid(const char16_t* text, const zvcore::utility::Gu
 /// Mode, type and quality of a stretch: 1 and 2 stay, anything else is 0.
 uint32_t StretchChoice(uint32_t value) { return value == 1 || value == 2 ? value : 0; }
 
-hses::IEditAudioComponent* NewEditComponent(Ptr<AudioComponentInfo> component);
+hses::IEditAudioComponent* NewEditComponent(HeldRecord<AudioComponentInfo> component);
 hses::IEditAudioTrack* NewEditAudioTrack(Ptr<AudioTrackInfo> track);
 
 // --- components
@@ -69,7 +69,7 @@ private:
 // kMaxParameterIndex are refused.
 class EditAudioComponent final : public hsdk::InterfaceImpl<hses::IEditAudioComponent, EditAudioComponent> {
 public:
-    explicit EditAudioComponent(Ptr<AudioComponentInfo> component) : mRecord(std::move(component)) {}
+    explicit EditAudioComponent(HeldRecord<AudioComponentInfo> component) : mRecord(std::move(component)) {}
 
     void SetComponentID(const char16_t* identifier) override
     {
@@ -138,10 +138,10 @@ private:
         return Guarded("parameter", Ptr<AudioParameterInfo>(), [&] { return GetOrCreateParameter(*mRecord, index); });
     }
 
-    Ptr<AudioComponentInfo> mRecord;
+    HeldRecord<AudioComponentInfo> mRecord;
 };
 
-hses::IEditAudioComponent* NewEditComponent(Ptr<AudioComponentInfo> component)
+hses::IEditAudioComponent* NewEditComponent(HeldRecord<AudioComponentInfo> component)
 {
     return NewObject<EditAudioComponent>(std::move(component));
 }
@@ -283,7 +283,7 @@ private:
 
 class EditVideoFormat final : public hsdk::InterfaceImpl<hses::IEditVideoFormat, EditVideoFormat> {
 public:
-    explicit EditVideoFormat(Ptr<VideoFormatInfo> format) : mRecord(std::move(format)) {}
+    explicit EditVideoFormat(HeldRecord<VideoFormatInfo> format) : mRecord(std::move(format)) {}
 
     void SetFrameRate(int64_t numerator, int64_t denominator) override
     {
@@ -293,12 +293,12 @@ public:
     void SetSize(int32_t width, int32_t height) override { mRecord->format.SetSize(width, height); }
 
 private:
-    Ptr<VideoFormatInfo> mRecord;
+    HeldRecord<VideoFormatInfo> mRecord;
 };
 
 class EditClipProperties final : public hsdk::InterfaceImpl<hses::IEditClipProperties, EditClipProperties> {
 public:
-    explicit EditClipProperties(Ptr<PropertiesInfo> properties) : mRecord(std::move(properties)) {}
+    explicit EditClipProperties(HeldRecord<PropertiesInfo> properties) : mRecord(std::move(properties)) {}
 
     void SetPropertiesText(const char16_t* text) override
     {
@@ -306,7 +306,7 @@ public:
     }
 
 private:
-    Ptr<PropertiesInfo> mRecord;
+    HeldRecord<PropertiesInfo> mRecord;
 };
 
 /// The fields audio and video clips share; `Interface` is the clip's editor interface.
@@ -366,16 +366,12 @@ public:
         Guarded("AddPair", [&] { mRecord->editParameters.emplace_back(first, second); });
     }
     hses::IEditEffectsRack* GetEffectsRack() override { return RackOf(mRecord->effectsRack); }
-    hses::IEditAudioComponent* GetVolumeComponent() override { return NewEditComponent(mRecord->volume); }
-    hses::IEditAudioComponent* GetMuteComponent() override { return NewEditComponent(mRecord->mute); }
-    hses::IEditAudioComponent* GetOutputComponent() override { return NewEditComponent(mRecord->output); }
+    hses::IEditAudioComponent* GetVolumeComponent() override { return NewEditComponent({mRecord, mRecord->volume}); }
+    hses::IEditAudioComponent* GetMuteComponent() override { return NewEditComponent({mRecord, mRecord->mute}); }
+    hses::IEditAudioComponent* GetOutputComponent() override { return NewEditComponent({mRecord, mRecord->output}); }
     hses::IEditClipProperties* GetClipProperties() override
     {
-        return Guarded("GetClipProperties", static_cast<hses::IEditClipProperties*>(nullptr), [&] {
-            if (!mRecord->properties)
-                mRecord->properties = new PropertiesInfo;
-            return NewObject<EditClipProperties>(mRecord->properties);
-        });
+        return NewObject<EditClipProperties>(HeldRecord<PropertiesInfo>(mRecord, mRecord->properties));
     }
 
 private:
@@ -399,11 +395,7 @@ public:
     void SetHue(double hue) override { mRecord->hue = std::round(hue); }
     hses::IEditVideoFormat* GetVideoFormat() override
     {
-        return Guarded("GetVideoFormat", static_cast<hses::IEditVideoFormat*>(nullptr), [&] {
-            if (!mRecord->videoFormat)
-                mRecord->videoFormat = new VideoFormatInfo;
-            return NewObject<EditVideoFormat>(mRecord->videoFormat);
-        });
+        return NewObject<EditVideoFormat>(HeldRecord<VideoFormatInfo>(mRecord, mRecord->videoFormat));
     }
 };
 

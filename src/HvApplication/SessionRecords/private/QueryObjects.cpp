@@ -1,6 +1,6 @@
 // The query objects: read-only views of a session record for plug-ins and the opener. Each holds
-// a counted reference to the record it presents, so a plug-in may keep a sub-object after the
-// session object is gone. Getters that make objects or strings return them without a reference
+// a counted reference to the record it presents (or to the clip that holds it as a part), so a
+// plug-in may keep a sub-object after the session object is gone. Getters that make objects or strings return them without a reference
 // for the receiver (null when making them fails).
 
 #include <algorithm>
@@ -52,7 +52,7 @@ const DeviceInfo::PortMap::value_type* PortAt(const DeviceInfo::PortMap& ports, 
     return index < ports.size() ? &*std::next(ports.begin(), index) : nullptr;
 }
 
-hses::IQueryAudioComponent* NewQueryComponent(Ptr<AudioComponentInfo> component);
+hses::IQueryAudioComponent* NewQueryComponent(HeldRecord<AudioComponentInfo> component);
 hses::IQueryAudioTrack* NewQueryAudioTrack(Ptr<AudioTrackInfo> track);
 
 // --- components
@@ -81,7 +81,7 @@ private:
 // Answers as a missing component when the record is null: counts 0, strings empty, enabled.
 class QueryAudioComponent final : public hsdk::InterfaceImpl<hses::IQueryAudioComponent, QueryAudioComponent> {
 public:
-    explicit QueryAudioComponent(Ptr<AudioComponentInfo> component) : mRecord(std::move(component)) {}
+    explicit QueryAudioComponent(HeldRecord<AudioComponentInfo> component) : mRecord(std::move(component)) {}
 
     hsdk::IString* GetComponentID() override { return mRecord ? NewString(mRecord->identifier) : NewString({}); }
     hsdk::IString* GetDisplayName() override { return mRecord ? NewString(mRecord->displayName) : NewString({}); }
@@ -139,10 +139,10 @@ private:
         return mRecord ? EntryAt(mRecord->parameters, index) : nullptr;
     }
 
-    Ptr<AudioComponentInfo> mRecord;
+    HeldRecord<AudioComponentInfo> mRecord;
 };
 
-hses::IQueryAudioComponent* NewQueryComponent(Ptr<AudioComponentInfo> component)
+hses::IQueryAudioComponent* NewQueryComponent(HeldRecord<AudioComponentInfo> component)
 {
     return NewObject<QueryAudioComponent>(std::move(component));
 }
@@ -293,7 +293,7 @@ private:
 
 class QueryVideoFormat final : public hsdk::InterfaceImpl<hses::IQueryVideoFormat, QueryVideoFormat> {
 public:
-    explicit QueryVideoFormat(Ptr<VideoFormatInfo> format) : mRecord(std::move(format)) {}
+    explicit QueryVideoFormat(HeldRecord<const VideoFormatInfo> format) : mRecord(std::move(format)) {}
 
     int64_t GetFrameRateNumerator() override { return Format().GetFrameRateNumerator(); }
     int64_t GetFrameRateDenominator() override { return Format().GetFrameRateDenominator(); }
@@ -315,12 +315,12 @@ private:
         return mRecord ? mRecord->format : none;
     }
 
-    Ptr<VideoFormatInfo> mRecord;
+    HeldRecord<const VideoFormatInfo> mRecord;
 };
 
 class QueryClipProperties final : public hsdk::InterfaceImpl<hses::IQueryClipProperties, QueryClipProperties> {
 public:
-    explicit QueryClipProperties(Ptr<PropertiesInfo> properties) : mRecord(std::move(properties)) {}
+    explicit QueryClipProperties(HeldRecord<const PropertiesInfo> properties) : mRecord(std::move(properties)) {}
 
     hsdk::IString* GetPropertiesText() override
     {
@@ -329,7 +329,7 @@ public:
     bool IsEmpty() override { return !mRecord || mRecord->serializedProperties.empty(); }
 
 private:
-    Ptr<PropertiesInfo> mRecord;
+    HeldRecord<const PropertiesInfo> mRecord;
 };
 
 class QueryAudioClip final : public hsdk::InterfaceImpl<hses::IQueryAudioClip, QueryAudioClip> {
@@ -377,12 +377,12 @@ public:
         Put(second, mRecord->editParameters[index].second);
     }
     hses::IQueryEffectsRack* GetEffectsRack() override { return NewQueryRack(mRecord->effectsRack); }
-    hses::IQueryAudioComponent* GetVolumeComponent() override { return NewQueryComponent(mRecord->volume); }
-    hses::IQueryAudioComponent* GetMuteComponent() override { return NewQueryComponent(mRecord->mute); }
-    hses::IQueryAudioComponent* GetOutputComponent() override { return NewQueryComponent(mRecord->output); }
+    hses::IQueryAudioComponent* GetVolumeComponent() override { return NewQueryComponent({mRecord, mRecord->volume}); }
+    hses::IQueryAudioComponent* GetMuteComponent() override { return NewQueryComponent({mRecord, mRecord->mute}); }
+    hses::IQueryAudioComponent* GetOutputComponent() override { return NewQueryComponent({mRecord, mRecord->output}); }
     hses::IQueryClipProperties* GetClipProperties() override
     {
-        return NewObject<QueryClipProperties>(mRecord->properties);
+        return NewObject<QueryClipProperties>(HeldRecord<const PropertiesInfo>(mRecord, mRecord->properties));
     }
 
 private:
@@ -405,7 +405,10 @@ public:
     bool IsSelected() override { return mRecord->selected; }
     uint32_t GetZOrder() override { return mRecord->zOrder; }
     bool IsLockedInTime() override { return mRecord->lockedInTime; }
-    hses::IQueryVideoFormat* GetVideoFormat() override { return NewObject<QueryVideoFormat>(mRecord->videoFormat); }
+    hses::IQueryVideoFormat* GetVideoFormat() override
+    {
+        return NewObject<QueryVideoFormat>(HeldRecord<const VideoFormatInfo>(mRecord, mRecord->videoFormat));
+    }
 
 private:
     Ptr<ClipInfo> mRecord;

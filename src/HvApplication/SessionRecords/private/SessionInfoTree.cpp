@@ -95,7 +95,7 @@ std::string FloatText(float value)
     return text;
 }
 
-void WriteComponent(Tree& tree, const char* name, const boost::intrusive_ptr<AudioComponentInfo>& component)
+void WriteComponent(Tree& tree, const char* name, const AudioComponentInfo* component)
 {
     if (!component)
         return;
@@ -124,13 +124,13 @@ void WriteComponent(Tree& tree, const char* name, const boost::intrusive_ptr<Aud
                                                std::to_string(int(keyframe.flag2)));
             });
         }
-        if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(component.get())) {
+        if (const auto* send = dynamic_cast<const AudioSendComponentInfo*>(component)) {
             tree.Field("sendIndex", send->sendIndex);
             tree.Field("destinationTrackId", send->destinationTrackId);
             tree.Field("sideChainSlot", send->sideChainSlot);
             tree.Field("preFader", send->preFader);
-            WriteComponent(tree, "extraComponent", send->extraComponent);
-            WriteComponent(tree, "output", send->output);
+            WriteComponent(tree, "extraComponent", send->extraComponent.get());
+            WriteComponent(tree, "output", send->output.get());
         }
     });
 }
@@ -141,9 +141,9 @@ void WriteRack(Tree& tree, const boost::intrusive_ptr<EffectsRackInfo>& rack)
         return;
     tree.Node("effectsRack", [&] {
         tree.Field("preFader", rack->preFader);
-        WriteComponent(tree, "mix", rack->mix);
-        WriteComponent(tree, "input", rack->input);
-        WriteComponent(tree, "output", rack->output);
+        WriteComponent(tree, "mix", rack->mix.get());
+        WriteComponent(tree, "input", rack->input.get());
+        WriteComponent(tree, "output", rack->output.get());
         for (size_t e = 0; e < rack->effects.size(); ++e) {
             const boost::intrusive_ptr<EffectSlotInfo>& slot = rack->effects[e];
             if (!slot)
@@ -156,7 +156,7 @@ void WriteRack(Tree& tree, const boost::intrusive_ptr<EffectsRackInfo>& rack)
                     tree.Field("channelMap0", std::to_string(channel) + " " + std::to_string(mapped));
                 for (const auto& [channel, mapped] : slot->channelMap1)
                     tree.Field("channelMap1", std::to_string(channel) + " " + std::to_string(mapped));
-                WriteComponent(tree, "component", slot->component);
+                WriteComponent(tree, "component", slot->component.get());
             });
         }
     });
@@ -200,10 +200,9 @@ void WriteClip(Tree& tree, const boost::intrusive_ptr<ClipInfo>& clip)
             tree.Field("clipItem", item);
         for (const auto& [channel, source] : clip->channelMap)
             tree.Field("channelMap", std::to_string(channel) + " " + std::to_string(source));
-        if (clip->properties)
-            tree.Field("serializedProperties", clip->properties->serializedProperties);
-        if (clip->videoFormat) {
-            const hbe::VideoFormat& format = clip->videoFormat->format;
+        tree.Field("serializedProperties", clip->properties.serializedProperties);
+        {
+            const hbe::VideoFormat& format = clip->videoFormat.format;
             tree.Field("videoFormat", std::to_string(format.GetFrameRateNumerator()) + "/" +
                                           std::to_string(format.GetFrameRateDenominator()) + " " +
                                           std::to_string(format.GetPlioxPixelType()) + " " +
@@ -224,9 +223,9 @@ void WriteClip(Tree& tree, const boost::intrusive_ptr<ClipInfo>& clip)
                 tree.Field("preserveFormants", stretch.preserveFormants);
             });
         }
-        WriteComponent(tree, "volume", clip->volume);
-        WriteComponent(tree, "mute", clip->mute);
-        WriteComponent(tree, "output", clip->output);
+        WriteComponent(tree, "volume", &clip->volume);
+        WriteComponent(tree, "mute", &clip->mute);
+        WriteComponent(tree, "output", &clip->output);
         WriteRack(tree, clip->effectsRack);
     });
 }
@@ -267,15 +266,15 @@ void WriteAudioTrack(Tree& tree, const std::string& heading, const boost::intrus
         tree.Field("outputPortId", audio.outputPortId);
         for (const auto& [key, value] : track->editParameters)
             tree.Field("editParameter", std::to_string(key) + " " + std::to_string(value));
-        WriteComponent(tree, "volume", audio.volume);
-        WriteComponent(tree, "mute", audio.mute);
-        WriteComponent(tree, "output", audio.output);
-        WriteComponent(tree, "eq", audio.eq);
+        WriteComponent(tree, "volume", audio.volume.get());
+        WriteComponent(tree, "mute", audio.mute.get());
+        WriteComponent(tree, "output", audio.output.get());
+        WriteComponent(tree, "eq", audio.eq.get());
         WriteRack(tree, track->effectsRack);
         if (track->sendList)
             tree.Node("sendList", [&] {
                 for (size_t s = 0; s < track->sendList->sends.size(); ++s)
-                    WriteComponent(tree, Numbered("send", s).c_str(), track->sendList->sends[s]);
+                    WriteComponent(tree, Numbered("send", s).c_str(), track->sendList->sends[s].get());
             });
         for (const boost::intrusive_ptr<ClipInfo>& clip : track->clips)
             if (clip)

@@ -27,6 +27,22 @@ public:
         return hbe::UpdateValueFromPossibleSampleRateChange(value, oldRate_, newRate_);
     }
 
+    /// The fields and parameters of `from` into the component `to` (a part of its clip, or a new
+    /// record).
+    void CopyComponent(const AudioComponentInfo& from, AudioComponentInfo& to) const
+    {
+        to.parameters.reserve(from.parameters.size());
+        for (const boost::intrusive_ptr<AudioParameterInfo>& parameter : from.parameters)
+            to.parameters.push_back(Parameter(parameter));
+        to.presetData = from.presetData;
+        to.displayName = from.displayName;
+        to.identifier = from.identifier;
+        to.componentGuid = from.componentGuid;
+        to.editorVisible = from.editorVisible;
+        to.enabled = from.enabled;
+        to.editorRect = from.editorRect;
+    }
+
     boost::intrusive_ptr<AudioComponentInfo> Component(const boost::intrusive_ptr<AudioComponentInfo>& from) const
     {
         if (!from)
@@ -43,16 +59,7 @@ public:
             to = copy;
         } else
             to = new AudioComponentInfo;
-        to->parameters.reserve(from->parameters.size());
-        for (const boost::intrusive_ptr<AudioParameterInfo>& parameter : from->parameters)
-            to->parameters.push_back(Parameter(parameter));
-        to->presetData = from->presetData;
-        to->displayName = from->displayName;
-        to->identifier = from->identifier;
-        to->componentGuid = from->componentGuid;
-        to->editorVisible = from->editorVisible;
-        to->enabled = from->enabled;
-        to->editorRect = from->editorRect;
+        CopyComponent(*from, *to);
         return to;
     }
 
@@ -100,19 +107,11 @@ public:
         to->selected = from->selected;
         to->lockedInTime = from->lockedInTime;
         to->zOrder = from->zOrder;
-        to->volume = Component(from->volume);
-        to->mute = Component(from->mute);
-        to->output = Component(from->output);
-        to->properties = nullptr;
-        if (from->properties) {
-            to->properties = new PropertiesInfo;
-            to->properties->serializedProperties = from->properties->serializedProperties;
-        }
-        to->videoFormat = nullptr;
-        if (from->videoFormat) {
-            to->videoFormat = new VideoFormatInfo;
-            to->videoFormat->format = from->videoFormat->format;
-        }
+        CopyComponent(from->volume, to->volume);
+        CopyComponent(from->mute, to->mute);
+        CopyComponent(from->output, to->output);
+        to->properties = from->properties;
+        to->videoFormat = from->videoFormat;
         to->effectsRack = Rack(from->effectsRack);
         to->fadeIn = Fade(from->fadeIn);
         to->fadeOut = Fade(from->fadeOut);
@@ -452,14 +451,18 @@ void GetAllTrackPreRenderFileNames(const SessionInfo& info, std::vector<zvcore::
             names.push_back(track->preRenderedFileName);
 }
 
-void OffsetEffectEnvelope(const boost::intrusive_ptr<AudioComponentInfo>& component, int64_t offset)
+void OffsetEffectEnvelope(AudioComponentInfo& component, int64_t offset)
 {
-    if (!component)
-        return;
-    for (const boost::intrusive_ptr<AudioParameterInfo>& parameter : component->parameters)
+    for (const boost::intrusive_ptr<AudioParameterInfo>& parameter : component.parameters)
         if (parameter)
             for (Keyframe& keyframe : parameter->keyframes)
                 keyframe.time = SaturatingAdd(keyframe.time, offset);
+}
+
+void OffsetEffectEnvelope(const boost::intrusive_ptr<AudioComponentInfo>& component, int64_t offset)
+{
+    if (component)
+        OffsetEffectEnvelope(*component, offset);
 }
 
 void OffsetClipEnvelopes(ClipInfo& clip, int64_t offset)

@@ -6,13 +6,17 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "SessionRecords/HsdkString.h"
 #include "SessionRecords/SessionInterfaces.h"
 #include "hbe/ExtendedErrorInfo.h"
 #include "hsdk/InterfaceImpl.h"
 #include "hses/ISessionError.h"
+#include "zvcore/utility/RefCountedObject.h"
 
 namespace app::session {
 
@@ -61,6 +65,36 @@ T* NewObject(Args&&... args) noexcept
     return Guarded("new session object", static_cast<T*>(nullptr),
                    [&] { return new T(std::forward<Args>(args)...); });
 }
+
+// --- records presented to plug-ins
+/// The record a query or edit object presents, with the counted reference that keeps it: the
+/// record's own, or that of the record holding it as a part (a clip's components, properties and
+/// picture format). A plug-in may so keep the object after the session and the clip are gone.
+template <class T>
+class HeldRecord {
+public:
+    HeldRecord() = default;
+    HeldRecord(std::nullptr_t) {}
+    /// A record of its own; null presents a missing record.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    HeldRecord(boost::intrusive_ptr<U> record) : mRecord(record.get()), mOwner(std::move(record))
+    {
+    }
+    /// `part`, a member of `owner`.
+    template <class Owner>
+    HeldRecord(const boost::intrusive_ptr<Owner>& owner, T& part) : mRecord(&part), mOwner(owner)
+    {
+    }
+
+    T* get() const { return mRecord; }
+    T* operator->() const { return mRecord; }
+    T& operator*() const { return *mRecord; }
+    explicit operator bool() const { return mRecord != nullptr; }
+
+private:
+    T* mRecord = nullptr;
+    boost::intrusive_ptr<const zvcore::utility::RefCountedInterface> mOwner;
+};
 
 // --- text
 /// A plug-in's zero-terminated text; null is the empty text.

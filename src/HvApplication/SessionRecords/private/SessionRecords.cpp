@@ -48,16 +48,8 @@ FadeInfo::FadeInfo() = default;
 FadeInfo::~FadeInfo() = default;
 StretchInfo::StretchInfo() = default;
 StretchInfo::~StretchInfo() = default;
-VideoFormatInfo::VideoFormatInfo() = default;
-VideoFormatInfo::~VideoFormatInfo() = default;
-PropertiesInfo::PropertiesInfo() = default;
-PropertiesInfo::~PropertiesInfo() = default;
 
-ClipInfo::ClipInfo()
-    : volume(NewComponent()), mute(NewComponent()), output(NewComponent()), properties(new PropertiesInfo),
-      videoFormat(new VideoFormatInfo)
-{
-}
+ClipInfo::ClipInfo() = default;
 ClipInfo::~ClipInfo() = default;
 
 // --- tracks
