@@ -239,8 +239,10 @@ struct MultitrackDocument::SnapshotContext {
     /// File numbers by path and by document, as FindFileID picks them.
     std::unordered_map<zvcore::UTF16String, uint32_t> filesByPath;
     std::map<zvcore::utility::Guid, uint32_t> filesByDocument;
-    /// Each clip of a clip container: its track's identifier and its index there.
+    /// Each clip of a clip container: its track's identifier and its index there. Only the clip
+    /// groups read it, so it is filled only when the session has some.
     std::unordered_map<const hbe::Clip*, std::pair<uint32_t, uint32_t>> clipPlaces;
+    bool withClipPlaces = false;
 };
 
 void MultitrackDocument::GetSessionInfo(boost::intrusive_ptr<session::SessionInfo> info,
@@ -254,6 +256,7 @@ void MultitrackDocument::GetSessionInfo(boost::intrusive_ptr<session::SessionInf
     sequence->FixDuplicateTrackIDs();
 
     SnapshotContext context;
+    context.withClipPlaces = mClipGroupManager && mClipGroupManager->GetSelectionCount() > 0;
     GetFileInfos(*edit, true, fileIds, context);
     GetDeviceInfo(*edit);
     GetTrackInfos(*edit, info->files, includePreRenderedFiles, context);
@@ -434,7 +437,8 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
         uint32_t index = 0;
         for (auto clipIt = track->ClipBegin(); clipIt != track->ClipEnd(); ++clipIt, ++index) {
             const ClipPtr& clip = *clipIt;
-            context.clipPlaces[clip.get()] = {uint32_t(track->GetID()), index};
+            if (context.withClipPlaces)
+                context.clipPlaces[clip.get()] = {uint32_t(track->GetID()), index};
             const Edit<hses::IEditVideoClip> editClip(editTrack->AddClip(index));
             if (!editClip)
                 continue;
@@ -464,20 +468,22 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
             continue;
         WriteAudioTrackFields(track, session::kTrackType_AudioClip, includePreRenderedFiles, *editTrack);
 
-        // First pass: the audio clips, numbered among all clips of the track.
-        std::unordered_map<const hbe::Clip*, uint32_t> indices;
+        // First pass: the audio clips, numbered among all clips of the track; (clip, index) in
+        // clip order, sorted by clip for the partners' look-ups.
+        std::vector<std::pair<const hbe::Clip*, uint32_t>> indices;
         std::vector<std::pair<const hbe::AudioClip*, Edit<hses::IEditAudioClip>>> written;
         uint32_t index = 0;
         for (auto clipIt = track->ClipBegin(); clipIt != track->ClipEnd(); ++clipIt, ++index) {
             const ClipPtr& clip = *clipIt;
-            context.clipPlaces[clip.get()] = {uint32_t(track->GetID()), index};
+            if (context.withClipPlaces)
+                context.clipPlaces[clip.get()] = {uint32_t(track->GetID()), index};
             const auto* audio = dynamic_cast<const hbe::AudioClip*>(clip.get());
             if (!audio)
                 continue;
             Edit<hses::IEditAudioClip> editClip(editTrack->AddClip(index));
             if (!editClip)
                 continue;
-            indices.emplace(audio, index);
+            indices.emplace_back(audio, index);
             int64_t offset = 0;
             editClip->SetFileID(SnapshotFileID(clip, context));
             editClip->SetContentInPoint(inPointOf(*clip, offset));
@@ -507,10 +513,17 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
                     editProperties->SetPropertiesText(properties.c_str());
             written.emplace_back(audio, std::move(editClip));
         }
-        // Second pass: crossfade partners by their index on this track.
+        // Second pass: crossfade partners by their index on this track. A clip is in a track
+        // once, so the first entry of a clip is its only one.
+        std::sort(indices.begin(), indices.end());
         const auto partnerIndex = [&indices](const boost::intrusive_ptr<hbe::AudioClip>& partner) {
-            const auto found = partner ? indices.find(partner.get()) : indices.end();
-            return found == indices.end() ? kNoIndex : found->second;
+            if (!partner)
+                return kNoIndex;
+            const hbe::Clip* key = partner.get();
+            const auto found = std::lower_bound(indices.begin(), indices.end(), key,
+                                                [](const std::pair<const hbe::Clip*, uint32_t>& entry,
+                                                   const hbe::Clip* clip) { return entry.first < clip; });
+            return found != indices.end() && found->first == key ? found->second : kNoIndex;
         };
         for (const auto& [audio, editClip] : written) {
             editClip->SetHeadCrossfadePartnerID(partnerIndex(audio->GetHeadCrossfadeClip()));
