@@ -1,8 +1,10 @@
 // Chains of batch actions and the new-file step: their lists, and a chain run step after step on
 // a document, each step waiting for the job of the one before.
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,26 @@ TEST_F(Chains, ACancelledJobEndsTheChainSilently)
     EXPECT_TRUE(document->GetAlertMessage().empty());
     const auto after = Samples(document);
     // Whatever the cancelled reverse kept, the invert never ran: no sample is negated.
+    for (size_t i = 0; i < after[0].size(); i += 101)
+        EXPECT_GE(after[0][i], 0.0f) << i;
+}
+
+TEST_F(Chains, ACancelThatComesAfterTheJobsWorkStillEndsTheChain)
+{
+    const WaveDocumentPtr document = Make(48000);
+    const auto chain = Chain({Reverse(), Made(u"Invert")});
+    EXPECT_TRUE(chain->ExecuteOnDocument(document));
+    const auto job = document->GetWaveAsset()->GetCurrentProcessingJob(false);
+    ASSERT_TRUE(job);
+    // The reverse's work is done on its worker; the main thread has not heard of its end yet.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (job->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    ASSERT_EQ(job->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    job->Cancel();
+    Settle();
+    EXPECT_TRUE(document->GetAlertMessage().empty());
+    const auto after = Samples(document);
     for (size_t i = 0; i < after[0].size(); i += 101)
         EXPECT_GE(after[0][i], 0.0f) << i;
 }

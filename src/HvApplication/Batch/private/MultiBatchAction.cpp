@@ -88,11 +88,19 @@ private:
                         kProcessingFinishedGroup))
                     return;
                 // Its end was told already: go on only after a success.
-                if (job->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+                if (!EndedForTheNextStep(*job))
                     return;
             }
             ++e.position_;
         }
+    }
+
+    // A job the user cancelled ends the chain even when its work was done before the cancel
+    // reached it (a quick edit ends on its worker before the main thread hears of it): what it
+    // made is kept, the steps after it do not run.
+    static bool EndedForTheNextStep(const hbe::AsyncOperation& job)
+    {
+        return job.GetOperationStatus() == hbe::kAsyncOperationStatus_Completed && !job.IsCancelRequested();
     }
 
     static void OnProcessingFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& job,
@@ -100,7 +108,7 @@ private:
                                      const boost::intrusive_ptr<WaveDocument>& document)
     {
         // A cancelled or failed job ends the chain without a message: the job told of itself.
-        if (!job || job->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed || !self->lastSucceeded_)
+        if (!job || !EndedForTheNextStep(*job) || !self->lastSucceeded_)
             return;
         ++self->position_;
         Run(self, document);
