@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,6 +352,56 @@ TEST(SafeSave, LeftoversOfKilledSavesGoAndRunningSavesKeepTheirFiles)
     running.Kill();
     EXPECT_EQ(SafeSave::RemoveLeftovers(Dir(U(tmp.Path()))), 1);
     EXPECT_FALSE(fs::exists(running.TempFile()));
+}
+
+// In a folder of many files, some of them other targets' leftovers and running saves, a save still
+// finds every leftover its own target's killed saves left, in whatever order they ran, and only
+// those; two saves of one target at once never share a temporary file.
+TEST(SafeSave, AFolderOfManyFilesKeepsTheLeftoverRule)
+{
+    hvtest::TempDir tmp;
+    for (int i = 0; i < 1500; ++i)
+        hvtest::WriteFile(tmp / ("f" + std::to_string(i) + ".wav"), "x");
+    hvtest::SaveInProgress otherKilled(tmp / "f7.wav");
+    std::vector<std::unique_ptr<hvtest::SaveInProgress>> saves;
+    for (int i = 0; i < 5; ++i)
+        saves.push_back(std::make_unique<hvtest::SaveInProgress>(tmp / "take.wav"));
+    for (const auto& save : saves)
+        ASSERT_TRUE(save->Started());
+    ASSERT_TRUE(otherKilled.Started());
+    otherKilled.Kill();
+    // The first, third and last are killed: leftovers with a running save between them.
+    for (const int killed : {0, 2, 4})
+        saves[size_t(killed)]->Kill();
+
+    SafeSave own{File(U(tmp / "take.wav"))};
+    const fs::path ownTemp = own.GetTempFile().NativePath();
+    for (const int killed : {0, 2, 4})
+        EXPECT_FALSE(fs::exists(saves[size_t(killed)]->TempFile())) << killed;
+    for (const int running : {1, 3})
+        EXPECT_TRUE(fs::exists(saves[size_t(running)]->TempFile())) << running;
+    EXPECT_TRUE(fs::exists(otherKilled.TempFile()));
+    SafeSave second{File(U(tmp / "take.wav"))};
+    EXPECT_NE(second.GetTempFile().NativePath(), ownTemp);
+    EXPECT_EQ(CountEntries(tmp.Path()), 1500u + 1 + 2 + 2);
+    WriteText(own.GetTempFile(), "own");
+    own.Commit();
+    WriteText(second.GetTempFile(), "second");
+    second.Commit();
+    EXPECT_EQ(hvtest::ReadFile(tmp / "take.wav"), "second");
+    // A name in the pattern that is not a file of ours is passed over, never removed.
+    saves.clear();
+    fs::create_directory(tmp / ".a.wav.~hvsave0000000000000000");
+    fs::create_symlink(tmp / "f1.wav", tmp / ".a.wav.~hvsave0000000000000001");
+    {
+        SafeSave save{File(U(tmp / "a.wav"))};
+        WriteText(save.GetTempFile(), "a");
+        save.Commit();
+    }
+    EXPECT_EQ(hvtest::ReadFile(tmp / "a.wav"), "a");
+    EXPECT_TRUE(fs::is_directory(tmp / ".a.wav.~hvsave0000000000000000"));
+    EXPECT_TRUE(fs::is_symlink(tmp / ".a.wav.~hvsave0000000000000001"));
+    EXPECT_EQ(hvtest::ReadFile(tmp / "f1.wav"), "x");
 }
 
 // Saves beside the user's files are listed in the journal; a sweep of it removes what killed

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <algorithm>
@@ -100,6 +101,36 @@ void Journalize(const std::string& temp)
     ::close(fd);
 }
 
+enum class Probe { kFree, kRemoved, kTaken };
+
+/// Looks at `name` in the open folder: nothing there (kFree); a regular file that no save holds,
+/// now removed (kRemoved); or anything else, a held file included (kTaken). A file is removed only
+/// while it is locked here and still the one at its name, never what a link points to.
+Probe RemoveIfUnheldAt(int dfd, const std::string& name, bool* held = nullptr)
+{
+    if (held)
+        *held = false;
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Probe::kFree : Probe::kTaken;
+    if (!S_ISREG(st.st_mode))
+        return Probe::kTaken;
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Probe::kTaken;
+    Probe result = Probe::kTaken;
+    struct stat opened, now;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (held)
+            *held = true;
+    } else if (::fstat(fd, &opened) == 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               opened.st_dev == now.st_dev && opened.st_ino == now.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0) {
+        result = Probe::kRemoved;
+    }
+    ::close(fd);
+    return result;
+}
+
 /// Removes the file at `path` if it is a regular file of the temporary pattern that no save
 /// holds; true when it went. Whether one still exists (held) is told in `held`.
 bool RemoveIfUnheld(const std::string& path, bool& held)
@@ -109,27 +140,25 @@ bool RemoveIfUnheld(const std::string& path, bool& held)
     const std::string name = file.filename().string();
     if (!IsTempFileName(name))
         return false;
-    DIR* dir = ::opendir(file.parent_path().c_str());
-    if (!dir)
-        return false;
     // Only this one name: a sweep of its target's prefix would take its siblings too.
-    const int dfd = ::dirfd(dir);
-    bool removed = false;
-    struct stat st;
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd >= 0) {
-            struct stat opened, now;
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                held = true;
-            else if (::fstat(fd, &opened) == 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     opened.st_dev == now.st_dev && opened.st_ino == now.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0)
-                removed = true;
-            ::close(fd);
-        }
-    }
-    ::closedir(dir);
+    const int dfd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool removed = RemoveIfUnheldAt(dfd, name, &held) == Probe::kRemoved;
+    ::close(dfd);
     return removed;
+}
+
+// The numbered names a save of one target probes for its predecessors' leftovers, every time; and
+// how far it goes on past them when all are taken before it picks a random name instead.
+constexpr uint64_t kTempSlots = 8;
+constexpr uint64_t kTempSlotsTried = 4096;
+
+/// The slot number of a temporary file's name made by GetTempFile, whose prefix has `prefix`
+/// characters.
+uint64_t SlotOf(const std::string& name, size_t prefix)
+{
+    return std::strtoull(name.c_str() + prefix, nullptr, 16);
 }
 
 } // namespace
@@ -208,26 +237,49 @@ const File& SafeSave::GetTempFile()
         throw file_exception(d.target, u"@0 is not a regular file.");
 
     const std::string base = "." + UTF16to8(d.destination.GetName()) + std::string(kTempMarker);
-    // What earlier saves of this target left when they were killed goes first: on a full disk its
-    // room may be what this save needs.
-    if (DIR* dir = ::opendir(folder.NativePath().c_str())) {
-        RemoveUnheld(dir, base);
-        ::closedir(dir);
-    }
+    const std::string folderPath = folder.NativePath();
+    const int dfd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        throw file_exception(d.target, u"No temporary file could be made beside @0: " +
+                                           UTF8to16(std::strerror(errno)) + u".");
+    // A save of a target takes the lowest free numbered name (a slot); saves of one target at once
+    // take successive ones. What earlier saves of this target left when they were killed lies at
+    // those names, so probing the first slots finds it whatever else the folder holds, and it goes
+    // first: on a full disk its room may be what this save needs. A slot held by a running save,
+    // or taken by something that is no leftover, is passed over.
+    const auto slotName = [&](uint64_t slot) {
+        char suffix[kTempSuffixDigits + 1];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(slot));
+        return base + suffix;
+    };
     std::random_device rd;
     std::mt19937_64 gen(rd());
     int cause = 0;
+    uint64_t slot = 0;
     for (int attempt = 0; attempt < 32; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(gen()));
-        File candidate(folder, UTF8to16(base + suffix));
+        // The first slot that was free, having cleared the leftovers among the probed ones.
+        std::string name;
+        for (; slot < kTempSlots || name.empty(); ++slot) {
+            if (slot >= kTempSlotsTried) {
+                // Every slot taken (a folder filled with such names): a random name beyond them.
+                if (name.empty())
+                    name = slotName(kTempSlotsTried + gen() % (uint64_t(1) << 60));
+                break;
+            }
+            const std::string probed = slotName(slot);
+            // A leftover's slot is left free for later: its name is not at once another file's.
+            if (RemoveIfUnheldAt(dfd, probed) == Probe::kFree && name.empty())
+                name = probed;
+        }
         // A replacement is private until it takes the old file's place; it then carries the old
         // file's permissions, or the usual ones for a new file.
-        int fd = ::open(candidate.NativePath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                        targetExists ? 0600 : 0666);
+        int fd = ::openat(dfd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, targetExists ? 0600 : 0666);
         if (fd < 0) {
-            if (errno == EEXIST)
+            if (errno == EEXIST) {
+                // Another save took it meanwhile: probe on from the slot after it.
+                slot = std::min(slot, SlotOf(name, base.size()) + 1);
                 continue;
+            }
             cause = errno;
             break;
         }
@@ -236,16 +288,20 @@ const File& SafeSave::GetTempFile()
         struct stat st;
         if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
             ::close(fd);
+            slot = std::min(slot, SlotOf(name, base.size()) + 1);
             continue;
         }
         if (targetExists)
             ::fchmod(fd, targetStat.st_mode & 07777);
+        ::close(dfd);
+        File candidate(folder, UTF8to16(name));
         d.temp = candidate;
         d.hasTemp = true;
         d.lockFd = fd;
         Journalize(candidate.NativePath());
         return d.temp;
     }
+    ::close(dfd);
     throw file_exception(d.target, cause ? u"No temporary file could be made beside @0: " +
                                                UTF8to16(std::strerror(cause)) + u"."
                                          : UTF16String(u"No temporary file could be made beside @0."));

@@ -32,7 +32,9 @@ public:
 
     const File& GetTarget() const;
     /// The temporary file to write, created empty beside the target on the first call; the
-    /// temporary files that killed saves of the target left beside it are removed first.
+    /// temporary files that killed saves of the target left beside it are removed first. Its name
+    /// is the lowest free of a short numbered row kept for the target, so that those leftovers
+    /// are found by probing a few names, whatever else the folder holds.
     /// @throws file_exception when the target is empty, its folder is missing or not writable.
     const File& GetTempFile();
     /// Flushes the temporary file to the disk and renames it over the target, then flushes the
