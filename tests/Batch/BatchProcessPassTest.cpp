@@ -3,6 +3,7 @@
 // processed document exported when asked (and closed when the settings say so), the end of each
 // document's part and of the pass told; cancelling, undoing and the settings a pass keeps.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <sndfile.h>
 
 #include "Asset/WaveAsset.h"
+#include "TempFolders.h"
 #include "TestAssets.h"
 #include "Batch/AudioComponentAction.h"
 #include "Batch/BatchActionFavorite.h"
@@ -378,6 +380,87 @@ TEST_F(BatchPass, CancellingStopsAtOnceWithoutTellingTheEndOfThePass)
     for (size_t i = 0; i < documents.size(); ++i) {
         EXPECT_EQ(manager.GetValidatedDocumentStatus(documents[i]), BatchProcessManager::kDocStatus_NeedsProcessing);
         EXPECT_EQ(FirstPeak(documents[i]), before[i]) << "nothing processed";
+    }
+}
+
+namespace {
+
+/// The frames of the WAV file at `path`; -1 when it is no whole WAV file.
+int64_t WavFrames(const fs::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+/// What lies in `folder` besides whole WAV files of `frames` frames and the files `kept`.
+std::vector<std::string> Strays(const fs::path& folder, int64_t frames, const std::vector<std::string>& kept)
+{
+    std::vector<std::string> strays;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() && WavFrames(entry.path()) != frames)
+            strays.push_back(name);
+    }
+    return strays;
+}
+
+} // namespace
+
+// The pass's exports are made durable in groups: each file is whole under its own name before
+// its document is told done, an existing file is never replaced (overwrite off), and a pass
+// cancelled while files are being written leaves no temporary file, no empty claim and no part.
+TEST_F(BatchPass, ExportedFilesAreWholeWhenToldAndACancelLeavesNothingHalfDone)
+{
+    constexpr int64_t kFrames = 48000;
+    manager.SetFavoriteToExecute(Favorite(Kind::Amplify));
+    manager.SetExportWhenDone(true);
+    hvtest::WriteFile(out / "Take 0.wav", "precious");
+    std::vector<std::string> toldWhole;
+    const boost::signals2::scoped_connection whole = manager.GetDocumentFinishedSignal().connect(
+        [&](const WaveDocumentPtr&, const BatchProcessManager::DocumentOutcome& outcome) {
+            if (outcome.done && WavFrames(zvcore::UTF16to8(outcome.outputPath)) == kFrames)
+                toldWhole.push_back(zvcore::UTF16to8(outcome.outputPath));
+        });
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled while writing" : "to its end");
+        std::vector<WaveDocumentPtr> documents;
+        for (int i = 0; i < 8; ++i)
+            documents.push_back(Make(u"Take " + zvcore::AsciiToUTF16(std::to_string(i)), kFrames));
+        manager.AddDocuments(documents);
+        finished.clear();
+        toldWhole.clear();
+        if (!cancel) {
+            RunPass();
+            ASSERT_EQ(finished.size(), documents.size());
+            EXPECT_EQ(toldWhole.size(), documents.size());
+        } else {
+            manager.StartBatchProcess();
+            ASSERT_TRUE(assettest::PumpUntil([&] {
+                for (const WaveDocumentPtr& document : documents)
+                    if (manager.GetValidatedDocumentStatus(document) == Status::kDocStatus_Saving)
+                        return true;
+                return !manager.GetIsBusy();
+            }));
+            manager.CancelBusy();
+            ASSERT_TRUE(assettest::PumpUntil([&] {
+                if (!hbe::AsyncQueueManager::IsIdle())
+                    return false;
+                for (const WaveDocumentPtr& document : documents)
+                    if (document->IsBusy())
+                        return false;
+                return true;
+            }));
+        }
+        EXPECT_EQ(hvtest::ReadFile(out / "Take 0.wav"), "precious");
+        EXPECT_EQ(Strays(out, kFrames, {"Take 0.wav"}), std::vector<std::string>{});
+        manager.RemoveAllDocuments();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        hvtest::WriteFile(out / "Take 0.wav", "precious");
     }
 }
 

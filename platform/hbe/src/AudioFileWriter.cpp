@@ -513,7 +513,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         if (!written)
             return fail(error);
         try {
-            save.Commit(settings.flushFolder);
+            save.Commit(settings.flushFolder, settings.flushContent);
         } catch (const zvcore::filesupport::file_exception& e) {
             return fail(e.what());
         }
@@ -550,6 +550,9 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
                                 stopped) &&
                   (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes)));
         const bool fits = header->Fits();
+        // A file flushed later with others has its writeback started now, while its writer goes on.
+        if (ok && !settings.flushContent)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         ok = ::close(fd) == 0 && ok;
         if (!fits)
             return fail("The audio is too long for a WAV file (4 GB at most).");
@@ -558,7 +561,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         if (!ok)
             return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
         try {
-            save.Commit(settings.flushFolder);
+            save.Commit(settings.flushFolder, settings.flushContent);
         } catch (const zvcore::filesupport::file_exception& e) {
             return fail(e.what());
         }
@@ -665,7 +668,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
     try {
-        save.Commit(settings.flushFolder);
+        save.Commit(settings.flushFolder, settings.flushContent);
     } catch (const zvcore::filesupport::file_exception& e) {
         return fail(e.what());
     }

@@ -1,5 +1,7 @@
 #include "hbe/ExportAudioOperation.h"
 
+#include "zvcore/filesupport/GroupCommit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -241,6 +243,7 @@ struct ExportAudioOperation::Impl {
     /// the hash library's state of a worker thread would outlive the run).
     std::string peakPath;
     int64_t rangeStart = 0, rangeLength = 0;
+    std::shared_ptr<zvcore::filesupport::GroupCommit> group;
 };
 
 ExportAudioOperation::ExportAudioOperation(
@@ -298,6 +301,12 @@ void ExportAudioOperation::SetExecuteWithoutUndo(bool withoutUndo)
     impl_->withoutUndo = withoutUndo;
 }
 
+void ExportAudioOperation::SetGroupCommit(const std::shared_ptr<zvcore::filesupport::GroupCommit>& group)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->group = group;
+}
+
 bool ExportAudioOperation::GetExecuteWithoutUndo() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -337,6 +346,12 @@ void ExportAudioOperation::Process()
             audio = AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
     }
     const bool beside = d.toWrite != d.target;
+    std::shared_ptr<zvcore::filesupport::GroupCommit> group;
+    {
+        std::lock_guard lock(d.mutex);
+        if (beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath())
+            group = d.group;
+    }
     // What was written under the other name goes when the export does not end in its place.
     auto dropWritten = [&] {
         if (beside)
@@ -386,6 +401,8 @@ void ExportAudioOperation::Process()
         // A file written under another name in the target's folder is renamed once more below,
         // and the folder flushed after that rename holds both.
         write.flushFolder = !beside || d.toWrite.Parent().NativePath() != d.target.Parent().NativePath();
+        // The group flushes the content before its rename.
+        write.flushContent = !group;
         if (d.savePeakFiles && !d.peakPath.empty() && write.type == AudioFileType::kWave) {
             const int64_t written = d.passRange ? d.rangeLength : audio->GetDuration();
             peaks.emplace(audio->GetChannelCount(), pk::GetBestBlockSize(audio->GetSampleRate()), written);
@@ -428,7 +445,14 @@ void ExportAudioOperation::Process()
             }
         }
     }
-    if (beside) {
+    if (group) {
+        const std::string failed =
+            group->Commit(d.toWrite.NativePath(), d.target.NativePath(), [this] { return IsCancelRequested(); });
+        if (failed == "cancelled")
+            return;
+        if (!failed.empty())
+            Fail(zvcore::UTF8to16(failed));
+    } else if (beside) {
         if (::rename(d.toWrite.NativePath().c_str(), d.target.NativePath().c_str()) != 0) {
             dropWritten();
             Fail(u"The file \"" + d.target.FullPath() + u"\" could not be replaced.");

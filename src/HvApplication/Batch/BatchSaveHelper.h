@@ -5,6 +5,7 @@
 // of the pass have not written their files yet; Restart begins a new pass. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -17,6 +18,10 @@
 
 namespace hbe {
 class AsyncOperation;
+}
+
+namespace zvcore::filesupport {
+class GroupCommit;
 }
 
 namespace app {
@@ -36,6 +41,11 @@ public:
     const BatchSaveSettings& GetBatchSaveSettings() const { return batchSaveSettings; }
     /// Forgets the names handed out: a new pass.
     void Restart();
+    /// The exports made from now on make their files durable together with the others of `group`
+    /// (null: each alone, as any save does).
+    void SetGroupCommit(std::shared_ptr<zvcore::filesupport::GroupCommit> group) { groupCommit = std::move(group); }
+    /// Gives the helper a group of its own unless it has one.
+    void UseGroupCommit();
 
     /// Makes the export the document's asset's new processing job and queues it. False, with the
     /// reason in `error`, leaving the document, its asset and the queue alone, when nothing can be
@@ -74,6 +84,7 @@ public:
 private:
     hbe::fileutils::UniqueFileCreator uniqueFileCreator;
     BatchSaveSettings batchSaveSettings;
+    std::shared_ptr<zvcore::filesupport::GroupCommit> groupCommit;
 };
 
 } // namespace app

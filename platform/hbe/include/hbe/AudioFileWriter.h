@@ -47,6 +47,9 @@ struct AudioFileWriteSettings {
     /// False leaves the folder unflushed after the finished file takes its name: only for a
     /// caller that renames the file again within the same folder and flushes the folder then.
     bool flushFolder = true;
+    /// False leaves the finished file's content unflushed too: only for a caller that flushes it
+    /// before renaming it to its final name.
+    bool flushContent = true;
     /// Hears every frame as it goes to the file, front to back and one call at a time, on a
     /// writing thread: frames [at, at + count) of the range written, one plane per channel, as
     /// handed to the file. Only the WAV files of our own writer (16, 24 or float samples without

@@ -21,6 +21,7 @@
 
 namespace zvcore::filesupport {
 class File;
+class GroupCommit;
 }
 
 namespace hbe {
@@ -62,6 +63,10 @@ public:
     void SetAudioSourceConversion(const boost::intrusive_ptr<ConvertSampleTypeRenderOperation>& conversion);
     void SetExecuteWithoutUndo(bool withoutUndo);
     bool GetExecuteWithoutUndo() const;
+    /// Before the operation runs: a file written under another name in the target's folder is made
+    /// durable and renamed over the target together with the other files of `group` (the run's
+    /// other exports) instead of alone. The export still ends only once its file is durable.
+    void SetGroupCommit(const std::shared_ptr<zvcore::filesupport::GroupCommit>& group);
     /// The warnings of the run, one a line; empty when there were none.
     zvcore::UTF16String GetWarningText() const;
 

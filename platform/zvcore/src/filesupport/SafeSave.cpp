@@ -345,7 +345,7 @@ void CloseOnWorker(int fd)
 
 } // namespace
 
-void SafeSave::Commit(bool flushFolder)
+void SafeSave::Commit(bool flushFolder, bool flushContent)
 {
     Impl& d = *impl_;
     if (d.committed)
@@ -358,7 +358,7 @@ void SafeSave::Commit(bool flushFolder)
         d.RemoveTemp();
         throw file_exception(d.target, u"The new content of @0 is gone.");
     }
-    bool synced = ::fsync(fd) == 0;
+    bool synced = !flushContent || ::fsync(fd) == 0;
     ::close(fd);
     if (!synced) {
         d.RemoveTemp();

@@ -262,6 +262,8 @@ void BatchProcessManager::StartBatchProcess()
     if (!scheduler->BeginPass())
         batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
     batchSaveHelper.Restart();
+    // The pass's files are made durable in groups, each still reported only once it is.
+    batchSaveHelper.UseGroupCommit();
     busyChanged(true, 0.0);
     // A step may take its own document out of the list (close or clear when done).
     WaveDocumentList listed;

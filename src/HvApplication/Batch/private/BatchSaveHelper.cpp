@@ -9,8 +9,29 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/ExportAudioOperation.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "zvcore/filesupport/GroupCommit.h"
+
+#include <algorithm>
 
 namespace app {
+
+namespace {
+
+/// The export's write in `operation`: the operation itself, or a step of its chain.
+hbe::ExportAudioOperation* FindWrite(hbe::AsyncOperation* operation)
+{
+    if (auto* write = dynamic_cast<hbe::ExportAudioOperation*>(operation))
+        return write;
+    if (auto* chain = dynamic_cast<hbe::MultiAsyncOperation*>(operation))
+        for (size_t i = 0; i < chain->GetOperationCount(); ++i)
+            if (hbe::ExportAudioOperation* write = FindWrite(chain->GetOperation(i).get()))
+                return write;
+    return nullptr;
+}
+
+} // namespace
 
 BatchSaveHelper::BatchSaveHelper() = default;
 
@@ -32,6 +53,15 @@ BatchSaveHelper& BatchSaveHelper::operator=(const BatchSaveHelper& other)
 }
 
 void BatchSaveHelper::Restart() { uniqueFileCreator.Reset(); }
+
+void BatchSaveHelper::UseGroupCommit()
+{
+    // Twice the writers that can run at once: a group is committed earlier whenever every running
+    // writer waits on it.
+    if (!groupCommit)
+        groupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
+            2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
+}
 
 bool BatchSaveHelper::SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
                                    zvcore::filesupport::File* target)
@@ -68,6 +98,9 @@ boost::intrusive_ptr<hbe::AsyncOperation> BatchSaveHelper::CreateExportOperation
                                                     conversion, start, length);
     error = record.message;
     target = record.file;
+    if (made && groupCommit)
+        if (hbe::ExportAudioOperation* write = FindWrite(record.operation.get()))
+            write->SetGroupCommit(groupCommit);
     return made ? record.operation : nullptr;
 }
 

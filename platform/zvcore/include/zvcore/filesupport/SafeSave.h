@@ -43,8 +43,11 @@ public:
     /// renamed again within its folder, whose folder the caller flushes after that rename, or for
     /// a cache whose loss in a crash costs only its rebuilding (the content is flushed either way,
     /// so whatever name survives a crash holds complete content).
+    /// Without `flushContent` the content is not flushed either: only for a file the caller renames
+    /// again and flushes before that rename (a crash may leave it incomplete under the target's
+    /// name, never under the caller's final one).
     /// @throws file_exception when there is no temporary file, it is gone, or the rename fails.
-    void Commit(bool flushFolder = true);
+    void Commit(bool flushFolder = true, bool flushContent = true);
     /// Removes the temporary file now; the target is not touched. Nothing after a commit.
     void Abandon();
     bool IsCommitted() const;
