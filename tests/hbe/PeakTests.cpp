@@ -277,6 +277,19 @@ TEST_F(Peaks, AMatchingPeakFileIsLoadedInsteadOfAScanAndIgnoredOnceTheSourceChan
     ASSERT_TRUE(again->GetPeakMinMax(0, 0, again->GetBestPeakBlockSize(), lo, hi));
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(-0.875f, 0.875f));
 
+    // A peak file a crash left cut short or with a changed bit is never read: the file is scanned.
+    const std::string whole = hvtest::ReadFile(saved);
+    std::string flipped = whole;
+    flipped[whole.size() / 2] ^= 0x04;
+    for (const std::string& damaged : {whole.substr(0, whole.size() - 100), flipped}) {
+        hvtest::WriteFile(saved, damaged);
+        auto rescanned = Open(wav);
+        ASSERT_TRUE(rescanned->TryRescanPeak(false));
+        Finish(rescanned);
+        EXPECT_EQ(rescanned->GetPeakFramesScanned(), kRegion + 777);
+        ExpectPeaksOfSamples(*rescanned);
+    }
+
     // The same audio written again is another state of the file: its peaks are scanned.
     fs::last_write_time(wav, fs::last_write_time(wav) + std::chrono::seconds(3));
     auto changed = Open(wav);
@@ -463,19 +476,29 @@ TEST_F(Peaks, APeakFileLoadsAndIsRefusedAsItsBytesAreReadAndSavesAsItIsWritten)
     const std::string bytes = file.Write();
     ASSERT_EQ(hvtest::ReadFile(path), bytes);
 
-    const size_t header = bytes.size() - file.values.size() * 4;
-    std::string badPair = bytes;
-    const float above = 2.0f;
-    std::memcpy(badPair.data() + header + 8, &above, 4); // the second block's minimum
+    const size_t header = bytes.size() - file.values.size() * 4 - 8;
+    pk::PeakFile bad = file;
+    bad.values[2] = 2.0f; // the second block's minimum
+    const std::string badPair = bad.Write();
+    // What a crash may leave of a write: a bit changed anywhere, or the end missing.
+    std::string flippedValue = bytes, flippedChecksum = bytes, olderVersion = bytes;
+    flippedValue[header + 4 * 1001] ^= 0x10;
+    flippedChecksum[bytes.size() - 3] ^= 0x01;
+    olderVersion[4] = 1;
     const struct {
         const char* what;
         std::string bytes;
+        const char* why = nullptr; // the reason, where it matters
     } cases[] = {
         {"whole", bytes},
         {"cut in the header", bytes.substr(0, header - 3)},
-        {"cut in the values", bytes.substr(0, bytes.size() - 4)},
+        {"cut in the values", bytes.substr(0, bytes.size() - 12)},
+        {"cut in the checksum", bytes.substr(0, bytes.size() - 4)},
         {"a value too many", bytes + std::string(4, '\0')},
-        {"a minimum above its maximum", badPair},
+        {"a minimum above its maximum", badPair, "The peak file is damaged: a minimum lies above its maximum."},
+        {"a bit flipped in the values", flippedValue, "The peak file is damaged: its content does not match its checksum."},
+        {"a bit flipped in the checksum", flippedChecksum, "The peak file is damaged: its content does not match its checksum."},
+        {"of the older version, without a checksum", olderVersion, "The peak file is damaged: it is of another version."},
         {"only the magic", bytes.substr(0, 4)},
     };
     for (const auto& c : cases) {
@@ -486,6 +509,9 @@ TEST_F(Peaks, APeakFileLoadsAndIsRefusedAsItsBytesAreReadAndSavesAsItIsWritten)
         const bool readOk = pk::PeakFile::Read(c.bytes, read, &whyRead);
         EXPECT_EQ(pk::PeakFile::Load(path, loaded, &whyLoaded), readOk);
         EXPECT_EQ(whyLoaded, whyRead);
+        EXPECT_EQ(readOk, c.bytes == bytes);
+        if (c.why)
+            EXPECT_EQ(whyRead, c.why);
         if (readOk) {
             EXPECT_EQ(loaded.values, file.values);
             EXPECT_EQ(loaded.sourcePath, file.sourcePath);

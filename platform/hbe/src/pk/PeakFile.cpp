@@ -17,7 +17,9 @@ namespace hbe::pk {
 namespace {
 
 constexpr char kMagic[4] = {'H', 'V', 'P', 'K'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+// The checksum after the values.
+constexpr size_t kChecksumBytes = 8;
 constexpr uint32_t kMaxPathBytes = 16384;
 constexpr int32_t kMaxChannels = 256;
 constexpr int64_t kMaxBlockSize = int64_t(1) << 20;
@@ -65,6 +67,66 @@ bool Fail(std::string* why, const std::string& text)
     if (why)
         *why = "The peak file is damaged: " + text;
     return false;
+}
+
+/// The checksum of the bytes before it, fed in pieces of any size: each 8-byte little-endian word
+/// (the last one padded with zeros) mixed in by xor and multiplication, then the length.
+class Checksum {
+public:
+    void Add(const char* data, size_t size)
+    {
+        length_ += size;
+        while (size > 0) {
+            const size_t n = std::min(size, 8 - used_);
+            std::memcpy(word_ + used_, data, n);
+            used_ += n;
+            data += n;
+            size -= n;
+            if (used_ == 8)
+                Mix();
+        }
+    }
+    uint64_t Value()
+    {
+        if (used_ > 0) {
+            std::memset(word_ + used_, 0, 8 - used_);
+            Mix();
+        }
+        uint64_t h = (hash_ ^ length_) * kPrime;
+        return h ^ (h >> 32);
+    }
+
+private:
+    static constexpr uint64_t kPrime = 0x100000001b3ull;
+    void Mix()
+    {
+        uint64_t w = 0;
+        for (int i = 7; i >= 0; --i)
+            w = (w << 8) | uint8_t(word_[i]);
+        hash_ = ((hash_ ^ w) * kPrime);
+        hash_ ^= hash_ >> 29;
+        used_ = 0;
+    }
+    uint64_t hash_ = 0xcbf29ce484222325ull;
+    uint64_t length_ = 0;
+    char word_[8] = {};
+    size_t used_ = 0;
+};
+
+uint64_t ChecksumOf(std::string_view bytes)
+{
+    Checksum sum;
+    sum.Add(bytes.data(), bytes.size());
+    return sum.Value();
+}
+
+/// The checksum stored in the 8 bytes at `at`.
+uint64_t StoredChecksum(const char* at)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | uint8_t(at[i]);
+    return v;
 }
 
 } // namespace
@@ -133,10 +195,16 @@ bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
 {
     Cursor in(bytes);
     PeakFile f;
-    if (!ReadHeader(in, f, why) || !HoldsItsValues(f, in.Left(), why))
+    if (!ReadHeader(in, f, why))
         return false;
+    if (in.Left() < kChecksumBytes || !HoldsItsValues(f, in.Left() - kChecksumBytes, why))
+        return in.Left() < kChecksumBytes ? Fail(why, "it does not hold the peaks it announces.") : false;
+    // A file cut or damaged anywhere (a write a crash interrupted) is refused, never read.
+    const size_t end = bytes.size() - kChecksumBytes;
+    if (StoredChecksum(bytes.data() + end) != ChecksumOf(bytes.substr(0, end)))
+        return Fail(why, "its content does not match its checksum.");
     const size_t at = bytes.size() - in.Left();
-    f.values.resize((bytes.size() - at) / 4);
+    f.values.resize((end - at) / 4);
     if (!f.values.empty())
         std::memcpy(f.values.data(), bytes.data() + at, f.values.size() * 4);
     if (!DecodeValues(f.values, why))
@@ -183,6 +251,7 @@ std::string PeakFile::Write() const
 {
     std::string out = Header(*this);
     PutValues(out, values, 0, values.size());
+    Put(out, ChecksumOf(out));
     return out;
 }
 
@@ -217,15 +286,31 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
     if (!ReadHeader(header, f, why))
         return false;
     const size_t headerBytes = head.size() - header.Left();
-    if (!HoldsItsValues(f, size - headerBytes, why))
+    if (size - headerBytes < kChecksumBytes)
+        return Fail(why, "it does not hold the peaks it announces.");
+    const size_t valueBytes = size - headerBytes - kChecksumBytes;
+    if (!HoldsItsValues(f, valueBytes, why))
         return false;
-    f.values.resize((size - headerBytes) / 4);
+    f.values.resize(valueBytes / 4);
     char* values = reinterpret_cast<char*>(f.values.data());
+    // What the first read took past the header: values, then perhaps the checksum.
     const size_t inHead = head.size() - headerBytes;
-    if (inHead > 0)
-        std::memcpy(values, head.data() + headerBytes, inHead);
-    if (f.values.size() * 4 > inHead && !readFully(values + inHead, f.values.size() * 4 - inHead))
+    const size_t valuesInHead = std::min(inHead, valueBytes);
+    if (valuesInHead > 0)
+        std::memcpy(values, head.data() + headerBytes, valuesInHead);
+    if (valueBytes > valuesInHead && !readFully(values + valuesInHead, valueBytes - valuesInHead))
         return unreadable();
+    char stored[kChecksumBytes];
+    const size_t storedInHead = inHead - valuesInHead;
+    if (storedInHead > 0)
+        std::memcpy(stored, head.data() + headerBytes + valuesInHead, storedInHead);
+    if (storedInHead < kChecksumBytes && !readFully(stored + storedInHead, kChecksumBytes - storedInHead))
+        return unreadable();
+    Checksum sum;
+    sum.Add(head.data(), headerBytes);
+    sum.Add(values, valueBytes);
+    if (StoredChecksum(stored) != sum.Value())
+        return Fail(why, "its content does not match its checksum.");
     if (!DecodeValues(f.values, why))
         return false;
     out = std::move(f);
@@ -260,22 +345,26 @@ bool PeakFile::Save(const std::string& path, const ValuePieces& piece, std::stri
             const int64_t blocks = GetBlockCount();
             std::string bytes = Header(*this);
             std::vector<float> part;
+            Checksum sum;
             for (int64_t at = 0; out && at < blocks; at += kPieceBlocks) {
                 const int64_t count = std::min(kPieceBlocks, blocks - at);
                 if (!piece(at, count, part) || part.size() != size_t(count) * size_t(channels) * 2)
                     throw std::runtime_error("its peaks are not all made.");
                 PutValues(bytes, part, 0, part.size());
+                sum.Add(bytes.data(), bytes.size());
                 out.write(bytes.data(), std::streamsize(bytes.size()));
                 bytes.clear();
             }
-            if (!bytes.empty())
-                out.write(bytes.data(), std::streamsize(bytes.size()));
+            sum.Add(bytes.data(), bytes.size());
+            Put(bytes, sum.Value());
+            out.write(bytes.data(), std::streamsize(bytes.size()));
             if (!out || !out.flush())
                 throw std::runtime_error("the write failed.");
         }
         // A peak file is a cache: one whose name a crash loses is missing or names an older
-        // file (another inode, size or time), and is scanned again; its folder is not flushed.
-        save.Commit(false);
+        // file (another inode, size or time), and one a crash left cut or damaged fails its
+        // checksum; either is scanned again. So neither its content nor its folder is flushed.
+        save.Commit(false, false);
         return true;
     } catch (const std::exception& e) {
         if (why)

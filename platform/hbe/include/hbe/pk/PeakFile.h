@@ -8,7 +8,9 @@
 // The form, little-endian: "HVPK", version (u32), path length (u32) and UTF-8 path, device, inode
 // (u64), size, modification time in nanoseconds (i64), channels, rate (u32), frames (i64), block
 // size (u32), block count (u64), then for each block and each channel its minimum and maximum
-// (f32). The reader checks every field and length against the bytes it is given.
+// (f32), then a checksum of all the bytes before it (u64). The reader checks every field and
+// length against the bytes it is given, and the checksum: a file a crash left cut or damaged is
+// refused (and the media file scanned again), as is a file of another version.
 
 #include <cstdint>
 #include <functional>
