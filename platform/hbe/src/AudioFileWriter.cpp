@@ -481,6 +481,21 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     if (zvcore::UTF16to8(targetPath) != path)
         return fail("The file name \"" + path + "\" is not valid UTF-8.");
     zvcore::filesupport::SafeSave save{zvcore::filesupport::File(targetPath)};
+    // The finished file takes its name by the save's commit, or by the caller's hand-over.
+    const auto commit = [&] {
+        if (settings.handOver) {
+            // Still held by the save meanwhile: no sweep takes it for a killed save's leftover.
+            const std::string failed = settings.handOver(save.GetTempFile().NativePath());
+            save.Disown();
+            return failed.empty() || fail(failed);
+        }
+        try {
+            save.Commit(settings.flushFolder, settings.flushContent);
+        } catch (const zvcore::filesupport::file_exception& e) {
+            return fail(e.what());
+        }
+        return true;
+    };
     int64_t clipped = 0;
     const auto countClipped = [&](const float* samples, int64_t n) {
         if (settings.clippedSamples)
@@ -512,11 +527,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             error);
         if (!written)
             return fail(error);
-        try {
-            save.Commit(settings.flushFolder, settings.flushContent);
-        } catch (const zvcore::filesupport::file_exception& e) {
-            return fail(e.what());
-        }
+        if (!commit())
+            return false;
         if (settings.clippedSamples)
             *settings.clippedSamples = clipped;
         return true;
@@ -551,7 +563,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
                   (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes)));
         const bool fits = header->Fits();
         // A file flushed later with others has its writeback started now, while its writer goes on.
-        if (ok && !settings.flushContent)
+        if (ok && (!settings.flushContent || settings.handOver))
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         ok = ::close(fd) == 0 && ok;
         if (!fits)
@@ -560,11 +572,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             return fail("The write was cancelled.");
         if (!ok)
             return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
-        try {
-            save.Commit(settings.flushFolder, settings.flushContent);
-        } catch (const zvcore::filesupport::file_exception& e) {
-            return fail(e.what());
-        }
+        if (!commit())
+            return false;
         return true;
     }
     if (settings.type == AudioFileType::kWave) {
@@ -667,11 +676,8 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         return fail("The write was cancelled.");
     if (!ok)
         return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
-    try {
-        save.Commit(settings.flushFolder, settings.flushContent);
-    } catch (const zvcore::filesupport::file_exception& e) {
-        return fail(e.what());
-    }
+    if (!commit())
+        return false;
     if (settings.clippedSamples)
         *settings.clippedSamples = clipped;
     report(length);

@@ -1,7 +1,5 @@
 #include "hbe/ExportAudioOperation.h"
 
-#include "zvcore/filesupport/GroupCommit.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -31,6 +29,7 @@
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/filesupport/GroupCommit.h"
 
 namespace hbe {
 
@@ -363,6 +362,8 @@ void ExportAudioOperation::Process()
     int64_t frames = settings.GetSampleCount();
     bool packetWritten = false;
     std::optional<WrittenPeaks> peaks;
+    // Whether the file already took the target's place (handed to the group by the writer).
+    bool committed = false;
     if (!d.metadataOnly.IsEmpty()) {
         // The audio is the file's as it is: its copy takes the new packet.
         try {
@@ -401,8 +402,15 @@ void ExportAudioOperation::Process()
         // A file written under another name in the target's folder is renamed once more below,
         // and the folder flushed after that rename holds both.
         write.flushFolder = !beside || d.toWrite.Parent().NativePath() != d.target.Parent().NativePath();
-        // The group flushes the content before its rename.
+        // The group flushes the content before its rename. A WAV or AIFF file, which takes its
+        // packet in the write itself, goes to the group straight from the writer and takes the
+        // target's name there: no name between the two.
         write.flushContent = !group;
+        if (group && (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff)) {
+            write.handOver = [this, &group, &d](const std::string& written) {
+                return group->Commit(written, d.target.NativePath(), [this] { return IsCancelRequested(); });
+            };
+        }
         if (d.savePeakFiles && !d.peakPath.empty() && write.type == AudioFileType::kWave) {
             const int64_t written = d.passRange ? d.rangeLength : audio->GetDuration();
             peaks.emplace(audio->GetChannelCount(), pk::GetBestBlockSize(audio->GetSampleRate()), written);
@@ -419,12 +427,13 @@ void ExportAudioOperation::Process()
                 return;
             Fail(error);
         }
+        committed = bool(write.handOver);
         format = audio->GetAudioFormat();
         if (write.sampleType != pliox::kAudioSampleType_Unknown)
             format.SetSampleType(write.sampleType);
         frames = length < 0 ? audio->GetDuration() - start : length;
     }
-    if (IsCancelRequested()) {
+    if (IsCancelRequested() && !committed) {
         dropWritten();
         return;
     }
@@ -445,7 +454,9 @@ void ExportAudioOperation::Process()
             }
         }
     }
-    if (group) {
+    if (committed) {
+        // In its place and durable already.
+    } else if (group) {
         const std::string failed =
             group->Commit(d.toWrite.NativePath(), d.target.NativePath(), [this] { return IsCancelRequested(); });
         if (failed == "cancelled")

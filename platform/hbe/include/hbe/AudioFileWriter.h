@@ -50,6 +50,10 @@ struct AudioFileWriteSettings {
     /// False leaves the finished file's content unflushed too: only for a caller that flushes it
     /// before renaming it to its final name.
     bool flushContent = true;
+    /// When set, the finished, closed file (written beside the destination under a name of its
+    /// own) is handed to this instead of being flushed and renamed: it puts it in its place, or
+    /// removes it, and returns why it failed (empty when it did not).
+    std::function<std::string(const std::string& written)> handOver;
     /// Hears every frame as it goes to the file, front to back and one call at a time, on a
     /// writing thread: frames [at, at + count) of the range written, one plane per channel, as
     /// handed to the file. Only the WAV files of our own writer (16, 24 or float samples without

@@ -389,6 +389,12 @@ void SafeSave::Commit(bool flushFolder, bool flushContent)
 
 void SafeSave::Abandon() { impl_->RemoveTemp(); }
 
+void SafeSave::Disown()
+{
+    impl_->hasTemp = false;
+    impl_->Unlock();
+}
+
 int SafeSave::RemoveLeftovers(const Dir& folder)
 {
     if (folder.IsEmpty())

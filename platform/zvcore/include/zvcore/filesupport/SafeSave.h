@@ -50,6 +50,10 @@ public:
     void Commit(bool flushFolder = true, bool flushContent = true);
     /// Removes the temporary file now; the target is not touched. Nothing after a commit.
     void Abandon();
+    /// Lets go of the temporary file once a caller has put it in its place (or removed it) itself:
+    /// the save neither commits nor removes it any more, and ends abandoned. The caller does so
+    /// while the save still lives, so that no sweep takes the file for a leftover meanwhile.
+    void Disown();
     bool IsCommitted() const;
 
     /// Removes from `folder` the temporary files that saves killed before their commit left there
