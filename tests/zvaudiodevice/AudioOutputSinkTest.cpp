@@ -2,12 +2,14 @@
 // takes the destination's name only when the sink is detached, in the format the clock ran at.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,23 @@ TEST_F(AudioOutputSink, APipeOrAFolderIsRefusedForPlayingAndRecording)
         EXPECT_FALSE(zvaudiodevice::SetInputFile(path.string(), &error));
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     }
+}
+
+TEST_F(AudioOutputSink, AStopEndsTheClockWithoutWaitingOutItsPeriod)
+{
+    // At this speed one period lasts well over an hour: a stop that slept it out would hang here.
+    const double speed = zvaudiodevice::GetClockSpeed();
+    zvaudiodevice::SetClockSpeed(1e-6);
+    const uint64_t before = zvaudiodevice::GetPeriodCount();
+    zvaudiodevice::StartClock();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (zvaudiodevice::GetPeriodCount() == before && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    EXPECT_GT(zvaudiodevice::GetPeriodCount(), before) << "the clock ran its first period";
+    zvaudiodevice::StopClock();
+    EXPECT_FALSE(zvaudiodevice::IsClockRunning());
+    EXPECT_EQ(zvaudiodevice::GetPeriodCount(), before + 1) << "the stop came inside the first period";
+    zvaudiodevice::SetClockSpeed(speed);
 }
 
 } // namespace

@@ -138,6 +138,10 @@ struct Output {
     std::mutex controlMutex; // start, stop, sinks: never taken by the clock thread
     std::thread clock;
     std::atomic<bool> running{false};
+    // The clock waits out each period here, so that a stop wakes it at once instead of after
+    // the rest of its period.
+    std::mutex wakeMutex;
+    std::condition_variable wake;
     std::atomic<Sink*> sink{nullptr};
     std::unique_ptr<Sink> ownedSink;
 
@@ -209,7 +213,8 @@ struct Output {
             // A clock that fell far behind starts counting again rather than racing to catch up.
             if (next < now - std::chrono::milliseconds(200))
                 next = now;
-            std::this_thread::sleep_until(next);
+            std::unique_lock lock(wakeMutex);
+            wake.wait_until(lock, next, [this] { return !running.load(); });
         }
     }
 };
@@ -262,7 +267,11 @@ void StopClock()
     std::lock_guard guard(output.controlMutex);
     if (!output.running.load())
         return;
-    output.running = false;
+    {
+        std::lock_guard wakeGuard(output.wakeMutex);
+        output.running = false;
+    }
+    output.wake.notify_all();
     output.clock.join();
 }
 
