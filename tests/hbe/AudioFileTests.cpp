@@ -601,3 +601,59 @@ TEST(AudioFile, AFileRewrittenInPlaceReadsAsAnErrorNeverAsOtherSamples)
     }
     EXPECT_TRUE(reader->HasReadError());
 }
+
+// A WAV write hands the file each unit's samples from the blocks or file regions where they lie,
+// in several parts where cuts leave a unit straddling two of them (every unit after a cut that is
+// not a whole number of regions long): the file is byte for byte the file of the same samples laid
+// out afresh, in every sample type.
+TEST(AudioFile, AWriteOfUnitsStraddlingBlocksAfterCutsIsTheFileOfTheSameSamplesMadeAfresh)
+{
+    const int64_t B = AudioSourceBlock::kDefaultBlockLength;
+    const int64_t length = 5 * B + 321;
+    hvtest::TempDir dir;
+    const std::string source = (dir / "source.wav").string();
+    ASSERT_TRUE(WriteAudioFile(source, *hbetest::MakeSequence(2, length), 0, -1, AudioFileWriteSettings{}));
+    struct {
+        const char* name;
+        bool fromFile; // the file read in place, else blocks in memory
+        std::vector<std::pair<int64_t, int64_t>> cuts;
+        pliox::AudioSampleType type;
+    } rows[] = {
+        {"file, one cut", true, {{B + 10, 2 * B + 20}}, pliox::kAudioSampleType_32BitFloat},
+        {"file, two cuts", true, {{100, 151}, {3 * B, 3 * B + B / 3}}, pliox::kAudioSampleType_16Bit},
+        {"file, a cut of one frame", true, {{2 * B - 1, 2 * B}}, pliox::kAudioSampleType_24Bit},
+        {"memory, one cut", false, {{B / 2, B / 2 + 999}}, pliox::kAudioSampleType_32BitFloat},
+        {"memory, two cuts", false, {{7, 8}, {B, 2 * B + 5}}, pliox::kAudioSampleType_16Bit},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boost::intrusive_ptr<AudioSourceSequence> seq;
+        if (row.fromFile) {
+            auto reader = MediaReader::OpenAudioFile(source);
+            ASSERT_TRUE(reader);
+            ASSERT_EQ(reader->CanReadInPlace(), ReadInPlace::kYes);
+            seq = AudioSourceSequence::Create(u"source", reader, reader->GetAudioFormatDescription());
+        } else {
+            seq = hbetest::MakeSequence(2, length);
+        }
+        ASSERT_TRUE(seq);
+        for (const auto& [from, to] : row.cuts)
+            ASSERT_TRUE(seq->RemoveAudio(from, to, true));
+        std::vector<std::vector<float>> samples = {hbetest::Samples(*seq, 0), hbetest::Samples(*seq, 1)};
+        const float* planes[] = {samples[0].data(), samples[1].data()};
+        const int64_t frames = int64_t(samples[0].size());
+        auto fresh = AudioSourceSequence::CreateEmpty(u"fresh", AudioFormat::CreateDefaultAudioFormat(2, 48000));
+        fresh->AddAudio(CreateAudioSelectionFromBuffers(0, frames, 2, planes, 48000), false);
+
+        AudioFileWriteSettings settings;
+        settings.sampleType = row.type;
+        const std::string edited = (dir / "edited.wav").string(), made = (dir / "fresh.wav").string();
+        ASSERT_TRUE(WriteAudioFile(edited, *seq, 0, -1, settings));
+        ASSERT_TRUE(WriteAudioFile(made, *fresh, 0, -1, settings));
+        std::ifstream a(edited, std::ios::binary), b(made, std::ios::binary);
+        const std::string ab((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        const std::string bb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        EXPECT_GT(ab.size(), size_t(frames) * 2 * 2);
+        EXPECT_TRUE(ab == bb) << "the files differ";
+    }
+}

@@ -335,6 +335,27 @@ BlockSamples BlockRun::Span(int64_t pos, int64_t count) const
     return only.block->GetSamples().From(only.offset);
 }
 
+bool BlockRun::Spans(int64_t pos, int64_t count, std::vector<BlockSpan>& out) const
+{
+    out.clear();
+    if (pos < 0 || count <= 0 || pos + count > Length())
+        return false;
+    bool whole = true;
+    ForEachPiece(pos, pos + count, [&](const RunPiece& piece) {
+        if (!whole)
+            return;
+        if (piece.extent)
+            whole = piece.extent->AppendSpans(piece.channel, piece.offset, piece.length, out);
+        else if (piece.block && !AudioFileRegion::IsDerivedAndAbsent(*piece.block))
+            out.push_back({piece.block->GetSamples().From(piece.offset), piece.length});
+        else
+            whole = false;
+    });
+    if (!whole)
+        out.clear();
+    return whole;
+}
+
 void BlockRun::Clear() { root_.reset(); }
 
 BlockRun BlockRun::Clone() const { return *this; }

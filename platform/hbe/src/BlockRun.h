@@ -73,6 +73,10 @@ public:
     /// Empty for silence, for a range over several pieces and for a derived block not in memory
     /// (Read makes those straight into its destination).
     BlockSamples Span(int64_t pos, int64_t count) const;
+    /// Samples [pos, pos + count) in place as consecutive parts, one per block or region they lie
+    /// in: what Read would copy, without the copy. False, with `out` cleared, where Span would be
+    /// empty for one of the parts (silence, outside the run, a derived block not in memory).
+    bool Spans(int64_t pos, int64_t count, std::vector<BlockSpan>& out) const;
     void Clear();
     /// A copy sharing every node: constant time.
     BlockRun Clone() const;

@@ -75,6 +75,29 @@ BlockSamples FileExtent::Span(int channel, int64_t frame, int64_t count) const
     return block ? block->GetSamples().From(inCell) : BlockSamples{};
 }
 
+bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vector<BlockSpan>& out) const
+{
+    if (count <= 0 || frame < 0)
+        return count == 0;
+    const size_t before = out.size();
+    for (int64_t at = frame, end = frame + count; at < end;) {
+        const int64_t cell = at / step_, inCell = at - cell * step_;
+        const int64_t n = std::min(step_ - inCell, end - at);
+        boost::intrusive_ptr<AudioSourceBlock> block;
+        {
+            std::lock_guard lock(mutex_);
+            block = BlockLocked(channel, cell);
+        }
+        if (!block) {
+            out.resize(before);
+            return false;
+        }
+        out.push_back({block->GetSamples().From(inCell), n});
+        at += n;
+    }
+    return true;
+}
+
 void FileExtent::ForEachSpan(int channel, int64_t frame, int64_t count,
                              const std::function<void(const float*, int64_t)>& span) const
 {

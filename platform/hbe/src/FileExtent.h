@@ -22,6 +22,12 @@
 
 namespace hbe {
 
+/// Samples in place and how many of them there are.
+struct BlockSpan {
+    BlockSamples samples;
+    int64_t length = 0;
+};
+
 class FileExtent {
 public:
     /// Frames [0, GetSampleCount()) of the file as it is now; null for a null file or one without
@@ -42,6 +48,9 @@ public:
     /// The channel's samples [frame, frame + count) in place, when they lie in one region that
     /// holds audio (read now when not in memory); empty otherwise (silence, or two regions).
     BlockSamples Span(int channel, int64_t frame, int64_t count) const;
+    /// Appends the channel's samples [frame, frame + count) in place, one part per region (read
+    /// now when not in memory). False, with `out` as it was, when a region there is silence.
+    bool AppendSpans(int channel, int64_t frame, int64_t count, std::vector<BlockSpan>& out) const;
 
     FileExtent(const FileExtent&) = delete;
     FileExtent& operator=(const FileExtent&) = delete;

@@ -36,6 +36,11 @@ public:
     void Read(int64_t offset, int64_t count, float* destination) const { run_.Read(offset, count, destination); }
     /// [offset, offset + count) in place when one block holds it all (see BlockRun::Span).
     BlockSamples Span(int64_t offset, int64_t count) const { return run_.Span(offset, count); }
+    /// [offset, offset + count) in place, one part per block it lies in (see BlockRun::Spans).
+    bool Spans(int64_t offset, int64_t count, std::vector<BlockSpan>& out) const
+    {
+        return run_.Spans(offset, count, out);
+    }
     /// The references of [from, to), clamped to the snapshot, sharing its blocks.
     AudioBlockReferences Extract(int64_t from, int64_t to) const { return run_.Extract(from, to); }
 

@@ -196,7 +196,7 @@ private:
     struct Unit {
         std::shared_ptr<float[]> data; // channel after channel
         int64_t remaining = 0;         // pieces of (channel, range) still to land in it
-        std::vector<BlockSamples> spans; // per channel: its samples in place, instead of in data
+        std::vector<std::vector<BlockSpan>> spans; // per channel: its samples in place, instead of in data
     };
 
     int64_t UnitBegin(size_t u) const { return int64_t(u) * unit_; }
@@ -242,13 +242,14 @@ private:
         }
         const bool whole = begin == UnitBegin(first) && end == UnitBegin(first) + UnitFrames(first);
         if (whole && span_) {
-            BlockSamples in;
+            std::vector<BlockSpan> in;
+            bool inPlace = false;
             try {
-                in = span_(c, begin, end);
+                inPlace = span_(c, begin, end, in) && !in.empty();
             } catch (...) {
                 // Rendered as usual below, which says what failed.
             }
-            if (in.data()) {
+            if (inPlace) {
                 progress_.Done();
                 std::unique_lock lock(mutex_);
                 Unit& unit = units_[first];
@@ -304,29 +305,71 @@ private:
                (units_[next_].data || !units_[next_].spans.empty()) && error_.empty()) {
             const size_t u = next_;
             std::shared_ptr<float[]> data = std::move(units_[u].data);
-            std::vector<BlockSamples> spans = std::move(units_[u].spans);
+            std::vector<std::vector<BlockSpan>> spans = std::move(units_[u].spans);
             lock.unlock();
-            const int64_t frames = UnitFrames(u);
-            std::vector<const float*> planes(static_cast<size_t>(channels_));
-            for (int ch = 0; ch < channels_; ++ch)
-                planes[size_t(ch)] = size_t(ch) < spans.size() && spans[size_t(ch)].data()
-                                         ? spans[size_t(ch)].data()
-                                         : data.get() + size_t(ch) * size_t(frames);
-            const bool ok = sink_.Write(UnitBegin(u), frames, planes.data());
+            const bool ok = WriteUnit(UnitBegin(u), UnitFrames(u), data.get(), spans);
             data.reset();
             spans.clear();
             lock.lock();
             if (!ok) {
                 if (error_.empty())
-                    error_ = sink_.ErrorText();
+                    error_ = refused_ ? zvcore::UTF16String(u"The render failed.") : sink_.ErrorText();
                 stop_ = true;
                 break;
             }
-            written_ += frames;
+            written_ += UnitFrames(u);
             ++next_;
             changed_.notify_all();
         }
         writing_ = false;
+    }
+
+    // One unit to the sink: each channel from its parts in place or from the rendered data, in
+    // one write where every channel is one run of samples, else one write for each stretch
+    // between the places where some channel's parts meet.
+    bool WriteUnit(int64_t at, int64_t frames, const float* data, const std::vector<std::vector<BlockSpan>>& spans)
+    {
+        const size_t channels = size_t(channels_);
+        std::vector<const float*> planes(channels);
+        std::vector<size_t> part(channels, 0);
+        std::vector<int64_t> used(channels, 0); // of the current part
+        const auto inPlace = [&](size_t ch) { return ch < spans.size() && !spans[ch].empty(); };
+        for (int64_t done = 0; done < frames;) {
+            int64_t n = frames - done;
+            for (size_t ch = 0; ch < channels; ++ch) {
+                if (!inPlace(ch)) {
+                    if (!data)
+                        return Refuse();
+                    planes[ch] = data + ch * size_t(frames) + size_t(done);
+                    continue;
+                }
+                while (part[ch] < spans[ch].size() && used[ch] == spans[ch][part[ch]].length) {
+                    ++part[ch];
+                    used[ch] = 0;
+                }
+                if (part[ch] == spans[ch].size())
+                    return Refuse();
+                const BlockSpan& piece = spans[ch][part[ch]];
+                planes[ch] = piece.samples.data() + used[ch];
+                n = std::min(n, piece.length - used[ch]);
+            }
+            if (n <= 0)
+                return Refuse();
+            if (!sink_.Write(at + done, n, planes.data()))
+                return false;
+            for (size_t ch = 0; ch < channels; ++ch)
+                if (inPlace(ch))
+                    used[ch] += n;
+            done += n;
+        }
+        return true;
+    }
+
+    // Parts that do not cover their unit: a fault of the pass's input, never written as audio.
+    bool Refuse()
+    {
+        refused_ = true;
+        return false;
     }
 
     void Fail(const zvcore::UTF16String& why)
@@ -354,6 +397,7 @@ private:
     std::vector<Unit> units_;
     size_t next_ = 0; // the next unit to write
     bool writing_ = false;
+    bool refused_ = false; // written under the writing flag only
     int64_t written_ = 0;
     zvcore::UTF16String error_;
     std::atomic<bool> stop_{false};

@@ -16,6 +16,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "AudioBuffers.h"
+#include "FileExtent.h"
 #include "hbe/AudioSourceBlock.h"
 #include "zvcore/UTF16String.h"
 #include "zvmediatypes/AudioChannelLayout.h"
@@ -91,9 +92,11 @@ private:
     float reported_ = 0.0f;
 };
 
-/// A channel's output frames [begin, end) of a whole unit in place, when the pass's input holds
-/// them as they are (empty otherwise: the piece then renders them into the unit).
-using SpanFunction = std::function<BlockSamples(int channel, int64_t begin, int64_t end)>;
+/// A channel's output frames [begin, end) of a whole unit in place, as consecutive parts (one per
+/// block they lie in), when the pass's input holds them as they are; false otherwise, and the piece
+/// then renders them into the unit. The sink is handed a unit whose parts meet inside it in
+/// several writes, cut where any channel's parts meet.
+using SpanFunction = std::function<bool(int channel, int64_t begin, int64_t end, std::vector<BlockSpan>& parts)>;
 
 /// One pass that makes audio.
 struct RenderPass {
