@@ -88,6 +88,41 @@ TEST(ThreadPoolExecutor, ExecutorsShareThePoolWithoutWaitingForEachOther)
     release.Open();
 }
 
+// Workers start as calls come, up to the pool's count: as many calls run at once as the pool has
+// workers, and a delayed call comes due on time while the other workers are busy.
+TEST(ThreadPoolExecutor, WorkersStartAsCallsComeUpToThePoolsCount)
+{
+    {
+        ThreadPool pool(3, "test");
+        EXPECT_EQ(pool.ThreadCount(), 3u);
+        std::atomic<int> running{0};
+        Gate allRunning;
+        std::vector<boost::shared_ptr<AsyncExecutor>> executors;
+        for (int i = 0; i < 3; ++i) {
+            executors.push_back(pool.CreateExecutor());
+            executors.back()->CallAsync([&] {
+                if (running.fetch_add(1) + 1 == 3)
+                    allRunning.Open();
+                allRunning.PassThrough(10000);
+            });
+        }
+        EXPECT_TRUE(allRunning.PassThrough(10000)) << "three calls ran at once";
+    }
+    ThreadPool pool(2, "test");
+    auto timer = pool.CreateExecutor();
+    auto busy = pool.CreateExecutor();
+    Gate due, waited, first;
+    // A call run and done first: its worker is idle when the delayed call comes and waits for it.
+    busy->CallAsync([&] { first.Open(); });
+    ASSERT_TRUE(first.PassThrough(10000));
+    timer->CallAsync([&] { due.Open(); }, 50);
+    busy->CallAsync([&] {
+        if (due.PassThrough(10000))
+            waited.Open();
+    });
+    EXPECT_TRUE(waited.PassThrough(20000)) << "the delayed call ran while the other call waited for it";
+}
+
 TEST(ThreadPoolExecutor, ShutdownDropsWaitingCallsButNotTheRunningOne)
 {
     ThreadPool pool(1, "test");

@@ -44,7 +44,12 @@ struct ThreadPool::Core {
     bool stopping = false;
     std::deque<Task> ready;
     std::multimap<SteadyTime, Task> delayed;
+    // Workers start as the work needs them, up to `most`: a pool a run hardly uses costs it no
+    // threads to start and join. Only grows, under the mutex, until stopping.
     std::vector<std::thread> workers;
+    unsigned int most = 1;
+    unsigned int idle = 0; // workers waiting for work
+    std::string name;
 
     bool Post(Task task, std::chrono::milliseconds delay)
     {
@@ -56,6 +61,12 @@ struct ThreadPool::Core {
                 ready.push_back(std::move(task));
             else
                 delayed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+            // A worker for every task ready to run and one waiting for the next delayed one.
+            const size_t wanted = ready.size() + (delayed.empty() ? 0 : 1);
+            if (wanted > idle && workers.size() < most) {
+                workers.emplace_back([this] { WorkerLoop(); });
+                ::pthread_setname_np(workers.back().native_handle(), name.c_str());
+            }
         }
         wake.notify_one();
         return true;
@@ -81,9 +92,13 @@ struct ThreadPool::Core {
                 lock.lock();
             } else if (!delayed.empty()) {
                 const SteadyTime next = delayed.begin()->first; // the node may go while we wait
+                ++idle;
                 wake.wait_until(lock, next);
+                --idle;
             } else {
+                ++idle;
                 wake.wait(lock);
+                --idle;
             }
         }
     }
@@ -212,12 +227,9 @@ private:
 
 ThreadPool::ThreadPool(unsigned int threadCount, std::string name) : core_(std::make_shared<Core>())
 {
-    threadCount = std::max(1u, threadCount);
-    name = name.substr(0, 15); // the kernel's limit for thread names
-    for (unsigned int i = 0; i < threadCount; ++i) {
-        core_->workers.emplace_back([core = core_.get()] { core->WorkerLoop(); });
-        ::pthread_setname_np(core_->workers.back().native_handle(), name.c_str());
-    }
+    core_->most = std::max(1u, threadCount);
+    core_->name = name.substr(0, 15); // the kernel's limit for thread names
+    core_->workers.reserve(core_->most);
 }
 
 ThreadPool::~ThreadPool()
@@ -227,6 +239,7 @@ ThreadPool::~ThreadPool()
         core_->stopping = true;
     }
     core_->wake.notify_all();
+    // No worker starts once stopping is set.
     for (std::thread& worker : core_->workers)
         worker.join();
     std::deque<Task> ready;
@@ -238,10 +251,7 @@ ThreadPool::~ThreadPool()
     }
 }
 
-unsigned int ThreadPool::ThreadCount() const
-{
-    return static_cast<unsigned int>(core_->workers.size());
-}
+unsigned int ThreadPool::ThreadCount() const { return core_->most; }
 
 boost::shared_ptr<AsyncExecutor> ThreadPool::CreateExecutor()
 {
