@@ -7,7 +7,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <sys/resource.h>
@@ -613,6 +615,71 @@ TEST_F(RenderOperations, ScalingEditsOfAFileAreRecoveredAndBringTheirPeaks)
             EXPECT_NE(zvcore::UTF16to8(error).find("cannot be recovered"), std::string::npos);
         } else {
             ADD_FAILURE() << "no transforms were written";
+        }
+    }
+}
+
+// A WAV write of derived audio reads its source and makes the samples on their way to the file:
+// the file is byte for byte the file of the same samples laid out afresh, in every sample type,
+// including a unit of silence become a shift (derived from no source, made as a read makes it)
+// and a rounding derived from a scale; the edit's blocks are still not kept in memory.
+TEST_F(RenderOperations, AWriteOfDerivedAudioIsTheFileOfItsSamplesAndKeepsNoneOfThem)
+{
+    const int64_t n = 2 * kUnit + 300;
+    hvtest::TempDir dir;
+    const auto& [s, group, in] = OpenFileWithSilence(dir, n);
+    ASSERT_TRUE(s);
+    boost::intrusive_ptr<AsyncSequenceRenderOperation> invert(new InvertRenderOperation(u"", u"", s, group, 0, n, false));
+    boost::intrusive_ptr<AsyncSequenceRenderOperation> normalize(
+        new NormalizeRenderOperation(u"", u"", s, group, 0, n, true, 50, true, 10, false, false));
+    ASSERT_TRUE(RunQueued(invert));
+    ASSERT_TRUE(RunQueued(normalize));
+    ASSERT_EQ(invert->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    ASSERT_EQ(normalize->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    auto inverted = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+    ASSERT_TRUE(inverted->ReplaceAudio(AudioOf(*invert)));
+    auto shifted = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+    ASSERT_TRUE(shifted->ReplaceAudio(AudioOf(*normalize)));
+    ConvertSampleTypeParameters p;
+    p.targetBitDepth = 16;
+    boost::intrusive_ptr<ConvertSampleTypeRenderOperation> round(
+        new ConvertSampleTypeRenderOperation(u"", u"", u"", shifted, p, false, nullptr));
+    ASSERT_TRUE(RunQueued(round));
+    ASSERT_EQ(round->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    AudioSelection roundedAudio;
+    round->GetAudioData(roundedAudio);
+    auto rounded = AudioSourceSequence::Create(u"", roundedAudio, pliox::kAudioSampleType_32BitFloat);
+    ASSERT_TRUE(rounded);
+
+    const std::pair<const char*, boost::intrusive_ptr<AudioSourceSequence>> edits[] = {
+        {"inverted", inverted}, {"normalized with a shift", shifted}, {"scaled, then rounded", rounded}};
+    const pliox::AudioSampleType types[] = {pliox::kAudioSampleType_32BitFloat, pliox::kAudioSampleType_16Bit,
+                                            pliox::kAudioSampleType_24Bit};
+    for (const auto& [name, edited] : edits) {
+        for (const pliox::AudioSampleType type : types) {
+            SCOPED_TRACE(std::string(name) + ", type " + std::to_string(int(type)));
+            AudioFileWriteSettings settings;
+            settings.sampleType = type;
+            const std::string written = (dir / "edited.wav").string(), made = (dir / "fresh.wav").string();
+            ASSERT_TRUE(WriteAudioFile(written, *edited, 0, -1, settings));
+            AudioSelection blocks;
+            ASSERT_TRUE(edited->CopyAllBlocksInTimeRange(blocks, 0, -1));
+            for (const auto& [channel, info] : blocks)
+                for (const AudioBlockReference& ref : info.GetBlocks())
+                    EXPECT_FALSE(ref.block && ref.block->IsResident()) << "channel " << channel;
+
+            std::vector<float> samples[2] = {hbetest::Samples(*edited, 0), hbetest::Samples(*edited, 1)};
+            const float* planes[] = {samples[0].data(), samples[1].data()};
+            auto fresh = AudioSourceSequence::CreateEmpty(u"fresh", AudioFormat::CreateDefaultAudioFormat(2, edited->GetSampleRate()));
+            fresh->AddAudio(CreateAudioSelectionFromBuffers(0, n, 2, planes, edited->GetSampleRate()), false);
+            ASSERT_TRUE(WriteAudioFile(made, *fresh, 0, -1, settings));
+            const auto bytes = [](const std::string& path) {
+                std::ifstream file(path, std::ios::binary);
+                return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            };
+            const std::string a = bytes(written), b = bytes(made);
+            EXPECT_GT(a.size(), size_t(n) * 4);
+            EXPECT_TRUE(a == b) << "the files differ";
         }
     }
 }

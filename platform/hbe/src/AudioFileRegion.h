@@ -90,6 +90,12 @@ public:
     /// block's own samples are not made or kept, so a pass that reads a derived block once costs
     /// no room of its own. False (and `out` untouched) for any other block.
     static bool ReadDerivedThrough(const AudioSourceBlock& block, int64_t offset, int64_t count, float* out);
+    /// When the block is derived from audio and its samples are not in memory: appends its
+    /// samples [offset, offset + count) as the source's samples with the transform to apply (what
+    /// ReadDerivedThrough would make of them), and true. False (and `out` untouched) for any other
+    /// block, for one derived from silence and for a reversed one.
+    static bool DerivedSpan(const AudioSourceBlock& block, int64_t offset, int64_t count,
+                            std::vector<detail::BlockSpan>& out);
     /// Whether the block is derived and its samples are not in memory.
     static bool IsDerivedAndAbsent(const AudioSourceBlock& block)
     {

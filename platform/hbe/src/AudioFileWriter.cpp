@@ -248,7 +248,7 @@ bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapsh
     WaveBodySink sink(fd, base, int(channels.size()), type, settings.written);
     // Audio kept in memory or in a file goes to the file from where it lies, without a copy.
     const detail::RenderPass pass{int(channels.size()), length, {},
-                                  [&](int c, int64_t begin, int64_t end, std::vector<BlockSpan>& parts) {
+                                  [&](int c, int64_t begin, int64_t end, std::vector<detail::BlockSpan>& parts) {
                                       return channels[size_t(c)].Spans(start + begin, end - begin, parts);
                                   }};
     detail::PieceProgress progress(settings.progress, int64_t(pass.PieceCount()) * int64_t(channels.size()));

@@ -297,6 +297,21 @@ bool AudioFileRegion::ReadDerivedThrough(const AudioSourceBlock& block, int64_t 
     return true;
 }
 
+bool AudioFileRegion::DerivedSpan(const AudioSourceBlock& block, int64_t offset, int64_t count,
+                                  std::vector<detail::BlockSpan>& out)
+{
+    const AudioFileRegion& region = *block.region_;
+    if (!region.derived_ || region.IsResident() || offset < 0 || count <= 0 || offset + count > region.length_)
+        return false;
+    // A reversed block's samples lie back to front in its source: ReadDerivedThrough makes those.
+    const AudioBlockReference& source = region.derived_->source;
+    if (!source.block || region.derived_->reversed)
+        return false;
+    out.push_back({source.block->GetSamples().From(region.derived_->SourceOffset(offset, count)), count,
+                   region.derived_->transform, true});
+    return true;
+}
+
 BlockSamples AudioFileRegion::Pin(int channel)
 {
     // Room first, and outside this region's lock: the cache locks the regions it lets go.

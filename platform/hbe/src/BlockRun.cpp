@@ -335,7 +335,7 @@ BlockSamples BlockRun::Span(int64_t pos, int64_t count) const
     return only.block->GetSamples().From(only.offset);
 }
 
-bool BlockRun::Spans(int64_t pos, int64_t count, std::vector<BlockSpan>& out) const
+bool BlockRun::Spans(int64_t pos, int64_t count, std::vector<detail::BlockSpan>& out) const
 {
     out.clear();
     if (pos < 0 || count <= 0 || pos + count > Length())
@@ -346,10 +346,12 @@ bool BlockRun::Spans(int64_t pos, int64_t count, std::vector<BlockSpan>& out) co
             return;
         if (piece.extent)
             whole = piece.extent->AppendSpans(piece.channel, piece.offset, piece.length, out);
-        else if (piece.block && !AudioFileRegion::IsDerivedAndAbsent(*piece.block))
-            out.push_back({piece.block->GetSamples().From(piece.offset), piece.length});
-        else
+        else if (!piece.block)
             whole = false;
+        else if (!AudioFileRegion::IsDerivedAndAbsent(*piece.block))
+            out.push_back({piece.block->GetSamples().From(piece.offset), piece.length, {}, false});
+        else
+            whole = AudioFileRegion::DerivedSpan(*piece.block, piece.offset, piece.length, out);
     });
     if (!whole)
         out.clear();

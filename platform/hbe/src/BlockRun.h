@@ -74,9 +74,10 @@ public:
     /// (Read makes those straight into its destination).
     BlockSamples Span(int64_t pos, int64_t count) const;
     /// Samples [pos, pos + count) in place as consecutive parts, one per block or region they lie
-    /// in: what Read would copy, without the copy. False, with `out` cleared, where Span would be
-    /// empty for one of the parts (silence, outside the run, a derived block not in memory).
-    bool Spans(int64_t pos, int64_t count, std::vector<BlockSpan>& out) const;
+    /// in: what Read would copy, without the copy; a derived block not in memory is its source's
+    /// samples with the transform to apply. False, with `out` cleared, for silence in the range, a
+    /// derived block of silence, or a range outside the run.
+    bool Spans(int64_t pos, int64_t count, std::vector<detail::BlockSpan>& out) const;
     void Clear();
     /// A copy sharing every node: constant time.
     BlockRun Clone() const;

@@ -38,6 +38,15 @@ struct BlockTransform {
     bool IsValid() const;
 };
 
+/// Samples in place and how many of them there are; with `transformed`, what the transform makes
+/// of them is meant (a derived block not in memory, read from its source as it is written).
+struct BlockSpan {
+    BlockSamples samples;
+    int64_t length = 0;
+    BlockTransform transform;
+    bool transformed = false;
+};
+
 /// The transform that makes of x what `then` makes of what `first` makes of x, when one can: a
 /// scale followed by a rounding, or anything after the identity. False for any other pair.
 bool Compose(const BlockTransform& first, const BlockTransform& then, BlockTransform& out);

@@ -75,7 +75,7 @@ BlockSamples FileExtent::Span(int channel, int64_t frame, int64_t count) const
     return block ? block->GetSamples().From(inCell) : BlockSamples{};
 }
 
-bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vector<BlockSpan>& out) const
+bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vector<detail::BlockSpan>& out) const
 {
     if (count <= 0 || frame < 0)
         return count == 0;
@@ -92,7 +92,7 @@ bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vec
             out.resize(before);
             return false;
         }
-        out.push_back({block->GetSamples().From(inCell), n});
+        out.push_back({block->GetSamples().From(inCell), n, {}, false});
         at += n;
     }
     return true;

@@ -17,16 +17,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "BlockTransform.h"
 #include "hbe/AudioSourceBlock.h"
 #include "hbe/afs/VirtualAudioFile.h"
 
 namespace hbe {
-
-/// Samples in place and how many of them there are.
-struct BlockSpan {
-    BlockSamples samples;
-    int64_t length = 0;
-};
 
 class FileExtent {
 public:
@@ -50,7 +45,7 @@ public:
     BlockSamples Span(int channel, int64_t frame, int64_t count) const;
     /// Appends the channel's samples [frame, frame + count) in place, one part per region (read
     /// now when not in memory). False, with `out` as it was, when a region there is silence.
-    bool AppendSpans(int channel, int64_t frame, int64_t count, std::vector<BlockSpan>& out) const;
+    bool AppendSpans(int channel, int64_t frame, int64_t count, std::vector<detail::BlockSpan>& out) const;
 
     FileExtent(const FileExtent&) = delete;
     FileExtent& operator=(const FileExtent&) = delete;

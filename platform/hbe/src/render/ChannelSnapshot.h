@@ -37,7 +37,7 @@ public:
     /// [offset, offset + count) in place when one block holds it all (see BlockRun::Span).
     BlockSamples Span(int64_t offset, int64_t count) const { return run_.Span(offset, count); }
     /// [offset, offset + count) in place, one part per block it lies in (see BlockRun::Spans).
-    bool Spans(int64_t offset, int64_t count, std::vector<BlockSpan>& out) const
+    bool Spans(int64_t offset, int64_t count, std::vector<detail::BlockSpan>& out) const
     {
         return run_.Spans(offset, count, out);
     }

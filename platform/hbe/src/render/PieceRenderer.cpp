@@ -355,12 +355,45 @@ private:
             }
             if (n <= 0)
                 return Refuse();
-            if (!sink_.Write(at + done, n, planes.data()))
+            if (!WriteStretch(at + done, n, planes, [&](size_t ch) -> const BlockSpan* {
+                    return inPlace(ch) && spans[ch][part[ch]].transformed ? &spans[ch][part[ch]] : nullptr;
+                }))
                 return false;
             for (size_t ch = 0; ch < channels; ++ch)
                 if (inPlace(ch))
                     used[ch] += n;
             done += n;
+        }
+        return true;
+    }
+
+    // Frames [at, at + n) to the sink from the planes; a channel whose part is transformed is
+    // changed a few thousand frames at a time in a buffer that stays in the processor's cache, with
+    // the kernel a read of the block would use (its samples are the same bit for bit).
+    template <class TransformOf>
+    bool WriteStretch(int64_t at, int64_t n, std::vector<const float*>& planes, const TransformOf& transformOf)
+    {
+        const size_t channels = planes.size();
+        bool any = false;
+        for (size_t ch = 0; ch < channels && !any; ++ch)
+            any = transformOf(ch) != nullptr;
+        if (!any)
+            return sink_.Write(at, n, planes.data());
+        scratch_.resize(channels);
+        std::vector<const float*> stepPlanes(channels);
+        for (int64_t done = 0; done < n; done += kTransformStep) {
+            const int64_t m = std::min(kTransformStep, n - done);
+            for (size_t ch = 0; ch < channels; ++ch) {
+                if (const BlockSpan* part = transformOf(ch)) {
+                    scratch_[ch].resize(size_t(kTransformStep));
+                    part->transform.Apply(planes[ch] + done, scratch_[ch].data(), m);
+                    stepPlanes[ch] = scratch_[ch].data();
+                } else {
+                    stepPlanes[ch] = planes[ch] + done;
+                }
+            }
+            if (!sink_.Write(at + done, m, stepPlanes.data()))
+                return false;
         }
         return true;
     }
@@ -398,6 +431,10 @@ private:
     size_t next_ = 0; // the next unit to write
     bool writing_ = false;
     bool refused_ = false; // written under the writing flag only
+    // Frames of a transformed part changed at a time, and the buffers they are changed in (used
+    // under the writing flag only).
+    static constexpr int64_t kTransformStep = 16384;
+    std::vector<std::vector<float>> scratch_;
     int64_t written_ = 0;
     zvcore::UTF16String error_;
     std::atomic<bool> stop_{false};
