@@ -245,7 +245,7 @@ private:
             std::vector<BlockSpan> in;
             bool inPlace = false;
             try {
-                inPlace = span_(c, begin, end, in) && !in.empty();
+                inPlace = span_(c, begin, end, in) && !in.empty() && TransformsPay(in);
             } catch (...) {
                 // Rendered as usual below, which says what failed.
             }
@@ -364,6 +364,20 @@ private:
                     used[ch] += n;
             done += n;
         }
+        return true;
+    }
+
+    // Whether the parts' transforms are best made on their way to the sink, by the one thread that
+    // writes, rather than by this piece into a unit: only a plain scale (a multiply, far cheaper
+    // than the rounding onto a grid) in a pass of at most twice its window of units, where most unit
+    // buffers would be fresh pages used once. A longer pass reuses its unit buffers from the pool,
+    // and its pieces make the samples on every core.
+    bool TransformsPay(const std::vector<BlockSpan>& parts) const
+    {
+        for (const BlockSpan& part : parts)
+            if (part.transformed && (units_.size() > 2 * window_ || part.transform.kind != BlockTransform::Kind::kScale ||
+                                     part.transform.bits != 0))
+                return false;
         return true;
     }
 
