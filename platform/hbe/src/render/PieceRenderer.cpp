@@ -368,14 +368,13 @@ private:
     }
 
     // Whether the parts' transforms are best made on their way to the sink, by the one thread that
-    // writes, rather than by this piece into a unit: only a plain scale (a multiply, far cheaper
-    // than the rounding onto a grid) in a pass of at most twice its window of units, where most unit
-    // buffers would be fresh pages used once. A longer pass reuses its unit buffers from the pool,
-    // and its pieces make the samples on every core.
+    // writes, rather than by this piece into a unit buffer: only a plain scale, a multiply that
+    // costs the writer less than the unit buffer's memory costs (fresh pages, for a short pass). A
+    // rounding onto a grid costs several times more per sample: the pieces make it, on every core.
     bool TransformsPay(const std::vector<BlockSpan>& parts) const
     {
         for (const BlockSpan& part : parts)
-            if (part.transformed && (units_.size() > 2 * window_ || part.transform.kind != BlockTransform::Kind::kScale ||
+            if (part.transformed && (part.transform.kind != BlockTransform::Kind::kScale ||
                                      part.transform.bits != 0))
                 return false;
         return true;
