@@ -651,8 +651,20 @@ TEST_F(RenderOperations, AWriteOfDerivedAudioIsTheFileOfItsSamplesAndKeepsNoneOf
     auto rounded = AudioSourceSequence::Create(u"", roundedAudio, pliox::kAudioSampleType_32BitFloat);
     ASSERT_TRUE(rounded);
 
+    // A reversed block lies back to front in its source: it is made as a read makes it.
+    boost::intrusive_ptr<AsyncSequenceRenderOperation> reverse(
+        new ReverseSequenceRenderOperation(u"", u"", inverted, inverted->GetAudioSourceChannelGroup(std::vector<bool>{true, true}),
+                                           kUnit / 2, kUnit));
+    ASSERT_TRUE(RunQueued(reverse));
+    ASSERT_EQ(reverse->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    auto reversed = AudioSourceSequence::CreateByCopy(inverted, u"", false, false);
+    ASSERT_TRUE(reversed->ReplaceAudio(AudioOf(*reverse)));
+
     const std::pair<const char*, boost::intrusive_ptr<AudioSourceSequence>> edits[] = {
-        {"inverted", inverted}, {"normalized with a shift", shifted}, {"scaled, then rounded", rounded}};
+        {"inverted", inverted},
+        {"normalized with a shift", shifted},
+        {"scaled, then rounded", rounded},
+        {"inverted, then partly reversed", reversed}};
     const pliox::AudioSampleType types[] = {pliox::kAudioSampleType_32BitFloat, pliox::kAudioSampleType_16Bit,
                                             pliox::kAudioSampleType_24Bit};
     for (const auto& [name, edited] : edits) {
