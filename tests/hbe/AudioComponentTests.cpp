@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <boost/signals2/shared_connection_block.hpp>
 
 #include "hbe/AudioComponent.h"
+#include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvComp.h"
@@ -12,10 +14,12 @@
 #include "hbe/AudioMuteComp.h"
 #include "hbe/AudioOutputComp.h"
 #include "hbe/AudioParamNormalizer.h"
+#include "hbe/AudioTrack.h"
 #include "hbe/ElasticStretchEffectParameters.h"
 #include "hvc/components/ComponentIDs.h"
 #include "hvc/components/Stretch.h"
 #include "zvaudiofilterhost/AudioFilter.h"
+#include "zvaudiofilterhost/AudioFilterDescriptor.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
 
 namespace {
@@ -54,6 +58,52 @@ TEST(AudioParamNormalizer, RoundTripsBothWaysOnBothScales)
         EXPECT_EQ(n.Normalize(NAN), 0.0f);
     }
     EXPECT_EQ(AudioParamNormalizer(-1.0f, 1.0f, Scale::Logarithmic).GetScale(), Scale::Linear);
+}
+
+// Snapshots ask every component for both texts, so they are answered from storage the component
+// kind (or its effect) keeps rather than made anew on each call.
+TEST(AudioComponent, IdentityTextsOfEachKindAreKeptNotMadePerCall)
+{
+    const hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const struct {
+        std::function<boost::intrusive_ptr<hbe::AudioComponent>()> make;
+        std::u16string identifier, name;
+    } rows[] = {
+        {[] { return hbe::AudioFaderComp::Create(); }, u"hbe.Fader", u"Volume"},
+        {[] { return hbe::AudioMuteComp::Create(); }, u"hbe.Mute", u"Mute"},
+        {[&] { return hbe::AudioOutputComp::Create(format); }, u"hbe.Output", u"Output"},
+        {[] { return hbe::AudioGainComp::Create(); }, u"hbe.ClipGain", u"Clip Volume"},
+        {[&] { return hbe::AudioSendComp::Create(format); }, u"hbe.Send", u"Send"},
+        {[] { return hbe::AudioEffectStageComp::Create(false); }, u"hbe.RackInput", u"Rack Input"},
+        {[] { return hbe::AudioEffectStageComp::Create(true); }, u"hbe.RackOutput", u"Rack Output"},
+        {[] { return hbe::AudioEffectCompGroup::Create(); }, u"hbe.RackGroup", u"Rack"},
+        {[] { return hbe::AudioHvComp::CreateWithoutFilter(); }, u"", u""},
+    };
+    for (const auto& row : rows) {
+        const auto first = row.make(), second = row.make();
+        ASSERT_TRUE(first && second) << zvcore::UTF16to8(row.identifier);
+        EXPECT_EQ(first->GetIdentifier(), row.identifier);
+        EXPECT_EQ(first->GetDisplayName(), row.name) << zvcore::UTF16to8(row.identifier);
+        EXPECT_EQ(&first->GetIdentifier(), &second->GetIdentifier()) << zvcore::UTF16to8(row.identifier);
+        EXPECT_EQ(&first->GetDisplayName(), &second->GetDisplayName()) << zvcore::UTF16to8(row.identifier);
+    }
+}
+
+// An effect's texts are its effect's, read at the time of asking: a rename shows at once, and
+// clearing it goes back to the kind's name.
+TEST(AudioHvComp, DisplayNameFollowsItsEffect)
+{
+    const auto component = Component(hvc::components::kStretchComponentID);
+    ASSERT_TRUE(component);
+    const auto filter = component->GetAudioFilter();
+    const zvcore::UTF16String kindName = filter->GetDescriptor().GetName();
+    ASSERT_FALSE(kindName.empty());
+    EXPECT_EQ(component->GetDisplayName(), kindName);
+    filter->SetDisplayName(u"A stretch of the chorus, named at length");
+    EXPECT_EQ(component->GetDisplayName(), u"A stretch of the chorus, named at length");
+    filter->SetDisplayName({});
+    EXPECT_EQ(component->GetDisplayName(), kindName);
+    EXPECT_EQ(component->GetIdentifier(), filter->GetDescriptor().GetUniqueID());
 }
 
 TEST(AudioHvComp, ParametersAreTheEffectsInDescriptorOrder)

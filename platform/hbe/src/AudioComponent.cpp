@@ -20,8 +20,12 @@ AudioComponent::AudioComponent() : guid_(zvcore::utility::Guid::Create()) {}
 AudioComponent::~AudioComponent() = default;
 
 void AudioComponent::SetGuid(const zvcore::utility::Guid& guid) { guid_ = guid; }
-zvcore::UTF16String AudioComponent::GetIdentifier() const { return {}; }
-zvcore::UTF16String AudioComponent::GetDisplayName() const { return GetIdentifier(); }
+const zvcore::UTF16String& AudioComponent::GetIdentifier() const
+{
+    static const zvcore::UTF16String none;
+    return none;
+}
+const zvcore::UTF16String& AudioComponent::GetDisplayName() const { return GetIdentifier(); }
 bool AudioComponent::GetBypass() const { return bypass_; }
 
 void AudioComponent::SetBypass(bool bypass)

@@ -21,11 +21,16 @@ boost::intrusive_ptr<AudioEffectStageComp> AudioEffectStageComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioEffectStageComp::GetIdentifier() const
+const zvcore::UTF16String& AudioEffectStageComp::GetIdentifier() const
 {
-    return output_ ? u"hbe.RackOutput" : u"hbe.RackInput";
+    static const zvcore::UTF16String input(u"hbe.RackInput"), output(u"hbe.RackOutput");
+    return output_ ? output : input;
 }
-zvcore::UTF16String AudioEffectStageComp::GetDisplayName() const { return output_ ? u"Rack Output" : u"Rack Input"; }
+const zvcore::UTF16String& AudioEffectStageComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String input(u"Rack Input"), output(u"Rack Output");
+    return output_ ? output : input;
+}
 
 AudioEffectCompGroup::AudioEffectCompGroup()
     : input_(AudioEffectStageComp::Create(false)), output_(AudioEffectStageComp::Create(true))
@@ -45,7 +50,15 @@ boost::intrusive_ptr<AudioEffectCompGroup> AudioEffectCompGroup::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioEffectCompGroup::GetIdentifier() const { return u"hbe.RackGroup"; }
-zvcore::UTF16String AudioEffectCompGroup::GetDisplayName() const { return u"Rack"; }
+const zvcore::UTF16String& AudioEffectCompGroup::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(u"hbe.RackGroup");
+    return identifier;
+}
+const zvcore::UTF16String& AudioEffectCompGroup::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Rack");
+    return name;
+}
 
 } // namespace hbe

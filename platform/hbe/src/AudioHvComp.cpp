@@ -74,10 +74,13 @@ boost::intrusive_ptr<AudioHvComp> AudioHvComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioHvComp::GetIdentifier() const { return filter_ ? filter_->GetID() : zvcore::UTF16String(); }
-zvcore::UTF16String AudioHvComp::GetDisplayName() const
+const zvcore::UTF16String& AudioHvComp::GetIdentifier() const
 {
-    return filter_ ? filter_->GetDisplayName() : zvcore::UTF16String();
+    return filter_ ? filter_->GetID() : AudioComponent::GetIdentifier();
+}
+const zvcore::UTF16String& AudioHvComp::GetDisplayName() const
+{
+    return filter_ ? filter_->GetDisplayName() : AudioComponent::GetIdentifier();
 }
 bool AudioHvComp::SetParam(int index, float value)
 {

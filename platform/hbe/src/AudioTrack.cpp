@@ -50,8 +50,16 @@ boost::intrusive_ptr<AudioSendComp> AudioSendComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioSendComp::GetIdentifier() const { return kIdentifier; }
-zvcore::UTF16String AudioSendComp::GetDisplayName() const { return u"Send"; }
+const zvcore::UTF16String& AudioSendComp::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(kIdentifier);
+    return identifier;
+}
+const zvcore::UTF16String& AudioSendComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Send");
+    return name;
+}
 boost::intrusive_ptr<AudioOutputComp> AudioSendComp::GetOutputComponent() const { return output_; }
 
 namespace {

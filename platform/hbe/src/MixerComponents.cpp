@@ -31,8 +31,16 @@ boost::intrusive_ptr<AudioFaderComp> AudioFaderComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioFaderComp::GetIdentifier() const { return kIdentifier; }
-zvcore::UTF16String AudioFaderComp::GetDisplayName() const { return u"Volume"; }
+const zvcore::UTF16String& AudioFaderComp::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(kIdentifier);
+    return identifier;
+}
+const zvcore::UTF16String& AudioFaderComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Volume");
+    return name;
+}
 
 // ---- mute
 
@@ -57,8 +65,16 @@ bool AudioMuteComp::SetParam(int index, float value)
     return true;
 }
 
-zvcore::UTF16String AudioMuteComp::GetIdentifier() const { return kIdentifier; }
-zvcore::UTF16String AudioMuteComp::GetDisplayName() const { return u"Mute"; }
+const zvcore::UTF16String& AudioMuteComp::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(kIdentifier);
+    return identifier;
+}
+const zvcore::UTF16String& AudioMuteComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Mute");
+    return name;
+}
 
 // ---- output
 
@@ -75,8 +91,16 @@ boost::intrusive_ptr<AudioOutputComp> AudioOutputComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioOutputComp::GetIdentifier() const { return kIdentifier; }
-zvcore::UTF16String AudioOutputComp::GetDisplayName() const { return u"Output"; }
+const zvcore::UTF16String& AudioOutputComp::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(kIdentifier);
+    return identifier;
+}
+const zvcore::UTF16String& AudioOutputComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Output");
+    return name;
+}
 
 // ---- clip gain
 
@@ -91,7 +115,15 @@ boost::intrusive_ptr<AudioGainComp> AudioGainComp::Clone() const
     return copy;
 }
 
-zvcore::UTF16String AudioGainComp::GetIdentifier() const { return kIdentifier; }
-zvcore::UTF16String AudioGainComp::GetDisplayName() const { return u"Clip Volume"; }
+const zvcore::UTF16String& AudioGainComp::GetIdentifier() const
+{
+    static const zvcore::UTF16String identifier(kIdentifier);
+    return identifier;
+}
+const zvcore::UTF16String& AudioGainComp::GetDisplayName() const
+{
+    static const zvcore::UTF16String name(u"Clip Volume");
+    return name;
+}
 
 } // namespace hbe

@@ -28,8 +28,8 @@ AudioFilter::AudioFilter(const AudioFilter& other)
 
 AudioFilter::~AudioFilter() = default;
 
-zvcore::UTF16String AudioFilter::GetID() const { return descriptor_->GetUniqueID(); }
-zvcore::UTF16String AudioFilter::GetDisplayName() const
+const zvcore::UTF16String& AudioFilter::GetID() const { return descriptor_->GetUniqueID(); }
+const zvcore::UTF16String& AudioFilter::GetDisplayName() const
 {
     return displayName_.empty() ? descriptor_->GetName() : displayName_;
 }

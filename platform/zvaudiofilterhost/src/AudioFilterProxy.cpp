@@ -77,8 +77,8 @@ bool AudioFilterProxy::LoadSettings(const PresetData& preset)
 std::optional<std::vector<std::uint8_t>> AudioFilterProxy::GetChunk() const { return chunk_; }
 
 bool AudioFilterProxy::IsProxy() const { return true; }
-zvcore::UTF16String AudioFilterProxy::GetID() const { return id_; }
-zvcore::UTF16String AudioFilterProxy::GetDisplayName() const { return displayName_; }
+const zvcore::UTF16String& AudioFilterProxy::GetID() const { return id_; }
+const zvcore::UTF16String& AudioFilterProxy::GetDisplayName() const { return displayName_; }
 boost::intrusive_ptr<AudioFilter> AudioFilterProxy::Clone() const { return new AudioFilterProxy(*this); }
 
 bool AudioFilterProxy::PrepareRealTime(int, int) { return true; }

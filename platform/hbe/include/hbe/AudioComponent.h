@@ -35,9 +35,10 @@ public:
     const zvcore::utility::Guid& GetGuid() const { return guid_; }
     virtual void SetGuid(const zvcore::utility::Guid& guid);
     /// What kind of component it is (an effect's identifier, "hbe.Fader"); the order of a track's
-    /// component list.
-    virtual zvcore::UTF16String GetIdentifier() const;
-    virtual zvcore::UTF16String GetDisplayName() const;
+    /// component list. Both texts are answered without a copy: they stay valid while the component
+    /// (and, for an effect, its effect) lives unchanged; copy one to keep it longer.
+    virtual const zvcore::UTF16String& GetIdentifier() const;
+    virtual const zvcore::UTF16String& GetDisplayName() const;
 
     /// Whether the component processes only the selection (true) or the whole file. True until
     /// set.

@@ -19,8 +19,8 @@ public:
     };
     static boost::intrusive_ptr<AudioEffectStageComp> Create(bool output);
     boost::intrusive_ptr<AudioEffectStageComp> Clone() const;
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
 private:
     explicit AudioEffectStageComp(bool output);
@@ -36,8 +36,8 @@ public:
     static boost::intrusive_ptr<AudioEffectCompGroup> Create();
     /// A group of its own with the same values, automation and format, its stages cloned.
     boost::intrusive_ptr<AudioEffectCompGroup> Clone() const;
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
     /// The format of the audio the rack processes.
     virtual AudioFormat GetWaveFormat() const { return format_; }

@@ -19,8 +19,8 @@ public:
     /// Its settings and automation in a component of its own.
     boost::intrusive_ptr<AudioFaderComp> Clone() const;
 
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
 private:
     AudioFaderComp();

@@ -19,8 +19,8 @@ public:
     static boost::intrusive_ptr<AudioGainComp> Create();
     boost::intrusive_ptr<AudioGainComp> Clone() const;
 
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
 private:
     AudioGainComp();

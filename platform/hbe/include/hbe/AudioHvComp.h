@@ -34,8 +34,8 @@ public:
     boost::intrusive_ptr<AudioHvComp> Clone() const;
 
     /// The effect's identifier and display name.
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
     /// Forward to the effect's SetParameter and GetParameter by index.
     bool SetParam(int index, float value) override;
     float GetParam(int index) const override;

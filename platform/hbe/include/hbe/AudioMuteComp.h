@@ -24,8 +24,8 @@ public:
     void SetChangeHandler(std::function<void(bool)> handler) { handler_ = std::move(handler); }
 
     bool SetParam(int index, float value) override;
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
 private:
     AudioMuteComp();

@@ -19,8 +19,8 @@ public:
     bool IsSumToMono() const { return sumToMono_; }
     void SetSumToMono(bool sum) { sumToMono_ = sum; }
 
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
 
 private:
     explicit AudioOutputComp(const AudioFormat& format) : format_(format) {}

@@ -54,8 +54,8 @@ public:
     /// With its level, automation and output stage.
     boost::intrusive_ptr<AudioSendComp> Clone() const;
 
-    zvcore::UTF16String GetIdentifier() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetIdentifier() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
     /// The output stage of what the send feeds. Never null.
     boost::intrusive_ptr<AudioOutputComp> GetOutputComponent() const;
 

@@ -72,9 +72,10 @@ public:
 
     const AudioFilterDescriptor& GetDescriptor() const { return *descriptor_; }
     /// The effect's identifier and display name, as the descriptor gives them (the name this
-    /// instance was given instead, once SetDisplayName gave one).
-    virtual zvcore::UTF16String GetID() const;
-    virtual zvcore::UTF16String GetDisplayName() const;
+    /// instance was given instead, once SetDisplayName gave one). Valid while the effect lives and
+    /// until its next SetDisplayName.
+    virtual const zvcore::UTF16String& GetID() const;
+    virtual const zvcore::UTF16String& GetDisplayName() const;
     /// Names this instance (and its clones) apart from its kind; empty goes back to the kind's.
     void SetDisplayName(const zvcore::UTF16String& name) { displayName_ = name; }
 

@@ -49,8 +49,8 @@ public:
     ~AudioFilterProxy() override;
 
     bool IsProxy() const override;
-    zvcore::UTF16String GetID() const override;
-    zvcore::UTF16String GetDisplayName() const override;
+    const zvcore::UTF16String& GetID() const override;
+    const zvcore::UTF16String& GetDisplayName() const override;
     boost::intrusive_ptr<AudioFilter> Clone() const override;
 
     /// Passes the audio through.
