@@ -4,6 +4,7 @@
 // for the receiver (null when making them fails).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -36,8 +37,11 @@ void Put(Out* out, Out value)
 
 hsdk::IString* GuidString(const zvcore::utility::Guid& guid)
 {
-    return Guarded("GUID text", static_cast<hsdk::IString*>(nullptr),
-                   [&] { return NewString(guid.IsNil() ? zvcore::UTF16String() : guid.AsString()); });
+    if (guid.IsNil())
+        return NewString({});
+    // The text is made in place: a session hands out one per component.
+    const std::array<char16_t, 37> text = guid.AsText();
+    return NewString(std::u16string_view(text.data(), text.size() - 1));
 }
 
 hsdk::IString* Utf8String(const std::string& text)
