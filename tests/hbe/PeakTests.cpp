@@ -519,3 +519,58 @@ TEST_F(Peaks, APeakFileLoadsAndIsRefusedAsItsBytesAreReadAndSavesAsItIsWritten)
         }
     }
 }
+
+// A long file's peaks are handed over a piece at a time, never whole, and only once the whole
+// file has passed its checks: a damaged file hands over nothing.
+TEST_F(Peaks, APeakFileIsHandedOverInBoundedPiecesOnlyOnceItsBytesAreChecked)
+{
+    pk::PeakFile file;
+    file.sourcePath = "s.wav";
+    file.channels = 2;
+    file.sampleRate = 48000;
+    file.blockSize = 256;
+    file.frames = 256 * 70000 + 5;
+    file.values.resize(size_t(file.GetBlockCount()) * 4);
+    for (size_t i = 0; i < file.values.size(); i += 2) {
+        file.values[i] = -float(i % 999) / 999;
+        file.values[i + 1] = float(i % 555) / 555;
+    }
+    const std::string path = (dir_ / "q.hvpk").string();
+    std::string flipped = file.Write();
+    flipped[flipped.size() - 100] ^= 0x04; // in the last piece's values
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        hvtest::WriteFile(path, damaged ? flipped : file.Write());
+        for (const bool accepted : {true, false}) {
+            int headers = 0;
+            size_t largest = 0;
+            std::vector<float> taken;
+            std::string why;
+            const bool loaded = pk::PeakFile::Load(
+                path,
+                [&](const pk::PeakFile& header) {
+                    ++headers;
+                    EXPECT_EQ(header.frames, file.frames);
+                    EXPECT_TRUE(header.values.empty());
+                    return accepted;
+                },
+                [&](int64_t first, const std::vector<float>& values) {
+                    EXPECT_EQ(size_t(first) * 4, taken.size()); // in order, none left out
+                    largest = std::max(largest, values.size());
+                    taken.insert(taken.end(), values.begin(), values.end());
+                },
+                &why);
+            EXPECT_EQ(loaded, !damaged && accepted);
+            EXPECT_EQ(headers, damaged ? 0 : 1);
+            if (loaded) {
+                EXPECT_EQ(taken, file.values);
+                EXPECT_LE(largest * 4, size_t(256) << 10);
+            } else {
+                EXPECT_TRUE(taken.empty());
+            }
+            if (damaged) {
+                EXPECT_EQ(why, "The peak file is damaged: its content does not match its checksum.");
+            }
+        }
+    }
+}

@@ -84,18 +84,23 @@ void LoadPeakFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file, const
     if (!impl.reader || impl.reader->HasReadError())
         return;
     const std::string& path = impl.reader->GetPath();
-    pk::PeakFile saved;
-    if (!pk::PeakFile::Load(peakPath, saved))
-        return;
     const AudioFormat format = impl.reader->GetAudioFormat();
-    if (saved.sourcePath != path || saved.identity != impl.reader->GetFileIdentity() ||
-        saved.channels != format.GetChannelCount() || saved.sampleRate != format.GetSampleRate() ||
-        saved.frames != file->GetSampleCount() || saved.blockSize != impl.peaks->GetBlockSize() ||
-        saved.channels != impl.peaks->GetChannelCount()) {
-        TraceLine("The peak file of \"" + path + "\" is of another state of the file; it is not used.");
-        return;
-    }
-    impl.peaks->AdoptValues(saved.frames, saved.values);
+    const auto matches = [&](const pk::PeakFile& saved) {
+        if (saved.sourcePath != path || saved.identity != impl.reader->GetFileIdentity() ||
+            saved.channels != format.GetChannelCount() || saved.sampleRate != format.GetSampleRate() ||
+            saved.frames != file->GetSampleCount() || saved.blockSize != impl.peaks->GetBlockSize() ||
+            saved.channels != impl.peaks->GetChannelCount()) {
+            TraceLine("The peak file of \"" + path + "\" is of another state of the file; it is not used.");
+            return false;
+        }
+        return true;
+    };
+    // A piece at a time: the peaks of a long file go to its pages (and the spill file) without
+    // being held whole first.
+    const int64_t frames = file->GetSampleCount();
+    pk::PeakFile::Load(peakPath, matches, [&](int64_t first, const std::vector<float>& values) {
+        impl.peaks->AdoptValues(frames, first, values);
+    });
 }
 
 void ScanChunk(const Chunk& chunk, detail::SequenceScan& scan)

@@ -391,25 +391,37 @@ void FilePeaks::AdoptValues(int64_t frames, const std::vector<float>& values)
     const int64_t cells = frames > 0 ? (frames + blockSize_ - 1) / blockSize_ : 0;
     if (cells == 0 || values.size() != size_t(cells * channels_ * 2))
         return;
+    AdoptValues(frames, 0, values);
+}
+
+void FilePeaks::AdoptValues(int64_t frames, int64_t first, const std::vector<float>& values)
+{
+    const int64_t cells = frames > 0 ? (frames + blockSize_ - 1) / blockSize_ : 0;
+    const size_t perCell = size_t(channels_) * 2;
+    if (first < 0 || first >= cells || values.empty() || values.size() % perCell != 0 ||
+        int64_t(values.size() / perCell) > cells - first)
+        return;
+    const int64_t end = first + int64_t(values.size() / perCell);
     std::lock_guard lock(mutex_);
     const int64_t K = kPageCells;
-    for (int64_t p = 0; p * K < cells; ++p) {
-        Page* page = Writable(p * K, cells - 1);
+    for (int64_t p = first / K; p * K < end; ++p) {
+        const int64_t from = std::max(first, p * K), to = std::min(end, (p + 1) * K);
+        Page* page = Writable(from, cells - 1);
         if (!page)
             continue;
-        for (int64_t k = p * K; k < std::min(cells, (p + 1) * K); ++k) {
+        for (int64_t k = from; k < to; ++k) {
             const uint32_t covered = uint32_t(std::min(blockSize_, frames - k * blockSize_));
             for (int c = 0; c < channels_; ++c) {
                 const size_t at = size_t((k % K) * channels_ + c);
                 if (covered > page->covered[at]) {
-                    const size_t from = size_t((k * channels_ + c) * 2);
-                    page->peaks[at] = {values[from], values[from + 1]};
+                    const size_t in = size_t(((k - first) * channels_ + c) * 2);
+                    page->peaks[at] = {values[in], values[in + 1]};
                     page->covered[at] = covered;
                 }
             }
         }
         // Page by page, so that a long file's pages can go to the spill file as they become whole.
-        NoteComplete(p * K, std::min(cells, (p + 1) * K));
+        NoteComplete(from, to);
     }
 }
 

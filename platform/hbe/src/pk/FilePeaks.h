@@ -52,6 +52,10 @@ public:
     /// each cell, for each channel, minimum and maximum), where a cell has none (or fewer frames).
     /// Nothing when `values` are not those of every cell.
     void AdoptValues(int64_t frames, const std::vector<float>& values);
+    /// The same for the cells from `first` on that `values` holds (a whole number of cells, all
+    /// within the file), so that a long file's peaks can be taken a piece at a time. Nothing
+    /// otherwise.
+    void AdoptValues(int64_t frames, int64_t first, const std::vector<float>& values);
 
     /// The peaks of the cell when they cover exactly the frames from its start to `end` (its own
     /// end or an earlier one); false otherwise.

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "hbe/AppConstants.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/RegularFileReader.h"
@@ -173,6 +176,8 @@ bool HoldsItsValues(const PeakFile& f, uint64_t valueBytes, std::string* why)
 
 // At most this many bytes come before the values.
 constexpr size_t kMaxHeaderBytes = 128 + kMaxPathBytes;
+// The values a load holds at once.
+constexpr size_t kLoadPieceBytes = size_t(256) << 10;
 
 /// The values, which hold the file's bytes, in the host's order; then each pair checked.
 bool DecodeValues(std::vector<float>& values, std::string* why)
@@ -257,6 +262,25 @@ std::string PeakFile::Write() const
 
 bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
 {
+    PeakFile f;
+    const bool loaded = Load(
+        path,
+        [&f](const PeakFile& header) {
+            f = header;
+            f.values.reserve(size_t(f.GetBlockCount()) * size_t(f.channels) * 2);
+            return true;
+        },
+        [&f](int64_t, const std::vector<float>& values) { f.values.insert(f.values.end(), values.begin(), values.end()); },
+        why);
+    if (!loaded)
+        return false;
+    out = std::move(f);
+    return true;
+}
+
+bool PeakFile::Load(const std::string& path, const std::function<bool(const PeakFile& header)>& accept,
+                    const ValueTaker& take, std::string* why)
+{
     // Whatever sits at the name: a FIFO or a device is refused without waiting on it.
     zvcore::filesupport::RegularFileReader in(path);
     const auto unreadable = [&] {
@@ -264,9 +288,11 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
             *why = "The peak file \"" + path + "\" cannot be read.";
         return false;
     };
-    const auto readFully = [&in](char* to, size_t count) {
+    const auto readFully = [&in](char* to, size_t count, uint64_t at) {
         for (size_t got = 0; got < count;) {
-            const long long n = in.Read(to + got, count - got);
+            const ssize_t n = ::pread(in.Descriptor(), to + got, count - got, off_t(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return false;
             got += size_t(n);
@@ -275,11 +301,9 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
     };
     if (!in.IsOpen() || in.Size() > kMaxBytes)
         return unreadable();
-    // The header, then the values read straight into their place: the peaks of a long file are
-    // tens of megabytes, which a copy of the whole file would double.
     const size_t size = size_t(in.Size());
     std::string head(std::min(size, kMaxHeaderBytes), '\0');
-    if (!readFully(head.data(), head.size()))
+    if (!readFully(head.data(), head.size(), 0))
         return unreadable();
     Cursor header(head);
     PeakFile f;
@@ -291,29 +315,48 @@ bool PeakFile::Load(const std::string& path, PeakFile& out, std::string* why)
     const size_t valueBytes = size - headerBytes - kChecksumBytes;
     if (!HoldsItsValues(f, valueBytes, why))
         return false;
-    f.values.resize(valueBytes / 4);
-    char* values = reinterpret_cast<char*>(f.values.data());
-    // What the first read took past the header: values, then perhaps the checksum.
-    const size_t inHead = head.size() - headerBytes;
-    const size_t valuesInHead = std::min(inHead, valueBytes);
-    if (valuesInHead > 0)
-        std::memcpy(values, head.data() + headerBytes, valuesInHead);
-    if (valueBytes > valuesInHead && !readFully(values + valuesInHead, valueBytes - valuesInHead))
-        return unreadable();
-    char stored[kChecksumBytes];
-    const size_t storedInHead = inHead - valuesInHead;
-    if (storedInHead > 0)
-        std::memcpy(stored, head.data() + headerBytes + valuesInHead, storedInHead);
-    if (storedInHead < kChecksumBytes && !readFully(stored + storedInHead, kChecksumBytes - storedInHead))
-        return unreadable();
+    // The values are read twice, a piece at a time, never whole: the peaks of a long file are
+    // tens of megabytes. The first reading checks the whole file against its checksum and every
+    // pair, and keeps a checksum of each piece; the second hands the pieces over, each checked
+    // against the first reading, so that nothing is handed over that the checks did not see.
+    const int64_t blocks = f.GetBlockCount();
+    const size_t blockBytes = size_t(f.channels) * 2 * 4;
+    const int64_t pieceBlocks = std::max<int64_t>(1, int64_t(kLoadPieceBytes / blockBytes));
+    std::vector<float> part;
+    std::vector<uint64_t> pieceSums;
     Checksum sum;
     sum.Add(head.data(), headerBytes);
-    sum.Add(values, valueBytes);
+    bool pairsHold = true;
+    for (int64_t at = 0; at < blocks; at += pieceBlocks) {
+        const int64_t count = std::min(pieceBlocks, blocks - at);
+        part.resize(size_t(count) * blockBytes / 4);
+        char* bytes = reinterpret_cast<char*>(part.data());
+        if (!readFully(bytes, size_t(count) * blockBytes, headerBytes + size_t(at) * blockBytes))
+            return unreadable();
+        sum.Add(bytes, size_t(count) * blockBytes);
+        pieceSums.push_back(ChecksumOf(std::string_view(bytes, size_t(count) * blockBytes)));
+        pairsHold = pairsHold && DecodeValues(part, nullptr);
+    }
+    char stored[kChecksumBytes];
+    if (!readFully(stored, kChecksumBytes, headerBytes + valueBytes))
+        return unreadable();
     if (StoredChecksum(stored) != sum.Value())
         return Fail(why, "its content does not match its checksum.");
-    if (!DecodeValues(f.values, why))
+    if (!pairsHold)
+        return Fail(why, "a minimum lies above its maximum.");
+    if (!accept(f))
         return false;
-    out = std::move(f);
+    for (int64_t at = 0, piece = 0; at < blocks; at += pieceBlocks, ++piece) {
+        const int64_t count = std::min(pieceBlocks, blocks - at);
+        part.resize(size_t(count) * blockBytes / 4);
+        char* bytes = reinterpret_cast<char*>(part.data());
+        if (!readFully(bytes, size_t(count) * blockBytes, headerBytes + size_t(at) * blockBytes))
+            return unreadable();
+        if (ChecksumOf(std::string_view(bytes, size_t(count) * blockBytes)) != pieceSums[size_t(piece)])
+            return Fail(why, "it changed while it was read.");
+        DecodeValues(part, nullptr);
+        take(at, part);
+    }
     return true;
 }
 

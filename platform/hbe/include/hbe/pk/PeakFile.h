@@ -49,6 +49,15 @@ struct PeakFile {
 
     /// Reads the file at the path (UTF-8); false, with the reason, as Read or when it cannot be read.
     static bool Load(const std::string& path, PeakFile& out, std::string* why = nullptr);
+    /// The same without holding the values whole: once every byte is checked, `accept(header)`
+    /// is given the fields (no values) and says whether to go on; then `take(first, values)` is
+    /// handed the values of blocks [first, first + values.size() / (2 * channels)) a piece at a
+    /// time, in order. False, with the reason, as Load, or when not accepted; a piece found
+    /// changed since the check (the file written over in place meanwhile) is not handed over and
+    /// makes it false, the pieces before it having been handed over.
+    using ValueTaker = std::function<void(int64_t first, const std::vector<float>& values)>;
+    static bool Load(const std::string& path, const std::function<bool(const PeakFile& header)>& accept,
+                     const ValueTaker& take, std::string* why = nullptr);
     /// Writes the file by safe save, making its folder; false, with the reason, when it cannot.
     bool Save(const std::string& path, std::string* why = nullptr) const;
     /// The same with the values handed over a piece at a time instead of held in `values`:
