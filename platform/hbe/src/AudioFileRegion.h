@@ -24,8 +24,10 @@ namespace hbe {
 /// Who reads through the cache: the operation running on this thread, 0 for none. A region read
 /// again by the reader that last read it is not taken to be in use: an operation's own passes
 /// over its audio (a measure then a scale, a render read back) would otherwise keep the whole of
-/// a long file in memory. Readers at work also widen probation, two regions' worth each, so that
-/// the readers of neighbouring pieces (one per channel of a region) find the region still there.
+/// a long file in memory. Readers at work also widen probation, a region's worth each, so that
+/// the readers of neighbouring pieces (one per channel of a region) find the region still there:
+/// the region they read at once is held, and one more apiece is slack enough, while more would
+/// keep megabytes of audio each pass has done with.
 class CacheReader {
 public:
     /// A new reader, never 0.
@@ -163,7 +165,7 @@ private:
 class BlockCache {
 public:
     /// The probation queue's bytes (or the limit, when that is lower): two regions of a stereo file,
-    /// for each reader at work (CacheReader) when there are several.
+    /// or one for each reader at work (CacheReader) when there are more than two.
     static constexpr int64_t kProbationBytes = int64_t(4) << 20;
 
     static BlockCache& Instance();

@@ -513,7 +513,7 @@ void BlockCache::EvictOver(const AudioFileRegion* keep, int64_t incoming)
 int64_t BlockCache::ProbationLimit() const
 {
     const int64_t readers = std::max<int64_t>(gActiveReaders.load(std::memory_order_relaxed), 1);
-    return std::min(limit_, kProbationBytes * readers);
+    return std::min(limit_, std::max(kProbationBytes, (kProbationBytes / 2) * readers));
 }
 
 int64_t BlockCache::GetLimit() const
