@@ -1,9 +1,11 @@
 // Whatever the bytes, the peak-file reader refuses them or reads a file whose written form is the
 // same bytes. An input of the fixture's shape (stereo, 48 kHz, 9000 frames, blocks of 256) is
 // made to name the fixture WAV, put where its peak file belongs and loaded by a sequence over it:
-// its peaks then answer the sequence's queries, in order (minimum not above maximum).
+// its peaks then answer the sequence's queries, in order (minimum not above maximum). The same
+// bytes in a file are taken or refused by the file reader as by the bytes' reader.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,7 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     pk::PeakFile file;
     std::string why;
-    if (!pk::PeakFile::Read(bytes, file, &why)) {
+    const bool read = pk::PeakFile::Read(bytes, file, &why);
+    // The file reader, which reads the values a piece at a time, takes and refuses as the bytes'.
+    {
+        const fs::path path = fixture.root / "input.hvpk";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        Check(out != nullptr);
+        Check(std::fwrite(data, 1, size, out) == size);
+        Check(std::fclose(out) == 0);
+        pk::PeakFile loaded;
+        std::string whyLoaded;
+        Check(pk::PeakFile::Load(path.string(), loaded, &whyLoaded) == read && whyLoaded == why);
+        Check(!read || loaded.values == file.values);
+    }
+    if (!read) {
         Check(!why.empty());
         return 0;
     }
