@@ -37,6 +37,19 @@ using Status = BatchProcessManager::DocStatus;
 
 enum class Kind { None, Amplify, Refuse, Split };
 
+/// Pumps until the back end is idle and none of `documents` is busy; false when that never comes.
+bool SettleDocuments(const std::vector<WaveDocumentPtr>& documents)
+{
+    return assettest::PumpUntil([&] {
+        if (!hbe::AsyncQueueManager::IsIdle())
+            return false;
+        for (const WaveDocumentPtr& document : documents)
+            if (document->IsBusy())
+                return false;
+        return true;
+    });
+}
+
 struct Outcome {
     WaveDocumentPtr document;
     BatchProcessManager::DocumentOutcome outcome;
@@ -363,14 +376,7 @@ TEST_F(BatchPass, CancellingStopsAtOnceWithoutTellingTheEndOfThePass)
     EXPECT_FALSE(manager.GetIsBusy());
     for (const assettest::JobPtr& blocker : blockers)
         blocker->Open();
-    ASSERT_TRUE(assettest::PumpUntil([&] {
-        if (!hbe::AsyncQueueManager::IsIdle())
-            return false;
-        for (const WaveDocumentPtr& document : documents)
-            if (document->IsBusy())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(SettleDocuments(documents));
     EXPECT_EQ(busyEvents, (std::vector<std::pair<bool, double>>{{true, 0.0}})) << "no end told";
     ASSERT_EQ(finished.size(), documents.size()) << "the running one and the held ones are told";
     for (const Outcome& told : finished) {
@@ -446,14 +452,7 @@ TEST_F(BatchPass, ExportedFilesAreWholeWhenToldAndACancelLeavesNothingHalfDone)
                 return !manager.GetIsBusy();
             }));
             manager.CancelBusy();
-            ASSERT_TRUE(assettest::PumpUntil([&] {
-                if (!hbe::AsyncQueueManager::IsIdle())
-                    return false;
-                for (const WaveDocumentPtr& document : documents)
-                    if (document->IsBusy())
-                        return false;
-                return true;
-            }));
+            ASSERT_TRUE(SettleDocuments(documents));
         }
         EXPECT_EQ(hvtest::ReadFile(out / "Take 0.wav"), "precious");
         EXPECT_EQ(Strays(out, kFrames, {"Take 0.wav"}), std::vector<std::string>{});

@@ -287,6 +287,14 @@ TEST_F(Chains, AFailedStepEndsTheChainWithItsAlertUnlessTheDocumentIsBusy)
     EXPECT_TRUE(document->GetAlertMessage().empty());
 }
 
+// The made audio is never negative: after a cancelled reverse, whatever the reverse kept, an
+// invert after it that never ran leaves no sample negated.
+void ExpectNoSampleNegated(const std::vector<std::vector<float>>& after)
+{
+    for (size_t i = 0; i < after[0].size(); i += 101)
+        EXPECT_GE(after[0][i], 0.0f) << i;
+}
+
 TEST_F(Chains, ACancelledJobEndsTheChainSilently)
 {
     const WaveDocumentPtr document = Make(48000);
@@ -298,10 +306,7 @@ TEST_F(Chains, ACancelledJobEndsTheChainSilently)
     job->Cancel();
     Settle();
     EXPECT_TRUE(document->GetAlertMessage().empty());
-    const auto after = Samples(document);
-    // Whatever the cancelled reverse kept, the invert never ran: no sample is negated.
-    for (size_t i = 0; i < after[0].size(); i += 101)
-        EXPECT_GE(after[0][i], 0.0f) << i;
+    ExpectNoSampleNegated(Samples(document));
 }
 
 TEST_F(Chains, ACancelThatComesAfterTheJobsWorkStillEndsTheChain)
@@ -319,9 +324,7 @@ TEST_F(Chains, ACancelThatComesAfterTheJobsWorkStillEndsTheChain)
     job->Cancel();
     Settle();
     EXPECT_TRUE(document->GetAlertMessage().empty());
-    const auto after = Samples(document);
-    for (size_t i = 0; i < after[0].size(); i += 101)
-        EXPECT_GE(after[0][i], 0.0f) << i;
+    ExpectNoSampleNegated(Samples(document));
 }
 
 TEST_F(Chains, ALongRunOfStepsWithoutJobsDoesNotNest)

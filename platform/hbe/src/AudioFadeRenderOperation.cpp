@@ -42,7 +42,7 @@ void AudioFadeRenderOperation::Render()
     const std::vector<int> keys = detail::GroupKeys(d.group);
     const std::vector<const detail::ChannelSnapshot*> inputs = detail::InputSnapshots(d, keys);
     const dsp::FadeCurve curve = GetFadeCurve(fade_);
-    detail::RenderPass pass{int(keys.size()), GetLength(), {}};
+    detail::RenderPass pass{int(keys.size()), GetLength(), {}, {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;
     auto out = detail::RenderToFile(

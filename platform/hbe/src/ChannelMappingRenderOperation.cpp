@@ -70,7 +70,7 @@ void ChannelMappingRenderOperation::Render()
     }
     int64_t written = GetLength();
     if (!mixedKeys.empty()) {
-        detail::RenderPass pass{int(mixedKeys.size()), GetLength(), {}};
+        detail::RenderPass pass{int(mixedKeys.size()), GetLength(), {}, {}};
         detail::PieceProgress progress([this](float p) { SetProgress(p); },
                                        int64_t(pass.PieceCount() * mixedKeys.size()));
         auto mixed = detail::RenderToFile(

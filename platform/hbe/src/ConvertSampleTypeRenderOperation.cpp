@@ -279,7 +279,7 @@ void ConvertSampleTypeRenderOperation::Process()
                 plan.push_back({at, end, at, end});
             }
         }
-        detail::RenderPass pass{int(converted.size()), length, {}};
+        detail::RenderPass pass{int(converted.size()), length, {}, {}};
         std::map<int64_t, size_t> pieceAt; // output begin -> piece
         for (size_t k = 0; k < plan.size(); ++k) {
             pass.pieces.push_back({plan[k].outputBegin, plan[k].outputEnd});

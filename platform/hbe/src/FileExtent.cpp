@@ -49,6 +49,12 @@ boost::intrusive_ptr<AudioSourceBlock> FileExtent::BlockLocked(int channel, int6
     return blocks_[at + size_t(channel)];
 }
 
+boost::intrusive_ptr<AudioSourceBlock> FileExtent::Block(int channel, int64_t cell) const
+{
+    std::lock_guard lock(mutex_);
+    return BlockLocked(channel, cell);
+}
+
 void FileExtent::AppendReferences(int channel, int64_t frame, int64_t count, AudioBlockReferences& out) const
 {
     std::lock_guard lock(mutex_);
@@ -67,11 +73,7 @@ BlockSamples FileExtent::Span(int channel, int64_t frame, int64_t count) const
     const int64_t cell = frame / step_, inCell = frame - cell * step_;
     if (inCell + count > step_)
         return {};
-    boost::intrusive_ptr<AudioSourceBlock> block;
-    {
-        std::lock_guard lock(mutex_);
-        block = BlockLocked(channel, cell);
-    }
+    const boost::intrusive_ptr<AudioSourceBlock> block = Block(channel, cell);
     return block ? block->GetSamples().From(inCell) : BlockSamples{};
 }
 
@@ -83,11 +85,7 @@ bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vec
     for (int64_t at = frame, end = frame + count; at < end;) {
         const int64_t cell = at / step_, inCell = at - cell * step_;
         const int64_t n = std::min(step_ - inCell, end - at);
-        boost::intrusive_ptr<AudioSourceBlock> block;
-        {
-            std::lock_guard lock(mutex_);
-            block = BlockLocked(channel, cell);
-        }
+        const boost::intrusive_ptr<AudioSourceBlock> block = Block(channel, cell);
         if (!block) {
             out.resize(before);
             return false;
@@ -104,11 +102,7 @@ void FileExtent::ForEachSpan(int channel, int64_t frame, int64_t count,
     for (int64_t at = frame, end = frame + count; at < end;) {
         const int64_t cell = at / step_, inCell = at - cell * step_;
         const int64_t n = std::min(step_ - inCell, end - at);
-        boost::intrusive_ptr<AudioSourceBlock> block;
-        {
-            std::lock_guard lock(mutex_);
-            block = BlockLocked(channel, cell);
-        }
+        const boost::intrusive_ptr<AudioSourceBlock> block = Block(channel, cell);
         if (block) {
             const BlockSamples samples = block->GetSamples();
             span(samples.data() + inCell, n);

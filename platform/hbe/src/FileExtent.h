@@ -57,6 +57,8 @@ private:
     FileExtent(boost::intrusive_ptr<afs::VirtualAudioFile> file, int64_t length, int channels);
     /// The channel's block of the region; the caller holds the lock.
     boost::intrusive_ptr<AudioSourceBlock> BlockLocked(int channel, int64_t cell) const;
+    /// The same, taking the lock for the one call.
+    boost::intrusive_ptr<AudioSourceBlock> Block(int channel, int64_t cell) const;
 
     const boost::intrusive_ptr<afs::VirtualAudioFile> file_;
     const int64_t length_;

@@ -47,7 +47,7 @@ void InvertRenderOperation::Render()
         detail::SetRenderOutput(d, std::move(derived), GetLength());
         return;
     }
-    detail::RenderPass pass{int(keys.size()), GetLength(), {}};
+    detail::RenderPass pass{int(keys.size()), GetLength(), {}, {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;
     auto out = detail::RenderToFile(

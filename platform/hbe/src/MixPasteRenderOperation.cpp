@@ -195,7 +195,7 @@ void MixPasteRenderOperation::Render()
     for (int key : keys)
         existing.push_back(&d.input[key]);
 
-    detail::RenderPass pass{int(keys.size()), params.length, {}};
+    detail::RenderPass pass{int(keys.size()), params.length, {}, {}};
     const float progressFrom = restricted ? 50.0f : 0.0f;
     detail::PieceProgress progress(
         [this, progressFrom](float p) { SetProgress(progressFrom + p * (100.0f - progressFrom) / 100.0f); },

@@ -90,7 +90,7 @@ void NormalizeRenderOperation::RenderSpectral()
         zvmediatypes::AudioChannelLayout layout;
         for (int key : scaledKeys)
             layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
-        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}};
+        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}, {}};
         detail::PieceProgress progress([this](float p) { SetProgress(50.0f + 0.5f * p); },
                                        int64_t(pass.PieceCount() * scaledKeys.size()));
         auto scaled = detail::RenderToFile(
@@ -199,7 +199,7 @@ void NormalizeRenderOperation::Render()
         for (int key : scaledKeys)
             layout.push_back(d.group.at(key) ? d.group.at(key)->GetChannelLabel()
                                              : zvmediatypes::kAudioChannel_Unknown);
-        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}};
+        detail::RenderPass pass{int(scaledKeys.size()), GetLength(), {}, {}};
         auto scaled = detail::RenderToFile(
             scaledKeys, layout, d.format.GetSampleRate(), pass,
             [&](int i, int64_t begin, int64_t end, float* o) {

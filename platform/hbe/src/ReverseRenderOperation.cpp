@@ -63,7 +63,7 @@ void ReverseRenderOperation::Process()
         Fail(error.empty() ? u"The audio to reverse cannot be read." : error);
     }
     const float from = prepared ? 50.0f : 0.0f;
-    detail::RenderPass pass{channels, length_, {}};
+    detail::RenderPass pass{channels, length_, {}, {}};
     detail::PieceProgress progress([this, from](float p) { SetProgress(from + p * (100.0f - from) / 100.0f); },
                                    int64_t(pass.PieceCount()) * channels);
     InterfaceSink sink(*output_, start);

@@ -47,7 +47,7 @@ void ReverseSequenceRenderOperation::Render()
         detail::SetRenderOutput(d, std::move(reversed), length);
         return;
     }
-    detail::RenderPass pass{int(keys.size()), length, {}};
+    detail::RenderPass pass{int(keys.size()), length, {}, {}};
     detail::PieceProgress progress([this](float p) { SetProgress(p); }, int64_t(pass.PieceCount() * keys.size()));
     int64_t written = 0;
     auto out = detail::RenderToFile(

@@ -290,7 +290,7 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
         state->gains.assign(size_t(maxFrames_), 0.0f);
         state->values.assign(size_t(maxFrames_), 0.0f);
         for (const MixEffect& e : t.effects) {
-            MixEffect own{e.slot, e.effect->Clone()};
+            MixEffect own{e.slot, e.effect->Clone(), {}};
             if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, state->channels)) {
                 error = u"The effect " + EffectName(*e.effect) + u" on \"" + t.name +
                         u"\" cannot process this audio in real time.";
@@ -300,7 +300,7 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
             state->effects.push_back(std::move(own));
         }
         for (const MixEffect& e : t.eq) {
-            MixEffect own{e.slot, e.effect->Clone()};
+            MixEffect own{e.slot, e.effect->Clone(), {}};
             if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, state->channels)) {
                 error = u"The equaliser of \"" + t.name + u"\" cannot process this audio in real time.";
                 tracks_.clear();
@@ -327,7 +327,7 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
             for (const ChannelSnapshot& channel : t.clips[k].channels)
                 state->clips[k].readers.emplace_back(&channel, readAhead_ && state->clips[k].readers.empty());
             for (const MixEffect& e : t.clips[k].effects) {
-                MixEffect own{e.slot, e.effect->Clone()};
+                MixEffect own{e.slot, e.effect->Clone(), {}};
                 if (!own.effect || !own.effect->PrepareRealTime(snap.sampleRate, t.clips[k].ChannelCount())) {
                     error = u"The effect " + EffectName(*e.effect) + u" on a clip of \"" + t.name +
                             u"\" cannot process this audio in real time.";

@@ -48,7 +48,7 @@ std::vector<MixEffect> RackEffects(const AudioHvCompRack* rack)
     for (unsigned slot = 0; slot < AudioHvCompRack::kSlotCount; ++slot)
         if (const auto effect = rack->GetSlotEffect(slot); effect && rack->IsSlotPowered(slot) &&
                                                            !rack->GetSlotInfo(slot).component->GetBypass())
-            effects.push_back({slot, effect->Clone()});
+            effects.push_back({slot, effect->Clone(), {}});
     return effects;
 }
 
@@ -82,7 +82,7 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
     t.sumToMono = track.IsSumToMono();
     t.effects = RackEffects(track.GetAudioHvCompRack().get());
     if (const boost::intrusive_ptr<AudioHvComp> eq = track.GetEQComp(); eq && !eq->GetBypass())
-        t.eq.push_back({0, eq->GetAudioFilter()->Clone()});
+        t.eq.push_back({0, eq->GetAudioFilter()->Clone(), {}});
     t.volume = TrackVolume(track);
     t.pan = TrackPan(track);
     t.outputID = track.GetOutputTrackID();
