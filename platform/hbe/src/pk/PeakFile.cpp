@@ -202,8 +202,10 @@ bool PeakFile::Read(std::string_view bytes, PeakFile& out, std::string* why)
     PeakFile f;
     if (!ReadHeader(in, f, why))
         return false;
-    if (in.Left() < kChecksumBytes || !HoldsItsValues(f, in.Left() - kChecksumBytes, why))
-        return in.Left() < kChecksumBytes ? Fail(why, "it does not hold the peaks it announces.") : false;
+    if (in.Left() < kChecksumBytes)
+        return Fail(why, "it does not hold the peaks it announces.");
+    if (!HoldsItsValues(f, in.Left() - kChecksumBytes, why))
+        return false;
     // A file cut or damaged anywhere (a write a crash interrupted) is refused, never read.
     const size_t end = bytes.size() - kChecksumBytes;
     if (StoredChecksum(bytes.data() + end) != ChecksumOf(bytes.substr(0, end)))
