@@ -127,8 +127,7 @@ uint64_t ChecksumOf(std::string_view bytes)
 uint64_t StoredChecksum(const char* at)
 {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | uint8_t(at[i]);
+    Cursor(std::string_view(at, kChecksumBytes)).Number(v);
     return v;
 }
 
