@@ -345,11 +345,12 @@ void ExportAudioOperation::Process()
             audio = AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
     }
     const bool beside = d.toWrite != d.target;
+    // Written under another name in the target's folder: renamed once more there at the end.
+    const bool besideInFolder = beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath();
     std::shared_ptr<zvcore::filesupport::GroupCommit> group;
-    {
+    if (besideInFolder) {
         std::lock_guard lock(d.mutex);
-        if (beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath())
-            group = d.group;
+        group = d.group;
     }
     // What was written under the other name goes when the export does not end in its place.
     auto dropWritten = [&] {
@@ -401,7 +402,7 @@ void ExportAudioOperation::Process()
         write.isCancelled = [this] { return IsCancelRequested(); };
         // A file written under another name in the target's folder is renamed once more below,
         // and the folder flushed after that rename holds both.
-        write.flushFolder = !beside || d.toWrite.Parent().NativePath() != d.target.Parent().NativePath();
+        write.flushFolder = !besideInFolder;
         // The group flushes the content before its rename. A WAV or AIFF file, which takes its
         // packet in the write itself, goes to the group straight from the writer and takes the
         // target's name there: no name between the two.
