@@ -25,8 +25,7 @@ struct ChannelReader::Ahead {
     std::condition_variable settled;
     bool wanted = true;
     bool reading = false;
-    bool done = false;
-    BlockSamples samples;
+    BlockSamples samples; // set once read, while wanted
 
     // On the pool: the block's samples, unless the reader has gone on without them.
     static void Read(const std::shared_ptr<Ahead>& ahead, uint64_t reader)
@@ -48,7 +47,6 @@ struct ChannelReader::Ahead {
         if (ahead->wanted)
             ahead->samples = std::move(samples);
         ahead->reading = false;
-        ahead->done = true;
         ahead->settled.notify_all();
     }
 };
@@ -147,7 +145,7 @@ void ChannelReader::Hold(const boost::intrusive_ptr<AudioSourceBlock>& block)
         // Read already, or being read: waiting costs less than a read of its own. Not started:
         // the reader goes on without it.
         ahead_->settled.wait(lock, [this] { return !ahead_->reading; });
-        if (ahead_->done && ahead_->samples.data())
+        if (ahead_->samples.data())
             samples = std::move(ahead_->samples);
         ahead_->wanted = false;
         lock.unlock();
