@@ -6,6 +6,7 @@
 #include "ConformSupport.h"
 #include "Interchange/ExportToOMFHelper.h"
 #include "SessionRecords/ClipRecords.h"
+#include "SessionRecords/SessionInfoUtilities.h"
 
 namespace app {
 
@@ -47,7 +48,7 @@ ExportToOMFHelper::ClipRange ExportToOMFHelper::GetClipRange(session::ClipInfo& 
         if (range.start < 0) {
             range.start = 0;
         } else {
-            interchange::ShiftKeyframes(clip.volume, -range.start);
+            session::OffsetEffectEnvelope(clip.volume, -range.start);
             clip.sourceStart = handle;
         }
         range.length = SaturatingSub(std::min(StretchedLength(clip, fileDuration, false), end), range.start);
@@ -56,7 +57,7 @@ ExportToOMFHelper::ClipRange ExportToOMFHelper::GetClipRange(session::ClipInfo& 
         // may begin before the file when the handle is longer than the offset.
         range.start = SaturatingSub(clip.sourceStart, handle);
         range.length = SaturatingAdd(clip.duration, 2 * handle);
-        interchange::ShiftKeyframes(clip.volume, -range.start);
+        session::OffsetEffectEnvelope(clip.volume, -range.start);
         clip.sourceStart = handle;
     }
     range.needsOwnFile =

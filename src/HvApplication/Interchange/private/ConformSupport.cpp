@@ -16,16 +16,6 @@ int64_t TruncateToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
-void ShiftKeyframes(session::AudioComponentInfo& component, int64_t delta)
-{
-    for (const auto& parameter : component.parameters) {
-        if (!parameter)
-            continue;
-        for (auto& keyframe : parameter->keyframes)
-            keyframe.time = SaturatingAdd(keyframe.time, delta);
-    }
-}
-
 void CopyClipComponent(const session::AudioComponentInfo& source, session::AudioComponentInfo& copy)
 {
     copy.identifier = source.identifier;

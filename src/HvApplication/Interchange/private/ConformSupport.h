@@ -36,9 +36,6 @@ inline int64_t ClipEnd(const session::ClipInfo& clip)
     return SaturatingAdd(clip.startTime, clip.duration);
 }
 
-/// Moves every keyframe of the component's parameters by `delta` samples.
-void ShiftKeyframes(session::AudioComponentInfo& component, int64_t delta);
-
 /// The identifier, name and parameters (value, name and keyframes) of `source` into `copy` (a new
 /// clip's component), in place of its own.
 void CopyClipComponent(const session::AudioComponentInfo& source, session::AudioComponentInfo& copy);

@@ -5,6 +5,7 @@
 #include "ConformSupport.h"
 #include "Interchange/ExportToOMFHelper.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionInfoUtilities.h"
 
 namespace app {
 
@@ -42,7 +43,7 @@ ClipPtr SplitAround(session::ClipInfo& clip, const session::ClipInfo& higher, ui
     clip.duration = interchange::SaturatingSub(clip.duration, cut);
     clip.fadeIn = nullptr;
     clip.headCrossfadeClip = kNoClip;
-    interchange::ShiftKeyframes(clip.volume, -cut);
+    session::OffsetEffectEnvelope(clip.volume, -cut);
     return head;
 }
 
@@ -52,7 +53,7 @@ void CutHead(session::ClipInfo& clip, int64_t cut)
     clip.sourceStart = interchange::SaturatingAdd(clip.sourceStart, cut);
     clip.startTime = interchange::SaturatingAdd(clip.startTime, cut);
     clip.duration = interchange::SaturatingSub(clip.duration, cut);
-    interchange::ShiftKeyframes(clip.volume, -cut);
+    session::OffsetEffectEnvelope(clip.volume, -cut);
 }
 
 /// `clip` (a part of the clip numbered `clipId`) given way to `other` where they overlap and
