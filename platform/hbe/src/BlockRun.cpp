@@ -316,25 +316,6 @@ void BlockRun::Read(int64_t pos, int64_t count, float* destination) const
         std::fill_n(destination, count - inside, 0.0f);
 }
 
-BlockSamples BlockRun::Span(int64_t pos, int64_t count) const
-{
-    if (pos < 0 || count <= 0 || pos + count > Length())
-        return {};
-    int pieces = 0;
-    RunPiece only;
-    ForEachPiece(pos, pos + count, [&](const RunPiece& piece) {
-        if (++pieces == 1)
-            only = piece;
-    });
-    if (pieces != 1)
-        return {};
-    if (only.extent)
-        return only.extent->Span(only.channel, only.offset, only.length);
-    if (!only.block || AudioFileRegion::IsDerivedAndAbsent(*only.block))
-        return {};
-    return only.block->GetSamples().From(only.offset);
-}
-
 bool BlockRun::Spans(int64_t pos, int64_t count, std::vector<detail::BlockSpan>& out) const
 {
     out.clear();

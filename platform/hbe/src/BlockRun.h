@@ -68,11 +68,6 @@ public:
     void ForEachSpan(int64_t pos, int64_t count, const std::function<void(const float*, int64_t)>& span) const;
     /// count samples from pos; outside the run, silence.
     void Read(int64_t pos, int64_t count, float* destination) const;
-    /// Samples [pos, pos + count) in place, when they lie inside the run in one block (or one
-    /// region of a file extent) whose samples are kept: what Read would copy, without the copy.
-    /// Empty for silence, for a range over several pieces and for a derived block not in memory
-    /// (Read makes those straight into its destination).
-    BlockSamples Span(int64_t pos, int64_t count) const;
     /// Samples [pos, pos + count) in place as consecutive parts, one per block or region they lie
     /// in: what Read would copy, without the copy; a derived block not in memory is its source's
     /// samples with the transform to apply. False, with `out` cleared, for silence in the range, a

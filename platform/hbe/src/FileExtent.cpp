@@ -66,17 +66,6 @@ void FileExtent::AppendReferences(int channel, int64_t frame, int64_t count, Aud
     }
 }
 
-BlockSamples FileExtent::Span(int channel, int64_t frame, int64_t count) const
-{
-    if (count <= 0 || frame < 0)
-        return {};
-    const int64_t cell = frame / step_, inCell = frame - cell * step_;
-    if (inCell + count > step_)
-        return {};
-    const boost::intrusive_ptr<AudioSourceBlock> block = Block(channel, cell);
-    return block ? block->GetSamples().From(inCell) : BlockSamples{};
-}
-
 bool FileExtent::AppendSpans(int channel, int64_t frame, int64_t count, std::vector<detail::BlockSpan>& out) const
 {
     if (count <= 0 || frame < 0)

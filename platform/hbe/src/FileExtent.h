@@ -40,9 +40,6 @@ public:
     /// [frame, frame + count) (same precondition), reading the regions that are not in memory.
     void ForEachSpan(int channel, int64_t frame, int64_t count,
                      const std::function<void(const float*, int64_t)>& span) const;
-    /// The channel's samples [frame, frame + count) in place, when they lie in one region that
-    /// holds audio (read now when not in memory); empty otherwise (silence, or two regions).
-    BlockSamples Span(int channel, int64_t frame, int64_t count) const;
     /// Appends the channel's samples [frame, frame + count) in place, one part per region (read
     /// now when not in memory). False, with `out` as it was, when a region there is silence.
     bool AppendSpans(int channel, int64_t frame, int64_t count, std::vector<detail::BlockSpan>& out) const;

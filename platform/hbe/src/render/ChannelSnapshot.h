@@ -34,8 +34,6 @@ public:
     }
     /// Copies [offset, offset + count) into destination; outside the snapshot, silence.
     void Read(int64_t offset, int64_t count, float* destination) const { run_.Read(offset, count, destination); }
-    /// [offset, offset + count) in place when one block holds it all (see BlockRun::Span).
-    BlockSamples Span(int64_t offset, int64_t count) const { return run_.Span(offset, count); }
     /// [offset, offset + count) in place, one part per block it lies in (see BlockRun::Spans).
     bool Spans(int64_t offset, int64_t count, std::vector<detail::BlockSpan>& out) const
     {
