@@ -65,6 +65,12 @@ const AudioFileRegion::Derivation* DerivationOf(const AudioBlockReference& ref)
     return ref.block ? AudioFileRegion::DerivationOf(*ref.block) : nullptr;
 }
 
+/// Whether the derivation's source is silence or lies in a file.
+bool SourceLiesInFile(const AudioFileRegion::Derivation& derivation)
+{
+    return !derivation.source.block || AudioFileRegion::LiesInFile(*derivation.source.block);
+}
+
 } // namespace
 
 bool CanDerive(const AudioBlockReferences& refs, const BlockTransform& transform)
@@ -74,8 +80,7 @@ bool CanDerive(const AudioBlockReferences& refs, const BlockTransform& transform
             return true;
         const AudioFileRegion::Derivation* derivation = DerivationOf(ref);
         BlockTransform composed;
-        return derivation && Compose(derivation->transform, transform, composed) &&
-               (!derivation->source.block || AudioFileRegion::LiesInFile(*derivation->source.block));
+        return derivation && Compose(derivation->transform, transform, composed) && SourceLiesInFile(*derivation);
     });
 }
 
@@ -126,7 +131,7 @@ bool CanReverse(const AudioBlockReferences& refs)
         if (!ref.block || AudioFileRegion::LiesInFile(*ref.block))
             return true;
         const AudioFileRegion::Derivation* derivation = DerivationOf(ref);
-        return derivation && (!derivation->source.block || AudioFileRegion::LiesInFile(*derivation->source.block));
+        return derivation && SourceLiesInFile(*derivation);
     });
 }
 
