@@ -250,6 +250,22 @@ namespace {
 // derived region keeps what it makes.
 thread_local bool tDeriving = false;
 
+/// The derived block's samples [offset, offset + count) made into `out` from its source block's
+/// samples (null when the source is silence).
+void MakeDerived(const AudioFileRegion::Derivation& derivation, const float* source, int64_t offset, int64_t count,
+                 float* out)
+{
+    if (source) {
+        derivation.transform.Apply(source + derivation.SourceOffset(offset, count), out, count);
+        // Each sample is changed alone, so the order can be turned after the change.
+        if (derivation.reversed)
+            std::reverse(out, out + count);
+    } else {
+        std::fill_n(out, count, 0.0f);
+        derivation.transform.Apply(out, out, count);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<float[]> AudioFileRegion::Load()
@@ -257,18 +273,13 @@ std::shared_ptr<float[]> AudioFileRegion::Load()
     auto data = Allocate(size_t(length_) * size_t(channels_));
     if (derived_) {
         const AudioBlockReference& source = derived_->source;
+        BlockSamples samples;
         if (source.block) {
             const bool deriving = std::exchange(tDeriving, true);
-            const BlockSamples samples = source.block->GetSamples();
+            samples = source.block->GetSamples();
             tDeriving = deriving;
-            derived_->transform.Apply(samples.data() + source.offset, data.get(), length_);
-            // Each sample is changed alone, so the order can be turned after the change.
-            if (derived_->reversed)
-                std::reverse(data.get(), data.get() + length_);
-        } else {
-            std::fill_n(data.get(), length_, 0.0f);
-            derived_->transform.Apply(data.get(), data.get(), length_);
         }
+        MakeDerived(*derived_, samples.data(), 0, length_, data.get());
         return data;
     }
     std::vector<float*> planes;
@@ -285,15 +296,8 @@ bool AudioFileRegion::ReadDerivedThrough(const AudioSourceBlock& block, int64_t 
     if (!region.derived_ || region.IsResident() || offset < 0 || count <= 0 || offset + count > region.length_)
         return false;
     const AudioBlockReference& source = region.derived_->source;
-    if (source.block) {
-        const BlockSamples samples = source.block->GetSamples();
-        region.derived_->transform.Apply(samples.data() + region.derived_->SourceOffset(offset, count), out, count);
-        if (region.derived_->reversed)
-            std::reverse(out, out + count);
-    } else {
-        std::fill_n(out, count, 0.0f);
-        region.derived_->transform.Apply(out, out, count);
-    }
+    const BlockSamples samples = source.block ? source.block->GetSamples() : BlockSamples{};
+    MakeDerived(*region.derived_, samples.data(), offset, count, out);
     return true;
 }
 
