@@ -168,23 +168,46 @@ AudioBlockReferences ReverseBlocks(const AudioBlockReferences& refs)
     return out;
 }
 
-bool DeriveChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
-                    const BlockTransform& transform, std::map<int, AudioBlockReferences>& out)
+namespace {
+
+/// The first `length` samples of each input made anew by `make`, added to `out` by key, when
+/// `can` takes every input's references and each input is that long; false (and `out` untouched)
+/// otherwise.
+template <typename Can, typename Make>
+bool MakeChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
+                  const Can& can, const Make& make, std::map<int, AudioBlockReferences>& out)
 {
-    if (!transform.IsValid() || inputs.size() != keys.size() || length <= 0)
+    if (inputs.size() != keys.size() || length <= 0)
         return false;
     std::map<int, AudioBlockReferences> made;
     for (size_t c = 0; c < inputs.size(); ++c) {
         if (!inputs[c])
             return false;
         const AudioBlockReferences refs = inputs[c]->Extract(0, length);
-        if (!CanDerive(refs, transform) || ReferencesLength(refs) != length)
+        if (!can(refs) || ReferencesLength(refs) != length)
             return false;
-        made[keys[c]] = DeriveBlocks(refs, transform);
+        made[keys[c]] = make(refs);
     }
     for (auto& [key, refs] : made)
         out[key] = std::move(refs);
     return true;
+}
+
+} // namespace
+
+bool DeriveChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
+                    const BlockTransform& transform, std::map<int, AudioBlockReferences>& out)
+{
+    return transform.IsValid() &&
+           MakeChannels(
+               inputs, keys, length, [&](const AudioBlockReferences& refs) { return CanDerive(refs, transform); },
+               [&](const AudioBlockReferences& refs) { return DeriveBlocks(refs, transform); }, out);
+}
+
+bool ReverseChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
+                     std::map<int, AudioBlockReferences>& out)
+{
+    return MakeChannels(inputs, keys, length, CanReverse, ReverseBlocks, out);
 }
 
 } // namespace hbe::detail

@@ -81,5 +81,9 @@ class ChannelSnapshot;
 /// when every input can be derived from and is that long; false (and `out` untouched) otherwise.
 bool DeriveChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
                     const BlockTransform& transform, std::map<int, AudioBlockReferences>& out);
+/// The first `length` samples of each input back to front, added to `out` by key, when every
+/// input can be reversed and is that long; false (and `out` untouched) otherwise.
+bool ReverseChannels(const std::vector<const ChannelSnapshot*>& inputs, const std::vector<int>& keys, int64_t length,
+                     std::map<int, AudioBlockReferences>& out);
 
 } // namespace hbe::detail

@@ -35,14 +35,7 @@ void ReverseSequenceRenderOperation::Render()
     if (length <= 0 || keys.empty())
         return;
     std::map<int, AudioBlockReferences> reversed;
-    bool derivable = true;
-    for (size_t c = 0; c < keys.size() && derivable; ++c) {
-        const AudioBlockReferences refs = inputs[c] ? inputs[c]->Extract(0, length) : AudioBlockReferences{};
-        derivable = detail::ReferencesLength(refs) == length && detail::CanReverse(refs);
-        if (derivable)
-            reversed[keys[c]] = detail::ReverseBlocks(refs);
-    }
-    if (derivable) {
+    if (detail::ReverseChannels(inputs, keys, length, reversed)) {
         SetProgress(100.0f);
         detail::SetRenderOutput(d, std::move(reversed), length);
         return;
