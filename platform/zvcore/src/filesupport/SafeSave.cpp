@@ -40,33 +40,45 @@ bool IsTempFileName(std::string_view name)
     return rest.size() > 1 + kTempMarker.size() && rest.ends_with(kTempMarker);
 }
 
-// Removes from the open folder the temporary files of the pattern (of one target's name when
-// `prefix` is not empty) that no save holds: a save locks its file while it lives, and a killed
-// one's lock went with its process. A file is removed only while it is locked here and still the
-// one at its name.
-int RemoveUnheld(DIR* dir, std::string_view prefix)
+enum class Probe { kFree, kRemoved, kTaken };
+
+/// Looks at `name` in the open folder: nothing there (kFree); a regular file that no save holds,
+/// now removed (kRemoved); or anything else, a held file included (kTaken). A file is removed only
+/// while it is locked here and still the one at its name, never what a link points to.
+Probe RemoveIfUnheldAt(int dfd, const std::string& name, bool* held = nullptr)
+{
+    if (held)
+        *held = false;
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Probe::kFree : Probe::kTaken;
+    if (!S_ISREG(st.st_mode))
+        return Probe::kTaken;
+    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Probe::kTaken;
+    Probe result = Probe::kTaken;
+    struct stat opened, now;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (held)
+            *held = true;
+    } else if (::fstat(fd, &opened) == 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               opened.st_dev == now.st_dev && opened.st_ino == now.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0) {
+        result = Probe::kRemoved;
+    }
+    ::close(fd);
+    return result;
+}
+
+// Removes from the open folder the temporary files of the pattern that no save holds: a save
+// locks its file while it lives, and a killed one's lock went with its process.
+int RemoveUnheld(DIR* dir)
 {
     int removed = 0;
     const int dfd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (!IsTempFileName(name) ||
-            (!prefix.empty() && (name.size() != prefix.size() + kTempSuffixDigits || !name.starts_with(prefix))))
-            continue;
-        struct stat st;
-        // Only a regular file of the pattern, never what a link points to.
-        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat opened, now;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::fstatat(dfd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == now.st_dev &&
-            opened.st_ino == now.st_ino && ::unlinkat(dfd, entry->d_name, 0) == 0)
+    while (const dirent* entry = ::readdir(dir))
+        if (IsTempFileName(entry->d_name) && RemoveIfUnheldAt(dfd, entry->d_name) == Probe::kRemoved)
             ++removed;
-        ::close(fd);
-    }
     return removed;
 }
 
@@ -99,36 +111,6 @@ void Journalize(const std::string& temp)
         [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     }
     ::close(fd);
-}
-
-enum class Probe { kFree, kRemoved, kTaken };
-
-/// Looks at `name` in the open folder: nothing there (kFree); a regular file that no save holds,
-/// now removed (kRemoved); or anything else, a held file included (kTaken). A file is removed only
-/// while it is locked here and still the one at its name, never what a link points to.
-Probe RemoveIfUnheldAt(int dfd, const std::string& name, bool* held = nullptr)
-{
-    if (held)
-        *held = false;
-    struct stat st;
-    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Probe::kFree : Probe::kTaken;
-    if (!S_ISREG(st.st_mode))
-        return Probe::kTaken;
-    const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return Probe::kTaken;
-    Probe result = Probe::kTaken;
-    struct stat opened, now;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (held)
-            *held = true;
-    } else if (::fstat(fd, &opened) == 0 && ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-               opened.st_dev == now.st_dev && opened.st_ino == now.st_ino && ::unlinkat(dfd, name.c_str(), 0) == 0) {
-        result = Probe::kRemoved;
-    }
-    ::close(fd);
-    return result;
 }
 
 /// Removes the file at `path` if it is a regular file of the temporary pattern that no save
@@ -402,7 +384,7 @@ int SafeSave::RemoveLeftovers(const Dir& folder)
     DIR* dir = ::opendir(folder.NativePath().c_str());
     if (!dir)
         return 0;
-    const int removed = RemoveUnheld(dir, {});
+    const int removed = RemoveUnheld(dir);
     ::closedir(dir);
     return removed;
 }
