@@ -26,11 +26,6 @@ bool LookUpRememberedPrivateSettings(const hbe::PlioxHandlerID& handler, bool ex
                                      zvcore::UTF16String& serialized);
 void RememberPrivateSettings(const hbe::PlioxHandlerID& handler, bool exporting, const zvcore::UTF16String& serialized);
 
-/// A finished conversion's audio becomes the audio the export writes (nothing when the conversion
-/// did not complete).
-void HandConvertedAudioToExport(const boost::intrusive_ptr<hbe::AsyncOperation>& conversion,
-                                const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation);
-
 /// The native handler of that number, with no file type.
 hbe::PlioxHandlerID NativeHandler(int nativePlugin);
 /// Whether the handler is that native one, whichever of its file types it names.

@@ -241,22 +241,6 @@ bool IsNativeWithoutMetadataOnlyCopy(const hbe::PlioxHandlerID& handler)
 
 } // namespace
 
-void exportsteps::HandConvertedAudioToExport(const boost::intrusive_ptr<hbe::AsyncOperation>& operation,
-                                             const boost::intrusive_ptr<hbe::ExportAudioOperation>& exportOperation)
-{
-    const auto* conversion = dynamic_cast<const hbe::ConvertSampleTypeRenderOperation*>(operation.get());
-    if (!conversion || !exportOperation || operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
-        return;
-    hbe::AudioSelection audio;
-    conversion->GetAudioData(audio);
-    boost::intrusive_ptr<hbe::AudioSourceSequence> sequence;
-    if (!audio.empty())
-        sequence = hbe::AudioSourceSequence::Create(u"", audio, pliox::kAudioSampleType_32BitFloat);
-    if (!sequence)
-        sequence = hbe::AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
-    exportOperation->SetAudioSourceSequence(sequence);
-}
-
 void ExportController::SetOperationMaker(OperationMaker maker) { Maker() = std::move(maker); }
 
 bool ExportController::CreateExportOperation(const zvcore::filesupport::File& target,

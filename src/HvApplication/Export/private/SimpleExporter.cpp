@@ -7,7 +7,6 @@
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Diagnostics/DebugDatabaseFlag.h"
-#include "Export/private/ExportControllerSteps.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
@@ -154,11 +153,8 @@ boost::intrusive_ptr<hbe::AsyncOperation> SimpleExporter::CreateExportOperation(
         CSTPrefHelper::GetDefaultParams(sourceFormat_, destinationFormat_), false, nullptr));
     conversion->ConnectToProcessingStartedSignal(
         [getter](boost::intrusive_ptr<hbe::AsyncOperation> operation) { SupplyAudioOnStart(getter, operation); }, 50);
-    conversion->ConnectToProcessingFinishedSignal(
-        [exportOperation](boost::intrusive_ptr<hbe::AsyncOperation> operation) {
-            exportsteps::HandConvertedAudioToExport(operation, exportOperation);
-        },
-        50);
+    // The export takes the converted audio on its own worker as it starts.
+    exportOperation->SetAudioSourceConversion(conversion);
     return new hbe::MultiAsyncOperation(GetLocString("$$$/app/export/ExportFileProgress=Exporting File..."),
                                         GetLocString("$$$/app/export/ExportFileDescription=File Export"),
                                         std::vector<boost::intrusive_ptr<hbe::AsyncOperation>>{conversion, exportOperation});
