@@ -133,6 +133,9 @@ int32_t Import(hses::IEditSession* session)
     return hses::kSessionInterfaceReturnCode_Success;
 }
 
+/// What a write asks the disk to start on at a time.
+constexpr off_t kSyncRange = off_t(1) << 20;
+
 /// Writes all of `data`, a piece the kernel takes only in part or after a signal included.
 bool WriteAll(int fd, const char* data, size_t size)
 {
@@ -158,13 +161,17 @@ int32_t Export(hses::IQuerySession* session)
     }
     bool failed = false;
     off_t written = 0;
+    // The start of what the disk has not been asked to write yet.
+    off_t unsynced = 0;
     const bool complete = hvsx::WriteSession(*session, [&](const char* data, size_t size) {
         failed = !WriteAll(fd, data, size);
-        // The disk starts on each piece at once, so the host's flush at the end waits only for
-        // the last ones.
-        if (!failed)
-            ::sync_file_range(fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
         written += off_t(size);
+        // The disk starts on each megabyte at once, so the host's flush at the end waits only for
+        // the last ones; asking for less at a time costs more than it gains.
+        if (!failed && written - unsynced >= kSyncRange) {
+            ::sync_file_range(fd, unsynced, written - unsynced, SYNC_FILE_RANGE_WRITE);
+            unsynced = written;
+        }
         return !failed;
     });
     failed = ::close(fd) != 0 || failed;

@@ -74,7 +74,13 @@ using ByteSink = std::function<bool(const char* data, size_t size)>;
 /// Streams the session as the file's bytes (UTF-8, deterministic for equal sessions) into `sink`.
 /// Returns false when the host asked to stop or the sink failed; what went before is then to be
 /// thrown away.
+/// The audio tracks of a large session are formatted on a few threads of the module's own (at
+/// most the CPUs available, at most 8) while the sink is fed in order on the calling thread; the
+/// bytes are those of the serial write.
 bool WriteSession(hses::IQuerySession& session, const ByteSink& sink);
+/// As above with the number of track workers given: 0 formats every track on the calling thread,
+/// N > 0 takes up to N workers whatever the session's size, -1 chooses as above.
+bool WriteSession(hses::IQuerySession& session, const ByteSink& sink, int trackWorkers);
 /// Checks the whole tree (throws Damage or NewerVersion), then writes it into the session.
 void ApplyTree(const Element& root, hses::IEditSession& session);
 

@@ -1,13 +1,25 @@
 // The writer: the session read through the query interfaces and streamed as the file's text, one
 // element after another, into a buffer the sink empties whenever it fills. Nothing of the file is
 // held whole: no element tree, no string per attribute, numbers formatted in place. Every field an
-// edit slot writes is written; sub-records the session lacks are left out.
+// edit slot writes is written; sub-records the session lacks are left out. The audio tracks of a
+// large session are formatted by workers of the module's own, each track into a text of its own,
+// which the calling thread hands to the sink in track order.
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "SessionFile.h"
@@ -44,10 +56,13 @@ bool IsNullGuid(std::u16string_view text) { return text.empty() || text == kNull
 class Output {
 public:
     explicit Output(const ByteSink& sink) : sink_(sink), buffer_(kBufferSize) {}
+    /// Text of elements inside `depth` open elements that are written elsewhere, in pieces of at
+    /// most `bufferSize` bytes.
+    Output(const ByteSink& sink, size_t bufferSize, size_t depth) : sink_(sink), buffer_(bufferSize), open_(depth) {}
 
     void Raw(std::string_view text)
     {
-        if (text.size() > kBufferSize) {
+        if (text.size() > buffer_.size()) {
             Flush();
             Emit(text.data(), text.size());
             return;
@@ -96,6 +111,24 @@ public:
         // The parent, if any, has a child now.
         pending_ = false;
         text_ = false;
+    }
+
+    /// Whole child elements of the open element, made by an Output one level deeper.
+    void Splice(std::string_view elements)
+    {
+        if (elements.empty())
+            return;
+        if (pending_)
+            Raw(">\n");
+        pending_ = false;
+        text_ = false;
+        // A large piece goes to the sink as it is, not through the buffer.
+        if (elements.size() >= kDirectSize) {
+            Flush();
+            Emit(elements.data(), elements.size());
+        } else {
+            Raw(elements);
+        }
     }
 
     /// The element's text; an element with text has no children.
@@ -184,6 +217,7 @@ public:
 
 private:
     static constexpr size_t kBufferSize = size_t(1) << 20;
+    static constexpr size_t kDirectSize = size_t(64) << 10;
     // A piece of text escaped at once: each unit takes at most 6 bytes.
     static constexpr size_t kChunkUnits = 4096;
 
@@ -313,14 +347,15 @@ class Writer {
 public:
     explicit Writer(Output& out) : out_(out) {}
 
-    bool Session(hses::IQuerySession& s);
+    /// `workers` as WriteSession takes them.
+    bool Session(hses::IQuerySession& s, int workers);
+    void AudioTrack(const char* name, hses::IQueryAudioTrack& t);
 
 private:
     void Component(const char* name, hses::IQueryAudioComponent* component);
     void Rack(hses::IQueryEffectsRack* rack);
     void Fade(const char* name, hses::IQueryFade* fade);
     void AudioClip(hses::IQueryAudioClip& c);
-    void AudioTrack(const char* name, hses::IQueryAudioTrack& t);
     void VideoTrack(hses::IQueryVideoTrack& t);
 
     Output& out_;
@@ -616,8 +651,208 @@ void Writer::VideoTrack(hses::IQueryVideoTrack& t)
     out_.Close();
 }
 
-bool Writer::Session(hses::IQuerySession& s)
+/// The audio tracks' text, made ahead by workers while the calling thread writes what comes
+/// before and hands each track to the sink in order. Each worker takes the next track, formats it
+/// whole into a text of its own at the tracks' depth and leaves it for the calling thread; the
+/// texts taken are given back for reuse, and workers keep at most a window of tracks ahead.
+///
+/// What this relies on: a query object is used by one thread at a time (its count is plain), and
+/// the session records under it are not changed while a write runs and are held by atomically
+/// counted references. A track's object is got on the calling thread, handed over under the lock
+/// to the one worker that formats it, and released there; everything got from it reads only that
+/// track's records (and constant data), so no state reached from a track is shared with another
+/// worker. The session holds every record for the whole write, so a worker never frees one. The
+/// only shared state of the write is below the mutex.
+class TrackTexts {
+public:
+    TrackTexts(std::vector<Held<hses::IQueryAudioTrack>> tracks, unsigned workers)
+        : tracks_(std::move(tracks)), texts_(tracks_.size()), ready_(tracks_.size(), 0), window_(size_t(workers) * 4)
+    {
+        threads_.reserve(workers);
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // Fewer workers than asked, or none: the caller then formats the tracks itself.
+                break;
+            }
+        }
+    }
+    ~TrackTexts()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    TrackTexts(const TrackTexts&) = delete;
+    TrackTexts& operator=(const TrackTexts&) = delete;
+
+    bool Running() const { return !threads_.empty(); }
+
+    /// Track `index`'s text (empty for a track the session did not give), once made, in `text`;
+    /// tracks are taken in order. What `text` held on entry, written, serves a later track. A
+    /// worker's failure is thrown here.
+    void Take(size_t index, std::string& text)
+    {
+        const bool written = text.capacity() > std::string().capacity();
+        text.clear();
+        bool wake = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (written)
+                spare_.push_back(std::move(text));
+            if (!ready_[index] && !failure_)
+                made_.wait(lock, [&] { return ready_[index] != 0 || failure_; });
+            if (!ready_[index])
+                std::rethrow_exception(failure_);
+            taken_ = index + 1;
+            text = std::move(texts_[index]);
+            // One more track may be made ahead now.
+            wake = idle_ > 0;
+        }
+        if (wake)
+            room_.notify_one();
+    }
+
+private:
+    static constexpr size_t kWorkerBuffer = size_t(256) << 10;
+
+    void Work()
+    {
+        try {
+            Format();
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!failure_)
+                    failure_ = std::current_exception();
+                stop_ = true;
+            }
+            made_.notify_all();
+            room_.notify_all();
+        }
+    }
+
+    void Format()
+    {
+        std::string* text = nullptr;
+        const ByteSink append = [&text](const char* data, size_t size) {
+            text->append(data, size);
+            return true;
+        };
+        // Inside the file's root element, as the tracks are.
+        Output out(append, kWorkerBuffer, 1);
+        Writer writer(out);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!stop_ && next_ < tracks_.size() && next_ >= taken_ + window_) {
+                ++idle_;
+                room_.wait(lock, [&] { return stop_ || next_ < taken_ + window_; });
+                --idle_;
+            }
+            if (stop_ || next_ >= tracks_.size())
+                return;
+            const size_t index = next_++;
+            Held<hses::IQueryAudioTrack> track = std::move(tracks_[index]);
+            std::string made;
+            if (!spare_.empty()) {
+                made = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            lock.unlock();
+            if (track) {
+                text = &made;
+                writer.AudioTrack("audioTrack", *track);
+                out.Finish();
+                text = nullptr;
+                track = nullptr;
+            }
+            lock.lock();
+            texts_[index] = std::move(made);
+            ready_[index] = 1;
+            if (index == taken_) {
+                // The calling thread may be waiting for this one.
+                lock.unlock();
+                made_.notify_one();
+                lock.lock();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    // A track's text is ready, or a worker failed.
+    std::condition_variable made_;
+    // A text was taken, or the write stops.
+    std::condition_variable room_;
+    // Each entry is moved out by the worker that takes its track.
+    std::vector<Held<hses::IQueryAudioTrack>> tracks_;
+    std::vector<std::string> texts_;
+    std::vector<char> ready_;
+    std::vector<std::string> spare_;
+    size_t next_ = 0;
+    size_t taken_ = 0;
+    // Workers waiting for room in the window.
+    unsigned idle_ = 0;
+    const size_t window_;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
+
+// Below these the tracks are formatted on the calling thread: workers would cost more than they
+// save.
+constexpr uint32_t kMinParallelTracks = 2;
+constexpr uint64_t kMinParallelClips = 400;
+constexpr unsigned kMaxWorkers = 8;
+
+/// The CPUs this process may run on, at most kMaxWorkers.
+unsigned AvailableWorkers()
 {
+    unsigned cpus = 0;
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        cpus = unsigned(CPU_COUNT(&set));
+    if (cpus == 0)
+        cpus = std::thread::hardware_concurrency();
+    return std::min(cpus, kMaxWorkers);
+}
+
+/// The workers for the audio tracks, and the tracks for them; none for the serial path.
+std::unique_ptr<TrackTexts> StartTrackTexts(hses::IQuerySession& s, int workers)
+{
+    const uint32_t count = s.GetAudioTrackCount();
+    if (workers == 0 || count == 0)
+        return nullptr;
+    unsigned use = unsigned(workers);
+    if (workers < 0) {
+        use = AvailableWorkers();
+        if (use < 2 || count < kMinParallelTracks)
+            return nullptr;
+    }
+    std::vector<Held<hses::IQueryAudioTrack>> tracks;
+    tracks.reserve(count);
+    uint64_t clips = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        tracks.emplace_back(s.GetAudioTrack(i));
+        if (tracks.back())
+            clips += tracks.back()->GetClipCount();
+    }
+    if (workers < 0 && clips < kMinParallelClips)
+        return nullptr;
+    use = std::min(use, count);
+    auto texts = std::make_unique<TrackTexts>(std::move(tracks), use);
+    return texts->Running() ? std::move(texts) : nullptr;
+}
+
+bool Writer::Session(hses::IQuerySession& s, int workers)
+{
+    // Started first, so that the tracks are formatted while the session's own fields, files and
+    // video tracks are written.
+    const std::unique_ptr<TrackTexts> trackTexts = StartTrackTexts(s, workers);
     out_.Raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     out_.Open("hvsx");
     out_.Int("version", kFormatVersion);
@@ -696,11 +931,16 @@ bool Writer::Session(hses::IQuerySession& s)
     for (uint32_t i = 0; i < videoTracks; ++i)
         if (Held<hses::IQueryVideoTrack> t{s.GetVideoTrack(i)})
             VideoTrack(*t);
+    std::string text;
     for (uint32_t i = 0; i < audioTracks; ++i) {
         if (!out_.Ok() || !s.ReportProgress(int32_t(i), int32_t(audioTracks), 0, nullptr))
             return false;
-        if (Held<hses::IQueryAudioTrack> t{s.GetAudioTrack(i)})
+        if (trackTexts) {
+            trackTexts->Take(i, text);
+            out_.Splice(text);
+        } else if (Held<hses::IQueryAudioTrack> t{s.GetAudioTrack(i)}) {
             AudioTrack("audioTrack", *t);
+        }
     }
     for (uint32_t i = 0; i < s.GetMarkerCount(); ++i) {
         Held<hses::IQueryMarkerInfo> m(s.GetMarker(i));
@@ -768,10 +1008,12 @@ bool Writer::Session(hses::IQuerySession& s)
 
 } // namespace
 
-bool WriteSession(hses::IQuerySession& session, const ByteSink& sink)
+bool WriteSession(hses::IQuerySession& session, const ByteSink& sink) { return WriteSession(session, sink, -1); }
+
+bool WriteSession(hses::IQuerySession& session, const ByteSink& sink, int trackWorkers)
 {
     Output out(sink);
-    return Writer(out).Session(session);
+    return Writer(out).Session(session, trackWorkers);
 }
 
 } // namespace hvsx
