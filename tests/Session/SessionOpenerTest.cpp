@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
@@ -38,6 +41,7 @@
 #include "Session/CDLayoutRecoveryClient.h"
 #include "Session/CrashRecoveryClient.h"
 #include "Session/MultitrackBackupClient.h"
+#include "Session/private/BackgroundRelease.h"
 #include "Transport/Transport.h"
 #include "zvplayer/Player.h"
 #include "Session/SessionOpener.h"
@@ -630,6 +634,73 @@ TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolder
     fs::remove(fs::path(copy.NativePath()));
     ASSERT_TRUE(client->DoSaveDocument(document, view, true));
     EXPECT_TRUE(document->GetAutoSaveFile().Exists());
+
+    recoveryManager.Initialize(previous);
+}
+
+/// Records whose destruction waits for the test's word and notes the thread it ran on. Shared, so
+/// a test that stops early leaves the release thread nothing destroyed to touch.
+struct RecordsGate {
+    RecordsGate() : opened(open.get_future().share()), freed(freedOn.get_future()) {}
+    std::promise<void> open;
+    std::shared_future<void> opened;
+    std::promise<std::thread::id> freedOn;
+    std::future<std::thread::id> freed;
+    bool Freed() const { return freed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+};
+
+struct GatedRecords : SessionInfo {
+    explicit GatedRecords(std::shared_ptr<RecordsGate> gate) : gate(std::move(gate)) {}
+    ~GatedRecords() override
+    {
+        const bool opened = gate->opened.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        gate->freedOn.set_value(opened ? std::this_thread::get_id() : std::thread::id());
+    }
+    std::shared_ptr<RecordsGate> gate;
+};
+
+TEST_F(SessionOpening, ACopysRecordsAreFreedOffTheMainThreadWithoutTheDocumentAndGoneWhenAutoSaveEnds)
+{
+    namespace fs = std::filesystem;
+    const fs::path recovery = fs::path(PathOf("recovery"));
+    fs::create_directories(recovery);
+    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
+    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
+    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+
+    // Held records go first and keep the release thread waiting, so the copy's records queue up
+    // behind them.
+    const auto gate = std::make_shared<RecordsGate>();
+    app::autosave_detail::ReleaseInBackground(new GatedRecords(gate));
+
+    Ptr<app::MultitrackDocument> document = OpenSong();
+    ASSERT_TRUE(document);
+    const int32_t references = document->RefCount();
+    boost::intrusive_ptr<CopyProbe> client(new CopyProbe);
+    EXPECT_TRUE(client->DoSaveDocument(document, new SessionUIState, true));
+    EXPECT_TRUE(document->GetAutoSaveFile().Exists());
+    // The pending records hold nothing of the document, which closes while they wait.
+    EXPECT_EQ(document->RefCount(), references);
+    EXPECT_FALSE(gate->Freed());
+    document->SetDocumentReadyForClose();
+    document.reset();
+    client.reset();
+
+    gate->open.set_value();
+    app::autosave::Terminate();
+    // Both were freed before Terminate returned (the leak checker sees the copy's), on another thread.
+    ASSERT_TRUE(gate->Freed());
+    const std::thread::id thread = gate->freed.get();
+    EXPECT_NE(thread, std::thread::id());
+    EXPECT_NE(thread, std::this_thread::get_id());
+
+    // A hand-over after the end starts the release again, and the next end waits for it too.
+    const auto again = std::make_shared<RecordsGate>();
+    again->open.set_value();
+    app::autosave_detail::ReleaseInBackground(new GatedRecords(again));
+    app::autosave_detail::FinishBackgroundReleases();
+    ASSERT_TRUE(again->Freed());
+    EXPECT_NE(again->freed.get(), std::this_thread::get_id());
 
     recoveryManager.Initialize(previous);
 }

@@ -4,6 +4,7 @@
 #include "Session/CDLayoutRecoveryClient.h"
 #include "Session/CrashRecoveryClient.h"
 #include "Session/MultitrackBackupClient.h"
+#include "Session/private/BackgroundRelease.h"
 
 namespace app::autosave {
 
@@ -17,6 +18,11 @@ void Initialize()
     manager.AddClient(AutoSaveClientPtr(new CDLayoutRecoveryClient));
 }
 
-void Terminate() { AutoSaveManager::GetInstance().Terminate(); }
+void Terminate()
+{
+    AutoSaveManager::GetInstance().Terminate();
+    // The last copies' records are gone before auto-save is.
+    autosave_detail::FinishBackgroundReleases();
+}
 
 } // namespace app::autosave

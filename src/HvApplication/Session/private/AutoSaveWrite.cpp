@@ -1,10 +1,14 @@
 #include "Session/private/AutoSaveWrite.h"
 
+#include "Session/private/BackgroundRelease.h"
+
 #include "Constants/PreferenceSections.h"
 #include "Export/SessionExport.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
+#include "SessionHost/ExportMultitrackOperation.h"
 #include "SessionHost/SessionHost.h"
+#include "SessionRecords/SessionInfo.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/ExportConstants.h"
 
@@ -30,6 +34,7 @@ WriteResult WriteSessionCopy(const zvcore::UTF16String& path, const boost::intru
                              const AutoSaveClient::SessionUIStatePtr& viewState)
 {
     WriteResult result;
+    const CopyInProgress copying;
     const zvcore::utility::Guid handler = SessionHost::GetNativeHandlerID(SessionHost::kNativePluginIndex_Native);
     const boost::intrusive_ptr<hbe::AsyncOperation> operation = session::CreateMTExportOperation(
         path, document, handler, hbe::ExportConstants::kExportType_Save, session::SessionExportFlags(kCopyExportFlags),
@@ -44,6 +49,13 @@ WriteResult WriteSessionCopy(const zvcore::UTF16String& path, const boost::intru
                        (status == hbe::kAsyncOperationStatus_Failed && operation->GetOperationError().GetErrorCode() == 0);
     result.description = operation->GetGeneralDescription();
     result.seconds = operation->GetDurationOfOperationInSeconds();
+    // The written records are plain data the operation no longer needs: they are freed on the
+    // release thread, not here between two timed calls of the main thread.
+    if (auto* exported = dynamic_cast<ExportMultitrackOperation*>(operation.get())) {
+        boost::intrusive_ptr<session::SessionInfo> records = exported->GetSessionInfo();
+        exported->SetSessionInfo(nullptr);
+        ReleaseInBackground(std::move(records));
+    }
     return result;
 }
 
