@@ -128,6 +128,11 @@ TEST(AudioHvComp, ParametersAreTheEffectsInDescriptorOrder)
               Scale::Linear);
     EXPECT_FALSE(params->GetAudioParam(int(params->GetNumParams())));
     EXPECT_FALSE(params->GetAudioParam(-1));
+    // The reads without a reference answer as the ones that take one, past both ends too.
+    EXPECT_EQ(component->PeekAudioParams(), params.get());
+    for (int index = -1; index <= int(params->GetNumParams()); ++index)
+        EXPECT_EQ(params->PeekAudioParam(index), params->GetAudioParam(index).get()) << index;
+    EXPECT_EQ(&percent->GetKeyframeContainer().PeekCurve(), percent->GetKeyframeContainer().GetCurve().get());
 
     // Values are the effect's own, both ways.
     EXPECT_TRUE(component->SetParam(hvc::components::Stretch::kStretchPercent, 150.0f));

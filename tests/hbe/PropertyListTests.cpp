@@ -110,6 +110,7 @@ TEST(PropertyList, EveryValueTypeComesBackAsItWasSetAndOnlyAsThatType)
 TEST(PropertyList, PathsQualifiersAndKeysKeepTheirValuesApart)
 {
     auto list = PropertyList::Create();
+    EXPECT_TRUE(list->IsEmpty());
     EXPECT_TRUE(list->SetNestedProperty("Rack", "Slot/Gain", 1.0));
     EXPECT_TRUE(list->SetNestedProperty("Rack", "Slot/Gain", 2.0, "Left"));
     EXPECT_TRUE(list->SetNestedProperty("Rack", "", 3.0)); // the key's own value
@@ -122,6 +123,7 @@ TEST(PropertyList, PathsQualifiersAndKeysKeepTheirValuesApart)
     EXPECT_TRUE(list->GetNestedProperty("Other", "Slot/Gain", v) && v == 4.0);
     const std::vector<PropertyList::Key> keys{"Rack", "Other"};
     EXPECT_EQ(list->GetKeys(), keys);
+    EXPECT_FALSE(list->IsEmpty());
 
     // Paths that name no value change nothing.
     EXPECT_FALSE(list->SetNestedProperty("Rack", "Slot/Gain/Deeper", 1.0)); // through a value
@@ -140,6 +142,9 @@ TEST(PropertyList, PathsQualifiersAndKeysKeepTheirValuesApart)
     EXPECT_TRUE(list->RemoveProperty("Other"));
     EXPECT_FALSE(list->HasProperty("Other"));
     EXPECT_FALSE(list->RemoveProperty("Other"));
+    EXPECT_FALSE(list->IsEmpty());
+    EXPECT_TRUE(list->RemoveProperty("Rack"));
+    EXPECT_TRUE(list->IsEmpty()); // with its last key gone
 }
 
 TEST(PropertyList, EditsAreHeardOnlyThroughTheSignalsTheEditorRaises)

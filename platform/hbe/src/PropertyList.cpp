@@ -152,6 +152,12 @@ std::vector<PropertyList::Key> PropertyList::GetKeys() const
     return impl_->order;
 }
 
+bool PropertyList::IsEmpty() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->order.empty();
+}
+
 bool PropertyList::GetProperty(const Key& key, PropList& out) const
 {
     std::lock_guard lock(impl_->mutex);

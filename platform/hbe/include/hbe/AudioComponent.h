@@ -53,6 +53,9 @@ public:
     // ---- parameters
     /// Null for a component without parameters.
     boost::intrusive_ptr<AudioParams> GetAudioParams() const { return params_; }
+    /// The same without taking a reference, for reads that keep none; the list lives as long as
+    /// the component.
+    AudioParams* PeekAudioParams() const { return params_.get(); }
     /// Sets the current value of a parameter (plain, clamped to its range). False for an index
     /// it does not have.
     virtual bool SetParam(int index, float value);

@@ -19,6 +19,12 @@ public:
     unsigned GetNumParams() const { return unsigned(params_.size()); }
     /// Null for an index past the end (or negative).
     boost::intrusive_ptr<AudioParam> GetAudioParam(int index) const;
+    /// The same without taking a reference, for reads that keep none; a parameter lives as long
+    /// as the list.
+    AudioParam* PeekAudioParam(int index) const
+    {
+        return index >= 0 && size_t(index) < params_.size() ? params_[size_t(index)].get() : nullptr;
+    }
 
     /// How the parameters follow their keyframes (0 off, 1 read, 2 write, 3 latch, 4 touch), with
     /// the time value that goes with it; both kept as given.

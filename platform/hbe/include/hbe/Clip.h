@@ -137,6 +137,8 @@ public:
 
     /// The clip's own settings (remix and others), saved with it. Never null.
     boost::intrusive_ptr<PropertyList> GetPropertyList() const;
+    /// The same without taking a reference, for reads that keep none. Never null.
+    PropertyList* PeekPropertyList() const { return properties_.get(); }
 
     // --- notification
     ClipChangedSignal& GetClipChangedSignal() { return changed_; }
@@ -301,6 +303,11 @@ public:
     boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
     /// The output stage, in the clip's format. Never null.
     boost::intrusive_ptr<AudioOutputComp> GetOutputComp() const;
+    /// The three without taking a reference, for reads that keep none; they live as long as the
+    /// clip.
+    AudioGainComp* PeekVolumeComp() const { return gain_.get(); }
+    AudioMuteComp* PeekMuteComp() const { return mute_.get(); }
+    AudioOutputComp* PeekOutputComp() const { return output_.get(); }
 
     // --- channels
     /// The format the clip plays in: the source's, with one channel per partial source channel.

@@ -59,6 +59,8 @@ public:
     bool RemoveProperty(const Key& key);
     /// The keys in the order they were first set.
     std::vector<Key> GetKeys() const;
+    /// Whether it holds no key (GetKeys would be empty), without copying the keys.
+    bool IsEmpty() const;
     /// A copy of everything under the key; false when the key is not there.
     bool GetProperty(const Key& key, zvcore::proplist::PropList& out) const;
 

@@ -94,6 +94,9 @@ public:
 
     /// The current curve, to read on another thread or after later edits. Never null.
     std::shared_ptr<const KeyframeCurve> GetCurve() const { return curve_; }
+    /// The current curve without taking a share, for a read on the main thread that ends before
+    /// the next change of the container (which replaces the curve).
+    const KeyframeCurve& PeekCurve() const { return *curve_; }
 
     /// Calls `slot` on the main thread after each change of the keyframes, the default or the
     /// splines switch (once at the end of a suspension that spanned changes).

@@ -118,11 +118,12 @@ void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioCompon
     edit->SetComponentID(component->GetIdentifier().c_str());
     edit->SetDisplayName(component->GetDisplayName().c_str());
     edit->SetEnabled(!component->GetBypass());
-    const boost::intrusive_ptr<hbe::AudioParams> params = component->GetAudioParams();
+    // Read through without references: nothing here changes the model.
+    const hbe::AudioParams* params = component->PeekAudioParams();
     if (!params)
         return;
     for (unsigned index = 0; index < params->GetNumParams(); ++index) {
-        const boost::intrusive_ptr<hbe::AudioParam> param = params->GetAudioParam(int(index));
+        const hbe::AudioParam* param = params->PeekAudioParam(int(index));
         if (!param)
             continue;
         edit->SetParameterValue(index, component->GetParam(int(index)));
@@ -130,27 +131,27 @@ void WriteComponent(const hbe::AudioComponent* component, hses::IEditAudioCompon
         edit->SetParameterName(index, param->GetName().c_str());
         if (!param->CanAutomate())
             continue;
-        const std::shared_ptr<const hvc::KeyframeCurve> curve = param->GetKeyframeContainer().GetCurve();
-        if (curve->IsEmpty())
+        const hvc::KeyframeCurve& curve = param->GetKeyframeContainer().PeekCurve();
+        if (curve.IsEmpty())
             continue;
         const Edit<hses::IEditKeyframeList> keyframes(edit->GetParameterKeyframes(index));
         if (!keyframes)
             continue;
-        keyframes->SetSplinesEnabled(curve->AreSplinesEnabled());
-        for (size_t k = 0; k < curve->GetKeyframeCount(); ++k)
-            keyframes->AddKeyframe(curve->GetKeyframeValue(k), curve->GetKeyframeTime(k) + offset,
-                                   curve->GetKeyframeFirstFlag(k) ? 1 : 0, curve->GetKeyframeSecondFlag(k) ? 1 : 0);
+        keyframes->SetSplinesEnabled(curve.AreSplinesEnabled());
+        for (size_t k = 0; k < curve.GetKeyframeCount(); ++k)
+            keyframes->AddKeyframe(curve.GetKeyframeValue(k), curve.GetKeyframeTime(k) + offset,
+                                   curve.GetKeyframeFirstFlag(k) ? 1 : 0, curve.GetKeyframeSecondFlag(k) ? 1 : 0);
     }
 }
 
 /// Whether a parameter of the component has keyframes that drive it.
 bool HasAutomation(const hbe::AudioComponent* component)
 {
-    const boost::intrusive_ptr<hbe::AudioParams> params = component ? component->GetAudioParams() : nullptr;
+    const hbe::AudioParams* params = component ? component->PeekAudioParams() : nullptr;
     if (!params)
         return false;
     for (unsigned index = 0; index < params->GetNumParams(); ++index)
-        if (const boost::intrusive_ptr<hbe::AudioParam> param = params->GetAudioParam(int(index)))
+        if (const hbe::AudioParam* param = params->PeekAudioParam(int(index)))
             if (param->CanAutomate() && !param->GetKeyframeContainer().IsEmpty())
                 return true;
     return false;
@@ -170,8 +171,8 @@ std::string PresetChunkOf(const zvaudiofilterhost::AudioFilter& filter)
 /// none.
 zvcore::UTF16String SerializedPropertiesOf(const hbe::Clip& clip)
 {
-    const boost::intrusive_ptr<hbe::PropertyList> properties = clip.GetPropertyList();
-    if (properties->GetKeys().empty())
+    const hbe::PropertyList* properties = clip.PeekPropertyList();
+    if (properties->IsEmpty())
         return {};
     return zvcore::UTF8to16(properties->GetPropertiesAsJson());
 }
@@ -410,12 +411,14 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
 
     // The in-point of a looping clip is reduced into its source; its keyframes follow.
-    const auto inPointOf = [](const hbe::Clip& clip, int64_t& offset) {
+    // `audio` is the clip as an audio clip, null for any other.
+    const auto inPointOf = [](const hbe::Clip& clip, const hbe::AudioClip* audio, int64_t& offset) {
         offset = 0;
         const int64_t inPoint = clip.GetContentInPoint();
-        const auto* audio = dynamic_cast<const hbe::AudioClip*>(&clip);
+        if (!audio || !audio->IsLooped())
+            return inPoint;
         const int64_t length = clip.GetSourceContentDuration();
-        if (!audio || !audio->IsLooped() || length <= 0)
+        if (length <= 0)
             return inPoint;
         int64_t reduced = inPoint % length;
         if (reduced < 0)
@@ -444,7 +447,7 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
                 continue;
             int64_t offset = 0;
             editClip->SetFileID(SnapshotFileID(clip, context));
-            editClip->SetContentInPoint(inPointOf(*clip, offset));
+            editClip->SetContentInPoint(inPointOf(*clip, dynamic_cast<const hbe::AudioClip*>(clip.get()), offset));
             WriteCommonClipFields(*clip, mClipSelectionManager->IsSelected(clip), *editClip);
             if (const auto* video = dynamic_cast<const hbe::VideoClip*>(clip.get())) {
                 const Edit<hses::IEditVideoFormat> format(editClip->GetVideoFormat());
@@ -486,7 +489,7 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
             indices.emplace_back(audio, index);
             int64_t offset = 0;
             editClip->SetFileID(SnapshotFileID(clip, context));
-            editClip->SetContentInPoint(inPointOf(*clip, offset));
+            editClip->SetContentInPoint(inPointOf(*clip, audio, offset));
             WriteCommonClipFields(*clip, mClipSelectionManager->IsSelected(clip), *editClip);
             editClip->SetLooped(audio->IsLooped());
             if (audio->GetStretchParameters().stretchMode != hbe::StretchParameters::MODE_OFF)
@@ -494,9 +497,9 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
             WriteFade(audio->GetFadeInParams(), editClip->GetFadeIn());
             WriteFade(audio->GetFadeOutParams(), editClip->GetFadeOut());
             editClip->SetAutoCrossfadeAllowed(audio->IsAutoCrossfadeAllowed());
-            WriteComponent(audio->GetVolumeComp().get(), editClip->GetVolumeComponent(), offset);
-            WriteComponent(audio->GetMuteComp().get(), editClip->GetMuteComponent(), offset);
-            WriteComponent(audio->GetOutputComp().get(), editClip->GetOutputComponent(), offset);
+            WriteComponent(audio->PeekVolumeComp(), editClip->GetVolumeComponent(), offset);
+            WriteComponent(audio->PeekMuteComp(), editClip->GetMuteComponent(), offset);
+            WriteComponent(audio->PeekOutputComp(), editClip->GetOutputComponent(), offset);
             if (const auto* source = dynamic_cast<const hbe::AudioSourceSequenceClip*>(audio)) {
                 const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> sourceClip(
                     const_cast<hbe::AudioSourceSequenceClip*>(source));
@@ -516,18 +519,18 @@ void MultitrackDocument::GetTrackInfos(hses::IEditSession& edit,
         // Second pass: crossfade partners by their index on this track. A clip is in a track
         // once, so the first entry of a clip is its only one.
         std::sort(indices.begin(), indices.end());
-        const auto partnerIndex = [&indices](const boost::intrusive_ptr<hbe::AudioClip>& partner) {
+        const auto partnerIndex = [&indices](const hbe::AudioClip* partner) {
             if (!partner)
                 return kNoIndex;
-            const hbe::Clip* key = partner.get();
+            const hbe::Clip* key = partner;
             const auto found = std::lower_bound(indices.begin(), indices.end(), key,
                                                 [](const std::pair<const hbe::Clip*, uint32_t>& entry,
                                                    const hbe::Clip* clip) { return entry.first < clip; });
             return found != indices.end() && found->first == key ? found->second : kNoIndex;
         };
         for (const auto& [audio, editClip] : written) {
-            editClip->SetHeadCrossfadePartnerID(partnerIndex(audio->GetHeadCrossfadeClip()));
-            editClip->SetTailCrossfadePartnerID(partnerIndex(audio->GetTailCrossfadeClip()));
+            editClip->SetHeadCrossfadePartnerID(partnerIndex(audio->PeekHeadCrossfadeClip()));
+            editClip->SetTailCrossfadePartnerID(partnerIndex(audio->PeekTailCrossfadeClip()));
         }
     }
 
