@@ -46,8 +46,13 @@ public:
     {
         std::unique_lock lock(mutex_);
         pending_.push_back(std::move(records));
-        if (running_)
+        ++backlog_;
+        if (running_) {
+            // A backlog no longer waits for copies to end.
+            lock.unlock();
+            quiet_.notify_all();
             return;
+        }
         // The last thread has ended or is about to: it cleared `running_` as it left.
         if (thread_.joinable())
             thread_.join();
@@ -57,6 +62,7 @@ public:
         } catch (const std::system_error&) {
             std::vector<Records> now;
             now.swap(pending_);
+            backlog_ = 0;
             lock.unlock();
             now.clear();
         }
@@ -114,6 +120,7 @@ private:
                 lock.unlock();
                 last.reset();
                 lock.lock();
+                --backlog_;
             }
             WaitForQuiet(lock);
             lock.unlock();
@@ -127,7 +134,9 @@ private:
     void WaitForQuiet(std::unique_lock<std::mutex>& lock)
     {
         // Finishing does not wait: it may come from a copy's thread (an exit in the middle of one).
-        quiet_.wait(lock, [this] { return copies_ == 0 || finishing_; });
+        // Nor does a backlog: copies made back to back would otherwise leave every earlier one's
+        // records in memory until they stop.
+        quiet_.wait(lock, [this] { return copies_ == 0 || finishing_ || backlog_ > 1; });
     }
 
     std::mutex mutex_;
@@ -135,6 +144,8 @@ private:
     std::vector<Records> pending_;
     std::thread thread_;
     int copies_ = 0;
+    /// Records handed over and not yet freed.
+    size_t backlog_ = 0;
     bool running_ = false;
     bool finishing_ = false;
 };

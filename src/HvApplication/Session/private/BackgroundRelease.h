@@ -6,7 +6,8 @@
 // destruction has no duties on the main thread and keeps no document alive.
 //
 // The thread frees a track at a time and waits while a copy is being made (CopyInProgress), so it
-// never competes with a snapshot for the allocator. One thread at a time, started by a hand-over
+// does not compete with a snapshot for the allocator; only when the records of more than one copy
+// wait does it go on regardless, so memory stays bounded. One thread at a time, started by a hand-over
 // and ending once nothing is left. Every call is made from the main thread. At exit a release
 // still pending is finished before the process ends.
 
