@@ -1,17 +1,11 @@
 #include "Session/private/BackgroundRelease.h"
 
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "SessionRecords/SessionInfo.h"
 
@@ -20,23 +14,6 @@ namespace app::autosave_detail {
 namespace {
 
 using Records = boost::intrusive_ptr<session::SessionInfo>;
-
-/// glibc keeps small freed blocks on per-size lists and merges them only at the next large request
-/// on the same heap: after ~100k records that merge costs several milliseconds, paid by the main
-/// thread inside its next snapshot. Changing the fast-list limit merges them at once (here to the
-/// value glibc starts with), so the work stays on this thread. Left alone when the process chose
-/// its own limit.
-void TidyFreedBlocks()
-{
-#if defined(__GLIBC__) && defined(M_MXFAST)
-    static const bool ownLimit = [] {
-        const char* tunables = std::getenv("GLIBC_TUNABLES");
-        return tunables && std::strstr(tunables, "mxfast");
-    }();
-    if (!ownLimit)
-        mallopt(M_MXFAST, int(64 * sizeof(size_t) / 4));
-#endif
-}
 
 class Releaser {
 public:
@@ -125,7 +102,6 @@ private:
             WaitForQuiet(lock);
             lock.unlock();
             batch.clear();
-            TidyFreedBlocks();
             lock.lock();
         }
         running_ = false;

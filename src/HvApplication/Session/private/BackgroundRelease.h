@@ -1,8 +1,7 @@
 #pragma once
 // Freeing the session records of a written copy off the main thread. A large session's records
-// (one object per track, clip, component, parameter and keyframe) take milliseconds to free, and
-// the allocator tidies the freed blocks later, inside whichever request comes next; both happen on
-// a thread of their own instead. The records are plain data with no back pointers: their
+// (one object per track, clip, component, parameter and keyframe) take milliseconds to free; that
+// happens on a thread of its own instead. The records are plain data with no back pointers: their
 // destruction has no duties on the main thread and keeps no document alive.
 //
 // The thread frees a track at a time and waits while a copy is being made (CopyInProgress), so it
