@@ -123,8 +123,22 @@ public:
             if (document)
                 document->SetDocumentReadyForClose();
         opened_.clear();
+        if (previousRecoveryFolder_)
+            app::CrashRecoveryManager::GetInstance().Initialize(*previousRecoveryFolder_);
         OpenTest::TearDown();
         module_.reset();
+    }
+
+    /// The test's "recovery" folder, made and made the crash-recovery folder until the test ends.
+    std::filesystem::path UseRecoveryFolder()
+    {
+        const std::filesystem::path recovery = std::filesystem::path(PathOf("recovery"));
+        std::filesystem::create_directories(recovery);
+        app::CrashRecoveryManager& manager = app::CrashRecoveryManager::GetInstance();
+        if (!previousRecoveryFolder_)
+            previousRecoveryFolder_ = manager.GetRecoveryFolder();
+        manager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+        return recovery;
     }
 
     /// "Song.hvsx": one stereo clip of "a.wav" on an audio track, and the master, opened.
@@ -180,6 +194,7 @@ public:
 private:
     std::optional<nativesession::Module> module_;
     std::vector<Ptr<app::MultitrackDocument>> opened_;
+    std::optional<zvcore::filesupport::Dir> previousRecoveryFolder_;
 };
 
 TEST_F(SessionOpening, ASessionFileOpensWithItsTracksClipsAndState)
@@ -589,11 +604,8 @@ public:
 TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolderUnderANameThatStays)
 {
     namespace fs = std::filesystem;
-    const fs::path recovery = fs::path(PathOf("recovery"));
-    fs::create_directories(recovery);
+    const fs::path recovery = UseRecoveryFolder();
     app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
-    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
-    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
     // The plain name is taken by a copy of another session.
     std::ofstream(recovery / "~Song_AutoSaved.hvsx") << "other";
 
@@ -635,7 +647,6 @@ TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolder
     ASSERT_TRUE(client->DoSaveDocument(document, view, true));
     EXPECT_TRUE(document->GetAutoSaveFile().Exists());
 
-    recoveryManager.Initialize(previous);
 }
 
 /// Records whose destruction waits for the test's word and notes the thread it ran on. Shared, so
@@ -661,12 +672,7 @@ struct GatedRecords : SessionInfo {
 
 TEST_F(SessionOpening, ACopysRecordsAreFreedOffTheMainThreadWithoutTheDocumentAndGoneWhenAutoSaveEnds)
 {
-    namespace fs = std::filesystem;
-    const fs::path recovery = fs::path(PathOf("recovery"));
-    fs::create_directories(recovery);
-    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
-    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
-    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+    UseRecoveryFolder();
 
     // Held records go first and keep the release thread waiting, so the copy's records queue up
     // behind them.
@@ -702,7 +708,6 @@ TEST_F(SessionOpening, ACopysRecordsAreFreedOffTheMainThreadWithoutTheDocumentAn
     ASSERT_TRUE(again->Freed());
     EXPECT_NE(again->freed.get(), std::this_thread::get_id());
 
-    recoveryManager.Initialize(previous);
 }
 
 TEST_F(SessionOpening, ASessionWithoutAFileGetsNoCrashRecoveryCopy)
@@ -771,11 +776,7 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     namespace fs = std::filesystem;
     using namespace std::chrono_literals;
     using Settings = app::ApplicationSettings;
-    const fs::path recovery = fs::path(PathOf("recovery"));
-    fs::create_directories(recovery);
-    app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
-    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
-    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
+    const fs::path recovery = UseRecoveryFolder();
     auto set = [](const zvcore::UTF16String& key, auto value) {
         ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
                                              Settings::ApplicationSettingsFile));
@@ -794,15 +795,12 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     const boost::intrusive_ptr<zvplayer::Player> player = zvplayer::Player::Create();
     app::Transport::Get().SetPlayer(player, nullptr);
     struct Restore {
-        app::CrashRecoveryManager& recovery;
-        zvcore::filesupport::Dir folder;
         ~Restore()
         {
             app::Transport::Get().SetPlayer(nullptr, nullptr);
             app::AutoSaveManager::GetInstance().Terminate();
-            recovery.Initialize(folder);
         }
-    } restore{recoveryManager, previous};
+    } restore;
 
     // An edit, then the first attempt comes while the transport plays: skipped, and the history
     // is not marked as copied; the next one, an interval later, writes the edit.
@@ -907,11 +905,8 @@ public:
 TEST_F(SessionOpening, ASavedCDLayoutGetsACopyInTheRecoveryFolderThatReadsBackItsTracks)
 {
     namespace fs = std::filesystem;
-    const fs::path recovery = fs::path(PathOf("recovery"));
-    fs::create_directories(recovery);
+    const fs::path recovery = UseRecoveryFolder();
     app::CrashRecoveryManager& recoveryManager = app::CrashRecoveryManager::GetInstance();
-    const zvcore::filesupport::Dir previous = recoveryManager.GetRecoveryFolder();
-    recoveryManager.Initialize(zvcore::filesupport::Dir(zvcore::UTF8to16(recovery.string())));
 
     ASSERT_TRUE(app::XMLLoader::Load()); // as start-up loads it for the layout writer
     struct Unload {
@@ -948,7 +943,6 @@ TEST_F(SessionOpening, ASavedCDLayoutGetsACopyInTheRecoveryFolderThatReadsBackIt
     EXPECT_TRUE(unsaved->GetAutoSaveFile().IsEmpty());
     unsaved->SetDocumentReadyForClose();
     layout->SetDocumentReadyForClose();
-    recoveryManager.Initialize(previous);
 }
 
 } // namespace
