@@ -152,7 +152,7 @@ TEST_F(CDLayout, WholeFileTracksAreScaledToTheDiscRateAndNamedAfterTheirSource)
               at44->GetWaveAsset()->GetAudioSourceSequence(false)->GetName()); // no title: the audio's name
     EXPECT_EQ(Utf8(tracks[0]->GetProperty(hbe::kCDTextID_Artist)), "Band");
     EXPECT_EQ(Utf8(tracks[0]->GetProperty(hbe::kCDTextID_Genre)), "Jazz");
-    EXPECT_EQ(tracks[0]->GetPause(), 4410);
+    EXPECT_EQ(tracks[0]->GetPause(), 4704); // 4410 is 7.5 frames: the disc holds 8
     EXPECT_EQ(layout->GetDocumentForCDTrack(tracks[0]), at48);
     EXPECT_EQ(Newest(layout->GetUndoer()), "Add CD Tracks");
 
@@ -165,6 +165,60 @@ TEST_F(CDLayout, WholeFileTracksAreScaledToTheDiscRateAndNamedAfterTheirSource)
     EXPECT_EQ(Sequence(quiet)->GetCDTrackVector()[0]->GetPause(), 88200);
     quiet->AddCDTracksFromDocuments({quiet, nullptr}, -1, true);
     EXPECT_EQ(quiet->GetUndoer()->size(), steps);
+}
+
+TEST_F(CDLayout, WholeFileTracksKeepEverySampleOfTheirFile)
+{
+    // Lengths that the nearest frame would cut: a frame and one sample, five frames and 293
+    // samples, and at 48 kHz a length that scales to 176,433.99 samples.
+    constexpr int64_t kFrame = hbe::CDSequence::kSamplesPerFrame;
+    const struct {
+        int64_t frames;
+        int rate;
+        int64_t length; ///< whole CD frames covering all of them
+    } files[] = {
+        {3 * kFrame + 1, 44100, 4 * kFrame},
+        {5 * kFrame + 293, 44100, 6 * kFrame},
+        {4 * 48000 + 37, 48000, 301 * kFrame},
+    };
+    auto layout = Layout();
+    std::vector<DocumentPtr> sources;
+    for (const auto& f : files)
+        sources.push_back(Source(u"odd" + std::u16string(1, char16_t(u'1' + sources.size())), f.frames, f.rate));
+    layout->AddCDTracksFromDocuments(sources, -1, true);
+    auto tracks = Sequence(layout)->GetCDTrackVector();
+    ASSERT_EQ(tracks.size(), std::size(files));
+    for (size_t i = 0; i < tracks.size(); ++i)
+        EXPECT_EQ(tracks[i]->GetLength(), files[i].length) << i;
+
+    // Rebuilt by undo and redo, and after the file grew: still every sample.
+    ASSERT_TRUE(layout->GetUndoer()->Undo());
+    ASSERT_TRUE(layout->GetUndoer()->Redo());
+    tracks = Sequence(layout)->GetCDTrackVector();
+    ASSERT_EQ(tracks.size(), std::size(files));
+    for (size_t i = 0; i < tracks.size(); ++i)
+        EXPECT_EQ(tracks[i]->GetLength(), files[i].length) << i;
+    auto first = boost::dynamic_pointer_cast<app::WaveDocument>(sources[0]);
+    wavedoctest::AppendAudio(*first->GetWaveAsset()->GetAudioSourceSequence(false), kFrame);
+    EXPECT_EQ(tracks[0]->GetLength(), 5 * kFrame);
+}
+
+TEST_F(CDLayout, PausesAreWholeFramesAndAPauseThatRoundsToTheSamePostsNothing)
+{
+    auto layout = Layout();
+    layout->AddCDTracksFromDocuments({Source(u"a", 44100)}, -1, true);
+    const auto track = Sequence(layout)->GetCDTrackVector()[0];
+    auto undoer = layout->GetUndoer();
+    const size_t steps = undoer->size();
+    layout->SetTrackPause(track, 66150); // 1.5 s, 112.5 frames
+    EXPECT_EQ(track->GetPause(), 113 * hbe::CDSequence::kSamplesPerFrame);
+    EXPECT_EQ(undoer->size(), steps + 1);
+    EXPECT_EQ(Sequence(layout)->GetDuration(), 44100 + 113 * hbe::CDSequence::kSamplesPerFrame);
+    layout->SetTrackPause(track, 66150 + 100); // the same frame
+    layout->SetTrackPause(track, -1);          // no pause at all
+    EXPECT_EQ(undoer->size(), steps + 1);
+    ASSERT_TRUE(undoer->Undo());
+    EXPECT_EQ(track->GetPause(), 88200);
 }
 
 TEST_F(CDLayout, MarkerTracksComeOnlyFromCDTrackRanges)

@@ -286,13 +286,13 @@ TEST_F(CDTest, TracksOfAnySourceAreMadeThenPlacedAndReordered)
     EXPECT_FALSE(layout->HasTracks());
     EXPECT_TRUE(changes.empty());
 
-    ASSERT_TRUE(layout->SetTrackPause(b, 100, false));
+    ASSERT_TRUE(layout->SetTrackPause(b, 2 * kFrame, false));
     ASSERT_TRUE(layout->SetCDTrackVector({a, b, c}));
-    EXPECT_EQ(layout->GetDuration(), 441000 + 100 + kFrame + 2 * kFrame);
-    EXPECT_EQ(changes, (std::vector<C>{C{0, 0, 441000 + 100 + 3 * kFrame}}));
+    EXPECT_EQ(layout->GetDuration(), 441000 + 2 * kFrame + kFrame + 2 * kFrame);
+    EXPECT_EQ(changes, (std::vector<C>{C{0, 0, 441000 + 2 * kFrame + 3 * kFrame}}));
     // Moving c first: everything from the head changed; the duration stays.
     ASSERT_TRUE(layout->SetCDTrackVector({c, a, b}));
-    EXPECT_EQ(layout->GetDuration(), 441000 + 100 + 3 * kFrame);
+    EXPECT_EQ(layout->GetDuration(), 441000 + 2 * kFrame + 3 * kFrame);
     EXPECT_EQ(layout->GetTrackNumberFromCDTrack(c), 1);
     EXPECT_EQ(layout->GetTrackNumberFromCDTrack(b), 3);
     EXPECT_EQ(layout->GetCDTrackFromTrackNumber(2), a);
@@ -301,24 +301,24 @@ TEST_F(CDTest, TracksOfAnySourceAreMadeThenPlacedAndReordered)
     // A placed track's pause is reported from where the track begins.
     changes.clear();
     ASSERT_TRUE(layout->SetTrackPause(a, 588, true));
-    EXPECT_EQ(changes, (std::vector<C>{C{2 * kFrame, 441000 + 100 + kFrame, 441000 + 100 + kFrame + 588}}));
+    EXPECT_EQ(changes, (std::vector<C>{C{2 * kFrame, 441000 + 2 * kFrame + kFrame, 441000 + 2 * kFrame + kFrame + 588}}));
     ASSERT_TRUE(layout->SetTrackRange(a, 588, 588, false)); // told nobody
-    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 588 + 588 + 100 + kFrame);
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 588 + 588 + 2 * kFrame + kFrame);
     EXPECT_EQ(changes.size(), 1u);
 
     // Out of the order, the track stays the layout's and may come back.
     ASSERT_TRUE(layout->RemoveCDTrack(a));
     EXPECT_FALSE(layout->RemoveCDTrack(a));
     EXPECT_EQ(layout->GetTrackNumberFromCDTrack(a), 0);
-    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 100 + kFrame);
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 2 * kFrame + kFrame);
     // Its pause and range no longer count on the disc, until it is placed again.
-    ASSERT_TRUE(layout->SetTrackPause(a, 1000, false));
+    ASSERT_TRUE(layout->SetTrackPause(a, 3 * kFrame, false));
     ASSERT_TRUE(layout->SetTrackRange(a, 0, kFrame, false));
-    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 100 + kFrame);
+    EXPECT_EQ(layout->GetDuration(), 2 * kFrame + 2 * kFrame + kFrame);
     EXPECT_TRUE(layout->SetCDTrackVector({a, b, c}));
-    EXPECT_EQ(layout->GetDuration(), 1000 + kFrame + 100 + kFrame + 2 * kFrame);
+    EXPECT_EQ(layout->GetDuration(), 3 * kFrame + kFrame + 2 * kFrame + kFrame + 2 * kFrame);
     ASSERT_TRUE(layout->SetTrackPause(b, 0, false));
-    EXPECT_EQ(layout->GetDuration(), 1000 + kFrame + kFrame + 2 * kFrame);
+    EXPECT_EQ(layout->GetDuration(), 3 * kFrame + kFrame + kFrame + 2 * kFrame);
     layout->RemoveAllCDTracks();
     EXPECT_EQ(layout->GetCDTrackCount(), 0);
     EXPECT_EQ(layout->GetDuration(), 0);
@@ -364,6 +364,62 @@ TEST_F(CDTest, LimitsCountTracksAndPauses)
         ASSERT_TRUE(layout->SetCDTrackVector(tracks));
         EXPECT_EQ(layout->IsBeyond78Min(), c.beyond78);
         EXPECT_EQ(layout->ExceedsLimit(), c.exceeds);
+    }
+}
+
+TEST_F(CDTest, PausesAreKeptInWholeFramesAndTheLimitsCountThemSo)
+{
+    auto audio = MakeAudio(kFrame);
+    boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+    auto track = layout->CreateCDTrack(audio, 0, kFrame);
+    const struct {
+        int64_t asked, kept;
+    } pauses[] = {
+        {66150, 113 * kFrame}, // 1.5 s is 112.5 frames: the half goes up
+        {66150 - 1, 112 * kFrame},
+        {kFrame / 2 - 1, 0},
+        {kFrame / 2, kFrame},
+        {88200, 88200},
+        {0, 0},
+    };
+    for (const auto& p : pauses) {
+        ASSERT_TRUE(layout->SetTrackPause(track, p.asked, false)) << p.asked;
+        EXPECT_EQ(track->GetPause(), p.kept) << p.asked;
+        EXPECT_EQ(CDSequence::RoundPauseToFrames(p.asked), p.kept) << p.asked;
+    }
+    // Close to the limit of the type the pause goes down to a whole frame rather than wrapping.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(CDSequence::RoundPauseToFrames(kMax), kMax / kFrame * kFrame);
+    EXPECT_EQ(CDSequence::RoundPauseToFrames(-5), -5);
+
+    // Three tracks two frames short of a disc, each after a half-frame pause: unrounded they would
+    // fit (a half frame short), but the disc holds whole frames, so they do not.
+    constexpr int64_t kDisc = 360000 * kFrame;
+    constexpr int64_t k78 = 351000 * kFrame;
+    struct Case {
+        const char* what;
+        int64_t total; ///< the three lengths
+        bool beyond78, exceeds;
+    };
+    const Case cases[] = {
+        {"a disc", kDisc - 2 * kFrame, true, true},
+        {"78 minutes", k78 - 2 * kFrame, true, false},
+        {"well within", k78 - 4 * kFrame, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boost::intrusive_ptr<CDSequence> disc(new CDSequence(u""));
+        const int64_t third = c.total / kFrame / 3 * kFrame;
+        CDSequence::TrackVector tracks;
+        for (int64_t length : {third, third, c.total - 2 * third}) {
+            tracks.push_back(disc->CreateCDTrack(audio, 0, length));
+            ASSERT_TRUE(disc->SetTrackPause(tracks.back(), kFrame / 2, false));
+        }
+        ASSERT_TRUE(disc->SetCDTrackVector(tracks));
+        EXPECT_EQ(disc->GetDuration(), c.total + 3 * kFrame);
+        EXPECT_EQ(disc->GetDuration() % kFrame, 0);
+        EXPECT_EQ(disc->IsBeyond78Min(), c.beyond78);
+        EXPECT_EQ(disc->ExceedsLimit(), c.exceeds);
     }
 }
 
@@ -513,8 +569,10 @@ TEST_F(CDTest, BurnWritesConformedAudioAfterItsPauseAndNeverUnconvertedAudio)
     boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
     auto track = layout->CreateCDTrack(source, kFrame, 2 * kFrame);
     ASSERT_TRUE(track);
-    constexpr int64_t kPause = 1000;
-    ASSERT_TRUE(layout->SetTrackPause(track, kPause, false));
+    // A pause of 1000 samples is kept as two whole frames: the track's audio starts on a frame.
+    constexpr int64_t kPause = 2 * kFrame;
+    ASSERT_TRUE(layout->SetTrackPause(track, 1000, false));
+    ASSERT_EQ(track->GetPause(), kPause);
     ASSERT_TRUE(layout->SetTrackGenreCode(track, 5, false));
     ASSERT_TRUE(layout->SetTrackProperty(track, kCDTextID_Title, u"One", false));
     layout->SetDiscGenreCode(3);
@@ -543,7 +601,7 @@ TEST_F(CDTest, BurnWritesConformedAudioAfterItsPauseAndNeverUnconvertedAudio)
               "DISC GENRECODE 3\n"
               "TRACK 1 FILE \"Track 01.wav\" START 0 LENGTH 4\n"
               "TRACK 1 TITLE \"One\"\n"
-              "TRACK 1 PAUSE 1000\n"
+              "TRACK 1 PAUSE 1176\n"
               "TRACK 1 GENRECODE 5\n");
     const Wave w = ReadWave(copy / "Track 01.wav");
     ASSERT_EQ(w.info.frames, 4 * kFrame);
@@ -716,6 +774,46 @@ TEST_F(CDTest, DriveLockIsOnePerFolderAndGoesWithTheLastReference)
     EXPECT_TRUE(same->Lock(true));
     EXPECT_TRUE(same->Lock(false));
     EXPECT_FALSE(same->IsLocked());
+}
+
+TEST_F(CDTest, ADriveMakesOnlyItsOwnFolderAndOnlyInAFolderThatIsThere)
+{
+    boost::intrusive_ptr<CDSequence> layout(new CDSequence(u""));
+    layout->AppendCDTrack(MakeAudio(kFrame), 0, kFrame);
+    // A chain of missing folders is never made: the burn fails saying why, and nothing appears.
+    const fs::path chain = dir_ / "missing" / "deeper" / "drive";
+    boost::intrusive_ptr<ImageWritableCDDevice> lost(new ImageWritableCDDevice(chain.string()));
+    zvcore::UTF16String why;
+    EXPECT_FALSE(lost->CanUseFolder(&why));
+    const std::string expected = "The folder \"" + chain.string() + "\" cannot be made: \"" +
+                                 (dir_ / "missing" / "deeper").string() + "\" is no folder.";
+    EXPECT_EQ(Text(why), expected);
+    EXPECT_FALSE(lost->Lock(true));
+    EXPECT_EQ(Text(lost->GetLockFailureText()), expected);
+    boost::intrusive_ptr<BurnToCDOperation> refused(new BurnToCDOperation(lost, layout));
+    RunToEnd(refused);
+    EXPECT_EQ(refused->GetOperationStatus(), kAsyncOperationStatus_Failed);
+    EXPECT_EQ(Text(refused->GetOperationError().GetErrorText()), expected);
+    EXPECT_EQ(lost->BeginWrite(CaptureCDDiscImage(*layout, nullptr), &why), nullptr);
+    EXPECT_EQ(Text(why), expected);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+
+    // A file where the folder would be is no folder either.
+    hvtest::WriteFile(dir_ / "file", "x");
+    boost::intrusive_ptr<ImageWritableCDDevice> onFile(new ImageWritableCDDevice((dir_ / "file").string()));
+    EXPECT_FALSE(onFile->CanUseFolder(&why));
+    EXPECT_EQ(Text(why), "\"" + (dir_ / "file").string() + "\" is not a folder.");
+    EXPECT_FALSE(onFile->Lock(true));
+
+    // In a folder that is there, the drive's own folder is made (a trailing slash or not).
+    for (const std::string& folder : {(dir_ / "new").string(), (dir_ / "slashed").string() + "/"}) {
+        boost::intrusive_ptr<ImageWritableCDDevice> drive(new ImageWritableCDDevice(folder));
+        EXPECT_TRUE(drive->CanUseFolder(nullptr));
+        boost::intrusive_ptr<BurnToCDOperation> burn(new BurnToCDOperation(drive, layout));
+        RunToEnd(burn);
+        EXPECT_EQ(burn->GetOperationStatus(), kAsyncOperationStatus_Completed) << folder;
+        EXPECT_TRUE(fs::exists(fs::path(folder) / "Copy 1" / "Track 01.wav")) << folder;
+    }
 }
 
 TEST_F(CDTest, ADriveMakesOneCopyAtLeast)

@@ -77,8 +77,10 @@ void BurnToCDOperation::Process()
         Throw(impl_->captureError.empty() ? zvcore::UTF16String(u"There is no disc layout to burn.") : impl_->captureError);
     if (image->tracks.empty())
         Throw(u"The disc layout has no tracks.");
-    if (!device->Lock(true))
-        Throw(u"The drive \"" + device->GetName() + u"\" is in use.");
+    if (!device->Lock(true)) {
+        const zvcore::UTF16String why = device->GetLockFailureText();
+        Throw(why.empty() ? u"The drive \"" + device->GetName() + u"\" is in use." : why);
+    }
 
     zvcore::UTF16String why;
     auto session = device->BeginWrite(image, &why);

@@ -24,6 +24,8 @@ WritableCDDevice::WritableCDDevice(const zvcore::UTF16String& name) : CDDevice(n
 
 WritableCDDevice::~WritableCDDevice() = default;
 
+zvcore::UTF16String WritableCDDevice::GetLockFailureText() const { return {}; }
+
 // Copies left are counted down after each copy; a count of 0 would never reach its end.
 unsigned WritableCDDevice::GetNumberOfCopies() const { return std::max(1u, copies_.load()); }
 

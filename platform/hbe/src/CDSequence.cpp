@@ -35,6 +35,15 @@ int64_t WholeFrames(int64_t length)
     return (length + CDSequence::kSamplesPerFrame - 1) / CDSequence::kSamplesPerFrame * CDSequence::kSamplesPerFrame;
 }
 
+// The nearest whole frame; what a frame short of the limit cannot round up goes down.
+int64_t NearestFrames(int64_t samples)
+{
+    constexpr int64_t kFrame = CDSequence::kSamplesPerFrame;
+    const int64_t down = samples / kFrame * kFrame;
+    const bool up = samples - down >= kFrame / 2 && down <= std::numeric_limits<int64_t>::max() - kFrame;
+    return up ? down + kFrame : down;
+}
+
 uint64_t NextSerial()
 {
     static std::atomic<uint64_t> next{1};
@@ -59,6 +68,8 @@ boost::intrusive_ptr<Marker> CDTrack::GetSourceMarker() const { return sourceMar
 void CDTrack::SetSourceMarker(boost::intrusive_ptr<Marker> marker) { sourceMarker_ = std::move(marker); }
 
 zvcore::UTF16String CDTrack::GetProperty(CDTextID id) const { return IsItem(id) ? text_[size_t(id)] : zvcore::UTF16String(); }
+
+int64_t CDSequence::RoundPauseToFrames(int64_t samples) { return samples < 0 ? samples : NearestFrames(samples); }
 
 CDSequence::CDSequence(const zvcore::UTF16String& name) : serial_(NextSerial()) { SetName(name); }
 
@@ -240,6 +251,7 @@ bool CDSequence::SetTrackPause(const boost::intrusive_ptr<CDTrack>& track, int64
 {
     if (!Owns(track) || pause < 0)
         return false;
+    pause = RoundPauseToFrames(pause);
     const bool placed = track->placed_;
     int64_t sum = duration_;
     if (placed && !ReplacedDuration(*track, track->length_, pause, sum))

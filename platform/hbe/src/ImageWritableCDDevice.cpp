@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +86,21 @@ void AppendTexts(std::string& toc, const std::string& owner, const CDTextItems& 
     for (int id = 0; id < kCDTextItemCount; ++id)
         if (!items[size_t(id)].empty())
             toc += owner + " " + ItemName(id) + " " + Quoted(items[size_t(id)]) + "\n";
+}
+
+// The folder's path without the separators at its end, so its parent is the folder it is named in.
+fs::path WithoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return fs::path(path);
+}
+
+// The folder a drive folder is made in: "." for a bare name.
+fs::path ParentOf(const fs::path& folder)
+{
+    const fs::path parent = folder.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
 }
 
 std::string TrackFileName(size_t index)
@@ -276,8 +292,9 @@ bool ImageWritableCDDevice::Lock(bool lock)
     }
     if (lock_)
         return true;
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
+    lockFailure_.clear();
+    if (!MakeFolder(&lockFailure_))
+        return false;
     auto held = std::make_unique<zvcore::filesupport::FolderLock>(
         zvcore::filesupport::Dir(zvcore::UTF8to16(folder_)), kLockFileName);
     if (!held->IsHeld())
@@ -290,6 +307,45 @@ bool ImageWritableCDDevice::IsLocked() const
 {
     std::lock_guard guard(mutex_);
     return lock_ != nullptr;
+}
+
+zvcore::UTF16String ImageWritableCDDevice::GetLockFailureText() const
+{
+    std::lock_guard guard(mutex_);
+    return lockFailure_;
+}
+
+bool ImageWritableCDDevice::CanUseFolder(zvcore::UTF16String* errorText) const
+{
+    const fs::path folder = WithoutTrailingSeparators(folder_);
+    std::error_code ec;
+    if (folder.empty())
+        return Fail(errorText, u"The drive has no folder to write into.");
+    if (fs::is_directory(folder, ec))
+        return true;
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        return Fail(errorText, u"\"" + zvcore::UTF8to16(folder_) + u"\" is not a folder.");
+    const fs::path parent = ParentOf(folder);
+    if (!fs::is_directory(parent, ec))
+        return Fail(errorText, u"The folder \"" + zvcore::UTF8to16(folder_) + u"\" cannot be made: \"" +
+                                   zvcore::UTF8to16(parent.string()) + u"\" is no folder.");
+    return true;
+}
+
+bool ImageWritableCDDevice::MakeFolder(zvcore::UTF16String* errorText) const
+{
+    if (!CanUseFolder(errorText))
+        return false;
+    const fs::path folder = WithoutTrailingSeparators(folder_);
+    std::error_code ec;
+    // Only the folder itself: its parent is there (checked above).
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        return true;
+    const int error = errno;
+    if (fs::is_directory(folder, ec))
+        return true; // made meanwhile
+    return Fail(errorText, u"The folder \"" + zvcore::UTF8to16(folder_) + u"\" cannot be made: " +
+                               zvcore::UTF8to16(std::strerror(error)) + u".");
 }
 
 void ImageWritableCDDevice::Reset()
@@ -333,8 +389,8 @@ std::unique_ptr<WritableCDDevice::WriteSession> ImageWritableCDDevice::BeginWrit
         Fail(errorText, u"The drive \"" + GetName() + u"\" holds no blank medium.");
         return nullptr;
     }
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
+    if (!MakeFolder(errorText))
+        return nullptr;
     // A new folder per copy, never one that is there already.
     std::string copy;
     for (int n = 1; n <= kMaxCopies && copy.empty(); ++n) {

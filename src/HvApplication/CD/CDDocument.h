@@ -87,6 +87,7 @@ public:
     /// Items 1 to 8 only.
     void SetTrackProperty(TrackPtr track, hbe::CDTextID id, const zvcore::UTF16String& text);
     void SetTrackGenreCode(TrackPtr track, uint16_t code);
+    /// In samples at 44,100 Hz, rounded to whole CD frames; a negative pause posts nothing.
     void SetTrackPause(TrackPtr track, int64_t pause);
     /// `index` counts in the list without the moved tracks; past its end or negative appends.
     void MoveCDTracks(const TrackVector& tracks, int index);

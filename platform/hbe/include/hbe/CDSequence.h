@@ -8,7 +8,8 @@
 // A track belongs to the sequence that made it, in the order or not: the setters take a track made
 // by CreateCDTrack before it is placed and refuse a track of another sequence. Starts, lengths and
 // pauses are never negative and their sum always fits 64 bits: a change that would break either
-// changes nothing and answers false.
+// changes nothing and answers false. Lengths and pauses are whole CD frames, so every track starts
+// on a frame of the disc and the limits count what the disc holds.
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     /// 78 minutes (351,000 frames) and 80 minutes (360,000 frames), in samples.
     static constexpr int64_t k78MinuteSamples = 351000 * kSamplesPerFrame;
     static constexpr int64_t kDiscSamples = 360000 * kSamplesPerFrame;
+
+    /// A pause in whole CD frames: the nearest frame, a half frame up (a count a frame short of the
+    /// 64-bit limit goes down). Negative counts are not pauses and come back unchanged.
+    static int64_t RoundPauseToFrames(int64_t samples);
 
     using TrackVector = std::vector<boost::intrusive_ptr<CDTrack>>;
     using const_iterator = TrackVector::const_iterator;
@@ -91,6 +96,7 @@ public:
     bool SetTrackProperty(const boost::intrusive_ptr<CDTrack>& track, CDTextID id, const zvcore::UTF16String& text,
                           bool notify);
     bool SetTrackGenreCode(const boost::intrusive_ptr<CDTrack>& track, uint16_t code, bool notify);
+    /// The pause is rounded to whole CD frames (RoundPauseToFrames) before it is checked and kept.
     bool SetTrackPause(const boost::intrusive_ptr<CDTrack>& track, int64_t pause, bool notify);
     /// The audio written in place of the track's source (null: the source again).
     bool SetTrackConformedAudio(const boost::intrusive_ptr<CDTrack>& track,

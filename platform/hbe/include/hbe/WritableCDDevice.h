@@ -33,6 +33,9 @@ public:
     /// written. Taking a lock the drive holds already succeeds; false when it cannot be taken.
     virtual bool Lock(bool lock) = 0;
     virtual bool IsLocked() const = 0;
+    /// Why the last Lock(true) failed when the drive knows more than that another holds it; empty
+    /// otherwise.
+    virtual zvcore::UTF16String GetLockFailureText() const;
     /// Ends what the drive was doing with its medium and ejects it, ready for the next one.
     virtual void Reset() = 0;
 

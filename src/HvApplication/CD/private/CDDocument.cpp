@@ -130,7 +130,12 @@ void CDDocument::SetTrackGenreCode(TrackPtr track, uint16_t code)
 void CDDocument::SetTrackPause(TrackPtr track, int64_t pause)
 {
     const auto sequence = Sequence();
-    if (!GetUndoer() || !sequence || !track || track->GetPause() == pause)
+    // The disc holds whole frames: the step keeps what the sequence will, so a pause that rounds
+    // to the one there posts nothing.
+    if (!GetUndoer() || !sequence || !track || pause < 0)
+        return;
+    pause = hbe::CDSequence::RoundPauseToFrames(pause);
+    if (track->GetPause() == pause)
         return;
     Post(new SetTrackPauseAction(sequence, track, pause), true);
 }

@@ -1,6 +1,7 @@
 // The tracks of a CD layout made from open waveform documents and their CD-track markers, and
 // kept in step with those sources.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -40,6 +41,24 @@ int64_t ToCDPosition(int64_t value, double rate)
     }
     hbe::QuantizeToCompactDiscFrames(kCDRate, value);
     return value;
+}
+
+/// The length of a whole file at `rate` as a CD length at 44,100 Hz: rounded up, never down, so no
+/// sample of the file is cut (the sequence pads its last frame with silence). What no 64-bit count
+/// holds saturates.
+int64_t ToCDLengthOfWholeFile(int64_t duration, double rate)
+{
+    constexpr int64_t kLimit = int64_t(9.0e18);
+    if (duration <= 0)
+        return 0;
+    // Whole rates exactly, in integers; any other in doubles.
+    if (rate >= 1 && rate <= 1.0e9 && rate == std::floor(rate)) {
+        const __int128 r = __int128(rate);
+        const __int128 scaled = (__int128(duration) * 44100 + r - 1) / r;
+        return scaled > kLimit ? kLimit : int64_t(scaled);
+    }
+    const double scaled = std::ceil(double(duration) * (kCDRate / rate));
+    return !(scaled < double(kLimit)) ? kLimit : int64_t(scaled);
 }
 
 int64_t DefaultPause()
@@ -89,13 +108,14 @@ SourceFacts FactsOf(WaveDocument& document, bool texts = true)
 }
 
 /// A track over `length` samples from `start` of the source, named `name`, with the pause given.
+/// `wholeFile`: the range is all of the file, whose end is never cut.
 CDDocument::TrackPtr MakeTrack(hbe::CDSequence& sequence, const SourceFacts& facts, int64_t start, int64_t length,
-                               const zvcore::UTF16String& name, int64_t pause)
+                               const zvcore::UTF16String& name, int64_t pause, bool wholeFile = false)
 {
     if (facts.rate <= 0 || !facts.audio)
         return nullptr;
     start = ToCDPosition(start, facts.rate);
-    length = ToCDPosition(length, facts.rate);
+    length = wholeFile ? ToCDLengthOfWholeFile(length, facts.rate) : ToCDPosition(length, facts.rate);
     const CDDocument::TrackPtr track = sequence.CreateCDTrack(facts.audio, start, length);
     if (!track)
         return nullptr;
@@ -113,7 +133,7 @@ CDDocument::TrackPtr MakeTrackOfSource(hbe::CDSequence& sequence, const SourceFa
                                        const boost::intrusive_ptr<hbe::Marker>& marker, int64_t pause)
 {
     if (!marker)
-        return MakeTrack(sequence, facts, 0, facts.duration, facts.wholeName, pause);
+        return MakeTrack(sequence, facts, 0, facts.duration, facts.wholeName, pause, true);
     if (!facts.isWave || !marker->IsRange() || !IsCDTrackMarker(*marker))
         return nullptr;
     const CDDocument::TrackPtr track =
@@ -239,8 +259,6 @@ CDDocument::SourceState* CDDocument::ValidateTrack(hbe::CDSequence& sequence, co
     SourceState& state = known->second;
     if (!state.usable)
         return nullptr;
-    int64_t start = 0;
-    int64_t length = state.duration;
     const auto marker = track->GetSourceMarker();
     if (marker && !state.markersLooked) {
         state.markers = document->GetMarkerContainer();
@@ -249,10 +267,11 @@ CDDocument::SourceState* CDDocument::ValidateTrack(hbe::CDSequence& sequence, co
     if (marker && state.markers) {
         if (!state.markers->HasMarker(marker) || !IsCDTrackMarker(*marker))
             return nullptr;
-        start = marker->GetStart();
-        length = marker->GetLength();
+        sequence.SetTrackRange(track, ToCDPosition(marker->GetStart(), state.rate),
+                               ToCDPosition(marker->GetLength(), state.rate), false);
+    } else {
+        sequence.SetTrackRange(track, 0, ToCDLengthOfWholeFile(state.duration, state.rate), false);
     }
-    sequence.SetTrackRange(track, ToCDPosition(start, state.rate), ToCDPosition(length, state.rate), false);
     return &state;
 }
 
@@ -302,7 +321,7 @@ void CDDocument::OnAudioChanged(boost::intrusive_ptr<hbe::AudioSequence> changed
     const auto sequence = Sequence();
     if (!sequence || !changed || changed->GetSampleRate() <= 0)
         return;
-    const int64_t length = ToCDPosition(changed->GetDuration(), changed->GetSampleRate());
+    const int64_t length = ToCDLengthOfWholeFile(changed->GetDuration(), changed->GetSampleRate());
     const TrackVector tracks = sequence->GetCDTrackVector();
     for (const auto& track : tracks)
         if (track->GetSourceAudio().get() == changed.get() && !track->GetSourceMarker())
