@@ -30,6 +30,9 @@ public:
         if (!document_.CanBurnAudioToCD())
             return Fail("the document is too short for an audio CD (4 seconds at least)");
         boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(words[1]));
+        zvcore::UTF16String why;
+        if (!drive->CanUseFolder(&why))
+            return Fail(zvcore::UTF16to8(why));
         if (drive->GetDeviceState() != hbe::kDeviceState_ReadyToWrite)
             return Fail("the drive cannot write into \"" + words[1] + "\"");
         document_.BurnAudioToCD(drive);

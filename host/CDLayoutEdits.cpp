@@ -281,9 +281,10 @@ bool SetPause(LayoutEdit& edit, Words& words)
         return false;
     if (!ParseTime(words[2], kCDRate, pause) || pause < 0)
         return edit.Fail("a pause is a time of 0 or more");
-    const int64_t before = track->GetPause();
+    // The layout keeps whole CD frames.
+    pause = hbe::CDSequence::RoundPauseToFrames(pause);
     edit.Layout()->SetTrackPause(track, pause);
-    return track->GetPause() == pause || before == pause || edit.Fail("the layout cannot take that pause");
+    return track->GetPause() == pause || edit.Fail("the layout cannot take that pause");
 }
 
 /// The tracks numbered by words[1...]; "all" alone when `allowAll`.
@@ -344,13 +345,16 @@ bool SaveLayout(LayoutEdit& edit, Words& words)
 {
     if (words.size() != 2)
         return edit.Fail("expected save PATH");
-    const auto operation = edit.Layout()->StartSaveTo(zvcore::UTF8to16(words[1]), false);
+    const zvcore::UTF16String path = app::CDDocument::LayoutFilePath(zvcore::UTF8to16(words[1]));
+    if (path.empty())
+        return edit.Fail("a CD layout is saved as a .hvcd file (\"" + words[1] + "\" has another extension or no name)");
+    const auto operation = edit.Layout()->StartSaveTo(path, false);
     if (!operation)
         return edit.Fail("the layout cannot be saved");
     Settle();
     if (operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
         return edit.Fail("the layout was not saved: " + zvcore::UTF16to8(operation->GetOperationError().GetErrorText()));
-    edit.Out() << u"  saved \"" << zvcore::UTF8to16(words[1]) << u"\"" << zvcore::endl;
+    edit.Out() << u"  saved \"" << path << u"\"" << zvcore::endl;
     return true;
 }
 
@@ -391,6 +395,9 @@ bool BurnLayout(LayoutEdit& edit, Words& words)
     if (!layout->CanBurnAudioToCD())
         return edit.Fail("a track is shorter than an audio CD takes (4 seconds at least)");
     boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(words[1]));
+    zvcore::UTF16String why;
+    if (!drive->CanUseFolder(&why))
+        return edit.Fail(zvcore::UTF16to8(why));
     drive->SetNumberOfCopies(unsigned(copies));
     if (drive->GetDeviceState() != hbe::kDeviceState_ReadyToWrite)
         return edit.Fail("the drive cannot write into \"" + words[1] + "\"");
@@ -442,12 +449,14 @@ const LayoutVerb kLayoutVerbs[] = {
     {"text", "text [N] mcn|title|artist|songwriter|composer|arranger|message|isrc|genre TEXT (disc without N)",
      true, SetText},
     {"genre", "genre [N] CODE (disc without N)", true, SetGenre},
-    {"pause", "pause N TIME (samples at 44,100 Hz when bare)", true, SetPause},
+    {"pause", "pause N TIME (samples at 44,100 Hz when bare; kept in whole CD frames, 1/75 s)", true, SetPause},
     {"move", "move N... to=N", true, MoveTracks},
     {"remove", "remove N...|all", true, RemoveTracks},
     {"limits", "limits (track count, 78 minutes, disc)", true, Limits},
-    {"burn", "burn FOLDER [copies=N] (on a drive writing disc images into FOLDER)", true, BurnLayout},
-    {"save", "save PATH (the layout file, .hvcd; the layout takes it as its file)", true, SaveLayout},
+    {"burn", "burn FOLDER [copies=N] (on a drive writing disc images into FOLDER, made in a folder that exists)", true,
+     BurnLayout},
+    {"save", "save PATH (the layout file: .hvcd, added when PATH has no extension; the layout takes it as its file)",
+     true, SaveLayout},
     {"undo", "undo", true, UndoOrRedo},
     {"redo", "redo", true, UndoOrRedo},
 };

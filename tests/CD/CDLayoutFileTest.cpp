@@ -512,19 +512,43 @@ TEST_F(CDLayoutFile, ALayoutNamingItselfOpensOnce)
     EXPECT_EQ(Warnings(error)[0].rfind("1 track was not able to be created", 0), 0u);
 }
 
-TEST_F(CDLayoutFile, ADamagedLayoutIsAGeneralError)
+TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
 {
-    const fs::path path = dir_ / "bad.hvcd";
-    WriteAll(path, "<hvcd><cdlayout>");
-    hbe::ExtendedErrorInfo error;
-    EXPECT_FALSE(Open(path, error));
-    EXPECT_EQ(Utf8(error.GetErrorText()), "General Session Error");
-    std::vector<boost::intrusive_ptr<app::Document>> documents;
-    hbe::ExtendedErrorInfo viaFactory;
-    app::CDDocumentFactory::CreateDocument(new app::AssetSpecifier(Utf16(path.string())), documents, viaFactory, nullptr,
-                                           {});
-    EXPECT_TRUE(documents.empty());
-    EXPECT_EQ(Utf8(viaFactory.GetErrorText()), "General Session Error");
+    struct Case {
+        const char* what;
+        const char* bytes; ///< null: no file at all
+        const char* said;  ///< after "The CD layout "<path>" cannot be opened: "
+    };
+    const Case cases[] = {
+        {"unclosed elements", "<hvcd version=\"1\">\n<cdlayout>\n<disc>\n", "line 4: "},
+        {"a mismatched end tag", "<hvcd>\n  <cdlayout>\n  </disc>\n</hvcd>\n", "line 3: "},
+        {"another version", "<?xml version=\"1.0\"?>\n<hvcd version=\"2\">\n<cdlayout/>\n</hvcd>\n",
+         "line 2: it is of version \"2\"; only version 1 is read"},
+        {"no layout", "<hvcd version=\"1\">\n<files/>\n</hvcd>\n", "line 1: its hvcd element holds no cdlayout"},
+        {"another root", "\n\n<session/>\n", "line 3: it holds no hvcd element"},
+        {"no file", nullptr, "there is no file there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir_ / "bad.hvcd";
+        fs::remove(path);
+        if (c.bytes)
+            WriteAll(path, c.bytes);
+        const std::string expected = "The CD layout \"" + path.string() + "\" cannot be opened: " + c.said;
+        hbe::ExtendedErrorInfo error;
+        EXPECT_FALSE(Open(path, error));
+        EXPECT_EQ(Utf8(error.GetErrorText()).rfind(expected, 0), 0u) << Utf8(error.GetErrorText());
+        EXPECT_EQ(Utf8(error.GetErrorText()).find("General Session Error"), std::string::npos);
+        // The parser's own words follow the line of a malformed file.
+        if (std::string(c.said).back() == ' ')
+            EXPECT_GT(error.GetErrorText().size(), expected.size() + 3) << Utf8(error.GetErrorText());
+        std::vector<boost::intrusive_ptr<app::Document>> documents;
+        hbe::ExtendedErrorInfo viaFactory;
+        app::CDDocumentFactory::CreateDocument(new app::AssetSpecifier(Utf16(path.string())), documents, viaFactory,
+                                               nullptr, {});
+        EXPECT_TRUE(documents.empty());
+        EXPECT_EQ(Utf8(viaFactory.GetErrorText()).rfind(expected, 0), 0u) << Utf8(viaFactory.GetErrorText());
+    }
 }
 
 } // namespace

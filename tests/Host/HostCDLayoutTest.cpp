@@ -12,6 +12,7 @@
 
 #include "HostProgram.h"
 #include "HostSessionTestSupport.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace {
@@ -112,11 +113,128 @@ TEST_F(HostCDLayout, ASavedLayoutOpensWithTheSameTracksAndWarnsOfMissingFiles)
     from = 0;
     EXPECT_EQ(TracksAfter(third, from), saved.substr(0, saved.find("\r\n") + 2)) << third;
 
-    // A damaged layout file is a failed open.
-    std::ofstream(files_ / "bad.hvcd") << "<hvcd><cdlayout>";
-    hosttest::RunHost(prefs + " --open '" + (files_ / "bad.hvcd").string() + "'", status, errors);
+    // A damaged layout file is a failed open that says the file, the line and what was wrong.
+    std::ofstream(files_ / "bad.hvcd") << "<hvcd version=\"1\">\n<cdlayout>\n</disc>\n";
+    const std::string bad = (files_ / "bad.hvcd").string();
+    hosttest::RunHost(prefs + " --open '" + bad + "'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(errors.find("General Session Error"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The CD layout \"" + bad + "\" cannot be opened: line 3: "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("General Session Error"), std::string::npos) << errors;
+}
+
+TEST_F(HostCDLayout, SaveAddsTheLayoutExtensionAndRefusesAnyOther)
+{
+    const std::string bare = (files_ / "bare").string();
+    const std::string printed = Run("--cd 'add a' --cd 'save " + bare + "' --cd 'save " + (files_ / "upper.HVCD").string() +
+                                    "'");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
+    EXPECT_NE(printed.find("  saved \"" + bare + ".hvcd\"\r\n"), std::string::npos) << printed;
+    EXPECT_TRUE(std::filesystem::exists(bare + ".hvcd"));
+    EXPECT_FALSE(std::filesystem::exists(bare));
+    EXPECT_TRUE(std::filesystem::exists(files_ / "upper.HVCD"));
+
+    for (const std::string name : {"x.txt", "x.hvcd.bak", "folder/"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (files_ / name).string();
+        Run("--cd 'add a' --cd 'save " + path + "'");
+        EXPECT_EQ(WEXITSTATUS(status_), 1);
+        EXPECT_NE(errors_.find("a CD layout is saved as a .hvcd file"), std::string::npos) << errors_;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(path + ".hvcd"));
+    }
+}
+
+// Odd-length files after pauses of fractions of a frame: every sample of every file is burned, and
+// every track's audio starts on a frame of the disc.
+TEST_F(HostCDLayout, BurnsEverySampleOfOddLengthFilesEachTrackOnAFrame)
+{
+    const struct {
+        const char* name;
+        int64_t frames;
+        const char* pause;     ///< as the line gives it
+        int64_t pauseSamples;  ///< kept: whole frames
+    } files[] = {
+        {"odd1", 5 * 44100 + 38, "1.5s", 113 * 588},   // 112.5 frames
+        {"odd2", 4 * 44100 + 4410 + 1, "250ms", 19 * 588}, // 18.75 frames
+        {"odd3", 6 * 44100 + 293, "1000", 2 * 588},    // 1.7 frames
+    };
+    auto value = [](size_t file, int64_t i, int c) {
+        // Sixteen-bit values, different in every file, channel and frame.
+        const int64_t k = (i * 7919 + int64_t(c) * 104729 + int64_t(file) * 15485863) % 60001 - 30000;
+        return float(k) / 32768.0f;
+    };
+    std::string open, names, pauses;
+    for (size_t f = 0; f < std::size(files); ++f) {
+        const std::string path = (files_ / (std::string(files[f].name) + ".wav")).string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, files[f].frames,
+                                              [&](int64_t i, int c) { return value(f, i, c); }));
+        open += " --open '" + path + "'";
+        names += std::string(" ") + files[f].name;
+        pauses += " --cd 'pause " + std::to_string(f + 1) + " " + files[f].pause + "'";
+    }
+    const std::string img = (files_ / "img").string();
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost("--prefs '" + (files_ / "prefs").string() + "'" + open +
+                                                      " --cd new --cd 'add" + names + "'" + pauses +
+                                                      " --cd tracks --cd 'burn " + img + "'",
+                                                  status, errors);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << errors << printed;
+    const std::string copy = img + "/Copy 1";
+    const std::string toc = hvtest::ReadFile(copy + "/toc.txt");
+    ASSERT_NE(toc.find("STATUS finished"), std::string::npos) << toc;
+
+    int64_t discFrame = 0;
+    for (size_t f = 0; f < std::size(files); ++f) {
+        SCOPED_TRACE(files[f].name);
+        const std::string n = std::to_string(f + 1);
+        const int64_t padded = (files[f].frames + 587) / 588 * 588;
+        // The listing and the table of contents keep whole frames.
+        EXPECT_NE(printed.find("  " + n + " \"" + files[f].name + "\" 0 " + std::to_string(padded) + " " +
+                               std::to_string(files[f].pauseSamples) + " \"" + files[f].name + ".wav\"\r\n"),
+                  std::string::npos)
+            << printed;
+        const int64_t frames = (files[f].pauseSamples + padded) / 588;
+        char file[32];
+        std::snprintf(file, sizeof file, "Track %02zu.wav", f + 1);
+        EXPECT_NE(toc.find("TRACK " + n + " FILE \"" + file + "\" START " + std::to_string(discFrame) + " LENGTH " +
+                           std::to_string(frames) + "\n"),
+                  std::string::npos)
+            << toc;
+        EXPECT_NE(toc.find("TRACK " + n + " PAUSE " + std::to_string(files[f].pauseSamples) + "\n"), std::string::npos)
+            << toc;
+        discFrame += frames;
+
+        // The burned track: its pause, every sample of its source, then silence to the frame's end.
+        const mediatest::SoundFile source = mediatest::ReadSoundFile((files_ / (std::string(files[f].name) + ".wav")).string());
+        const mediatest::SoundFile burned = mediatest::ReadSoundFile(copy + "/" + file);
+        ASSERT_EQ(source.frames, files[f].frames);
+        ASSERT_EQ(burned.channels, 2);
+        ASSERT_EQ(burned.frames, frames * 588);
+        const int64_t audio = files[f].pauseSamples;
+        for (int64_t i = 0; i < burned.frames; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const int64_t at = i - audio;
+                const float expected = at >= 0 && at < source.frames ? source.samples[size_t(2 * at + c)] : 0.0f;
+                ASSERT_EQ(burned.samples[size_t(2 * i + c)], expected) << "frame " << i << " channel " << c;
+            }
+    }
+}
+
+TEST_F(HostCDLayout, BurnMakesOnlyTheImageFolderInAFolderThatIsThere)
+{
+    const std::string lost = (files_ / "missing" / "deeper" / "img").string();
+    Run("--cd 'add a b' --cd 'burn " + lost + "'");
+    EXPECT_EQ(WEXITSTATUS(status_), 1);
+    EXPECT_NE(errors_.find("cannot be made: \"" + (files_ / "missing" / "deeper").string() + "\" is no folder"),
+              std::string::npos)
+        << errors_;
+    EXPECT_FALSE(std::filesystem::exists(files_ / "missing"));
+
+    const std::string img = (files_ / "img").string();
+    Run("--cd 'add a b' --cd 'burn " + img + "'");
+    ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
+    EXPECT_TRUE(std::filesystem::exists(img + "/Copy 1/toc.txt"));
 }
 
 TEST_F(HostCDLayout, BurnsCopiesIntoImageFoldersAndRefusesTooShortALayout)

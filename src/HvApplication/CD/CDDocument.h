@@ -138,8 +138,13 @@ public:
 
     // --- the layout file
 
+    /// The file a layout saved as `path` is written to: `path` itself when its name ends in
+    /// ".hvcd" (in any case), `path` with ".hvcd" added when its name has no extension; empty for
+    /// a name with another extension, or a path without a name.
+    static zvcore::UTF16String LayoutFilePath(const zvcore::UTF16String& path);
     /// Starts writing the layout to `path` (a save unless `autoSave`); the document takes the
-    /// path once it is written. Null when the document cannot run the operation.
+    /// path once it is written. A save goes to LayoutFilePath(path). Null when the document cannot
+    /// run the operation, or for a save whose path names no layout file.
     boost::intrusive_ptr<hbe::AsyncOperation> StartSaveTo(const zvcore::UTF16String& path, bool autoSave);
 
     // --- crash recovery

@@ -67,10 +67,18 @@ public:
     /// callbacks are not called.
     int ImportFile(const zvcore::UTF16String& path, boost::intrusive_ptr<cdlayout::CDLayoutInfo> info,
                    hbe::ExtendedErrorInfo& error, ProgressCallback progress, AssetFolderCallback assetFolder);
+    /// Why a read gave -1: the line of the file at fault (0 when no line is, as for a missing
+    /// file) and what was wrong, in a few words for the user.
+    struct ReadFailure {
+        uint64_t line = 0;
+        zvcore::UTF16String what;
+    };
+
     /// ImportFile into records that are shared: a later read of the same bytes hands out the very
-    /// same records, so they are only read, never changed. Null in `info` unless the result is 0.
+    /// same records, so they are only read, never changed. Null in `info` unless the result is 0;
+    /// then `failure`, when given, says why.
     int ImportSharedFile(const zvcore::UTF16String& path, boost::intrusive_ptr<const cdlayout::CDLayoutInfo>& info,
-                         hbe::ExtendedErrorInfo& error);
+                         hbe::ExtendedErrorInfo& error, ReadFailure* failure = nullptr);
 
     /// An operation, not started, writing `info` (its tracks renumbered 1 to N) to `path`; once
     /// it completes a saved document (not an auto-save) takes `path` as its file.

@@ -11,6 +11,7 @@
 #include "CD/CDLayoutSerializer.h"
 #include "CD/CDSequenceActions.h"
 #include "CD/private/CDDocumentImpl.h"
+#include "Constants/CDLayoutNames.h"
 #include "Constants/TypeIdentifiers.h"
 #include "DocumentUtils/DocumentListUtils.h"
 #include "Localization/LocString.h"
@@ -18,6 +19,7 @@
 #include "Wave/WaveDocument.h"
 #include "hbe/CDSequence.h"
 #include "hbe/MarkerContainer.h"
+#include "zvcore/filesupport/File.h"
 
 namespace app {
 
@@ -319,11 +321,27 @@ bool CDDocument::RemoveCDTrack(TrackPtr track)
 
 // ---- the layout file
 
+zvcore::UTF16String CDDocument::LayoutFilePath(const zvcore::UTF16String& path)
+{
+    if (path.empty() || path.back() == u'/')
+        return {};
+    const zvcore::filesupport::File file(path);
+    const zvcore::UTF16String name = file.GetName();
+    if (name.empty() || name == u"." || name == u"..")
+        return {};
+    const zvcore::UTF16String extension = file.GetExtension(false);
+    if (extension.empty())
+        return path + u"." + kCDLayout_Extension;
+    // Opening finds a layout by its extension in any case; any other extension would not open.
+    return zvcore::utility::UpperCase(extension) == zvcore::utility::UpperCase(kCDLayout_Extension) ? path : zvcore::UTF16String();
+}
+
 boost::intrusive_ptr<hbe::AsyncOperation> CDDocument::StartSaveTo(const zvcore::UTF16String& path, bool autoSave)
 {
-    if (path.empty() || !GetAsset())
+    const zvcore::UTF16String target = autoSave ? path : LayoutFilePath(path);
+    if (target.empty() || !GetAsset())
         return nullptr;
-    const auto operation = CDLayoutSerializer::Instance().CreateExportOperation(path, CreateLayoutInfo(false), this,
+    const auto operation = CDLayoutSerializer::Instance().CreateExportOperation(target, CreateLayoutInfo(false), this,
                                                                                 autoSave);
     StartContainerAsyncOperation(operation);
     return operation;

@@ -164,6 +164,19 @@ void ApplyTrackInfo(hbe::CDSequence& sequence, const CDDocument::TrackPtr& track
     sequence.SetTrackPause(track, info.pause, true);
 }
 
+/// What the user hears of a layout that cannot be read: the file, the line and what was wrong.
+UTF16String DamagedLayoutText(const UTF16String& path, const CDLayoutSerializer::ReadFailure& failure)
+{
+    const UTF16String what = failure.what.empty() ? GetSessionReturnCodeMessage(-1) : failure.what;
+    if (failure.line == 0)
+        return zvcore::utility::ReplaceInString(
+            GetLocString("$$$/app/CDDocumentFactory/LayoutUnreadable=The CD layout \"@0\" cannot be opened: @1"), path,
+            what);
+    return zvcore::utility::ReplaceInString(
+        GetLocString("$$$/app/CDDocumentFactory/LayoutDamaged=The CD layout \"@0\" cannot be opened: line @1: @2"), path,
+        Decimal(failure.line), what);
+}
+
 } // namespace
 
 void CDDocumentFactory::CreateDocument(boost::intrusive_ptr<AssetSpecifier> specifier,
@@ -204,9 +217,10 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
     hbe::ExtendedErrorInfo readError;
     // The records are only read here: those of an earlier read of the same file serve as they are.
     boost::intrusive_ptr<const cdlayout::CDLayoutInfo> info;
-    const int result = CDLayoutSerializer::Instance().ImportSharedFile(specifier->GetPath(), info, readError);
+    CDLayoutSerializer::ReadFailure failure;
+    const int result = CDLayoutSerializer::Instance().ImportSharedFile(specifier->GetPath(), info, readError, &failure);
     if (result != 0 || !info) {
-        error.SetErrorText(GetSessionReturnCodeMessage(result));
+        error.SetErrorText(DamagedLayoutText(specifier->GetPath(), failure));
         if (readError.GetWarningCount() > 0 && zvcore::debug::TraceEnabled("app::Serializer", 1))
             zvcore::debug::Trace(
                 zvcore::debug::ComposeTraceLine("app::Serializer", 1, zvcore::UTF16to8(readError.GetWarningText(0))));

@@ -207,7 +207,7 @@ public:
     }
 
     int ImportShared(const UTF16String& path, boost::intrusive_ptr<const CDLayoutInfo>& info,
-                     hbe::ExtendedErrorInfo& error)
+                     hbe::ExtendedErrorInfo& error, ReadFailure* failure)
     {
         info.reset();
         boost::intrusive_ptr<CDLayoutInfo> fresh(new CDLayoutInfo);
@@ -215,6 +215,8 @@ public:
         const int result = Read(path, fresh, earlier, true, error);
         if (result == 0)
             info = earlier ? earlier : boost::intrusive_ptr<const CDLayoutInfo>(fresh);
+        else if (failure)
+            *failure = failure_;
         return result;
     }
 
@@ -235,11 +237,16 @@ private:
                 return 0;
         layout_ = into;
         error_ = &error;
+        failure_ = {};
         const size_t warnings = error.GetWarningCount();
         XMLReader reader(*this, *this);
+        reader_ = &reader;
         const bool parsed = read ? reader.ParseBytes(bytes, path) : reader.Parse(path);
+        reader_ = nullptr;
         layout_.reset();
         const int result = parsed && layoutSeen_ ? 0 : -1;
+        if (result != 0)
+            ExplainFailure(reader, parsed);
         // Only a clean read is kept: one with warnings gives them again on every read.
         if (result == 0 && read && error.GetWarningCount() == warnings)
             KeepRead(std::move(bytes), *into, share);
@@ -248,9 +255,45 @@ private:
 
     enum State : int32_t { kStart, kRoot, kLayout, kDisc, kDiscText, kTracks, kTrack, kTrackText, kFiles };
 
+    // ---- why a read failed, for the user: the line at fault and what was wrong there
+
+    uint64_t CurrentLine() const
+    {
+        const int64_t line = reader_ ? reader_->GetLineNum() : -1;
+        return line > 0 ? uint64_t(line) : 0;
+    }
+
+    void ExplainFailure(const XMLReader& reader, bool parsed)
+    {
+        if (!failure_.what.empty())
+            return; // the parser's own error, with its line
+        if (!parsed) {
+            if (reader.GetFailure() == XMLReader::Failure::FileMissing)
+                failure_.what = GetLocString("$$$/app/CDLayoutSerializer/NoFile=there is no file there");
+            else
+                failure_.what = zvcore::UTF8to16(reader.GetFailureText());
+            return;
+        }
+        if (!rootLine_) {
+            failure_.line = firstLine_;
+            failure_.what = GetLocString("$$$/app/CDLayoutSerializer/NoRoot=it holds no hvcd element");
+        } else if (versionRefused_) {
+            failure_.line = rootLine_;
+            failure_.what = zvcore::utility::ReplaceInString(
+                GetLocString("$$$/app/CDLayoutSerializer/OtherVersion=it is of version \"@0\"; only version 1 is read"),
+                version_);
+        } else {
+            failure_.line = rootLine_;
+            failure_.what = GetLocString("$$$/app/CDLayoutSerializer/NoLayout=its hvcd element holds no cdlayout");
+        }
+    }
+
     void StartDocument() override
     {
         layoutSeen_ = false;
+        rootLine_ = firstLine_ = 0;
+        versionRefused_ = false;
+        version_.clear();
         states_ = {kStart};
         depth_ = -1;
         skipDepth_ = -1;
@@ -265,17 +308,23 @@ private:
     void StartElement(std::u16string_view, std::u16string_view name, std::u16string_view, Attributes attributes) override
     {
         ++depth_;
+        if (!firstLine_)
+            firstLine_ = std::max<uint64_t>(CurrentLine(), 1);
         if (skipDepth_ != -1)
             return;
         text_.clear();
         switch (states_.back()) {
         case kStart:
             if (name == u"hvcd") {
+                rootLine_ = std::max<uint64_t>(CurrentLine(), 1);
                 if (const auto* version = FindAttribute(attributes, u"version"); version && !version->empty()) {
                     long long value = 0;
                     zvcore::utility::StringToNumber(*version, value, 2);
-                    if (value != 1)
+                    if (value != 1) {
                         skipDepth_ = depth_; // another version: nothing of it is read
+                        versionRefused_ = true;
+                        version_ = UTF16String(version->substr(0, 32));
+                    }
                 }
                 states_.push_back(kRoot);
             }
@@ -447,6 +496,8 @@ private:
             return;
         }
         error_->SetErrorText(text);
+        if (failure_.what.empty())
+            failure_ = {line, message};
         throw std::runtime_error("parsing error.");
     }
     void Error(uint64_t line, uint64_t column, const UTF16String& publicId, const UTF16String& systemId,
@@ -550,6 +601,13 @@ private:
     std::vector<KeptRead> reads_;
 
     // transient: the state of one import
+    const XMLReader* reader_ = nullptr;
+    ReadFailure failure_;
+    /// Lines of the first element and of the root (0 until met), for the reasons of a failure.
+    uint64_t firstLine_ = 0;
+    uint64_t rootLine_ = 0;
+    bool versionRefused_ = false;
+    UTF16String version_;
     std::vector<int32_t> states_;
     bool layoutSeen_ = false;
     boost::intrusive_ptr<CDLayoutInfo> layout_;
@@ -576,9 +634,9 @@ int CDLayoutSerializer::ImportFile(const UTF16String& path, boost::intrusive_ptr
 }
 
 int CDLayoutSerializer::ImportSharedFile(const UTF16String& path, boost::intrusive_ptr<const CDLayoutInfo>& info,
-                                         hbe::ExtendedErrorInfo& error)
+                                         hbe::ExtendedErrorInfo& error, ReadFailure* failure)
 {
-    return impl_->ImportShared(path, info, error);
+    return impl_->ImportShared(path, info, error, failure);
 }
 
 boost::intrusive_ptr<ExportCDLayoutOperation> CDLayoutSerializer::CreateExportOperation(
