@@ -10,9 +10,7 @@
 #include "Localization/Locales.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/SettingsSignals.h"
-#include "zvcore/LanguageSigning.h"
 #include "zvcore/UTF16String.h"
-#include "zvcore/filesupport/File.h"
 
 namespace hvhost {
 
@@ -80,18 +78,11 @@ bool SettingsProblemReporter::ChangesWereLost() const { return impl_->changesLos
 
 void LoadTrustedDictionary()
 {
-    const zvcore::UTF16String locale = app::GetLocalePref();
-    const zvcore::UTF16String path = app::GetHalvernDictionaryPathForLocale(locale);
-    // Content in another language is trusted only with the maker's signature on its folder.
-    if (!path.empty() && zvcore::DoesLanguageRequireSigning(locale) &&
-        zvcore::filesupport::File(path).Exists() && !app::ValidateDictionarySignature(locale)) {
+    if (app::LoadTrustedHvDictionaries() == app::TrustedDictionaryLoad::Untrusted)
         std::fprintf(stderr,
                      "hvhost: the %s dictionary does not carry the maker's valid signature; the texts stay in "
                      "English\n",
-                     zvcore::UTF16to8(locale).c_str());
-        return;
-    }
-    app::LoadHvDictionaries();
+                     zvcore::UTF16to8(app::GetLocalePref()).c_str());
 }
 
 } // namespace hvhost

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "Localization/private/LocaleState.h"
 #include "Preferences/XMLLoader.h"
 #include "TempFolders.h"
+#include "TestSigner.h"
+#include "kpxsign/KPXSignLib.h"
+#include "Diagnostics/FolderSignature.h"
 #include "Tests/ModuleTestSuite.h"
 #include "zvcore/threads/Threads.h"
 #include "zvunittesting/UnitTesting.h"
@@ -21,6 +26,32 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using hvtest::signing::Identity;
+
+// Sets an environment variable for its life and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 const char kTestKey[] = "$$$/HvApplication/LocStringTests/DictionaryTest1=Dictionary Test 1";
 
@@ -49,13 +80,27 @@ protected:
         app::localization::ForgetCurrentLocale();
     }
 
-    // The user runs the program in Spanish: their dictionary is the one in use.
-    void UseSpanish()
+    // The user runs the program in Spanish, and start-up loaded what it trusts: with `signed` the
+    // Spanish folder carries the maker's signature (under trust anchors of the test's own) and its
+    // texts are in use, else start-up refused it and the texts are English.
+    void UseSpanish(bool signedFolder)
     {
         hvtest::WriteFile(PrefsDir() / "locale.txt", "es_ES");
-        ASSERT_TRUE(app::LoadHvDictionaries());
-        ASSERT_EQ(Text(), u"Prueba de diccionario 1");
+        if (signedFolder) {
+            const Identity maker = Identity::MakeIssued(root_, {{"C", std::string(kpxsign::MakerCountryCode2())},
+                                                                {"O", std::string(kpxsign::MakerCompanyName())}});
+            hvtest::signing::SignFolder(AppDir() / "Resources" / "dict" / "es_ES", maker);
+        }
+        const fs::path anchors = TempFolder() / "anchors.pem";
+        fs::create_directories(TempFolder());
+        Identity::WritePem(anchors, {&root_});
+        anchors_.emplace(KPXSIGN_TRUST_ANCHORS_VARIABLE, anchors.string());
+        ASSERT_EQ(app::LoadTrustedHvDictionaries(),
+                  signedFolder ? app::TrustedDictionaryLoad::Loaded : app::TrustedDictionaryLoad::Untrusted);
+        ASSERT_EQ(Text(), signedFolder ? u"Prueba de diccionario 1" : u"Dictionary Test 1");
     }
+    Identity root_ = Identity::MakeRoot({{"CN", "Test Root"}});
+    std::optional<ScopedVariable> anchors_;
 
     static std::u16string Text() { return app::GetStringDictionaryInstance().GetLocalizedString(kTestKey); }
 
@@ -121,7 +166,7 @@ TEST_F(SelfTestSuites, PropertyListCasesRunInTheirOrder)
 
 TEST_F(SelfTestSuites, DictionariesLoadAndTheUsersTextsComeBack)
 {
-    UseSpanish();
+    UseSpanish(true);
     const Run run = RunTest("HvApplication.LocStringTests");
     EXPECT_TRUE(run.passed) << (run.failures.empty() ? "" : run.failures.front());
     // English has no file: its path is empty, and saying so is no failure.
@@ -134,7 +179,7 @@ TEST_F(SelfTestSuites, DictionariesLoadAndTheUsersTextsComeBack)
 
 TEST_F(SelfTestSuites, AFailedCaseStillPutsTheUsersDictionaryBack)
 {
-    UseSpanish();
+    UseSpanish(true);
     fs::remove_all(AppDir() / "Resources" / "dict" / "de_DE");
     const Run run = RunTest("HvApplication.LocStringTests.DictionaryLoading");
     EXPECT_FALSE(run.passed);
@@ -145,6 +190,32 @@ TEST_F(SelfTestSuites, AFailedCaseStillPutsTheUsersDictionaryBack)
               0u)
         << run.failures[0];
     EXPECT_EQ(Text(), u"Prueba de diccionario 1");
+}
+
+// Start-up refused the unsigned Spanish dictionary: the suite loads the dictionaries it needs
+// itself, and leaves the texts as start-up had them, in English.
+TEST_F(SelfTestSuites, AnUnsignedDictionaryStartUpRefusedStaysOutAfterTheSuite)
+{
+    UseSpanish(false);
+    const Run run = RunTest("HvApplication.LocStringTests");
+    EXPECT_TRUE(run.passed) << (run.failures.empty() ? "" : run.failures.front());
+    EXPECT_EQ(run.passedCount, 6u);
+    EXPECT_EQ(Text(), u"Dictionary Test 1");
+}
+
+TEST_F(SelfTestSuites, EachDictionaryCasePassesAloneAsInTheSuite)
+{
+    for (const bool signedFolder : {false, true}) {
+        SCOPED_TRACE(signedFolder ? "signed" : "unsigned");
+        UseSpanish(signedFolder);
+        for (const char* name : {"DictionaryLoading", "AppendDictionary", "VerifyStringFromKey", "TestLoadFromUnicodePath"}) {
+            const Run run = RunTest(std::string("HvApplication.LocStringTests.") + name);
+            EXPECT_TRUE(run.passed) << name << ": " << (run.failures.empty() ? "" : run.failures.front());
+            EXPECT_EQ(Text(), signedFolder ? u"Prueba de diccionario 1" : u"Dictionary Test 1") << name;
+        }
+        Forget();
+        anchors_.reset();
+    }
 }
 
 TEST_F(SelfTestSuites, ADictionaryTextThatIsNoSingleFolderNameIsRefused)

@@ -37,6 +37,18 @@ bool ValidateDictionarySignature(const zvcore::UTF16String& locale);
 /// needed; on failure the module goes on with the default texts.
 bool LoadHvDictionaries();
 
+/// What LoadTrustedHvDictionaries gave.
+enum class TrustedDictionaryLoad {
+    NotNeeded, ///< English: its texts are built in
+    Loaded,
+    Untrusted, ///< a dictionary is there without the maker's valid signature: the texts stay English
+    Failed,    ///< the dictionary the locale needs is missing or did not load
+};
+/// Loads the dictionary of the current locale as start-up does: only when its folder carries the
+/// maker's signature, or its language needs none (zvcore::DoesLanguageRequireSigning). Anything
+/// that puts start-up's dictionary back goes through this, never past the check.
+TrustedDictionaryLoad LoadTrustedHvDictionaries();
+
 /// Fixed English texts for the host (not localised).
 zvcore::UTF16String GetMissingLocaleResourceErrorMessage();
 zvcore::UTF16String GetUnsupportedLocaleErrorMessage();

@@ -2,7 +2,8 @@
 // The built-in self-test suite "LocStringTests": the dictionary of every shipped locale loads, a
 // known key resolves to its translation, a dictionary loads from a path with non-ASCII characters,
 // and the installed locales and locale error messages are there. Every case that replaces the
-// module's dictionary puts the user's own back before it ends, also when it fails.
+// module's dictionary loads the test dictionaries it needs itself and, before it ends (also when it
+// fails), puts back what start-up had, through start-up's check of the dictionary's signature.
 
 #include "zvcore/UTF16String.h"
 
@@ -30,7 +31,8 @@ public:
     static bool AppendDictionaryFromFullPath(zvunittesting::TestContext& context, const zvcore::UTF16String& path);
     /// Empties the module's dictionary and loads the locale's own file.
     static bool LoadDictionaryForLocale(zvunittesting::TestContext& context, const zvcore::UTF16String& locale);
-    /// Loads the user's locale again, and the foundation's dictionaries.
+    /// Empties the module's dictionary and loads the user's locale as start-up does
+    /// (LoadTrustedHvDictionaries): only a dictionary start-up would trust.
     static void RestoreOriginalDictionaries(zvunittesting::TestContext& context);
 };
 

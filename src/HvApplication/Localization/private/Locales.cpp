@@ -10,6 +10,7 @@
 #include "Diagnostics/FolderSignature.h"
 #include "Localization/StringDictionaryInstance.h"
 #include "Localization/private/LocaleState.h"
+#include "zvcore/LanguageSigning.h"
 #include "zvcore/config/ProductCode.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
@@ -186,6 +187,18 @@ bool LoadHvDictionaries()
     static const zvcore::debug::TraceChannel completed("HvLog.Startup", 5);
     completed("Loading localized Hv dictionary completed.");
     return loaded;
+}
+
+TrustedDictionaryLoad LoadTrustedHvDictionaries()
+{
+    const UTF16String locale = GetLocalePref();
+    const UTF16String path = GetHalvernDictionaryPathForLocale(locale);
+    if (path.empty())
+        return TrustedDictionaryLoad::NotNeeded;
+    // Content in another language is trusted only with the maker's signature on its folder.
+    if (zvcore::DoesLanguageRequireSigning(locale) && File(path).Exists() && !ValidateDictionarySignature(locale))
+        return TrustedDictionaryLoad::Untrusted;
+    return LoadHvDictionaries() ? TrustedDictionaryLoad::Loaded : TrustedDictionaryLoad::Failed;
 }
 
 UTF16String GetMissingLocaleResourceErrorMessage() { return u"Missing locale error"; }

@@ -5,7 +5,6 @@
 
 #include "Localization/Locales.h"
 #include "Localization/StringDictionaryInstance.h"
-#include "zvcore/config/Localizer.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
@@ -130,15 +129,19 @@ bool LocStringTests::LoadDictionaryForLocale(zvunittesting::TestContext& context
     return AppendDictionaryFromFullPath(context, path);
 }
 
-void LocStringTests::RestoreOriginalDictionaries(zvunittesting::TestContext& context)
+void LocStringTests::RestoreOriginalDictionaries(zvunittesting::TestContext&)
 {
-    const UTF16String locale = GetLocalePref();
-    const bool bLoaded = LoadDictionaryForLocale(context, locale);
-    if (locale != kDefaultLocale)
+    // What start-up had, through start-up's own check and nothing more: a dictionary start-up
+    // refused (unsigned) stays out, and English stays empty.
+    ResetDictionary();
+    const TrustedDictionaryLoad load = LoadTrustedHvDictionaries();
+    if (GetLocalePref() != kDefaultLocale) {
+        const bool bLoaded = load != TrustedDictionaryLoad::Failed;
         ZVUT_CHECK_MSG(bLoaded, "Unable to reload original locale dictionary!");
-    else
+    } else {
+        const bool bLoaded = load == TrustedDictionaryLoad::Loaded;
         ZVUT_CHECK_MSG(!bLoaded, "Unable to reload original locale dictionary!");
-    zvcore::config::Localizer::LoadZVDictionaries(GetDictionaryPath());
+    }
 }
 
 void LocStringTests::DictionaryLoading(zvunittesting::TestContext& context)
@@ -173,6 +176,9 @@ void LocStringTests::AppendDictionary(zvunittesting::TestContext& context)
 void LocStringTests::VerifyStringFromKey(zvunittesting::TestContext& context)
 {
     RestoreScope restore(context);
+    // The user's locale's dictionary, loaded by the case itself: what start-up trusted, or an
+    // earlier case left loaded, is no part of the check.
+    LoadDictionaryForLocale(context, GetLocalePref());
     UTF16String dictString = LookUp(kBogusKey);
     if (GetLocalePref() == kDefaultLocale)
         ZVUT_CHECK_MSG(dictString == zvcore::utility::AsciiToUTF16(kBogusDefaultValue.c_str()),
