@@ -2,8 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A healthy install: the shipped resources and the session plug-in this build installs.
 class HostSelfTest : public hvtest::IsolatedFolders {
 protected:
     void SetUp() override
     {
         hvtest::IsolatedFolders::SetUp();
         hvtest::InstallShippedResources(AppDir());
+        fs::create_directories(PlugIns());
+        fs::copy_file(HV_NATIVE_SESSION_MODULE, PlugIns() / "NativeSession.hses");
     }
+    fs::path PlugIns() const { return AppDir() / "Plug-Ins" / "Session"; }
 
     std::string Run(const std::string& arguments, int& status, std::string& errors) const
     {
@@ -69,9 +75,11 @@ TEST_F(HostSelfTest, AFailingSuiteFailsTheRunAndLeavesTheSettingsWhole)
     std::string errors;
     const std::string out = Run("--self-test HvApplication.LocStringTests", status, errors);
     EXPECT_EQ(status, 1) << errors;
-    EXPECT_NE(out.find("FAILED HvApplication.LocStringTests.DictionaryLoading: bLoaded (app::LocStringTests::DictionaryLoading, "),
+    // The failure is told on the error output; the summary is the result.
+    EXPECT_NE(errors.find("FAILED HvApplication.LocStringTests.DictionaryLoading: bLoaded (app::LocStringTests::DictionaryLoading, "),
               std::string::npos)
-        << out;
+        << errors;
+    EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
     EXPECT_NE(out.find("self-test HvApplication.LocStringTests passed=5 failed=1\n"), std::string::npos) << out;
     // The run's preferences were written at shut-down as on any other run.
     bool settingsWritten = false;
@@ -92,23 +100,68 @@ TEST_F(HostSelfTest, TraceLinesComeWithTrace)
     EXPECT_NE(traced.find("Missing locale error\n"), std::string::npos) << traced;
 }
 
-TEST_F(HostSelfTest, RunsAllSevenSuitesUnderOneSummary)
+TEST_F(HostSelfTest, ADefaultRunPassesOnAHealthyInstallAndFailsWhenAPlugInIsMissing)
 {
     int status = 0;
     std::string errors;
     const std::string out = Run("--self-test", status, errors);
-    // No session plug-ins in this application folder: that suite names the missing ones, and the
-    // run fails; every other case passes.
+    EXPECT_EQ(status, 0) << errors << out;
+    EXPECT_NE(out.find("self-test HvApplication passed=21 failed=0\n"), std::string::npos) << out;
+    EXPECT_EQ(errors.find("FAILED"), std::string::npos) << errors;
+
+    // Without the native session plug-in the run fails naming it, on the error output alone.
+    fs::remove(PlugIns() / "NativeSession.hses");
+    const std::string broken = Run("--self-test", status, errors);
     EXPECT_EQ(status, 1) << errors;
-    EXPECT_NE(out.find("self-test HvApplication passed=20 failed=1\n"), std::string::npos) << out;
-    const size_t failure = out.find("FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: {");
-    ASSERT_NE(failure, std::string::npos) << out;
-    const std::string line = out.substr(failure, out.find('\n', failure) - failure);
-    for (const char* id : {"e4fe4447-02d0-44c6-90c8-89d5083fcd26", "611577b8-4c4f-4253-a29d-f01516cdeb90",
-                           "94debb27-326b-4457-92ba-84d6e6f75567", "d22d3d0c-2f52-4651-bd94-f73eb80b7e2c",
-                           "5a3f5d33-4943-437d-9468-34ca18773993"})
-        EXPECT_NE(line.find(std::string(" ") + id), std::string::npos) << id << "\n" << line;
-    EXPECT_EQ(out.find("FAILED HvApplication.", failure + 1), std::string::npos) << out;
+    EXPECT_NE(broken.find("self-test HvApplication passed=20 failed=1\n"), std::string::npos) << broken;
+    EXPECT_EQ(broken.find("FAILED"), std::string::npos) << broken;
+    const std::string line = "FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: { "
+                             "e4fe4447-02d0-44c6-90c8-89d5083fcd26 } (app::SessionHostTests::SessionHostPlugInTests, ";
+    const size_t failure = errors.find(line);
+    ASSERT_NE(failure, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("FAILED", failure + 1), std::string::npos) << errors;
+}
+
+TEST_F(HostSelfTest, ListNamesEverySuiteAndCaseOneALine)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--self-test list", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    std::vector<std::string> names;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(out.substr(at, end - at));
+    // The module, its seven suites and their 21 cases; nothing is run.
+    ASSERT_EQ(names.size(), 1u + 7u + 21u) << out;
+    EXPECT_EQ(names.front(), "HvApplication");
+    EXPECT_EQ(out.find("self-test "), std::string::npos) << out;
+    for (const char* name : {"HvApplication.LocStringTests", "HvApplication.LocStringTests.VerifyStringFromKey",
+                             "HvApplication.SessionHostTests.SessionHostPlugInTests", "HvApplication.UndoTests.UndoRedoTest"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // Each name listed is one --self-test runs.
+    const std::string one = Run("--self-test " + names[2], status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(one.find("self-test " + names[2] + " passed=1 failed=0\n"), std::string::npos) << one;
+
+    const std::string help = Run("--help", status, errors);
+    EXPECT_NE(help.find("--self-test [NAME|list]"), std::string::npos) << help;
+    EXPECT_NE(help.find("\"list\" prints the name of every suite and case"), std::string::npos) << help;
+}
+
+// The shipped dictionaries are not signed, so start-up leaves a Spanish user in English; the
+// dictionary cases load what they check themselves and need no case before them.
+TEST_F(HostSelfTest, ASpanishUserRunsTheDictionaryCasesAloneOrTogether)
+{
+    hvtest::WriteFile(PrefsDir() / "locale.txt", "es_ES");
+    for (const char* name : {"HvApplication.LocStringTests.VerifyStringFromKey", "HvApplication.LocStringTests",
+                             "HvApplication"}) {
+        int status = 0;
+        std::string errors;
+        const std::string out = Run(std::string("--self-test ") + name, status, errors);
+        EXPECT_EQ(status, 0) << name << "\n" << errors << out;
+        EXPECT_NE(out.find(std::string("self-test ") + name + " passed="), std::string::npos) << out;
+        EXPECT_EQ(errors.find("FAILED"), std::string::npos) << errors;
+    }
 }
 
 // The XML suite leaves the parser loaded as start-up loaded it: the run's settings are written.

@@ -1,7 +1,6 @@
 // The session host, undo and XML suites of the built-in self-tests, through the test registry.
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,59 +70,29 @@ protected:
     }
 };
 
-TEST_F(MoreSelfTestSuites, SessionHostSuiteNamesTheMissingNativePlugIns)
+TEST_F(MoreSelfTestSuites, SessionHostSuiteExpectsThePlugInsThisBuildInstalls)
 {
     using H = app::SessionHost;
-    const std::string prefix =
-        "FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: {";
-    StartHostWith({0, 1, 3, 5});
-    const Outcome two = RunTest("HvApplication.SessionHostTests");
-    ASSERT_EQ(two.failures.size(), 1u);
-    // Indices 2 and 4 are missing; listed in the identifiers' order.
-    const std::string id2 = Id(H::kNativePluginIndex_2), id4 = Id(H::kNativePluginIndex_4);
-    EXPECT_EQ(two.failures[0].rfind(prefix, 0), 0u) << two.failures[0];
-    const std::string listed = two.failures[0].substr(prefix.size(), two.failures[0].find(" }") - prefix.size());
-    EXPECT_TRUE(listed == " " + id2 + " " + id4 || listed == " " + id4 + " " + id2) << listed;
-    EXPECT_NE(two.failures[0].find(" } (app::SessionHostTests::SessionHostPlugInTests, "), std::string::npos);
-
-    app::SessionHost::Instance().Terminate();
-    fs::remove_all(AppDir() / "Plug-Ins");
-    StartHostWith({0, 1, 2, 3, 4, 5});
-    EXPECT_TRUE(RunTest("HvApplication.SessionHostTests").passed);
-
-    app::SessionHost::Instance().Terminate();
-    fs::remove_all(AppDir() / "Plug-Ins");
-    StartHostWith({});
-    const Outcome none = RunTest("HvApplication.SessionHostTests");
-    ASSERT_EQ(none.failures.size(), 1u);
-    for (H::NativePluginIndex index : {H::kNativePluginIndex_Native, H::kNativePluginIndex_1, H::kNativePluginIndex_2,
-                                       H::kNativePluginIndex_3, H::kNativePluginIndex_4})
-        EXPECT_NE(none.failures[0].find(" " + Id(index)), std::string::npos) << index;
-}
-
-TEST_F(MoreSelfTestSuites, SessionHostSuiteListsInTheIdentifiersSignedOrder)
-{
-    // The native identifiers in the suite's order: first eight bytes as a signed number, then the
-    // last eight. Worked out here from the bytes, independently of the suite.
-    using H = app::SessionHost;
-    std::vector<zvcore::utility::Guid> ids;
-    for (H::NativePluginIndex index : {H::kNativePluginIndex_Native, H::kNativePluginIndex_1, H::kNativePluginIndex_2,
-                                       H::kNativePluginIndex_3, H::kNativePluginIndex_4})
-        ids.push_back(H::GetNativeHandlerID(index));
-    auto signedHigh = [](const zvcore::utility::Guid& id) {
-        int64_t v = 0;
-        std::memcpy(&v, id.Bytes().data(), 8);
-        return v;
-    };
-    std::sort(ids.begin(), ids.end(), [&](const auto& a, const auto& b) { return signedHigh(a) < signedHigh(b); });
-    std::string expected = " Missing Plug-Ins: {";
-    for (const auto& id : ids)
-        expected += " " + zvcore::UTF16to8(id.AsString());
-    expected += " }";
-    StartHostWith({});
-    const Outcome none = RunTest("HvApplication.SessionHostTests");
-    ASSERT_EQ(none.failures.size(), 1u);
-    EXPECT_NE(none.failures[0].find(expected), std::string::npos) << none.failures[0] << "\n" << expected;
+    const std::string missing = "FAILED HvApplication.SessionHostTests.SessionHostPlugInTests: false : Missing Plug-Ins: { " +
+                                Id(H::kNativePluginIndex_Native) + " } (app::SessionHostTests::SessionHostPlugInTests, ";
+    // The native session plug-in is what this build installs: with it the suite passes, whatever
+    // else is there or not (the four other native identifiers name plug-ins not shipped).
+    for (const std::vector<int>& modules : {std::vector<int>{0}, std::vector<int>{0, 5}, std::vector<int>{0, 1, 2, 3, 4}}) {
+        StartHostWith(modules);
+        const Outcome run = RunTest("HvApplication.SessionHostTests");
+        EXPECT_TRUE(run.passed) << modules.size() << ": " << (run.failures.empty() ? "" : run.failures.front());
+        app::SessionHost::Instance().Terminate();
+        fs::remove_all(AppDir() / "Plug-Ins");
+    }
+    // Without it the suite fails naming it alone, however many others loaded.
+    for (const std::vector<int>& modules : {std::vector<int>{}, std::vector<int>{1, 2, 3, 4, 5}}) {
+        StartHostWith(modules);
+        const Outcome run = RunTest("HvApplication.SessionHostTests");
+        ASSERT_EQ(run.failures.size(), 1u) << modules.size();
+        EXPECT_EQ(run.failures[0].rfind(missing, 0), 0u) << run.failures[0];
+        app::SessionHost::Instance().Terminate();
+        fs::remove_all(AppDir() / "Plug-Ins");
+    }
 }
 
 TEST_F(MoreSelfTestSuites, UndoSuitePasses)

@@ -159,6 +159,23 @@ TEST_F(Registry, RunsOneSuiteOrCaseByItsDottedPath)
     EXPECT_EQ(context.FailedCount(), 1u);
 }
 
+TEST_F(Registry, ListsEverySuiteAndCaseUnderAPathAsThePathsItRuns)
+{
+    ASSERT_TRUE(TestRegistry::RegisterTest("Listed", &MakeMemberSuite));
+    const std::vector<std::string> all = TestRegistry::ListTests("Listed");
+    EXPECT_EQ(all, (std::vector<std::string>{"Listed", "Listed.Sample", "Listed.Sample.SetsTheField",
+                                             "Listed.Sample.SetsTheFieldAgain", "Listed.Sample.SecondCheckFails",
+                                             "Listed.Sample.Traces", "Listed.Sample.Throws"}));
+    for (const std::string& path : all)
+        EXPECT_TRUE(TestRegistry::HasTest(path)) << path;
+    EXPECT_EQ(TestRegistry::ListTests("Listed.Sample.Traces"), (std::vector<std::string>{"Listed.Sample.Traces"}));
+    for (const char* bad : {"Listed.Nope", "", "Nope", "Listed..Sample"})
+        EXPECT_TRUE(TestRegistry::ListTests(bad).empty()) << bad;
+    Terminate();
+    EXPECT_TRUE(TestRegistry::ListTests("Listed").empty()); // the registry is down
+    Initialize();
+}
+
 TEST(QualifiedFunctionName, TakesTheNameOutOfASignature)
 {
     EXPECT_EQ(QualifiedFunctionName("void app::LocStringTests::AppendDictionary(zvunittesting::TestContext&)"),

@@ -347,6 +347,30 @@ bool TestRegistry::HasTest(const std::string& path)
     return root && Descend(root.get(), parts);
 }
 
+namespace {
+
+void ListUnder(Test& test, const std::string& path, std::vector<std::string>& paths)
+{
+    paths.push_back(path);
+    if (auto* suite = dynamic_cast<TestSuite*>(&test))
+        for (size_t i = 0; i < suite->GetTestCount(); ++i)
+            if (Test* child = suite->GetTest(i))
+                ListUnder(*child, path + "." + child->GetName(), paths);
+}
+
+} // namespace
+
+std::vector<std::string> TestRegistry::ListTests(const std::string& path)
+{
+    const std::vector<std::string> parts = SplitPath(path);
+    std::unique_ptr<Test> root = CreateRoot(parts);
+    Test* test = root ? Descend(root.get(), parts) : nullptr;
+    std::vector<std::string> paths;
+    if (test)
+        ListUnder(*test, path, paths);
+    return paths;
+}
+
 bool TestRegistry::RunTest(const std::string& path, TestContext& context)
 {
     const std::vector<std::string> parts = SplitPath(path);

@@ -1,6 +1,7 @@
 #pragma once
-// The built-in self-test suite "SessionHostTests": the session plug-in host has loaded the five
-// native session plug-ins, and names the missing ones when it has not.
+// The built-in self-test suite "SessionHostTests": the session plug-in host has loaded the session
+// plug-ins this build installs (the native session plug-in), and names the missing ones when it
+// has not.
 
 namespace zvunittesting {
 class Test;

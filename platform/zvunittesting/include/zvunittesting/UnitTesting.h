@@ -191,6 +191,10 @@ public:
     /// Whether `path` names a test: a registered name, or a dotted path from one through its
     /// suites ("HvApplication.UndoTests"). Creates the test to look, so only while the registry is up.
     static bool HasTest(const std::string& path);
+    /// The path and the path of every suite and case under it, in the order they run (a suite
+    /// before its tests): the names RunTest takes. Empty when no test has the path. Creates the
+    /// test to look, so only while the registry is up.
+    static std::vector<std::string> ListTests(const std::string& path);
     /// Creates the test registered under the first part of `path`, runs the test the path names
     /// (failure lines carry the whole path) and destroys it. False when the registry is down, no
     /// test has the path, its creator made nothing, or a case failed.

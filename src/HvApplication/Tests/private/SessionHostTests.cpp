@@ -33,13 +33,16 @@ struct GuidOrder {
 
 using GuidSet = std::set<Guid, GuidOrder>;
 
+// The session plug-ins this build installs, fixed when the module is built: the native one
+// (plugins/native-session). The other four native identifiers name plug-ins this system does not
+// ship, so expecting them would fail every install; what happens to be loaded is never the measure.
+constexpr SessionHost::NativePluginIndex kInstalledPlugIns[] = {SessionHost::kNativePluginIndex_Native};
+
 const GuidSet& ExpectedPlugIns()
 {
     static const GuidSet expected = [] {
         GuidSet ids;
-        for (const SessionHost::NativePluginIndex index :
-             {SessionHost::kNativePluginIndex_1, SessionHost::kNativePluginIndex_2, SessionHost::kNativePluginIndex_3,
-              SessionHost::kNativePluginIndex_4, SessionHost::kNativePluginIndex_Native})
+        for (const SessionHost::NativePluginIndex index : kInstalledPlugIns)
             ids.insert(SessionHost::GetNativeHandlerID(index));
         return ids;
     }();
