@@ -512,6 +512,26 @@ TEST_F(CDLayoutFile, ALayoutNamingItselfOpensOnce)
     EXPECT_EQ(Warnings(error)[0].rfind("1 track was not able to be created", 0), 0u);
 }
 
+TEST(CDLayoutFilePath, AddsTheExtensionToABareNameAndRefusesAnyOther)
+{
+    const struct {
+        const char* asked;
+        const char* file; ///< empty: refused
+    } cases[] = {
+        {"/a/layout", "/a/layout.hvcd"},
+        {"/a/layout.hvcd", "/a/layout.hvcd"},
+        {"/a/Layout.HvCd", "/a/Layout.HvCd"}, // opening finds it in any case
+        {"/a.d/layout", "/a.d/layout.hvcd"},  // a dot in a folder is no extension
+        {"/a/.hidden", "/a/.hidden.hvcd"},    // nor is a leading dot
+        {"/a/x.txt", ""},
+        {"/a/x.hvcd.bak", ""},
+        {"/a/folder/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8(app::CDDocument::LayoutFilePath(Utf16(c.asked))), c.file) << c.asked;
+}
+
 TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
 {
     struct Case {

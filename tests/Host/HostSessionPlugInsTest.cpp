@@ -122,27 +122,7 @@ TEST_F(HostSessionPlugIns, ACachedPlugInIsListedUntilItsFirstUse)
     app::SessionHost::Instance().Terminate();
 }
 
-/// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = ::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using hvtest::ScopedEnvironment;
 
 class HostSessionExport : public hosttest::SessionEditTest {};
 

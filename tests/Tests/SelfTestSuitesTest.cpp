@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,30 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using hvtest::signing::Identity;
-
-// Sets an environment variable for its life and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 const char kTestKey[] = "$$$/HvApplication/LocStringTests/DictionaryTest1=Dictionary Test 1";
 
@@ -100,7 +75,7 @@ protected:
         ASSERT_EQ(Text(), signedFolder ? u"Prueba de diccionario 1" : u"Dictionary Test 1");
     }
     Identity root_ = Identity::MakeRoot({{"CN", "Test Root"}});
-    std::optional<ScopedVariable> anchors_;
+    std::optional<hvtest::ScopedEnvironment> anchors_;
 
     static std::u16string Text() { return app::GetStringDictionaryInstance().GetLocalizedString(kTestKey); }
 

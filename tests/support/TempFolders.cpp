@@ -84,6 +84,21 @@ fs::path DataDir()
     return fs::path(__FILE__).parent_path().parent_path() / "data";
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+{
+    if (const char* old = ::getenv(name))
+        old_ = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (old_)
+        ::setenv(name_, old_->c_str(), 1);
+    else
+        ::unsetenv(name_);
+}
+
 void InstallShippedResources(const fs::path& appDir)
 {
     fs::create_directories(appDir / "Resources");

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,20 @@ private:
     std::unique_ptr<TempDir> root_;
     std::vector<std::pair<std::string, std::string>> saved_;
     std::vector<std::string> unset_;
+};
+
+/// Sets an environment variable for the life of the object, and puts its old value (or its
+/// absence) back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 /// Writes text to a file, creating its folder; returns the path.
