@@ -323,7 +323,10 @@ private:
                     if (value != 1) {
                         skipDepth_ = depth_; // another version: nothing of it is read
                         versionRefused_ = true;
+                        // A few characters say it; never half of a pair.
                         version_ = UTF16String(version->substr(0, 32));
+                        if (!version_.empty() && version_.back() >= 0xD800 && version_.back() < 0xDC00)
+                            version_.pop_back();
                     }
                 }
                 states_.push_back(kRoot);
