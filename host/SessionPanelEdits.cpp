@@ -178,8 +178,13 @@ bool PanelSet(SessionEdit& edit, const Words& words)
     boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
     if (!executor)
         executor = new tw::ActionExecutor();
-    if (!executor->ExecuteAction(action))
-        return edit.Fail("the session's history did not take the change");
+    try {
+        if (!executor->ExecuteAction(action))
+            return edit.Fail("the session's history did not take the change");
+    } catch (const tonewise::ParamWriteRefused& refused) {
+        // The writes before the refused one are put back, and the history took no entry.
+        return edit.Fail(words[2] + " refused " + refused.what());
+    }
     // What the writes started (measurements, renders) ends before the change is read back.
     Settle();
     const std::vector<Reading> after = ReadAll(*model);

@@ -254,8 +254,9 @@ void SectionModelDuration::ApplyTargetDuration(float target)
     SetClipProperty(GetClip(), TargetPath(), target);
     const float ratioNow = StretchRatio();
     const float unstretched = ratioNow > 0.0f ? current / ratioNow : current;
-    bool on = false;
-    const bool sectionOn = GetSectionEnabled(on) == tonewise::kResult_NoError && on;
+    // A section whose flag was never written reads as on, and is on: a target set is applied.
+    bool sectionOn = true;
+    GetSectionEnabled(sectionOn);
     const float ratio = unstretched > 0.0f ? target / unstretched : 1.0f;
     const bool stretch = sectionOn && Distance(ratio, 1.0f) > kTargetTolerance;
     if (!stretch) {
