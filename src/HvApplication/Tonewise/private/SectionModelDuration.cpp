@@ -125,6 +125,12 @@ int SectionModelDuration::ReadStoredTargetDuration(float& target) const
                                                             : tonewise::kResult_ValueNotRetrievable;
 }
 
+bool SectionModelDuration::HasTargetDuration() const
+{
+    float target = 0.0f;
+    return ReadStoredTargetDuration(target) == tonewise::kResult_NoError;
+}
+
 // --- reads and writes
 
 int SectionModelDuration::GetParamNormalized(int id, float& normalized) const
