@@ -119,6 +119,23 @@ void PrintReading(SessionEdit& edit, const tonewise::SectionModelInterface& mode
                << zvcore::endl;
 }
 
+/// Runs the panel's action as one history entry; false, having failed, when the history did not
+/// take it or `who` refused a value (the writes before the refused one are then put back, and the
+/// history took no entry).
+bool ExecutePanelAction(SessionEdit& edit, const boost::intrusive_ptr<zvundo::Action>& action, const std::string& who)
+{
+    boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
+    if (!executor)
+        executor = new tw::ActionExecutor();
+    try {
+        if (!executor->ExecuteAction(action))
+            return edit.Fail("the session's history did not take the change");
+    } catch (const tonewise::ParamWriteRefused& refused) {
+        return edit.Fail(who + " refused " + refused.what());
+    }
+    return true;
+}
+
 /// The section a line names (words 1 and 2: the clips, the section); null, said, when there is none.
 ModelPtr SectionOfLine(SessionEdit& edit, const Words& words)
 {
@@ -180,16 +197,8 @@ bool PanelSet(SessionEdit& edit, const Words& words)
             all->AddAction(tonewise::CreateSetModelParamAction(model, id, value, name));
         action = all;
     }
-    boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
-    if (!executor)
-        executor = new tw::ActionExecutor();
-    try {
-        if (!executor->ExecuteAction(action))
-            return edit.Fail("the session's history did not take the change");
-    } catch (const tonewise::ParamWriteRefused& refused) {
-        // The writes before the refused one are put back, and the history took no entry.
-        return edit.Fail(words[2] + " refused " + refused.what());
-    }
+    if (!ExecutePanelAction(edit, action, words[2]))
+        return false;
     // What the writes started (measurements, renders) ends before the change is read back.
     Settle();
     const std::vector<Reading> after = ReadAll(*model);
@@ -413,15 +422,8 @@ bool PanelApply(SessionEdit& edit, const Words& words)
                 all->AddAction(tonewise::CreateSetModelParamAction(model, id, std::clamp(value, 0.0f, 1.0f), entry));
         }
     }
-    boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
-    if (!executor)
-        executor = new tw::ActionExecutor();
-    try {
-        if (!executor->ExecuteAction(all))
-            return edit.Fail("the session's history did not take the change");
-    } catch (const tonewise::ParamWriteRefused& refused) {
-        return edit.Fail("configuration \"" + name + "\": a section refused " + refused.what());
-    }
+    if (!ExecutePanelAction(edit, all, "configuration \"" + name + "\": a section"))
+        return false;
     Settle();
     edit.Out() << u"applied \"" << zvcore::UTF8to16(name) << u"\" to " << clips.size() << u" clips" << zvcore::endl;
     return true;
