@@ -183,13 +183,14 @@ namespace {
 /// The lines of `printed` from `from` up to `to` (the end when absent), without the summary and
 /// status lines, which tell of the history rather than of the clips, and without empty racks (a
 /// clip's rack, once made, stays when undo takes its last effect out).
-std::string ClipState(const std::string& printed, size_t from, size_t to)
+std::string ClipState(const std::string& printed, size_t from, size_t to, const std::string& measured = {})
 {
     std::istringstream in(printed.substr(from, to == std::string::npos ? std::string::npos : to - from));
     std::string state, line;
     while (std::getline(in, line))
         if (line.find("newest entry") == std::string::npos && line.rfind("status ", 0) != 0 &&
-            line.find("on: empty") == std::string::npos)
+            line.find("on: empty") == std::string::npos &&
+            (measured.empty() || line.find(measured) == std::string::npos))
             state += line + "\n";
     return state;
 }
@@ -210,6 +211,7 @@ TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
         const char* section;
         const char* setup; // written to 1:1 alone first, so that the two clips differ
         const char* write; // then over both
+        const char* measured = ""; // readings of a measurement, which undo keeps (no setting)
     };
     // Duration targets as normalised values of 0 to 86400 s: 20 s and 15 s.
     const Case cases[] = {
@@ -221,6 +223,8 @@ TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
         {"model_soundeffects", "1=1", "1=0"},
         {"model_clarity", "3=1", "3=1 4=0.9"},
         {"model_loudness", "0=0", "0=1"},
+        // Matching measures the second clip and sets its gain; undo takes the gain back.
+        {"model_loudness", "1=1", "1=1", "loudness_"},
         {"model_duration", "1=0.000231481", "1=0.000173611"},
         {"model_duration", "1=0.000231481", "0=0"},
     };
@@ -245,7 +249,13 @@ TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
         ASSERT_NE(after, std::string::npos) << printed;
         EXPECT_NE(ClipState(printed, write, undo).find('\n'), ClipState(printed, write, undo).rfind('\n'))
             << "the write changed a reading\n" << printed;
-        EXPECT_EQ(ClipState(printed, before, write), ClipState(printed, after, std::string::npos)) << printed;
+        // The matching switch itself is compared on its own.
+        if (*c.measured)
+            EXPECT_NE(printed.find("1 loudness_auto_match 0 0 0", printed.find("panel 2:1 model_loudness", undo)),
+                      std::string::npos)
+                << printed;
+        EXPECT_EQ(ClipState(printed, before, write, c.measured), ClipState(printed, after, std::string::npos, c.measured))
+            << printed;
     }
 }
 
