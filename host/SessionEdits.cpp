@@ -580,6 +580,11 @@ const SessionVerb kSessionVerbs[] = {
     {"panel", "panel T:C|selected SECTION (prints ID NAME NORMALIZED PHYSICAL CODE per parameter)", true, Panel},
     {"panel-set", "panel-set T:C|selected SECTION ID=VALUE... (normalised values, one history entry)", true, PanelSet},
     {"panel-control", "panel-control T:C EFFECT-ID on|off [remove] | set PARAM=VALUE (normalised)", true, PanelControl},
+    {"panel-save", "panel-save T:C NAME (the clip's panel settings kept as the session's configuration NAME)", true,
+     PanelSave},
+    {"panel-configs", "panel-configs (the session's panel configurations and their settings)", true, PanelConfigs},
+    {"panel-apply", "panel-apply NAME T:C...|selected (the configuration's mode and settings, one history entry)", true,
+     PanelApply},
     {"match-clip-loudness", "match-clip-loudness [T:C...] type=NAME target=V [tolerance=T] [per-clip=1]", true,
      MatchClipLoudness},
     // punch-in recording ("record" alone is the transport's)

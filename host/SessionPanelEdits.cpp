@@ -12,12 +12,17 @@
 #include "Tonewise/ActionExecutor.h"
 #include "Tonewise/MixTypeClipModel.h"
 #include "Tonewise/MixTypeUtils.h"
+#include "Tonewise/SectionModelDuration.h"
+#include "Tonewise/SessionHandler.h"
 #include "hbe/Clip.h"
 #include "tonewise/Actions.h"
 #include "tonewise/ConfigurationManager.h"
 #include "tonewise/Factory.h"
 #include "tonewise/ModeDescriptors.h"
+#include "tonewise/ResultCodes.h"
 #include "tonewise/SectionModelInterface.h"
+#include "tonewise/SectionMultiModel.h"
+#include "tonewise/SectionParams.h"
 #include "tonewise/TonewiseConstants.h"
 #include "tonewise/Tonewise.h"
 #include "zvundo/MultiAction.h"
@@ -114,6 +119,23 @@ void PrintReading(SessionEdit& edit, const tonewise::SectionModelInterface& mode
                << zvcore::endl;
 }
 
+/// Runs the panel's action as one history entry; false, having failed, when the history did not
+/// take it or `who` refused a value (the writes before the refused one are then put back, and the
+/// history took no entry).
+bool ExecutePanelAction(SessionEdit& edit, const boost::intrusive_ptr<zvundo::Action>& action, const std::string& who)
+{
+    boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
+    if (!executor)
+        executor = new tw::ActionExecutor();
+    try {
+        if (!executor->ExecuteAction(action))
+            return edit.Fail("the session's history did not take the change");
+    } catch (const tonewise::ParamWriteRefused& refused) {
+        return edit.Fail(who + " refused " + refused.what());
+    }
+    return true;
+}
+
 /// The section a line names (words 1 and 2: the clips, the section); null, said, when there is none.
 ModelPtr SectionOfLine(SessionEdit& edit, const Words& words)
 {
@@ -175,17 +197,235 @@ bool PanelSet(SessionEdit& edit, const Words& words)
             all->AddAction(tonewise::CreateSetModelParamAction(model, id, value, name));
         action = all;
     }
-    boost::intrusive_ptr<tonewise::ActionExecutor> executor = tonewise::GetActionExecutor();
-    if (!executor)
-        executor = new tw::ActionExecutor();
-    if (!executor->ExecuteAction(action))
-        return edit.Fail("the session's history did not take the change");
+    if (!ExecutePanelAction(edit, action, words[2]))
+        return false;
     // What the writes started (measurements, renders) ends before the change is read back.
     Settle();
     const std::vector<Reading> after = ReadAll(*model);
     for (int id = 0; id < int(after.size()); ++id)
         if (id >= int(before.size()) || !(after[size_t(id)] == before[size_t(id)]))
             PrintReading(edit, *model, id, after[size_t(id)]);
+    return true;
+}
+
+namespace {
+
+using Configuration = tonewise::Preset<tonewise::ConfigPresetData>;
+using Configurations = std::vector<Configuration>;
+
+/// The panel's session handler when it serves the line's session; null, having failed, otherwise.
+boost::intrusive_ptr<tw::SessionHandler> HandlerOf(SessionEdit& edit)
+{
+    const boost::intrusive_ptr<tw::SessionHandler> handler =
+        boost::dynamic_pointer_cast<tw::SessionHandler>(tonewise::GetSessionHandler());
+    if (!handler || handler->GetDocument() != edit.Session()) {
+        edit.Fail("the sound panel does not follow this session (it follows the active one)");
+        return nullptr;
+    }
+    return handler;
+}
+
+/// The session's configurations; false, having failed, when the stored list cannot be read (it is
+/// then never written over).
+bool ReadConfigurations(SessionEdit& edit, Configurations& out)
+{
+    out.clear();
+    std::string text;
+    if (!edit.Session()->GetProperty(tonewise::kSessionPropertyKey_Configurations, text) || text.empty())
+        return true;
+    try {
+        out = tw::SessionHandler::ParseConfigurations(text);
+    } catch (const std::exception& error) {
+        return edit.Fail(std::string("the session's panel configurations cannot be read (") + error.what() +
+                         "); nothing is changed");
+    }
+    return true;
+}
+
+const Configuration* FindConfiguration(const Configurations& configurations, const std::string& name)
+{
+    for (const Configuration& configuration : configurations)
+        if (configuration.name == name)
+            return &configuration;
+    return nullptr;
+}
+
+/// What a configuration keeps of a section: the normalised value of each parameter the section
+/// lets a person set, by the parameter's name.
+zvcore::proplist::PropList SettingsOf(const tonewise::SectionModelInterface& model)
+{
+    zvcore::proplist::PropList settings;
+    const auto* multi = dynamic_cast<const tonewise::SectionMultiModel*>(&model);
+    const auto* duration =
+        multi && !multi->GetModels().empty() ? dynamic_cast<const tw::SectionModelDuration*>(multi->GetModels()[0].get())
+                                             : nullptr;
+    for (int id = 0; id < model.GetNumParams(); ++id) {
+        const tonewise::ParamDefinition definition = model.GetParamDefinition(id);
+        if (!definition.IsValid() || definition.IsReadOnly() || definition.IsDerived())
+            continue;
+        // Without a target of its own the section shows the clip's length: no setting of the clip.
+        if (duration && id == tonewise::SectionModelDurationParams::kTargetDuration && !duration->HasTargetDuration())
+            continue;
+        float value = 0.0f;
+        const int code = model.GetParamNormalized(id, value);
+        if (code == tonewise::kResult_NoError || code == tonewise::kResult_ValueInconsistent)
+            settings.SetValue(definition.GetName(), value);
+    }
+    return settings;
+}
+
+/// A stored setting as a float (a list read back from a session may hold it as a double).
+bool SettingValue(const zvcore::proplist::PropList& settings, const std::string& name, float& value)
+{
+    if (settings.GetValue(name, value))
+        return true;
+    double wide = 0.0;
+    if (!settings.GetValue(name, wide))
+        return false;
+    value = float(wide);
+    return true;
+}
+
+} // namespace
+
+bool PanelSave(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 3)
+        return edit.Usage();
+    const SessionEdit::ClipPtr clip = edit.ClipNamed(words[1]);
+    if (!clip)
+        return false;
+    if (!dynamic_cast<hbe::AudioClip*>(clip.get()))
+        return edit.Fail(words[1] + " is not an audio clip");
+    const std::string& name = words[2];
+    if (name.empty())
+        return edit.Fail("a configuration needs a name");
+    const std::string mode = tw::MixTypeUtils::GetAdjustmentsMode(clip);
+    const tonewise::AdjustmentsModeDescriptor* descriptor = tonewise::ModeDescriptorCache::Get().FindDescriptor(mode);
+    if (!descriptor)
+        return edit.Fail(words[1] + " has no mix type (mixtype T:C MODE gives it one)");
+    const boost::intrusive_ptr<tw::SessionHandler> handler = HandlerOf(edit);
+    Configurations configurations;
+    if (!handler || !ReadConfigurations(edit, configurations))
+        return false;
+
+    Configuration saved;
+    saved.name = name;
+    saved.data.modeID = mode;
+    for (const std::string& section : descriptor->GetSections()) {
+        ModelPtr model;
+        if (!tonewise::factory::CreateSectionModel(section, mode, handler, {new tw::MixTypeClipModel(clip)}, false,
+                                                   model) ||
+            !model)
+            continue;
+        if (zvcore::proplist::PropList settings = SettingsOf(*model); !settings.IsEmpty())
+            saved.data.models[section] = std::move(settings);
+    }
+    // A name given again replaces that configuration, which keeps its identity.
+    auto same = std::find_if(configurations.begin(), configurations.end(),
+                             [&](const Configuration& c) { return c.name == name; });
+    if (same != configurations.end()) {
+        saved.presetGuid = same->presetGuid;
+        saved.typeGuid = same->typeGuid;
+        *same = saved;
+    } else {
+        saved.presetGuid = zvcore::utility::Guid::Create();
+        configurations.push_back(saved);
+    }
+    handler->SetConfigurations(configurations, true);
+    Configurations stored;
+    if (!ReadConfigurations(edit, stored))
+        return false;
+    const Configuration* kept = FindConfiguration(stored, name);
+    if (!kept || kept->presetGuid != saved.presetGuid || kept->data.models.size() != saved.data.models.size())
+        return edit.Fail("the session did not keep the configuration");
+    edit.Out() << u"saved \"" << zvcore::UTF8to16(name) << u"\" " << saved.presetGuid.AsString() << u" mode="
+               << zvcore::UTF8to16(mode) << u" sections=" << saved.data.models.size() << zvcore::endl;
+    return true;
+}
+
+bool PanelConfigs(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    Configurations configurations;
+    if (!HandlerOf(edit) || !ReadConfigurations(edit, configurations))
+        return false;
+    for (const Configuration& configuration : configurations) {
+        edit.Out() << u"configuration \"" << zvcore::UTF8to16(configuration.name) << u"\" "
+                   << configuration.presetGuid.AsString() << u" mode=" << zvcore::UTF8to16(configuration.data.modeID)
+                   << zvcore::endl;
+        for (const auto& [section, settings] : configuration.data.models) {
+            edit.Out() << u"  " << zvcore::UTF8to16(section);
+            std::vector<std::string> names;
+            settings.GetPropertyNames(names);
+            for (const std::string& setting : names) {
+                float value = 0.0f;
+                if (!SettingValue(settings, setting, value))
+                    continue;
+                char number[32];
+                std::snprintf(number, sizeof number, "%.6g", value);
+                edit.Out() << u" " << zvcore::UTF8to16(setting) << u"=" << zvcore::UTF8to16(number);
+            }
+            edit.Out() << zvcore::endl;
+        }
+    }
+    return true;
+}
+
+bool PanelApply(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 3)
+        return edit.Usage();
+    const std::string& name = words[1];
+    const boost::intrusive_ptr<tw::SessionHandler> handler = HandlerOf(edit);
+    Configurations configurations;
+    if (!handler || !ReadConfigurations(edit, configurations))
+        return false;
+    const Configuration* configuration = FindConfiguration(configurations, name);
+    if (!configuration)
+        return edit.Fail("no configuration \"" + name + "\" in the session (panel-configs lists them)");
+    const std::string& mode = configuration->data.modeID;
+    tonewise::ClipType type = tonewise::kClipType_NotSet;
+    if (!tonewise::ModeDescriptorCache::Get().GetClipTypeFromAdjustmentsMode(mode, type))
+        return edit.Fail("configuration \"" + name + "\" is of a mode the panel does not know: " + mode);
+
+    std::vector<SessionEdit::ClipPtr> clips;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::vector<SessionEdit::ClipPtr> named = ClipsNamed(edit, words[i]);
+        if (named.empty())
+            return false;
+        for (const SessionEdit::ClipPtr& clip : named) {
+            if (!dynamic_cast<hbe::AudioClip*>(clip.get()))
+                return edit.Fail(edit.NameOfClip(clip) + " is not an audio clip");
+            if (std::find(clips.begin(), clips.end(), clip) == clips.end())
+                clips.push_back(clip);
+        }
+    }
+    tonewise::ClipModelList models;
+    for (const SessionEdit::ClipPtr& clip : clips)
+        models.push_back(new tw::MixTypeClipModel(clip));
+
+    // The clips take the configuration's mode, then each section's settings in parameter order:
+    // one history entry, whose undo gives every clip its own mode and values back.
+    const zvcore::UTF16String entry = u"Apply Panel Configuration";
+    boost::intrusive_ptr<zvundo::MultiAction> all = new zvundo::MultiAction(entry);
+    all->SetActionType(tonewise::kActionType_SetSectionModelParam);
+    all->AddAction(tonewise::CreateSetAdjustmentsModeAction(models, mode, entry));
+    for (const auto& [section, settings] : configuration->data.models) {
+        ModelPtr model;
+        if (!tonewise::factory::CreateSectionModel(section, mode, handler, models, false, model) || !model)
+            return edit.Fail("the sound panel has no " + section + " for these clips");
+        for (int id = 0; id < model->GetNumParams(); ++id) {
+            float value = 0.0f;
+            if (SettingValue(settings, model->GetParamDefinition(id).GetName(), value))
+                all->AddAction(tonewise::CreateSetModelParamAction(model, id, std::clamp(value, 0.0f, 1.0f), entry));
+        }
+    }
+    if (!ExecutePanelAction(edit, all, "configuration \"" + name + "\": a section"))
+        return false;
+    Settle();
+    edit.Out() << u"applied \"" << zvcore::UTF8to16(name) << u"\" to " << clips.size() << u" clips" << zvcore::endl;
     return true;
 }
 

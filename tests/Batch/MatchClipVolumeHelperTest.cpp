@@ -238,4 +238,36 @@ TEST_F(ClipLoudness, AMatchMarksTheClipsTrackForRenderingAgain)
     EXPECT_TRUE(track->GetPreRenderDirtyState());
 }
 
+TEST_F(ClipLoudness, AMonoClipIsMatchedAsItsTrackPlaysIt)
+{
+    // A mono programme the reference reads at -30 LUFS alone: on the stereo track it plays on both
+    // sides, 3 dB louder.
+    const loudnesstest::Planes mono = loudnesstest::ScaledTo({loudnesstest::PinkNoise(kClipLength, 0.2, 4)}, kRate, -30.0);
+    const auto source = rendertest::Generated(1, kClipLength, kRate, [&](int, int64_t i) { return mono[0][size_t(i)]; });
+    const auto clip = sessiontest::AddClip(session, track, 0, kClipLength, source);
+    clips.push_back(clip);
+    ASSERT_EQ(clip->GetPlaybackAudioSourceSequence()->GetChannelCount(), 1);
+
+    EXPECT_NEAR(Readings(mv::kMatchType_ITU1770).at(clip.get()), -26.99, 0.1) << "as the track plays it";
+    std::map<hbe::Clip*, float> own;
+    app::MatchClipVolumeHelper alone(session, All(), hash);
+    alone.SetMeasureAsPlayed(false);
+    alone.MeasureLoudness(
+        [&](const app::MatchClipVolumeHelper::ClipPtr& measured, const mv::StatisticResultData* data) {
+            ASSERT_NE(data, nullptr);
+            ASSERT_EQ(data->channelStatistics.size(), 1u);
+            mv::GetITUAverageVolumeFromStatsData(*data, own[measured.get()]);
+        },
+        false, nullptr, nullptr);
+    Settle();
+    EXPECT_NEAR(own.at(clip.get()), -30.0, 0.1) << "its own channel";
+
+    app::MatchClipVolumeHelper(session, All(), hash).Execute(mv::kMatchType_EBU_R128, -23.0f, 0.1f, false);
+    Settle();
+    EXPECT_NEAR(GainDb(clip), 3.99, 0.15);
+    const auto mix = mixtest::Mix(session->GetMultitrackSequence(), 0, kClipLength);
+    ASSERT_EQ(mix.size(), 2u);
+    EXPECT_NEAR(loudnesstest::Measure(mix, kRate).integrated, -23.0, 0.15);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,54 @@ TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
     EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected\r\n", undone), std::string::npos)
         << "unity gain again\n" << out;
     EXPECT_EQ(Physical(out.substr(undone), matched, 1), 0.0) << "matching off again";
+}
+
+/// The integrated loudness ffmpeg's ebur128 filter reads of a file; NAN when it could not.
+double IntegratedLoudness(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(("ffmpeg -nostats -hide_banner -i '" + path + "' -af ebur128 -f null - 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    // The summary's "I:" comes last.
+    const size_t at = text.rfind("I:");
+    return at == std::string::npos ? NAN : std::stod(text.substr(at + 2));
+}
+
+TEST_F(HostPanelLoudness, AMonoClipMatchedToATargetMixesDownAtItInMonoAndStereoSessions)
+{
+    hvtest::TempDir files;
+    constexpr int kRate = 48000;
+    constexpr size_t kLength = kRate * 3;
+    const loudnesstest::Planes planes = loudnesstest::ScaledTo({loudnesstest::PinkNoise(kLength, 0.2, 3)}, kRate, -33.0);
+    const std::string wav = (files / "mono.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, kRate, int64_t(kLength),
+                                          [&](int64_t i, int) { return planes[0][size_t(i)]; }));
+    struct Way {
+        const char* what;
+        const char* line;
+    } ways[] = {
+        {"the panel's loudness section", "panel-set 1:1 model_loudness 0=1 1=1"},
+        {"match-clip-loudness", "match-clip-loudness 1:1 type=itu target=-23"},
+    };
+    for (const char* layout : {"mono", "stereo"})
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(layout) + ", " + way.what);
+            const std::string mix = (files / (std::string(layout) + "-" + way.line[0] + ".wav")).string();
+            int status = 0;
+            std::string errors;
+            const std::string out = hosttest::RunHost(
+                "--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+                    " 48000 " + layout + "' --session 'add-clip " + wav + " track=1' --session '" + way.line +
+                    "' --session 'mixdown-new all " + mix + "'",
+                status, errors);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0) << errors << out;
+            EXPECT_NEAR(IntegratedLoudness(mix), -23.0, 0.15) << out;
+        }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,4 +176,139 @@ TEST_F(HostSectionPanel, TheClaritySectionMeasuresTheClipBeforeItAnswers)
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_LT(printed.find("on: 0 \"Dynamics\""), undo);
     EXPECT_NE(printed.find("1:1 rack \"Clip: hum (Track 1)\" on: empty", undo), std::string::npos) << printed;
+}
+
+namespace {
+
+/// The lines of `printed` from `from` up to `to` (the end when absent), without the summary and
+/// status lines, which tell of the history rather than of the clips, and without empty racks (a
+/// clip's rack, once made, stays when undo takes its last effect out).
+std::string ClipState(const std::string& printed, size_t from, size_t to, const std::string& measured = {})
+{
+    std::istringstream in(printed.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    std::string state, line;
+    while (std::getline(in, line))
+        if (line.find("newest entry") == std::string::npos && line.rfind("status ", 0) != 0 &&
+            line.find("on: empty") == std::string::npos &&
+            (measured.empty() || line.find(measured) == std::string::npos))
+            state += line + "\n";
+    return state;
+}
+
+} // namespace
+
+TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
+{
+    hvtest::TempDir files;
+    const std::string a = (files / "hum.wav").string(), b = (files / "b.wav").string();
+    ASSERT_TRUE(WriteHummingNoise(a));
+    ASSERT_TRUE(mediatest::WriteSoundFile(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 96000,
+                                          [](int64_t i, int) { return 0.2f * float(std::sin(double(i) * 0.05)); }));
+    const std::string start = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                              (files / "s.hvsx").string() + " 48000 stereo' --session 'add-clip " + a +
+                              " track=1' --session 'add-clip " + b + " track=2' ";
+    struct Case {
+        const char* section;
+        const char* setup; // written to 1:1 alone first, so that the two clips differ
+        const char* write; // then over both
+        const char* measured = ""; // readings of a measurement, which undo keeps (no setting)
+    };
+    // Duration targets as normalised values of 0 to 86400 s: 20 s and 15 s.
+    const Case cases[] = {
+        {"model_pan", "1=0.2", "1=0.9"},
+        {"model_restoration", "3=1", "3=1"},
+        {"model_restoration", "3=1 5=0.9", "5=0.2"},
+        {"model_volume", "1=1 2=0.8", "1=1 2=0.3"},
+        {"model_stereowidth", "1=1 2=0.1", "2=0.9"},
+        {"model_soundeffects", "1=1", "1=0"},
+        {"model_clarity", "3=1", "3=1 4=0.9"},
+        {"model_loudness", "0=0", "0=1"},
+        // Matching measures the second clip and sets its gain; undo takes the gain back.
+        {"model_loudness", "1=1", "1=1", "loudness_"},
+        {"model_duration", "1=0.000231481", "1=0.000173611"},
+        {"model_duration", "1=0.000231481", "0=0"},
+    };
+    for (const Case& c : cases) {
+        const std::string section = c.section;
+        const std::string readings = "--session 'panel 1:1 " + section + "' --session 'panel 2:1 " + section +
+                                     "' --session racks --session clips ";
+        int status = 0;
+        std::string errors;
+        const std::string printed =
+            RunHost(start + "--session 'panel-set 1:1 " + section + " " + c.setup +
+                        "' --session 'select-clips 1:1 2:1' " + readings + "--session 'panel-set selected " +
+                        section + " " + c.write + "' --session undo " + readings,
+                    status, errors);
+        SCOPED_TRACE(section + " " + c.write);
+        ASSERT_EQ(status, 0) << printed << errors;
+        const size_t before = printed.find("panel 1:1 " + section + "\r\n");
+        const size_t write = printed.find("panel-set selected");
+        const size_t undo = printed.find("undo\r\n", write);
+        ASSERT_NE(undo, std::string::npos) << printed;
+        const size_t after = printed.find("panel 1:1 " + section + "\r\n", undo);
+        ASSERT_NE(after, std::string::npos) << printed;
+        EXPECT_NE(ClipState(printed, write, undo).find('\n'), ClipState(printed, write, undo).rfind('\n'))
+            << "the write changed a reading\n" << printed;
+        // The matching switch itself is compared on its own.
+        if (*c.measured)
+            EXPECT_NE(printed.find("1 loudness_auto_match 0 0 0", printed.find("panel 2:1 model_loudness", undo)),
+                      std::string::npos)
+                << printed;
+        EXPECT_EQ(ClipState(printed, before, write, c.measured), ClipState(printed, after, std::string::npos, c.measured))
+            << printed;
+    }
+}
+
+TEST_F(HostSectionPanel, ARefusedWriteFailsTheLineAndAddsNoEntry)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 480000));
+    const std::string start = "--prefs '" + (files / "prefs").string() + "' --session 'new " +
+                              (files / "s.hvsx").string() + " 48000 stereo' --session 'insert " + wav + "' ";
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"panel-set 1:1 model_loudness 2=0.5", "model_loudness refused parameter 2: the parameter is read-only (code 7)"},
+        // The first write is taken back with the line.
+        {"panel-set 1:1 model_loudness 0=0 2=0.5", "model_loudness refused parameter 2: the parameter is read-only"},
+        {"panel-set 1:1 model_duration 4=0.5",
+         "model_duration refused parameter 4: the section takes no value for this parameter (code 1)"},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        std::string errors;
+        const std::string printed = RunHost(start + "--keep-going --session '" + c.line +
+                                                "' --session history --session 'panel 1:1 model_loudness'",
+                                            status, errors);
+        ASSERT_TRUE(WIFEXITED(status)) << c.line;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.line;
+        EXPECT_NE(errors.find(c.why), std::string::npos) << c.line << "\n" << errors;
+        EXPECT_EQ(printed.find("\"Sound Panel\""), std::string::npos) << c.line << "\n" << printed;
+        EXPECT_NE(printed.find("0 loudness_enabled 1 1 0"), std::string::npos) << c.line << "\n" << printed;
+    }
+}
+
+TEST_F(HostSectionPanel, ATargetIsAppliedToAClipWhoseSectionFlagWasNeverWritten)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 480000));
+    int status = 0;
+    std::string errors;
+    // 20 s, as the normalised value of 0 to 86400 s, on a fresh 10 s clip.
+    const std::string printed =
+        RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + (files / "s.hvsx").string() +
+                    " 48000 stereo' --session 'insert " + wav + "' --session 'panel-set 1:1 model_duration "
+                    "1=0.000231481' --session 'panel 1:1 model_duration' --session clips",
+                status, errors);
+    EXPECT_EQ(status, 0) << printed << errors;
+    EXPECT_NE(printed.find("0 duration_enabled 1 1 0"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("1 duration_target 0.000231481 20 0"), std::string::npos) << printed;
+    const size_t clip = printed.find("1:1 \"a\" start 0 end ");
+    ASSERT_NE(clip, std::string::npos) << printed;
+    const long end = std::stol(printed.substr(clip + std::strlen("1:1 \"a\" start 0 end ")));
+    EXPECT_NEAR(double(end), 960000.0, 48.0) << "stretched to 20 s\n" << printed;
 }

@@ -119,8 +119,10 @@ protected:
 
 TEST_F(DurationSection, WritesOfTheTargetMethodAndRemixSetting)
 {
+    // The section's flag: never written (which is on), stored as on, stored as off.
+    enum Flag { kAbsent, kOn, kOff };
     struct Setup {
-        bool sectionOn = false;    // the section's flag stored as on (else absent)
+        Flag flag = kAbsent;
         bool remixOn = false;      // remix enabled, original length 30 s
         bool stretched = false;    // the clip played at ratio 2 (20 s)
         float target = -1.0f;      // a stored target (negative: none)
@@ -136,25 +138,29 @@ TEST_F(DurationSection, WritesOfTheTargetMethodAndRemixSetting)
     };
     const std::string stretchOn = "stretch mode=1 ratio=1 type=0", stretchTwo = "stretch mode=1 ratio=2 type=0";
     const Case cases[] = {
-        {"a target within 1e-5 s of the length", {true}, 1, 10.0f, {}, -1.0f},
-        {"section on: stretching on, then the ratio", {true}, 1, 20.0f, {stretchOn, stretchTwo}, 20.0f},
-        {"no section flag: stored only", {}, 1, 20.0f, {}, 20.0f},
-        {"no section flag, a stretched clip: stretching off", {false, false, true}, 1, 30.0f,
+        {"a target within 1e-5 s of the length", {kOn}, 1, 10.0f, {}, -1.0f},
+        {"section on: stretching on, then the ratio", {kOn}, 1, 20.0f, {stretchOn, stretchTwo}, 20.0f},
+        {"no section flag: on, so stretched", {}, 1, 20.0f, {stretchOn, stretchTwo}, 20.0f},
+        {"section off: stored only", {kOff}, 1, 20.0f, {}, 20.0f},
+        {"section off, a stretched clip: stretching off", {kOff, false, true}, 1, 30.0f,
          {"stretch mode=0 ratio=1 type=0"}, 30.0f},
-        {"remix, near the original: revert", {true, true}, 1, 30.6f, {"revert"}, 30.6f},
-        {"remix, 45 s", {false, true}, 1, 45.0f, {"remix on target=45/1 setting=0"}, 45.0f},
-        {"remix, 12.5 s", {false, true}, 1, 12.5f, {"remix on target=25/2 setting=0"}, 12.5f},
-        {"clearing a stretched clip's target", {true, false, true, 20.0f}, 1, 0.0f, {stretchOn}, -1.0f},
-        {"clearing a remixed clip's target", {true, true, false, 45.0f}, 1, 0.0f, {"revert"}, -1.0f},
-        {"clearing without a target", {true}, 1, 0.0f, {}, -1.0f},
-        {"method 0.5: stretch, the remix off", {false, true}, 2, 0.5f,
+        {"no section flag, a stretched clip: the new ratio", {kAbsent, false, true}, 1, 30.0f,
+         {"stretch mode=1 ratio=3 type=0"}, 30.0f},
+        {"remix, near the original: revert", {kOn, true}, 1, 30.6f, {"revert"}, 30.6f},
+        {"remix, 45 s", {kAbsent, true}, 1, 45.0f, {"remix on target=45/1 setting=0"}, 45.0f},
+        {"remix, 12.5 s", {kAbsent, true}, 1, 12.5f, {"remix on target=25/2 setting=0"}, 12.5f},
+        {"clearing a stretched clip's target", {kOn, false, true, 20.0f}, 1, 0.0f, {stretchOn}, -1.0f},
+        {"clearing a remixed clip's target", {kOn, true, false, 45.0f}, 1, 0.0f, {"revert"}, -1.0f},
+        {"clearing without a target", {kOn}, 1, 0.0f, {}, -1.0f},
+        {"method 0.5: stretch, the remix off", {kAbsent, true}, 2, 0.5f,
          {"revert", "remix off target=0/1 setting=0"}, -1.0f},
-        {"method 0.49 on a stretched clip: reset first, then the remix", {false, false, true}, 2, 0.49f,
+        {"method 0.49 on a stretched clip: reset first, then the remix", {kAbsent, false, true}, 2, 0.49f,
          {"stretch mode=0 ratio=1 type=0", "remix on target=20/1 setting=0", "remix on target=20/1 setting=0"},
          20.0f},
         {"remix setting 0.7", {}, 3, 0.7f, {"remix off target=0/1 setting=0.2"}, -1.0f},
-        {"remix setting 0.5", {false, false, false, -1.0f, 0.2f}, 3, 0.5f, {"remix off target=0/1 setting=1"}, -1.0f},
-        {"remix setting already within 0.001", {false, false, false, -1.0f, 1.0005f}, 3, 0.5f, {}, -1.0f},
+        {"remix setting 0.5", {kAbsent, false, false, -1.0f, 0.2f}, 3, 0.5f, {"remix off target=0/1 setting=1"},
+         -1.0f},
+        {"remix setting already within 0.001", {kAbsent, false, false, -1.0f, 1.0005f}, 3, 0.5f, {}, -1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,8 +175,8 @@ TEST_F(DurationSection, WritesOfTheTargetMethodAndRemixSetting)
         if (c.setup.target >= 0.0f)
             tw::SetClipProperty(clip, "DurationSection/TargetDuration", c.setup.target);
         const boost::intrusive_ptr<RecordingDuration> model = Model(clip);
-        if (c.setup.sectionOn)
-            tw::SetClipProperty(clip, "DurationSection/Enabled", true);
+        if (c.setup.flag != kAbsent)
+            tw::SetClipProperty(clip, "DurationSection/Enabled", c.setup.flag == kOn);
         float normalized = c.value;
         if (c.id == 1)
             model->ToNormalized(1, c.value, normalized);

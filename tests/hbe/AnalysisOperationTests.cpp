@@ -121,6 +121,53 @@ TEST_F(AnalysisOperations, StatisticsOfASineAnOffsetAndAStereoLoudness)
     EXPECT_NEAR(result.channelStatistics.at(1)->dcOffset, 25.0, 0.01);
 }
 
+TEST_F(AnalysisOperations, AChannelMixIsMeasuredAsTheMixedChannelsWithTheirLayoutsWeights)
+{
+    // A full-scale 1 kHz sine reads -3.01 LUFS alone.
+    auto mono = Generated(1, kRate, kRate, [](int, int64_t i) { return float(std::sin(2 * M_PI * 1000.0 * double(i) / kRate)); });
+    auto opposite = Generated(2, kRate, kRate, [](int c, int64_t i) {
+        return float((c == 0 ? 0.5 : -0.5) * std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
+    });
+    using namespace zvmediatypes;
+    struct Case {
+        const char* what;
+        boost::intrusive_ptr<AudioSourceSequence> source;
+        AudioChannelLayout layout;
+        std::vector<float> gains;
+        double loudness;
+        double firstChannelRMS; // square-wave reference
+    } cases[] = {
+        {"mono into both sides", mono, CreateStereoChannelLayout(), {1.0f, 1.0f}, 0.0, -3.01},
+        {"mono into every channel of 5.1: surrounds 1.41, no LFE", mono, CreateBroadcast51ChannelLayout(),
+         {1, 1, 1, 1, 1, 1}, -3.01 + 10.0 * std::log10(5.82), -3.01},
+        {"opposite sides into mono as their mean", opposite, CreateMonoChannelLayout(), {0.5f, 0.5f}, -70.0, -300.0},
+        {"one side into mono", opposite, CreateMonoChannelLayout(), {1.0f, 0.0f}, -3.01 - 6.02, -9.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto op = Statistics(c.source, AllOf(*c.source), 0, kRate);
+        op->SetChannelMix(c.layout, c.gains);
+        Complete(op);
+        const auto result = op->GetStatisticResultData();
+        ASSERT_EQ(result.channelStatistics.size(), c.layout.size());
+        for (size_t d = 0; d < c.layout.size(); ++d)
+            EXPECT_TRUE(result.channelStatistics.count(int(d)));
+        if (c.loudness > -70.0)
+            EXPECT_NEAR(result.loudness, c.loudness, 0.05);
+        else
+            EXPECT_LE(result.loudness, -70.0);
+        if (c.firstChannelRMS > -100.0)
+            EXPECT_NEAR(result.channelStatistics.at(0)->totalRMSAmplitude, c.firstChannelRMS, 0.02);
+        else
+            EXPECT_LT(result.channelStatistics.at(0)->totalRMSAmplitude, -100.0);
+    }
+
+    // Gains that do not fit the channels fail the scan.
+    auto op = Statistics(mono, AllOf(*mono), 0, kRate);
+    op->SetChannelMix(CreateStereoChannelLayout(), {1.0f});
+    EXPECT_NE(Failure(op).find("channel mix"), std::string::npos);
+}
+
 TEST_F(AnalysisOperations, StatisticsPositionsAreFromTheRangeStart)
 {
     // A spike at sample 49000 of quiet noise, scanned over 48000..96000.

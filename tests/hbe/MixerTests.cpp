@@ -17,6 +17,7 @@
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/ClipChannelMix.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PanLaw.h"
 #include "hbe/PerfSettings.h"
@@ -602,6 +603,58 @@ TEST_F(Mixer, ASurroundClipFoldsDownIntoAStereoOrMonoTrackAsTheStandardDownmixDo
         const Planes mix = Mix(session, 0, kFrames);
         EXPECT_LE(MaxDifference(mix, expected.Planes()), 1e-5);
     }
+}
+
+TEST_F(Mixer, AClipsChannelMixIsWhatTheMixAddsIntoItsTrack)
+{
+    constexpr int64_t kFrames = 4800;
+    struct Row {
+        const char* what;
+        int clipChannels;
+        int trackChannels;
+        std::vector<int64_t> partial; // the clip's partial source channels; empty for all
+        size_t expectedGains;
+    } rows[] = {
+        {"mono on stereo", 1, 2, {}, 2},
+        {"stereo on mono", 2, 1, {}, 2},
+        {"stereo on stereo", 2, 2, {}, 4},
+        {"surround on stereo", 6, 2, {}, 12},
+        {"surround on mono", 6, 1, {}, 6},
+        {"mono on surround", 1, 6, {}, 6},
+        {"the second of a stereo source on stereo", 2, 2, {1}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto source = row.clipChannels == 6 ? rendertest::Generated(6, kFrames, kRate, Signal,
+                                                                         zvmediatypes::CreateBroadcast51ChannelLayout())
+                                                  : Source(row.clipChannels, kFrames, Signal);
+        const SessionPtr session = Session(row.trackChannels);
+        const TrackPtr track = AddTrack(session, row.trackChannels);
+        auto clip = hbe::AudioSourceSequenceClip::CreateClip(0, kFrames, 0, source->GetAudioFormat(), source,
+                                                             row.partial);
+        ASSERT_TRUE(session->AddAudioSourceSequenceClip(clip, track, false, true));
+        hbe::ClipChannelMix channelMix;
+        ASSERT_TRUE(hbe::GetClipChannelMix(*session, clip, channelMix));
+        ASSERT_EQ(channelMix.layout.size(), size_t(row.trackChannels));
+        ASSERT_EQ(channelMix.gains.size(), row.expectedGains);
+        const size_t cs = channelMix.sourceChannels.size();
+
+        Planes expected = Zeros(row.trackChannels, kFrames);
+        for (int d = 0; d < row.trackChannels; ++d)
+            for (size_t c = 0; c < cs; ++c)
+                AddTo(expected, 0, kFrames, [&](int plane, int64_t t) {
+                    return plane == d ? channelMix.gains[size_t(d) * cs + c] * Signal(channelMix.sourceChannels[c], t)
+                                      : 0.0f;
+                });
+        EXPECT_LE(MaxDifference(Mix(session, 0, kFrames), expected), 1e-6);
+    }
+
+    // A clip on no track of the session has no mix.
+    const SessionPtr other = Session(2);
+    const auto source = Source(1, kFrames, Signal);
+    hbe::ClipChannelMix none;
+    EXPECT_FALSE(hbe::GetClipChannelMix(
+        *other, hbe::AudioSourceSequenceClip::CreateClip(0, kFrames, 0, source->GetAudioFormat(), source), none));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "TestModels.h"
 #include "tonewise/Actions.h"
+#include "tonewise/SectionMultiModel.h"
 #include "tonewise/TonewiseConstants.h"
 
 namespace {
@@ -21,6 +22,65 @@ TEST(TonewiseActions, SetModelParamUndoesToTheValueItReplaced)
     EXPECT_FLOAT_EQ(model->values[1], 0.8f);
     action->Undo();
     EXPECT_FLOAT_EQ(model->values[1], 0.3f);
+}
+
+TEST(TonewiseActions, SetModelParamUndoesEachMemberToItsOwnValue)
+{
+    using tonewisetest::MemorySectionModel;
+    boost::intrusive_ptr<MemorySectionModel> a = new MemorySectionModel(3, 0.2f);
+    boost::intrusive_ptr<MemorySectionModel> b = new MemorySectionModel(3, 0.5f);
+    boost::intrusive_ptr<tonewise::SectionMultiModel> multi = new tonewise::SectionMultiModel("mode_music");
+    multi->AddModel(a);
+    multi->AddModel(nullptr); // a clip the section does not apply to
+    multi->AddModel(b);
+    float read = 0.0f;
+    ASSERT_EQ(multi->GetParamNormalized(1, read), tonewise::kResult_ModelsDiffer);
+
+    boost::intrusive_ptr<zvundo::Action> action = tonewise::CreateSetModelParamAction(multi, 1, 0.9f, u"Pan");
+    action->Redo();
+    EXPECT_FLOAT_EQ(a->values[1], 0.9f);
+    EXPECT_FLOAT_EQ(b->values[1], 0.9f);
+    action->Undo();
+    EXPECT_FLOAT_EQ(a->values[1], 0.2f);
+    EXPECT_FLOAT_EQ(b->values[1], 0.5f);
+    action->Redo();
+    EXPECT_FLOAT_EQ(b->values[1], 0.9f);
+
+    // Members of a multi-model inside another are each restored too.
+    boost::intrusive_ptr<MemorySectionModel> c = new MemorySectionModel(3, 0.7f);
+    boost::intrusive_ptr<tonewise::SectionMultiModel> outer = new tonewise::SectionMultiModel("mode_music");
+    outer->AddModel(multi);
+    outer->AddModel(c);
+    boost::intrusive_ptr<zvundo::Action> nested = tonewise::CreateSetModelParamAction(outer, 1, 0.1f, u"Pan");
+    nested->Redo();
+    nested->Undo();
+    EXPECT_FLOAT_EQ(a->values[1], 0.9f);
+    EXPECT_FLOAT_EQ(b->values[1], 0.9f);
+    EXPECT_FLOAT_EQ(c->values[1], 0.7f);
+}
+
+TEST(TonewiseActions, ARefusedWriteLeavesEveryMemberAsItWasAndThrows)
+{
+    using tonewisetest::MemorySectionModel;
+    boost::intrusive_ptr<MemorySectionModel> a = new MemorySectionModel(3, 0.2f);
+    boost::intrusive_ptr<MemorySectionModel> b = new MemorySectionModel(3, 0.5f);
+    boost::intrusive_ptr<tonewise::SectionMultiModel> multi = new tonewise::SectionMultiModel("mode_music");
+    multi->AddModel(a);
+    multi->AddModel(b);
+    b->writeResult = tonewise::kResult_ReadOnly;
+    boost::intrusive_ptr<zvundo::Action> action = tonewise::CreateSetModelParamAction(multi, 1, 0.9f, u"Pan");
+    try {
+        action->Redo();
+        ADD_FAILURE() << "no exception";
+    } catch (const tonewise::ParamWriteRefused& refused) {
+        EXPECT_EQ(refused.GetParamID(), 1);
+        EXPECT_EQ(refused.GetCode(), tonewise::kResult_ReadOnly);
+        EXPECT_STREQ(refused.what(), "parameter 1: the parameter is read-only (code 7)");
+    }
+    EXPECT_FALSE(action->IsDone());
+    EXPECT_FLOAT_EQ(a->values[1], 0.2f) << "the first member's write is put back";
+    EXPECT_EQ(a->writes, 2);
+    EXPECT_FLOAT_EQ(b->values[1], 0.5f);
 }
 
 TEST(TonewiseActions, SetAdjustmentsModeUndoesEveryClip)

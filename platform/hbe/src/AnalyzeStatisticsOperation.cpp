@@ -12,16 +12,15 @@ namespace hbe {
 
 namespace {
 
-// Loudness weights of the group's channels by their labels; the layout's own by count when a
-// channel has none.
-std::vector<double> LoudnessWeights(const AudioSourceChannelGroup& group)
+// Loudness weights of channels by their labels; the layout's own by count when a channel has
+// none.
+std::vector<double> LoudnessWeights(const zvmediatypes::AudioChannelLayout& labels)
 {
     std::vector<double> weights;
-    for (const auto& [index, channel] : group) {
-        const auto label = channel ? channel->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown;
+    for (const auto label : labels) {
         switch (label) {
         case zvmediatypes::kAudioChannel_Unknown:
-            return dsp::DefaultLoudnessWeights(int(group.size()));
+            return dsp::DefaultLoudnessWeights(int(labels.size()));
         case zvmediatypes::kAudioChannel_LFE:
             weights.push_back(0.0);
             break;
@@ -37,6 +36,14 @@ std::vector<double> LoudnessWeights(const AudioSourceChannelGroup& group)
         }
     }
     return weights;
+}
+
+zvmediatypes::AudioChannelLayout LabelsOf(const AudioSourceChannelGroup& group)
+{
+    zvmediatypes::AudioChannelLayout labels;
+    for (const auto& [index, channel] : group)
+        labels.push_back(channel ? channel->GetChannelLabel() : zvmediatypes::kAudioChannel_Unknown);
+    return labels;
 }
 
 } // namespace
@@ -71,6 +78,15 @@ void AnalyzeStatisticsOperation::Initialize(double rmsWindowWidthInMilliseconds,
     accountForDC_ = accountForDC;
 }
 
+void AnalyzeStatisticsOperation::SetChannelMix(const zvmediatypes::AudioChannelLayout& layout, std::vector<float> gains)
+{
+    std::lock_guard lock(Data().mutex);
+    if (Data().taken)
+        return;
+    mixLayout_ = layout;
+    mixGains_ = std::move(gains);
+}
+
 AnalyzeStatisticsOperation::StatisticResultData AnalyzeStatisticsOperation::GetStatisticResultData() const
 {
     std::lock_guard lock(Data().mutex);
@@ -98,7 +114,12 @@ void AnalyzeStatisticsOperation::Render()
     settings.rmsHasSquareWaveAsReference = squareReference_;
     settings.accountForDC = accountForDC_;
     settings.bitsPerSample = 32; // the samples show how many bits they use
-    settings.loudnessWeights = LoudnessWeights(d.group);
+    const bool mixed = !mixLayout_.empty();
+    if (mixed && mixGains_.size() != mixLayout_.size() * keys.size())
+        detail::FailRender(u"The channel mix does not fit the channels to measure.");
+    settings.loudnessWeights = LoudnessWeights(mixed ? mixLayout_ : LabelsOf(d.group));
+    const size_t sources = keys.size();
+    const int measured = mixed ? int(mixLayout_.size()) : int(sources);
 
     dsp::ScanControl control;
     control.parallelFor = detail::ComputeParallelFor();
@@ -113,9 +134,24 @@ void AnalyzeStatisticsOperation::Render()
     };
     dsp::StatisticsScanResult scan;
     const bool ok = dsp::ScanStatistics(
-        settings, int(keys.size()), GetLength(),
+        settings, measured, GetLength(),
         [&](int channel, int64_t position, int64_t count, float* out) {
-            inputs[size_t(channel)]->Read(position, count, out);
+            if (!mixed) {
+                inputs[size_t(channel)]->Read(position, count, out);
+                return true;
+            }
+            // Pieces are read at once on several threads: each read mixes in its own buffer.
+            std::fill(out, out + count, 0.0f);
+            std::vector<float> source;
+            for (size_t c = 0; c < sources; ++c) {
+                const float gain = mixGains_[size_t(channel) * sources + c];
+                if (gain == 0.0f)
+                    continue;
+                source.resize(size_t(count));
+                inputs[c]->Read(position, count, source.data());
+                for (int64_t i = 0; i < count; ++i)
+                    out[i] += gain * source[size_t(i)];
+            }
             return true;
         },
         control, scan);
@@ -125,8 +161,8 @@ void AnalyzeStatisticsOperation::Render()
         detail::FailRender(u"The statistics could not be measured.");
     }
     StatisticResultData result;
-    for (size_t c = 0; c < keys.size() && c < scan.channels.size(); ++c)
-        result.channelStatistics[keys[c]] = std::make_shared<dsp::StatData>(std::move(scan.channels[c]));
+    for (size_t c = 0; c < size_t(measured) && c < scan.channels.size(); ++c)
+        result.channelStatistics[mixed ? int(c) : keys[c]] = std::make_shared<dsp::StatData>(std::move(scan.channels[c]));
     result.loudness = float(scan.loudness);
     std::lock_guard lock(d.mutex);
     result_ = std::move(result);

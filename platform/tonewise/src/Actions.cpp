@@ -3,16 +3,32 @@
 #include <vector>
 
 #include "tonewise/ResultCodes.h"
+#include "tonewise/SectionMultiModel.h"
 #include "tonewise/TonewiseConstants.h"
 
 namespace tonewise {
 
 namespace {
 
+using ModelPtr = boost::intrusive_ptr<SectionModelInterface>;
+
+// The per-clip models a write reaches: a multi-model's members (theirs, for one nested), else the
+// model itself.
+void CollectMembers(const ModelPtr& model, std::vector<ModelPtr>& out)
+{
+    if (!model)
+        return;
+    if (const auto* multi = dynamic_cast<const SectionMultiModel*>(model.get())) {
+        for (const ModelPtr& member : multi->GetModels())
+            CollectMembers(member, out);
+        return;
+    }
+    out.push_back(model);
+}
+
 class SetModelParamAction : public zvundo::Action {
 public:
-    SetModelParamAction(boost::intrusive_ptr<SectionModelInterface> model, int paramID, float normalized,
-                        const zvcore::UTF16String& name)
+    SetModelParamAction(ModelPtr model, int paramID, float normalized, const zvcore::UTF16String& name)
         : zvundo::Action(true, false, name), model_(std::move(model)), paramID_(paramID), value_(normalized)
     {
         SetActionType(kActionType_SetSectionModelParam);
@@ -26,26 +42,49 @@ protected:
         if (!model_)
             return;
         if (!haveOld_) {
-            // The value it replaces, read once: a redo after undo writes the same value again.
-            float old = value_;
-            const int read = model_->GetParamNormalized(paramID_, old);
-            haveOld_ = read == kResult_NoError || read == kResult_ValueInconsistent;
-            old_ = old;
+            // What each member holds now, read once: members that differ each get their own back,
+            // and a redo after undo writes the same value again.
+            std::vector<ModelPtr> members;
+            CollectMembers(model_, members);
+            for (const ModelPtr& member : members) {
+                Member m{member};
+                const int read = member->GetParamNormalized(paramID_, m.old);
+                m.haveOld = read == kResult_NoError || read == kResult_ValueInconsistent;
+                members_.push_back(std::move(m));
+            }
+            haveOld_ = true;
         }
-        model_->SetParamNormalized(paramID_, value_);
+        for (size_t i = 0; i < members_.size(); ++i) {
+            const int result = members_[i].model->SetParamNormalized(paramID_, value_);
+            if (result == kResult_NoError)
+                continue;
+            // All or nothing: the members written so far get their values back.
+            PutBack(i);
+            throw ParamWriteRefused(paramID_, result);
+        }
     }
 
-    void UndoSelf() override
-    {
-        if (model_ && haveOld_)
-            model_->SetParamNormalized(paramID_, old_);
-    }
+    void UndoSelf() override { PutBack(members_.size()); }
 
 private:
-    boost::intrusive_ptr<SectionModelInterface> model_;
+    struct Member {
+        ModelPtr model;
+        float old = 0.0f;
+        bool haveOld = false;
+    };
+
+    // Writes back the old values of the first `count` members, newest first.
+    void PutBack(size_t count)
+    {
+        for (size_t i = count; i-- > 0;)
+            if (members_[i].haveOld)
+                members_[i].model->SetParamNormalized(paramID_, members_[i].old);
+    }
+
+    ModelPtr model_;
     int paramID_;
     float value_;
-    float old_ = 0.0f;
+    std::vector<Member> members_;
     bool haveOld_ = false;
 };
 
@@ -88,6 +127,13 @@ private:
 };
 
 } // namespace
+
+ParamWriteRefused::ParamWriteRefused(int paramID, int code)
+    : std::runtime_error("parameter " + std::to_string(paramID) + ": " + DescribeResult(code) + " (code " +
+                         std::to_string(code) + ")"),
+      paramID_(paramID), code_(code)
+{
+}
 
 boost::intrusive_ptr<zvundo::Action> CreateSetModelParamAction(const boost::intrusive_ptr<SectionModelInterface>& model,
                                                                int paramID, float normalized,

@@ -5,18 +5,20 @@ namespace tonewise {
 namespace {
 constexpr uint32_t kInt = ParamDefinition::kFlag_Integer;
 constexpr uint32_t kRO = ParamDefinition::kFlag_ReadOnly;
+constexpr uint32_t kDerived = ParamDefinition::kFlag_Derived;
 } // namespace
 
 // On/off parameters are not whole-number ones: off at or below 0.5 without rounding first.
-// The duration's target and limits are seconds up to a day; normalised 0 is no target.
+// The duration's target and limits are seconds up to a day; normalised 0 is no target. The rate
+// and the limits follow the session and the clip: they take no value.
 const std::vector<ParamDefinition> SectionModelDurationParams::sParamDefinitions = {
     {kEnabled, 1.0f, 0.0f, 1.0f, 0, "duration_enabled", "Enabled", "DURATION_ENABLED"},
     {kTargetDuration, 0.0f, 0.0f, 86400.0f, 0, "duration_target", "Target Duration", "DURATION_TARGET"},
     {kMethod, 1.0f, 0.0f, 1.0f, 0, "duration_method", "Method", "DURATION_METHOD"},
     {kRemixSwitch, 0.0f, 0.0f, 1.0f, 0, "duration_remix_switch", "Remix Setting", "DURATION_REMIX_SWITCH"},
-    {kSampleRate, 0.0f, 0.0f, 384000.0f, 0, "duration_sample_rate", "Sample Rate", "DURATION_SAMPLE_RATE"},
-    {kMinTarget, 0.0f, 0.0f, 86400.0f, 0, "duration_min_target", "Shortest Target", "DURATION_MIN_TARGET"},
-    {kMaxTarget, 0.0f, 0.0f, 86400.0f, 0, "duration_max_target", "Longest Target", "DURATION_MAX_TARGET"},
+    {kSampleRate, 0.0f, 0.0f, 384000.0f, kDerived, "duration_sample_rate", "Sample Rate", "DURATION_SAMPLE_RATE"},
+    {kMinTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_min_target", "Shortest Target", "DURATION_MIN_TARGET"},
+    {kMaxTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_max_target", "Longest Target", "DURATION_MAX_TARGET"},
     {kRemixSmoothness, 0.5f, 0.0f, 1.0f, 0, "duration_remix_smoothness", "Remix Smoothness",
      "DURATION_REMIX_SMOOTHNESS"},
 };

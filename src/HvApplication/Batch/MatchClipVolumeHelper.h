@@ -47,6 +47,13 @@ public:
     void MeasureLoudness(const MeasureCallback& callback, bool perClip, const char* progressKey,
                          const char* descriptionKey);
 
+    /// Whether a clip is measured as the mix plays it, its channels laid onto its track's as the
+    /// mix lays them (a mono clip on a stereo track counts on both sides), so that a match brings
+    /// what is heard to the target; on by default. Off, the clip's own channels are measured, as
+    /// the effects of its rack see them.
+    void SetMeasureAsPlayed(bool asPlayed) { asPlayed_ = asPlayed; }
+    bool GetMeasureAsPlayed() const { return asPlayed_; }
+
     /// The clips kept at construction.
     const std::vector<ClipPtr>& GetClips() const { return clips_; }
 
@@ -58,6 +65,7 @@ private:
     boost::intrusive_ptr<MultitrackDocument> document_;
     std::vector<ClipPtr> clips_;
     zvcore::utility::Guid hash_;
+    bool asPlayed_ = true;
 };
 
 } // namespace app

@@ -54,6 +54,9 @@ public:
     void OnClipPropertyChanged(const boost::intrusive_ptr<hbe::Clip>& clip, const std::string& rootKey,
                                const std::set<std::string>& changedPaths) override;
 
+    /// Whether the clip holds a target of its own; without one the target reads as its length.
+    bool HasTargetDuration() const;
+
     /// The session the section's actions go to; empty while the active document is no session.
     const boost::intrusive_ptr<MultitrackDocument>& GetDocument() const { return document_; }
 

@@ -7,9 +7,11 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "hbe/AsyncSequenceRenderOperation.h"
 #include "zvaudiodsp/StatData.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 
 namespace hbe {
 
@@ -36,6 +38,13 @@ public:
     /// RMS figures leave out each channel's own DC offset.
     void Initialize(double rmsWindowWidthInMilliseconds, bool rmsHasSquareWaveAsReference, bool accountForDC);
 
+    /// Before the start: measure the channels of `layout` instead of the group's, channel d the sum
+    /// of the group's channels (in index order, c) each times gains[d * group size + c], as a mix
+    /// lays them onto a track of that layout. The result's channels are then 0 up to layout.size()
+    /// and the loudness weights are those of `layout`'s labels. Gains of another size fail the
+    /// scan; an empty layout measures the group's channels as they are.
+    void SetChannelMix(const zvmediatypes::AudioChannelLayout& layout, std::vector<float> gains);
+
     /// The result once the scan completed; empty before, and after a failed or cancelled scan.
     StatisticResultData GetStatisticResultData() const;
 
@@ -47,6 +56,8 @@ private:
     double rmsWindowMs_ = 50.0;
     bool squareReference_ = true;
     bool accountForDC_ = true;
+    zvmediatypes::AudioChannelLayout mixLayout_;
+    std::vector<float> mixGains_;
     StatisticResultData result_; // guarded by the render data's mutex
 };
 

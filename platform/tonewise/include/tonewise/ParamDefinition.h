@@ -11,6 +11,9 @@ public:
     /// Flag bits.
     static constexpr uint32_t kFlag_Integer = 1u << 0;  ///< whole numbers only
     static constexpr uint32_t kFlag_ReadOnly = 1u << 3; ///< the panel shows it but cannot set it
+    /// Worked out from the clip or the session each time it is read (a limit, the session's rate):
+    /// shown, not a setting, so a configuration leaves it out.
+    static constexpr uint32_t kFlag_Derived = 1u << 4;
 
     /// The invalid definition ("invalid_param"), what a lookup of an unknown id gives.
     ParamDefinition();
@@ -25,6 +28,7 @@ public:
     uint32_t GetFlags() const { return flags_; }
     bool IsInteger() const { return (flags_ & kFlag_Integer) != 0; }
     bool IsReadOnly() const { return (flags_ & kFlag_ReadOnly) != 0; }
+    bool IsDerived() const { return (flags_ & kFlag_Derived) != 0; }
     /// The key name ("duration_target"), the display text and the constant-style name.
     const std::string& GetName() const { return name_; }
     const std::string& GetDisplayName() const { return displayName_; }

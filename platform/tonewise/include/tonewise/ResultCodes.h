@@ -15,4 +15,8 @@ enum ResultCode : int {
     kResult_UnknownError = 8,
 };
 
+/// What a code says, as a short phrase ("the parameter is read-only"); "no error" for 0 and
+/// "unknown error" for a code not listed.
+const char* DescribeResult(int code);
+
 } // namespace tonewise

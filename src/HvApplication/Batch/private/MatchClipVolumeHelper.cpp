@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -16,8 +17,10 @@
 #include "hbe/AudioParam.h"
 #include "hbe/AudioParams.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ClipChannelMix.h"
 #include "hbe/Clip.h"
 #include "hbe/MultiAsyncOperation.h"
+#include "hbe/MultitrackSequence.h"
 #include "zvcore/config/UsageLogger.h"
 #include "zvcore/debug/Trace.h"
 #include "zvundo/MultiAction.h"
@@ -64,6 +67,42 @@ hbe::AudioSourceChannelGroup ChannelsOf(const hbe::AudioSourceSequenceClip& clip
     return channels;
 }
 
+// A clip as its track plays it: the source channels the mix reads, and the gains it adds them
+// into the track's channels with (a row per track channel, a column per channel of `channels`).
+struct PlayedChannels {
+    hbe::AudioSourceChannelGroup channels;
+    zvmediatypes::AudioChannelLayout layout;
+    std::vector<float> gains;
+};
+
+// False where the clip's track is not known, or the scanned sequence lacks a channel the mix reads.
+bool GetPlayedChannels(const MultitrackDocument& document, const SequenceClipPtr& clip,
+                       const hbe::AudioSourceSequence& sequence, PlayedChannels& out)
+{
+    const boost::intrusive_ptr<hbe::MultitrackSequence> session = document.GetMultitrackSequence();
+    hbe::ClipChannelMix mix;
+    if (!session || !hbe::GetClipChannelMix(*session, clip, mix))
+        return false;
+    // A source channel the clip plays twice is scanned once, with both gains.
+    hbe::AudioSourceChannelGroup group;
+    for (int source : mix.sourceChannels) {
+        if (source >= sequence.GetChannelCount())
+            return false;
+        group[source] = sequence.GetAudioSourceChannel(source);
+    }
+    const size_t cs = mix.sourceChannels.size(), cd = mix.layout.size();
+    std::vector<float> gains(cd * group.size(), 0.0f);
+    for (size_t c = 0; c < cs; ++c) {
+        const auto column = size_t(std::distance(group.begin(), group.find(mix.sourceChannels[c])));
+        for (size_t d = 0; d < cd; ++d)
+            gains[d * group.size() + column] += mix.gains[d * cs + c];
+    }
+    out.channels = std::move(group);
+    out.layout = std::move(mix.layout);
+    out.gains = std::move(gains);
+    return true;
+}
+
 } // namespace
 
 // One run's scans: by clip (in the order of the clips' identity) and in the order made.
@@ -103,8 +142,13 @@ void MatchClipVolumeHelper::Run(const char* progressKey, const char* description
         const float ratio = audioClip->IsRealtimeStretchEnabled() ? float(audioClip->GetStretchRatio()) : 1.0f;
         const auto start = int64_t(float(audioClip->GetContentInPoint()) / ratio);
         const auto length = int64_t(float(audioClip->GetDuration()) / ratio);
-        StatisticsPtr operation(new hbe::AnalyzeStatisticsOperation(progress, description, sequence,
-                                                                    ChannelsOf(*audioClip, *sequence), start, length));
+        PlayedChannels played;
+        const bool asPlayed = asPlayed_ && GetPlayedChannels(*document_, audioClip, *sequence, played);
+        StatisticsPtr operation(new hbe::AnalyzeStatisticsOperation(
+            progress, description, sequence, asPlayed ? played.channels : ChannelsOf(*audioClip, *sequence), start,
+            length));
+        if (asPlayed)
+            operation->SetChannelMix(played.layout, std::move(played.gains));
         operation->Initialize(50.0, true, true);
         operation->SetHash(hash_);
         batch.operations.push_back(operation);

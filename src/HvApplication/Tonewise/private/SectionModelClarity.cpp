@@ -179,6 +179,8 @@ void SectionModelClarity::StartLoudnessMeasurement(const boost::intrusive_ptr<hb
     Measuring().insert(clip.get());
     model->SetAnalysisStatus(kStatus_Measuring);
     MatchClipVolumeHelper helper(document, {clip}, mixer.ToGuid());
+    // The dynamics work in the clip's rack, on its own channels.
+    helper.SetMeasureAsPlayed(false);
     if (helper.GetClips().empty()) {
         // Nothing the helper can scan: no result will come.
         Measuring().erase(clip.get());

@@ -125,6 +125,12 @@ int SectionModelDuration::ReadStoredTargetDuration(float& target) const
                                                             : tonewise::kResult_ValueNotRetrievable;
 }
 
+bool SectionModelDuration::HasTargetDuration() const
+{
+    float target = 0.0f;
+    return ReadStoredTargetDuration(target) == tonewise::kResult_NoError;
+}
+
 // --- reads and writes
 
 int SectionModelDuration::GetParamNormalized(int id, float& normalized) const
@@ -254,8 +260,9 @@ void SectionModelDuration::ApplyTargetDuration(float target)
     SetClipProperty(GetClip(), TargetPath(), target);
     const float ratioNow = StretchRatio();
     const float unstretched = ratioNow > 0.0f ? current / ratioNow : current;
-    bool on = false;
-    const bool sectionOn = GetSectionEnabled(on) == tonewise::kResult_NoError && on;
+    // A section whose flag was never written reads as on, and is on: a target set is applied.
+    bool sectionOn = true;
+    GetSectionEnabled(sectionOn);
     const float ratio = unstretched > 0.0f ? target / unstretched : 1.0f;
     const bool stretch = sectionOn && Distance(ratio, 1.0f) > kTargetTolerance;
     if (!stretch) {
