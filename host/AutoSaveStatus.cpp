@@ -29,8 +29,17 @@ AutoSaveStatusPrinter::AutoSaveStatusPrinter(boost::function<void(const std::str
         };
     app::AutoSaveManager::GetInstance().SetDisplayStatusFunction(
         [print](const zvcore::UTF16String& message, double seconds) { print(FormatAutoSaveStatus(message, seconds)); });
+    app::AutoSaveManager::GetInstance().SetDisplayFailureFunction([failed = failed_](const zvcore::UTF16String& message) {
+        *failed = true;
+        std::fprintf(stderr, "hvhost: %s\n", zvcore::UTF16to8(message).c_str());
+        std::fflush(stderr);
+    });
 }
 
-AutoSaveStatusPrinter::~AutoSaveStatusPrinter() { app::AutoSaveManager::GetInstance().SetDisplayStatusFunction({}); }
+AutoSaveStatusPrinter::~AutoSaveStatusPrinter()
+{
+    app::AutoSaveManager::GetInstance().SetDisplayStatusFunction({});
+    app::AutoSaveManager::GetInstance().SetDisplayFailureFunction({});
+}
 
 } // namespace hvhost

@@ -575,6 +575,9 @@ int main(int argc, char** argv)
     // A shut-down commit that did not write its file lost the run's changes.
     if (settingsProblems.ChangesWereLost())
         status = 1;
+    // A backup or recovery copy that was not written leaves the user less than the run promised.
+    if (autoSaveStatus.Failed())
+        status = 1;
     app::UsageLoggerInitializer::Terminate();
     if (options.trace) {
         app::logging::UnregisterTraceCallback();

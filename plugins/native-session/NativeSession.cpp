@@ -2,12 +2,15 @@
 // interfaces only, as any other session plug-in is.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <xercesc/util/PlatformUtils.hpp>
@@ -27,8 +30,17 @@ constexpr const char* kIdentity = "E4FE4447-02D0-44c6-90C8-89D5083FCD26";
 // element tree, a few times the file's size, before anything reaches the session.
 constexpr long long kMaxFileBytes = 1LL << 30;
 
-// The file named by the last command 3.
-std::string gPath;
+// The file named by command 3, kept for the next command 4 or 5 of the same thread, which takes
+// it: each read or write works on its own path, so reads and writes on two threads never meet,
+// and a read or write no command 3 went before names no file at all.
+thread_local std::optional<std::string> tNamedFile;
+
+std::optional<std::string> TakeNamedFile()
+{
+    std::optional<std::string> path = std::move(tNamedFile);
+    tNamedFile.reset();
+    return path;
+}
 
 std::string Utf8(const char16_t* text, size_t length)
 {
@@ -99,23 +111,60 @@ int32_t Handshake(hses::ISessionGetPlugInInfo* info)
     return hses::kSessionInterfaceReturnCode_Success;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
+/// Reads the whole file into `bytes`; false with the reason in `why`. What is not a regular file
+/// (a pipe, a device, a folder) is refused before anything is read: a read of a pipe would wait
+/// for a writer that never comes.
+bool ReadFile(const std::string& path, std::string& bytes, std::string& why)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        why = std::strerror(errno);
         return false;
-    const long long size = std::ftell(file.get());
-    if (size < 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    }
+    if (!S_ISREG(named.st_mode)) {
+        why = "it is not a regular file";
         return false;
-    bytes.resize(size_t(size));
-    return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    }
+    // Opened without waiting and checked again, as something else may stand at the path by now.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), std::fclose);
+    if (!file) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        return false;
+    }
+    if (st.st_size > kMaxFileBytes) {
+        why = "it is larger than a session file can be";
+        return false;
+    }
+    bytes.resize(size_t(st.st_size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        why = std::ferror(file.get()) ? std::strerror(errno) : "it was cut short while it was read";
+        return false;
+    }
+    return true;
 }
 
 int32_t Import(hses::IEditSession* session)
 {
+    const std::optional<std::string> path = TakeNamedFile();
+    if (!path) {
+        Report(session->GetSessionError(), "No session file was named for the read.");
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
     std::string bytes;
-    if (!ReadFile(gPath, bytes)) {
-        Report(session->GetSessionError(), "The session file could not be read.");
+    std::string why;
+    if (!ReadFile(*path, bytes, why)) {
+        Report(session->GetSessionError(), "The session file could not be read: " + *path + ": " + why + ".");
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
     try {
@@ -143,6 +192,8 @@ bool WriteAll(int fd, const char* data, size_t size)
         const ssize_t written = ::write(fd, data, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         data += written;
@@ -154,17 +205,25 @@ bool WriteAll(int fd, const char* data, size_t size)
 int32_t Export(hses::IQuerySession* session)
 {
     // The path is the host's temporary file; the host flushes and renames it into place.
-    const int fd = ::open(gPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::optional<std::string> path = TakeNamedFile();
+    if (!path) {
+        Report(session->GetSessionError(), "No session file was named for the write.");
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        Report(session->GetSessionError(), "The session file could not be written: " + gPath);
+        Report(session->GetSessionError(), std::string("The session file could not be written: ") + std::strerror(errno));
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
     bool failed = false;
+    int cause = 0;
     off_t written = 0;
     // The start of what the disk has not been asked to write yet.
     off_t unsynced = 0;
     const bool complete = hvsx::WriteSession(*session, [&](const char* data, size_t size) {
         failed = !WriteAll(fd, data, size);
+        if (failed && cause == 0)
+            cause = errno != 0 ? errno : ENOSPC;
         written += off_t(size);
         // The disk starts on each megabyte at once, so the host's flush at the end waits only for
         // the last ones; asking for less at a time costs more than it gains.
@@ -174,9 +233,13 @@ int32_t Export(hses::IQuerySession* session)
         }
         return !failed;
     });
-    failed = ::close(fd) != 0 || failed;
+    if (::close(fd) != 0 && !failed) {
+        failed = true;
+        cause = errno;
+    }
     if (failed) {
-        Report(session->GetSessionError(), "The session file could not be written: " + gPath);
+        Report(session->GetSessionError(),
+               std::string("The session file could not be written: ") + std::strerror(cause));
         return hses::kSessionInterfaceReturnCode_GeneralError;
     }
     // Stopped by the host: what was written is thrown away with the temporary file.
@@ -198,7 +261,7 @@ int32_t Run(int32_t command, void* data)
         if (!data)
             return hses::kSessionInterfaceReturnCode_GeneralError;
         hsdk::InterfacePtr<hsdk::IString> path(static_cast<hses::ISessionOpen*>(data)->GetFilePath());
-        gPath = path ? Utf8(path->GetString(), path->GetLength()) : std::string();
+        tNamedFile = path ? Utf8(path->GetString(), path->GetLength()) : std::string();
         return hses::kSessionInterfaceReturnCode_Success;
     }
     case hses::kSessionInterfaceCommand_Import:

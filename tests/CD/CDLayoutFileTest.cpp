@@ -532,6 +532,17 @@ TEST(CDLayoutFilePath, AddsTheExtensionToABareNameAndRefusesAnyOther)
         EXPECT_EQ(Utf8(app::CDDocument::LayoutFilePath(Utf16(c.asked))), c.file) << c.asked;
 }
 
+const char* DeepLayout()
+{
+    static const std::string deep = [] {
+        std::string text = "<hvcd version=\"1\"><cdlayout>";
+        for (int i = 0; i < 300000; ++i)
+            text += "<a>";
+        return text;
+    }();
+    return deep.c_str();
+}
+
 TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
 {
     struct Case {
@@ -547,6 +558,8 @@ TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
         {"no layout", "<hvcd version=\"1\">\n<files/>\n</hvcd>\n", "line 1: its hvcd element holds no cdlayout"},
         {"another root", "\n\n<session/>\n", "line 3: it holds no hvcd element"},
         {"no file", nullptr, "there is no file there"},
+        // Nested 300,000 levels deep: refused at the reader's bound instead of read for minutes.
+        {"nested far too deep", DeepLayout(), "it nests elements more than 1024 levels deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

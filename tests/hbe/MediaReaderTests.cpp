@@ -231,6 +231,42 @@ TEST(MediaReaderHeaders, OnlyRegularFilesAreOpenedAndNothingWaitsOnAFifo)
     EXPECT_FALSE(chunks.WasOpened());
 }
 
+// The library loops for ever over some chunk sizes that run past the file: such a file is refused
+// with its reason before the library sees it, or, where the damage follows the sound data, read
+// without what follows.
+TEST(MediaReaderHeaders, AChunkThatRunsPastTheFileIsRefusedBeforeTheSoundDataAndCutAfterIt)
+{
+    hvtest::TempDir dir;
+    // A LIST chunk of 38 bytes at offset 36 of a 52-byte file, holding an entry of 0xFFFFFFF7 bytes.
+    const unsigned char hostile[] = {0x52, 0x49, 0x46, 0x46, 0x92, 0x00, 0x24, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66,
+                                     0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x80, 0xbb,
+                                     0x00, 0x00, 0x00, 0xee, 0x02, 0x00, 0x04, 0x00, 0x20, 0x00, 0x4c, 0x49, 0x53,
+                                     0x54, 0x26, 0x00, 0x00, 0x00, 0x6e, 0x91, 0x8b, 0x9a, 0xf7, 0xff, 0xff, 0xff};
+    const std::string path = (dir / "hostile.wav").string();
+    hvtest::WriteFile(path, std::string(reinterpret_cast<const char*>(hostile), sizeof hostile));
+    zvcore::UTF16String error;
+    EXPECT_FALSE(MediaReader::OpenAudioFile(path, &error));
+    EXPECT_EQ(zvcore::UTF16to8(error), "The file \"" + path +
+                                           "\" is damaged: the chunk 'LIST' at offset 36 runs past the end of the file.");
+
+    // The same list after the sound data of a whole file: the audio reads as it was written.
+    const std::string whole = (dir / "whole.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(whole, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 4800));
+    std::string bytes = hvtest::ReadFile(whole);
+    const std::string list(reinterpret_cast<const char*>(hostile) + 36, 16);
+    hvtest::WriteFile(dir / "cut.wav", bytes + list);
+    const auto reader = MediaReader::OpenAudioFile((dir / "cut.wav").string(), &error);
+    ASSERT_TRUE(reader) << zvcore::UTF16to8(error);
+    const auto original = MediaReader::OpenAudioFile(whole, &error);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(reader->GetDuration(), 4800);
+    std::vector<float> read(4800), expected(4800);
+    EXPECT_TRUE(reader->ReadFrames(0, 4800, read.data()));
+    EXPECT_TRUE(original->ReadFrames(0, 4800, expected.data()));
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(DecodedFrames(*reader), 4800);
+}
+
 TEST_F(MediaFiles, CompressedFilesAreConformedOnThePoolIntoTemporaryFiles)
 {
     zvcore::threads::RegisterMainThread();

@@ -744,9 +744,12 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
                                  std::to_string(rate) + " Hz in that sample type.");
         return false;
     }
-    d.header.emplace(channels, rate, type, frames);
+    // A render past the 4 GB of a RIFF form goes into an RF64 file; one that not even its 64-bit
+    // sizes hold is refused before anything is written.
+    d.header.emplace(channels, rate, type, frames, true);
     if (!d.header->Fits()) {
-        error = u"The audio is too long for a WAV file (4 GB at most).";
+        error = zvcore::UTF8to16("The audio is too long for a WAV file: " + std::to_string(frames) + " frames of " +
+                                 std::to_string(channels) + " channels.");
         return false;
     }
     // A new file, or an empty one that keeps the name for it; a link is never followed.

@@ -20,6 +20,7 @@
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
+#include "zvmediatypes/SoundFileChunks.h"
 
 namespace hbe {
 
@@ -493,6 +494,17 @@ void InjectXmpOperation::Process()
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         Fail(path + " cannot be opened");
+    struct stat checked {};
+    if (::fstat(fd, &checked) != 0 || !S_ISREG(checked.st_mode)) {
+        ::close(fd);
+        Fail(path + " is not a regular file");
+    }
+    // The file is rewritten whole or in place: one the library cannot walk safely is left as it is.
+    const zvmediatypes::SoundFileChunkCheck chunks = zvmediatypes::CheckSoundFileChunks(fd, uint64_t(checked.st_size));
+    if (!chunks.usable || chunks.usableSize != uint64_t(checked.st_size)) {
+        ::close(fd);
+        Fail(path + " is damaged: " + (chunks.why.empty() ? std::string("it ends in bytes that are no chunk") : chunks.why));
+    }
     SF_INFO info{};
     SoundFile in;
     in.file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);

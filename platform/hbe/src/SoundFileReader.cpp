@@ -21,6 +21,7 @@
 
 #include "ReaderOpening.h"
 #include "SoundFileSupport.h"
+#include "zvmediatypes/SoundFileChunks.h"
 
 namespace hbe {
 
@@ -69,6 +70,8 @@ struct SharedFileView {
         auto* v = static_cast<SharedFileView*>(self);
         char* out = static_cast<char*>(ptr);
         sf_count_t done = 0;
+        // The view may end before the file does (a damaged tail cut off).
+        count = std::max<sf_count_t>(0, std::min<sf_count_t>(count, v->size - v->offset));
         while (done < count) {
             const int64_t at = v->offset;
             if (at >= v->bufferStart && at < v->bufferStart + v->bufferLength) {
@@ -137,6 +140,9 @@ struct SoundFileReader::Impl {
     mutable std::atomic<bool> changed{false};
     // The library reads through it, a header's small fields from one buffer.
     std::unique_ptr<SharedFileView> view;
+    // The bytes the library reads: the file, or less where a damaged chunk after the sound data
+    // was cut off.
+    int64_t usableSize = 0;
     SNDFILE* file = nullptr;
     SF_INFO info{};
     AudioFormat format;
@@ -251,8 +257,12 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
         return OpenContainerReader(fd, st, path, outcome);
     }
     impl->identity = IdentityOf(st);
-    impl->view = std::make_unique<SharedFileView>(
-        SharedFileView{impl->fd, impl->identity.size, kReaderViewBufferBytes});
+    // The library loops for ever over some chunks that run past the file: none reaches it.
+    const zvmediatypes::SoundFileChunkCheck chunks = zvmediatypes::CheckSoundFileChunks(impl->fd, uint64_t(st.st_size));
+    if (!chunks.usable)
+        return fail("The file \"" + path + "\" is damaged: " + chunks.why + ".");
+    impl->usableSize = int64_t(chunks.usableSize);
+    impl->view = std::make_unique<SharedFileView>(SharedFileView{impl->fd, impl->usableSize, kReaderViewBufferBytes});
     impl->file = SharedFileView::Open(*impl->view, impl->info);
     if (!impl->file)
         return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr),
@@ -650,7 +660,7 @@ private:
 std::unique_ptr<MediaAudioDecoder> SoundFileReader::CreateAudioDecoder(zvcore::UTF16String* errorText) const
 {
     boost::intrusive_ptr<const SoundFileReader> self(this);
-    auto decoder = std::make_unique<SoundFileDecoder>(impl_->fd, impl_->identity.size, [self] {
+    auto decoder = std::make_unique<SoundFileDecoder>(impl_->fd, impl_->usableSize, [self] {
         std::lock_guard<std::mutex> lock(self->impl_->mutex);
         return self->impl_->Unchanged();
     });

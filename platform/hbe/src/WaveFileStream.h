@@ -26,7 +26,8 @@ public:
 
     /// Makes the file for `frames` frames of `channels` channels at `rate` in the sample type (8,
     /// 16, 24-bit PCM or float): a new file at the path, or an empty one found there; anything
-    /// else there is left alone and refused. False, with why.
+    /// else there is left alone and refused. Past the 4 GB of a RIFF form the file is an RF64
+    /// one; a length whose bytes no 64-bit size holds is refused. False, with why.
     bool Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type, int64_t frames,
               zvcore::UTF16String& error);
     /// Whether Open made (or took) the file on disk.

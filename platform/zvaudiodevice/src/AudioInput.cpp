@@ -18,6 +18,7 @@
 
 #include "zvaudiodevice/AudioDevice.h"
 #include "zvaudiodevice/AudioDeviceSettings.h"
+#include "zvmediatypes/SoundFileChunks.h"
 
 namespace zvaudiodevice {
 
@@ -76,6 +77,14 @@ bool SetInputFile(const std::string& path, std::string* error)
         if (error)
             *error = why ? "\"" + path + "\" cannot be opened: " + std::strerror(why)
                          : "\"" + path + "\" is not a regular file";
+        return false;
+    }
+    const zvmediatypes::SoundFileChunkCheck chunks = zvmediatypes::CheckSoundFileChunks(fd, uint64_t(st.st_size));
+    if (!chunks.usable || chunks.usableSize != uint64_t(st.st_size)) {
+        ::close(fd);
+        if (error)
+            *error = "\"" + path + "\" is damaged: " +
+                     (chunks.why.empty() ? std::string("it ends in bytes that are no chunk") : chunks.why);
         return false;
     }
     SF_INFO info{};

@@ -5,6 +5,19 @@
 
 namespace zvmediatypes {
 
+namespace {
+
+// Sizes add up saturating: a length near the top of the range gives the largest size, which fits
+// no format, instead of wrapping round to a small one that seems to fit.
+uint64_t Add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t Multiply(uint64_t a, uint64_t b)
+{
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+} // namespace
+
 WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames, bool allowRf64,
                                uint64_t riffLimit, const std::vector<Chunk>& chunks)
 {
@@ -12,16 +25,20 @@ WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool i
     bool chunksFit = true;
     for (const Chunk& chunk : chunks) {
         chunksFit = chunksFit && IsWritableChunk(chunk);
-        chunkBytes += 8 + chunk.bytes.size() + (chunk.bytes.size() & 1);
+        chunkBytes = Add(chunkBytes, Add(8 + uint64_t(chunk.bytes.size() & 1), chunk.bytes.size()));
     }
     const uint32_t bits = uint32_t(bitsPerSample);
     const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
     const uint64_t frameCount = uint64_t(frames < 0 ? 0 : frames);
-    dataBytes_ = frameCount * blockAlign;
+    dataBytes_ = Multiply(frameCount, blockAlign);
     const uint32_t fmtSize = isFloat ? 18 : 16;
-    const uint64_t riff = 4 + (8 + fmtSize) + (isFloat ? 12 : 0) + chunkBytes + 8 + dataBytes_ + (dataBytes_ & 1);
+    const uint64_t riff =
+        Add(Add(4 + (8 + fmtSize) + (isFloat ? 12 : 0) + 8 + 8 + 28, chunkBytes), Add(dataBytes_, dataBytes_ & 1)) -
+        (8 + 28);
     rf64_ = riff > riffLimit && allowRf64;
-    fits_ = (riff <= riffLimit || rf64_) && channels > 0 && rate > 0 && chunksFit;
+    // An RF64 file's sizes are 64 bits, but a saturated one stands for a size nothing holds.
+    const bool sizesKnown = riff < UINT64_MAX - (8 + 28) && dataBytes_ < UINT64_MAX;
+    fits_ = (riff <= riffLimit || rf64_) && sizesKnown && channels > 0 && rate > 0 && chunksFit;
     if (!fits_)
         return;
     bytes_.reserve(size_t(80 + chunkBytes));

@@ -23,6 +23,9 @@ class XMLReader {
 public:
     /// The largest file a parse reads.
     static constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
+    /// The deepest element nesting a parse reads: no file of ours means more (settings are the
+    /// deepest), and a file nested far deeper takes the library minutes. Deeper is Refused.
+    static constexpr int32_t kMaxElementNesting = 1024;
 
     /// Why the last Parse returned false.
     enum class Failure {

@@ -80,12 +80,17 @@ public:
     virtual const char* GetName() = 0;
     /// Milliseconds between two saves of one document; used bounded (BoundInterval).
     virtual int GetInterval() = 0;
+    /// What the last attempt failed at, naming the file and the cause; empty when it wrote its
+    /// file or wrote nothing for want of a reason to (nothing to show).
+    const zvcore::UTF16String& GetFailureMessage() const { return failureMessage_; }
 
 protected:
     /// Writes one save; true when something was written.
     virtual bool DoSaveDocument(const DocumentPtr& document, const SessionUIStatePtr& viewState, bool firstSave) = 0;
     /// Runs after every processed attempt; nothing in the base.
     virtual void DoDocumentSaved(bool saved, const zvcore::utility::Guid& documentID);
+    /// Set by DoSaveDocument for a write that failed; cleared before each attempt.
+    void SetFailureMessage(zvcore::UTF16String message) { failureMessage_ = std::move(message); }
 
 public:
     /// Replaces the executor the scheduled calls run on. Set before RegisterDocuments.
@@ -126,6 +131,7 @@ private:
     zvcore::threads::AsyncExecutorPtr executor_;
     /// Posts to executor_ with a reference to this client riding along each call.
     boost::shared_ptr<HoldingExecutor> holdingExecutor_;
+    zvcore::UTF16String failureMessage_;
 };
 
 using AutoSaveClientPtr = boost::intrusive_ptr<AutoSaveClient>;

@@ -27,6 +27,7 @@ public:
     using CanAutoSaveFunction = boost::function<bool(const zvcore::utility::Guid&)>;
     using GetViewStateFunction = boost::function<AutoSaveClient::SessionUIStatePtr()>;
     using DisplayStatusFunction = boost::function<void(const zvcore::UTF16String&, double)>;
+    using DisplayFailureFunction = boost::function<void(const zvcore::UTF16String&)>;
 
     /// Made on the first call, which belongs on the main thread: its event loop becomes the
     /// executor. A first call from another thread is reported and gets a manager without one;
@@ -58,6 +59,8 @@ public:
     void SetGetViewStateFunction(const GetViewStateFunction& function);
     /// Shows a client's status message; "@0" in it stands for the seconds. None: nothing shown.
     void SetDisplayStatusFunction(const DisplayStatusFunction& function);
+    /// Tells of a failed save (the client's GetFailureMessage). None: it is only logged.
+    void SetDisplayFailureFunction(const DisplayFailureFunction& function);
 
 private:
     friend class AutoSaveClient;
@@ -74,6 +77,7 @@ private:
     CanAutoSaveFunction canAutoSave_;
     GetViewStateFunction getViewState_;
     DisplayStatusFunction displayStatus_;
+    DisplayFailureFunction displayFailure_;
 };
 
 } // namespace app

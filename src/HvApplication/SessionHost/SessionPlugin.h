@@ -64,6 +64,17 @@ public:
     int32_t ExportSession(const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
                           ProgressCallback progress);
 
+    /// Command 3 for `file`, then command 4 as ImportSession, with no other file named to the
+    /// plug-in between the two: a plug-in keeps the file of command 3 for its next command, so
+    /// reads and writes of one plug-in on several threads take turns. -1 when command 3 fails.
+    int32_t ImportFile(const boost::intrusive_ptr<AssetSpecifier>& file,
+                       const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                       ProgressCallback progress, AssetFolderCallback assetFolder);
+    /// Command 3 for `file`, then command 5 as ExportSession, taking turns as ImportFile does.
+    int32_t ExportFile(const boost::intrusive_ptr<AssetSpecifier>& file,
+                       const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                       ProgressCallback progress);
+
     /// The guarded call of every operation above: -1 without module or entry point.
     int32_t CallCommand(int32_t command, void* data);
 

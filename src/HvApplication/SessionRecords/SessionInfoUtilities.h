@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,15 @@ namespace app::session {
 struct AudioComponentInfo;
 struct ClipInfo;
 struct SessionInfo;
+
+/// The farthest time, in samples either way, a session file may give: what a typed time may be
+/// (some 5,900 years at 48 kHz), so that no sum of two of them overflows.
+inline constexpr int64_t kFarthestFileTime = int64_t(1) << 53;
+
+/// The first time of the tree beyond kFarthestFileTime either way (a clip's end counted as its
+/// start plus its length), said as "the clip 2 of track 1 has a duration of N samples"; empty when
+/// every time is within it. Covers what CloneSessionInfo converts but the XMP packet's markers.
+std::string FindTimeBeyondBound(const SessionInfo& info);
 
 /// A copy of every record of the tree at the session's own rate; nothing is shared with `info`.
 boost::intrusive_ptr<SessionInfo> CloneSessionInfo(const SessionInfo& info);

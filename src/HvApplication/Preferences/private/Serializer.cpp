@@ -29,7 +29,7 @@ const char kBadCode[] = "Serializer error -- bad code";
 
 // Settings are a few levels deep. A file nested deeper than this is not one of ours; refusing it
 // keeps reading fast and keeps every tree we hold writable (the library writes recursively).
-constexpr int32_t kMaxElementNesting = 1024;
+constexpr int32_t kMaxElementNesting = XMLReader::kMaxElementNesting;
 
 /// Thrown from the handlers to abandon a file nested too deeply; the parse then reports failure.
 struct TooDeep : std::runtime_error {

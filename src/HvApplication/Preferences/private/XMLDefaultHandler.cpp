@@ -6,6 +6,7 @@
 
 #include "Preferences/SAXContentHandler.h"
 #include "Preferences/SAXErrorHandler.h"
+#include "Preferences/XMLReader.h"
 #include "XMLText.h"
 
 namespace app {
@@ -48,13 +49,20 @@ void XMLDefaultHandler::startElement(const XMLCh* uri, const XMLCh* localName, c
         CountText(value.size());
         attributes_.push_back({xmltext::View(attributes.getLocalName(i)), value});
     }
+    // The handler sees the element first, so that a reader with a narrower rule of its own says
+    // it in its own words.
+    ++depth_;
     if (contentHandler_)
         contentHandler_->StartElement(xmltext::View(uri), xmltext::View(localName), xmltext::View(qName),
                                       attributes_);
+    if (depth_ > XMLReader::kMaxElementNesting)
+        throw XMLParseRefused{"it nests elements more than " + std::to_string(XMLReader::kMaxElementNesting) +
+                              " levels deep, more than any file of ours"};
 }
 
 void XMLDefaultHandler::endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName)
 {
+    --depth_;
     CapturePosition();
     if (contentHandler_)
         contentHandler_->EndElement(xmltext::View(uri), xmltext::View(localName), xmltext::View(qName));

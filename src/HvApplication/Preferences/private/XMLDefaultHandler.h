@@ -41,7 +41,11 @@ public:
     /// Forgets the locator at the end of a parse, keeping the last position.
     void ParseEnded() { locator_ = nullptr; }
     /// Starts the count of text handed on.
-    void ParseStarting() { textUnits_ = 0; }
+    void ParseStarting()
+    {
+        textUnits_ = 0;
+        depth_ = 0;
+    }
 
     void startDocument() override;
     void endDocument() override;
@@ -70,6 +74,7 @@ private:
     int64_t lastLine_ = -1;
     int64_t lastColumn_ = -1;
     uint64_t textUnits_ = 0;
+    int32_t depth_ = 0;
     // The attributes of the element being started, kept to reuse their room from one element to
     // the next.
     std::vector<SAXContentHandler::Attribute> attributes_;

@@ -140,6 +140,7 @@ bool AutoSaveClient::SaveDocument(const Guid& documentID, const SessionUIStatePt
     const DocumentPtr document = DocumentManager::Get().FindDocumentFromUniqueID(documentID);
     if (!document)
         return false;
+    failureMessage_.clear();
     if (!DoSaveDocument(document, viewState, info->lastSaveTime == 0))
         return false;
     info->needsSave = false;

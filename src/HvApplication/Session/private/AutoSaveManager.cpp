@@ -120,6 +120,8 @@ void AutoSaveManager::SetGetViewStateFunction(const GetViewStateFunction& functi
 
 void AutoSaveManager::SetDisplayStatusFunction(const DisplayStatusFunction& function) { displayStatus_ = function; }
 
+void AutoSaveManager::SetDisplayFailureFunction(const DisplayFailureFunction& function) { displayFailure_ = function; }
+
 void AutoSaveManager::OnRegisterDocuments(const std::vector<boost::intrusive_ptr<Document>>& documents)
 {
     // A client registering may not change the list, but keep to a copy all the same.
@@ -156,6 +158,18 @@ void AutoSaveManager::OnProcessDocument(const Guid& documentID, const AutoSaveCl
     } catch (...) {
         ReportFailure("Auto-save", documentID, *client, std::current_exception());
         saved = false;
+    }
+    if (!saved) {
+        try {
+            const zvcore::UTF16String failure = client->GetFailureMessage();
+            if (!failure.empty()) {
+                zvcore::logging::Log(zvcore::logging::LogLevel::Error, "app::AutoSave", zvcore::UTF16to8(failure));
+                if (displayFailure_)
+                    displayFailure_(failure);
+            }
+        } catch (...) {
+            ReportFailure("Failure display", documentID, *client, std::current_exception());
+        }
     }
     if (saved && displayStatus_) {
         try {

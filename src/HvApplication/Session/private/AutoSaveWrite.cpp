@@ -3,6 +3,7 @@
 #include "Session/private/BackgroundRelease.h"
 
 #include "Constants/PreferenceSections.h"
+#include "Localization/LocString.h"
 #include "Export/SessionExport.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
@@ -48,6 +49,12 @@ WriteResult WriteSessionCopy(const zvcore::UTF16String& path, const boost::intru
     result.committed = result.completed ||
                        (status == hbe::kAsyncOperationStatus_Failed && operation->GetOperationError().GetErrorCode() == 0);
     result.description = operation->GetGeneralDescription();
+    if (!result.committed) {
+        const zvcore::UTF16String why = operation->GetOperationError().GetErrorText();
+        result.failure = u"\"" + path + u"\" " +
+                         GetLocString("$$$/app/AutoSave/CopyNotWritten=was not written") +
+                         (why.empty() ? zvcore::UTF16String() : u": " + why);
+    }
     result.seconds = operation->GetDurationOfOperationInSeconds();
     // The written records are plain data the operation no longer needs: they are freed on the
     // release thread, not here between two timed calls of the main thread.

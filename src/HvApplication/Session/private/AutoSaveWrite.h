@@ -18,6 +18,7 @@ struct WriteResult {
     bool committed = false; // completed, or failed with only warnings (code 0): the file is there
     bool completed = false; // status 2
     zvcore::UTF16String description;
+    zvcore::UTF16String failure; // when not committed: the file and why it was not written
     double seconds = 0.0;
 };
 

@@ -105,6 +105,8 @@ bool CrashRecoveryClient::DoSaveDocument(const DocumentPtr& document, const Sess
     const autosave_detail::WriteResult result = autosave_detail::WriteSessionCopy(copy.FullPath(), session, viewState);
     if (!result.ran)
         return false;
+    if (!result.committed)
+        SetFailureMessage(GetLocString("$$$/app/AutoSave/RecoveryCopyFailed=The recovery copy ") + result.failure);
     SetStatus(document, result.completed, result.description, result.seconds);
     return result.committed;
 }

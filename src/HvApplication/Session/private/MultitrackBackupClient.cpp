@@ -268,6 +268,8 @@ bool MultitrackBackupClient::DoSaveDocument(const DocumentPtr& document, const S
     const autosave_detail::WriteResult result = autosave_detail::WriteSessionCopy(backup.FullPath(), session, viewState);
     if (!result.ran)
         return false;
+    if (!result.committed)
+        SetFailureMessage(GetLocString("$$$/app/MultitrackBack/Failed=The session backup ") + result.failure);
     if (result.completed && DocumentManager::Get().GetActiveDocument() == document) {
         statusMessage_ = GetLocString("$$$/app/MultitrackBack/Message=Multitrack Session Backup save completed in @0 seconds");
         duration_ = result.seconds;

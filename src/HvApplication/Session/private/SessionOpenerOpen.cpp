@@ -21,6 +21,7 @@
 #include "Preferences/PrefUtils.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/SessionInfoUtilities.h"
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/SessionUIState.h"
 #include "hbe/AudioClipTrack.h"
@@ -199,6 +200,13 @@ boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::
     if (info->audioTracks.empty() && info->videoTracks.empty() && info->files.empty()) {
         error.SetErrorText(
             GetLocString("$$$/app/SessionOpener/InvalidSequence=Interchange file does not contain any tracks"));
+        return nullptr;
+    }
+    // A time no edit could make (a clip's length near the end of the 64-bit range, say) would
+    // overflow the sums the document makes of it, or have a mixdown write for ever.
+    if (const std::string beyond = FindTimeBeyondBound(*info); !beyond.empty()) {
+        error.SetErrorText(GetLocString("$$$/app/SessionOpener/TimeBeyondBound=The session cannot be opened: ") +
+                           zvcore::UTF8to16(beyond) + u".");
         return nullptr;
     }
     for (size_t i = 0; i < importErrors.GetWarningCount(); ++i)

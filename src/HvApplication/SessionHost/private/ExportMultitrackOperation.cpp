@@ -75,15 +75,13 @@ void ExportMultitrackOperation::Process()
     } catch (const zvcore::filesupport::file_exception&) {
         Fail(-1, cannotWrite);
     }
-    if (!mPlugin->OpenFile(new AssetSpecifier(writePath)))
-        Fail(-1, cannotWrite);
 
     hbe::ExtendedErrorInfo errors;
     const boost::intrusive_ptr<ExportMultitrackOperation> self(this);
     const SessionPlugin::ProgressCallback progress = boost::bind(&ExportMultitrackOperation::EmptyProgressCallback,
                                                          boost::placeholders::_1, boost::placeholders::_2,
                                                          boost::placeholders::_3, self);
-    const int32_t result = mPlugin->ExportSession(mSession, errors, progress);
+    const int32_t result = mPlugin->ExportFile(new AssetSpecifier(writePath), mSession, errors, progress);
 
     const auto commit = [&] {
         if (IsCancelRequested())

@@ -316,9 +316,7 @@ int32_t SessionHost::ImportFile(const boost::intrusive_ptr<AssetSpecifier>& file
             GetLocString("$$$/HvBackEnd/SessionHost/FindPlugIn=Could not find the specified plug-in to open this file."));
         return kSessionHostReturnCode_NoPlugIn;
     }
-    // A refused file makes the import fail on its own.
-    plugin->OpenFile(file);
-    return plugin->ImportSession(info, errors, std::move(progress), std::move(assetFolder));
+    return plugin->ImportFile(file, info, errors, std::move(progress), std::move(assetFolder));
 }
 
 boost::intrusive_ptr<hbe::AsyncOperation> SessionHost::CreateExportOperation(

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -87,6 +88,8 @@ public:
     hbe::ModuleWrapper::Ptr module;
     hses::SessionInterfaceEntryPoint entry = nullptr;
     SessionPlugInInfo info;
+    // Held from a command 3 to the end of the command it names the file for.
+    std::mutex fileTurn;
 };
 
 SessionPlugin::SessionPlugin() : impl_(std::make_unique<Impl>()) {}
@@ -190,6 +193,30 @@ int32_t SessionPlugin::ExportSession(const boost::intrusive_ptr<session::Session
         CopyWarnings(error, errors);
     }
     return result;
+}
+
+} // namespace app
+
+namespace app {
+
+int32_t SessionPlugin::ImportFile(const boost::intrusive_ptr<AssetSpecifier>& file,
+                                  const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                                  ProgressCallback progress, AssetFolderCallback assetFolder)
+{
+    std::lock_guard turn(impl_->fileTurn);
+    if (!OpenFile(file))
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    return ImportSession(info, errors, std::move(progress), std::move(assetFolder));
+}
+
+int32_t SessionPlugin::ExportFile(const boost::intrusive_ptr<AssetSpecifier>& file,
+                                  const boost::intrusive_ptr<session::SessionInfo>& info, hbe::ExtendedErrorInfo& errors,
+                                  ProgressCallback progress)
+{
+    std::lock_guard turn(impl_->fileTurn);
+    if (!OpenFile(file))
+        return hses::kSessionInterfaceReturnCode_GeneralError;
+    return ExportSession(info, errors, std::move(progress));
 }
 
 } // namespace app

@@ -516,4 +516,111 @@ std::map<uint32_t, std::pair<int64_t, int64_t>> TrimFilesToNeededArea(SessionInf
     return ranges;
 }
 
+namespace {
+
+/// Walks the times of a tree until one is beyond the bound.
+class TimeBound {
+public:
+    bool Time(int64_t value, const std::string& what)
+    {
+        if (value >= -kFarthestFileTime && value <= kFarthestFileTime)
+            return true;
+        found_ = what + " of " + std::to_string(value) + " samples";
+        return false;
+    }
+    bool Component(const boost::intrusive_ptr<AudioComponentInfo>& component, const std::string& owner)
+    {
+        return !component || Component(*component, owner);
+    }
+    bool Component(const AudioComponentInfo& component, const std::string& owner)
+    {
+        for (size_t p = 0; p < component.parameters.size(); ++p)
+            if (const auto& parameter = component.parameters[p])
+                for (const Keyframe& keyframe : parameter->keyframes)
+                    if (!Time(keyframe.time, owner + " has a keyframe of parameter " + std::to_string(p) + " at"))
+                        return false;
+        return true;
+    }
+    bool Rack(const boost::intrusive_ptr<EffectsRackInfo>& rack, const std::string& owner)
+    {
+        if (!rack)
+            return true;
+        if (!Component(rack->mix, owner) || !Component(rack->input, owner) || !Component(rack->output, owner))
+            return false;
+        for (const auto& effect : rack->effects)
+            if (effect && !Component(effect->component, owner))
+                return false;
+        return true;
+    }
+    bool Fade(const boost::intrusive_ptr<FadeInfo>& fade, const std::string& owner)
+    {
+        return !fade || (Time(fade->beginOffset, owner + " starts at") && Time(fade->endOffset, owner + " ends at"));
+    }
+    bool Clip(const ClipInfo& clip, const std::string& owner)
+    {
+        int64_t end = 0;
+        return Time(clip.startTime, owner + " starts at") && Time(clip.duration, owner + " has a duration") &&
+               Time(clip.sourceStart, owner + " has an in-point") &&
+               Time(__builtin_add_overflow(clip.startTime, clip.duration, &end) ? INT64_MAX : end, owner + " ends at") &&
+               Fade(clip.fadeIn, "the fade in of " + owner) && Fade(clip.fadeOut, "the fade out of " + owner) &&
+               Component(clip.volume, owner) && Component(clip.mute, owner) && Component(clip.output, owner) &&
+               Rack(clip.effectsRack, owner);
+    }
+    bool Clips(const TrackInfo& track, const std::string& owner)
+    {
+        for (size_t c = 0; c < track.clips.size(); ++c)
+            if (track.clips[c] && !Clip(*track.clips[c], "the clip " + std::to_string(c + 1) + " of " + owner))
+                return false;
+        return true;
+    }
+    const std::string& Found() const { return found_; }
+
+private:
+    std::string found_;
+};
+
+} // namespace
+
+std::string FindTimeBeyondBound(const SessionInfo& info)
+{
+    TimeBound bound;
+    const bool within = [&] {
+        if (!bound.Time(info.duration, "the session has a duration") ||
+            !bound.Time(info.state.selectionStart, "the selection starts at") ||
+            !bound.Time(info.state.selectionLength, "the selection has a length") ||
+            !bound.Time(info.state.viewStart, "the view starts at") ||
+            !bound.Time(info.state.viewLength, "the view has a length") ||
+            !bound.Time(info.state.playPosition, "the play position is at") ||
+            !bound.Time(info.state.smpteStart, "the time code starts at"))
+            return false;
+        for (size_t f = 0; f < info.files.size(); ++f)
+            if (info.files[f] && !bound.Time(info.files[f]->duration, "the file " + std::to_string(f + 1) + " has a length"))
+                return false;
+        for (size_t m = 0; m < info.markers.size(); ++m) {
+            const auto& marker = info.markers[m];
+            if (marker && (!bound.Time(marker->GetStart(), "the marker " + std::to_string(m + 1) + " starts at") ||
+                           !bound.Time(marker->GetLength(), "the marker " + std::to_string(m + 1) + " has a length")))
+                return false;
+        }
+        for (size_t t = 0; t < info.audioTracks.size(); ++t) {
+            const auto& track = info.audioTracks[t];
+            const std::string owner = "track " + std::to_string(t + 1);
+            if (track && (!bound.Clips(*track, owner) || !bound.Component(track->audio.volume, owner) ||
+                          !bound.Component(track->audio.mute, owner) || !bound.Component(track->audio.output, owner) ||
+                          !bound.Component(track->audio.eq, owner) || !bound.Rack(track->effectsRack, owner)))
+                return false;
+            if (track && track->sendList)
+                for (const auto& send : track->sendList->sends)
+                    if (send && (!bound.Component(*send, owner) || !bound.Component(send->output, owner)))
+                        return false;
+        }
+        for (size_t t = 0; t < info.videoTracks.size(); ++t)
+            if (info.videoTracks[t] && !bound.Clips(*info.videoTracks[t], "video track " + std::to_string(t + 1)))
+                return false;
+        return true;
+    }();
+    return within ? std::string() : bound.Found() + ", beyond the " + std::to_string(kFarthestFileTime) +
+                                        " samples a session can hold";
+}
+
 } // namespace app::session
