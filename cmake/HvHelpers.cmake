@@ -119,15 +119,16 @@ function(hv_add_fuzz)
   set(target fuzz_${A_NAME})
   if(HV_FUZZ)
     add_executable(${target} ${A_SOURCES})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
     add_executable(${target} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   endif()
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   set_property(GLOBAL APPEND PROPERTY HV_FUZZ_TARGETS ${target})
+  # Each input within 10 seconds, as the README's fuzz command bounds it: a hang fails the test.
   add_test(NAME fuzz.${A_NAME}
-           COMMAND ${target} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${A_NAME})
+           COMMAND ${target} -timeout=10 ${CMAKE_SOURCE_DIR}/fuzz/corpus/${A_NAME})
 endfunction()
 
 # hv_add_bench(NAME audio_model SOURCES ... LIBS targets... [MEDIA_FILES])

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Batch/FavoriteManager.h"
 #include "AutoSaveStatus.h"
 #include "BatchRun.h"
 #include "CommandRunner.h"
@@ -472,6 +473,8 @@ int main(int argc, char** argv)
         // What start-up set going ends before the first command.
         hvhost::Settle();
         hvhost::DeliverStartupAlerts();
+        if (const zvcore::UTF16String unread = app::FavoriteManager::Get().GetUnreadFileMessage(); !unread.empty())
+            std::fprintf(stderr, "hvhost: warning: %s\n", zvcore::UTF16to8(unread).c_str());
         if (!options.importPrefs.empty()) {
             const zvcore::filesupport::File machineFile =
                 options.importMachinePrefs.empty() ? zvcore::filesupport::File()

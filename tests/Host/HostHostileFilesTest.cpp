@@ -1,7 +1,8 @@
 // hvhost given hostile files and a full disk: a WAV whose chunk runs past the file is refused by
 // --open, --browse and --batch instead of hanging them; a session or CD layout that is a named pipe
 // is refused unread; a session with a clip of 2^63-1 samples is refused with why; a save and the
-// backup made when a session opens say which file failed and why on a full disk, and fail the run.
+// backup made when a session opens say which file failed and why on a full disk, and fail the run;
+// a favorites file of a million entries is kept and set aside with a warning that says so.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -157,6 +158,33 @@ TEST_F(HostHostileFiles, ABackupThatAFullDiskRefusesSaysTheFileAndTheCauseAndFai
     EXPECT_NE(errors.find("The session backup \"" + full.Path().string() + "/s_"), std::string::npos) << errors;
     EXPECT_NE(errors.find("was not written: "), std::string::npos) << errors;
     EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+}
+
+TEST_F(HostHostileFiles, AFavoritesFileOfAMillionEntriesIsSetAsideWithAWarning)
+{
+    const fs::path prefs = files / "prefs";
+    fs::create_directories(prefs);
+    const fs::path favorites = prefs / "Favorites.xml";
+    {
+        std::ofstream out(favorites);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<proplist version=\"1\">\n  <float k=\"Version\">1</float>\n"
+               "  <list k=\"Favorites\">\n";
+        for (int i = 0; i < 1000000; ++i)
+            out << "<bool k=\"e" << i << "\">true</bool>\n";
+        out << "  </list>\n</proplist>\n";
+    }
+    const std::string before = hvtest::ReadFile(favorites);
+    Host("--favorite 'add Gain6 SimpleAmplify GainAmmount=6'");
+    EXPECT_EQ(Exit(), 0) << errors;
+    EXPECT_NE(errors.find("hvhost: warning: The favorites file \"" + favorites.string() + "\" could not be read ("),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("too many entries"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("it is kept and moved aside before the favorites are next saved."), std::string::npos)
+        << errors;
+    // The change wrote a new list; the unread one is beside it, byte for byte.
+    EXPECT_EQ(hvtest::ReadFile(prefs / "Favorites.unread-1.xml"), before);
+    EXPECT_NE(hvtest::ReadFile(favorites).find("Gain6"), std::string::npos);
 }
 
 } // namespace

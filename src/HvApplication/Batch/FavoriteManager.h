@@ -43,6 +43,9 @@ public:
     /// is loaded) or was read; false when it could not be read or parsed. Entries that cannot be
     /// used are skipped one by one. Raises the changed signal when a favorite was added.
     bool InitializeFromFile(const zvcore::filesupport::File& file, bool clearFirst, bool localizeNames);
+    /// What the last load of the user's list could not read, naming the file, the reason and that
+    /// it is kept to be set aside; empty when it was read (or there was none).
+    const zvcore::UTF16String& GetUnreadFileMessage() const { return unreadMessage_; }
     /// The favorite named `name` in the favorites file `file`, made apart from the list: the file is
     /// only read and the list is left as it is. Null when the file cannot be read, is of another
     /// version, or holds no usable favorite of that name.
@@ -134,6 +137,7 @@ private:
     // written, and the favorites file is moved aside before the next write.
     bool fileUnread_ = false;
     bool changedSinceUnread_ = false;
+    zvcore::UTF16String unreadMessage_;
 };
 
 } // namespace app

@@ -51,15 +51,23 @@ bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, 
     if (clearFirst) {
         favorites_.clear();
         manualOrder_.clear();
+        unreadMessage_.clear();
     }
     if (!file.Exists())
         return true;
     zvcore::proplist::PropList list;
     try {
         zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
-    } catch (const zvcore::filesupport::file_exception&) {
-        if (clearFirst)
+    } catch (const zvcore::filesupport::file_exception& e) {
+        if (clearFirst) {
             MarkFileUnread();
+            // A list the reader refused (too many entries, damage) is not lost without a word.
+            unreadMessage_ = u"The favorites file \"" + file.FullPath() + u"\" " +
+                             GetLocString("$$$/app/Favorites/Unread=could not be read") + u" (" +
+                             zvcore::UTF8to16(e.what()) + u"): " +
+                             GetLocString("$$$/app/Favorites/SetAside=it is kept and moved aside before the "
+                                          "favorites are next saved.");
+        }
         return false;
     }
     if (!LoadFromPropList(list, clearFirst, localizeNames) && clearFirst)
