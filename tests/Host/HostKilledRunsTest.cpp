@@ -71,6 +71,45 @@ Killed RunUntilWriting(const std::string& arguments, const fs::path& folder, con
     return result;
 }
 
+/// Runs hvhost with `arguments` and kills it (SIGKILL) once a file whose name starts with `prefix`
+/// and ends with `suffix` is put in place in `folder` (made or renamed there); killed after `bound`
+/// milliseconds at the latest. True when such a file came before the kill.
+bool RunUntilPlaced(const std::string& arguments, const fs::path& folder, const std::string& prefix,
+                    const std::string& suffix, int bound = 60000)
+{
+    fs::create_directories(folder);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string command = std::string("exec '") + HVHOST_PATH + "' " + arguments + " >/dev/null 2>&1";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int ended = int(::syscall(SYS_pidfd_open, child, 0));
+    pollfd fds[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    bool placed = false;
+    while (!placed && ::poll(fds, ended >= 0 ? 2 : 1, bound) > 0 && !(fds[1].revents & POLLIN)) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = event->len > 0 ? event->name : "";
+            placed = placed || (name.rfind(prefix, 0) == 0 && name.size() >= suffix.size() &&
+                                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (ended >= 0)
+        ::close(ended);
+    ::close(watch);
+    return placed;
+}
+
 /// The regular files under `folder` (recursively) whose name holds `part` or whose size exceeds
 /// `bytes`.
 std::vector<std::string> FilesMatching(const fs::path& folder, const std::string& part, uintmax_t bytes)
@@ -151,6 +190,24 @@ TEST_F(HostKilledRuns, TheNextStartRemovesWhatKilledMixdownsBouncesAndPlaybacksL
     hosttest::RunHost("--recover", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+}
+
+// A layout never saved has its recovery copy as a session has: killed once it is written, the
+// next --recover brings the layout back, and the one after finds nothing left to trip over.
+TEST_F(HostKilledRuns, AnUnsavedLayoutKilledComesBackFromItsRecoveryCopyAndLeavesNothingBehind)
+{
+    const fs::path recovery = TempFolder() / "Orvane" / "Halvern" / "1.0" / "Recovery";
+    const std::string prefs = "--prefs '" + (TempFolder() / "prefs").string() + "'";
+    ASSERT_TRUE(RunUntilPlaced(prefs + " --cd new --idle 60", recovery, "~", ".hvcd"))
+        << "no recovery copy of the unsaved layout was written";
+    int status = 0;
+    std::string errors;
+    std::string printed = hosttest::RunHost(prefs + " --recover", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
+    EXPECT_NE(printed.find("CD layout document"), std::string::npos) << printed;
+    printed = hosttest::RunHost(prefs + " --recover", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
+    EXPECT_NE(printed.find("Recovered 0 of 0 recovery records"), std::string::npos) << printed;
 }
 
 } // namespace

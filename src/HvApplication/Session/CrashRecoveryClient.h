@@ -39,8 +39,8 @@ protected:
 
     /// The copy of a saved document: the one it names when that is still there, else a new
     /// unique name in the recovery folder, which the document takes and flushes into its recovery
-    /// data before the copy is written. False when there is to be no copy (never saved, its folder
-    /// gone, no writable recovery folder).
+    /// data before the copy is written; a document never saved gets one named after its title.
+    /// False when there is to be no copy (its folder gone, no writable recovery folder).
     /// `take` gives the document its new copy's name (false: refused).
     static bool ChooseCopyFile(Document& document, const zvcore::UTF16String& extension,
                                const std::function<bool(const zvcore::filesupport::File&)>& take,

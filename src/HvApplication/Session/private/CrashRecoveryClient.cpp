@@ -51,17 +51,25 @@ bool CrashRecoveryClient::ChooseCopyFile(Document& document, const UTF16String& 
         return true;
     const boost::intrusive_ptr<Asset> asset = document.GetAsset();
     const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
-    if (!specifier || !specifier->HasPath())
-        return false;
-    const File saved(specifier->GetPath());
-    if (!saved.Parent().Exists())
+    // A document never saved has its copy too, named after its title: a crash would otherwise
+    // lose all of it.
+    UTF16String title;
+    if (specifier && specifier->HasPath()) {
+        const File saved(specifier->GetPath());
+        if (!saved.Parent().Exists())
+            return false;
+        title = saved.GetTitle();
+    } else if (asset) {
+        title = asset->GetDisplayName(false);
+    }
+    if (title.empty())
         return false;
     const Dir& recoveryFolder = CrashRecoveryManager::GetInstance().GetRecoveryFolder();
     if (recoveryFolder.IsEmpty() || !hbe::pathutils::IsDirectoryWritable(recoveryFolder))
         return false;
     File candidate;
     try {
-        candidate = File(recoveryFolder, CopyFileName(saved.GetTitle(), extension), false);
+        candidate = File(recoveryFolder, CopyFileName(title, extension), false);
     } catch (const std::exception&) {
         return false;
     }
