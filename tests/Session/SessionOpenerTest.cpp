@@ -937,10 +937,12 @@ TEST_F(SessionOpening, ASavedCDLayoutGetsACopyInTheRecoveryFolderThatReadsBackIt
     ASSERT_TRUE(client->DoSaveDocument(layout, nullptr, true));
     EXPECT_EQ(layout->GetAutoSaveFile(), copy);
 
-    // A layout never saved gets none.
+    // A layout never saved gets one too, named after its title: a crash would lose all of it.
     const auto unsaved = app::CDDocument::CreateNew();
-    EXPECT_FALSE(client->DoSaveDocument(unsaved, nullptr, true));
-    EXPECT_TRUE(unsaved->GetAutoSaveFile().IsEmpty());
+    EXPECT_TRUE(client->DoSaveDocument(unsaved, nullptr, true));
+    ASSERT_FALSE(unsaved->GetAutoSaveFile().IsEmpty());
+    EXPECT_TRUE(unsaved->GetAutoSaveFile().Exists());
+    EXPECT_EQ(unsaved->GetAutoSaveFile().FullPath().rfind(copy.Parent().FullPath(), 0), 0u);
     unsaved->SetDocumentReadyForClose();
     layout->SetDocumentReadyForClose();
 }

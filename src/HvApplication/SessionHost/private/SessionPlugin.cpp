@@ -7,6 +7,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "Asset/AssetSpecifier.h"
+#include "Localization/LocString.h"
 #include "ModuleModifiedText.h"
 #include "SessionHost/SessionPluginObjects.h"
 #include "SessionRecords/SessionInfo.h"
@@ -214,8 +215,12 @@ int32_t SessionPlugin::ExportFile(const boost::intrusive_ptr<AssetSpecifier>& fi
                                   ProgressCallback progress)
 {
     std::lock_guard turn(impl_->fileTurn);
-    if (!OpenFile(file))
+    if (!OpenFile(file)) {
+        errors.SetErrorCode(hses::kSessionInterfaceReturnCode_GeneralError);
+        errors.SetErrorText(GetLocString(
+            "$$$/HvApp/ExportMultitrackOperation/ErrorOpeningFile=Unable to start writing to the file."));
         return hses::kSessionInterfaceReturnCode_GeneralError;
+    }
     return ExportSession(info, errors, std::move(progress));
 }
 
