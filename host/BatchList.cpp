@@ -67,7 +67,7 @@ bool ReadBatchList(std::string_view bytes, std::vector<ListedFile>& files, std::
             files.clear();
             return false;
         }
-        files.push_back({line, std::string(text)});
+        files.push_back({line + 1, std::string(text)});
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The file list of a batch run and its shards: one path per line, blank lines and lines starting
-// with "#" skipped; shard I/N takes the files on lines k with k mod N == I, so N runs of one list
-// share it out without talking to each other.
+// with "#" skipped; lines are numbered from 1, and shard I/N takes the files on lines k with
+// k mod N == I, so N runs of one list share it out without talking to each other.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,8 @@
 
 namespace hvhost {
 
-/// One file of the list: its 0-based line number and its path as written.
+/// One file of the list: its line number, counted from 1 (the number k of its record), and its path
+/// as written.
 struct ListedFile {
     size_t line = 0;
     std::string path;

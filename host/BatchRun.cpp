@@ -344,15 +344,16 @@ bool RunLineOf(const Words& words, zvcore::UTF16OutputStream& out)
         return false;
     };
     const zvcore::UTF16String name = zvcore::UTF8to16(line.favorite);
+    std::string missing;
     const boost::intrusive_ptr<app::Favorite> favorite =
         line.favoritesFile.empty()
             ? app::FavoriteManager::Get().FindFavorite(name)
             : app::FavoriteManager::Get().LoadFavoriteFromFile(
                   zvcore::filesupport::File(zvcore::UTF8to16(std::filesystem::absolute(line.favoritesFile).string())),
-                  name);
+                  name, &missing);
     if (!favorite)
-        return fail("no favorite of that name" +
-                    (line.favoritesFile.empty() ? std::string() : " in \"" + line.favoritesFile + "\""));
+        return fail(line.favoritesFile.empty() ? std::string("no favorite of that name")
+                                               : "no favorite of that name from \"" + line.favoritesFile + "\": " + missing);
     if (!line.settings.GetUseSameFolderAsSourceFile()) {
         std::error_code error;
         if (!std::filesystem::is_directory(zvcore::UTF16to8(line.settings.GetLocation()), error))

@@ -90,7 +90,7 @@ TEST_F(HostBatchRun, EachFileIsSavedAmplifiedAsSoxAmplifiesIt)
     const bool haveSox = std::system("sox --version >/dev/null 2>&1") == 0;
     for (size_t k = 0; k < records.size(); ++k) {
         const Record& r = records[k];
-        EXPECT_EQ(r.line, k);
+        EXPECT_EQ(r.line, k + 1) << "k is the file's line, from 1";
         EXPECT_EQ(r.status, "done") << r.message;
         EXPECT_EQ(r.input, inputs[k]);
         EXPECT_EQ(r.output, (out / ("take" + std::to_string(k) + ".wav")).string());
@@ -229,8 +229,8 @@ TEST_F(HostBatchRun, ShardsRunAtOnceMergeIntoTheRecordsOfOneRun)
         merged += text.str();
         int code = -1;
         std::ifstream(Work() / ("status" + std::to_string(i))) >> code;
-        // Line 4 (the missing file) falls to shard 1.
-        EXPECT_EQ(code, i == 1 ? 1 : 0) << "shard " << i;
+        // Line 5 (the missing file) falls to shard 2.
+        EXPECT_EQ(code, i == 2 ? 1 : 0) << "shard " << i;
     }
     const std::vector<Record> parts = Records(merged);
 
@@ -239,8 +239,8 @@ TEST_F(HostBatchRun, ShardsRunAtOnceMergeIntoTheRecordsOfOneRun)
     std::set<std::string> names, wholeNames;
     for (size_t k = 0; k < 9; ++k) {
         const Record &a = one[k], &b = parts[k];
-        EXPECT_EQ(a.line, k);
-        EXPECT_EQ(b.line, k);
+        EXPECT_EQ(a.line, k + 1);
+        EXPECT_EQ(b.line, k + 1);
         EXPECT_EQ(a.status, b.status) << k;
         EXPECT_EQ(a.input, b.input) << k;
         EXPECT_EQ(a.message, b.message) << k;
