@@ -134,7 +134,8 @@ public:
 
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
         Sweep();
-        while (finished_ < files_.size()) {
+        // New documents a chain made keep the pass going after the listed files have ended.
+        while (finished_ < files_.size() || manager.GetIsBusy()) {
             // A job may take as long as it takes; the bound only keeps each wait short.
             queue.RunUntil([this] { return passEnded_ || SomeoneToSweep(); }, std::chrono::seconds(1));
             if (passEnded_) {
@@ -166,6 +167,8 @@ private:
 
     bool SomeoneToSweep() const
     {
+        if (!made_.empty())
+            return true;
         for (const auto& [document, open] : open_)
             if (open.ended || open.failed || open.document->GetAlertType() != app::Document::kAlertType_None)
                 return true;
@@ -203,6 +206,17 @@ private:
             Record(open.file, !open.failed, open.output, open.failure);
             it = open_.erase(it);
         }
+        // A new document a chain made is closed once told (one that was saved is closed already).
+        for (const WavePtr& made : made_) {
+            if (manager.GetValidatedDocumentStatus(made) != BatchProcessManager::kDocStatus_NotInList)
+                manager.RemoveDocument(made);
+            if (made->GetAlertType() != app::Document::kAlertType_None)
+                made->ClearAlert(false);
+            app::DocumentManager& documents = app::DocumentManager::Get();
+            if (std::find(documents.DocumentBegin(), documents.DocumentEnd(), made) != documents.DocumentEnd())
+                documents.RemoveDocument(made);
+        }
+        made_.clear();
         while (open_.size() < window_ && OpenNext()) {
         }
         // Files opened while a pass runs join it; after its end a new pass takes them.
@@ -272,6 +286,8 @@ private:
             trace("batch window=" + std::to_string(window_) + " open=" +
                   std::to_string(std::distance(documents.DocumentBegin(), documents.DocumentEnd())));
         OpenFile& open = open_[document.get()];
+        // The origin's document lives while a new document its chain made does.
+        linesOf_[document.get()] = file;
         open.file = file;
         open.document = document;
         openPaths_.insert(full);
@@ -286,6 +302,19 @@ private:
     /// The manager told a file's end: done with the file it wrote, or failed and why.
     void OnFinished(const WavePtr& document, const BatchProcessManager::DocumentOutcome& outcome)
     {
+        if (const auto from = outcome.madeFrom ? linesOf_.find(outcome.madeFrom.get()) : linesOf_.end();
+            from != linesOf_.end()) {
+            // A file of the batch too: told on its own record under its origin's line.
+            const std::string output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
+            if (!outcome.done)
+                ++failed_;
+            out_ << zvcore::UTF8to16(BatchRecord(from->second.line, outcome.done, from->second.path, output,
+                                                 outcome.done ? "a new file the favorite made"
+                                                              : zvcore::UTF16to8(outcome.message)));
+            out_.Flush();
+            made_.push_back(document);
+            return;
+        }
         const auto found = open_.find(document.get());
         if (found == open_.end() || found->second.ended)
             return;
@@ -326,6 +355,8 @@ private:
     const size_t window_;
     const std::chrono::steady_clock::time_point started_;
     std::map<app::WaveDocument*, OpenFile> open_;
+    std::vector<WavePtr> made_;
+    std::map<app::WaveDocument*, ListedFile> linesOf_;
     std::set<std::string> openPaths_;
     size_t finished_ = 0;
     size_t failed_ = 0;

@@ -313,4 +313,67 @@ TEST_F(HostBatchRun, ALongListKeepsNoMoreThanTheWindowOpen)
     EXPECT_NE(errors.find("progress 50%"), std::string::npos);
 }
 
+// A chain whose step fails is recorded with the step's own message, not as a file left busy.
+TEST_F(HostBatchRun, AFailingStepIsRecordedWithItsOwnMessage)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const fs::path list = WriteList("files.txt", {Tone(Work() / "in" / "a.wav", 440), Tone(Work() / "in" / "b.wav", 660)});
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --favorite 'add Bad SimpleAmplify GainAmmount=1 + MixPaste' " +
+            "--batch 'run Bad list=" + list.string() + " out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 2u) << printed;
+    for (const Record& r : records) {
+        EXPECT_EQ(r.status, "failed");
+        EXPECT_EQ(r.message, "Invalid Audio Source specified, Mix Paste could not be done.") << r.message;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+// The new document a chain's new-file step makes is a file of the batch: saved as the others are,
+// and told on a record of its own under its origin's line.
+TEST_F(HostBatchRun, TheNewDocumentAChainMakesIsSavedToo)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const std::vector<std::string> inputs = {Tone(Work() / "in" / "a.wav", 440), Tone(Work() / "in" / "b.wav", 660)};
+    const fs::path list = WriteList("files.txt", inputs);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") +
+            " --favorite 'add Fresh Reverse + NewFileType NewFileName=Fresh AudioFormat.SampleRate=22050' " +
+            "--batch 'run Fresh list=" + list.string() + " out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 0) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 4u) << printed;
+    std::set<std::string> made;
+    for (size_t k = 1; k <= 2; ++k) {
+        std::vector<Record> of;
+        for (const Record& r : records)
+            if (r.line == k)
+                of.push_back(r);
+        ASSERT_EQ(of.size(), 2u) << printed;
+        for (const Record& r : of) {
+            EXPECT_EQ(r.status, "done") << r.message;
+            EXPECT_EQ(r.input, inputs[k - 1]);
+            EXPECT_EQ(fs::path(r.output).parent_path(), out);
+            const mediatest::SoundFile written = mediatest::ReadSoundFile(r.output);
+            if (fs::path(r.output).stem().string().rfind("Fresh", 0) == 0) {
+                EXPECT_EQ(written.rate, 22050) << r.output;
+                made.insert(r.output);
+            } else {
+                EXPECT_EQ(written.frames, 4800) << r.output;
+            }
+        }
+    }
+    EXPECT_EQ(made.size(), 2u) << printed;
+}
+
 } // namespace
