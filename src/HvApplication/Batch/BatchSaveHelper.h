@@ -76,6 +76,10 @@ public:
     /// the name is made unique; filled even when the settings cannot be applied.
     void GetDocumentTitleAndLocation(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& title,
                                      zvcore::UTF16String& location);
+    /// Whether an export of the document could go where the settings send it: false, with the
+    /// reason a save would give in `why`, when the settings cannot be applied to it or its folder
+    /// (a sub-folder of the file-name template too) does not exist or lies outside the destination.
+    bool CheckDestination(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& why);
     /// `file` made unique within the pass (unless the settings overwrite existing files).
     bool GetFileForUse(const zvcore::filesupport::File& file, zvcore::filesupport::File& result);
     /// "." and the first extension the handler writes; empty when it writes none.

@@ -36,6 +36,8 @@ constexpr const char* kErrorGettingSaveFile =
 constexpr const char* kErrorLockedSampleRate =
     "$$$/app/BatchProcessManager/ErrorLockedSampleRate=The file cannot be saved to a different sample rate, as it's "
     "currently in use in a multitrack.";
+constexpr const char* kErrorNoFolder =
+    "$$$/app/BatchProcessManager/ErrorNoFolder=The folder \"@0\" does not exist; a batch save makes no folders.";
 constexpr const char* kErrorOutsideLocation =
     "$$$/app/BatchProcessManager/ErrorOutsideLocation=The file name template leads outside the destination folder.";
 
@@ -185,6 +187,8 @@ bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument
 {
     UTF16String name;
     const Dir folder = GetBatchTitleAndLocation(document, settings, name, extension, titleOverride, error);
+    if (!name.empty() && !folder.IsEmpty() && !folder.Exists() && error)
+        *error = zvcore::utility::ReplaceInString(GetLocString(kErrorNoFolder), folder.FullPath());
     if (name.empty() || folder.IsEmpty() || !folder.Exists())
         return false;
     File destination;
