@@ -159,6 +159,7 @@ private:
         ListedFile file;
         WavePtr document;
         std::string output;
+        /// Why it failed; for a done file, the note its record carries.
         std::string failure;
         /// The manager told the file's end.
         bool ended = false;
@@ -309,7 +310,10 @@ private:
             if (!outcome.done)
                 ++failed_;
             out_ << zvcore::UTF8to16(BatchRecord(from->second.line, outcome.done, from->second.path, output,
-                                                 outcome.done ? "a new file the favorite made"
+                                                 outcome.done ? "a new file the favorite made" +
+                                                                    (outcome.message.empty()
+                                                                         ? std::string()
+                                                                         : "; " + zvcore::UTF16to8(outcome.message))
                                                               : zvcore::UTF16to8(outcome.message)));
             out_.Flush();
             made_.push_back(document);
@@ -324,6 +328,9 @@ private:
         open.output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
         if (!outcome.done && open.failure.empty())
             open.failure = outcome.message.empty() ? "the file could not be processed" : zvcore::UTF16to8(outcome.message);
+        // A done file's note: why its file has another name than the one asked for.
+        if (outcome.done && !open.failed)
+            open.failure = zvcore::UTF16to8(outcome.message);
     }
 
     void Record(const ListedFile& file, bool done, const std::string& output, const std::string& message)

@@ -178,6 +178,7 @@ TEST_F(HostBatchRun, BadInputsFailAloneAndExistingFilesStay)
     EXPECT_FALSE(records[0].message.empty());
     EXPECT_EQ(records[1].status, "done") << records[1].message;
     EXPECT_EQ(records[1].output, (out / "good_2.wav").string());
+    EXPECT_EQ(records[1].message, "saved as \"good_2.wav\": \"good.wav\" is taken and is kept");
     EXPECT_EQ(records[2].status, "failed") << "a folder is not a file";
     std::ifstream kept(out / "good.wav");
     std::string text;
@@ -243,7 +244,15 @@ TEST_F(HostBatchRun, ShardsRunAtOnceMergeIntoTheRecordsOfOneRun)
         EXPECT_EQ(b.line, k + 1);
         EXPECT_EQ(a.status, b.status) << k;
         EXPECT_EQ(a.input, b.input) << k;
-        EXPECT_EQ(a.message, b.message) << k;
+        // A record's note says why its file took "_2", the same in one run as in shards.
+        for (const Record* r : {&a, &b})
+            if (r->status == "done")
+                EXPECT_EQ(r->message, fs::path(r->output).filename() == "same_2.wav"
+                                          ? "saved as \"same_2.wav\": \"same.wav\" is taken and is kept"
+                                          : "")
+                    << k;
+        if (fs::path(a.output).filename() == fs::path(b.output).filename())
+            EXPECT_EQ(a.message, b.message) << k;
         if (k == 4) {
             EXPECT_EQ(a.status, "failed");
             EXPECT_TRUE(a.output.empty() && b.output.empty());

@@ -71,7 +71,8 @@ public:
     struct DocumentOutcome {
         /// Processed, and exported when the pass exports.
         bool done = false;
-        /// Why it was not, as the user is told (also the text of an alert raised on it).
+        /// Why it was not, as the user is told (also the text of an alert raised on it); for a done
+        /// document, why its file got another name than the one asked for, if it did.
         zvcore::UTF16String message;
         /// The file the export wrote; empty when the pass does not export or the export failed.
         zvcore::UTF16String outputPath;
@@ -214,8 +215,9 @@ private:
     bool exportWhenDone = false;
     BatchSaveHelper batchSaveHelper;
     std::set<zvcore::utility::Guid> bandSplitterDocumentIDs;
-    /// The file each running export writes, until it ends.
+    /// The file each running export writes, until it ends, and why it is not the name asked for.
     std::map<WaveDocumentPtr, zvcore::UTF16String> exportTargets;
+    std::map<WaveDocumentPtr, zvcore::UTF16String> exportNotes;
     /// Band documents whose export the follow-up started (they are not listed).
     std::set<WaveDocumentPtr> bandDocumentsExporting;
     /// The new documents chains made in this pass, each with the listed document it came from.

@@ -262,8 +262,11 @@ void BatchProcessManager::Finish(const WaveDocumentPtr& document, bool done, con
     if (done) {
         if (const auto target = exportTargets.find(document); target != exportTargets.end())
             outcome.outputPath = target->second;
+        if (const auto note = exportNotes.find(document); note != exportNotes.end() && outcome.message.empty())
+            outcome.message = note->second;
     }
     exportTargets.erase(document);
+    exportNotes.erase(document);
     if (const auto made = madeDocuments.find(document); made != madeDocuments.end()) {
         outcome.madeFrom = made->second;
         madeDocuments.erase(made);
@@ -618,9 +621,9 @@ void BatchProcessManager::StartExportForDoc(Record record)
     const WaveDocumentPtr document = record->first;
     if (GetValidatedDocumentStatus(document) != kDocStatus_Processed)
         return;
-    zvcore::UTF16String error;
+    zvcore::UTF16String error, renamed;
     zvcore::filesupport::File target;
-    if (!batchSaveHelper.SaveDocument(document, error, &target)) {
+    if (!batchSaveHelper.SaveDocument(document, error, &target, &renamed)) {
         document->CreateAlert(error, Document::kAlertType_Error, false);
         Finish(document, false, error);
         return;
@@ -630,6 +633,8 @@ void BatchProcessManager::StartExportForDoc(Record record)
     if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) { OnExportDone(ended, document); })) {
         record->second.status = kDocStatus_Saving;
         exportTargets[document] = target.FullPath();
+        if (!renamed.empty())
+            exportNotes[document] = renamed;
     }
 }
 
@@ -641,6 +646,7 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
         if (bandDocumentsExporting.erase(document))
             Finish(document, completed, completed ? zvcore::UTF16String() : FailureOf(operation.get()));
         exportTargets.erase(document);
+        exportNotes.erase(document);
         OnDocumentDone();
         CheckForDone(false);
         return;
