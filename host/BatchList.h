@@ -39,9 +39,12 @@ bool ParseShard(const std::string& text, uint32_t& index, uint32_t& count);
 /// The files of shard `index` of `count`: those whose line number k has k mod count == index.
 std::vector<ListedFile> TakeShard(const std::vector<ListedFile>& files, uint32_t index, uint32_t count);
 
-/// The record of one file: "k\tSTATUS\tINPUT\tOUTPUT\tMESSAGE\n", STATUS "done" or "failed". Tabs
-/// and line ends in the message become spaces, so every record is one line of five fields.
+/// The record of one file: "k\tSTATUS\tINPUT\tOUTPUT\tMESSAGE\n", STATUS "done" or "failed" (the
+/// loudness verbs also say "missed" and "skipped"). Tabs and line ends in the message become
+/// spaces, so every record is one line of five fields.
 std::string BatchRecord(size_t line, bool done, const std::string& input, const std::string& output,
+                        const std::string& message);
+std::string BatchRecord(size_t line, const std::string& status, const std::string& input, const std::string& output,
                         const std::string& message);
 
 } // namespace hvhost

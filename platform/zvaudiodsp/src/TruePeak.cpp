@@ -30,7 +30,7 @@ struct Taps {
         // sample n + k - kHalf + 1 for the point at n + phase / kFactor. Long enough to stay flat
         // to 0.45 of the rate: content near half the rate, which the short meters lose (a
         // full-band noise read a dB and more low), is interpolated whole.
-        const double beta = 9.0;
+        const double beta = 8.0;
         const double span = double(kHalf);
         for (int p = 0; p < kFactor; ++p) {
             double h[kTapsPerPhase];

@@ -1,6 +1,6 @@
 #pragma once
 // True peak by four-times oversampling: a polyphase windowed-sinc interpolator flat to within
-// 0.01 dB up to 0.45 of the rate, with the peak between two interpolated points refined by the
+// 0.01 dB up to 0.45 of the rate and reaching close to half of it, with the peak between two interpolated points refined by the
 // parabola through its neighbours, so that the estimate lies within 0.1 dB of the peak of the
 // band-limited signal. The statistics scan measures with it, and a true-peak limiter detects with
 // the same taps and the same refinement, so what the one lets through the other reads the same.
@@ -12,7 +12,7 @@
 namespace dsp::truepeak {
 
 constexpr int kFactor = 4;
-constexpr int kTapsPerPhase = 48; // 192 taps in all
+constexpr int kTapsPerPhase = 96; // 384 taps in all
 constexpr int kHalf = kTapsPerPhase / 2;
 constexpr int kHistory = kTapsPerPhase - 1;
 
