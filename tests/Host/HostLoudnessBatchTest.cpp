@@ -370,4 +370,112 @@ TEST_F(HostLoudnessBatch, TheHelpListsTheWordsOfTheRecords)
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
+namespace {
+
+/// What ffmpeg's EBU R 128 meter reads of a file: its integrated loudness (LUFS, to a tenth) and
+/// the highest true peak of its channels (dBTP).
+struct FfmpegReading {
+    double integrated = -1000.0;
+    double truePeakDb = -1000.0;
+    bool read = false;
+};
+
+FfmpegReading Ffmpeg(const std::string& path)
+{
+    FfmpegReading r;
+    const std::string command = "ffmpeg -hide_banner -nostats -i '" + path +
+                                "' -af ebur128=peak=true:metadata=1,ametadata=print -f null - 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    double peak = 0.0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        for (size_t at = line.find("true_peaks_ch"); at != std::string::npos; at = line.find("true_peaks_ch", at + 1))
+            if (const size_t equals = line.find('=', at); equals != std::string::npos)
+                peak = std::max(peak, std::atof(line.c_str() + equals + 1));
+        // The summary's "I:" line comes last.
+        if (const size_t at = line.find("I:"); at != std::string::npos && line.find("LUFS") != std::string::npos) {
+            r.integrated = std::atof(line.c_str() + at + 2);
+            r.read = true;
+        }
+    }
+    ::pclose(pipe);
+    r.truePeakDb = peak > 0.0 ? 20.0 * std::log10(peak) : -1000.0;
+    return r;
+}
+
+} // namespace
+
+// The promise checked as a user would, with another meter: varied files (tones, noise, full-band
+// noise, clicks, drums, a file too short and a silent one) brought to -23, -16 and -8 LUFS under a
+// -1 dBTP ceiling. By ffmpeg's meter every "done" file is within the tolerance of the target and at
+// or under the ceiling; every other file is "missed" or "skipped" with why; the line fails exactly
+// when a file missed.
+TEST_F(HostLoudnessBatch, DoneFilesReachTheTargetAndStayUnderTheCeilingByAnotherMeter)
+{
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 6; ++i)
+        inputs.push_back(Noise("noise" + std::to_string(i) + ".wav", 0.01 * (1 << i), 100 + unsigned(i)));
+    uint32_t state = 5;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const double level = 0.2 * (i + 1);
+        // Full-band noise: its peaks lie between the samples more than anything's.
+        inputs.push_back(File("white" + std::to_string(i) + ".wav", 2 * 48000, [&, level](int64_t, int) {
+            return float(level * uniform());
+        }));
+        // Clicks and drum-like hits: peaks far above the loudness.
+        inputs.push_back(File("clicks" + std::to_string(i) + ".wav", 2 * 48000, [&, level](int64_t n, int) {
+            return n % 12000 < 30 ? float(level * uniform()) : 0.0f;
+        }));
+        inputs.push_back(File("drums" + std::to_string(i) + ".wav", 2 * 48000, [&, level, i](int64_t n, int) {
+            const double t = double(n % 24000) / 48000.0;
+            return float(level * std::exp(-t * 30.0) * std::sin(2 * M_PI * (60.0 + 40.0 * i) * t) + 0.01 * uniform());
+        }));
+        inputs.push_back(File("tone" + std::to_string(i) + ".wav", 2 * 48000, [level, i](int64_t n, int c) {
+            return float(level * std::sin(2 * M_PI * (220.0 * (i + 1) + 3.0 * c) * double(n) / 48000));
+        }));
+    }
+    inputs.push_back(File("brief.wav", 12000, [](int64_t n, int) { return float(0.3 * std::sin(double(n) / 10.0)); }));
+    inputs.push_back(File("silent.wav", 48000, [](int64_t, int) { return 0.0f; }));
+    const fs::path list = WriteList("files.txt", inputs);
+
+    for (const int target : {-23, -16, -8}) {
+        SCOPED_TRACE(target);
+        const fs::path out = Work() / ("out" + std::to_string(-target));
+        fs::create_directories(out);
+        int status = 0;
+        std::string errors;
+        const std::string printed = hosttest::RunHost(
+            "--prefs " + Quote(Work() / "prefs") + " --quiet --batch 'match-loudness list=" + list.string() +
+                " type=itu target=" + std::to_string(target) + " tolerance=0.5 ceiling=-1 out=" + out.string() + "'",
+            status, errors);
+        const std::vector<Record> records = Records(printed);
+        ASSERT_EQ(records.size(), inputs.size()) << printed << errors;
+        bool missed = false;
+        for (const Record& r : records) {
+            if (r.status == "done") {
+                const FfmpegReading read = Ffmpeg(r.output);
+                ASSERT_TRUE(read.read) << r.output;
+                EXPECT_LE(std::fabs(read.integrated - target), 0.5 + 0.05) << r.input << ": " << r.message;
+                EXPECT_LE(read.truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
+                continue;
+            }
+            EXPECT_TRUE(r.status == "missed" || r.status == "skipped") << r.input << ": " << r.status << " " << r.message;
+            EXPECT_NE(r.message.find("; "), std::string::npos) << "why: " << r.input << ": " << r.message;
+            missed = missed || r.status == "missed";
+            if (r.status == "missed")
+                EXPECT_LE(Ffmpeg(r.output).truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
+        }
+        EXPECT_EQ(ExitCode(status), missed ? 1 : 0) << errors;
+    }
+}
+
 } // namespace

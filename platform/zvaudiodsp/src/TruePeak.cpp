@@ -29,7 +29,10 @@ struct Taps {
         // Kaiser-windowed sinc, each phase normalised to unit gain at DC. Tap k of a phase weighs
         // sample n + k - kHalf + 1 for the point at n + phase / kFactor. Long enough to stay flat
         // to 0.45 of the rate: content near half the rate, which the short meters lose (a
-        // full-band noise read a dB and more low), is interpolated whole.
+        // full-band noise read a dB and more low), is interpolated whole. The cut-off lies a
+        // little past half the rate: what lies that high reads rather too high than too low, as
+        // other meters' resamplers read it, and nothing below 0.45 of the rate changes.
+        constexpr double kCutoff = 1.04;
         const double beta = 8.0;
         const double span = double(kHalf);
         for (int p = 0; p < kFactor; ++p) {
@@ -37,7 +40,8 @@ struct Taps {
             double sum = 0.0;
             for (int k = 0; k < kTapsPerPhase; ++k) {
                 const double t = double(k - kHalf + 1) - double(p) / kFactor;
-                const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+                const double x = std::numbers::pi * kCutoff * t;
+                const double sinc = t == 0.0 ? 1.0 : std::sin(x) / x;
                 const double r = t / span;
                 const double w = std::abs(r) >= 1.0 ? 0.0 : BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
                 h[k] = sinc * w;

@@ -106,9 +106,8 @@ namespace {
 namespace tp = dsp::truepeak;
 
 /// Headroom the true-peak ceiling keeps below itself: the gain varies a little across the span an
-/// interpolated point is made from, and other meters interpolate with taps of their own, which for
-/// audio reaching up to half the rate (clicks, full-band noise) read up to a fifth of a dB higher.
-constexpr double kTruePeakMarginDb = 0.25;
+/// interpolated point is made from, and meters interpolate with taps of their own.
+constexpr double kTruePeakMarginDb = 0.1;
 
 bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && oversample >= 0.5; }
 
