@@ -122,7 +122,7 @@ std::vector<ListedFile> TakeShard(const std::vector<ListedFile>& files, uint32_t
 std::string BatchRecord(size_t line, bool done, const std::string& input, const std::string& output,
                         const std::string& message)
 {
-    return BatchRecord(line, done ? "done" : "failed", input, output, message);
+    return BatchRecord(line, std::string(done ? "done" : "failed"), input, output, message);
 }
 
 std::string BatchRecord(size_t line, const std::string& status, const std::string& input, const std::string& output,

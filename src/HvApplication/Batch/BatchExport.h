@@ -75,6 +75,13 @@ bool GetBatchDestinationFile(zvcore::filesupport::File& file, const boost::intru
                              zvcore::UTF16String* error = nullptr, hbe::fileutils::FileClaim* claim = nullptr,
                              zvcore::UTF16String* renamed = nullptr);
 
+/// The folder GetBatchTitleAndLocation gives, when it exists (none is made); empty otherwise, with
+/// `error` (when given) saying why: the folder is missing, or lies outside the destination.
+zvcore::filesupport::Dir GetExistingBatchFolder(const boost::intrusive_ptr<WaveDocument>& document,
+                                                const BatchSaveSettings& settings, zvcore::UTF16String& fileName,
+                                                const zvcore::UTF16String& extension,
+                                                const zvcore::UTF16String& titleOverride,
+                                                zvcore::UTF16String* error = nullptr);
 /// The destination folder of `document`, and in `fileName` its file name with the extension
 /// (`extension`, else the first the settings' handler allows): the source file's folder and title
 /// when the settings ask for it and the document has a file, else the settings' location and the

@@ -195,10 +195,8 @@ bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument
     if (renamed)
         renamed->clear();
     UTF16String name;
-    const Dir folder = GetBatchTitleAndLocation(document, settings, name, extension, titleOverride, error);
-    if (!name.empty() && !folder.IsEmpty() && !folder.Exists() && error)
-        *error = zvcore::utility::ReplaceInString(GetLocString(kErrorNoFolder), folder.FullPath());
-    if (name.empty() || folder.IsEmpty() || !folder.Exists())
+    const Dir folder = GetExistingBatchFolder(document, settings, name, extension, titleOverride, error);
+    if (folder.IsEmpty())
         return false;
     File destination;
     try {
@@ -216,6 +214,21 @@ bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument
     if (claim)
         *claim = made;
     return true;
+}
+
+Dir GetExistingBatchFolder(const boost::intrusive_ptr<WaveDocument>& document, const BatchSaveSettings& settings,
+                           UTF16String& fileName, const UTF16String& extension, const UTF16String& titleOverride,
+                           UTF16String* error)
+{
+    const Dir folder = GetBatchTitleAndLocation(document, settings, fileName, extension, titleOverride, error);
+    if (fileName.empty() || folder.IsEmpty())
+        return Dir();
+    if (!folder.Exists()) {
+        if (error)
+            *error = zvcore::utility::ReplaceInString(GetLocString(kErrorNoFolder), folder.FullPath());
+        return Dir();
+    }
+    return folder;
 }
 
 Dir GetBatchTitleAndLocation(const boost::intrusive_ptr<WaveDocument>& document, const BatchSaveSettings& settings,

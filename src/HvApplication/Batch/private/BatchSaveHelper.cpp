@@ -6,7 +6,6 @@
 #include "Diagnostics/StringTokenizer.h"
 #include "Export/ExportController.h"
 #include "Export/WaveExportOperationSettings.h"
-#include "Localization/LocString.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
@@ -153,18 +152,7 @@ bool BatchSaveHelper::CheckDestination(boost::intrusive_ptr<WaveDocument> docume
     if (!ConfigureExportFromBatchSettings(document, batchSaveSettings, controller, why, extension, nullptr, 0, 0))
         return false;
     zvcore::UTF16String name;
-    const zvcore::filesupport::Dir folder =
-        GetBatchTitleAndLocation(document, batchSaveSettings, name, extension, {}, &why);
-    if (name.empty() || folder.IsEmpty())
-        return false;
-    if (!folder.Exists()) {
-        why = zvcore::utility::ReplaceInString(
-            GetLocString("$$$/app/BatchProcessManager/ErrorNoFolder=The folder \"@0\" does not exist; a batch save makes "
-                         "no folders."),
-            folder.FullPath());
-        return false;
-    }
-    return true;
+    return !GetExistingBatchFolder(document, batchSaveSettings, name, extension, {}, &why).IsEmpty();
 }
 
 bool BatchSaveHelper::GetFileForUse(const zvcore::filesupport::File& file, zvcore::filesupport::File& result)
