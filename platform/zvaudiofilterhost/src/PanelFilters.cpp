@@ -107,7 +107,7 @@ namespace tp = dsp::truepeak;
 
 /// Headroom the true-peak ceiling keeps below itself: the gain varies a little across the span an
 /// interpolated point is made from, and meters interpolate with taps of their own.
-constexpr double kTruePeakMarginDb = 0.1;
+constexpr double kTruePeakMarginDb = 0.2;
 
 bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && oversample >= 0.5; }
 
