@@ -108,52 +108,6 @@ struct SharedFileView {
 // Enough for the headers of most files in one read.
 constexpr int64_t kReaderViewBufferBytes = 8192;
 
-uint32_t Read32(const unsigned char* p, bool bigEndian)
-{
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-// Whether the format chunk of a WAV (RIFF, RIFX, RF64) or AIFF file gives a sample rate of 0: the
-// sound-file library refuses such a file with a message about its own structures, not the file's.
-bool HeaderGivesNoRate(int fd)
-{
-    unsigned char header[4096];
-    const ssize_t got = ::pread(fd, header, sizeof header, 0);
-    if (got < 12)
-        return false;
-    const size_t size = size_t(got);
-    const bool riff = std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0;
-    const bool rifx = std::memcmp(header, "RIFX", 4) == 0;
-    const bool aiff = std::memcmp(header, "FORM", 4) == 0 &&
-                      (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0);
-    if ((!riff && !rifx) && !aiff)
-        return false;
-    if ((riff || rifx) && std::memcmp(header + 8, "WAVE", 4) != 0)
-        return false;
-    const bool bigEndian = rifx || aiff;
-    for (size_t at = 12; at + 8 <= size;) {
-        const uint32_t length = Read32(header + at + 4, bigEndian);
-        const unsigned char* data = header + at + 8;
-        if ((riff || rifx) && std::memcmp(header + at, "fmt ", 4) == 0)
-            return length >= 8 && at + 16 <= size && Read32(data + 4, bigEndian) == 0;
-        // COMM: channels (2), frames (4), bits (2), then the rate as an 80-bit float: 0 when its
-        // exponent and mantissa are.
-        if (aiff && std::memcmp(header + at, "COMM", 4) == 0) {
-            if (length < 18 || at + 8 + 18 > size)
-                return false;
-            const unsigned char* rate = data + 8;
-            return (rate[0] & 0x7f) == 0 && rate[1] == 0 &&
-                   std::all_of(rate + 2, rate + 10, [](unsigned char b) { return b == 0; });
-        }
-        const uint64_t next = uint64_t(at) + 8 + length + (length & 1);
-        if (next > size)
-            break;
-        at = size_t(next);
-    }
-    return false;
-}
-
 } // namespace
 
 class SoundFileReader final : public MediaReader {
@@ -310,10 +264,6 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
     impl->usableSize = int64_t(chunks.usableSize);
     impl->view = std::make_unique<SharedFileView>(SharedFileView{impl->fd, impl->usableSize, kReaderViewBufferBytes});
     impl->file = SharedFileView::Open(*impl->view, impl->info);
-    // The library reads an AIFF rate of 0 as 1 Hz and refuses a WAV one with a message about its
-    // own structures: either way, the file's header is what is wrong.
-    if (HeaderGivesNoRate(impl->fd))
-        return fail("The file \"" + path + "\" is damaged: its header gives a sample rate of 0.");
     if (!impl->file)
         return fail("The file \"" + path + "\" cannot be read as audio: " + sf_strerror(nullptr),
                     sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? OpenFailure::kNotRecognized : OpenFailure::kDamaged);
