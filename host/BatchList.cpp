@@ -67,7 +67,7 @@ bool ReadBatchList(std::string_view bytes, std::vector<ListedFile>& files, std::
             files.clear();
             return false;
         }
-        files.push_back({line, std::string(text)});
+        files.push_back({line + 1, std::string(text)});
     }
     return true;
 }
@@ -122,11 +122,17 @@ std::vector<ListedFile> TakeShard(const std::vector<ListedFile>& files, uint32_t
 std::string BatchRecord(size_t line, bool done, const std::string& input, const std::string& output,
                         const std::string& message)
 {
+    return BatchRecord(line, std::string(done ? "done" : "failed"), input, output, message);
+}
+
+std::string BatchRecord(size_t line, const std::string& status, const std::string& input, const std::string& output,
+                        const std::string& message)
+{
     std::string text = message;
     for (char& c : text)
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
-    return std::to_string(line) + '\t' + (done ? "done" : "failed") + '\t' + input + '\t' + output + '\t' + text + '\n';
+    return std::to_string(line) + '\t' + status + '\t' + input + '\t' + output + '\t' + text + '\n';
 }
 
 } // namespace hvhost

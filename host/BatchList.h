@@ -1,7 +1,7 @@
 #pragma once
 // The file list of a batch run and its shards: one path per line, blank lines and lines starting
-// with "#" skipped; shard I/N takes the files on lines k with k mod N == I, so N runs of one list
-// share it out without talking to each other.
+// with "#" skipped; lines are numbered from 1, and shard I/N takes the files on lines k with
+// k mod N == I, so N runs of one list share it out without talking to each other.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,8 @@
 
 namespace hvhost {
 
-/// One file of the list: its 0-based line number and its path as written.
+/// One file of the list: its line number, counted from 1 (the number k of its record), and its path
+/// as written.
 struct ListedFile {
     size_t line = 0;
     std::string path;
@@ -38,9 +39,12 @@ bool ParseShard(const std::string& text, uint32_t& index, uint32_t& count);
 /// The files of shard `index` of `count`: those whose line number k has k mod count == index.
 std::vector<ListedFile> TakeShard(const std::vector<ListedFile>& files, uint32_t index, uint32_t count);
 
-/// The record of one file: "k\tSTATUS\tINPUT\tOUTPUT\tMESSAGE\n", STATUS "done" or "failed". Tabs
-/// and line ends in the message become spaces, so every record is one line of five fields.
+/// The record of one file: "k\tSTATUS\tINPUT\tOUTPUT\tMESSAGE\n", STATUS "done" or "failed" (the
+/// loudness verbs also say "missed" and "skipped"). Tabs and line ends in the message become
+/// spaces, so every record is one line of five fields.
 std::string BatchRecord(size_t line, bool done, const std::string& input, const std::string& output,
+                        const std::string& message);
+std::string BatchRecord(size_t line, const std::string& status, const std::string& input, const std::string& output,
                         const std::string& message);
 
 } // namespace hvhost

@@ -134,7 +134,8 @@ public:
 
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
         Sweep();
-        while (finished_ < files_.size()) {
+        // New documents a chain made keep the pass going after the listed files have ended.
+        while (finished_ < files_.size() || manager.GetIsBusy()) {
             // A job may take as long as it takes; the bound only keeps each wait short.
             queue.RunUntil([this] { return passEnded_ || SomeoneToSweep(); }, std::chrono::seconds(1));
             if (passEnded_) {
@@ -158,6 +159,7 @@ private:
         ListedFile file;
         WavePtr document;
         std::string output;
+        /// Why it failed; for a done file, the note its record carries.
         std::string failure;
         /// The manager told the file's end.
         bool ended = false;
@@ -166,6 +168,8 @@ private:
 
     bool SomeoneToSweep() const
     {
+        if (!made_.empty())
+            return true;
         for (const auto& [document, open] : open_)
             if (open.ended || open.failed || open.document->GetAlertType() != app::Document::kAlertType_None)
                 return true;
@@ -203,6 +207,17 @@ private:
             Record(open.file, !open.failed, open.output, open.failure);
             it = open_.erase(it);
         }
+        // A new document a chain made is closed once told (one that was saved is closed already).
+        for (const WavePtr& made : made_) {
+            if (manager.GetValidatedDocumentStatus(made) != BatchProcessManager::kDocStatus_NotInList)
+                manager.RemoveDocument(made);
+            if (made->GetAlertType() != app::Document::kAlertType_None)
+                made->ClearAlert(false);
+            app::DocumentManager& documents = app::DocumentManager::Get();
+            if (std::find(documents.DocumentBegin(), documents.DocumentEnd(), made) != documents.DocumentEnd())
+                documents.RemoveDocument(made);
+        }
+        made_.clear();
         while (open_.size() < window_ && OpenNext()) {
         }
         // Files opened while a pass runs join it; after its end a new pass takes them.
@@ -272,6 +287,8 @@ private:
             trace("batch window=" + std::to_string(window_) + " open=" +
                   std::to_string(std::distance(documents.DocumentBegin(), documents.DocumentEnd())));
         OpenFile& open = open_[document.get()];
+        // The origin's document lives while a new document its chain made does.
+        linesOf_[document.get()] = file;
         open.file = file;
         open.document = document;
         openPaths_.insert(full);
@@ -286,6 +303,22 @@ private:
     /// The manager told a file's end: done with the file it wrote, or failed and why.
     void OnFinished(const WavePtr& document, const BatchProcessManager::DocumentOutcome& outcome)
     {
+        if (const auto from = outcome.madeFrom ? linesOf_.find(outcome.madeFrom.get()) : linesOf_.end();
+            from != linesOf_.end()) {
+            // A file of the batch too: told on its own record under its origin's line.
+            const std::string output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
+            if (!outcome.done)
+                ++failed_;
+            out_ << zvcore::UTF8to16(BatchRecord(from->second.line, outcome.done, from->second.path, output,
+                                                 outcome.done ? "a new file the favorite made" +
+                                                                    (outcome.message.empty()
+                                                                         ? std::string()
+                                                                         : "; " + zvcore::UTF16to8(outcome.message))
+                                                              : zvcore::UTF16to8(outcome.message)));
+            out_.Flush();
+            made_.push_back(document);
+            return;
+        }
         const auto found = open_.find(document.get());
         if (found == open_.end() || found->second.ended)
             return;
@@ -295,6 +328,9 @@ private:
         open.output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
         if (!outcome.done && open.failure.empty())
             open.failure = outcome.message.empty() ? "the file could not be processed" : zvcore::UTF16to8(outcome.message);
+        // A done file's note: why its file has another name than the one asked for.
+        if (outcome.done && !open.failed)
+            open.failure = zvcore::UTF16to8(outcome.message);
     }
 
     void Record(const ListedFile& file, bool done, const std::string& output, const std::string& message)
@@ -326,6 +362,8 @@ private:
     const size_t window_;
     const std::chrono::steady_clock::time_point started_;
     std::map<app::WaveDocument*, OpenFile> open_;
+    std::vector<WavePtr> made_;
+    std::map<app::WaveDocument*, ListedFile> linesOf_;
     std::set<std::string> openPaths_;
     size_t finished_ = 0;
     size_t failed_ = 0;
@@ -344,15 +382,16 @@ bool RunLineOf(const Words& words, zvcore::UTF16OutputStream& out)
         return false;
     };
     const zvcore::UTF16String name = zvcore::UTF8to16(line.favorite);
+    std::string missing;
     const boost::intrusive_ptr<app::Favorite> favorite =
         line.favoritesFile.empty()
             ? app::FavoriteManager::Get().FindFavorite(name)
             : app::FavoriteManager::Get().LoadFavoriteFromFile(
                   zvcore::filesupport::File(zvcore::UTF8to16(std::filesystem::absolute(line.favoritesFile).string())),
-                  name);
+                  name, &missing);
     if (!favorite)
-        return fail("no favorite of that name" +
-                    (line.favoritesFile.empty() ? std::string() : " in \"" + line.favoritesFile + "\""));
+        return fail(line.favoritesFile.empty() ? std::string("no favorite of that name")
+                                               : "no favorite of that name from \"" + line.favoritesFile + "\": " + missing);
     if (!line.settings.GetUseSameFolderAsSourceFile()) {
         std::error_code error;
         if (!std::filesystem::is_directory(zvcore::UTF16to8(line.settings.GetLocation()), error))

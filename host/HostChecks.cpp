@@ -7,6 +7,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "Batch/FavoriteManager.h"
 #include "Localization/Locales.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/SettingsSignals.h"
@@ -28,6 +29,7 @@ bool PreferencesFolderNameIsUsable(const std::string& folder)
 
 struct SettingsProblemReporter::Impl {
     boost::signals2::scoped_connection connection;
+    boost::signals2::scoped_connection favorites;
     bool changesLost = false;
     // Each problem of a file is told once, however often a run meets it.
     std::set<std::pair<app::SettingsFileProblem, zvcore::UTF16String>> told;
@@ -69,6 +71,16 @@ SettingsProblemReporter::SettingsProblemReporter() : impl_(std::make_unique<Impl
                              reason.c_str());
                 break;
             }
+        });
+    // That the file was not read is told once start-up is over; where it went is told here, when
+    // a change moves it aside.
+    d.favorites = app::FavoriteManager::Get().GetFileProblemSignal().connect(
+        [](const zvcore::UTF16String& path, const std::string& why, const zvcore::UTF16String& aside) {
+            if (!aside.empty())
+                std::fprintf(stderr,
+                             "hvhost: warning: The favorites file \"%s\" could not be read (%s): it was moved aside "
+                             "to \"%s\".\n",
+                             zvcore::UTF16to8(path).c_str(), why.c_str(), zvcore::UTF16to8(aside).c_str());
         });
 }
 

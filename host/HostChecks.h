@@ -1,7 +1,8 @@
 #pragma once
 // What the host tells the person running it about the files it starts from: settings files that
-// are damaged, unreadable or not written, a preferences folder it may not use, and a dictionary it
-// does not trust. Each is one line on standard error.
+// are damaged, unreadable or not written, a favorites file not read (and where it was moved), a
+// preferences folder it may not use, and a dictionary it does not trust. Each is one line on
+// standard error.
 
 #include <memory>
 #include <string>
@@ -12,7 +13,8 @@ namespace hvhost {
 /// HV_PREFS_DIR variable) is not named in UTF-8: the program would put its files elsewhere.
 bool PreferencesFolderNameIsUsable(const std::string& folder);
 
-/// Prints every problem of the settings files and the preferences folder as one line, for its
+/// Prints every problem of the settings files, the favorites file and the preferences folder as one
+/// line, for its
 /// own life (create it before the module starts, so that start-up problems are told too).
 class SettingsProblemReporter {
 public:

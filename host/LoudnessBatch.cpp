@@ -168,10 +168,7 @@ public:
             shared = line_.settings;
             shared.SetDoneActionSettings(false, false);
             const mv::Parameters& p = line_.parameters;
-            if (target)
-                manager.SetTargetFileToMatch(target);
-            else
-                manager.SetTargetVolume(p.GetDoubleParameter(mv::kParameter_TargetValue));
+            manager.SetTargetVolume(target ? targetReading_ : p.GetDoubleParameter(mv::kParameter_TargetValue));
             manager.SetVolumeTolerance(p.GetDoubleParameter(mv::kParameter_Tolerance));
             manager.SetCeiling(p.GetDoubleParameter(mv::kParameter_MaximumAmplitude));
             manager.SetLimiterParams(p.GetBoolParameter(mv::kParameter_UseLimiting),
@@ -214,6 +211,13 @@ public:
             for (const auto& [file, document] : open)
                 documents.push_back(document);
             manager.AddDocuments(documents);
+            // The target's reading, taken once before any file was corrected, is every window's
+            // target; where the target file is among the files, it is the target file, which is
+            // not corrected against itself.
+            if (target && std::find(documents.begin(), documents.end(), target) != documents.end())
+                manager.SetTargetFileToMatch(target);
+            else if (target)
+                manager.SetTargetVolume(targetReading_);
             if (!documents.empty()) {
                 ended = false;
                 manager.StartMatchVolume();
@@ -224,7 +228,9 @@ public:
             for (const auto& [file, document] : open) {
                 Tell(manager, file, document, false);
                 manager.RemoveDocument(document);
-                Close(document);
+                // The target file stays open to the end: the line closes it.
+                if (document != target)
+                    Close(document);
             }
             clipped_.clear();
             Settle();
@@ -313,21 +319,46 @@ private:
         const bool hasBefore = mv::GetAnalysisValueForMatchVolumeType(data.initialStatistics, line_.type, before);
         const bool hasAfter = mv::GetAnalysisValueForMatchVolumeType(data.finalStatistics, line_.type, after);
         const auto clipped = clipped_.find(document.get());
-        Record(file, true, manager.GetExportedFile(document).NativePath(),
-               "before=" + (hasBefore ? Number(before) : std::string("none")) +
-                   " after=" + (hasAfter ? Number(after) : std::string("none")) +
-                   " change=" + Number(data.correctionAmount) + " limiter=" + (data.correctedWithLimiter ? "1" : "0") +
-                   " clipped=" + (clipped == clipped_.end() ? std::string("none") : Number(clipped->second, "%.4f")));
+        std::string message = "before=" + (hasBefore ? Number(before) : std::string("none")) +
+                              " after=" + (hasAfter ? Number(after) : std::string("none")) +
+                              " change=" + Number(data.correctionAmount) +
+                              " limiter=" + (data.correctedWithLimiter ? "1" : "0") + " clipped=" +
+                              (clipped == clipped_.end() ? std::string("none") : Number(clipped->second, "%.4f"));
+        // Why it missed the target or was left as it was, then why its file took another name.
+        if (!data.outcomeReason.empty())
+            message += "; " + zvcore::UTF16to8(data.outcomeReason);
+        if (const zvcore::UTF16String note = manager.GetExportNote(document); !note.empty())
+            message += "; " + zvcore::UTF16to8(note);
+        const char* word = data.outcome == MatchVolumeManager::kOutcome_Missed    ? "missed"
+                           : data.outcome == MatchVolumeManager::kOutcome_Skipped ? "skipped"
+                                                                                  : "done";
+        RecordAs(file, word, manager.GetExportedFile(document).NativePath(), message);
     }
 
     void Record(const ListedFile& file, bool done, const std::string& output, const std::string& message)
     {
+        RecordAs(file, done ? "done" : "failed", output, message);
+    }
+
+    /// A missed target fails the line at its end as a failed file does; a skipped file does not.
+    void RecordAs(const ListedFile& file, const std::string& status, const std::string& output,
+                  const std::string& message)
+    {
         ++finished_;
-        if (!done)
+        if (status == "failed")
             ++failed_;
-        out_ << zvcore::UTF8to16(BatchRecord(file.line, done, file.path, output, message));
+        if (status == "missed")
+            ++missed_;
+        out_ << zvcore::UTF8to16(BatchRecord(file.line, status, file.path, output, message));
         out_.Flush();
     }
+
+public:
+    size_t Missed() const { return missed_; }
+    /// What a target file reads, taken before the run corrects anything.
+    void SetTargetReading(double reading) { targetReading_ = reading; }
+
+private:
 
     void TellProgress()
     {
@@ -346,6 +377,8 @@ private:
     std::map<app::WaveDocument*, float> clipped_;
     size_t finished_ = 0;
     size_t failed_ = 0;
+    size_t missed_ = 0;
+    double targetReading_ = 0.0;
     int told_ = 0;
 };
 
@@ -426,20 +459,33 @@ std::optional<bool> RunLoudnessBatchLine(const Words& words, zvcore::UTF16Output
     if (!ReadBatchListFile(line.options["list"], files, why))
         return Fail(line.verb, why);
     line.files = TakeShard(files, shardIndex, shardCount);
+    LoudnessRunner runner(line, out);
     if (line.options.count("target-file")) {
-        // Every shard measures the target itself, so all match the same reading.
+        // Every shard measures the target itself, so all match the same reading; it is taken
+        // once, before any file is corrected.
         target = OpenFile(line.options["target-file"], why);
         if (!target)
             return Fail(line.verb, "the target file \"" + line.options["target-file"] + "\" cannot be opened: " + why);
         Settle();
+        target->PerformScanForMatchVolume(50.0, true, true);
+        Settle();
+        float reading = 0.0f;
+        if (!MatchVolumeManager::Get().GetAnalysisValueForDocument(target, line.type, reading)) {
+            Close(target);
+            return Fail(line.verb, "the target file \"" + line.options["target-file"] +
+                                       "\" gives no reading to match (it is too short or silent)");
+        }
+        runner.SetTargetReading(double(reading));
     }
-    const size_t failed = LoudnessRunner(line, out).Run(target);
+    const size_t failed = runner.Run(target);
     if (target) {
         MatchVolumeManager::Get().SetTargetVolume(MatchVolumeManager::Get().GetTargetVolume());
         Close(target);
     }
-    if (failed > 0)
-        return Fail(line.verb, std::to_string(failed) + " of " + std::to_string(line.files.size()) + " files failed");
+    if (failed > 0 || runner.Missed() > 0)
+        return Fail(line.verb, std::to_string(failed) + " of " + std::to_string(line.files.size()) + " files failed" +
+                                   (runner.Missed() > 0 ? ", " + std::to_string(runner.Missed()) + " missed the target"
+                                                        : std::string()));
     return true;
 }
 

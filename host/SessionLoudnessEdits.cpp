@@ -162,10 +162,18 @@ bool MatchClipLoudness(SessionEdit& edit, const Words& words)
     if (measured == 0)
         return edit.Fail("none of the clips plays audio that can be measured");
     const size_t before = edit.Session()->GetUndoer()->size();
+    std::vector<std::string> shortOfTarget;
     app::MatchClipVolumeHelper(edit.Session(), clips, zvcore::utility::Guid::Create())
         .Execute(type, float(parameters.GetDoubleParameter(mv::kParameter_TargetValue)),
-                 float(parameters.GetDoubleParameter(mv::kParameter_Tolerance)), perClip);
+                 float(parameters.GetDoubleParameter(mv::kParameter_Tolerance)), perClip,
+                 [&](const app::MatchClipVolumeHelper::ClipPtr& clip, float needed, float applied) {
+                     shortOfTarget.push_back("warning: clip " + edit.NameOfClip(clip) + " needs +" +
+                                             Decibels(needed) + " dB to reach the target; its gain stops at +" +
+                                             Decibels(applied) + " dB");
+                 });
     Settle();
+    for (const std::string& warning : shortOfTarget)
+        std::fprintf(stderr, "%s\n", warning.c_str());
     const zvcore::UTF16String unit = mv::GetUnitLabelForMatchVolumeType(type);
     for (const SessionEdit::ClipPtr& clip : clips) {
         if (!dynamic_cast<hbe::AudioClip*>(clip.get()))

@@ -274,10 +274,16 @@ public:
         if (dry) {
             zvcore::UTF16String title, location, format;
             helper.GetDocumentTitleAndLocation(target, title, location);
-            out_ << u"  would save " << location << u"/" << title << zvcore::endl;
             hbe::AudioFormat destination;
             if (!helper.GetDocumentSampleTypeAndFormat(target, destination, format))
                 return Fail("the settings cannot be applied to the document");
+            // What the real run would refuse (a template's sub-folder that is not there), the dry
+            // run refuses too.
+            zvcore::UTF16String refused;
+            if (!helper.CheckDestination(target, refused))
+                return Fail("the real run would refuse this: " +
+                            zvcore::UTF16to8(refused.empty() ? zvcore::UTF16String(u"nothing can be written") : refused));
+            out_ << u"  would save " << location << u"/" << title << zvcore::endl;
             out_ << u"  format " << format << zvcore::endl;
             return true;
         }

@@ -1,9 +1,12 @@
 // A batch over many files beside sox: 1,000 generated 10 s 48 kHz stereo 24-bit WAVs (--files=N,
 // --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default). Our side is one hvhost run,
-// --batch "run Gain6 list=... out=... bits=16 dither=0"; sox's is xargs running one
-// "sox -D -V1 IN -b 16 OUT gain 6" per file, as many at once as there are CPUs in the list. Both are
-// pinned to the same CPUs and alternated in pairs; after each pair the outputs are compared (every
-// tenth file, all of them in the smoke run): the same length, samples within one step of 16 bits.
+// --batch "run Gain6 list=... out=... bits=16 dither=0", which makes each output durable before it
+// is told; sox's is xargs running one "sox -D -V1 IN -b 16 OUT gain 6 && sync OUT" per file (each
+// output flushed, as ours are), as many at once as there are CPUs in the list. The generated inputs
+// are flushed to disk before the first pair, so that neither side pays for writing them out. Both
+// are pinned to the same CPUs and alternated in pairs; after each pair the outputs are compared
+// (every tenth file, all of them in the smoke run): the same length, samples within one step of 16
+// bits.
 //
 // Goals, one RESULT line each:
 //   batch_gain_1000: sox / ours >= 1.0;
@@ -118,7 +121,13 @@ int main(int argc, char** argv)
     };
     const std::vector<std::string> soxCommand =
         hvbench::Pinned(cpus, {"xargs", "-a", (folder / "pairs.txt").string(), "-P", std::to_string(hvbench::TasksetCpuCount(cpus)), "-n", "2",
-                      "sh", "-c", "exec sox -D -V1 \"$0\" -b 16 \"$1\" gain 6"});
+                      "sh", "-c", "sox -D -V1 \"$0\" -b 16 \"$1\" gain 6 && sync \"$1\""});
+    // The inputs on disk before either side runs: a first run would otherwise wait for their
+    // write-back while the other does not.
+    if (!hvbench::FlushFiles(in)) {
+        std::fprintf(stderr, "cannot flush the inputs\n");
+        return 2;
+    }
     std::printf("%zu files of %s s of 48 kHz stereo 24-bit (%.0f MB in all); both sides pinned to CPUs %s\n", files,
                 length, double(files) * seconds * 48000 * 6 / (1 << 20), cpus.c_str());
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <numbers>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/RunFolder.h"
 
 namespace hvbench {
@@ -142,6 +145,23 @@ void EmptyFolder(const std::filesystem::path& folder)
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     std::filesystem::create_directories(folder);
+}
+
+bool FlushFiles(const std::filesystem::path& folder)
+{
+    const auto flush = [](const std::filesystem::path& path, int flags) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        return synced;
+    };
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file() && !flush(entry.path(), O_RDONLY))
+            return false;
+    return !error && flush(folder, O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace hvbench

@@ -64,6 +64,10 @@ std::vector<std::string> Pinned(const std::string& cpus, std::vector<std::string
 /// Makes `folder` an empty folder, whatever it held.
 void EmptyFolder(const std::filesystem::path& folder);
 
+/// Writes every regular file in `folder` out to the disk (fsync), then the folder itself. False
+/// when one cannot be.
+bool FlushFiles(const std::filesystem::path& folder);
+
 /// Prints the line on the source: its length and size, the buffers held throughout, the peak.
 void PrintSource(double seconds, int channels, int rate, int64_t frames, double buffersMB);
 

@@ -675,7 +675,7 @@ TEST_F(SaveHelper, SavingQueuesTheExportAsTheAssetsJobOrTouchesNothing)
     missing.SetBatchSaveSettings(Settings(Root() / "Nowhere"));
     std::u16string error;
     EXPECT_FALSE(missing.SaveDocument(take, error));
-    EXPECT_EQ(S(error), "There was an error trying to determine a destination file for saving.");
+    EXPECT_EQ(S(error), "The folder \"" + (Root() / "Nowhere").string() + "\" does not exist; a batch save makes no folders.");
     EXPECT_FALSE(fs::exists(Root() / "Nowhere"));
     EXPECT_FALSE(take->GetAsset()->GetCurrentProcessingJob(true));
 

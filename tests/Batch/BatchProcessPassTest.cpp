@@ -254,7 +254,8 @@ TEST_F(BatchPass, PassTable)
                 EXPECT_EQ(FirstPeak(document), before[i]);
             }
             if (c.nowhere) {
-                EXPECT_EQ(told->outcome.message, u"There was an error trying to determine a destination file for saving.");
+                EXPECT_EQ(told->outcome.message, zvcore::UTF8to16("The folder \"" + (out / "nowhere").string() +
+                                                                  "\" does not exist; a batch save makes no folders."));
                 EXPECT_EQ(document->GetAlertMessage(), told->outcome.message);
             }
             if (c.favorite == Kind::Amplify)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,140 @@ TEST_F(Favorites, AnUnreadFileIsNeverReplacedByTheEmptyList)
     Reset();
     manager.Initialize(false);
     EXPECT_EQ(NamesNow(), Names{u"Other"});
+}
+
+// Entries this program cannot load (an unknown kind, settings refused) may be another version's
+// or a plug-in's: they stay in the file as they were read, in their places and with their orders,
+// and a run that changed nothing leaves the file as it is, byte for byte.
+TEST_F(Favorites, EntriesThatCannotBeLoadedAreKeptAsReadInTheirPlaces)
+{
+    const std::string unknown = "<list k=\"B\"><ustr k=\"Type\">NoSuchKind</ustr><ustr k=\"Name\">B</ustr>"
+                                "<i32 k=\"Order\">1</i32><list k=\"Settings\"><u32 k=\"Any\">7</u32></list></list>\n";
+    const std::string refused = "<list k=\"D\"><ustr k=\"Type\">TextFavorite</ustr><ustr k=\"Name\">D</ustr>"
+                                "<i32 k=\"Order\">3</i32><list k=\"Settings\"/></list>\n";
+    std::string xml = FileWith("1", true, {{"A", "0"}, {"C", "2"}});
+    xml.insert(xml.find("<list k=\"C\""), unknown);
+    xml.insert(xml.find("</list>\n</proplist>"), refused);
+    // Written by hand: other spacing than the writer's.
+    xml.insert(xml.find("<list k=\"Favorites\">"), "  \n");
+    ASSERT_TRUE(LoadText(xml));
+    EXPECT_EQ(NamesNow(), (Names{u"A", u"C"}));
+    const auto before = std::filesystem::last_write_time(FavoritesFile());
+    manager.SerializeToDisk();
+    EXPECT_EQ(ReadBytes(FavoritesFile()), xml) << "nothing changed: nothing written";
+    EXPECT_EQ(std::filesystem::last_write_time(FavoritesFile()), before);
+
+    // Every entry unloadable: listing the favorites and shutting down keep the file whole.
+    const std::string none = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<proplist version=\"1\">\n"
+                             "<float k=\"Version\">1</float>\n<list k=\"Favorites\">\n" + unknown + refused +
+                             "</list>\n</proplist>\n";
+    ASSERT_TRUE(LoadText(none));
+    EXPECT_TRUE(NamesNow().empty());
+    manager.SerializeToDisk();
+    EXPECT_EQ(ReadBytes(FavoritesFile()), none);
+
+    // A change writes the list with the kept entries among the favorites, by name, each as read.
+    ASSERT_TRUE(LoadText(xml));
+    ASSERT_TRUE(manager.AddNewFavorite(MakeText(u"E"), false));
+    manager.SerializeToDisk();
+    PropList written, original;
+    zvcore::proplist::utils::LoadPropList(manager.GetFavoritesXMLFile().FullPath(), written, false);
+    ASSERT_TRUE(zvcore::proplist::utils::ReadPropList(xml, original));
+    const PropList* entries = written.GetSubList("Favorites");
+    ASSERT_TRUE(entries);
+    std::vector<std::string> keys;
+    entries->GetPropertyNames(keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(*entries->GetSubList("B"), *original.GetSubList("Favorites")->GetSubList("B"));
+    EXPECT_EQ(*entries->GetSubList("D"), *original.GetSubList("Favorites")->GetSubList("D"));
+    // The favorites' orders step over those the kept entries hold: E (new, first), A, C.
+    std::map<std::string, std::int32_t> orders;
+    for (const std::string& key : keys)
+        entries->GetSubList(key)->GetValue("Order", orders[key]);
+    EXPECT_EQ(orders, (std::map<std::string, std::int32_t>{{"A", 2}, {"B", 1}, {"C", 4}, {"D", 3}, {"E", 0}}));
+
+    // Loaded back, the kept entries are still there for a program that knows them.
+    Reset();
+    ASSERT_TRUE(manager.InitializeFromFile(manager.GetFavoritesXMLFile(), true, false));
+    EXPECT_EQ(NamesNow(), (Names{u"E", u"A", u"C"}));
+    ASSERT_TRUE(manager.RemoveFavorite(u"E", false));
+    manager.SerializeToDisk();
+    zvcore::proplist::utils::LoadPropList(manager.GetFavoritesXMLFile().FullPath(), written, false);
+    EXPECT_TRUE(written.GetSubList("Favorites")->GetSubList("B"));
+    EXPECT_TRUE(written.GetSubList("Favorites")->GetSubList("D"));
+}
+
+// A favorites file that was not read is told with why, and again with where it went when a changed
+// list moves it aside.
+TEST_F(Favorites, AFileNotReadIsToldAndSoIsWhereItWent)
+{
+    std::vector<std::string> told;
+    const boost::signals2::scoped_connection connection = manager.GetFileProblemSignal().connect(
+        [&told](const UTF16String& file, const std::string& why, const UTF16String& aside) {
+            told.push_back(zvcore::UTF16to8(file) + "|" + why + "|" + zvcore::UTF16to8(aside));
+        });
+    const std::string file = zvcore::UTF16to8(manager.GetFavoritesXMLFile().FullPath());
+    const struct {
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"<proplist version=\"1\"><float k=\"Version\">1</float><list k=", "damaged"},
+        {FileWith("2", false, {{"X", ""}}), "newer version (2)"},
+        {"<proplist version=\"1\"><list k=\"Favorites\"/></proplist>", "gives no version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        told.clear();
+        std::filesystem::remove(PrefsDir() / "Favorites.unread-1.xml");
+        WriteBytes(FavoritesFile(), c.bytes);
+        manager.Initialize(false);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind(file + "|", 0), 0u) << told[0];
+        EXPECT_NE(told[0].find(c.why), std::string::npos) << told[0];
+        EXPECT_EQ(told[0].back(), '|') << "not moved: " << told[0];
+        manager.SerializeToDisk();
+        EXPECT_EQ(told.size(), 1u) << "nothing changed, nothing moved";
+        ASSERT_TRUE(manager.AddNewFavorite(MakeText(u"New"), false));
+        manager.SerializeToDisk();
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_NE(told[1].find(c.why), std::string::npos) << told[1];
+        EXPECT_EQ(told[1].substr(told[1].rfind('|') + 1),
+                  zvcore::UTF16to8(zvcore::filesupport::File((PrefsDir() / "Favorites.unread-1.xml").u16string()).FullPath()));
+        EXPECT_EQ(ReadBytes(PrefsDir() / "Favorites.unread-1.xml"), c.bytes);
+        Reset();
+    }
+}
+
+TEST_F(Favorites, AFavoriteTakenFromAFileSaysWhyItIsNotThere)
+{
+    const std::filesystem::path own = PrefsDir() / "own.xml";
+    const zvcore::filesupport::File file(own.u16string());
+    std::string xml = FileWith("1", false, {{"Here", ""}});
+    xml.insert(xml.find("</list>\n</proplist>"), "<list k=\"Odd\"><ustr k=\"Type\">NoSuchKind</ustr><ustr k=\"Name\">Odd"
+                                                   "</ustr><list k=\"Settings\"/></list>\n");
+    const struct {
+        std::string bytes;
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"", "Here", "does not exist"},
+        {"<proplist version=\"1\"><float k=", "Here", "damaged"},
+        {FileWith("3", false, {{"Here", ""}}), "Here", "newer version"},
+        {FileWith("0.5", false, {{"Here", ""}}), "Here", "another version"},
+        {xml, "Gone", "no favorite of that name"},
+        {xml, "odd", "cannot be loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove(own);
+        if (!c.bytes.empty())
+            WriteBytes(own, c.bytes);
+        std::string why;
+        EXPECT_FALSE(manager.LoadFavoriteFromFile(file, zvcore::UTF8to16(c.name), &why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    WriteBytes(own, xml);
+    EXPECT_TRUE(manager.LoadFavoriteFromFile(file, u"here"));
 }
 
 } // namespace

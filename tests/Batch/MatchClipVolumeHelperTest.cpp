@@ -186,6 +186,17 @@ TEST_F(ClipLoudness, AGainBeyondWhatTheClipCanHoldStopsAtItsMaximum)
     Settle();
     ASSERT_EQ(HistorySize(), 1u);
     EXPECT_NEAR(GainDb(clips[0]), 12.04, 0.01);
+    // The caller hears of the clip left short: it needs about +22 dB.
+    std::vector<std::pair<float, float>> told;
+    app::MatchClipVolumeHelper(session, All(), hash)
+        .Execute(mv::kMatchType_ITU1770, -23.0f, 0.5f, false,
+                 [&told](const app::MatchClipVolumeHelper::ClipPtr&, float needed, float applied) {
+                     told.emplace_back(needed, applied);
+                 });
+    Settle();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NEAR(told[0].first, 22.0, 0.3);
+    EXPECT_NEAR(told[0].second, 12.04, 0.01);
     // A second match asks for the same maximum and posts nothing.
     app::MatchClipVolumeHelper(session, All(), hash).Execute(mv::kMatchType_ITU1770, -23.0f, 0.5f, false);
     Settle();

@@ -461,17 +461,22 @@ TEST_F(MatchVolume, TheClippingEstimateCountsChannelsWithoutData)
     EXPECT_FALSE(manager.GetPercentClippedForDocument(Make(4800), percent)) << "no statistics";
 }
 
-TEST_F(MatchVolume, ATargetFileWithoutAReadingCorrectsNothing)
+TEST_F(MatchVolume, ATargetFileWithoutAReadingFailsTheFileSayingWhy)
 {
     const WaveDocumentPtr document = Measured(-30.0), target = Make(4800);
     manager.AddDocument(document);
     manager.SetTargetFileToMatch(target);
     float percent = 0.0f;
     EXPECT_FALSE(manager.GetPercentClippedForDocument(document, percent));
+    const int before = document->GetUndoer()->GetCurSerialNumber();
     Access::Correct(manager, document);
-    // The computation fails: treated as nothing to correct.
-    EXPECT_EQ(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Done);
-    EXPECT_EQ(Access::Data(manager, document).correctionAmount, 0.0);
+    // The computation fails: the file fails with why, nothing applied, not done.
+    EXPECT_EQ(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Analyzed);
+    EXPECT_EQ(document->GetAlertType(), app::Document::kAlertType_Error);
+    EXPECT_NE(zvcore::UTF16to8(document->GetAlertMessage()).find("The target file gives no reading"), std::string::npos)
+        << zvcore::UTF16to8(document->GetAlertMessage());
+    EXPECT_EQ(document->GetUndoer()->GetCurSerialNumber(), before);
+    document->ClearAlert(false);
 
     // A measured target file sets the target as the reading of the match type.
     const WaveDocumentPtr second = Measured(-30.0, 5), louder = Measured(-24.0, 9);
@@ -733,15 +738,18 @@ TEST_F(MatchVolumePass, UndoTakesTheExportsChangeFirstThenTheCorrection)
     EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_NeedsAnalysis);
 }
 
-TEST_F(MatchVolumePass, ATargetFileThatCannotBeMeasuredCorrectsNothing)
+TEST_F(MatchVolumePass, ATargetFileThatCannotBeMeasuredFailsTheFiles)
 {
     const WaveDocumentPtr empty = Make(0), document = Measured(-26.0);
     manager.AddDocument(document);
     manager.SetTargetFileToMatch(empty);
     Pass();
-    EXPECT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
-    EXPECT_EQ(Access::Data(manager, document).correctionAmount, 0.0);
+    // Not done with no change: failed, saying why, with nothing applied.
+    EXPECT_NE(Access::Data(manager, document).status, MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(document->GetAlertType(), app::Document::kAlertType_Error);
+    EXPECT_FALSE(document->GetAlertMessage().empty());
     EXPECT_EQ(Access::Data(manager, document).correctionUndoSerial, 0);
+    document->ClearAlert(false);
     float percent = 1.0f;
     EXPECT_FALSE(manager.GetPercentClippedForDocument(document, percent)) << "no target reading";
     EXPECT_EQ(told.size(), 2u) << "the pass ended";
@@ -851,6 +859,97 @@ TEST_F(MatchVolumePass, FilesAreMatchedToBroadcastLoudness)
         ASSERT_TRUE(mvu::GetITUAverageVolumeFromStatsData(Access::Data(manager, document).finalStatistics, final));
         EXPECT_NEAR(final, reference.integrated, 0.1);
     }
+}
+
+// A target file listed among the files: its reading is taken once, before anything is corrected,
+// and it is not corrected against itself; every other file reaches that reading, whichever order
+// the documents run in.
+TEST_F(MatchVolumePass, TheListedTargetFileIsNotCorrectedAndEveryFileMeetsItsReading)
+{
+    manager.SetMatchVolumeType(mvu::kMatchType_ITU1770);
+    manager.SetVolumeTolerance(0.5);
+    manager.SetCeiling(-1.0);
+    Access::Scheduler(manager).SetMaxParallelOperations(2);
+    const WaveDocumentPtr target =
+        MakeOf(loudnesstest::ScaledTo({loudnesstest::Tone(48000, 500.0, 48000, 0.5), loudnesstest::Tone(48000, 700.0, 48000, 0.5)},
+                                      48000, -20.0),
+               48000);
+    std::vector<WaveDocumentPtr> files;
+    unsigned seed = 60;
+    for (const double lufs : {-34.0, -28.0, -24.0, -16.0, -12.0, -30.0}) {
+        files.push_back(MakeOf(loudnesstest::ScaledTo({loudnesstest::Tone(48000, 300.0 + seed, 48000, 0.5),
+                                                       loudnesstest::Tone(48000, 410.0 + seed, 48000, 0.5)},
+                                                      48000, lufs),
+                               48000));
+        seed += 17;
+    }
+    files.insert(files.begin() + 2, target);
+    manager.AddDocuments(MatchVolumeManager::WaveDocumentList(files.begin(), files.end()));
+    manager.SetTargetFileToMatch(target);
+    Pass();
+    const MatchVolumeManager::DocumentData& own = Access::Data(manager, target);
+    EXPECT_EQ(Status(target), MatchVolumeManager::kDocStatus_Done);
+    EXPECT_EQ(own.correctionUndoSerial, 0) << "the target is not corrected";
+    EXPECT_EQ(own.outcome, MatchVolumeManager::kOutcome_Reached);
+    float reading = 0.0f;
+    ASSERT_TRUE(mvu::GetITUAverageVolumeFromStatsData(own.initialStatistics, reading));
+    EXPECT_EQ(manager.GetTargetVolume(), double(reading));
+    for (const WaveDocumentPtr& document : files) {
+        if (document == target)
+            continue;
+        const MatchVolumeManager::DocumentData& data = Access::Data(manager, document);
+        ASSERT_EQ(Status(document), MatchVolumeManager::kDocStatus_Done);
+        EXPECT_EQ(data.outcome, MatchVolumeManager::kOutcome_Reached) << zvcore::UTF16to8(data.outcomeReason);
+        float after = 0.0f;
+        ASSERT_TRUE(mvu::GetITUAverageVolumeFromStatsData(data.finalStatistics, after));
+        EXPECT_NEAR(after, reading, 0.5);
+        EXPECT_NE(data.correctionUndoSerial, 0);
+    }
+}
+
+// Once done, each file says whether it reached the target, and why not: limited by the ceiling,
+// too short or too silent to measure (those are left as they were).
+TEST_F(MatchVolumePass, EachFileSaysWhetherItReachedTheTargetAndWhyNot)
+{
+    manager.SetMatchVolumeType(mvu::kMatchType_ITU1770);
+    manager.SetVolumeTolerance(0.5);
+    manager.SetCeiling(-1.0);
+    manager.SetTargetVolume(-10.0);
+    // A steady tone reaches -10 LUFS under a -1 dBTP ceiling; sparse clicks cannot.
+    const WaveDocumentPtr tone = MakeOf(
+        loudnesstest::ScaledTo({loudnesstest::Tone(96000, 440.0, 48000, 0.5), loudnesstest::Tone(96000, 550.0, 48000, 0.5)},
+                               48000, -20.0),
+        48000);
+    std::vector<float> clicks(96000, 0.0f);
+    for (size_t i = 0; i < clicks.size(); i += 9600)
+        for (size_t k = 0; k < 20; ++k)
+            clicks[i + k] = k % 2 ? -0.8f : 0.8f;
+    const WaveDocumentPtr clicky = MakeOf({clicks, clicks}, 48000);
+    const WaveDocumentPtr brief = MakeOf({loudnesstest::Tone(9600, 440.0, 48000, 0.5)}, 48000);
+    const WaveDocumentPtr silent = MakeOf({std::vector<float>(48000, 0.0f), std::vector<float>(48000, 0.0f)}, 48000);
+    const struct {
+        WaveDocumentPtr document;
+        MatchVolumeManager::MatchOutcome outcome;
+        const char* why;
+    } rows[] = {
+        {tone, MatchVolumeManager::kOutcome_Reached, ""},
+        {clicky, MatchVolumeManager::kOutcome_Missed, "limited by the ceiling"},
+        {brief, MatchVolumeManager::kOutcome_Skipped, "too short to measure"},
+        {silent, MatchVolumeManager::kOutcome_Skipped, "silent"},
+    };
+    for (const auto& row : rows)
+        manager.AddDocument(row.document);
+    const int serialBefore = silent->GetUndoer()->GetCurSerialNumber();
+    Pass();
+    for (const auto& row : rows) {
+        const MatchVolumeManager::DocumentData& data = Access::Data(manager, row.document);
+        EXPECT_EQ(Status(row.document), MatchVolumeManager::kDocStatus_Done) << row.why;
+        EXPECT_EQ(data.outcome, row.outcome) << row.why;
+        EXPECT_NE(zvcore::UTF16to8(data.outcomeReason).find(row.why), std::string::npos)
+            << zvcore::UTF16to8(data.outcomeReason);
+    }
+    EXPECT_EQ(silent->GetUndoer()->GetCurSerialNumber(), serialBefore) << "a skipped file is left as it was";
+    EXPECT_EQ(Access::Data(manager, brief).correctionUndoSerial, 0);
 }
 
 } // namespace

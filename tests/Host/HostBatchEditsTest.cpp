@@ -5,6 +5,9 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,4 +301,109 @@ TEST(HostFavoriteProgram, AChainRunsItsStepsInOrder)
     // A step left empty between two "+" is a usage error.
     hosttest::RunHost(prefs + "--favorite 'add Gap Reverse + + Invert'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
+}
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+// Nothing of the user's favorites is lost to a run that changes nothing: entries this program
+// cannot load stay in the file, a damaged file stays whole and is told of, and moved aside (and
+// told where) only when a change is written.
+TEST(HostFavoriteProgram, FavoritesFilesSurviveRunsThatChangeNothing)
+{
+    hvtest::TempDir files;
+    const std::filesystem::path prefsDir = files / "prefs", favorites = prefsDir / "Favorites.xml";
+    const std::string prefs = "--prefs '" + prefsDir.string() + "' ";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(prefs + "--favorite 'add Loud SimpleAmplify GainAmmount=6'", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    // An action of another program's (a plug-in's, a later version's) beside Loud.
+    std::string bytes = FileBytes(favorites);
+    const std::string foreign = "<list k=\"Foreign\"><ustr k=\"Type\">BatchActionFavorite</ustr><ustr k=\"Name\">"
+                                "Foreign</ustr><list k=\"Settings\"><ustr k=\"ActionID\">NoSuchAction</ustr>"
+                                "<list k=\"ActionSettings\"><double k=\"Amount\">2</double></list></list></list>";
+    const size_t at = bytes.find("<list k=\"Loud\"");
+    ASSERT_NE(at, std::string::npos) << bytes;
+    bytes.insert(at, foreign);
+    PutBytes(favorites, bytes);
+    std::string printed = hosttest::RunHost(prefs + "--favorite list", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(printed.find("Loud"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Foreign"), std::string::npos) << printed;
+    EXPECT_EQ(FileBytes(favorites), bytes);
+
+    // Only the foreign entry: a list run prints nothing and the file stays.
+    const std::string only = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<proplist version=\"1\">\n"
+                             "<float k=\"Version\">1</float>\n<list k=\"Favorites\">" + foreign + "</list>\n</proplist>\n";
+    PutBytes(favorites, only);
+    printed = hosttest::RunHost(prefs + "--favorite list", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(FileBytes(favorites), only);
+    // A change writes the foreign entry back beside the new favorite.
+    hosttest::RunHost(prefs + "--favorite 'add Back Reverse'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(FileBytes(favorites).find("NoSuchAction"), std::string::npos) << FileBytes(favorites);
+
+    // Damaged: told, kept byte for byte, moved aside with word of where when a change is written.
+    const std::string damaged = "<?xml version=\"1.0\"?><proplist version=\"1\"><float k=\"Version\">1</float><list";
+    PutBytes(favorites, damaged);
+    printed = hosttest::RunHost(prefs + "--favorite list", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(printed, "");
+    EXPECT_NE(errors.find("warning: The favorites file \"" + favorites.string() + "\" could not be read (it is damaged"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(FileBytes(favorites), damaged);
+    hosttest::RunHost(prefs + "--favorite 'add Back Reverse'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("moved aside to \"" + (prefsDir / "Favorites.unread-1.xml").string() + "\""), std::string::npos)
+        << errors;
+    EXPECT_EQ(FileBytes(prefsDir / "Favorites.unread-1.xml"), damaged);
+}
+
+// favorites=FILE says what kept the favorite from being taken from the file.
+TEST(HostFavoriteProgram, ABatchSaysWhyItsFavoritesFileGaveNoFavorite)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "in.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 480));
+    PutBytes(files / "list.txt", wav + "\n");
+    const std::filesystem::path file = files / "favorites.xml";
+    const struct {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"", "does not exist"},
+        {"<proplist version=\"1\"><float k=", "damaged"},
+        {"<proplist version=\"1\"><float k=\"Version\">2</float><list k=\"Favorites\"/></proplist>", "newer version"},
+        {"<proplist version=\"1\"><float k=\"Version\">1</float><list k=\"Favorites\"/></proplist>",
+         "no favorite of that name"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (!c.bytes.empty())
+            PutBytes(file, c.bytes);
+        int status = 0;
+        std::string errors;
+        hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --batch 'run Loud list=" +
+                              (files / "list.txt").string() + " favorites=" + file.string() + " out=" + files.Path().string() +
+                              "'",
+                          status, errors);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+        EXPECT_NE(errors.find(c.says), std::string::npos) << c.says << ": " << errors;
+    }
 }

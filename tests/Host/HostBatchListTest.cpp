@@ -31,10 +31,10 @@ TEST(BatchList, LinesAreFilesButBlankAndCommentLines)
         std::vector<std::pair<size_t, std::string>> files;
     } rows[] = {
         {"empty list", "", {}},
-        {"no final line end", "a.wav", {{0, "a.wav"}}},
-        {"blank and comment lines keep their numbers", "a.wav\n\n   \n# b.wav\nc d.wav\n", {{0, "a.wav"}, {4, "c d.wav"}}},
-        {"a CR before the line end is dropped", "a.wav\r\nb.wav\r\n", {{0, "a.wav"}, {1, "b.wav"}}},
-        {"a # inside a path is kept, leading blanks too", " x#1.wav\n", {{0, " x#1.wav"}}},
+        {"no final line end, numbered from 1", "a.wav", {{1, "a.wav"}}},
+        {"blank and comment lines keep their numbers", "a.wav\n\n   \n# b.wav\nc d.wav\n", {{1, "a.wav"}, {5, "c d.wav"}}},
+        {"a CR before the line end is dropped", "a.wav\r\nb.wav\r\n", {{1, "a.wav"}, {2, "b.wav"}}},
+        {"a # inside a path is kept, leading blanks too", " x#1.wav\n", {{1, " x#1.wav"}}},
         {"only line ends", "\n\n\n", {}},
     };
     for (const Row& r : rows) {
@@ -108,6 +108,11 @@ TEST(BatchList, ShardsOfAListTakeEachFileOnceByItsLineNumber)
         all.insert(file.line);
     EXPECT_EQ(lines, all);
     EXPECT_EQ(hvhost::TakeShard(files, 0, 1).size(), files.size());
+    // The third line of the list is k=3: shard 0/3 takes it, with the sixth and the ninth.
+    std::vector<std::string> first;
+    for (const ListedFile& file : hvhost::TakeShard(files, 0, 3))
+        first.push_back(file.path);
+    EXPECT_EQ(first, (std::vector<std::string>{"b", "d", "g"}));
 }
 
 TEST(BatchList, ARecordIsOneLineOfFiveFields)

@@ -90,7 +90,7 @@ TEST_F(HostBatchRun, EachFileIsSavedAmplifiedAsSoxAmplifiesIt)
     const bool haveSox = std::system("sox --version >/dev/null 2>&1") == 0;
     for (size_t k = 0; k < records.size(); ++k) {
         const Record& r = records[k];
-        EXPECT_EQ(r.line, k);
+        EXPECT_EQ(r.line, k + 1) << "k is the file's line, from 1";
         EXPECT_EQ(r.status, "done") << r.message;
         EXPECT_EQ(r.input, inputs[k]);
         EXPECT_EQ(r.output, (out / ("take" + std::to_string(k) + ".wav")).string());
@@ -178,6 +178,7 @@ TEST_F(HostBatchRun, BadInputsFailAloneAndExistingFilesStay)
     EXPECT_FALSE(records[0].message.empty());
     EXPECT_EQ(records[1].status, "done") << records[1].message;
     EXPECT_EQ(records[1].output, (out / "good_2.wav").string());
+    EXPECT_EQ(records[1].message, "saved as \"good_2.wav\": \"good.wav\" is taken and is kept");
     EXPECT_EQ(records[2].status, "failed") << "a folder is not a file";
     std::ifstream kept(out / "good.wav");
     std::string text;
@@ -229,8 +230,8 @@ TEST_F(HostBatchRun, ShardsRunAtOnceMergeIntoTheRecordsOfOneRun)
         merged += text.str();
         int code = -1;
         std::ifstream(Work() / ("status" + std::to_string(i))) >> code;
-        // Line 4 (the missing file) falls to shard 1.
-        EXPECT_EQ(code, i == 1 ? 1 : 0) << "shard " << i;
+        // Line 5 (the missing file) falls to shard 2.
+        EXPECT_EQ(code, i == 2 ? 1 : 0) << "shard " << i;
     }
     const std::vector<Record> parts = Records(merged);
 
@@ -239,11 +240,19 @@ TEST_F(HostBatchRun, ShardsRunAtOnceMergeIntoTheRecordsOfOneRun)
     std::set<std::string> names, wholeNames;
     for (size_t k = 0; k < 9; ++k) {
         const Record &a = one[k], &b = parts[k];
-        EXPECT_EQ(a.line, k);
-        EXPECT_EQ(b.line, k);
+        EXPECT_EQ(a.line, k + 1);
+        EXPECT_EQ(b.line, k + 1);
         EXPECT_EQ(a.status, b.status) << k;
         EXPECT_EQ(a.input, b.input) << k;
-        EXPECT_EQ(a.message, b.message) << k;
+        // A record's note says why its file took "_2", the same in one run as in shards.
+        for (const Record* r : {&a, &b})
+            if (r->status == "done")
+                EXPECT_EQ(r->message, fs::path(r->output).filename() == "same_2.wav"
+                                          ? "saved as \"same_2.wav\": \"same.wav\" is taken and is kept"
+                                          : "")
+                    << k;
+        if (fs::path(a.output).filename() == fs::path(b.output).filename())
+            EXPECT_EQ(a.message, b.message) << k;
         if (k == 4) {
             EXPECT_EQ(a.status, "failed");
             EXPECT_TRUE(a.output.empty() && b.output.empty());
@@ -311,6 +320,69 @@ TEST_F(HostBatchRun, ALongListKeepsNoMoreThanTheWindowOpen)
     EXPECT_GE(window, 2u);
     EXPECT_LE(worst, window);
     EXPECT_NE(errors.find("progress 50%"), std::string::npos);
+}
+
+// A chain whose step fails is recorded with the step's own message, not as a file left busy.
+TEST_F(HostBatchRun, AFailingStepIsRecordedWithItsOwnMessage)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const fs::path list = WriteList("files.txt", {Tone(Work() / "in" / "a.wav", 440), Tone(Work() / "in" / "b.wav", 660)});
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --favorite 'add Bad SimpleAmplify GainAmmount=1 + MixPaste' " +
+            "--batch 'run Bad list=" + list.string() + " out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 2u) << printed;
+    for (const Record& r : records) {
+        EXPECT_EQ(r.status, "failed");
+        EXPECT_EQ(r.message, "Invalid Audio Source specified, Mix Paste could not be done.") << r.message;
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+// The new document a chain's new-file step makes is a file of the batch: saved as the others are,
+// and told on a record of its own under its origin's line.
+TEST_F(HostBatchRun, TheNewDocumentAChainMakesIsSavedToo)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const std::vector<std::string> inputs = {Tone(Work() / "in" / "a.wav", 440), Tone(Work() / "in" / "b.wav", 660)};
+    const fs::path list = WriteList("files.txt", inputs);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") +
+            " --favorite 'add Fresh Reverse + NewFileType NewFileName=Fresh AudioFormat.SampleRate=22050' " +
+            "--batch 'run Fresh list=" + list.string() + " out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 0) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 4u) << printed;
+    std::set<std::string> made;
+    for (size_t k = 1; k <= 2; ++k) {
+        std::vector<Record> of;
+        for (const Record& r : records)
+            if (r.line == k)
+                of.push_back(r);
+        ASSERT_EQ(of.size(), 2u) << printed;
+        for (const Record& r : of) {
+            EXPECT_EQ(r.status, "done") << r.message;
+            EXPECT_EQ(r.input, inputs[k - 1]);
+            EXPECT_EQ(fs::path(r.output).parent_path(), out);
+            const mediatest::SoundFile written = mediatest::ReadSoundFile(r.output);
+            if (fs::path(r.output).stem().string().rfind("Fresh", 0) == 0) {
+                EXPECT_EQ(written.rate, 22050) << r.output;
+                made.insert(r.output);
+            } else {
+                EXPECT_EQ(written.frames, 4800) << r.output;
+            }
+        }
+    }
+    EXPECT_EQ(made.size(), 2u) << printed;
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(HostBatchSave, RefusalsExitOneWithTheirReason)
         std::string message;
     } rows[] = {
         {"out=" + (TempFolder() / "missing").string(),
-         "There was an error trying to determine a destination file for saving."},
+         "The folder \"" + (TempFolder() / "missing").string() + "\" does not exist; a batch save makes no folders."},
         {"bits=12", "the save word bits does not take 12"},
         {"loud=1", "not a save word: loud=1"},
     };
@@ -69,6 +69,30 @@ TEST_F(HostBatchSave, RefusalsExitOneWithTheirReason)
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.words << ": " << errors;
     }
     EXPECT_FALSE(fs::exists(TempFolder() / "missing"));
+}
+
+// A file-name template whose sub-folder does not exist: the real run refuses it, and so does the
+// dry run, with the same reason, rather than promise a file there.
+TEST_F(HostBatchSave, ADryRunRefusesWhatTheRealRunWouldRefuse)
+{
+    const std::string words = "out=" + Out().string() + " template=Sub/%N";
+    for (const std::string dry : {" dry=1", ""}) {
+        int status = 0;
+        std::string errors;
+        const std::string printed =
+            hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + dry + " copy=1'", status, errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << dry << ": " << errors;
+        EXPECT_NE(errors.find("The folder \"" + (Out() / "Sub").string() + "\" does not exist"), std::string::npos)
+            << dry << ": " << errors;
+        EXPECT_EQ(printed.find("would save"), std::string::npos) << printed;
+    }
+    fs::create_directories(Out() / "Sub");
+    int status = 0;
+    std::string errors;
+    const std::string printed =
+        hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " dry=1'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(printed.find("  would save " + (Out() / "Sub" / "take.wav").string()), std::string::npos) << printed;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,54 @@ TEST_F(HostKilledRuns, AnUnsavedLayoutKilledComesBackFromItsRecoveryCopyAndLeave
     printed = hosttest::RunHost(prefs + " --recover", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
     EXPECT_NE(printed.find("Recovered 0 of 0 recovery records"), std::string::npos) << printed;
+}
+
+} // namespace
+
+namespace {
+
+class HostKilledBatch : public hvtest::IsolatedFolders {};
+
+// A batch killed while it writes leaves its claim on the output's name; the rerun takes that claim
+// over (its lock died with the run) and writes the name itself, not "_2". A name whose file is
+// there gets "_2" and the record says why, unless overwrite=1 is asked.
+TEST_F(HostKilledBatch, TheRerunOfAKilledBatchWritesTheNamesItClaimed)
+{
+    const fs::path in = TempFolder() / "in", out = TempFolder() / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    const std::string big = (in / "big.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(big, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 48000 * 240));
+    {
+        std::ofstream(TempFolder() / "list.txt") << big << "\n";
+    }
+    const std::string prefs = "--prefs '" + (TempFolder() / "prefs").string() + "' ";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(prefs + "--favorite 'add Loud SimpleAmplify GainAmmount=1'", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string run = prefs + "--batch 'run Loud list=" + (TempFolder() / "list.txt").string() + " out=" +
+                            out.string() + " bits=24";
+    const Killed killed = RunUntilWriting(run + "'", out, ".~$big");
+    ASSERT_TRUE(killed.wroteBeforeTheKill && killed.killedBySignal);
+    ASSERT_TRUE(fs::exists(out / "big.wav"));
+    EXPECT_EQ(fs::file_size(out / "big.wav"), 0u) << "the killed run's claim";
+
+    std::string printed = hosttest::RunHost(run + "'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_NE(printed.find("\tdone\t" + big + "\t" + (out / "big.wav").string() + "\t\n"), std::string::npos)
+        << printed;
+    EXPECT_GT(fs::file_size(out / "big.wav"), 0u);
+    EXPECT_FALSE(fs::exists(out / "big_2.wav"));
+
+    // The name's file is there now: the next run keeps it and says so; overwrite=1 replaces it.
+    printed = hosttest::RunHost(run + "'", status, errors);
+    EXPECT_NE(printed.find("\t" + (out / "big_2.wav").string() + "\tsaved as \"big_2.wav\": \"big.wav\" is taken and is kept"),
+              std::string::npos)
+        << printed;
+    printed = hosttest::RunHost(run + " overwrite=1'", status, errors);
+    EXPECT_NE(printed.find("\t" + (out / "big.wav").string() + "\t\n"), std::string::npos) << printed;
+    EXPECT_FALSE(fs::exists(out / "big_3.wav"));
 }
 
 } // namespace

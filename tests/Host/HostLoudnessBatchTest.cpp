@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,6 +61,15 @@ protected:
         for (const std::string& line : lines)
             out << line << "\n";
         return list;
+    }
+
+    /// A 48 kHz stereo float file of `frames` frames made by `sample`.
+    std::string File(const std::string& name, int64_t frames, const std::function<float(int64_t, int)>& sample)
+    {
+        fs::create_directories(Work() / "in");
+        const std::string path = (Work() / "in" / name).string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, frames, sample));
+        return path;
     }
 
     static loudnesstest::Reference Measured(const std::string& path)
@@ -150,7 +160,7 @@ TEST_F(HostLoudnessBatch, AListLongerThanTheWindowGetsEachFilesOwnReading)
     ASSERT_EQ(records.size(), count) << printed;
     for (size_t k = 0; k < count; ++k) {
         const Record& r = records[k];
-        EXPECT_EQ(r.line, k);
+        EXPECT_EQ(r.line, k + 1);
         EXPECT_EQ(r.input, inputs[k]);
         if (k == missing) {
             EXPECT_EQ(r.status, "failed") << r.message;
@@ -236,6 +246,235 @@ TEST_F(HostLoudnessBatch, ShardsWithATargetFileMatchWhatOneRunMatches)
         EXPECT_EQ(one[k].message, parts[k].message) << k;
         EXPECT_EQ(fs::path(one[k].output).filename(), fs::path(parts[k].output).filename());
         EXPECT_EQ(mediatest::ReadSoundFile(one[k].output).samples, mediatest::ReadSoundFile(parts[k].output).samples) << k;
+    }
+}
+
+// The records say which files reached the target: a file the ceiling holds back is "missed", with
+// the loudness it reached and why, and fails the line at its end; one too short or too silent to
+// measure is "skipped" and saved unchanged, failing nothing.
+TEST_F(HostLoudnessBatch, MissedAndSkippedFilesAreRecordedWithWhy)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const std::string tone = File("tone.wav", 2 * 48000, [](int64_t i, int) {
+        return float(0.05 * std::sin(2 * M_PI * 440 * double(i) / 48000));
+    });
+    const std::string clicks = File("clicks.wav", 2 * 48000, [](int64_t i, int) {
+        return i % 9600 < 20 ? float(i % 2 ? -0.8 : 0.8) : 0.0f;
+    });
+    const std::string brief = File("brief.wav", 9600, [](int64_t i, int) {
+        return float(0.5 * std::sin(2 * M_PI * 440 * double(i) / 48000));
+    });
+    const std::string silent = File("silent.wav", 48000, [](int64_t, int) { return 0.0f; });
+    const fs::path list = WriteList("files.txt", {tone, clicks, brief, silent});
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'match-loudness list=" + list.string() +
+            " type=itu target=-10 tolerance=0.5 ceiling=-1 out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 1) << errors;
+    EXPECT_NE(errors.find("1 missed the target"), std::string::npos) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 4u) << printed;
+    EXPECT_EQ(records[0].status, "done") << records[0].message;
+    EXPECT_NEAR(std::stod(records[0].values.at("after")), -10.0, 0.5);
+    EXPECT_EQ(records[1].status, "missed") << records[1].message;
+    EXPECT_LT(std::stod(records[1].values.at("after")), -10.5) << records[1].message;
+    EXPECT_NE(records[1].message.find("; limited by the ceiling"), std::string::npos) << records[1].message;
+    EXPECT_EQ(records[2].status, "skipped") << records[2].message;
+    EXPECT_NE(records[2].message.find("; too short to measure"), std::string::npos) << records[2].message;
+    EXPECT_EQ(records[3].status, "skipped") << records[3].message;
+    EXPECT_NE(records[3].message.find("; silent"), std::string::npos) << records[3].message;
+    // Skipped files are saved as they were.
+    for (size_t k : {size_t(2), size_t(3)})
+        EXPECT_EQ(mediatest::ReadSoundFile(records[k].output).samples, mediatest::ReadSoundFile(records[k].input).samples)
+            << records[k].input;
+
+    // Skipped files alone fail nothing.
+    const fs::path quiet = WriteList("skipped.txt", {brief, silent});
+    hosttest::RunHost("--prefs " + Quote(Work() / "prefs") + " --batch 'match-loudness list=" + quiet.string() +
+                          " type=itu target=-10 out=" + out.string() + "'",
+                      status, errors);
+    EXPECT_EQ(ExitCode(status), 0) << errors;
+}
+
+// after= is the reading of the file written, after its sample type: a gain that clips the 16-bit
+// file reads lower than the target there, and the file missed it.
+TEST_F(HostLoudnessBatch, AfterIsTheReadingOfTheFileWritten)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    const std::string input = Noise("hot.wav", 0.25, 21);
+    const fs::path list = WriteList("files.txt", {input});
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'match-loudness list=" + list.string() +
+            " type=rms target=-3 limiter=0 out=" + out.string() + " bits=16 dither=0'",
+        status, errors);
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), 1u) << printed << errors;
+    const Record& r = records[0];
+    EXPECT_EQ(r.status, "missed") << r.message;
+    EXPECT_NE(r.message.find("; clipped in the written file"), std::string::npos) << r.message;
+    EXPECT_EQ(ExitCode(status), 1);
+    // What the file holds, read by the batch's own meter in a run of its own.
+    const fs::path again = WriteList("written.txt", {r.output});
+    const std::vector<Record> read = Records(hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'analyze-loudness list=" + again.string() + "'", status));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(r.values.at("after"), read[0].values.at("rms")) << r.message;
+    EXPECT_LT(std::stod(r.values.at("after")), -3.1) << r.message;
+    EXPECT_EQ(mediatest::ReadSoundFile(r.output).format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+}
+
+// A target file listed among the files: its reading, taken before anything is corrected, is what
+// every file is matched to; it is saved as it was, never corrected against itself.
+TEST_F(HostLoudnessBatch, ATargetFileAmongTheFilesIsTheTargetOfEveryFile)
+{
+    const fs::path out = Work() / "out";
+    fs::create_directories(out);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i)
+        inputs.push_back(Noise("n" + std::to_string(i) + ".wav", 0.01 * (i % 5 + 1), 40 + i));
+    const std::string target = Noise("target.wav", 0.03, 77);
+    inputs.insert(inputs.begin() + 5, target);
+    const fs::path list = WriteList("files.txt", inputs);
+    int status = 0;
+    std::string errors;
+    const std::string printed = hosttest::RunHost(
+        "--prefs " + Quote(Work() / "prefs") + " --batch 'match-loudness list=" + list.string() +
+            " type=itu tolerance=0.2 target-file=" + target + " out=" + out.string() + "'",
+        status, errors);
+    EXPECT_EQ(ExitCode(status), 0) << errors;
+    const std::vector<Record> records = Records(printed);
+    ASSERT_EQ(records.size(), inputs.size()) << printed;
+    const double reading = Measured(target).integrated;
+    for (const Record& r : records) {
+        ASSERT_EQ(r.status, "done") << r.input << ": " << r.message;
+        EXPECT_NEAR(Measured(r.output).integrated, reading, 0.25) << r.input << ": " << r.message;
+        if (r.input == target) {
+            EXPECT_EQ(r.values.at("change"), "0.00") << r.message;
+            EXPECT_EQ(r.values.at("limiter"), "0") << r.message;
+            EXPECT_EQ(mediatest::ReadSoundFile(r.output).samples, mediatest::ReadSoundFile(target).samples);
+        }
+    }
+}
+
+TEST_F(HostLoudnessBatch, TheHelpListsTheWordsOfTheRecords)
+{
+    int status = 0;
+    const std::string help = hosttest::RunHost("--help", status);
+    for (const char* word : {"missed", "skipped", "limited by", "too short to measure", "from 1", "overwrite=1"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+namespace {
+
+/// What ffmpeg's EBU R 128 meter reads of a file: its integrated loudness (LUFS, to a tenth) and
+/// the highest true peak of its channels (dBTP).
+struct FfmpegReading {
+    double integrated = -1000.0;
+    double truePeakDb = -1000.0;
+    bool read = false;
+};
+
+FfmpegReading Ffmpeg(const std::string& path)
+{
+    FfmpegReading r;
+    const std::string command = "ffmpeg -hide_banner -nostats -i '" + path +
+                                "' -af ebur128=peak=true:metadata=1,ametadata=print -f null - 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    double peak = 0.0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        for (size_t at = line.find("true_peaks_ch"); at != std::string::npos; at = line.find("true_peaks_ch", at + 1))
+            if (const size_t equals = line.find('=', at); equals != std::string::npos)
+                peak = std::max(peak, std::atof(line.c_str() + equals + 1));
+        // The summary's "I:" line comes last.
+        if (const size_t at = line.find("I:"); at != std::string::npos && line.find("LUFS") != std::string::npos) {
+            r.integrated = std::atof(line.c_str() + at + 2);
+            r.read = true;
+        }
+    }
+    ::pclose(pipe);
+    r.truePeakDb = peak > 0.0 ? 20.0 * std::log10(peak) : -1000.0;
+    return r;
+}
+
+} // namespace
+
+// The promise checked as a user would, with another meter: varied files (tones, noise, full-band
+// noise, clicks, drums, a file too short and a silent one) brought to -23, -16 and -8 LUFS under a
+// -1 dBTP ceiling. By ffmpeg's meter every "done" file is within the tolerance of the target and at
+// or under the ceiling; every other file is "missed" or "skipped" with why; the line fails exactly
+// when a file missed.
+TEST_F(HostLoudnessBatch, DoneFilesReachTheTargetAndStayUnderTheCeilingByAnotherMeter)
+{
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 6; ++i)
+        inputs.push_back(Noise("noise" + std::to_string(i) + ".wav", 0.01 * (1 << i), 100 + unsigned(i)));
+    uint32_t state = 5;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const double level = 0.2 * (i + 1);
+        // Full-band noise: its peaks lie between the samples more than anything's.
+        inputs.push_back(File("white" + std::to_string(i) + ".wav", 2 * 48000, [&, level](int64_t, int) {
+            return float(level * uniform());
+        }));
+        // Clicks and drum-like hits: peaks far above the loudness.
+        inputs.push_back(File("clicks" + std::to_string(i) + ".wav", 2 * 48000, [&, level](int64_t n, int) {
+            return n % 12000 < 30 ? float(level * uniform()) : 0.0f;
+        }));
+        inputs.push_back(File("drums" + std::to_string(i) + ".wav", 2 * 48000, [&, level, i](int64_t n, int) {
+            const double t = double(n % 24000) / 48000.0;
+            return float(level * std::exp(-t * 30.0) * std::sin(2 * M_PI * (60.0 + 40.0 * i) * t) + 0.01 * uniform());
+        }));
+        inputs.push_back(File("tone" + std::to_string(i) + ".wav", 2 * 48000, [level, i](int64_t n, int c) {
+            return float(level * std::sin(2 * M_PI * (220.0 * (i + 1) + 3.0 * c) * double(n) / 48000));
+        }));
+    }
+    inputs.push_back(File("brief.wav", 12000, [](int64_t n, int) { return float(0.3 * std::sin(double(n) / 10.0)); }));
+    inputs.push_back(File("silent.wav", 48000, [](int64_t, int) { return 0.0f; }));
+    const fs::path list = WriteList("files.txt", inputs);
+
+    for (const int target : {-23, -16, -8}) {
+        SCOPED_TRACE(target);
+        const fs::path out = Work() / ("out" + std::to_string(-target));
+        fs::create_directories(out);
+        int status = 0;
+        std::string errors;
+        const std::string printed = hosttest::RunHost(
+            "--prefs " + Quote(Work() / "prefs") + " --quiet --batch 'match-loudness list=" + list.string() +
+                " type=itu target=" + std::to_string(target) + " tolerance=0.5 ceiling=-1 out=" + out.string() + "'",
+            status, errors);
+        const std::vector<Record> records = Records(printed);
+        ASSERT_EQ(records.size(), inputs.size()) << printed << errors;
+        bool missed = false;
+        for (const Record& r : records) {
+            if (r.status == "done") {
+                const FfmpegReading read = Ffmpeg(r.output);
+                ASSERT_TRUE(read.read) << r.output;
+                EXPECT_LE(std::fabs(read.integrated - target), 0.5 + 0.05) << r.input << ": " << r.message;
+                EXPECT_LE(read.truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
+                continue;
+            }
+            EXPECT_TRUE(r.status == "missed" || r.status == "skipped") << r.input << ": " << r.status << " " << r.message;
+            EXPECT_NE(r.message.find("; "), std::string::npos) << "why: " << r.input << ": " << r.message;
+            missed = missed || r.status == "missed";
+            if (r.status == "missed")
+                EXPECT_LE(Ffmpeg(r.output).truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
+        }
+        EXPECT_EQ(ExitCode(status), missed ? 1 : 0) << errors;
     }
 }
 

@@ -94,4 +94,22 @@ TEST_F(HostSessionLoudness, RefusesATargetOutsideTheTypesRange)
     }
 }
 
+// A clip whose gain cannot reach what the target needs (its gain holds +12.04 dB at most) is said
+// to fall short, with what it needs and what it got; the others are not.
+TEST_F(HostSessionLoudness, AClipGainThatStopsShortIsWarnedOf)
+{
+    const std::string line = "match-clip-loudness 1:1 2:1 type=itu target=-5";
+    const std::string out = Run("--session '" + line + "'");
+    ASSERT_EQ(status, 0) << errors << out;
+    const double quiet = Figure(out, line, "1:1");
+    ASSERT_GT(-5.0 - quiet, 12.1) << out;
+    EXPECT_NEAR(Figure(out, line, "1:1", "gain "), 12.04, 0.01);
+    const std::string warning = "warning: clip 1:1 needs +";
+    const size_t at = errors.find(warning);
+    ASSERT_NE(at, std::string::npos) << errors;
+    EXPECT_NEAR(std::stod(errors.substr(at + warning.size())), -5.0 - quiet, 0.011) << errors;
+    EXPECT_NE(errors.find(" dB to reach the target; its gain stops at +12.04 dB", at), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("clip 2:1"), std::string::npos) << errors;
+}
+
 } // namespace

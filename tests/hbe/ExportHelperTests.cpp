@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TempFolders.h"
 #include "hbe/FileUtils.h"
@@ -71,17 +75,21 @@ TEST(UniqueFileCreator, ClaimsItsNameSoTwoCreatorsNeverShareOne)
     EXPECT_EQ(std::filesystem::file_size(dir / "song_2.wav"), 0u);
     EXPECT_FALSE(claimA.IsEmpty());
 
-    // Many claimers at once, each its own creator: every name exactly once.
+    // Many claimers at once, each its own creator holding its claims (as its writers do until
+    // they have written): every name exactly once.
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::vector<std::string>> names(kThreads);
+    std::vector<std::vector<fileutils::FileClaim>> held(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             fileutils::UniqueFileCreator own;
             for (int i = 0; i < kEach; ++i) {
                 File file = In(dir, "take.wav");
-                if (own.GetUnique(file, true))
+                fileutils::FileClaim claim;
+                if (own.GetUnique(file, true, claim))
                     names[t].push_back(file.NativePath());
+                held[t].push_back(claim);
             }
         });
     for (std::thread& thread : threads)
@@ -125,6 +133,76 @@ TEST(UniqueFileCreator, RemovingAClaimSparesWhatAWriterPutInItsPlace)
     ASSERT_TRUE(creator.GetUnique(missing, true, unclaimed));
     EXPECT_EQ(missing.GetName(), u"folder.wav");
     EXPECT_TRUE(unclaimed.IsEmpty());
+}
+
+// A claim is held under a lock until its file is written: the empty file of a run that ended
+// without writing it (killed, say) is taken over by the next run, a live run's never, and a file
+// with content never.
+TEST(UniqueFileCreator, TheClaimOfARunThatEndedIsTakenOver)
+{
+    hvtest::TempDir dir;
+    fileutils::FileClaim live;
+    File a = In(dir, "song.wav");
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(a, true, live));
+    EXPECT_FALSE(live.TookOver());
+    File b = In(dir, "song.wav");
+    fileutils::FileClaim other;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(b, true, other));
+    EXPECT_EQ(b.GetName(), u"song_2.wav") << "a live claim is never taken";
+
+    // A process that claims a name and is killed before writing it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File c = In(dir, "killed.wav");
+        fileutils::FileClaim claim;
+        const bool claimed = fileutils::UniqueFileCreator().GetUnique(c, true, claim) && !claim.IsEmpty();
+        const char word = claimed ? 'y' : 'n';
+        if (::write(ready[1], &word, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char word = 0;
+    ASSERT_EQ(::read(ready[0], &word, 1), 1);
+    ASSERT_EQ(word, 'y');
+    File whileAlive = In(dir, "killed.wav");
+    fileutils::FileClaim aside;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(whileAlive, true, aside));
+    EXPECT_EQ(whileAlive.GetName(), u"killed_2.wav");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(std::filesystem::file_size(dir / "killed.wav"), 0u) << "the dead run's claim is still there";
+    File rerun = In(dir, "killed.wav");
+    fileutils::FileClaim taken;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(rerun, true, taken));
+    EXPECT_EQ(rerun.GetName(), u"killed.wav");
+    EXPECT_TRUE(taken.TookOver());
+    File again = In(dir, "killed.wav");
+    fileutils::FileClaim third;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(again, true, third));
+    EXPECT_EQ(again.GetName(), u"killed_3.wav") << "taken over, the claim is held again";
+
+    // Released in this process too: its name is free to take over once let go.
+    live.Release();
+    File after = In(dir, "song.wav");
+    fileutils::FileClaim next;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(after, true, next));
+    EXPECT_EQ(after.GetName(), u"song.wav");
+    EXPECT_TRUE(next.TookOver());
+    EXPECT_TRUE(next.Remove());
+
+    // A file with content is the user's: never taken.
+    hvtest::WriteFile((dir / "mine.wav").string(), "x");
+    File mine = In(dir, "mine.wav");
+    fileutils::FileClaim spare;
+    ASSERT_TRUE(fileutils::UniqueFileCreator().GetUnique(mine, true, spare));
+    EXPECT_EQ(mine.GetName(), u"mine_2.wav");
 }
 
 TEST(PathUtils, FoldersAreMadeAndOnlyEmptyOnesRemoved)

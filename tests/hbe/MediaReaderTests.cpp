@@ -304,3 +304,37 @@ TEST_F(MediaFiles, CompressedFilesAreConformedOnThePoolIntoTemporaryFiles)
         }
     }
 }
+
+// A header that gives a sample rate of 0 is refused with our own word for it, not the sound-file
+// library's message about its own structures.
+TEST(MediaReaderHeaders, ARateOfZeroIsToldAsSuch)
+{
+    hvtest::TempDir dir;
+    const std::string wav = (dir / "rate0.wav").string(), aiff = (dir / "rate0.aiff").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 100));
+    ASSERT_TRUE(mediatest::WriteSoundFile(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 48000, 100));
+    // The rate of a WAV file's "fmt " chunk (offset 24), of an AIFF file's COMM chunk (its 80-bit
+    // value after channels, frames and bits).
+    const auto zero = [](const std::string& path, const char* chunk, long offset, int count) {
+        FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::vector<char> bytes(4096);
+        const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
+        const std::string text(bytes.data(), size);
+        const size_t at = text.find(chunk);
+        ASSERT_NE(at, std::string::npos);
+        std::fseek(f, long(at) + offset, SEEK_SET);
+        for (int i = 0; i < count; ++i)
+            std::fputc(0, f);
+        std::fclose(f);
+    };
+    zero(wav, "fmt ", 12, 4);
+    zero(aiff, "COMM", 16, 10);
+    for (const std::string& path : {wav, aiff}) {
+        SCOPED_TRACE(path);
+        zvcore::UTF16String error;
+        EXPECT_FALSE(MediaReader::OpenAudioFile(path, &error));
+        EXPECT_NE(zvcore::UTF16to8(error).find("sample rate of 0"), std::string::npos) << zvcore::UTF16to8(error);
+        EXPECT_EQ(zvcore::UTF16to8(error).find("SF_INFO"), std::string::npos) << zvcore::UTF16to8(error);
+    }
+}

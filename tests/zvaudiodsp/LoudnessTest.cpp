@@ -107,7 +107,10 @@ TEST(Loudness, MatchesTheReferenceLibraryOnNoiseTonesAndGaps)
         EXPECT_NEAR(ours.loudness, ref.integrated, 0.01);
         ASSERT_EQ(ours.channels.size(), material.channels.size());
         for (size_t c = 0; c < material.channels.size(); ++c) {
-            EXPECT_NEAR(ours.channels[c].ituTruePeak, ref.truePeakDb[c], 0.05) << "channel " << c;
+            // Never below the reference library's: its shorter interpolator reads lower where the
+            // audio reaches up towards half the rate (the closeness to the band-limited peak is
+            // Stats.TruePeakIsWithinATenthOfADecibelOfTheBandLimitedPeak's).
+            EXPECT_GE(ours.channels[c].ituTruePeak, ref.truePeakDb[c] - 0.05) << "channel " << c;
             // Each channel's own gated loudness is that channel measured alone.
             const Reference alone = Libebur128({material.channels[c]}, material.rate);
             EXPECT_NEAR(ours.channels[c].perceivedLoudness, alone.integrated, 0.01) << "channel " << c;

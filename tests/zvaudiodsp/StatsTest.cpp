@@ -238,3 +238,59 @@ TEST(Stats, PiecesJoinedEqualOneEngineOverTheRange)
 }
 
 } // namespace
+
+namespace {
+
+// The peak of a sum of sines, evaluated densely between the samples: the band-limited signal's.
+struct Tones {
+    std::vector<double> hz, amplitude, phase;
+    double At(double t, int rate) const
+    {
+        double v = 0.0;
+        for (size_t k = 0; k < hz.size(); ++k)
+            v += amplitude[k] * std::cos(2.0 * M_PI * hz[k] * t / rate + phase[k]);
+        return v;
+    }
+};
+
+} // namespace
+
+// Whatever the tones below 0.45 of the rate, the true peak reads within 0.1 dB of the peak of
+// the band-limited signal between the samples: never more than a tenth low (a meter reading low
+// lets a limiter's output pass its ceiling) nor high.
+TEST(Stats, TruePeakIsWithinATenthOfADecibelOfTheBandLimitedPeak)
+{
+    uint32_t seed = 12345;
+    const auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    // Tones faded in and out over a long stretch (which widens them by a few hertz only), the
+    // peak where they are whole.
+    constexpr int kLength = 1536, kFade = 256;
+    const auto fade = [](double t) {
+        const double edge = std::min(t, double(kLength - 1) - t);
+        return edge >= kFade ? 1.0 : edge <= 0.0 ? 0.0 : 0.5 - 0.5 * std::cos(M_PI * edge / kFade);
+    };
+    for (const int rate : {44100, 48000}) {
+        for (int trial = 0; trial < 40; ++trial) {
+            Tones tones;
+            const int count = 1 + trial % 3;
+            for (int k = 0; k < count; ++k) {
+                tones.hz.push_back((0.3 + 0.15 * uniform()) * rate);
+                tones.amplitude.push_back(0.2 + 0.3 * uniform());
+                tones.phase.push_back(2.0 * M_PI * uniform());
+            }
+            std::vector<float> x(static_cast<size_t>(kLength));
+            for (int n = 0; n < kLength; ++n)
+                x[size_t(n)] = float(fade(n) * tones.At(n, rate));
+            double peak = 0.0;
+            for (int i = 0; i < (kLength - 1) * 256; ++i) {
+                const double t = i / 256.0;
+                peak = std::max(peak, std::fabs(fade(t) * tones.At(t, rate)));
+            }
+            const dsp::StatData d = Measure(x, rate);
+            EXPECT_NEAR(d.ituTruePeak, 20.0 * std::log10(peak), 0.1) << rate << " trial " << trial;
+        }
+    }
+}

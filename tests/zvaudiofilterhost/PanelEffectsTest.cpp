@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "zvaudiodsp/StatData.h"
+#include "zvaudiodsp/Stats.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 #include "zvaudiofilterhost/PresetList.h"
 #include "zvaudiofilters/BuiltInFilterIDs.h"
@@ -215,6 +217,44 @@ TEST(HardLimiter, NeverPassesTheCeilingAndIsOtherwiseADelay)
             ASSERT_EQ(process->Render(p.data(), length), length);
             EXPECT_EQ(rendered, noise);
         }
+}
+
+// With its true-peak ceiling on, no peak between the samples of what it lets through passes the
+// ceiling either, as the statistics' meter reads it: on full-scale noise raised 12 dB, and on tones
+// near the top of the band where the peaks between samples are highest.
+TEST(HardLimiter, ATruePeakCeilingHoldsBetweenTheSamplesToo)
+{
+    for (int rate : kRates) {
+        Channels noise(2, std::vector<float>(size_t(rate), 0.0f));
+        uint32_t seed = 11;
+        for (auto& c : noise)
+            for (float& v : c) {
+                seed = seed * 1664525u + 1013904223u;
+                v = float(double(seed >> 8) / double(1 << 23) - 1.0);
+            }
+        Channels tones = Sine(2, rate, 1.0, 0.43 * rate, 0.0);
+        // Silence after each, so that what the delay holds comes out and the output ends as the
+        // input does (cut off in the middle it would ring between its last samples).
+        for (Channels* input : {&noise, &tones})
+            for (auto& c : *input)
+                c.resize(c.size() + size_t(rate / 10), 0.0f);
+        for (const Channels* input : std::vector<const Channels*>{&noise, &tones}) {
+            boost::intrusive_ptr<AudioFilter> limiter = Make(
+                fx::kHardLimiterID, {{"ceiling", -1}, {"inputGain", 12}, {"truePeak", 1}, {"truePeakOversample", 1}});
+            for (const auto& c : Process(*limiter, rate, *input)) {
+                dsp::Stats stats;
+                stats.SetSampleRate(rate);
+                stats.SetMaxBlockSize(int(c.size()));
+                stats.Initialize();
+                ASSERT_EQ(stats.Process(c.data(), int(c.size())), 0);
+                dsp::StatData d;
+                stats.GetData(&d);
+                stats.Deinitialize();
+                EXPECT_LE(d.ituTruePeak, -1.0) << rate << (input == &noise ? " noise" : " tones");
+                EXPECT_GT(d.ituTruePeak, -1.5) << "limited, not lowered further: " << rate;
+            }
+        }
+    }
 }
 
 TEST(HardLimiter, APeakFallingForLongerThanTheLookAheadIsLoweredNotCut)

@@ -42,6 +42,8 @@ std::string Chunk(const std::string& id, const std::string& payload, int64_t siz
 }
 
 const std::string kFmt = Chunk("fmt ", Hex("01000100 80bb0000 00770100 02001000"));
+// AIFF's COMM payload: one channel, 20 frames, 16 bits, 48000 Hz as an 80-bit float.
+const std::string kComm = Hex("0001 00000014 0010 400EBB80000000000000");
 
 std::string Wave(const std::string& chunks) { return "RIFF" + Le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks; }
 
@@ -94,10 +96,10 @@ TEST(SoundFileChunks, RefusesOrCutsAChunkThatRunsPastItsFileOrList)
          true, -1, ""},
         {"a whole file with a list passes whole", Wave(kFmt + Chunk("LIST", info) + data), true, -1, ""},
         {"an AIFF chunk past the end before the sound data",
-         "FORM" + Be32(100) + "AIFF" + "COMM" + Be32(18) + std::string(18, '\0') + "MARK" + Be32(0x7FFFFFFF) + "ab",
+         "FORM" + Be32(100) + "AIFF" + "COMM" + Be32(18) + kComm + "MARK" + Be32(0x7FFFFFFF) + "ab",
          false, 0, "the chunk 'MARK' at offset 38 runs past the end of the file"},
         {"an AIFF file with its sound data cut short passes whole",
-         "FORM" + Be32(100) + "AIFF" + "COMM" + Be32(18) + std::string(18, '\0') + "SSND" + Be32(5000) +
+         "FORM" + Be32(100) + "AIFF" + "COMM" + Be32(18) + kComm + "SSND" + Be32(5000) +
              std::string(40, '\0'),
          true, -1, ""},
         {"an RF64 file whose sound data size is in its ds64 chunk passes whole",
@@ -127,6 +129,32 @@ TEST(SoundFileChunks, AFileOfMoreChunksThanTheBoundIsRefusedBeforeItsSoundData)
     const zvmediatypes::SoundFileChunkCheck result = Check(Wave(chunks + Chunk("data", "abcd")));
     EXPECT_FALSE(result.usable);
     EXPECT_EQ(result.why, "it holds more than 65536 chunks");
+}
+
+} // namespace
+
+namespace {
+
+// A format chunk that gives a rate of 0 refuses the file before the sound-file library reads it;
+// any other rate passes.
+TEST(SoundFileChunks, AFormatChunkGivingARateOfZeroIsRefused)
+{
+    const std::string data = Chunk("data", std::string(40, '\x01'));
+    const std::string zeroFmt = Chunk("fmt ", Hex("01000100 00000000 00770100 02001000"));
+    const zvmediatypes::SoundFileChunkCheck wav = Check(Wave(zeroFmt + data));
+    EXPECT_FALSE(wav.usable);
+    EXPECT_EQ(wav.why, "its header gives a sample rate of 0");
+    EXPECT_TRUE(Check(Wave(kFmt + data)).usable);
+
+    // AIFF's COMM: channels, frames, bits, then the 80-bit rate (48000 Hz: 400E BB80 0000 0000 0000).
+    const auto comm = [](const std::string& rate) {
+        const std::string payload = Hex("0001 00000014 0010") + Hex(rate);
+        return "COMM" + Be32(uint32_t(payload.size())) + payload;
+    };
+    const std::string ssnd = "SSND" + Be32(8 + 40) + std::string(48, '\0');
+    const auto aiff = [&](const std::string& chunks) { return "FORM" + Be32(uint32_t(4 + chunks.size())) + "AIFF" + chunks; };
+    EXPECT_FALSE(Check(aiff(comm("0000 0000000000000000") + ssnd)).usable);
+    EXPECT_TRUE(Check(aiff(comm("400E BB80000000000000") + ssnd)).usable);
 }
 
 } // namespace

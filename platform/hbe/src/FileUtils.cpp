@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,13 +52,37 @@ UniqueFileCreator& UniqueFileCreator::operator=(const UniqueFileCreator& other)
     return *this;
 }
 
+struct FileClaim::Lock {
+    explicit Lock(int descriptor) : fd(descriptor) {}
+    ~Lock() { Release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void Release()
+    {
+        std::lock_guard guard(mutex);
+        if (fd >= 0)
+            ::close(fd); // closing the last descriptor lets the lock go
+        fd = -1;
+    }
+    std::mutex mutex;
+    int fd;
+};
+
 bool FileClaim::Remove() const
 {
     struct stat st {};
-    if (path_.empty() || ::lstat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
-        uint64_t(st.st_dev) != device_ || uint64_t(st.st_ino) != inode_)
-        return false;
-    return ::unlink(path_.c_str()) == 0;
+    const bool ours = !path_.empty() && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+                      uint64_t(st.st_dev) == device_ && uint64_t(st.st_ino) == inode_;
+    // Unlinked while still locked: no other run can take the name over in between.
+    const bool removed = ours && ::unlink(path_.c_str()) == 0;
+    Release();
+    return removed;
+}
+
+void FileClaim::Release() const
+{
+    if (lock_)
+        lock_->Release();
 }
 
 namespace {
@@ -73,20 +98,73 @@ zvcore::filesupport::File Variant(const zvcore::filesupport::File& original, int
 
 enum class Take { kFree, kTaken, kUnclaimable };
 
-// Creates the name empty, exclusively: of several processes asking at once exactly one gets it.
-Take ClaimName(const std::string& path, std::string& claimPath, uint64_t& device, uint64_t& inode)
+struct Claimed {
+    int fd = -1;
+    uint64_t device = 0, inode = 0;
+    bool tookOver = false;
+};
+
+std::string FolderOf(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        struct stat st {};
-        return errno == EEXIST || ::lstat(path.c_str(), &st) == 0 ? Take::kTaken : Take::kUnclaimable;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// An empty regular file at the path whose lock nobody holds: the claim of a run that ended
+// without writing the name. Taken over locked; the path must still name it once the lock is ours.
+Take TakeOverAbandoned(const std::string& path, Claimed& claimed)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return Take::kTaken;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Take::kTaken;
+    }
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino || now.st_size != 0) {
+        ::close(fd);
+        return Take::kTaken;
+    }
+    claimed = {fd, uint64_t(st.st_dev), uint64_t(st.st_ino), true};
+    return Take::kFree;
+}
+
+// Makes the name exclusively, already locked: of several processes asking at once exactly one
+// gets it, and no other ever sees it unlocked while its maker lives. The file is made unnamed
+// and locked, then linked under the name; where the file system cannot make unnamed files, it is
+// made under the name and locked at once.
+Take ClaimName(const std::string& path, Claimed& claimed)
+{
+    int fd = ::open(FolderOf(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644);
+    bool named = false;
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = true;
+        } else {
+            const int error = errno;
+            ::close(fd);
+            fd = -1;
+            if (error == EEXIST)
+                return TakeOverAbandoned(path, claimed);
+        }
+    }
+    if (!named) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            struct stat st {};
+            if (errno == EEXIST || ::lstat(path.c_str(), &st) == 0)
+                return TakeOverAbandoned(path, claimed);
+            return Take::kUnclaimable;
+        }
+        ::flock(fd, LOCK_EX | LOCK_NB);
     }
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    claimPath = path;
-    device = known ? uint64_t(st.st_dev) : 0;
-    inode = known ? uint64_t(st.st_ino) : 0;
+    claimed = {fd, known ? uint64_t(st.st_dev) : 0, known ? uint64_t(st.st_ino) : 0, false};
     return Take::kFree;
 }
 
@@ -113,12 +191,17 @@ bool UniqueFileCreator::GetUnique(zvcore::filesupport::File& file, bool avoidExi
         if (impl_->given.count(path))
             continue;
         if (avoidExisting) {
-            FileClaim made;
-            const Take take = ClaimName(path, made.path_, made.device_, made.inode_);
+            Claimed claimed;
+            const Take take = ClaimName(path, claimed);
             if (take == Take::kTaken)
                 continue;
-            if (take == Take::kFree)
-                claim = made;
+            if (take == Take::kFree) {
+                claim.path_ = path;
+                claim.device_ = claimed.device;
+                claim.inode_ = claimed.inode;
+                claim.tookOver_ = claimed.tookOver;
+                claim.lock_ = std::make_shared<FileClaim::Lock>(claimed.fd);
+            }
         }
         impl_->given.insert(path);
         file = candidate;

@@ -269,7 +269,9 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
                     sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT ? OpenFailure::kNotRecognized : OpenFailure::kDamaged);
     outcome.soundFileFormat = impl->info.format;
     const SF_INFO& info = impl->info;
-    if (info.channels <= 0 || info.channels > kMaxFileChannels || info.samplerate <= 0 || info.frames < 0)
+    if (info.samplerate <= 0)
+        return fail("The file \"" + path + "\" is damaged: its header gives a sample rate of 0.");
+    if (info.channels <= 0 || info.channels > kMaxFileChannels || info.frames < 0)
         return fail("The file \"" + path + "\" is damaged: its header describes no valid audio.");
     // An uncompressed file cannot hold more frames than its bytes allow; a header that says
     // otherwise would have the sequence map audio that is not there.

@@ -27,17 +27,21 @@ struct Taps {
     Taps()
     {
         // Kaiser-windowed sinc, each phase normalised to unit gain at DC. Tap k of a phase weighs
-        // sample n + k - kHalf + 1 for the point at n + phase / kFactor. The window reaches a
-        // quarter sample past the outermost taps: flat to within 0.01 dB up to a third of the
-        // rate, and rolling off towards half the rate about as the usual 48-tap meters do.
-        const double beta = 6.0;
-        const double span = double(kHalf) + 0.25;
+        // sample n + k - kHalf + 1 for the point at n + phase / kFactor. Long enough to stay flat
+        // to 0.45 of the rate: content near half the rate, which the short meters lose (a
+        // full-band noise read a dB and more low), is interpolated whole. The cut-off lies a
+        // little past half the rate: what lies that high reads rather too high than too low, as
+        // other meters' resamplers read it, and nothing below 0.45 of the rate changes.
+        constexpr double kCutoff = 1.04;
+        const double beta = 8.0;
+        const double span = double(kHalf);
         for (int p = 0; p < kFactor; ++p) {
             double h[kTapsPerPhase];
             double sum = 0.0;
             for (int k = 0; k < kTapsPerPhase; ++k) {
                 const double t = double(k - kHalf + 1) - double(p) / kFactor;
-                const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+                const double x = std::numbers::pi * kCutoff * t;
+                const double sinc = t == 0.0 ? 1.0 : std::sin(x) / x;
                 const double r = t / span;
                 const double w = std::abs(r) >= 1.0 ? 0.0 : BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
                 h[k] = sinc * w;
@@ -46,7 +50,18 @@ struct Taps {
             for (int k = 0; k < kTapsPerPhase; ++k)
                 phase[p][k] = float(h[k] / sum);
         }
+        // The largest absolute sum of a phase's taps, with the most a refinement adds (0.7 dB)
+        // and a margin for rounding.
+        double most = 1.0;
+        for (int p = 1; p < kFactor; ++p) {
+            double sum = 0.0;
+            for (int k = 0; k < kTapsPerPhase; ++k)
+                sum += std::abs(double(phase[p][k]));
+            most = std::max(most, sum);
+        }
+        bound = float(most * 1.1);
     }
+    float bound = 2.0f;
 };
 
 const Taps& TheTaps()
@@ -57,42 +72,73 @@ const Taps& TheTaps()
 
 constexpr int kChunk = 2048;
 
-// Measures the points whose windows start at z[0 .. count): point j uses z[j .. j + kTapsPerPhase).
+// Measures the points whose windows start at z[0 .. count): point j uses z[j .. j + kTapsPerPhase),
+// and lies between the samples z[j + kHalf - 1] and z[j + kHalf].
 void MeasurePoints(const float* z, int count, int64_t firstPoint, float& peak, int64_t& peakPoint, int& peakPhase)
 {
     const Taps& taps = TheTaps();
-    alignas(32) float y[kChunk];
+    alignas(32) float y[kFactor][kChunk];
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         const float* zz = z + start;
+        // No point, refined or not, exceeds the stretch's largest sample by more than the bound:
+        // a stretch under the peak so far by that much needs no sums.
+        float loudest = 0.0f;
+        for (int j = 0; j < n + kHistory; ++j)
+            loudest = std::max(loudest, std::abs(zz[j]));
+        if (loudest * taps.bound <= peak)
+            continue;
+        for (int j = 0; j < n; ++j)
+            y[0][j] = zz[j + kHalf - 1];
+        float m = 0.0f;
         for (int p = 1; p < kFactor; ++p) {
             const float* h = taps.phase[p];
+            float* yp = y[p];
             for (int j = 0; j < n; ++j)
-                y[j] = 0.0f;
+                yp[j] = 0.0f;
             for (int k = 0; k < kTapsPerPhase; ++k) {
                 const float c = h[k];
                 const float* src = zz + k;
                 for (int j = 0; j < n; ++j)
-                    y[j] += c * src[j];
+                    yp[j] += c * src[j];
             }
             float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
             int j = 0;
             for (; j + 8 <= n; j += 8)
                 for (int l = 0; l < 8; ++l)
-                    lane[l] = std::max(lane[l], std::abs(y[j + l]));
-            float m = 0.0f;
+                    lane[l] = std::max(lane[l], std::abs(yp[j + l]));
             for (int l = 0; l < 8; ++l)
                 m = std::max(m, lane[l]);
             for (; j < n; ++j)
-                m = std::max(m, std::abs(y[j]));
-            if (m > peak) {
-                for (int i = 0; i < n; ++i)
-                    if (std::abs(y[i]) == m) {
-                        peak = m;
-                        peakPoint = firstPoint + start + i;
-                        peakPhase = p;
-                        break;
-                    }
+                m = std::max(m, std::abs(yp[j]));
+        }
+        // Between two points a quarter sample apart the peak lies at most 0.7 dB above them:
+        // only points that close to the best so far are refined.
+        const float floor = std::max(peak, m) * 0.92f;
+        for (int j = 0; j < n; ++j)
+            for (int p = 1; p < kFactor; ++p) {
+                const float b = y[p][j];
+                if (std::abs(b) < floor)
+                    continue;
+                const float a = y[p - 1][j];
+                const float c = p + 1 < kFactor ? y[p + 1][j] : zz[j + kHalf];
+                const float v = RefinedPeak(a, b, c);
+                if (v > peak) {
+                    peak = v;
+                    peakPoint = firstPoint + start + j;
+                    peakPhase = p;
+                }
+            }
+        // A sample at its local peak: the parabola through the points on either side of it.
+        for (int j = 1; j < n; ++j) {
+            const float b = y[0][j];
+            if (std::abs(b) < floor)
+                continue;
+            const float v = RefinedPeak(y[kFactor - 1][j - 1], b, y[1][j]);
+            if (v > peak) {
+                peak = v;
+                peakPoint = firstPoint + start + j;
+                peakPhase = 0;
             }
         }
     }

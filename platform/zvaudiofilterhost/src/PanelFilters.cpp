@@ -107,7 +107,7 @@ namespace tp = dsp::truepeak;
 
 /// Headroom the true-peak ceiling keeps below itself: the gain varies a little across the span an
 /// interpolated point is made from, and meters interpolate with taps of their own.
-constexpr double kTruePeakMarginDb = 0.1;
+constexpr double kTruePeakMarginDb = 0.2;
 
 bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && oversample >= 0.5; }
 
@@ -117,12 +117,21 @@ bool HardLimiterFilter::Prepare()
 {
     namespace l = fx::hardlimiter;
     delay_ = int(std::lround(P(l::kLookAheadMs) * double(rate_) / 1000.0));
-    // An interpolated point is made from the tp::kTapsPerPhase samples up to the one entering:
-    // the look-ahead covers them all, so each gets the point's gain.
-    if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample)))
-        delay_ = std::max(delay_, tp::kTapsPerPhase);
+    // An interpolated point is made from the tp::kTapsPerPhase samples up to the one entering.
+    // With true peak the gain held over the look-ahead is averaged over all of it but that span:
+    // every term of the average of a sample of the span holds the point's gain, so the ramp
+    // reaches it before the span begins (the look-ahead is at least two spans).
+    average_ = 1;
     window_ = size_t(delay_) + 2;
+    if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample))) {
+        delay_ = std::max(delay_, 2 * tp::kTapsPerPhase);
+        average_ = size_t(delay_ - (tp::kTapsPerPhase - 1));
+        window_ = size_t(delay_) + 1;
+    }
     const size_t channels = size_t(channels_);
+    averaged_.assign(channels * average_, 1.0);
+    averageSum_.assign(channels, double(average_));
+    averageAt_ = 0;
     lines_.assign(channels * size_t(std::max(delay_, 1)), 0.0f);
     // The queue holds at most the window's entries and the one entering before the oldest goes.
     required_.assign(channels * (window_ + 1), 1.0);
@@ -131,6 +140,7 @@ bool HardLimiterFilter::Prepare()
     queueSize_.assign(channels, 0);
     gain_.assign(channels, 1.0);
     history_.assign(channels * 2 * tp::kTapsPerPhase, 0.0);
+    lastPoint_.assign(channels, 0.0);
     lineAt_ = 0;
     historyAt_ = 0;
     return true;
@@ -144,6 +154,10 @@ void HardLimiterFilter::Reset()
     std::fill(queueSize_.begin(), queueSize_.end(), 0);
     std::fill(gain_.begin(), gain_.end(), 1.0);
     std::fill(history_.begin(), history_.end(), 0.0);
+    std::fill(lastPoint_.begin(), lastPoint_.end(), 0.0);
+    std::fill(averaged_.begin(), averaged_.end(), 1.0);
+    std::fill(averageSum_.begin(), averageSum_.end(), double(average_));
+    averageAt_ = 0;
     at_ = 0;
     lineAt_ = 0;
     historyAt_ = 0;
@@ -162,6 +176,7 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     // Read before written: a ring of D samples delays by D.
     const size_t lineLength = size_t(std::max(delay_, 1));
     constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
+    constexpr size_t kHalf = size_t(tp::kHalf);
     constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two samples
     std::array<const float*, kPoints> taps;
     // No point between samples reaches more than the span's largest sample times the largest
@@ -174,8 +189,9 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
             sum += std::fabs(double(taps[p][k]));
         gainBound = std::max(gainBound, sum);
     }
-    // A little under the bound, so rounding in the sums can never make a skipped point count.
-    const double quiet = detectCeiling / (gainBound * (1.0 + 1e-9));
+    // A little under the bound (with what a refinement between points adds, at most 0.7 dB), so
+    // rounding in the sums can never make a skipped point count.
+    const double quiet = detectCeiling / (gainBound * 1.09 * (1.0 + 1e-9));
     const size_t ring = window_ + 1;
     const auto wrap = [ring](size_t i) { return i >= ring ? i - ring : i; };
     for (int64_t n = 0; n < count; ++n, ++at_) {
@@ -200,16 +216,27 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
                     double loudest = 0.0;
                     for (size_t k = 0; k < kTaps; ++k)
                         loudest = std::max(loudest, std::fabs(z[k]));
-                    if (loudest <= quiet)
+                    if (loudest <= quiet) {
+                        lastPoint_[c] = 0.0;
                         continue;
+                    }
                     // The phases side by side: each point's sum keeps its order over the taps,
                     // and the independent sums overlap.
                     std::array<double, kPoints> v{};
                     for (size_t k = 0; k < kTaps; ++k)
                         for (size_t p = 0; p < kPoints; ++p)
                             v[p] += double(taps[p][k]) * z[k];
-                    for (double point : v)
-                        peak = std::max(peak, std::fabs(point));
+                    // The peaks between the points, refined as the meter refines them: around
+                    // the span's middle sample and around each point.
+                    const double before = z[kHalf - 1], after = z[kHalf];
+                    peak = std::max(peak, double(tp::RefinedPeak(float(lastPoint_[c]), float(before), float(v[0]))));
+                    for (size_t p = 0; p < kPoints; ++p) {
+                        const double a = p == 0 ? before : v[p - 1];
+                        const double b = v[p];
+                        const double d = p + 1 < kPoints ? v[p + 1] : after;
+                        peak = std::max(peak, double(tp::RefinedPeak(float(a), float(b), float(d))));
+                    }
+                    lastPoint_[c] = v[kPoints - 1];
                 }
             }
             const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;
@@ -228,10 +255,19 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
                 head = wrap(head + 1);
                 --size;
             }
-            const double target = values[head];
+            double target = values[head];
+            if (average_ > 1) {
+                double& slot = averaged_[g * average_ + averageAt_];
+                averageSum_[g] += target - slot;
+                slot = target;
+                // Rounding in the running sum never lifts the ramp over what it holds.
+                target = std::min(averageSum_[g] / double(average_), 1.0);
+            }
             double& gain = gain_[g];
             gain = target < gain ? target : target - release * (target - gain);
         }
+        if (average_ > 1)
+            averageAt_ = averageAt_ + 1 == average_ ? 0 : averageAt_ + 1;
         for (int c = 0; c < channels_; ++c) {
             float* line = &lines_[size_t(c) * lineLength];
             const float entering = float(double(channels[c][n]) * inputGain);

@@ -67,7 +67,10 @@ private:
 
 /// Look-ahead peak limiter: the input gain, then a gain that never lets a sample (or, with true
 /// peak, the curve between samples) past the ceiling, falling before a peak arrives and recovering
-/// over the release time. Delays by the look-ahead (GetInitialDelay).
+/// over the release time. With true peak the gain falls as a ramp (the held gain averaged), so that
+/// it is all but constant across the span a point between samples is made from: a gain that
+/// stepped there would put peaks of its own between the samples. Delays by the look-ahead
+/// (GetInitialDelay).
 class HardLimiterFilter : public PanelFilterOf<HardLimiterFilter> {
 public:
     using PanelFilterOf::PanelFilterOf;
@@ -79,13 +82,18 @@ private:
     void Reset() override;
     void Process(float* const* channels, int64_t count) override;
     int delay_ = 0;
-    size_t window_ = 0;                // entries the gain looks ahead over: delay_ + 2
+    size_t window_ = 0;                // entries the gain looks ahead over: delay_ + 2 (true peak: + 1)
+    size_t average_ = 1;               // true peak: the held gain is averaged over this many entries
+    std::vector<double> averaged_;     // average_ per group: the held gains averaged, a ring
+    std::vector<double> averageSum_;   // per group
+    size_t averageAt_ = 0;
     std::vector<float> lines_;         // delay_ samples per channel
     std::vector<double> required_;     // window_ + 1 per gain group: the gain each queued entry needs
     std::vector<int64_t> minQueue_;    // window_ + 1 per group: times of a running minimum
     std::vector<size_t> queueHead_, queueSize_;
     std::vector<double> gain_;         // per group
     std::vector<double> history_;      // the last interpolator span per channel, twice over (true peak)
+    std::vector<double> lastPoint_;    // per channel, the point a quarter sample before the span's middle
     int64_t at_ = 0;
     size_t lineAt_ = 0;                // the delay lines' slot of the entering sample
     size_t historyAt_ = 0;             // where the entering sample goes in each span ring

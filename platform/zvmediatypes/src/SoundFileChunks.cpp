@@ -76,6 +76,8 @@ public:
                                                 : std::string(" runs past the end of the file");
                 return Cut(parent ? parentPos : pos, what + past);
             }
+            if (!parent && !audioSeen_ && FormatGivesNoRate(header, payload, chunkSize))
+                return Refuse("its header gives a sample rate of 0");
             if (audio)
                 audioSeen_ = true;
             if (!parent && !bigEndian_ && std::memcmp(header, "LIST", 4) == 0 && chunkSize >= 4 &&
@@ -93,6 +95,29 @@ public:
     SoundFileChunkCheck Result() const { return result_; }
 
 private:
+    /// Whether the chunk is the format chunk ("fmt ", or AIFF's "COMM") and gives a rate of 0,
+    /// which the sound-file library reads as 1 Hz (AIFF) or refuses with a message about its own
+    /// structures (WAV).
+    bool FormatGivesNoRate(const unsigned char* header, uint64_t payload, uint64_t chunkSize) const
+    {
+        if (!bigEndian_ && std::memcmp(header, "fmt ", 4) == 0 && chunkSize >= 8) {
+            unsigned char rate[4];
+            return read_(payload + 4, 4, rate) && Le32(rate) == 0;
+        }
+        // COMM: channels (2), frames (4), bits (2), then the rate as an 80-bit float, 0 when its
+        // exponent and mantissa are.
+        if (bigEndian_ && std::memcmp(header, "COMM", 4) == 0 && chunkSize >= 18) {
+            unsigned char rate[10];
+            if (!read_(payload + 8, 10, rate))
+                return false;
+            bool zero = (rate[0] & 0x7f) == 0;
+            for (int i = 1; i < 10; ++i)
+                zero = zero && rate[i] == 0;
+            return zero;
+        }
+        return false;
+    }
+
     bool Refuse(std::string why)
     {
         result_.usable = false;

@@ -43,13 +43,16 @@ inline constexpr char16_t kBatchFileNameSeparator[] = u"_";
 /// record's message when nothing can be written. A destination name claimed on disk (overwrite
 /// off) is removed again when no operation is made, or when the operation fails or is cancelled;
 /// `claimMade` (when given) gets it, for callers that clean up after a chain of operations.
+/// `renamed` (when given) says why the file got another name than the one asked for (a file of that
+/// name exists, or another file of the run has it); it is left empty otherwise.
 bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record,
                                    const boost::intrusive_ptr<WaveDocument>& document,
                                    const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                                    const zvcore::UTF16String& titleOverride,
                                    const boost::intrusive_ptr<ConvertSampleTypeBatchAction>& conversion,
                                    int64_t selectionStart, int64_t selectionLength,
-                                   hbe::fileutils::FileClaim* claimMade = nullptr);
+                                   hbe::fileutils::FileClaim* claimMade = nullptr,
+                                   zvcore::UTF16String* renamed = nullptr);
 
 /// Hands the settings to `controller`: saving a copy, metadata, the handler, the selection, the
 /// conversion and the handler's private settings for the destination format. `extension` gets the
@@ -69,8 +72,16 @@ bool ConfigureExportFromBatchSettings(const boost::intrusive_ptr<WaveDocument>& 
 bool GetBatchDestinationFile(zvcore::filesupport::File& file, const boost::intrusive_ptr<WaveDocument>& document,
                              const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                              const zvcore::UTF16String& extension, const zvcore::UTF16String& titleOverride,
-                             zvcore::UTF16String* error = nullptr, hbe::fileutils::FileClaim* claim = nullptr);
+                             zvcore::UTF16String* error = nullptr, hbe::fileutils::FileClaim* claim = nullptr,
+                             zvcore::UTF16String* renamed = nullptr);
 
+/// The folder GetBatchTitleAndLocation gives, when it exists (none is made); empty otherwise, with
+/// `error` (when given) saying why: the folder is missing, or lies outside the destination.
+zvcore::filesupport::Dir GetExistingBatchFolder(const boost::intrusive_ptr<WaveDocument>& document,
+                                                const BatchSaveSettings& settings, zvcore::UTF16String& fileName,
+                                                const zvcore::UTF16String& extension,
+                                                const zvcore::UTF16String& titleOverride,
+                                                zvcore::UTF16String* error = nullptr);
 /// The destination folder of `document`, and in `fileName` its file name with the extension
 /// (`extension`, else the first the settings' handler allows): the source file's folder and title
 /// when the settings ask for it and the document has a file, else the settings' location and the

@@ -71,10 +71,14 @@ public:
     struct DocumentOutcome {
         /// Processed, and exported when the pass exports.
         bool done = false;
-        /// Why it was not, as the user is told (also the text of an alert raised on it).
+        /// Why it was not, as the user is told (also the text of an alert raised on it); for a done
+        /// document, why its file got another name than the one asked for, if it did.
         zvcore::UTF16String message;
         /// The file the export wrote; empty when the pass does not export or the export failed.
         zvcore::UTF16String outputPath;
+        /// For a new document a chain made (a new-file step): the listed document the chain
+        /// started on. Null for the listed documents themselves.
+        WaveDocumentPtr madeFrom;
     };
 
     /// Fired on the main thread with the documents newly added / removed, once per change.
@@ -83,8 +87,9 @@ public:
     using BusyChangedSignal = boost::signals2::signal<void(bool, double)>;
     /// Fired on the main thread once per document and pass when its part ends: done, or failed and
     /// taking no further part in the pass. Band documents a band-splitting favorite opened are told
-    /// too, though they are never listed. A document that is done is told before close-when-done
-    /// removes and closes it.
+    /// too, though they are never listed, and so are the new documents a chain's new-file step
+    /// made (processed and exported as the others are, then closed or cleared by the settings). A
+    /// document that is done is told before close-when-done removes and closes it.
     using DocumentFinishedSignal = boost::signals2::signal<void(const WaveDocumentPtr&, const DocumentOutcome&)>;
 
     static BatchProcessManager& Get();
@@ -191,6 +196,12 @@ private:
     static void ResetDocData(Record record);
     /// Tells the end of the document's part of the pass.
     void Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message);
+    /// The running favorite's chain went on in a new document: it joins the pass.
+    void OnChainMoved(const WaveDocumentPtr& source, const WaveDocumentPtr& made);
+    /// The chain's steps in a new document ended: it is exported, or fails.
+    void OnChainEnded(const WaveDocumentPtr& made, bool succeeded, const zvcore::UTF16String& why);
+    /// A failed step left its own message as an alert on the document: the document fails with it.
+    bool FailOnAlert(Record record);
 
     DocumentMap documents;
     /// What runs, what is held and waited for, and the pass's state and start.
@@ -204,10 +215,15 @@ private:
     bool exportWhenDone = false;
     BatchSaveHelper batchSaveHelper;
     std::set<zvcore::utility::Guid> bandSplitterDocumentIDs;
-    /// The file each running export writes, until it ends.
+    /// The file each running export writes, until it ends, and why it is not the name asked for.
     std::map<WaveDocumentPtr, zvcore::UTF16String> exportTargets;
+    std::map<WaveDocumentPtr, zvcore::UTF16String> exportNotes;
     /// Band documents whose export the follow-up started (they are not listed).
     std::set<WaveDocumentPtr> bandDocumentsExporting;
+    /// The new documents chains made in this pass, each with the listed document it came from.
+    std::map<WaveDocumentPtr, WaveDocumentPtr> madeDocuments;
+    /// Those of them whose chain still runs.
+    std::set<WaveDocumentPtr> chainsRunningIn;
 };
 
 } // namespace app

@@ -50,9 +50,10 @@ public:
     /// Makes the export the document's asset's new processing job and queues it. False, with the
     /// reason in `error`, leaving the document, its asset and the queue alone, when nothing can be
     /// written.
-    /// `target` (when given) gets the file the export writes.
+    /// `target` (when given) gets the file the export writes; `renamed` (when given) why it is not
+    /// the name asked for (empty when it is).
     bool SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
-                      zvcore::filesupport::File* target = nullptr);
+                      zvcore::filesupport::File* target = nullptr, zvcore::UTF16String* renamed = nullptr);
     /// The export, not started; null with the reason in `error`. `target` gets the file it writes
     /// (also on failure, where one was found). `title` (when not empty) names the file instead of
     /// the document's title; `conversion` (when not null) replaces the settings' conversion.
@@ -65,7 +66,8 @@ public:
     CreateExportOperationForSelection(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
                                       zvcore::filesupport::File& target, int64_t start, int64_t length,
                                       zvcore::UTF16String title,
-                                      boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion);
+                                      boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion,
+                                      zvcore::UTF16String* renamed = nullptr);
 
     /// The format the document would be written in, and the export's format summary with its
     /// lines joined by ", ". False, `format` untouched and `text` empty, when the settings cannot
@@ -76,6 +78,10 @@ public:
     /// the name is made unique; filled even when the settings cannot be applied.
     void GetDocumentTitleAndLocation(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& title,
                                      zvcore::UTF16String& location);
+    /// Whether an export of the document could go where the settings send it: false, with the
+    /// reason a save would give in `why`, when the settings cannot be applied to it or its folder
+    /// (a sub-folder of the file-name template too) does not exist or lies outside the destination.
+    bool CheckDestination(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& why);
     /// `file` made unique within the pass (unless the settings overwrite existing files).
     bool GetFileForUse(const zvcore::filesupport::File& file, zvcore::filesupport::File& result);
     /// "." and the first extension the handler writes; empty when it writes none.

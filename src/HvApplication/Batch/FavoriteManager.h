@@ -7,10 +7,14 @@
 //
 // A favorites file that could not be read (damaged, or written by a later version) is never
 // replaced by the empty list that took its place: it is left alone while the favorites stay
-// unchanged, and moved aside as "Favorites.unread-N.xml" before a changed list is written.
+// unchanged, and moved aside as "Favorites.unread-N.xml" before a changed list is written; the
+// file problem signal tells both. An entry that cannot be loaded (an unknown kind or action,
+// settings refused) is kept as it was read and written back in its place, and a list that did not
+// change since it was read is not written at all.
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -33,6 +37,12 @@ public:
     using FavoriteRenamedSignal = boost::signals2::signal<void(const zvcore::UTF16String&, boost::intrusive_ptr<Favorite>)>;
     using ActionSettingFinishedSignal = boost::signals2::signal<void(bool)>;
     using CreateFunction = std::function<boost::intrusive_ptr<Favorite>()>;
+    /// (the favorites file, why it was not read, where it was moved: empty while it stays in place).
+    using FileProblemSignal =
+        boost::signals2::signal<void(const zvcore::UTF16String&, const std::string&, const zvcore::UTF16String&)>;
+
+    /// What reading a favorites file found: kDamaged is a file the property-list reader refused.
+    enum class FileReading { kRead, kMissing, kDamaged, kNoVersion, kNewerVersion, kOtherVersion };
 
     static FavoriteManager& Get();
     ~FavoriteManager();
@@ -49,9 +59,17 @@ public:
     /// The favorite named `name` in the favorites file `file`, made apart from the list: the file is
     /// only read and the list is left as it is. Null when the file cannot be read, is of another
     /// version, or holds no usable favorite of that name.
+    /// `why` (when given) says which: the file is missing, damaged (and why), of a newer or another
+    /// version, holds no favorite of the name, or holds one that cannot be loaded.
     boost::intrusive_ptr<Favorite> LoadFavoriteFromFile(const zvcore::filesupport::File& file,
-                                                        const zvcore::UTF16String& name) const;
-    /// Writes the favorites file through a safe save; a file error is dropped (shut-down goes on).
+                                                        const zvcore::UTF16String& name,
+                                                        std::string* why = nullptr) const;
+    /// Reads the property list of a favorites file; anything but kRead leaves `list` empty and says
+    /// why in `why` (the version read, the reader's message).
+    static FileReading ReadFavoritesFile(const zvcore::filesupport::File& file, zvcore::proplist::PropList& list,
+                                         std::string& why);
+    /// Writes the favorites file through a safe save, unless the list is as it was read; a file
+    /// error is dropped (shut-down goes on).
     void SerializeToDisk();
     zvcore::filesupport::File GetFavoritesXMLFile() const;
 
@@ -102,6 +120,9 @@ public:
     /// Ignored unless `names` has exactly as many entries as there are favorites.
     void SetManualOrder(const std::vector<zvcore::UTF16String>& names);
 
+    /// Raised on the main thread when the favorites file was not read, and again when it is moved
+    /// aside.
+    FileProblemSignal& GetFileProblemSignal() { return fileProblem_; }
     FavoritesChangedSignal& GetFavoritesChangedSignal() { return favoritesChanged_; }
     FavoriteSignal& GetFavoriteAddedSignal() { return favoriteAdded_; }
     FavoriteSignal& GetFavoriteRemovedSignal() { return favoriteRemoved_; }
@@ -119,11 +140,23 @@ private:
     bool AddNewFavorite(boost::intrusive_ptr<Favorite> favorite, bool sendSignals, bool addToManualOrder);
     void GetAlphabeticalFavoriteNames(std::vector<zvcore::UTF16String>& names) const;
     int GetManualOrderForFavorite(const zvcore::UTF16String& name) const;
-    /// Reads the list into the manager; false when nothing of it was read (another version).
-    bool LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames);
-    void MarkFileUnread();
-    void MoveUnreadFileAside() const;
+    /// Reads the list (of a file of this version) into the manager.
+    void LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames);
+    void MarkFileUnread(const zvcore::filesupport::File& file, const std::string& why);
+    void MoveUnreadFileAside();
+    /// Writes the favorites and the kept entries into `entries`, in name order.
+    void WriteEntries(zvcore::proplist::PropList& entries) const;
+    void MarkChanged();
 
+    /// An entry of the file that could not be loaded, as it was read.
+    struct KeptEntry {
+        std::string key;
+        /// Its "Name" (its key where it has none): where it goes among the favorites.
+        zvcore::UTF16String name;
+        zvcore::proplist::PropList entry;
+    };
+
+    FileProblemSignal fileProblem_;
     FavoritesChangedSignal favoritesChanged_;
     FavoriteSignal favoriteAdded_;
     FavoriteSignal favoriteRemoved_;
@@ -138,6 +171,10 @@ private:
     bool fileUnread_ = false;
     bool changedSinceUnread_ = false;
     zvcore::UTF16String unreadMessage_;
+    std::string unreadWhy_;
+    std::vector<KeptEntry> kept_;
+    /// The list differs from the favorites file as it was last read or written.
+    bool changed_ = false;
 };
 
 } // namespace app

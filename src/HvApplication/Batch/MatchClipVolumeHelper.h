@@ -41,7 +41,11 @@ public:
     /// threshold: the tolerance for the ITU-based types, 0.1 dB for the others. A clip without a
     /// reading goes to 0 dB. Nothing happens when the scans do not succeed. In per-clip mode each
     /// clip is scanned as its own job and set from its own reading, one undo step per clip.
-    void Execute(MatchVolumeUtils::MatchType matchType, float target, float tolerance, bool perClip);
+    /// `capped` (when given) is told of each clip whose gain stopped short of what the target needs:
+    /// the clip, the gain it needs and the gain it got, in dB.
+    using CappedCallback = boost::function<void(const ClipPtr&, float needed, float applied)>;
+    void Execute(MatchVolumeUtils::MatchType matchType, float target, float tolerance, bool perClip,
+                 const CappedCallback& capped = {});
     /// Measures the clips and calls `callback` once per clip. Null keys take the default texts.
     /// An empty callback measures nothing (and says so in the trace).
     void MeasureLoudness(const MeasureCallback& callback, bool perClip, const char* progressKey,

@@ -58,6 +58,14 @@ public:
         kDocStatus_Done = 10,             ///< final statistics stored
     };
 
+    /// How a document's part of a pass ended, once it is done.
+    enum MatchOutcome : int32_t {
+        kOutcome_None = 0,    ///< not done in this pass
+        kOutcome_Reached = 1, ///< within the tolerance of the target, or it is the target file
+        kOutcome_Missed = 2,  ///< corrected, but further from the target than the tolerance
+        kOutcome_Skipped = 3, ///< too short or too silent to measure: left as it was
+    };
+
     /// The record of a listed document.
     struct DocumentData {
         int32_t status = kDocStatus_NeedsAnalysis;
@@ -72,6 +80,10 @@ public:
         /// changed it; 0: none.
         int32_t correctionUndoSerial = 0;
         int32_t exportUndoSerial = 0;
+        /// Once done: whether the final reading is within the tolerance of the target, and why not
+        /// (limited by the ceiling, too short, silent).
+        int32_t outcome = kOutcome_None;
+        zvcore::UTF16String outcomeReason;
     };
     using DocumentMap = std::map<WaveDocumentPtr, DocumentData>;
 
@@ -156,9 +168,15 @@ public:
     /// Look-ahead and release in ms; the limiter takes 5..20 and 40..200.
     void GetLimiterParams(bool& useLimiter, double& lookAhead, double& release) const;
     void SetLimiterParams(bool useLimiter, double lookAhead, double release);
-    /// The document whose reading becomes the target; not validated and not listed.
+    /// The document whose reading becomes the target; not validated and not listed. Its reading
+    /// is taken once, before any document is corrected, and the target file itself is not
+    /// corrected (it is the target).
     const WaveDocumentPtr& GetTargetFileToMatch() const { return targetFile; }
-    void SetTargetFileToMatch(const WaveDocumentPtr& document) { targetFile = document; }
+    void SetTargetFileToMatch(const WaveDocumentPtr& document)
+    {
+        targetFile = document;
+        targetReadingTaken = false;
+    }
     void SetExportWhenDone(bool exportDocuments) { exportWhenDone = exportDocuments; }
     bool GetExportWhenDone() const { return exportWhenDone; }
     bool IsAnalyzeDocumentsModeSet() const { return analyzeDocumentsMode; }
@@ -180,8 +198,12 @@ public:
     /// Takes back the export's change and the correction of every document, each only while it is
     /// still the document's latest change, and sets every record back to needing analysis.
     void Undo();
-    /// The file the pass's export wrote for the document; empty when none was written.
+    /// The file the pass's export wrote for the document; empty when none was written. A document
+    /// that was exported is measured again in the file written (what its sample type and format
+    /// made of it), and that reading is its final one.
     zvcore::filesupport::File GetExportedFile(const WaveDocumentPtr& document) const;
+    /// Why the export's file has another name than the one asked for; empty when it has not.
+    zvcore::UTF16String GetExportNote(const WaveDocumentPtr& document) const;
 
     DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
     DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
@@ -207,7 +229,14 @@ private:
     static bool DoesDocumentHaveValidStatsData(const WaveDocumentPtr& document);
 
     // Correction (MatchVolumeManagerCorrection.cpp).
-    bool GetVolumeCorrectionForDoc(const WaveDocumentPtr& document, double& gain, bool& hardLimiter);
+    /// False, with why in `why` (when given), when no correction can be worked out: the target
+    /// file's reading is not known.
+    bool GetVolumeCorrectionForDoc(const WaveDocumentPtr& document, double& gain, bool& hardLimiter,
+                                   zvcore::UTF16String* why = nullptr);
+    /// The target file's reading, once for the pass; false when it has none.
+    bool TakeTargetReading();
+    /// Sets the record's outcome from its final statistics.
+    void JudgeOutcome(Record record);
     void StartVolumeCorrectionForDoc(Record record);
     static void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
     static double GetHowMuchWasCorrectedForDoc(const DocumentData& data);
@@ -236,6 +265,9 @@ private:
     void StartExportForDoc(Record record);
     void OnExportDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document, int serialBefore);
     void StartFinalAnalysisForDoc(Record record);
+    /// Measures the file the export wrote; true when the measurement is followed.
+    bool StartWrittenFileAnalysis(Record record);
+    void OnWrittenFileAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
     void OnFinalAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
     void CancelDocument(Record record);
     /// Ends the pass when nothing runs and nothing is waited for.
@@ -259,12 +291,15 @@ private:
     double lookAheadTime = 12.0;
     double releaseTime = 200.0;
     WaveDocumentPtr targetFile;
+    /// The target file's reading is in targetVolume for this pass.
+    bool targetReadingTaken = false;
     bool waitingForTargetFileAnalysis = false;
     /// The pass's target file went before its reading was known: nothing is corrected.
     bool targetFileLost = false;
     bool exportWhenDone = false;
     BatchSaveHelper batchSaveHelper;
     std::map<WaveDocumentPtr, zvcore::filesupport::File> exportedFiles;
+    std::map<WaveDocumentPtr, zvcore::UTF16String> exportNotes;
 };
 
 } // namespace app

@@ -10,9 +10,11 @@
 
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <boost/noncopyable.hpp>
 
+#include "zvcore/UTF16String.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -24,6 +26,17 @@ class WaveDocument;
 class MultiBatchAction : public zvcore::utility::RefCountedObject, private boost::noncopyable {
 public:
     using Actions = std::vector<boost::intrusive_ptr<BatchAction>>;
+    using DocumentPtr = boost::intrusive_ptr<WaveDocument>;
+    /// Told of a chain that went on in a new document, for a caller that keeps track of the
+    /// documents a run makes (a batch saves them too). Main thread.
+    struct NewDocumentHandlers {
+        /// (the document the chain started on, the new document it goes on in) right after a
+        /// new-file step made it, before the steps after it run.
+        boost::function<void(const DocumentPtr&, const DocumentPtr&)> moved;
+        /// (the new document, whether every step succeeded, why not) once the chain has ended in
+        /// it; the new document is the last `moved` told.
+        boost::function<void(const DocumentPtr&, bool, const zvcore::UTF16String&)> ended;
+    };
 
     /// An empty chain.
     MultiBatchAction();
@@ -42,9 +55,12 @@ public:
     /// Starts the chain on `document` (nothing for a null one) and returns true: the chain has then
     /// finished, stopped or waits for a back-end job.
     virtual bool ExecuteOnDocument(boost::intrusive_ptr<WaveDocument> document);
+    /// The chains started from now on tell these of the new documents they make.
+    void SetNewDocumentHandlers(NewDocumentHandlers handlers) { newDocumentHandlers_ = std::move(handlers); }
 
 private:
     Actions actions_;
+    NewDocumentHandlers newDocumentHandlers_;
 };
 
 } // namespace app

@@ -1,17 +1,37 @@
 #pragma once
-// True peak by four-times oversampling: a polyphase windowed-sinc interpolator. The statistics
-// scan measures with it, and a true-peak limiter detects with the same taps, so what the one lets
-// through the other reads the same.
+// True peak by four-times oversampling: a polyphase windowed-sinc interpolator flat to within
+// 0.01 dB up to 0.45 of the rate and reaching close to half of it, with the peak between two interpolated points refined by the
+// parabola through its neighbours, so that the estimate lies within 0.1 dB of the peak of the
+// band-limited signal. The statistics scan measures with it, and a true-peak limiter detects with
+// the same taps and the same refinement, so what the one lets through the other reads the same.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace dsp::truepeak {
 
 constexpr int kFactor = 4;
-constexpr int kTapsPerPhase = 12; // 48 taps in all
+constexpr int kTapsPerPhase = 96; // 384 taps in all
 constexpr int kHalf = kTapsPerPhase / 2;
 constexpr int kHistory = kTapsPerPhase - 1;
+
+/// The magnitude of the peak near `b`, the middle of three values a quarter sample apart: where
+/// `b` is the largest of them in magnitude and they share its sign, the vertex of the parabola
+/// through them; |b| otherwise. Never below |b|.
+inline float RefinedPeak(float a, float b, float c)
+{
+    if (b < 0.0f) {
+        a = -a;
+        b = -b;
+        c = -c;
+    }
+    const float curve = a - 2.0f * b + c;
+    if (b <= 0.0f || a < 0.0f || c < 0.0f || a > b || c > b || !(curve < 0.0f))
+        return std::fabs(b);
+    const float vertex = b - (a - c) * (a - c) / (8.0f * curve);
+    return std::fmax(vertex, b);
+}
 
 /// The interpolated phases 1..3 (phase 0 is the sample itself).
 const float* PhaseTaps(int phase);

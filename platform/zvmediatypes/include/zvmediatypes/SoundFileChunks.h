@@ -3,7 +3,7 @@
 // library reads it: a chunk whose size runs past the end of the file, or a list entry that runs
 // past its list, has had that library loop for ever. Before the sound data such a chunk refuses
 // the file; after it, the file is cut where that chunk begins, as the end of a recording cut short
-// is. Other files pass unchanged.
+// is. A format chunk that gives a sample rate of 0 refuses the file too. Other files pass unchanged.
 
 #include <cstdint>
 #include <functional>

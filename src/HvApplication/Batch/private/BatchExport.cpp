@@ -36,6 +36,11 @@ constexpr const char* kErrorGettingSaveFile =
 constexpr const char* kErrorLockedSampleRate =
     "$$$/app/BatchProcessManager/ErrorLockedSampleRate=The file cannot be saved to a different sample rate, as it's "
     "currently in use in a multitrack.";
+// The same words whether the name is another file's of this run or of a run sharing the folder
+// (a shard's): the records of shards merge into those of one run.
+constexpr const char* kRenamed = "$$$/app/BatchProcessManager/Renamed=saved as \"@1\": \"@0\" is taken and is kept";
+constexpr const char* kErrorNoFolder =
+    "$$$/app/BatchProcessManager/ErrorNoFolder=The folder \"@0\" does not exist; a batch save makes no folders.";
 constexpr const char* kErrorOutsideLocation =
     "$$$/app/BatchProcessManager/ErrorOutsideLocation=The file name template leads outside the destination folder.";
 
@@ -71,7 +76,8 @@ bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record
                                    const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                                    const UTF16String& titleOverride,
                                    const boost::intrusive_ptr<ConvertSampleTypeBatchAction>& conversion,
-                                   int64_t selectionStart, int64_t selectionLength, hbe::fileutils::FileClaim* claimMade)
+                                   int64_t selectionStart, int64_t selectionLength, hbe::fileutils::FileClaim* claimMade,
+                                   UTF16String* renamed)
 {
     if (!document) {
         record.message = GetLocString(kErrorGettingSaveFile);
@@ -85,7 +91,8 @@ bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record
     File destination;
     UTF16String why;
     hbe::fileutils::FileClaim claim;
-    if (!GetBatchDestinationFile(destination, document, settings, creator, extension, titleOverride, &why, &claim)) {
+    if (!GetBatchDestinationFile(destination, document, settings, creator, extension, titleOverride, &why, &claim,
+                                 renamed)) {
         record.message = why.empty() ? GetLocString(kErrorGettingSaveFile) : why;
         return false;
     }
@@ -93,13 +100,15 @@ bool CreateDocumentExportOperation(exporter::WaveExportOperationSettings& record
         claim.Remove();
         return false;
     }
-    // The export renames its finished file over the claim; one that does not finish leaves no
-    // empty file behind.
+    // The export renames its finished file over the claim, which then lets its lock go; one that
+    // does not finish leaves no empty file behind.
     if (!claim.IsEmpty())
         record.operation->ConnectToProcessingFinishedSignal(
             [claim](const boost::intrusive_ptr<hbe::AsyncOperation>& operation) {
                 if (operation && operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
                     claim.Remove();
+                else
+                    claim.Release();
             },
             kClaimCleanupGroup);
     if (claimMade)
@@ -181,11 +190,13 @@ bool ConfigureExportFromBatchSettings(const boost::intrusive_ptr<WaveDocument>& 
 bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument>& document,
                              const BatchSaveSettings& settings, hbe::fileutils::UniqueFileCreator& creator,
                              const UTF16String& extension, const UTF16String& titleOverride, UTF16String* error,
-                             hbe::fileutils::FileClaim* claim)
+                             hbe::fileutils::FileClaim* claim, UTF16String* renamed)
 {
+    if (renamed)
+        renamed->clear();
     UTF16String name;
-    const Dir folder = GetBatchTitleAndLocation(document, settings, name, extension, titleOverride, error);
-    if (name.empty() || folder.IsEmpty() || !folder.Exists())
+    const Dir folder = GetExistingBatchFolder(document, settings, name, extension, titleOverride, error);
+    if (folder.IsEmpty())
         return false;
     File destination;
     try {
@@ -194,12 +205,30 @@ bool GetBatchDestinationFile(File& file, const boost::intrusive_ptr<WaveDocument
         return false;
     }
     hbe::fileutils::FileClaim made;
+    const File asked = destination;
     if (!creator.GetUnique(destination, !settings.GetOverwriteExistingFiles(), made))
         return false;
+    if (renamed && !(destination == asked))
+        *renamed = zvcore::utility::ReplaceInString(GetLocString(kRenamed), asked.GetName(), destination.GetName());
     file = destination;
     if (claim)
         *claim = made;
     return true;
+}
+
+Dir GetExistingBatchFolder(const boost::intrusive_ptr<WaveDocument>& document, const BatchSaveSettings& settings,
+                           UTF16String& fileName, const UTF16String& extension, const UTF16String& titleOverride,
+                           UTF16String* error)
+{
+    const Dir folder = GetBatchTitleAndLocation(document, settings, fileName, extension, titleOverride, error);
+    if (fileName.empty() || folder.IsEmpty())
+        return Dir();
+    if (!folder.Exists()) {
+        if (error)
+            *error = zvcore::utility::ReplaceInString(GetLocString(kErrorNoFolder), folder.FullPath());
+        return Dir();
+    }
+    return folder;
 }
 
 Dir GetBatchTitleAndLocation(const boost::intrusive_ptr<WaveDocument>& document, const BatchSaveSettings& settings,

@@ -4,6 +4,8 @@
 #include "Batch/BatchSaveSettings.h"
 #include "Batch/Favorite.h"
 #include "Batch/FavoriteManager.h"
+#include "Batch/MultiBatchAction.h"
+#include "Batch/MultiBatchActionFavorite.h"
 #include "Batch/private/BatchDocumentLists.h"
 #include "Batch/private/BatchScheduler.h"
 #include "Constants/TypeIdentifiers.h"
@@ -190,6 +192,14 @@ void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favori
     favorite.reset();
     if (toRun)
         favorite = FavoriteManager::Get().CloneFavorite(*toRun);
+    // A chain that goes on in a new document makes a file of the batch: it is saved too.
+    if (auto* chain = dynamic_cast<MultiBatchActionFavorite*>(favorite.get()))
+        if (const boost::intrusive_ptr<MultiBatchAction> steps = chain->GetMultiBatchAction())
+            steps->SetNewDocumentHandlers(
+                {[this](const WaveDocumentPtr& source, const WaveDocumentPtr& made) { OnChainMoved(source, made); },
+                 [this](const WaveDocumentPtr& made, bool succeeded, const zvcore::UTF16String& why) {
+                     OnChainEnded(made, succeeded, why);
+                 }});
 }
 
 bool BatchProcessManager::UpdateSettings()
@@ -252,9 +262,81 @@ void BatchProcessManager::Finish(const WaveDocumentPtr& document, bool done, con
     if (done) {
         if (const auto target = exportTargets.find(document); target != exportTargets.end())
             outcome.outputPath = target->second;
+        if (const auto note = exportNotes.find(document); note != exportNotes.end() && outcome.message.empty())
+            outcome.message = note->second;
     }
     exportTargets.erase(document);
+    exportNotes.erase(document);
+    if (const auto made = madeDocuments.find(document); made != madeDocuments.end()) {
+        outcome.madeFrom = made->second;
+        madeDocuments.erase(made);
+    }
     documentFinished(document, outcome);
+}
+
+bool BatchProcessManager::FailOnAlert(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    if (document->GetAlertType() != Document::kAlertType_Error)
+        return false;
+    record->second.status = kDocStatus_NeedsProcessing;
+    record->second.undoSerialAfter = CurrentSerial(*document);
+    Finish(document, false, document->GetAlertMessage());
+    OnDocumentDone();
+    return true;
+}
+
+void BatchProcessManager::OnChainMoved(const WaveDocumentPtr& source, const WaveDocumentPtr& made)
+{
+    if (!scheduler->IsBusy() || !made || documents.count(made))
+        return;
+    // A chain that made a second new document is done with the first.
+    WaveDocumentPtr origin = source;
+    if (const auto earlier = madeDocuments.find(source); earlier != madeDocuments.end()) {
+        origin = earlier->second;
+        OnChainEnded(source, true, {});
+    } else if (!documents.count(source)) {
+        return;
+    }
+    DocumentData data;
+    data.status = kDocStatus_Processing;
+    data.undoSerialBefore = CurrentSerial(*made);
+    documents.emplace(made, data);
+    madeDocuments[made] = origin;
+    chainsRunningIn.insert(made);
+    scheduler->CountAsRunning(made);
+}
+
+void BatchProcessManager::OnChainEnded(const WaveDocumentPtr& made, bool succeeded, const zvcore::UTF16String& why)
+{
+    if (!chainsRunningIn.erase(made))
+        return;
+    scheduler->StopCounting(made);
+    const Record record = documents.find(made);
+    if (record == documents.end()) {
+        OnDocumentDone();
+        CheckForDone(false);
+        return;
+    }
+    if (!succeeded && !FailOnAlert(record)) {
+        Finish(made, false,
+               !why.empty() ? why
+                            : GetLocString("$$$/app/MultiBatchAction/GenericError=There was a problem applying the favorite"));
+        OnDocumentDone();
+    } else if (succeeded) {
+        record->second.status = kDocStatus_Processed;
+        if (!made->IsBusy() || !ContinueWhenIdle(made, [this, made] {
+                if (const Record again = documents.find(made); again != documents.end())
+                    DoNextActionForDoc(again);
+                else
+                    OnDocumentDone();
+            }))
+            DoNextActionForDoc(record);
+    }
+    // Told its end (failed, or done without an export): it was never listed.
+    if (!madeDocuments.count(made))
+        documents.erase(made);
+    CheckForDone(false);
 }
 
 void BatchProcessManager::StartBatchProcess()
@@ -392,6 +474,9 @@ void BatchProcessManager::StartExecuteFavoriteForDoc(Record record)
         Finish(document, false, message);
         return;
     }
+    // A step that failed at once left its own message: that is the file's failure.
+    if (FailOnAlert(record))
+        return;
     const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
     if (const OperationPtr job = asset ? asset->GetCurrentProcessingJob(false) : nullptr) {
         if (dynamic_cast<hbe::FrequencyBandSplitterOperation*>(job.get()))
@@ -434,6 +519,9 @@ void BatchProcessManager::OnExecuteFavoriteDone(OperationPtr operation, WaveDocu
 void BatchProcessManager::OnFavoriteJobCompleted(OperationPtr operation, Record record)
 {
     const WaveDocumentPtr document = record->first;
+    // A later step of the chain failed and said why.
+    if (FailOnAlert(record))
+        return;
     if (document->IsBusy()) {
         // The favorite queued further work: follow its next job.
         const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
@@ -533,9 +621,9 @@ void BatchProcessManager::StartExportForDoc(Record record)
     const WaveDocumentPtr document = record->first;
     if (GetValidatedDocumentStatus(document) != kDocStatus_Processed)
         return;
-    zvcore::UTF16String error;
+    zvcore::UTF16String error, renamed;
     zvcore::filesupport::File target;
-    if (!batchSaveHelper.SaveDocument(document, error, &target)) {
+    if (!batchSaveHelper.SaveDocument(document, error, &target, &renamed)) {
         document->CreateAlert(error, Document::kAlertType_Error, false);
         Finish(document, false, error);
         return;
@@ -545,6 +633,8 @@ void BatchProcessManager::StartExportForDoc(Record record)
     if (job && scheduler->FollowOperation(job, document, [this, document](OperationPtr ended) { OnExportDone(ended, document); })) {
         record->second.status = kDocStatus_Saving;
         exportTargets[document] = target.FullPath();
+        if (!renamed.empty())
+            exportNotes[document] = renamed;
     }
 }
 
@@ -556,17 +646,24 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
         if (bandDocumentsExporting.erase(document))
             Finish(document, completed, completed ? zvcore::UTF16String() : FailureOf(operation.get()));
         exportTargets.erase(document);
+        exportNotes.erase(document);
         OnDocumentDone();
         CheckForDone(false);
         return;
     }
+    // A new document a chain made was never listed: it leaves without a documents-removed signal.
+    const bool made = madeDocuments.count(document) != 0;
     if (completed) {
         record->second.status = kDocStatus_Done;
         DoNextActionForDoc(record);
         Finish(document, true, {});
         const BatchSaveSettings& settings = batchSaveHelper.GetBatchSaveSettings();
         const bool close = settings.GetCloseDocumentsWhenDone();
-        if (close || settings.GetClearDocumentsWhenDone()) {
+        if (made)
+            documents.erase(document);
+        if (made && close)
+            DocumentManager::Get().RemoveDocument(document);
+        else if (close || settings.GetClearDocumentsWhenDone()) {
             RemoveDocument(document);
             if (close)
                 DocumentManager::Get().RemoveDocument(document);
@@ -575,6 +672,8 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
         record->second.status = kDocStatus_NeedsProcessing;
         record->second.undoSerialAfter = CurrentSerial(*document);
         Finish(document, false, FailureOf(operation.get()));
+        if (made)
+            documents.erase(document);
         OnDocumentDone();
     }
     CheckForDone(false);

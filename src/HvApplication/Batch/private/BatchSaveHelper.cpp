@@ -64,10 +64,11 @@ void BatchSaveHelper::UseGroupCommit()
 }
 
 bool BatchSaveHelper::SaveDocument(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error,
-                                   zvcore::filesupport::File* target)
+                                   zvcore::filesupport::File* target, zvcore::UTF16String* renamed)
 {
     zvcore::filesupport::File file;
-    const boost::intrusive_ptr<hbe::AsyncOperation> operation = CreateExportOperation(document, error, file, {}, nullptr);
+    const boost::intrusive_ptr<hbe::AsyncOperation> operation =
+        CreateExportOperationForSelection(document, error, file, 0, 0, {}, nullptr, renamed);
     if (!operation)
         return false;
     if (target)
@@ -91,11 +92,12 @@ BatchSaveHelper::CreateExportOperation(boost::intrusive_ptr<WaveDocument> docume
 
 boost::intrusive_ptr<hbe::AsyncOperation> BatchSaveHelper::CreateExportOperationForSelection(
     boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& error, zvcore::filesupport::File& target,
-    int64_t start, int64_t length, zvcore::UTF16String title, boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion)
+    int64_t start, int64_t length, zvcore::UTF16String title, boost::intrusive_ptr<ConvertSampleTypeBatchAction> conversion,
+    zvcore::UTF16String* renamed)
 {
     exporter::WaveExportOperationSettings record;
     const bool made = CreateDocumentExportOperation(record, document, batchSaveSettings, uniqueFileCreator, title,
-                                                    conversion, start, length);
+                                                    conversion, start, length, nullptr, renamed);
     error = record.message;
     target = record.file;
     if (made && groupCommit)
@@ -138,6 +140,19 @@ void BatchSaveHelper::GetDocumentTitleAndLocation(boost::intrusive_ptr<WaveDocum
     }
     const zvcore::filesupport::Dir folder = GetBatchTitleAndLocation(document, batchSaveSettings, title, extension, {});
     location = folder.FullPath();
+}
+
+bool BatchSaveHelper::CheckDestination(boost::intrusive_ptr<WaveDocument> document, zvcore::UTF16String& why)
+{
+    why.clear();
+    if (!document)
+        return false;
+    ExportController controller(document, document->GetAsset(), true);
+    zvcore::UTF16String extension;
+    if (!ConfigureExportFromBatchSettings(document, batchSaveSettings, controller, why, extension, nullptr, 0, 0))
+        return false;
+    zvcore::UTF16String name;
+    return !GetExistingBatchFolder(document, batchSaveSettings, name, extension, {}, &why).IsEmpty();
 }
 
 bool BatchSaveHelper::GetFileForUse(const zvcore::filesupport::File& file, zvcore::filesupport::File& result)

@@ -59,6 +59,10 @@ public:
     /// nothing counted, when the operation refuses the connection.
     bool FollowOperation(const OperationPtr& operation, const WaveDocumentPtr& document, const StepHandler& handler);
     bool IsInProgress(const WaveDocumentPtr& document) const { return documentsInProgress.count(document) != 0; }
+    /// Counts the document as running (work of its own that no operation of the manager stands
+    /// for) until StopCounting.
+    void CountAsRunning(const WaveDocumentPtr& document) { documentsInProgress.insert(document); }
+    void StopCounting(const WaveDocumentPtr& document) { documentsInProgress.erase(document); }
     size_t GetInProgressCount() const { return documentsInProgress.size(); }
 
     // Holding.

@@ -1,6 +1,8 @@
 #include "Batch/FavoriteManager.h"
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "Batch/Favorite.h"
@@ -46,60 +48,92 @@ zvcore::filesupport::File FavoriteManager::GetFavoritesXMLFile() const
     return zvcore::filesupport::File(zvcore::filesupport::Dir::PrefDir(), u"Favorites.xml");
 }
 
+FavoriteManager::FileReading FavoriteManager::ReadFavoritesFile(const zvcore::filesupport::File& file,
+                                                               zvcore::proplist::PropList& list, std::string& why)
+{
+    list.Clear();
+    why.clear();
+    if (!file.Exists()) {
+        why = "the file does not exist";
+        return FileReading::kMissing;
+    }
+    try {
+        zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
+    } catch (const zvcore::filesupport::file_exception& e) {
+        list.Clear();
+        why = std::string("it is damaged: ") + e.what();
+        return FileReading::kDamaged;
+    }
+    float version = 0.0f;
+    if (!list.GetValue(kVersionKey, version) || std::isnan(version)) {
+        list.Clear();
+        why = "it is damaged: it gives no version";
+        return FileReading::kNoVersion;
+    }
+    if (version != kFileVersion) {
+        list.Clear();
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", double(version));
+        const bool newer = version > kFileVersion;
+        why = std::string("it is of ") + (newer ? "a newer" : "another") + " version (" + text + ") than this program reads (" +
+              "1)";
+        return newer ? FileReading::kNewerVersion : FileReading::kOtherVersion;
+    }
+    return FileReading::kRead;
+}
+
 bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, bool clearFirst, bool localizeNames)
 {
+    const bool ownFile = file == GetFavoritesXMLFile();
     if (clearFirst) {
         favorites_.clear();
         manualOrder_.clear();
         unreadMessage_.clear();
+        kept_.clear();
     }
-    if (!file.Exists())
-        return true;
+    // Read in place of the list, the favorites file is what the list stands for; anything else
+    // loaded is a change to write.
+    const bool unchanged = clearFirst && ownFile;
     zvcore::proplist::PropList list;
-    try {
-        zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
-    } catch (const zvcore::filesupport::file_exception& e) {
-        if (clearFirst) {
-            MarkFileUnread();
-            // A list the reader refused (too many entries, damage) is not lost without a word.
-            unreadMessage_ = u"The favorites file \"" + file.FullPath() + u"\" " +
-                             GetLocString("$$$/app/Favorites/Unread=could not be read") + u" (" +
-                             zvcore::UTF8to16(e.what()) + u"): " +
-                             GetLocString("$$$/app/Favorites/SetAside=it is kept and moved aside before the "
-                                          "favorites are next saved.");
-        }
-        return false;
-    }
-    if (!LoadFromPropList(list, clearFirst, localizeNames) && clearFirst)
-        MarkFileUnread();
-    return true;
+    std::string why;
+    const FileReading reading = ReadFavoritesFile(file, list, why);
+    if (reading == FileReading::kRead)
+        LoadFromPropList(list, clearFirst, localizeNames);
+    else if (reading != FileReading::kMissing && clearFirst)
+        MarkFileUnread(file, ownFile ? why : "\"" + zvcore::UTF16to8(file.FullPath()) + "\" was loaded instead, and " + why);
+    changed_ = !unchanged;
+    return reading != FileReading::kDamaged;
 }
 
 boost::intrusive_ptr<Favorite> FavoriteManager::LoadFavoriteFromFile(const zvcore::filesupport::File& file,
-                                                                    const zvcore::UTF16String& name) const
+                                                                    const zvcore::UTF16String& name,
+                                                                    std::string* why) const
 {
-    if (name.empty() || !file.Exists())
+    std::string reason;
+    const auto refuse = [&why](const std::string& text) {
+        if (why)
+            *why = text;
         return nullptr;
+    };
+    if (name.empty())
+        return refuse("no favorite has an empty name");
     zvcore::proplist::PropList list;
-    try {
-        zvcore::proplist::utils::LoadPropList(file.FullPath(), list, false);
-    } catch (const zvcore::filesupport::file_exception&) {
-        return nullptr;
-    }
-    float version = 0.0f;
-    if (!list.GetValue(kVersionKey, version) || std::isnan(version) || version != kFileVersion)
-        return nullptr;
+    if (ReadFavoritesFile(file, list, reason) != FileReading::kRead)
+        return refuse(reason);
     const zvcore::proplist::PropList* entries = list.GetSubList(kFavoritesKey);
     if (!entries)
-        return nullptr;
+        return refuse("it holds no favorites");
     std::vector<std::string> keys;
     entries->GetPropertyNames(keys);
+    bool named = false;
     for (const std::string& key : keys) {
         const zvcore::proplist::PropList* entry = entries->GetSubList(key);
         zvcore::UTF16String type, entryName;
-        const zvcore::proplist::PropList* settings = entry ? entry->GetSubList(kSettingsKey) : nullptr;
-        if (!settings || !entry->GetValue(kTypeKey, type) || !entry->GetValue(kNameKey, entryName) ||
-            NameLess()(entryName, name) || NameLess()(name, entryName))
+        if (!entry || !entry->GetValue(kNameKey, entryName) || NameLess()(entryName, name) || NameLess()(name, entryName))
+            continue;
+        named = true;
+        const zvcore::proplist::PropList* settings = entry->GetSubList(kSettingsKey);
+        if (!settings || !entry->GetValue(kTypeKey, type))
             continue;
         boost::intrusive_ptr<Favorite> favorite = CreateFavorite(type);
         if (!favorite)
@@ -108,23 +142,32 @@ boost::intrusive_ptr<Favorite> FavoriteManager::LoadFavoriteFromFile(const zvcor
         if (favorite->LoadSettingsFromPropList(*settings))
             return favorite;
     }
-    return nullptr;
+    return refuse(named ? "its favorite of that name cannot be loaded (a kind, an action or settings this program "
+                          "does not know)"
+                        : "it holds no favorite of that name");
 }
 
 // The emptied list stands for a file nothing was read of. Once marked, the favorites file is moved
 // aside before the next write, whatever is loaded in between (a later load of another file does
 // not make the unread one the user's to lose).
-void FavoriteManager::MarkFileUnread()
+void FavoriteManager::MarkFileUnread(const zvcore::filesupport::File& file, const std::string& why)
 {
     fileUnread_ = true;
     changedSinceUnread_ = false;
+    unreadWhy_ = why;
+    // A list that could not be read (damage, too many entries, another version) is not lost
+    // without a word.
+    unreadMessage_ = u"The favorites file \"" + file.FullPath() + u"\" " +
+                     GetLocString("$$$/app/Favorites/Unread=could not be read") + u" (" + zvcore::UTF8to16(why) +
+                     u"): " +
+                     GetLocString("$$$/app/Favorites/SetAside=it is kept and moved aside before the favorites are next "
+                                  "saved.");
+    if (file == GetFavoritesXMLFile())
+        fileProblem_(file.FullPath(), why, {});
 }
 
-bool FavoriteManager::LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames)
+void FavoriteManager::LoadFromPropList(const zvcore::proplist::PropList& list, bool clearFirst, bool localizeNames)
 {
-    float version = 0.0f;
-    if (!list.GetValue(kVersionKey, version) || std::isnan(version) || version != kFileVersion)
-        return false;
     if (clearFirst) {
         bool manual = false;
         isManualOrder_ = list.GetValue(kManualKey, manual) && manual;
@@ -142,18 +185,19 @@ bool FavoriteManager::LoadFromPropList(const zvcore::proplist::PropList& list, b
             zvcore::UTF16String type;
             zvcore::UTF16String name;
             const zvcore::proplist::PropList* settings = entry->GetSubList(kSettingsKey);
-            if (!entry->GetValue(kTypeKey, type) || !entry->GetValue(kNameKey, name) || !settings)
-                continue;
-            boost::intrusive_ptr<Favorite> favorite = CreateFavorite(type);
-            if (!favorite)
-                continue;
-            if (localizeNames)
+            const bool named = entry->GetValue(kNameKey, name);
+            boost::intrusive_ptr<Favorite> favorite =
+                entry->GetValue(kTypeKey, type) && named && settings ? CreateFavorite(type) : nullptr;
+            if (favorite && localizeNames)
                 name = GetLocString(zvcore::UTF16to8(name).c_str());
-            favorite->SetDisplayName(name);
-            if (!favorite->LoadSettingsFromPropList(*settings))
+            if (favorite)
+                favorite->SetDisplayName(name);
+            if (!favorite || !favorite->LoadSettingsFromPropList(*settings) || !AddNewFavorite(favorite, false, false)) {
+                // What this program cannot use may be another's (a newer kind, a plug-in's
+                // action): it goes back into the file as it came.
+                kept_.push_back({key, named ? name : zvcore::UTF8to16(key), *entry});
                 continue;
-            if (!AddNewFavorite(favorite, false, false))
-                continue;
+            }
             loadedNames.push_back(name);
             std::int32_t order = 0;
             if (entry->GetValue(kOrderKey, order))
@@ -175,11 +219,57 @@ bool FavoriteManager::LoadFromPropList(const zvcore::proplist::PropList& list, b
         changedSinceUnread_ = true;
         favoritesChanged_();
     }
-    return true;
+}
+
+void FavoriteManager::WriteEntries(zvcore::proplist::PropList& entries) const
+{
+    // The orders kept entries hold stay theirs: the favorites of the manual order take the others,
+    // in turn, so that an entry that loads again later finds its place.
+    std::set<std::int32_t> taken;
+    for (const KeptEntry& kept : kept_) {
+        std::int32_t order = 0;
+        if (kept.entry.GetValue(kOrderKey, order))
+            taken.insert(order);
+    }
+    std::map<zvcore::UTF16String, std::int32_t> orders;
+    std::int32_t next = 0;
+    for (const zvcore::UTF16String& name : manualOrder_) {
+        while (taken.count(next))
+            ++next;
+        orders.emplace(name, next++);
+    }
+    const auto uniqueKey = [&entries](const std::string& key) {
+        // The key is only a label (loading takes "Name"): names that share one get a suffix.
+        std::string unique = key;
+        for (int n = 2; entries.HasProperty(unique); ++n)
+            unique = key + " (" + std::to_string(n) + ")";
+        return unique;
+    };
+    auto kept = kept_.begin();
+    const auto writeKeptBefore = [&](const zvcore::UTF16String* name) {
+        for (; kept != kept_.end() && (!name || !NameLess()(*name, kept->name)); ++kept)
+            *entries.NewSubList(uniqueKey(kept->key)) = kept->entry;
+    };
+    for (const auto& [key, favorite] : favorites_) {
+        const zvcore::UTF16String& name = favorite->GetDisplayName();
+        writeKeptBefore(&name);
+        zvcore::proplist::PropList* entry = entries.NewSubList(uniqueKey(zvcore::UTF16to8(name)));
+        entry->SetValue(kTypeKey, favorite->GetTypeID());
+        entry->SetValue(kNameKey, name);
+        if (!manualOrder_.empty()) {
+            const int index = GetManualOrderForFavorite(name);
+            entry->SetValue(kOrderKey, index < 0 ? std::int32_t(-1) : orders[manualOrder_[size_t(index)]]);
+        }
+        favorite->SaveSettingsAsPropList(*entry->NewSubList(kSettingsKey));
+    }
+    writeKeptBefore(nullptr);
 }
 
 void FavoriteManager::SerializeToDisk()
 {
+    // Nothing to tell the file: it stays as it is, byte for byte.
+    if (!changed_)
+        return;
     // The list that replaced an unread file is not the user's favorites: keep the file until the
     // user has changed the list, and then keep its bytes beside the new one.
     if (fileUnread_ && !changedSinceUnread_)
@@ -190,33 +280,20 @@ void FavoriteManager::SerializeToDisk()
     zvcore::proplist::PropList list;
     list.SetValue(kVersionKey, kFileVersion);
     list.SetValue(kManualKey, isManualOrder_);
-    zvcore::proplist::PropList* entries = list.NewSubList(kFavoritesKey);
-    for (const auto& [key, favorite] : favorites_) {
-        const zvcore::UTF16String& name = favorite->GetDisplayName();
-        // The entry's key is only a label (loading takes "Name"); names that differ only in text
-        // UTF-8 cannot carry (lone surrogates) would share one, so later ones get a suffix.
-        std::string entryKey = zvcore::UTF16to8(name);
-        for (int n = 2; entries->HasProperty(entryKey); ++n)
-            entryKey = zvcore::UTF16to8(name) + " (" + std::to_string(n) + ")";
-        zvcore::proplist::PropList* entry = entries->NewSubList(entryKey);
-        entry->SetValue(kTypeKey, favorite->GetTypeID());
-        entry->SetValue(kNameKey, name);
-        if (!manualOrder_.empty())
-            entry->SetValue(kOrderKey, static_cast<std::int32_t>(GetManualOrderForFavorite(name)));
-        favorite->SaveSettingsAsPropList(*entry->NewSubList(kSettingsKey));
-    }
+    WriteEntries(*list.NewSubList(kFavoritesKey));
     try {
         if (fileUnread_)
             MoveUnreadFileAside();
         zvcore::proplist::utils::SavePropListIfChanged(GetFavoritesXMLFile(), list);
         fileUnread_ = false;
         changedSinceUnread_ = false;
+        changed_ = false;
     } catch (const zvcore::filesupport::file_exception&) {
         // Shut-down goes on; the safe save left the old file whole.
     }
 }
 
-void FavoriteManager::MoveUnreadFileAside() const
+void FavoriteManager::MoveUnreadFileAside()
 {
     const zvcore::filesupport::File file = GetFavoritesXMLFile();
     if (!file.Exists())
@@ -226,9 +303,16 @@ void FavoriteManager::MoveUnreadFileAside() const
         zvcore::filesupport::File aside(folder, u"Favorites.unread-" + zvcore::UTF8to16(std::to_string(n)) + u".xml");
         if (!aside.Exists()) {
             file.MoveTo(aside, false);
+            fileProblem_(file.FullPath(), unreadWhy_, aside.FullPath());
             return;
         }
     }
+}
+
+void FavoriteManager::MarkChanged()
+{
+    changed_ = true;
+    changedSinceUnread_ = true;
 }
 
 void FavoriteManager::RegisterFavoriteType(const zvcore::UTF16String& typeID, CreateFunction create)
@@ -294,7 +378,7 @@ bool FavoriteManager::AddNewFavorite(boost::intrusive_ptr<Favorite> favorite, bo
     favorites_.emplace(name, copy);
     if (addToManualOrder && !manualOrder_.empty())
         manualOrder_.insert(manualOrder_.begin(), name);
-    changedSinceUnread_ = true;
+    MarkChanged();
     if (sendSignals) {
         favoriteAdded_(copy);
         favoritesChanged_();
@@ -323,7 +407,7 @@ bool FavoriteManager::RenameFavorite(boost::intrusive_ptr<Favorite> favorite, co
     favorites_.erase(it);
     favorites_.emplace(newName, stored);
     stored->SetDisplayName(newName);
-    changedSinceUnread_ = true;
+    MarkChanged();
     if (sendSignals) {
         favoriteRenamed_(oldName, stored);
         favoritesChanged_();
@@ -344,7 +428,7 @@ bool FavoriteManager::ReplaceFavorite(const boost::intrusive_ptr<Favorite>& exis
     if (it != favorites_.end())
         favorites_.erase(it);
     favorites_.emplace(name, copy);
-    changedSinceUnread_ = true;
+    MarkChanged();
     if (sendSignals) {
         favoriteRemoved_(existing);
         favoriteAdded_(copy);
@@ -366,7 +450,7 @@ bool FavoriteManager::RemoveFavorite(const zvcore::UTF16String& name, bool sendS
             break;
         }
     }
-    changedSinceUnread_ = true;
+    MarkChanged();
     if (sendSignals) {
         favoriteRemoved_(removed);
         favoritesChanged_();
@@ -411,7 +495,7 @@ void FavoriteManager::SetIsManualOrder(bool on)
     isManualOrder_ = on;
     if (on && manualOrder_.empty())
         GetAlphabeticalFavoriteNames(manualOrder_);
-    changedSinceUnread_ = true;
+    MarkChanged();
 }
 
 void FavoriteManager::SetManualOrder(const std::vector<zvcore::UTF16String>& names)
@@ -419,7 +503,7 @@ void FavoriteManager::SetManualOrder(const std::vector<zvcore::UTF16String>& nam
     if (names.size() != favorites_.size())
         return;
     manualOrder_ = names;
-    changedSinceUnread_ = true;
+    MarkChanged();
 }
 
 } // namespace app

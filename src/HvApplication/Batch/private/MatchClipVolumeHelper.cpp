@@ -212,11 +212,12 @@ void MatchClipVolumeHelper::MeasureLoudness(const MeasureCallback& callback, boo
         });
 }
 
-void MatchClipVolumeHelper::Execute(MatchVolumeUtils::MatchType matchType, float target, float tolerance, bool perClip)
+void MatchClipVolumeHelper::Execute(MatchVolumeUtils::MatchType matchType, float target, float tolerance, bool perClip,
+                                    const CappedCallback& capped)
 {
     boost::intrusive_ptr<MultitrackDocument> document = document_;
     Run(kMatchProgressKey, kMatchDescriptionKey, perClip,
-        [document, matchType, target, tolerance](int status, const Batch& batch) {
+        [document, matchType, target, tolerance, capped](int status, const Batch& batch) {
             if (status != hbe::kAsyncOperationStatus_Completed)
                 return;
             if (const auto logger = zvcore::config::UsageLogger::Get())
@@ -230,15 +231,21 @@ void MatchClipVolumeHelper::Execute(MatchVolumeUtils::MatchType matchType, float
             for (const auto& [clip, operation] : batch.byClip) {
                 float reading = 0.0f;
                 float wanted = 0.0f;
+                float needed = 0.0f;
                 if (MatchVolumeUtils::GetAnalysisValueForMatchVolumeType(operation->GetStatisticResultData(),
-                                                                         matchType, reading))
-                    wanted = std::clamp(target - reading, kMinimumGainDb, kMaximumGainDb);
+                                                                         matchType, reading)) {
+                    needed = target - reading;
+                    wanted = std::clamp(needed, kMinimumGainDb, kMaximumGainDb);
+                }
                 const boost::intrusive_ptr<hbe::AudioGainComp> gain = clip->GetVolumeComp();
                 // The gain cannot hold more than its parameter's maximum: asking for more would
                 // post a step that changes nothing at the next match.
                 if (const auto params = gain->GetAudioParams())
                     if (const auto volume = params->GetAudioParam(hbe::AudioGainComp::kVolume))
                         wanted = std::min(wanted, LevelDb(volume->GetMaximum()));
+                // A clip left short of the target is told, not met in silence.
+                if (capped && needed > wanted + 0.005f)
+                    capped(clip, needed, wanted);
                 const float current = gain->GetParam(hbe::AudioGainComp::kVolume);
                 if (!(std::fabs(wanted - LevelDb(current)) > threshold))
                     continue;

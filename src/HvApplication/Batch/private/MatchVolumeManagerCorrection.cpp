@@ -50,18 +50,38 @@ void SetNormalisedParameter(zvaudiofilterhost::AudioFilter& effect, int index, d
 
 } // namespace
 
-bool MatchVolumeManager::GetVolumeCorrectionForDoc(const WaveDocumentPtr& document, double& gain, bool& hardLimiter)
+bool MatchVolumeManager::TakeTargetReading()
+{
+    if (!targetReadingTaken && targetFile && DoesDocumentHaveValidStatsData(targetFile))
+        targetReadingTaken = SetTargetVolumeFromFile(targetFile);
+    return targetReadingTaken;
+}
+
+bool MatchVolumeManager::GetVolumeCorrectionForDoc(const WaveDocumentPtr& document, double& gain, bool& hardLimiter,
+                                                   zvcore::UTF16String* why)
 {
     gain = 0.0;
     hardLimiter = false;
+    const auto fail = [why](const char* key) {
+        if (why)
+            *why = GetLocString(key);
+        return false;
+    };
+    // The target file is the target: nothing to correct in it.
+    if (targetFile && document == targetFile)
+        return true;
     float value = 0.0f;
     // Nothing to read: nothing to correct.
     if (!GetAnalysisValueForDocument(document, matchType, value))
         return true;
     if (targetFileLost)
-        return false;
-    if (targetFile && (!DoesDocumentHaveValidStatsData(targetFile) || !SetTargetVolumeFromFile(targetFile)))
-        return false;
+        return fail("$$$/HvApplication/MatchLoudness/ErrorTargetFileGone=The target file was closed before its "
+                    "loudness was known, so there is no target to match.");
+    // Taken once for the pass, before the first correction: never the reading of a target file
+    // that is itself being changed.
+    if (targetFile && !TakeTargetReading())
+        return fail("$$$/HvApplication/MatchLoudness/ErrorNoTargetReading=The target file gives no reading to match "
+                    "(it could not be measured, or is too short or silent).");
     const double difference = targetVolume - double(value);
     if (std::fabs(difference) > volumeTolerance)
         gain = difference;
@@ -87,11 +107,20 @@ void MatchVolumeManager::StartVolumeCorrectionForDoc(Record record)
         return;
     double gain = 0.0;
     bool hardLimiter = false;
-    if (!GetVolumeCorrectionForDoc(document, gain, hardLimiter) || (gain == 0.0 && !hardLimiter)) {
+    zvcore::UTF16String why;
+    if (!GetVolumeCorrectionForDoc(document, gain, hardLimiter, &why)) {
+        // Nothing it could be matched to: the file fails, saying why (the alert keeps it out of
+        // the rest of the pass).
+        document->CreateAlert(why, Document::kAlertType_Error, false);
+        return;
+    }
+    if ((gain == 0.0 && !hardLimiter) || (targetFile && document == targetFile)) {
         data.finalStatistics = data.initialStatistics;
         data.correctionAmount = 0.0;
         data.correctedWithLimiter = false;
         data.status = exportWhenDone ? kDocStatus_Corrected : kDocStatus_Done;
+        if (data.status == kDocStatus_Done)
+            JudgeOutcome(record);
         DoNextActionForDoc(record);
         return;
     }
@@ -184,6 +213,51 @@ bool MatchVolumeManager::GetPercentClippedFromStatsData(const StatisticResultDat
     // Channels without data count in the share.
     percent = std::min(sum / float(data.channelStatistics.size()), 100.0f);
     return true;
+}
+
+void MatchVolumeManager::JudgeOutcome(Record record)
+{
+    const WaveDocumentPtr& document = record->first;
+    DocumentData& data = record->second;
+    data.outcome = kOutcome_Reached;
+    data.outcomeReason.clear();
+    if (targetFile && document == targetFile) {
+        data.outcomeReason = GetLocString("$$$/HvApplication/MatchLoudness/IsTheTarget=the target file itself");
+        return;
+    }
+    float before = 0.0f, after = 0.0f;
+    if (!mvu::GetAnalysisValueForMatchVolumeType(data.initialStatistics, matchType, before)) {
+        // ITU loudness needs one gating block of 400 ms; every other reading only needs sound.
+        const double rate = document->GetAudioSampleRate();
+        const bool tooShort = mvu::IsITU1770BasedMatchType(matchType) && rate > 0.0 &&
+                              double(document->GetDuration()) < 0.4 * rate;
+        data.outcome = kOutcome_Skipped;
+        data.outcomeReason =
+            GetLocString(tooShort ? "$$$/HvApplication/MatchLoudness/TooShort=too short to measure: under 400 ms"
+                                  : "$$$/HvApplication/MatchLoudness/Silent=silent: nothing loud enough to measure");
+        return;
+    }
+    const bool read = mvu::GetAnalysisValueForMatchVolumeType(data.finalStatistics, matchType, after);
+    // Half a hundredth for the rounding of what is shown.
+    if (read && std::fabs(double(after) - targetVolume) <= volumeTolerance + 0.005)
+        return;
+    data.outcome = kOutcome_Missed;
+    const auto clipped = [&data] {
+        for (const auto& [channel, statistics] : data.finalStatistics.channelStatistics)
+            if (statistics && statistics->possiblyClippedSamples > 0)
+                return true;
+        return false;
+    };
+    const char* key = "$$$/HvApplication/MatchLoudness/OffTarget=the correction did not reach the target";
+    if (!read)
+        key = "$$$/HvApplication/MatchLoudness/SilentAfter=silent after the correction";
+    else if (double(after) < targetVolume && data.correctedWithLimiter && targetVolume - double(before) > 50.0)
+        key = "$$$/HvApplication/MatchLoudness/GainTooLarge=it needs more than the +50 dB the limiter gives";
+    else if (double(after) < targetVolume && data.correctedWithLimiter)
+        key = "$$$/HvApplication/MatchLoudness/LimitedByCeiling=limited by the ceiling";
+    else if (double(after) < targetVolume && clipped())
+        key = "$$$/HvApplication/MatchLoudness/Clipped=clipped in the written file";
+    data.outcomeReason = GetLocString(key);
 }
 
 } // namespace app

@@ -15,7 +15,11 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AnalyzeStatisticsOperation.h"
+#include "Localization/LocString.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MediaReader.h"
 #include "zvcore/config/UsageLogger.h"
 
 namespace app {
@@ -40,15 +44,18 @@ void MatchVolumeManager::StartMatchVolume()
     if (!scheduler->BeginPass()) {
         batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
         exportedFiles.clear();
+        exportNotes.clear();
     }
     batchSaveHelper.Restart();
     busyChanged(true, 0.0);
 
     waitingForTargetFileAnalysis = false;
     targetFileLost = false;
+    // The target's reading is taken once for the pass, before any document is corrected.
+    targetReadingTaken = false;
     if (targetFile) {
         if (DoesDocumentHaveValidStatsData(targetFile)) {
-            SetTargetVolumeFromFile(targetFile);
+            TakeTargetReading();
         } else {
             waitingForTargetFileAnalysis = true;
             if (const auto record = documents.find(targetFile); record != documents.end())
@@ -67,6 +74,8 @@ void MatchVolumeManager::StartMatchVolume()
             continue;
         if (record->second.status == kDocStatus_Done)
             record->second.status = kDocStatus_NeedsAnalysis; // a new pass starts over
+        record->second.outcome = kOutcome_None;
+        record->second.outcomeReason.clear();
         DoNextActionForDoc(record);
     }
     CheckForDone(false);
@@ -242,7 +251,7 @@ void MatchVolumeManager::OnTargetFileAnalysisDone(boost::intrusive_ptr<hbe::Asyn
 void MatchVolumeManager::TargetFileAllDone(bool succeeded)
 {
     if (targetFile && succeeded)
-        SetTargetVolumeFromFile(targetFile);
+        TakeTargetReading();
     waitingForTargetFileAnalysis = false;
 }
 
@@ -263,9 +272,71 @@ void MatchVolumeManager::LetDocWaitForTargetFileAnalysis(Record record)
 void MatchVolumeManager::StartFinalAnalysisForDoc(Record record)
 {
     const DocStatus status = GetValidatedDocumentStatus(record->first);
+    // What was written is what the final reading is of: the file, after its sample type and
+    // format, when the document was exported.
+    if (status == kDocStatus_Saved && exportedFiles.count(record->first)) {
+        if (StartWrittenFileAnalysis(record))
+            record->second.status = kDocStatus_FinalAnalyzing;
+        return;
+    }
     if ((status == kDocStatus_Corrected || status == kDocStatus_Saved) &&
         StartAnalysis(record->first, &MatchVolumeManager::OnFinalAnalysisDone))
         record->second.status = kDocStatus_FinalAnalyzing;
+}
+
+bool MatchVolumeManager::StartWrittenFileAnalysis(Record record)
+{
+    const WaveDocumentPtr document = record->first;
+    const zvcore::filesupport::File written = exportedFiles[document];
+    zvcore::UTF16String error;
+    const boost::intrusive_ptr<hbe::MediaReader> reader = hbe::MediaReader::OpenAudioFile(written.NativePath(), &error);
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
+        reader ? hbe::AudioSourceSequence::Create(written.GetName(), reader, {}, &error) : nullptr;
+    const boost::intrusive_ptr<WaveAsset> asset = document->GetWaveAsset();
+    if (!sequence || sequence->GetChannelCount() == 0 || !asset) {
+        document->CreateAlert(
+            zvcore::utility::ReplaceInString(
+                GetLocString("$$$/HvApplication/MatchLoudness/ErrorWrittenFileUnread=The file written, \"@0\", could "
+                             "not be read back to measure it: @1"),
+                written.FullPath(), error),
+            Document::kAlertType_Error, false);
+        return false;
+    }
+    const hbe::AudioSourceChannelGroup channels =
+        sequence->GetAudioSourceChannelGroup(std::vector<bool>(size_t(sequence->GetChannelCount()), true));
+    const boost::intrusive_ptr<hbe::AnalyzeStatisticsOperation> scan(new hbe::AnalyzeStatisticsOperation(
+        GetLocString("$$$/app/WaveDocument/AnalyzeStatisticsProgress=Analyzing Statistics..."),
+        GetLocString("$$$/app/WaveDocument/AnalyzeStatisticsDescription=Analyze Statistics"), sequence, channels, 0,
+        sequence->GetDuration()));
+    scan->Initialize(50.0, true, true);
+    asset->StartNewJob(scan);
+    if (!scheduler->FollowOperation(scan, document, [this, document](boost::intrusive_ptr<hbe::AsyncOperation> finished) {
+            OnWrittenFileAnalysisDone(finished, document);
+        }))
+        return false;
+    hbe::AsyncQueueManager::Queue(scan, hbe::AsyncQueueManager::kQueue_Normal);
+    return true;
+}
+
+void MatchVolumeManager::OnWrittenFileAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation,
+                                                   WaveDocumentPtr document)
+{
+    const auto record = documents.find(document);
+    auto* scan = dynamic_cast<hbe::AnalyzeStatisticsOperation*>(operation.get());
+    if (record == documents.end()) {
+        OnDocumentDone();
+    } else if (scan && operation->GetOperationStatus() == kSucceeded && !scan->GetStatisticResultData().IsEmpty()) {
+        // The document holds what was written: its statistics are the file's from now on.
+        document->OnMatchVolumeStatisticsScanComplete(operation);
+        record->second.finalStatistics = scan->GetStatisticResultData();
+        record->second.status = kDocStatus_Done;
+        JudgeOutcome(record);
+        DoNextActionForDoc(record);
+    } else {
+        record->second.status = kDocStatus_NeedsAnalysis; // the statistics stay
+        OnDocumentDone();
+    }
+    CheckForDone(false);
 }
 
 void MatchVolumeManager::OnFinalAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation,
@@ -280,6 +351,7 @@ void MatchVolumeManager::OnFinalAnalysisDone(boost::intrusive_ptr<hbe::AsyncOper
     } else if (DoesDocumentHaveValidStatsData(document)) {
         record->second.finalStatistics = document->GetMatchVolumeStatistics();
         record->second.status = kDocStatus_Done;
+        JudgeOutcome(record);
         DoNextActionForDoc(record);
     } else {
         ResetDocData(record);
@@ -295,9 +367,9 @@ void MatchVolumeManager::StartExportForDoc(Record record)
     const WaveDocumentPtr document = record->first;
     if (GetValidatedDocumentStatus(document) != kDocStatus_Corrected)
         return;
-    zvcore::UTF16String error;
+    zvcore::UTF16String error, renamed;
     zvcore::filesupport::File written;
-    if (!batchSaveHelper.SaveDocument(document, error, &written)) {
+    if (!batchSaveHelper.SaveDocument(document, error, &written, &renamed)) {
         // The alert keeps the document busy: it is not stepped again in this pass.
         document->CreateAlert(error, Document::kAlertType_Error, false);
         return;
@@ -311,6 +383,7 @@ void MatchVolumeManager::StartExportForDoc(Record record)
                                           })) {
         record->second.status = kDocStatus_Saving;
         exportedFiles[document] = written;
+        exportNotes[document] = renamed;
     }
 }
 
@@ -329,9 +402,17 @@ void MatchVolumeManager::OnExportDone(boost::intrusive_ptr<hbe::AsyncOperation> 
         record->second.status = kDocStatus_Corrected;
         OnDocumentDone();
     }
-    if (operation->GetOperationStatus() != kSucceeded)
+    if (operation->GetOperationStatus() != kSucceeded) {
         exportedFiles.erase(document);
+        exportNotes.erase(document);
+    }
     CheckForDone(false);
+}
+
+zvcore::UTF16String MatchVolumeManager::GetExportNote(const WaveDocumentPtr& document) const
+{
+    const auto found = exportNotes.find(document);
+    return found == exportNotes.end() ? zvcore::UTF16String() : found->second;
 }
 
 zvcore::filesupport::File MatchVolumeManager::GetExportedFile(const WaveDocumentPtr& document) const

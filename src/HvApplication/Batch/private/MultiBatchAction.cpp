@@ -35,7 +35,10 @@ std::string ActionKey(size_t index) { return "Action" + std::to_string(index); }
 // connection to the job it waits for) and is let go when the chain ends.
 class MultiBatchActionExecutor : public zvcore::utility::RefCountedObject, private boost::noncopyable {
 public:
-    explicit MultiBatchActionExecutor(MultiBatchAction::Actions actions) : actions_(std::move(actions)) {}
+    MultiBatchActionExecutor(MultiBatchAction::Actions actions, MultiBatchAction::NewDocumentHandlers handlers)
+        : actions_(std::move(actions)), handlers_(std::move(handlers))
+    {
+    }
 
     static void StartExecution(const boost::intrusive_ptr<MultiBatchActionExecutor>& self,
                                boost::intrusive_ptr<WaveDocument> document)
@@ -77,21 +80,38 @@ private:
                         error = GetLocString("$$$/app/MultiBatchAction/GenericError=There was a problem applying the favorite");
                     document->CreateAlert(error, Document::kAlertType_Error, false);
                 }
+                e.TellEnded(document, false, error);
                 return;
             }
             const boost::intrusive_ptr<WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
-            if (!asset)
+            if (!asset) {
+                e.TellEnded(document, false, {});
                 return;
+            }
             if (const Asset::JobPtr job = asset->GetCurrentProcessingJob(false)) {
                 if (job->ConnectToProcessingFinishedSignal(
                         boost::bind(&MultiBatchActionExecutor::OnProcessingFinished, boost::placeholders::_1, self, document),
                         kProcessingFinishedGroup))
                     return;
                 // Its end was told already: go on only after a success.
-                if (!EndedForTheNextStep(*job))
+                if (!EndedForTheNextStep(*job)) {
+                    e.TellEnded(document, false, job->GetOperationError().GetErrorText());
                     return;
+                }
             }
             ++e.position_;
+        }
+        if (e.lastSucceeded_)
+            e.TellEnded(document, true, {});
+    }
+
+    // Only a chain that went on in a new document tells its end: the caller follows the document
+    // it started on itself.
+    void TellEnded(const boost::intrusive_ptr<WaveDocument>& document, bool succeeded, const zvcore::UTF16String& why)
+    {
+        if (moved_ && handlers_.ended) {
+            moved_ = false;
+            handlers_.ended(document, succeeded, why);
         }
     }
 
@@ -108,8 +128,10 @@ private:
                                      const boost::intrusive_ptr<WaveDocument>& document)
     {
         // A cancelled or failed job ends the chain without a message: the job told of itself.
-        if (!job || !EndedForTheNextStep(*job) || !self->lastSucceeded_)
+        if (!job || !EndedForTheNextStep(*job) || !self->lastSucceeded_) {
+            self->TellEnded(document, false, job ? job->GetOperationError().GetErrorText() : zvcore::UTF16String());
             return;
+        }
         ++self->position_;
         Run(self, document);
     }
@@ -151,7 +173,12 @@ private:
             if (made) {
                 hasRecordedSelection_ = false;
                 hasRecordedChannels_ = false;
+                const boost::intrusive_ptr<WaveDocument> source = document;
                 document = made;
+                if (handlers_.moved) {
+                    moved_ = true;
+                    handlers_.moved(source, made);
+                }
             }
         } else if (id == kMixPasteID) {
             lastSucceeded_ = action->ExecuteOnDocument(document);
@@ -164,6 +191,9 @@ private:
     }
 
     MultiBatchAction::Actions actions_;
+    const MultiBatchAction::NewDocumentHandlers handlers_;
+    /// The chain went on in a new document whose end is not told yet.
+    bool moved_ = false;
     size_t position_ = 0;
     bool hasRecordedSelection_ = false;
     int64_t recordedSelectionStart_ = 0;
@@ -232,7 +262,7 @@ bool MultiBatchAction::ExecuteOnDocument(boost::intrusive_ptr<WaveDocument> docu
 {
     if (!document)
         return true;
-    const boost::intrusive_ptr<MultiBatchActionExecutor> executor(new MultiBatchActionExecutor(actions_));
+    const boost::intrusive_ptr<MultiBatchActionExecutor> executor(new MultiBatchActionExecutor(actions_, newDocumentHandlers_));
     MultiBatchActionExecutor::StartExecution(executor, std::move(document));
     return true;
 }

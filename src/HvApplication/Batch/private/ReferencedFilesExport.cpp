@@ -414,6 +414,8 @@ boost::intrusive_ptr<hbe::AsyncOperation> CreateCopyFileOperation(const boost::i
             [made](const boost::intrusive_ptr<hbe::AsyncOperation>& operation) {
                 if (operation && operation->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
                     made.Remove();
+                else
+                    made.Release();
             },
             40);
     if (claim)
@@ -436,8 +438,13 @@ void OnReferencedFilesFinished(const ReferencedFilesContextPtr& context,
     const int status = operation->GetOperationStatus();
     // A failed chain cleans up as a cancelled one does: the session was not written, and the
     // copies would point nowhere.
-    if (status != hbe::kAsyncOperationStatus_Cancelled && status != hbe::kAsyncOperationStatus_Failed)
+    if (status != hbe::kAsyncOperationStatus_Cancelled && status != hbe::kAsyncOperationStatus_Failed) {
+        // The files are written over their claims: the names need holding no longer.
+        for (const hbe::fileutils::FileClaim& claim : context->claims)
+            claim.Release();
+        context->claims.clear();
         return;
+    }
     for (const File& file : context->createdFiles)
         hbe::fileutils::DeleteAFile(file);
     context->createdFiles.clear();
