@@ -67,7 +67,7 @@ TEST_F(HostScript, EndlessLoopEndsByTheTimeLimit)
     std::string errors;
     const auto plain = timed("var x = 1;\n", status, errors);
     ASSERT_EQ(status, 0) << errors;
-    const auto looping = timed("var i = 0;\nwhile (true) { i++; }\n", status, errors);
+    const auto looping = timed("\nvar i = 0; while (true) { i++; }\n", status, errors);
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("timed.js:2: time limit reached\n"), std::string::npos) << errors;
     // The script's own time: the run with the loop over the same run without it.
@@ -76,7 +76,7 @@ TEST_F(HostScript, EndlessLoopEndsByTheTimeLimit)
 
 TEST_F(HostScript, GrowingArrayEndsWithOutOfMemoryAndTheCoreStillShutsDown)
 {
-    const std::string path = Script("grow.js", "var a = [];\nwhile (true) { a.push(new Array(4096).join('x')); }\n");
+    const std::string path = Script("grow.js", "var a = [];\nwhile (true) { a.push(new Array(4096).join('x') + a.length); }\n");
     int status = 0;
     std::string errors;
     const std::string out = Run("--script-memory 16 --script '" + path + "'", status, errors);

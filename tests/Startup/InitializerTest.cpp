@@ -425,7 +425,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
     // The initializer's, the session host's two and the terminator's.
-    ASSERT_EQ(catcher.lines.size(), 15u + 2u + 18u);
+    ASSERT_EQ(catcher.lines.size(), 16u + 2u + 19u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

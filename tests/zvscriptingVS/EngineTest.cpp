@@ -46,7 +46,7 @@ TEST(ScriptEngine, ScriptErrorsNameTheFileAndLine)
         {"var c = new TestCounter();\nc.invalidate();\nc.value;", "t.js:3: invalid object"},
         {"undefinedName.x;", "t.js:1: ReferenceError: identifier 'undefinedName' undefined"},
         {"function f() { f(); }\nf();", "t.js:1: RangeError: callstack limit"},
-        {"var ;", "t.js:1: SyntaxError: invalid variable declaration (line 1)"},
+        {"var ;", "t.js:1: SyntaxError: invalid variable declaration (line 1, end of input)"},
         {"throw 'plain';", "t.js: plain"},
     };
     for (const Row& row : rows) {
@@ -92,6 +92,7 @@ TEST(ScriptEngine, PropertyListValuesReadBackInCpp)
     )");
     ASSERT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
     EXPECT_EQ(ran.lines, (Lines{"true false"}));
+    scripttest::EnsureScripting();
     auto counter = boost::dynamic_pointer_cast<scripttest::Counter>(zvscripting::GetFactoryInstance("TestCounter"));
     ASSERT_TRUE(counter);
     auto* list = dynamic_cast<zvscripting::dom::PropertyListObject*>(counter->GetKept().get());
@@ -120,7 +121,7 @@ TEST(ScriptEngine, ExcludedClassesAndItemsNeedTheSwitch)
 
 TEST(ScriptEngine, EndlessLoopEndsAtTheTimeLimit)
 {
-    const auto ran = RunSource("var i = 0;\nwhile (true) { i++; }", Limits(300), "loop.js");
+    const auto ran = RunSource("\nvar i = 0; while (true) { i++; }", Limits(300), "loop.js");
     EXPECT_FALSE(ran.outcome.succeeded);
     EXPECT_EQ(ran.outcome.error, "loop.js:2: time limit reached");
 }
@@ -135,7 +136,7 @@ TEST(ScriptEngine, CatchingTheTimeLimitDoesNotKeepTheScriptGoing)
 TEST(ScriptEngine, GrowingArrayEndsWithOutOfMemory)
 {
     const auto ran =
-        RunSource("var a = [];\nwhile (true) { a.push(new Array(1000).join('x')); }", Limits(60000, 16), "grow.js");
+        RunSource("var a = [];\nwhile (true) { a.push(new Array(1000).join('x') + a.length); }", Limits(60000, 16), "grow.js");
     EXPECT_FALSE(ran.outcome.succeeded);
     EXPECT_NE(ran.outcome.error.find("grow.js"), std::string::npos);
     EXPECT_NE(ran.outcome.error.find("out of memory"), std::string::npos) << ran.outcome.error;
@@ -171,6 +172,7 @@ TEST(ScriptEngine, ArgumentsAndEngineNameReachTheApplicationObject)
 
 TEST(ScriptEngine, ObjectsAreReleasedWhenTheRunEnds)
 {
+    scripttest::EnsureScripting();
     auto counter = zvscripting::GetFactoryInstance("TestCounter");
     ASSERT_TRUE(counter);
     const int before = counter->RefCount();

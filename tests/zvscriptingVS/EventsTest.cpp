@@ -77,6 +77,7 @@ TEST(ScriptEvents, OnlyEventTargetsTakeListeners)
 
 TEST(ScriptEvents, EventQueuedBetweenRunsReachesNoListener)
 {
+    scripttest::EnsureScripting();
     auto session = zvscripting::GetFactoryInstance("TestSession");
     const auto first = RunSource("TestSession.addEventListener('TestEvent.Changed', function (e) { console.log(e.detail); });");
     ASSERT_TRUE(first.outcome.succeeded) << first.outcome.error;

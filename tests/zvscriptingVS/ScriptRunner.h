@@ -16,12 +16,18 @@ struct Ran {
     std::vector<std::string> errorLines;
 };
 
-inline Ran RunSource(const std::string& source, zvscripting::ScriptRunSettings settings = {},
-                     const std::string& fileName = "test.js")
+/// The main thread registered and the classes' definitions and first instances made.
+inline void EnsureScripting()
 {
     zvcore::threads::RegisterMainThread();
     if (!zvscripting::IsScriptingInitialized())
         zvscripting::InitializeScripting();
+}
+
+inline Ran RunSource(const std::string& source, zvscripting::ScriptRunSettings settings = {},
+                     const std::string& fileName = "test.js")
+{
+    EnsureScripting();
     Ran ran;
     zvscripting::vellscript::ScriptRunRequest request;
     request.source = source;

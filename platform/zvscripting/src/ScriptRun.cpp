@@ -20,6 +20,8 @@ namespace {
 // the run leaves it under the lock before it goes.
 std::mutex gRunMutex;
 ScriptRun* gCurrent = nullptr;
+// The run whose scripting thread this is.
+thread_local ScriptRun* tScriptingRun = nullptr;
 
 constexpr size_t kScriptingThreadStack = size_t(64) << 20;
 // A main thread with nothing due looks again this often (delayed calls, a manual clock).
@@ -54,7 +56,6 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
     bool mainRunning = false;
     bool finished = false;
     pthread_t scriptingThread{};
-    bool started = false;
 
     std::function<void()> body;
     std::exception_ptr error;
@@ -86,6 +87,7 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
 
     void RunBody()
     {
+        tScriptingRun = &run;
         zvcore::threads::SetThreadBlockingHook(this);
         try {
             body();
@@ -93,6 +95,7 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
             error = std::current_exception();
         }
         zvcore::threads::SetThreadBlockingHook(nullptr);
+        tScriptingRun = nullptr;
         std::lock_guard<std::mutex> lock(turnMutex);
         finished = true;
         turnChanged.notify_all();
@@ -178,18 +181,25 @@ void ScriptRun::Execute(const std::function<void()>& body)
         SetIgnoreDOMExcludeFlag(ignoreBefore);
         throw ScriptException("the scripting thread could not be started");
     }
-    impl_->started = true;
     impl_->ParkAndPump();
     pthread_join(impl_->scriptingThread, nullptr);
-    impl_->started = false;
     SetIgnoreDOMExcludeFlag(ignoreBefore);
     if (impl_->error)
         std::rethrow_exception(impl_->error);
 }
 
-bool ScriptRun::IsScriptingThread() const
+bool ScriptRun::IsScriptingThread() const { return tScriptingRun == this; }
+
+void ScriptRun::SetApplicationObject(ScriptObjectPtr object)
 {
-    return impl_->started && pthread_equal(pthread_self(), impl_->scriptingThread);
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    application_ = std::move(object);
+}
+
+ScriptObjectPtr ScriptRun::GetApplicationObject() const
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return application_;
 }
 
 bool ScriptRun::Charge(size_t bytes)
@@ -289,7 +299,7 @@ size_t ScriptRun::GetPendingWorkCount() const
 ScriptObjectPtr GetRunApplicationObject()
 {
     std::lock_guard<std::mutex> lock(gRunMutex);
-    return gCurrent ? gCurrent->GetApplicationObject() : nullptr;
+    return gCurrent ? gCurrent->application_ : nullptr;
 }
 
 namespace threads {

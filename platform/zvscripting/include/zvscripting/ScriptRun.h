@@ -90,12 +90,15 @@ public:
     threads::PendingWorkToken BeginPendingWork();
     size_t GetPendingWorkCount() const;
 
-    void SetApplicationObject(ScriptObjectPtr object) { application_ = std::move(object); }
-    const ScriptObjectPtr& GetApplicationObject() const { return application_; }
+    /// The object the run's global "app" gives (set by the engine as it publishes the globals).
+    void SetApplicationObject(ScriptObjectPtr object);
+    ScriptObjectPtr GetApplicationObject() const;
 
     struct Impl;
 
 private:
+    friend ScriptObjectPtr GetRunApplicationObject();
+
     ScriptRunSettings settings_;
     std::chrono::steady_clock::time_point deadline_;
     ScriptObjectPtr application_;

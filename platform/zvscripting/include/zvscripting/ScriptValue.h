@@ -31,6 +31,8 @@ public:
     explicit Value(bool value) : data_(value) {}
     explicit Value(double value) : data_(value) {}
     explicit Value(zvcore::UTF16String value) : data_(std::move(value)) {}
+    /// Text, not a boolean (a pointer would otherwise take the bool constructor).
+    explicit Value(const char16_t* text) : data_(zvcore::UTF16String(text ? text : u"")) {}
     explicit Value(ObjectRef object);
     explicit Value(AnonRef object);
     explicit Value(Array values) : data_(std::move(values)) {}
