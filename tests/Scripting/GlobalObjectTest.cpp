@@ -9,6 +9,8 @@
 #include "ScriptRunner.h"
 #include "Scripting/Application/GlobalObject.h"
 #include "hbe/scripting/HvScriptObject.h"
+#include "hbe/scripting/ScriptUtility.h"
+#include "zvscripting/ScriptException.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptObjectDefinition.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
@@ -112,6 +114,35 @@ TEST(GlobalObject, ListenerOnTheApplicationHearsEventsFromBelowOnce)
     )");
     ASSERT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
     EXPECT_EQ(ran.lines, (Lines{"session deep", "heard deep false"}));
+}
+
+TEST(HvScriptObject, ErrorsOfTheBackEndBase)
+{
+    struct Row {
+        hsc::dom::HvScriptObject::ExceptionType type;
+        const char* text;
+    };
+    const Row rows[] = {
+        {hsc::dom::HvScriptObject::kException_NoScriptObject, "no script object could be obtained"},
+        {hsc::dom::HvScriptObject::kException_IndexOutOfRange, "index out of range"},
+        {hsc::dom::HvScriptObject::kException_NoDocument, "no open document of the needed kind has this identifier"},
+        {hsc::dom::HvScriptObject::kException_InvalidParameter, "unknown parameter name or unusable preset"},
+    };
+    for (const Row& row : rows) {
+        try {
+            hsc::dom::HvScriptObject::Throw(row.type);
+        } catch (const ScriptException& e) {
+            EXPECT_STREQ(e.what(), row.text);
+        }
+    }
+    EXPECT_THROW(hsc::dom::HvScriptObject::Throw("said so"), ScriptException);
+    const hsc::dom::HvScriptObject object("Proxy");
+    try {
+        object.ThrowInvalidObject(true);
+    } catch (const ScriptException& e) {
+        EXPECT_STREQ(e.what(), "invalid object");
+    }
+    EXPECT_EQ(hsc::dom::utility::ConvertInt64ToDouble(int64_t(1) << 40), 1099511627776.0);
 }
 
 } // namespace

@@ -304,6 +304,37 @@ TEST(ScriptItems, ConstantsAndSubObjects)
     EXPECT_EQ(ItemOf("TestEvent", "EVENT_CHANGED").GetConstant().GetString(), u"TestEvent.Changed");
 }
 
+TEST(ScriptItems, SubObjectIsMadeOnFirstReadAndKeptByTheOwner)
+{
+    EXPECT_EQ(ItemOf("TestCounter", "options").GetFlags().Get(), 0x11u | 0x20000u);
+    EXPECT_EQ(ItemOf("TestCounter", "missing").GetFlags().Get(), 0x21u | 0x20000u);
+    EXPECT_EQ(ItemOf("TestCounter", "options").GetClassName(), "PropertyList");
+    auto counter = NewCounter();
+    auto other = NewCounter();
+    const Arguments none;
+    Value first, second, another, missing;
+    ItemOf("TestCounter", "options").Invoke(&none, &first, counter.get());
+    ItemOf("TestCounter", "options").Invoke(&none, &second, counter.get());
+    ItemOf("TestCounter", "options").Invoke(&none, &another, other.get());
+    ASSERT_EQ(first.GetKind(), Value::Kind::Object);
+    EXPECT_TRUE(dynamic_cast<dom::PropertyListObject*>(first.GetObject().get()));
+    EXPECT_EQ(first.GetObject(), second.GetObject());
+    EXPECT_NE(first.GetObject(), another.GetObject());
+    ItemOf("TestCounter", "missing").Invoke(&none, &missing, counter.get());
+    EXPECT_TRUE(missing.IsNull());
+}
+
+TEST(ScriptItems, NameDeclaredTwiceTheLaterStands)
+{
+    auto counter = NewCounter();
+    counter->SetValue(5);
+    const Arguments none;
+    Value result;
+    ItemOf("TestCounter", "twiceDeclared").Invoke(&none, &result, counter.get());
+    EXPECT_EQ(result.GetNumber(), 10.0);
+    EXPECT_EQ(ItemOf("TestCounter", "twiceDeclared").GetHelp(), "second");
+}
+
 TEST(PropertyListObject, ValuesSetThroughItemsReadBackByKey)
 {
     auto list = factory::CreateObject<dom::PropertyListObject>();

@@ -51,6 +51,11 @@ void Counter::DefineObject()
     items.Method("keep", &Counter::Keep, kAccess_ScriptingThread, "Keep a property list",
                  ParameterType<ScriptObjectPtr>("PropertyList", "list"));
     items.Method("invalidate", &Counter::InvalidateSelf, kAccess_ScriptingThread, "Mark the counter invalid");
+    items.SubObject("options", "PropertyList", false, kAccess_ScriptingThread, "A list the counter keeps");
+    items.SubObject("missing", "NoSuchTestClass", true, kAccess_ScriptingThread, "A class nobody registered");
+    // Declared twice: the later stands.
+    items.Property("twiceDeclared", &Counter::GetValue, kAccess_ScriptingThread, "first");
+    items.Property("twiceDeclared", &Counter::GetTwice, kAccess_ScriptingThread, "second");
 }
 
 bool Counter::Keep(const ScriptObjectPtr& list)

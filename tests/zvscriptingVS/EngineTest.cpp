@@ -8,6 +8,7 @@
 
 #include "ScriptRunner.h"
 #include "ScriptTestClasses.h"
+#include "zvcore/threads/MainThreadQueue.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptingLifecycle.h"
 #include "zvscripting/dom/PropertyListObject.h"
@@ -168,6 +169,26 @@ TEST(ScriptEngine, ArgumentsAndEngineNameReachTheApplicationObject)
                                settings);
     ASSERT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
     EXPECT_EQ(ran.lines, (Lines{"undefined one|two words Duktape", "not available"}));
+}
+
+TEST(ScriptEngine, LaterItemOfANameAndSubObjectsAsScriptsSeeThem)
+{
+    const auto ran = RunSource("var c = new TestCounter(); c.value = 4;\n"
+                               "console.log(c.twiceDeclared, c.options === c.options, c.missing);");
+    ASSERT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
+    EXPECT_EQ(ran.lines, (Lines{"8 true null"}));
+}
+
+TEST(ScriptEngine, ActiveEngineNameDuringARunOnly)
+{
+    EXPECT_EQ(zvscripting::vellscript::GetActiveEngineName({}), "");
+    std::string during;
+    // Runs on the main thread while the script waits at the gate.
+    zvcore::threads::MainThreadQueue::Get().Post(
+        [&during] { during = zvscripting::vellscript::GetActiveEngineName({}); });
+    ASSERT_TRUE(RunSource("TestSession.waitGate(10);").outcome.succeeded);
+    EXPECT_EQ(during, "Duktape");
+    EXPECT_EQ(zvscripting::vellscript::GetActiveEngineName({}), "");
 }
 
 TEST(ScriptEngine, ObjectsAreReleasedWhenTheRunEnds)
