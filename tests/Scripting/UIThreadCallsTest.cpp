@@ -75,8 +75,9 @@ TEST(UIThreadCalls, FailuresOfTheStep)
         bool result = true;
         const std::string thrown = OnWorker([&] { result = CallBoolFunctionOnUIThread(row.step, kUIThreadTimeout); }, true);
         EXPECT_EQ(thrown, row.expected);
-        if (row.expected.empty())
+        if (row.expected.empty()) {
             EXPECT_FALSE(result);
+        }
     }
 }
 

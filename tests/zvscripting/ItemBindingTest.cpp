@@ -224,8 +224,9 @@ TEST(ScriptItems, NumbersOfEachParameterType)
             raised = true;
         }
         EXPECT_EQ(raised, row.refused) << row.item << " " << row.argument;
-        if (!raised)
+        if (!raised) {
             EXPECT_EQ(result.GetNumber(), row.expected) << row.item;
+        }
     }
 }
 

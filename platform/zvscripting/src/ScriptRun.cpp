@@ -39,22 +39,26 @@ struct WorkQueue {
     bool refused = false;
 };
 
-struct ScriptRun::Impl : zvcore::threads::BlockingHook {
-    explicit Impl(ScriptRun& run) : run(run), work(std::make_shared<WorkQueue>()) {}
-
-    ScriptRun& run;
-    std::shared_ptr<WorkQueue> work;
-    std::atomic<size_t> used{0};
-    std::atomic<size_t> cap{0};
-
-    // The turn: the scripting thread holds it while it runs; the main thread runs calls only while
-    // the scripting thread has given it away, and the scripting thread takes it back only once the
-    // main thread is between calls.
-    std::mutex turnMutex;
-    std::condition_variable turnChanged;
+// The turn: the scripting thread holds it while it runs; the main thread runs calls only while
+// the scripting thread has given it away, and the scripting thread takes it back only once the
+// main thread is between calls. Shared with the queue's post listener, which a posting thread may
+// still be calling after the run has ended.
+struct Turn {
+    std::mutex mutex;
+    std::condition_variable changed;
     bool scriptHolds = true;
     bool mainRunning = false;
     bool finished = false;
+};
+
+struct ScriptRun::Impl : zvcore::threads::BlockingHook {
+    explicit Impl(ScriptRun& run) : run(run), work(std::make_shared<WorkQueue>()), turn(std::make_shared<Turn>()) {}
+
+    ScriptRun& run;
+    std::shared_ptr<WorkQueue> work;
+    std::shared_ptr<Turn> turn;
+    std::atomic<size_t> used{0};
+    std::atomic<size_t> cap{0};
     pthread_t scriptingThread{};
 
     std::function<void()> body;
@@ -62,18 +66,18 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
 
     time_point BeginWait() override
     {
-        std::lock_guard<std::mutex> lock(turnMutex);
-        scriptHolds = false;
-        turnChanged.notify_all();
+        std::lock_guard<std::mutex> lock(turn->mutex);
+        turn->scriptHolds = false;
+        turn->changed.notify_all();
         return run.GetDeadline();
     }
 
     void EndWait(bool cutShort) override
     {
         {
-            std::unique_lock<std::mutex> lock(turnMutex);
-            turnChanged.wait(lock, [this] { return !mainRunning; });
-            scriptHolds = true;
+            std::unique_lock<std::mutex> lock(turn->mutex);
+            turn->changed.wait(lock, [this] { return !turn->mainRunning; });
+            turn->scriptHolds = true;
         }
         if (cutShort)
             throw ScriptException(kScriptException_TimeLimit);
@@ -96,41 +100,42 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         }
         zvcore::threads::SetThreadBlockingHook(nullptr);
         tScriptingRun = nullptr;
-        std::lock_guard<std::mutex> lock(turnMutex);
-        finished = true;
-        turnChanged.notify_all();
+        std::lock_guard<std::mutex> lock(turn->mutex);
+        turn->finished = true;
+        turn->changed.notify_all();
     }
 
     // The main thread's side: parked while the script holds the turn, pumping while it waits.
     void ParkAndPump()
     {
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
-        std::shared_ptr<void> listening = queue.OnPost([this] {
-            std::lock_guard<std::mutex> lock(turnMutex);
-            turnChanged.notify_all();
+        std::shared_ptr<Turn> shared = turn;
+        std::shared_ptr<void> listening = queue.OnPost([shared] {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->changed.notify_all();
         });
-        std::unique_lock<std::mutex> lock(turnMutex);
-        while (!finished) {
-            if (scriptHolds) {
-                turnChanged.wait(lock);
+        std::unique_lock<std::mutex> lock(turn->mutex);
+        while (!turn->finished) {
+            if (turn->scriptHolds) {
+                turn->changed.wait(lock);
                 continue;
             }
             zvcore::threads::Clock::time_point due;
             const bool waiting = queue.NextDueTime(due);
             const zvcore::threads::Clock::time_point now = queue.Now();
             if (waiting && due <= now) {
-                mainRunning = true;
+                turn->mainRunning = true;
                 lock.unlock();
                 queue.RunUntilIdle();
                 lock.lock();
-                mainRunning = false;
-                turnChanged.notify_all();
+                turn->mainRunning = false;
+                turn->changed.notify_all();
                 continue;
             }
             auto wake = std::chrono::steady_clock::now() + kIdleLook;
             if (waiting && !queue.GetClock()->IsManual() && due - now < kIdleLook)
                 wake = std::chrono::steady_clock::now() + (due - now);
-            turnChanged.wait_until(lock, wake);
+            turn->changed.wait_until(lock, wake);
         }
     }
 };

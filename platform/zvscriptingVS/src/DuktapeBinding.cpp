@@ -454,15 +454,18 @@ const ScriptObjectDefinitionBase* Binding::DefinitionOf(const ScriptObjectBase& 
     return nullptr;
 }
 
-void Binding::Attach(duk_idx_t index, ScriptObjectBase* object)
+void Binding::Attach(duk_idx_t index, ScriptObjectBase* object, bool identity)
 {
     index = duk_require_normalize_index(ctx_, index);
+    void* value = duk_get_heapptr(ctx_, index);
     object->AddRef();
+    attached_[value] = object;
     duk_push_pointer(ctx_, object);
     duk_put_prop_literal(ctx_, index, HV_KEY_OBJECT);
     duk_push_c_function(ctx_, &FinalizerTrampoline, 1);
     duk_set_finalizer(ctx_, index);
-    wrappers_[object] = duk_get_heapptr(ctx_, index);
+    if (identity)
+        wrappers_[object] = value;
 }
 
 void Binding::Finalized(void* wrapper, ScriptObjectBase* object)
@@ -470,15 +473,20 @@ void Binding::Finalized(void* wrapper, ScriptObjectBase* object)
     auto found = wrappers_.find(object);
     if (found != wrappers_.end() && found->second == wrapper)
         wrappers_.erase(found);
-    object->Release();
+    auto held = attached_.find(wrapper);
+    if (held != attached_.end() && held->second == object) {
+        attached_.erase(held);
+        object->Release();
+    }
 }
 
 void Binding::ReleaseRemaining()
 {
-    // Objects whose wrappers the heap's end did not finalize still hold their reference.
-    std::unordered_map<const ScriptObjectBase*, void*> remaining;
-    remaining.swap(wrappers_);
-    for (const auto& [object, wrapper] : remaining)
+    // What the heap's end did not finalize still holds its reference.
+    wrappers_.clear();
+    std::unordered_map<void*, ScriptObjectBase*> remaining;
+    remaining.swap(attached_);
+    for (const auto& [value, object] : remaining)
         object->Release();
 }
 
@@ -763,10 +771,10 @@ void Binding::PublishGlobalComponents()
             duk_push_lstring(ctx_, name.data(), name.size());
             duk_push_c_function(ctx_, &ComponentGetterTrampoline, 0);
             duk_set_magic(ctx_, -1, magic);
-            Attach(-1, component.get());
+            Attach(-1, component.get(), false);
             duk_push_c_function(ctx_, &ComponentSetterTrampoline, 1);
             duk_set_magic(ctx_, -1, magic);
-            Attach(-1, component.get());
+            Attach(-1, component.get(), false);
             duk_def_prop(ctx_, -4, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
                                        DUK_DEFPROP_FORCE);
             // The run's application object: what the global "app" gives.

@@ -63,8 +63,9 @@ private:
     /// Leaves the class's prototype on the stack.
     void PushPrototype(const definition::ScriptObjectDefinitionBase* definition);
     void DefineItems(const definition::ScriptObjectDefinitionBase& definition, bool onPrototype);
-    /// Sets `object` (one reference taken) as what the value at `index` stands for.
-    void Attach(duk_idx_t index, ScriptObjectBase* object);
+    /// Sets `object` (one reference taken) as what the value at `index` stands for; `identity`
+    /// makes the value the object's one script value.
+    void Attach(duk_idx_t index, ScriptObjectBase* object, bool identity = true);
     void PublishGlobalComponents();
     void PublishClasses();
     void PublishConsole();
@@ -79,9 +80,12 @@ private:
     std::function<void(const std::string&)> printError_;
     bool publishExcluded_;
     std::vector<const definition::ScriptItemDefinitionBase*> items_;
-    // Every object handed to the script, with its wrapper (borrowed: the wrapper keeps itself
-    // alive while reachable; its finalizer removes the entry).
+    // The wrapper of every object handed to the script (borrowed: a wrapper lives while the
+    // script can reach it; its finalizer removes the entry), so one object is one script value.
     std::unordered_map<const ScriptObjectBase*, void*> wrappers_;
+    // Every engine value that holds a reference to an object (wrappers, constructor functions,
+    // the accessors of global components); its finalizer releases it, the heap's end the rest.
+    std::unordered_map<void*, ScriptObjectBase*> attached_;
     std::unordered_map<const definition::ScriptObjectDefinitionBase*, void*> prototypes_;
     void* proxyHandler_ = nullptr;
 };
