@@ -76,7 +76,7 @@ TEST_F(HostScript, EndlessLoopEndsByTheTimeLimit)
 
 TEST_F(HostScript, GrowingArrayEndsWithOutOfMemoryAndTheCoreStillShutsDown)
 {
-    const std::string path = Script("grow.js", "var a = [];\nwhile (true) { a.push(new Array(4096).join('x') + a.length); }\n");
+    const std::string path = Script("grow.js", "var a = [];\nwhile (true) { a.push('x'.repeat(4096) + a.length); }\n");
     int status = 0;
     std::string errors;
     const std::string out = Run("--script-memory 16 --script '" + path + "'", status, errors);

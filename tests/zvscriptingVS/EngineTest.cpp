@@ -127,6 +127,14 @@ TEST(ScriptEngine, EndlessLoopEndsAtTheTimeLimit)
     EXPECT_EQ(ran.outcome.error, "loop.js:2: time limit reached");
 }
 
+TEST(ScriptEngine, LoopAroundSlowBuiltInsEndsAtTheTimeLimit)
+{
+    // Few instructions per turn, each turn long: the deadline is still checked often enough.
+    const auto ran = RunSource("\nwhile (true) { new Array(1000).join('x'); }", Limits(300), "slow.js");
+    EXPECT_FALSE(ran.outcome.succeeded);
+    EXPECT_EQ(ran.outcome.error, "slow.js:2: time limit reached");
+}
+
 TEST(ScriptEngine, CatchingTheTimeLimitDoesNotKeepTheScriptGoing)
 {
     const auto ran = RunSource("for (;;) { try { while (true) {} } catch (e) { } }", Limits(300), "catch.js");
@@ -137,7 +145,7 @@ TEST(ScriptEngine, CatchingTheTimeLimitDoesNotKeepTheScriptGoing)
 TEST(ScriptEngine, GrowingArrayEndsWithOutOfMemory)
 {
     const auto ran =
-        RunSource("var a = [];\nwhile (true) { a.push(new Array(1000).join('x') + a.length); }", Limits(60000, 16), "grow.js");
+        RunSource("var a = [];\nwhile (true) { a.push('x'.repeat(4096) + a.length); }", Limits(60000, 16), "grow.js");
     EXPECT_FALSE(ran.outcome.succeeded);
     EXPECT_NE(ran.outcome.error.find("grow.js"), std::string::npos);
     EXPECT_NE(ran.outcome.error.find("out of memory"), std::string::npos) << ran.outcome.error;

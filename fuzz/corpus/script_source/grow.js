@@ -1,2 +1,2 @@
 var a = [];
-while (true) { a.push(new Array(1000).join('x') + a.length); }
+while (true) { a.push('x'.repeat(4096) + a.length); }
