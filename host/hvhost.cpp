@@ -21,6 +21,7 @@
 #include "SessionEdits.h"
 #include "MixdownEdits.h"
 #include "PreviewPlayback.h"
+#include "ScriptRun.h"
 #include "SelfTests.h"
 #include "TransportEdits.h"
 #include "Diagnostics/LogAdapter.h"
@@ -48,8 +49,9 @@ const char kUsage[] =
     "Starts the Halvern application core, opens the given files, runs the given console commands in\n"
     "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
     "command ran, 1 when a file could not be opened or a recovery record recovered, a command was\n"
-    "unknown or failed, a folder could not be browsed or a settings file could not be written, 2 for\n"
-    "a usage error. Results go to the standard output; every failure is a line on the error output,\n"
+    "unknown or failed, a script failed, a folder could not be browsed or a settings file could not\n"
+    "be written, 2 for a usage error. Results go to the standard output; every failure is a line on\n"
+    "the error output,\n"
     "and so are warnings (\"warning: N samples clipped\" on a write) and the \"progress NN%\" lines of\n"
     "work that runs longer than a second. The first --edit, --session or --cd line that fails ends the\n"
     "run: no later line, mixdown or command runs and nothing more is written (see --keep-going).\n"
@@ -191,6 +193,7 @@ const char kUsage[] =
     "                      file failed or missed; analyze-loudness list=FILE [type=NAME]\n"
     "                      [shard=I/N] measures each file (the six readings in its record) and\n"
     "                      writes nothing\n"
+    "@SCRIPT_USAGE@\n"
     "  --prefs DIR         keep the preferences in DIR instead of the default folder\n"
     "  --import-prefs FILE migrate an earlier version's settings file before the commands run,\n"
     "                      printing each value taken over (also its VST plug-in folders)\n"
@@ -234,6 +237,8 @@ struct Options {
     std::vector<std::string> commands;
     std::vector<std::string> favoriteLines;
     std::vector<std::string> batchLines;
+    std::vector<hvhost::ScriptLine> scripts;
+    hvhost::ScriptLimits scriptLimits;
     std::vector<std::string> browseFolders;
     std::string prefsDir;
     std::string importPrefs;
@@ -265,6 +270,7 @@ std::string UsageText()
     for (const std::string& form : hvhost::CDLayoutVerbForms())
         cdVerbs += "                        " + form + "\n";
     text.replace(text.find("@CD_VERBS@\n"), sizeof("@CD_VERBS@\n") - 1, cdVerbs);
+    text.replace(text.find("@SCRIPT_USAGE@\n"), sizeof("@SCRIPT_USAGE@\n") - 1, hvhost::kScriptUsage);
     return text;
 }
 
@@ -319,6 +325,31 @@ int ParseArguments(int argc, char** argv, Options& options)
             options.favoriteLines.emplace_back(argv[++i]);
         } else if (arg == "--batch" && i + 1 < argc) {
             options.batchLines.emplace_back(argv[++i]);
+        } else if (arg == "--script" || arg == "--script-all") {
+            try {
+                options.scripts.push_back(hvhost::TakeScriptLine(argc, argv, i));
+            } catch (const hvhost::UsageError& e) {
+                std::fprintf(stderr, "hvhost: %s\n\n%s", e.what(), UsageText().c_str());
+                return 2;
+            }
+        } else if (arg == "--script-time" && i + 1 < argc) {
+            double seconds = 0.0;
+            if (!ParseSeconds(argv[++i], seconds) || seconds <= 0.0) {
+                std::fprintf(stderr, "hvhost: --script-time takes a number of seconds above 0, at most 86400\n\n%s",
+                             UsageText().c_str());
+                return 2;
+            }
+            options.scriptLimits.seconds = seconds;
+        } else if (arg == "--script-memory" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            size_t megabytes = 0;
+            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+            if (error != std::errc() || stop != text.data() + text.size() || megabytes < 1 || megabytes > 65536) {
+                std::fprintf(stderr, "hvhost: --script-memory takes a whole number of MiB, 1 to 65536\n\n%s",
+                             UsageText().c_str());
+                return 2;
+            }
+            options.scriptLimits.megabytes = megabytes;
         } else if (arg == "--edit" && i + 1 < argc) {
             options.edits.push_back({EditOption::kEdit, argv[++i]});
         } else if (arg == "--session" && i + 1 < argc) {
@@ -552,6 +583,8 @@ int main(int argc, char** argv)
         if (goOn && !hvhost::RunFavoriteLines(options.favoriteLines, out))
             status = 1;
         if (goOn && !hvhost::RunBatchLines(options.batchLines, out))
+            status = 1;
+        if (goOn && !hvhost::RunScriptLines(options.scripts, options.scriptLimits, out, options.keepGoing))
             status = 1;
         // A file preview plays on to its end when it goes to the --play-to file.
         if (goOn && playing && hvhost::HasPreviewCommand(options.commands) && !hvhost::WaitPreviewEnded(out))

@@ -142,6 +142,8 @@ TEST_F(StartupSequence, InitializeRunsEveryStepInOrder)
         "hbe::SetPanPower -3.000000",
         "GetValue<double> Root.Prefs.Media AudioBlockCacheMB App",
         "hbe::SetBlockCacheLimit 536870912",
+        "trace HvLog.Startup: Initializing the script classes",
+        "zvscripting::InitializeScripting",
     };
     EXPECT_EQ(services.log, expected);
     EXPECT_EQ(progress, (std::vector<std::string>{"Audio Device", "XMP", "", "Session", "Session"}));
@@ -155,6 +157,8 @@ TEST_F(StartupSequence, TerminateRunsEveryStepInOrder)
     initializer.Terminate();
     const Log expected = {
         "trace HvLog.Shutdown: HvApplication termination sequence started...",
+        "trace HvLog.Shutdown: Terminating the script classes",
+        "zvscripting::TerminateScripting",
         "trace HvLog.Shutdown: Terminating Async Queue Manager",
         "AsyncQueueManager::Shutdown",
         "trace HvLog.Shutdown: Terminating zv unit test and console",
@@ -421,7 +425,7 @@ TEST_F(StartupSequence, EveryTraceLineHasTheComposedForm)
     zvcore::debug::InstallMasterTraceHandler(previous);
     const std::string prefix = "<" + std::to_string(zvcore::threads::GetCurrentThreadID()) + "> <HvLog.";
     // The initializer's, the session host's two and the terminator's.
-    ASSERT_EQ(catcher.lines.size(), 15u + 2u + 18u);
+    ASSERT_EQ(catcher.lines.size(), 16u + 2u + 19u);
     for (const std::string& line : catcher.lines) {
         EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
         EXPECT_NE(line.find("> <5> "), std::string::npos) << line;

@@ -275,6 +275,18 @@ void RecordingServices::SetBlockCacheLimit(int64_t bytes)
     Base::SetBlockCacheLimit(bytes);
 }
 
+void RecordingServices::InitializeScriptClasses()
+{
+    log.push_back("zvscripting::InitializeScripting");
+    Base::InitializeScriptClasses();
+}
+
+void RecordingServices::TerminateScriptClasses()
+{
+    log.push_back("zvscripting::TerminateScripting");
+    Base::TerminateScriptClasses();
+}
+
 void RecordingServices::TerminateAsyncQueue()
 {
     log.push_back("AsyncQueueManager::Shutdown");

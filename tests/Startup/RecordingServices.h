@@ -77,6 +77,8 @@ public:
     void SetPanMode(int mode) override;
     void SetPanPower(double power) override;
     void SetBlockCacheLimit(int64_t bytes) override;
+    void InitializeScriptClasses() override;
+    void TerminateScriptClasses() override;
 
     void TerminateAsyncQueue() override;
     void TerminateUnitTesting() override;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "zvcore/threads/BlockingHook.h"
+
 namespace zvcore::threads {
 
 Gate::Gate(bool open) : open_(open) {}
@@ -28,12 +30,25 @@ bool Gate::IsOpen() const
 
 bool Gate::PassThrough(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (timeoutMs < 0) {
-        opened_.wait(lock, [this] { return open_; });
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (open_)
+            return true;
     }
-    return opened_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return open_; });
+    // A thread with a blocking hook gives its hold away while it waits, and waits at most to the
+    // hook's bound.
+    BlockingWait wait;
+    const BlockingWait::time_point until = wait.BoundWithTimeout(timeoutMs);
+    bool opened = true;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (until == BlockingWait::time_point::max())
+            opened_.wait(lock, [this] { return open_; });
+        else
+            opened = opened_.wait_until(lock, until, [this] { return open_; });
+    }
+    wait.End(!opened && wait.IsHookBound(until));
+    return opened;
 }
 
 } // namespace zvcore::threads

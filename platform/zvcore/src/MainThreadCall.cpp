@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "zvcore/threads/BlockingHook.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
@@ -61,15 +62,20 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
     MainThreadQueue& queue = MainThreadQueue::Get();
     const MainThreadQueue::CallID id = queue.Post([state] { state->RunOnMainThread(); });
 
+    // A thread with a blocking hook gives its hold away while it waits (so the main thread may run
+    // the call), and waits for the start at most to the hook's bound.
+    BlockingWait wait;
+    const BlockingWait::time_point until = wait.BoundWithTimeout(timeoutMs);
     std::unique_lock<std::mutex> lock(state->mutex);
     auto started = [&] { return state->phase != CallState::Phase::Waiting; };
-    if (timeoutMs < 0) {
+    if (until == BlockingWait::time_point::max()) {
         state->changed.wait(lock, started);
-    } else if (!state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), started)) {
+    } else if (!state->changed.wait_until(lock, until, started)) {
         // Not started in time: make sure it never runs, whether or not the queue still holds it.
         state->phase = CallState::Phase::Withdrawn;
         lock.unlock();
         queue.Cancel(id);
+        wait.End(wait.IsHookBound(until));
         return false;
     }
     state->changed.wait(lock, [&] { return state->phase == CallState::Phase::Done; });
@@ -78,6 +84,7 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
     std::exception_ptr error = std::move(state->error);
     state->error = nullptr;
     lock.unlock();
+    wait.End(false);
     if (error)
         std::rethrow_exception(error);
     return true;

@@ -66,6 +66,31 @@ struct MainThreadQueue::Impl {
     CallID nextID = 1;
     // Pumps under way (nested ones counted); read from any thread.
     std::atomic<int> pumping{0};
+    // Told of every post; checked without a lock first, since most runs have none.
+    std::atomic<bool> hasPostListeners{false};
+    std::mutex listenersMutex;
+    std::vector<std::weak_ptr<std::function<void()>>> postListeners;
+
+    void NotifyPosted()
+    {
+        if (!hasPostListeners.load(std::memory_order_acquire))
+            return;
+        std::vector<std::shared_ptr<std::function<void()>>> live;
+        {
+            std::lock_guard<std::mutex> lock(listenersMutex);
+            for (auto it = postListeners.begin(); it != postListeners.end();) {
+                if (auto listener = it->lock()) {
+                    live.push_back(std::move(listener));
+                    ++it;
+                } else {
+                    it = postListeners.erase(it);
+                }
+            }
+            hasPostListeners.store(!postListeners.empty(), std::memory_order_release);
+        }
+        for (const auto& listener : live)
+            (*listener)();
+    }
 
     std::shared_ptr<Clock> CurrentClock() const
     {
@@ -221,7 +246,17 @@ MainThreadQueue::CallID MainThreadQueue::PostDelayed(boost::function<void()> cal
         ++impl_->generation;
         impl_->changed.notify_all();
     }
+    impl_->NotifyPosted();
     return id;
+}
+
+std::shared_ptr<void> MainThreadQueue::OnPost(std::function<void()> listener)
+{
+    auto held = std::make_shared<std::function<void()>>(std::move(listener));
+    std::lock_guard<std::mutex> lock(impl_->listenersMutex);
+    impl_->postListeners.push_back(held);
+    impl_->hasPostListeners.store(true, std::memory_order_release);
+    return held;
 }
 
 bool MainThreadQueue::Cancel(CallID id)

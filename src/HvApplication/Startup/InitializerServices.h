@@ -76,8 +76,13 @@ public:
     virtual void SetPanPower(double power);
     /// The bound of the back end's cache of audio read from files, in bytes.
     virtual void SetBlockCacheLimit(int64_t bytes);
+    /// Last: every script class's definition and first instance (a dispatcher that connects to
+    /// the document manager, say), made once everything the classes reach is up.
+    virtual void InitializeScriptClasses();
 
     // Shut-down, in the order the initializer calls them.
+    /// First: the script classes' first instances let go while what they hold is still up.
+    virtual void TerminateScriptClasses();
     virtual void TerminateAsyncQueue();
     virtual void TerminateUnitTesting();
     virtual void TerminateConsole();

@@ -221,6 +221,10 @@ void Initializer::Initialize(unsigned int flags, ProgressCallback progress, Plio
     if (!std::isfinite(cacheMB) || cacheMB <= 0)
         cacheMB = double(hbe::AudioSourceBlock::kDefaultBlockCacheLimit >> 20);
     s.SetBlockCacheLimit(int64_t(std::clamp(cacheMB, 16.0, 1048576.0)) << 20);
+
+    // Last: the script classes' first instances may reach every service above.
+    HV_STARTUP_TRACE("Initializing the script classes");
+    s.InitializeScriptClasses();
 }
 
 void Initializer::Terminate()
@@ -229,6 +233,10 @@ void Initializer::Terminate()
     hvcore::utility::SetTerminating(true);
     HV_SHUTDOWN_TRACE("HvApplication termination sequence started...");
     InitializerServices& s = *services_;
+
+    // The script classes' first instances let go first, while what they hold is still up.
+    HV_SHUTDOWN_TRACE("Terminating the script classes");
+    s.TerminateScriptClasses();
 
     // Background work ends first, and its finished slots run now, while everything they may use
     // is still there.

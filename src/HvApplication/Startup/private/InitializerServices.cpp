@@ -27,6 +27,7 @@
 #include "SessionHost/PlioxInfoCache.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionHost/SessionPlugInInfoCache.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
 #include "Startup/Initializer.h"
 #include "Tonewise/Tonewise.h"
 #include "Console/TonewiseConsoleCommands.h"
@@ -201,6 +202,10 @@ void InitializerServices::RegisterConsoleCommand(const zvcore::UTF16String& name
 void InitializerServices::SetPanMode(int mode) { hbe::SetPanMode(mode); }
 void InitializerServices::SetPanPower(double power) { hbe::SetPanPower(power); }
 void InitializerServices::SetBlockCacheLimit(int64_t bytes) { hbe::AudioSourceBlock::SetBlockCacheLimit(bytes); }
+
+void InitializerServices::InitializeScriptClasses() { hsc::dom::InitializeScriptClasses(); }
+
+void InitializerServices::TerminateScriptClasses() { hsc::dom::TerminateScriptClasses(); }
 
 void InitializerServices::TerminateAsyncQueue() { hbe::AsyncQueueManager::Shutdown(); }
 void InitializerServices::TerminateUnitTesting() { zvunittesting::Terminate(); }

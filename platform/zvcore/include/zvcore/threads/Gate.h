@@ -18,7 +18,8 @@ public:
     bool IsOpen() const;
 
     /// Waits until the gate is open, at most `timeoutMs` milliseconds (a negative value waits as
-    /// long as it takes). True when the gate was open, false when the time ran out first.
+    /// long as it takes). True when the gate was open, false when the time ran out first. A thread
+    /// with a blocking hook (BlockingHook.h) tells it around a wait, which ends at the hook's bound.
     bool PassThrough(int timeoutMs = -1);
 
 private:

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <boost/function.hpp>
@@ -62,6 +63,11 @@ public:
 
     /// True while a pump (RunUntilIdle, RunFor, RunUntil) runs on some thread. Any thread.
     bool IsPumping() const;
+
+    /// `listener` is called on the posting thread after every post, without the queue's lock, so a
+    /// thread that pumps the queue on its own terms learns of new calls. The returned token keeps
+    /// the registration: drop it to stop listening.
+    std::shared_ptr<void> OnPost(std::function<void()> listener);
 
     /// Waiting calls, due or not.
     size_t PendingCount() const;

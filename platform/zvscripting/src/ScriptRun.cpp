@@ -1,0 +1,368 @@
+#include "zvscripting/ScriptRun.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+#include "zvcore/threads/BlockingHook.h"
+#include "zvcore/threads/MainThreadQueue.h"
+#include "zvscripting/ScriptConstants.h"
+#include "zvscripting/ScriptException.h"
+
+namespace zvscripting {
+
+namespace {
+
+// The run under way; QueueEvent and the posts from other threads take it under this lock, and
+// the run leaves it under the lock before it goes.
+std::mutex gRunMutex;
+ScriptRun* gCurrent = nullptr;
+// The run whose scripting thread this is.
+thread_local ScriptRun* tScriptingRun = nullptr;
+
+constexpr size_t kScriptingThreadStack = size_t(64) << 20;
+// A main thread with nothing due looks again this often (delayed calls, a manual clock).
+constexpr std::chrono::milliseconds kIdleLook(20);
+
+} // namespace
+
+// The queue of scripting-thread work and the count of pending work; shared with the pending-work
+// tokens, which may outlive the run.
+struct WorkQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QueuedWork> queue;
+    size_t pending = 0;
+    bool refused = false;
+};
+
+// The turn: the scripting thread holds it while it runs; the main thread runs calls only while
+// the scripting thread has given it away, and the scripting thread takes it back only once the
+// main thread is between calls. Shared with the queue's post listener, which a posting thread may
+// still be calling after the run has ended.
+struct Turn {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool scriptHolds = true;
+    bool mainRunning = false;
+    bool finished = false;
+};
+
+struct ScriptRun::Impl : zvcore::threads::BlockingHook {
+    explicit Impl(ScriptRun& run) : run(run), work(std::make_shared<WorkQueue>()), turn(std::make_shared<Turn>()) {}
+
+    ScriptRun& run;
+    std::shared_ptr<WorkQueue> work;
+    std::shared_ptr<Turn> turn;
+    std::atomic<size_t> used{0};
+    std::atomic<size_t> cap{0};
+    pthread_t scriptingThread{};
+
+    std::function<void()> body;
+    std::exception_ptr error;
+
+    time_point BeginWait() override
+    {
+        std::lock_guard<std::mutex> lock(turn->mutex);
+        turn->scriptHolds = false;
+        turn->changed.notify_all();
+        return run.GetDeadline();
+    }
+
+    void EndWait(bool cutShort) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(turn->mutex);
+            turn->changed.wait(lock, [this] { return !turn->mainRunning; });
+            turn->scriptHolds = true;
+        }
+        if (cutShort)
+            throw ScriptException(kScriptException_TimeLimit);
+    }
+
+    static void* ThreadEntry(void* self)
+    {
+        static_cast<Impl*>(self)->RunBody();
+        return nullptr;
+    }
+
+    void RunBody()
+    {
+        tScriptingRun = &run;
+        zvcore::threads::SetThreadBlockingHook(this);
+        try {
+            body();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        zvcore::threads::SetThreadBlockingHook(nullptr);
+        tScriptingRun = nullptr;
+        std::lock_guard<std::mutex> lock(turn->mutex);
+        turn->finished = true;
+        turn->changed.notify_all();
+    }
+
+    // The main thread's side: parked while the script holds the turn, pumping while it waits.
+    void ParkAndPump()
+    {
+        zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
+        std::shared_ptr<Turn> shared = turn;
+        std::shared_ptr<void> listening = queue.OnPost([shared] {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->changed.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(turn->mutex);
+        while (!turn->finished) {
+            if (turn->scriptHolds) {
+                turn->changed.wait(lock);
+                continue;
+            }
+            zvcore::threads::Clock::time_point due;
+            const bool waiting = queue.NextDueTime(due);
+            const zvcore::threads::Clock::time_point now = queue.Now();
+            if (waiting && due <= now) {
+                turn->mainRunning = true;
+                lock.unlock();
+                queue.RunUntilIdle();
+                lock.lock();
+                turn->mainRunning = false;
+                turn->changed.notify_all();
+                continue;
+            }
+            auto wake = std::chrono::steady_clock::now() + kIdleLook;
+            if (waiting && !queue.GetClock()->IsManual() && due - now < kIdleLook)
+                wake = std::chrono::steady_clock::now() + (due - now);
+            turn->changed.wait_until(lock, wake);
+        }
+    }
+};
+
+ScriptRun::ScriptRun(ScriptRunSettings settings)
+    : settings_(std::move(settings)), deadline_(std::chrono::steady_clock::now() + settings_.timeLimit),
+      impl_(std::make_unique<Impl>(*this))
+{
+    impl_->cap = settings_.memoryCap;
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    gCurrent = this;
+}
+
+ScriptRun::~ScriptRun()
+{
+    {
+        std::lock_guard<std::mutex> lock(gRunMutex);
+        if (gCurrent == this)
+            gCurrent = nullptr;
+    }
+    // What is still queued goes now, on the thread that ends the run.
+    std::deque<QueuedWork> dropped;
+    {
+        std::lock_guard<std::mutex> lock(impl_->work->mutex);
+        dropped.swap(impl_->work->queue);
+    }
+}
+
+ScriptRun* ScriptRun::Current()
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent;
+}
+
+void ScriptRun::Execute(const std::function<void()>& body)
+{
+    const bool ignoreBefore = GetIgnoreDOMExcludeFlag();
+    SetIgnoreDOMExcludeFlag(settings_.ignoreExclusion);
+    deadline_ = std::chrono::steady_clock::now() + settings_.timeLimit;
+    impl_->body = body;
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kScriptingThreadStack);
+    const int failed = pthread_create(&impl_->scriptingThread, &attributes, &Impl::ThreadEntry, impl_.get());
+    pthread_attr_destroy(&attributes);
+    if (failed) {
+        SetIgnoreDOMExcludeFlag(ignoreBefore);
+        throw ScriptException("the scripting thread could not be started");
+    }
+    impl_->ParkAndPump();
+    pthread_join(impl_->scriptingThread, nullptr);
+    SetIgnoreDOMExcludeFlag(ignoreBefore);
+    if (impl_->error)
+        std::rethrow_exception(impl_->error);
+}
+
+bool ScriptRun::IsScriptingThread() const { return tScriptingRun == this; }
+
+void ScriptRun::SetApplicationObject(ScriptObjectPtr object)
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    application_ = std::move(object);
+}
+
+ScriptObjectPtr ScriptRun::GetApplicationObject() const
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return application_;
+}
+
+bool ScriptRun::Charge(size_t bytes)
+{
+    const size_t before = impl_->used.fetch_add(bytes, std::memory_order_relaxed);
+    if (before + bytes <= impl_->cap.load(std::memory_order_relaxed))
+        return true;
+    impl_->used.fetch_sub(bytes, std::memory_order_relaxed);
+    return false;
+}
+
+void ScriptRun::Discharge(size_t bytes) { impl_->used.fetch_sub(bytes, std::memory_order_relaxed); }
+
+size_t ScriptRun::GetUsed() const { return impl_->used.load(std::memory_order_relaxed); }
+
+void ScriptRun::LiftCap(size_t reserve) { impl_->cap.store(settings_.memoryCap + reserve); }
+
+bool ScriptRun::WasMemoryExhausted() const
+{
+    std::lock_guard<std::mutex> lock(impl_->work->mutex);
+    return impl_->work->refused;
+}
+
+bool ScriptRun::Queue(QueuedWork work)
+{
+    // A rough size of what the queue holds for the work (its functions keep captures of their own).
+    const size_t bytes = sizeof(QueuedWork) + work.eventClass.size() + work.eventType.size() + 256;
+    WorkQueue& queue = *impl_->work;
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (!Charge(bytes)) {
+        queue.refused = true;
+        queue.changed.notify_all();
+        return false;
+    }
+    work.charged = bytes;
+    queue.queue.push_back(std::move(work));
+    queue.changed.notify_all();
+    return true;
+}
+
+bool ScriptRun::TakeNext(QueuedWork& work)
+{
+    WorkQueue& queue = *impl_->work;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(queue.mutex);
+            if (queue.refused)
+                throw ScriptException(kScriptException_OutOfMemory);
+            if (!queue.queue.empty()) {
+                work = std::move(queue.queue.front());
+                queue.queue.pop_front();
+                Discharge(work.charged);
+                work.charged = 0;
+                return true;
+            }
+            if (queue.pending == 0)
+                return false;
+        }
+        if (IsPastDeadline())
+            throw ScriptException(kScriptException_TimeLimit);
+        // Waiting gives the turn to the main thread, which runs what brings the work's end.
+        zvcore::threads::BlockingWait wait;
+        bool cutShort = false;
+        {
+            std::unique_lock<std::mutex> lock(queue.mutex);
+            auto ready = [&] { return !queue.queue.empty() || queue.pending == 0 || queue.refused; };
+            if (wait.Bound() == zvcore::threads::BlockingWait::time_point::max())
+                queue.changed.wait_until(lock, GetDeadline(), ready);
+            else
+                cutShort = !queue.changed.wait_until(lock, wait.Bound(), ready);
+        }
+        wait.End(cutShort);
+    }
+}
+
+threads::PendingWorkToken ScriptRun::BeginPendingWork()
+{
+    std::shared_ptr<WorkQueue> queue = impl_->work;
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        ++queue->pending;
+    }
+    return threads::PendingWorkToken(static_cast<void*>(nullptr), [queue](void*) {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        if (queue->pending > 0)
+            --queue->pending;
+        queue->changed.notify_all();
+    });
+}
+
+size_t ScriptRun::GetPendingWorkCount() const
+{
+    std::lock_guard<std::mutex> lock(impl_->work->mutex);
+    return impl_->work->pending;
+}
+
+ScriptObjectPtr GetRunApplicationObject()
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent ? gCurrent->application_ : nullptr;
+}
+
+namespace threads {
+
+bool IsCurrentThreadExecutorScriptingThread()
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent && gCurrent->IsScriptingThread();
+}
+
+bool CallFunctionOnScriptingThread(const boost::function<void()>& function, int)
+{
+    if (function.empty())
+        return false;
+    QueuedWork work;
+    work.function = function;
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent && gCurrent->Queue(std::move(work));
+}
+
+PendingWorkToken BeginPendingWork()
+{
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent ? gCurrent->BeginPendingWork() : PendingWorkToken();
+}
+
+} // namespace threads
+
+namespace events {
+
+bool QueueEvent(const ScriptObjectPtr& target, const char* eventClass, const std::string& eventType,
+                EventInitializer initializer)
+{
+    if (!target || !eventClass)
+        return false;
+    QueuedWork work;
+    work.eventClass = eventClass;
+    work.eventType = eventType;
+    work.initializer = std::move(initializer);
+    work.target = target;
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent && gCurrent->Queue(std::move(work));
+}
+
+bool QueueEvent(const char* eventClass, const std::string& eventType, EventInitializer initializer,
+                TargetGetter targetGetter)
+{
+    if (!eventClass || targetGetter.empty())
+        return false;
+    QueuedWork work;
+    work.eventClass = eventClass;
+    work.eventType = eventType;
+    work.initializer = std::move(initializer);
+    work.targetGetter = std::move(targetGetter);
+    std::lock_guard<std::mutex> lock(gRunMutex);
+    return gCurrent && gCurrent->Queue(std::move(work));
+}
+
+} // namespace events
+
+} // namespace zvscripting

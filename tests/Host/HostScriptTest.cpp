@@ -1,0 +1,169 @@
+// hvhost --script and --script-all: JavaScript files run against the core from the shell, with
+// their output, their failures, their limits and the chain they form.
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "TempFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostScript : public hvtest::IsolatedFolders {
+protected:
+    std::string Run(const std::string& arguments, int& status, std::string& errors) const
+    {
+        const std::string out =
+            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    std::string Script(const std::string& name, const std::string& source) const
+    {
+        return hvtest::WriteFile(DocumentsDir() / name, source).string();
+    }
+};
+
+TEST_F(HostScript, ConsoleLinesAndArgumentsGoToTheOutput)
+{
+    const std::string path = Script("args.js", "console.log(app.arguments.join('|'));\n"
+                                               "console.log(app.engineName, app.arguments.length);\n");
+    int status = 0;
+    std::string errors;
+    // The ARG words run to the next option.
+    const std::string out = Run("--script '" + path + "' one 'two words' -x --quiet", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(out, "one|two words|-x\nDuktape 3\n");
+}
+
+TEST_F(HostScript, UncaughtErrorIsOneLineNamingTheFileAndLine)
+{
+    const std::string path = Script("fail.js", "console.log('before');\nthrow new Error('boom');\n");
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--script '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "before\n");
+    EXPECT_NE(errors.find(path + ":2: boom\n"), std::string::npos) << errors;
+}
+
+TEST_F(HostScript, EndlessLoopEndsByTheTimeLimit)
+{
+    const auto timed = [&](const std::string& source, int& status, std::string& errors) {
+        const std::string path = Script("timed.js", source);
+        const auto start = std::chrono::steady_clock::now();
+        Run("--script-time 1 --script '" + path + "'", status, errors);
+        return std::chrono::steady_clock::now() - start;
+    };
+    int status = 0;
+    std::string errors;
+    const auto plain = timed("var x = 1;\n", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const auto looping = timed("\nvar i = 0; while (true) { i++; }\n", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("timed.js:2: time limit reached\n"), std::string::npos) << errors;
+    // The script's own time: the run with the loop over the same run without it.
+    EXPECT_LT(looping - plain, std::chrono::seconds(2));
+}
+
+TEST_F(HostScript, GrowingArrayEndsWithOutOfMemoryAndTheCoreStillShutsDown)
+{
+    const std::string path = Script("grow.js", "var a = [];\nwhile (true) { a.push('x'.repeat(4096) + a.length); }\n");
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--script-memory 16 --script '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("grow.js:2: out of memory\n"), std::string::npos) << errors;
+    EXPECT_EQ(out, "");
+    // Shut-down wrote the settings as on any run.
+    EXPECT_TRUE(fs::exists(PrefsDir() / "ApplicationSettings.xml")) << errors;
+}
+
+TEST_F(HostScript, MissingFileFailsNamingIt)
+{
+    const std::string path = (DocumentsDir() / "missing.js").string();
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--script '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(errors.find("\"" + path + "\""), std::string::npos) << errors;
+}
+
+TEST_F(HostScript, UsageErrors)
+{
+    const char* cases[] = {
+        "--script",                 // no file
+        "--script --quiet",         // an option is no file
+        "--script-all",
+        "--script-time 0 --script x.js",
+        "--script-time forever --script x.js",
+        "--script-memory 0 --script x.js",
+        "--script-memory 1.5 --script x.js",
+    };
+    for (const char* arguments : cases) {
+        int status = 0;
+        std::string errors;
+        const std::string out = Run(arguments, status, errors);
+        EXPECT_EQ(status, 2) << arguments;
+        EXPECT_EQ(out, "") << arguments;
+    }
+}
+
+TEST_F(HostScript, FirstFailedScriptEndsTheChainUnlessKeepGoing)
+{
+    const std::string good = Script("good.js", "console.log('good ' + app.arguments[0]);\n");
+    const std::string bad = Script("bad.js", "console.log('bad');\nnull.x;\n");
+    int status = 0;
+    std::string errors;
+    const std::string chain = " --script '" + good + "' 1 --script '" + bad + "' --script '" + good + "' 2";
+    EXPECT_EQ(Run(chain, status, errors), "good 1\nbad\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("bad.js:2: TypeError: "), std::string::npos) << errors;
+    EXPECT_EQ(Run("--keep-going" + chain, status, errors), "good 1\nbad\ngood 2\n");
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(HostScript, EachScriptRunsInAFreshHeap)
+{
+    const std::string first = Script("first.js", "var kept = 1;\n");
+    const std::string second = Script("second.js", "console.log(typeof kept);\n");
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(Run("--script '" + first + "' --script '" + second + "'", status, errors), "undefined\n");
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, ScriptAllRunsAsScriptDoes)
+{
+    // What --script-all adds (the excluded classes and items) arrives with the document classes;
+    // the run itself is the same.
+    const std::string path = Script("all.js", "console.log(app.arguments[0], typeof PropertyList);\n");
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(Run("--script-all '" + path + "' word", status, errors), "word function\n");
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, HelpListsTheScriptOptions)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--help", status, errors);
+    EXPECT_EQ(status, 0);
+    for (const char* option : {"--script FILE.js [ARG...]", "--script-all FILE.js [ARG...]", "--script-time S",
+                               "--script-memory MIB"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    // After the --batch lines.
+    EXPECT_LT(out.find("--batch \"VERB ARGS\""), out.find("--script FILE.js"));
+}
+
+} // namespace
