@@ -113,14 +113,22 @@ bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && 
 
 } // namespace
 
-bool HardLimiterFilter::Prepare()
+int HardLimiterFilter::GetLatency(int sampleRate) const
 {
     namespace l = fx::hardlimiter;
-    delay_ = int(std::lround(P(l::kLookAheadMs) * double(rate_) / 1000.0));
+    if (sampleRate <= 0 || sampleRate > kMaxSampleRate)
+        return 0;
+    int delay = int(std::lround(P(l::kLookAheadMs) * double(sampleRate) / 1000.0));
     // An interpolated point is made from the tp::kTapsPerPhase samples up to the one entering:
     // the look-ahead covers them all, so each gets the point's gain.
     if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample)))
-        delay_ = std::max(delay_, tp::kTapsPerPhase);
+        delay = std::max(delay, tp::kTapsPerPhase);
+    return delay;
+}
+
+bool HardLimiterFilter::Prepare()
+{
+    delay_ = GetLatency(rate_);
     window_ = size_t(delay_) + 2;
     const size_t channels = size_t(channels_);
     lines_.assign(channels * size_t(std::max(delay_, 1)), 0.0f);
