@@ -307,16 +307,19 @@ TEST_F(MixLatency, AStretchedClipThroughALaggingRackSoundsAsWithoutIt)
 
 TEST_F(MixLatency, AChainLaggingBeyondTheMostThatCanBeKeptInTimeIsRefused)
 {
-    auto session = Session();
-    auto track = AddTrack(session, 2, u"Slow");
-    PutLag(track->GetAudioHvCompRack(), 0, (1 << 20) + 1);
-    AddClip(session, track, Source(2, 1000, Quiet), 0, 1000);
-    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> op(
-        new hbe::MultitrackMixdownOperation(u"Mixing...", u"Mix", session, 0, 1000, true));
-    ASSERT_TRUE(rendertest::RunQueued(op));
-    EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
-    EXPECT_NE(zvcore::UTF16to8(op->GetOperationError().GetErrorText()).find("\"Slow\""), std::string::npos)
-        << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    for (bool onClip : {false, true}) {
+        SCOPED_TRACE(onClip ? "a clip's rack" : "a track's rack");
+        auto session = Session();
+        auto track = AddTrack(session, 2, u"Slow");
+        auto clip = AddClip(session, track, Source(2, 1000, Quiet), 0, 1000);
+        PutLag(onClip ? clip->GetOrCreateAudioHvCompRack() : track->GetAudioHvCompRack(), 0, (1 << 20) + 1);
+        boost::intrusive_ptr<hbe::MultitrackMixdownOperation> op(
+            new hbe::MultitrackMixdownOperation(u"Mixing...", u"Mix", session, 0, 1000, true));
+        ASSERT_TRUE(rendertest::RunQueued(op));
+        EXPECT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+        EXPECT_NE(zvcore::UTF16to8(op->GetOperationError().GetErrorText()).find("\"Slow\""), std::string::npos)
+            << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    }
 }
 
 } // namespace

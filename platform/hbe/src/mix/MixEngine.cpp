@@ -359,6 +359,12 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                 state->clips[k].latency += DelayOf(*own.effect);
                 state->clips[k].effects.push_back(std::move(own));
             }
+            if (state->clips[k].latency > kMaxLatency) {
+                error = u"The effects on a clip of \"" + t.name + u"\" delay the audio by more than " +
+                        zvcore::UTF8to16(std::to_string(kMaxLatency)) + u" samples.";
+                tracks_.clear();
+                return false;
+            }
             if (t.clips[k].IsStretched()) {
                 const auto settings = StretchSettings(t.clips[k]);
                 state->clips[k].stretch = std::make_unique<hvc::components::StretchStream>(
