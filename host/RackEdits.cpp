@@ -40,8 +40,9 @@ zvcore::UTF16String RackLabel(const RackPtr& rack)
     return rack ? u"rack \"" + rack->GetName() + u"\"" : zvcore::UTF16String(u"rack none");
 }
 
-/// `  [WHERE ]rack "NAME" on|off: SLOT "EFFECT" [off], ...`
-void PrintRack(const RackPtr& rack, zvcore::UTF16OutputStream& out, const std::string& where = {})
+/// `  [WHERE ]rack "NAME" on|off: SLOT "EFFECT" [off], ...[; latency N]`: N the samples what the
+/// rack renders lags at the document's rate, which the mix and the effect renders make up for.
+void PrintRack(const RackPtr& rack, int sampleRate, zvcore::UTF16OutputStream& out, const std::string& where = {})
 {
     out << u"  " << zvcore::UTF8to16(where.empty() ? where : where + " ") << RackLabel(rack) << (rack->GetBypass() ? u" off:" : u" on:");
     bool any = false;
@@ -53,7 +54,10 @@ void PrintRack(const RackPtr& rack, zvcore::UTF16OutputStream& out, const std::s
             << (rack->IsSlotPowered(slot) ? u"" : u" off");
         any = true;
     }
-    out << (any ? u"" : u" empty") << zvcore::endl;
+    out << (any ? u"" : u" empty");
+    if (const int64_t latency = rack->GetLatency(sampleRate); latency > 0)
+        out << u"; latency " << static_cast<long long>(latency);
+    out << zvcore::endl;
 }
 
 bool ParseSlot(const std::string& word, unsigned& slot)
@@ -167,7 +171,7 @@ bool RackEditOfSession(SessionEdit& edit, const Words& words)
     const std::string why = RunRackVerb(*verb, edit.Session(), rack, words);
     if (!why.empty())
         return why.rfind("expected ", 0) == 0 ? edit.Usage() : edit.Fail(why);
-    PrintRack(rack, edit.Out());
+    PrintRack(rack, edit.Session()->GetAudioSampleRate(), edit.Out());
     return true;
 }
 
@@ -180,7 +184,7 @@ bool ListRacks(SessionEdit& edit, const Words& words)
     for (const SessionEdit::TrackPtr& track : edit.Rows()) {
         ++row;
         if (const auto audio = boost::dynamic_pointer_cast<hbe::AudioTrack>(track)) {
-            PrintRack(session->GetEffectsRackForTrack(audio), edit.Out(), std::to_string(row));
+            PrintRack(session->GetEffectsRackForTrack(audio), session->GetAudioSampleRate(), edit.Out(), std::to_string(row));
         }
         int index = 0;
         for (const SessionEdit::ClipPtr& clip : SessionEdit::ClipsOf(track)) {
@@ -189,7 +193,7 @@ bool ListRacks(SessionEdit& edit, const Words& words)
             // Only the clips that have a rack: the others would get an empty one made.
             if (!audio || !audio->GetAudioHvCompRack())
                 continue;
-            PrintRack(session->GetEffectsRackForClip(audio), edit.Out(), std::to_string(row) + ":" + std::to_string(index));
+            PrintRack(session->GetEffectsRackForClip(audio), session->GetAudioSampleRate(), edit.Out(), std::to_string(row) + ":" + std::to_string(index));
         }
     }
     return true;
@@ -254,7 +258,7 @@ std::optional<bool> RunRackEdit(app::WaveDocument& document, const std::string& 
     else if (const std::string why = RunRackVerb(*verb, &document, rack, words); !why.empty())
         ok = why.rfind("expected ", 0) == 0 ? edit.Usage(verb->form) : edit.Fail(why);
     else {
-        PrintRack(rack, out);
+        PrintRack(rack, document.GetAudioSampleRate(), out);
         ok = true;
     }
     out.Flush();

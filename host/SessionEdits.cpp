@@ -454,7 +454,7 @@ const SessionVerb kSessionVerbs[] = {
     {"rack-move", "rack-move FROM TO", true, RackEditOfSession},
     {"rack-power", "rack-power on|off", true, RackEditOfSession},
     {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
-    {"racks", "racks", true, ListRacks},
+    {"racks", "racks (each rack and its effects; \"; latency N\" when they lag)", true, ListRacks},
     {"add-effect", "add-effect ID", true, AddEffect},
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips

@@ -1,16 +1,21 @@
-// The effects rack: its slots, powers and bypass, its settings and what it refuses, its copy, and
-// its render: the preview component, then the powered slots in order.
+// The effects rack: its slots, powers and bypass, its settings and what it refuses, its copy, the
+// latency it reports, and its render: the preview component, then the powered slots in order, in
+// time with the input however much they lag.
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "AudioTestSignals.h"
+#include "LaggingFilter.h"
 #include "RenderTestSupport.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/AudioEffectsRackRenderOperation.h"
 #include "hbe/AudioFilterRenderOperation.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/Clip.h"
 #include "hbe/spectral/BitMask.h"
 #include "hvc/components/ComponentIDs.h"
 #include "zvaudiofilterhost/AudioFilterFactory.h"
@@ -339,4 +344,85 @@ TEST(AudioHvCompRack, TellsOfEffectsComingAndGoingAndOfSlotPowers)
         {first.component.get(), false}};
     EXPECT_EQ(effects, expectedEffects) << "a move tells nothing";
     EXPECT_EQ(powers, (std::vector<std::pair<unsigned, bool>>{{1, false}})) << "an unchanged power tells nothing";
+}
+
+TEST(AudioHvCompRack, ReportsTheSumOfTheLatenciesOfWhatItRenders)
+{
+    auto rack = AudioHvCompRack::Create(u"Track: Voice");
+    rack->SetAudioFormat(AudioFormat::CreateDefaultAudioFormat(2, 48000));
+    EXPECT_EQ(rack->GetLatency(), 0) << "empty";
+    auto limiter = Make(u"hv.HardLimiter"); // 12 ms look-ahead
+    ASSERT_TRUE(limiter);
+    rack->SetSlotInfo(2, Slot(limiter));
+    rack->SetSlotInfo(7, Slot(new hbetest::LaggingFilter(100)));
+    rack->SetSlotInfo(9, Slot(Amplify(3.0f)));
+    EXPECT_EQ(rack->GetLatency(), 576 + 100) << "at the rack's rate";
+    EXPECT_EQ(rack->GetLatency(44100), 529 + 100) << "the look-ahead at another rate";
+    limiter->SetParameter("lookAhead", 5.0);
+    EXPECT_EQ(rack->GetLatency(), 240 + 100) << "the look-ahead as now set";
+    rack->SetSlotPower(7, false);
+    EXPECT_EQ(rack->GetLatency(), 240) << "a switched-off slot renders nothing";
+    rack->GetSlotHvComp(2)->SetBypass(true);
+    EXPECT_EQ(rack->GetLatency(), 0) << "nor does a bypassed effect";
+    EXPECT_EQ(rack->GetSlotHvComp(2)->GetLatency(48000), 240) << "which still has its own";
+    rack->GetSlotHvComp(2)->SetBypass(false);
+    rack->SetBypass(true);
+    EXPECT_EQ(rack->GetLatency(), 0) << "nor a bypassed rack";
+}
+
+TEST(AudioHvCompRack, AClipsAndATracksChainReportTheirRacksAndTheEqualiser)
+{
+    const AudioFormat format = AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    auto track = AudioClipTrack::Create(format, u"Voice");
+    EXPECT_EQ(track->GetLatency(), 0);
+    track->GetAudioHvCompRack()->SetSlotInfo(0, Slot(Make(u"hv.HardLimiter")));
+    EXPECT_EQ(track->GetLatency(), 576);
+    EXPECT_EQ(track->GetLatency(96000), 1152);
+
+    auto source = hbetest::MakeSequence(2, 1000);
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 1000, 0, format, source);
+    EXPECT_EQ(clip->GetLatency(48000), 0) << "no rack";
+    clip->GetOrCreateAudioHvCompRack()->SetSlotInfo(3, Slot(new hbetest::LaggingFilter(31)));
+    clip->GetOrCreateAudioHvCompRack()->SetSlotInfo(4, Slot(new hbetest::LaggingFilter(7)));
+    EXPECT_EQ(clip->GetLatency(48000), 38);
+}
+
+TEST_F(RackRender, LaggingEffectsAreFedTheirTailAndTheirFirstOutputIsDropped)
+{
+    // A limiter under its ceiling and effects that only lag give the range back sample for
+    // sample, over the whole file and over a part of it, with a lag of one sample and of more
+    // than a unit of the render.
+    struct Part {
+        int64_t start, length;
+    };
+    for (const Part& r : {Part{0, seq->GetDuration()}, Part{777, seq->GetDuration() - 1000}})
+        for (int lag : {1, int(kUnit) + 5}) {
+            SCOPED_TRACE(std::to_string(r.start) + " lag " + std::to_string(lag));
+            auto copy = AudioSourceSequence::CreateByCopy(seq, u"", true, false);
+            auto rack = copy->GetAudioHvCompRack();
+            rack->SetSlotInfo(0, Slot(Make(u"hv.HardLimiter")));
+            rack->SetSlotInfo(1, Slot(new hbetest::LaggingFilter(lag)));
+            rack->SetSlotInfo(5, Slot(Amplify(0.0f)));
+            boost::intrusive_ptr<AudioEffectsRackRenderOperation> op(
+                new AudioEffectsRackRenderOperation(u"", u"", copy, Both(), r.start, r.length));
+            ASSERT_TRUE(RunQueued(op));
+            ASSERT_EQ(op->GetOperationStatus(), kAsyncOperationStatus_Completed);
+            ASSERT_EQ(op->GetFinalLength(), r.length);
+            const AudioSelection audio = AudioOf(*op);
+            for (unsigned c = 0; c < 2; ++c) {
+                const std::vector<float> y = Samples(audio.at(c));
+                ASSERT_EQ(int64_t(y.size()), r.length);
+                for (int64_t i = 0; i < r.length; ++i)
+                    ASSERT_EQ(y[size_t(i)], Tag(int(c), r.start + i)) << c << " " << i;
+            }
+
+            // The limiter alone, as an effect applied to the range.
+            boost::intrusive_ptr<AudioFilterRenderOperation> one(
+                new AudioFilterRenderOperation(Make(u"hv.HardLimiter"), u"", u"", seq, Both(), r.start, r.length));
+            ASSERT_TRUE(RunQueued(one));
+            ASSERT_EQ(one->GetFinalLength(), r.length);
+            const std::vector<float> y = Samples(AudioOf(*one).at(1));
+            for (int64_t i = 0; i < r.length; ++i)
+                ASSERT_EQ(y[size_t(i)], Tag(1, r.start + i)) << i;
+        }
 }

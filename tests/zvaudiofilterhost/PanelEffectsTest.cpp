@@ -257,6 +257,24 @@ TEST(HardLimiter, ATruePeakCeilingHoldsBetweenTheSamplesToo)
     }
 }
 
+TEST(HardLimiter, ReportsTheDelayItWillHaveBeforeItIsPrepared)
+{
+    // A host compensates before it prepares: the latency asked for a rate is the delay the
+    // effect then has, whatever its look-ahead and true-peak settings.
+    const Settings settings[] = {{}, {{"lookAhead", 5}}, {{"lookAhead", 20}}, {{"truePeak", 1}, {"truePeakOversample", 1}}};
+    for (const Settings& s : settings)
+        for (int rate : {8000, 44100, 48000, 96000}) {
+            boost::intrusive_ptr<AudioFilter> limiter = Make(fx::kHardLimiterID, s);
+            const int latency = limiter->GetLatency(rate);
+            ASSERT_TRUE(limiter->PrepareRealTime(rate, 2));
+            EXPECT_EQ(latency, limiter->GetInitialDelay()) << rate;
+            EXPECT_GT(latency, 0);
+        }
+    EXPECT_EQ(Make(fx::kHardLimiterID)->GetLatency(48000), 576) << "12 ms";
+    EXPECT_EQ(Make(fx::kHardLimiterID)->GetLatency(0), 0) << "no rate, nothing to report";
+    EXPECT_EQ(Make(fx::kDynamicsID)->GetLatency(48000), 0) << "an effect without delay";
+}
+
 TEST(HardLimiter, APeakFallingForLongerThanTheLookAheadIsLoweredNotCut)
 {
     // Every sample over the ceiling and each lower than the one before, for far longer than the

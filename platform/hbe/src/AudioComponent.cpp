@@ -28,6 +28,8 @@ const zvcore::UTF16String& AudioComponent::GetIdentifier() const
 const zvcore::UTF16String& AudioComponent::GetDisplayName() const { return GetIdentifier(); }
 bool AudioComponent::GetBypass() const { return bypass_; }
 
+int AudioComponent::GetLatency(int) const { return 0; }
+
 void AudioComponent::SetBypass(bool bypass)
 {
     if (bypass == bypass_)

@@ -1,5 +1,7 @@
 #include "hbe/AudioHvComp.h"
 
+#include <algorithm>
+
 #include "zvaudiofilterhost/AudioFilter.h"
 
 namespace hbe {
@@ -94,5 +96,6 @@ bool AudioHvComp::SetParam(int index, float value)
     return true;
 }
 float AudioHvComp::GetParam(int index) const { return filter_ ? filter_->GetParameter(index) : 0.0f; }
+int AudioHvComp::GetLatency(int sampleRate) const { return filter_ ? std::max(0, filter_->GetLatency(sampleRate)) : 0; }
 
 } // namespace hbe

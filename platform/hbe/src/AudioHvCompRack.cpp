@@ -379,6 +379,16 @@ bool AudioHvCompRack::HasEffectsWithSideChain() const
     return false;
 }
 
+int64_t AudioHvCompRack::GetLatency(int sampleRate) const
+{
+    const int rate = sampleRate > 0 ? sampleRate : format_.GetSampleRate();
+    int64_t latency = 0;
+    for (const AudioHvComp* component : RenderedChain())
+        if (component)
+            latency += component->GetLatency(rate);
+    return latency;
+}
+
 void AudioHvCompRack::SetPresetNameAndDirtyState(const zvcore::UTF16String& name, bool dirty)
 {
     presetName_ = name;

@@ -140,6 +140,12 @@ boost::intrusive_ptr<AudioMuteComp> AudioTrack::GetMuteComp() const { return mut
 boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return output_; }
 boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const { return eq_; }
 
+int64_t AudioTrack::GetLatency(int sampleRate) const
+{
+    const int rate = sampleRate > 0 ? sampleRate : format_.GetSampleRate();
+    return rack_->GetLatency(rate) + (eq_->GetBypass() ? 0 : eq_->GetLatency(rate));
+}
+
 bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output)
 {
     if (!output)

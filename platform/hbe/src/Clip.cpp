@@ -488,6 +488,8 @@ void AudioClip::SetLooped(bool looped)
 
 boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetAudioHvCompRack() const { return rack_; }
 
+int64_t AudioClip::GetLatency(int sampleRate) const { return rack_ ? rack_->GetLatency(sampleRate) : 0; }
+
 void AudioClip::SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack)
 {
     if (rack == rack_)

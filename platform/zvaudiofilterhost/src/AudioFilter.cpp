@@ -273,6 +273,7 @@ bool AudioFilter::IsOfflineProcess() const { return false; }
 bool AudioFilter::IsGenerator() const { return false; }
 bool AudioFilter::CanChangeDuration() const { return false; }
 int AudioFilter::GetInitialDelay() const { return 0; }
+int AudioFilter::GetLatency(int) const { return std::max(0, GetInitialDelay()); }
 int64_t AudioFilter::GetStartAdjust() const { return 0; }
 
 double AudioFilter::GetCurrentDuration() const { return currentDuration_; }

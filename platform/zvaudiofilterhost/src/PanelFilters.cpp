@@ -113,18 +113,30 @@ bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && 
 
 } // namespace
 
+int HardLimiterFilter::GetLatency(int sampleRate) const
+{
+    namespace l = fx::hardlimiter;
+    if (sampleRate <= 0 || sampleRate > kMaxSampleRate)
+        return 0;
+    int delay = int(std::lround(P(l::kLookAheadMs) * double(sampleRate) / 1000.0));
+    // With true peak the look-ahead is at least two of the spans an interpolated point is made
+    // from (see Prepare).
+    if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample)))
+        delay = std::max(delay, 2 * tp::kTapsPerPhase);
+    return delay;
+}
+
 bool HardLimiterFilter::Prepare()
 {
     namespace l = fx::hardlimiter;
-    delay_ = int(std::lround(P(l::kLookAheadMs) * double(rate_) / 1000.0));
+    delay_ = GetLatency(rate_);
     // An interpolated point is made from the tp::kTapsPerPhase samples up to the one entering.
     // With true peak the gain held over the look-ahead is averaged over all of it but that span:
     // every term of the average of a sample of the span holds the point's gain, so the ramp
-    // reaches it before the span begins (the look-ahead is at least two spans).
+    // reaches it before the span begins.
     average_ = 1;
     window_ = size_t(delay_) + 2;
     if (IsTruePeak(P(l::kTruePeak), P(l::kTruePeakOversample))) {
-        delay_ = std::max(delay_, 2 * tp::kTapsPerPhase);
         average_ = size_t(delay_ - (tp::kTapsPerPhase - 1));
         window_ = size_t(delay_) + 1;
     }

@@ -76,6 +76,8 @@ public:
     using PanelFilterOf::PanelFilterOf;
     HardLimiterFilter(const HardLimiterFilter& other) : PanelFilterOf(other) {}
     int GetInitialDelay() const override { return delay_; }
+    /// The look-ahead at that rate (at least the true-peak interpolator's span when it is on).
+    int GetLatency(int sampleRate) const override;
 
 private:
     bool Prepare() override;

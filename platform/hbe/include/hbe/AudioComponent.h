@@ -50,6 +50,10 @@ public:
     virtual bool GetBypass() const;
     virtual void SetBypass(bool bypass);
 
+    /// Samples its output lags its input when it processes at `sampleRate`, whatever its bypass
+    /// (a chain counts only what it renders). 0 here: the mixer's own stages do not delay.
+    virtual int GetLatency(int sampleRate) const;
+
     // ---- parameters
     /// Null for a component without parameters.
     boost::intrusive_ptr<AudioParams> GetAudioParams() const { return params_; }

@@ -39,6 +39,8 @@ public:
     /// Forward to the effect's SetParameter and GetParameter by index.
     bool SetParam(int index, float value) override;
     float GetParam(int index) const override;
+    /// The effect's latency at that rate; 0 without an effect.
+    int GetLatency(int sampleRate) const override;
 
 private:
     explicit AudioHvComp(boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter);

@@ -123,6 +123,10 @@ public:
     /// Whether an effect in a slot takes a side-chain input (such a rack cannot be rendered ahead
     /// on its own).
     bool HasEffectsWithSideChain() const;
+    /// Samples what the rack renders lags its input: the sum of the latencies of the effects it
+    /// renders (powered, not bypassed; none while the rack is bypassed), at `sampleRate` (0: the
+    /// rate of the rack's format). A mix starts the chain that much early to keep it in time.
+    int64_t GetLatency(int sampleRate = 0) const;
 
     // --- switches
     bool GetBypass() const { return bypass_; }

@@ -140,6 +140,9 @@ public:
     bool SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output);
     /// The equaliser (the effect "hv.TrackEQ"), flat at first. Never null.
     boost::intrusive_ptr<AudioHvComp> GetEQComp() const;
+    /// Samples the track's chain lags what feeds it: its rack and its equaliser (unless
+    /// bypassed), at `sampleRate` (0: the track's rate).
+    int64_t GetLatency(int sampleRate = 0) const;
     /// The track's components ordered by component identifier (GetIdentifier; of one identifier,
     /// the track's own first, then the sends' by send index): the four above, each send and each
     /// send's output stage. What automation writing walks.

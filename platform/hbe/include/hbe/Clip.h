@@ -273,6 +273,9 @@ public:
     void SetAudioHvCompRack(const boost::intrusive_ptr<AudioHvCompRack>& rack);
     /// The clip's rack, made (empty) on first use.
     boost::intrusive_ptr<AudioHvCompRack> GetOrCreateAudioHvCompRack();
+    /// Samples the clip's rack lags what the clip plays, at `sampleRate` (0: the rack's rate); 0
+    /// without a rack.
+    int64_t GetLatency(int sampleRate = 0) const;
 
     EditParameters& GetEditParameters() { return editParameters_; }
     const EditParameters& GetEditParameters() const { return editParameters_; }

@@ -171,6 +171,9 @@ private:
     int64_t position_;
 };
 
+// Samples a prepared effect lags its input.
+int64_t DelayOf(const zvaudiofilterhost::AudioFilter& effect) { return std::max(0, effect.GetInitialDelay()); }
+
 boost::intrusive_ptr<hvc::components::Stretch> StretchSettings(const MixClip& clip)
 {
     using hvc::components::Stretch;
@@ -196,8 +199,17 @@ struct MixEngine::TrackState {
         std::vector<ChannelReader> readers; // one per channel the clip plays
         std::unique_ptr<hvc::components::StretchStream> stretch;
         std::vector<MixEffect> effects; // this engine's own, of the clip's rack
+        /// Samples the effects lag what they are given: what the clip plays is fed that far ahead.
+        int64_t latency = 0;
         int64_t next = -1; // clip position the stretch's and the effects' next block is for
         int64_t source = 0;
+    };
+    /// What a route into the track is held back by, so that it meets the track's other inputs in
+    /// time: the frames still to come out of it, per channel before the block's.
+    struct InputDelay {
+        int64_t frames = 0;
+        std::vector<float> line;          // per channel frames + the largest block
+        std::vector<const float*> planes; // the delayed block, per channel
     };
 
     const MixTrack* track = nullptr;
@@ -213,6 +225,12 @@ struct MixEngine::TrackState {
     std::vector<SideChain> sideChains;
     std::vector<ClipState> clips;
     std::vector<ChannelReader> preRendered; // one per channel of the file
+    /// Samples the track's rack and equaliser lag what they are given, as this engine runs them.
+    int64_t latency = 0;
+    /// How far ahead of the block's time the track takes what feeds it: its own latency and that
+    /// of what it feeds, so that every route reaches the master in time with the dry audio.
+    int64_t lead = 0;
+    std::vector<InputDelay> delays; // one per input of the track
     std::vector<size_t> active;
     std::vector<Span> opaque, audible, spans;
     const MixEffect* failed = nullptr; // the effect that failed in the last block
@@ -297,6 +315,8 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                 tracks_.clear();
                 return false;
             }
+            if (!t.hasPreRendered)
+                state->latency += DelayOf(*own.effect);
             state->effects.push_back(std::move(own));
         }
         for (const MixEffect& e : t.eq) {
@@ -306,6 +326,8 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                 tracks_.clear();
                 return false;
             }
+            if (target_ != MixTarget::TrackRack)
+                state->latency += DelayOf(*own.effect);
             state->eq.push_back(std::move(own));
         }
         for (const MixInput& in : t.inputs) {
@@ -334,7 +356,14 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
                     tracks_.clear();
                     return false;
                 }
+                state->clips[k].latency += DelayOf(*own.effect);
                 state->clips[k].effects.push_back(std::move(own));
+            }
+            if (state->clips[k].latency > kMaxLatency) {
+                error = u"The effects on a clip of \"" + t.name + u"\" delay the audio by more than " +
+                        zvcore::UTF8to16(std::to_string(kMaxLatency)) + u" samples.";
+                tracks_.clear();
+                return false;
             }
             if (t.clips[k].IsStretched()) {
                 const auto settings = StretchSettings(t.clips[k]);
@@ -349,8 +378,63 @@ bool MixEngine::Prepare(zvcore::UTF16String& error)
         state->spans.reserve(spans);
         tracks_[i] = std::move(state);
     }
+    if (!Align(error)) {
+        tracks_.clear();
+        return false;
+    }
     prepared_ = true;
     restart_ = true;
+    return true;
+}
+
+bool MixEngine::Align(zvcore::UTF16String& error)
+{
+    const MixSnapshot& snap = *snapshot_;
+    const size_t result = target_ == MixTarget::TrackRack ? 0 : snap.master;
+    if (target_ == MixTarget::MasterInput && result < tracks_.size() && tracks_[result])
+        tracks_[result]->latency = 0; // its rack is not run
+    // From the result back to the clip tracks (every track comes after what feeds it): a track's
+    // output is due as far ahead as the most any track it feeds takes its inputs ahead.
+    std::vector<int64_t> due(tracks_.size(), 0);
+    preRoll_ = 0;
+    for (size_t i = tracks_.size(); i-- > 0;) {
+        TrackState* state = tracks_[i].get();
+        if (!state)
+            continue;
+        state->lead = (i == result ? 0 : due[i]) + state->latency;
+        if (state->lead > kMaxLatency) {
+            error = u"The effects on \"" + state->track->name + u"\" delay the audio by more than " +
+                    zvcore::UTF8to16(std::to_string(kMaxLatency)) + u" samples.";
+            return false;
+        }
+        preRoll_ = std::max(preRoll_, state->lead);
+        for (const MixInput& in : state->track->inputs)
+            if (in.source < tracks_.size() && tracks_[in.source])
+                due[in.source] = std::max(due[in.source], state->lead);
+    }
+    // Each route is held back by what its source is ahead of the track it feeds.
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+        TrackState* state = tracks_[i].get();
+        if (!state)
+            continue;
+        state->delays.assign(state->track->inputs.size(), {});
+        for (size_t k = 0; k < state->delays.size(); ++k) {
+            const size_t source = state->track->inputs[k].source;
+            if (source >= tracks_.size() || !tracks_[source])
+                continue;
+            const TrackState& from = *tracks_[source];
+            TrackState::InputDelay& delay = state->delays[k];
+            delay.frames = from.lead - from.latency - state->lead;
+            if (delay.frames <= 0) {
+                delay.frames = 0;
+                continue;
+            }
+            delay.line.assign(size_t(from.channels) * size_t(delay.frames + maxFrames_), 0.0f);
+            delay.planes.assign(size_t(from.channels), nullptr);
+        }
+    }
+    const size_t chunk = size_t(std::min(preRoll_, maxFrames_));
+    TrackState::Planes(preRollData_, preRollPlanes_, preRoll_ > 0 ? GetChannelCount() : 0, int64_t(chunk));
     return true;
 }
 
@@ -382,8 +466,28 @@ bool MixEngine::Render(int64_t position, int64_t count, float* const* out, const
                 e.effect->ResetRealTime();
             for (auto& clip : state->clips)
                 clip.next = -1;
+            for (TrackState::InputDelay& delay : state->delays)
+                std::fill(delay.line.begin(), delay.line.end(), 0.0f);
         }
+        // The chains hear what leads up to the block, as they would have in a mix from before it.
+        const int64_t chunk = std::min(preRoll_, maxFrames_);
+        for (int64_t at = position - preRoll_; at < position; at += chunk)
+            if (!RenderBlock(at, std::min(chunk, position - at), preRollPlanes_.data(), parallel, error)) {
+                silence();
+                return false;
+            }
     }
+    return RenderBlock(position, count, out, parallel, error);
+}
+
+bool MixEngine::RenderBlock(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
+                            zvcore::UTF16String* error)
+{
+    const int channels = GetChannelCount();
+    auto silence = [&] {
+        for (int c = 0; c < channels; ++c)
+            std::fill(out[c], out[c] + count, 0.0f);
+    };
     const MixSnapshot& snap = *snapshot_;
     // The master mixes straight into `out` when its output is what is asked: no copy at the end.
     struct Direct {
@@ -470,6 +574,8 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
     state.zeroed = false;
     if (t.kind != MixTrack::Kind::Clip || t.hasPreRendered)
         state.Zero(count);
+    // What feeds the track is taken at the time its chain's output will be due.
+    position += state.lead;
     if (t.kind == MixTrack::Kind::Clip) {
         if (t.hasPreRendered) {
             // The file holds what the clips and the rack made.
@@ -485,8 +591,8 @@ void MixEngine::RenderTrack(size_t index, int64_t position, int64_t count)
         for (auto& chain : state.sideChains)
             for (float* p : chain.planes)
                 std::fill(p, p + count, 0.0f);
-        for (const MixInput& input : t.inputs)
-            AddInput(state, input, position, count);
+        for (size_t k = 0; k < t.inputs.size(); ++k)
+            AddInput(state, k, position, count);
         if (t.kind == MixTrack::Kind::Master && target_ == MixTarget::MasterInput)
             return;
     }
@@ -589,32 +695,54 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
         if (!follows)
             for (MixEffect& e : cs.effects)
                 e.effect->ResetRealTime();
-        if (!clip.IsStretched()) {
-            for (int c = 0; c < cc; ++c)
-                ReadContent(clip, cs.readers, c, clip.inPoint + local, n, scratch[c]);
-            cs.next = local + n;
-        } else {
-            if (!cs.stretch || !cs.stretch->IsValid()) {
-                for (int c = 0; c < cc; ++c)
-                    std::fill(scratch[c], scratch[c] + n, 0.0f);
-            } else {
-                if (!follows) {
-                    cs.stretch->Reset();
-                    cs.source = int64_t(std::floor(double(clip.inPoint + local) / clip.stretchRatio)) -
-                                cs.stretch->GetLeadIn();
-                }
-                ClipSource source(clip, cs.readers, cs.source);
-                cs.stretch->Render(scratch, n, source);
-                cs.source = source.Position();
-                cs.next = local + n;
-            }
+        const bool stretching = clip.IsStretched() && cs.stretch && cs.stretch->IsValid();
+        if (stretching && !follows) {
+            cs.stretch->Reset();
+            cs.source =
+                int64_t(std::floor(double(clip.inPoint + local) / clip.stretchRatio)) - cs.stretch->GetLeadIn();
         }
-
-        for (MixEffect& e : cs.effects)
-            if (!e.effect->ProcessRealTimeMapped(scratch, cc, n, e.mapScratch)) {
-                state.failed = &e;
-                return;
+        // What the clip plays over [from, from + m) of its own time, into the scratch: silence
+        // from its end on, where effects that lag are fed their tail.
+        const int64_t duration = clip.end - clip.start;
+        auto play = [&](int64_t from, int64_t m) {
+            if (stretching) {
+                ClipSource source(clip, cs.readers, cs.source);
+                cs.stretch->Render(scratch, m, source);
+                cs.source = source.Position();
+            } else if (clip.IsStretched()) {
+                for (int c = 0; c < cc; ++c)
+                    std::fill(scratch[c], scratch[c] + m, 0.0f);
+            } else {
+                for (int c = 0; c < cc; ++c)
+                    ReadContent(clip, cs.readers, c, clip.inPoint + from, m, scratch[c]);
             }
+            if (from + m > duration)
+                for (int c = 0; c < cc; ++c)
+                    std::fill(scratch[c] + std::max<int64_t>(0, duration - from), scratch[c] + m, 0.0f);
+        };
+        auto process = [&](int64_t m) {
+            for (MixEffect& e : cs.effects)
+                if (!e.effect->ProcessRealTimeMapped(scratch, cc, m, e.mapScratch)) {
+                    state.failed = &e;
+                    return false;
+                }
+            return true;
+        };
+        // The effects hear the clip their latency ahead, so what they give is in time with it.
+        // From a start, what leads up to the block's first output goes through them and is dropped.
+        if (!follows)
+            for (int64_t done = 0; done < cs.latency;) {
+                const int64_t m = std::min(cs.latency - done, maxFrames_);
+                play(local + done, m);
+                if (!process(m))
+                    return;
+                done += m;
+            }
+        play(local + cs.latency, n);
+        if (!process(n))
+            return;
+        if (stretching || !clip.IsStretched())
+            cs.next = local + n;
 
         // Fades, on the clip's own time.
         auto fade = [&](const dsp::FadeCurve& f) {
@@ -708,8 +836,9 @@ void MixEngine::RenderClips(TrackState& state, int64_t position, int64_t count)
     state.Zero(count);
 }
 
-void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count)
+void MixEngine::AddInput(TrackState& state, size_t index, int64_t position, int64_t count)
 {
+    const MixInput& input = state.track->inputs[index];
     if (input.source >= tracks_.size() || !tracks_[input.source])
         return; // not rendered: silent or not heard
     const TrackState& from = *tracks_[input.source];
@@ -756,6 +885,18 @@ void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t posit
     const int cs = from.channels;
     const int cd = state.channels;
     const float* const* src = from.planes.data();
+    // A source ahead of this track comes through its delay line: the frames held from the blocks
+    // before, then the start of this one's; the rest is held for the next.
+    TrackState::InputDelay& delay = state.delays[index];
+    const size_t span = size_t(delay.frames + maxFrames_);
+    if (delay.frames > 0) {
+        for (int c = 0; c < cs; ++c) {
+            float* line = delay.line.data() + size_t(c) * span;
+            std::memcpy(line + delay.frames, src[c], size_t(count) * sizeof(float));
+            delay.planes[size_t(c)] = line;
+        }
+        src = delay.planes.data();
+    }
     auto g = [&](int64_t i) { return constantGain ? gain : gains[i]; };
 
     if (cs <= 2 && cd >= 2) {
@@ -797,6 +938,11 @@ void MixEngine::AddInput(TrackState& state, const MixInput& input, int64_t posit
                 d[i] += x[i] * g(i);
         }
     }
+    if (delay.frames > 0)
+        for (int c = 0; c < cs; ++c) {
+            float* line = delay.line.data() + size_t(c) * span;
+            std::memmove(line, line + count, size_t(delay.frames) * sizeof(float));
+        }
 }
 
 const dsp::ParallelFor& MixParallelFor()

@@ -8,6 +8,13 @@
 // A clip hides the clips below it (by z-order, the later of equals on top) except where it fades
 // in or out, so a crossfade is heard through.
 //
+// Effects that delay their output (a look-ahead) are compensated, so the mix stays in time with
+// the dry audio sample for sample: a clip's effects are fed what it plays their latency ahead; a
+// track takes what feeds it as far ahead as its own chain and everything after it delay, and a
+// route whose source runs further ahead than the track it feeds is held back by the difference.
+// A block that does not follow the last one is preceded by that much of the mix, rendered and
+// dropped (the pre-roll), and every chain is fed past the end of what is asked (the tail).
+//
 // After Prepare, Render allocates nothing: the real-time path of playback renders through it.
 
 #include <cstdint>
@@ -29,8 +36,14 @@ public:
     MixEngine& operator=(const MixEngine&) = delete;
 
     /// Readies the effects for the snapshot's rate and the tracks' channels and makes the
-    /// stretches of clips. False, with why, when an effect cannot process so.
+    /// stretches of clips. False, with why, when an effect cannot process so, or when a chain
+    /// delays by more than kMaxLatency.
     bool Prepare(zvcore::UTF16String& error);
+
+    /// The most a track's audio may be taken ahead (its effects' latency and what it feeds).
+    static constexpr int64_t kMaxLatency = int64_t(1) << 20;
+    /// Frames of the mix rendered and dropped before a block that does not follow the last.
+    int64_t GetPreRoll() const { return preRoll_; }
 
     const MixSnapshot& Snapshot() const { return *snapshot_; }
     /// Channels of what Render gives.
@@ -54,9 +67,13 @@ public:
     struct TrackState;
 
 private:
+    /// Each track's lead and each route's delay, from the latencies Prepare found.
+    bool Align(zvcore::UTF16String& error);
+    bool RenderBlock(int64_t position, int64_t count, float* const* out, const dsp::ParallelFor* parallel,
+                     zvcore::UTF16String* error);
     void RenderTrack(size_t index, int64_t position, int64_t count);
     void RenderClips(TrackState& state, int64_t position, int64_t count);
-    void AddInput(TrackState& state, const MixInput& input, int64_t position, int64_t count);
+    void AddInput(TrackState& state, size_t input, int64_t position, int64_t count);
     void ProcessTrack(TrackState& state, int64_t count, bool live);
 
     std::shared_ptr<const MixSnapshot> snapshot_;
@@ -66,6 +83,9 @@ private:
     int panMode_;
     double panPowerDB_;
     int64_t next_ = 0;
+    int64_t preRoll_ = 0;
+    std::vector<float> preRollData_; // where the pre-roll is rendered
+    std::vector<float*> preRollPlanes_;
     bool restart_ = true;
     bool prepared_ = false;
     bool readAhead_ = false;

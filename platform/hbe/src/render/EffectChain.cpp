@@ -1,5 +1,6 @@
 #include "render/EffectChain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BlockTransform.h"
@@ -39,13 +40,16 @@ void EffectChain::Render(AsyncSequenceRenderOperation::RenderData& d, const std:
         return;
     }
     const int channels = int(keys.size());
-    for (const auto& effect : effects_)
+    int64_t latency = 0;
+    for (const auto& effect : effects_) {
         if (!effect->PrepareRealTime(d.format.GetSampleRate(), channels))
             FailRender(u"The effect " + EffectName(*effect) + u" cannot process this audio in real time.");
+        latency += std::max(0, effect->GetInitialDelay());
+    }
     // One effect that only scales: applied as the audio is read, nothing to render.
     float gain = 1.0f;
     std::map<int, AudioBlockReferences> derived;
-    if (effects_.size() == 1 && effects_.front()->GetConstantGain(gain) &&
+    if (effects_.size() == 1 && latency == 0 && effects_.front()->GetConstantGain(gain) &&
         DeriveChannels(inputs, keys, d.length,
                        {BlockTransform::Kind::kScale, gain, 0.0f, 0, !std::signbit(0.0f * gain)}, derived)) {
         if (progress)
@@ -55,14 +59,22 @@ void EffectChain::Render(AsyncSequenceRenderOperation::RenderData& d, const std:
     }
     int64_t at = 0;
     std::vector<float> mapScratch;
+    // The effects lag by their latency: they are fed that far ahead, their first output (what
+    // they held before the range) dropped and silence after the range fed as their tail, so that
+    // the output is in time with the input, as long as it.
+    const auto process = [&](float* const* planes, int64_t count) {
+        ReadInputs(inputs, at, count, planes);
+        for (const auto& effect : effects_)
+            if (!effect->ProcessRealTimeMapped(planes, channels, count, mapScratch))
+                FailRender(u"The effect " + EffectName(*effect) + u" failed while it processed the audio.");
+        at += count;
+    };
     StreamResult result = StreamToFile(
         keys, GetChannelLayoutFromChannelGroup(d.group), d.format.GetSampleRate(), d.length,
         [&](float* const* planes, int64_t capacity) -> int64_t {
-            ReadInputs(inputs, at, capacity, planes);
-            for (const auto& effect : effects_)
-                if (!effect->ProcessRealTimeMapped(planes, channels, capacity, mapScratch))
-                    FailRender(u"The effect " + EffectName(*effect) + u" failed while it processed the audio.");
-            at += capacity;
+            while (at < latency)
+                process(planes, std::min(capacity, latency - at));
+            process(planes, capacity);
             return capacity;
         },
         isCancelled, progress);

@@ -172,8 +172,12 @@ public:
     /// Its output may be longer or shorter than its input. False here.
     virtual bool CanChangeDuration() const;
 
-    /// Samples the output lags the input in the real-time form. 0 here.
+    /// Samples the output lags the input in the real-time form, as prepared. 0 here.
     virtual int GetInitialDelay() const;
+    /// Samples the output would lag the input once prepared for `sampleRate` with the current
+    /// settings (a look-ahead, a linear-phase filter's half length): what a host compensates
+    /// for before it prepares the effect. Here what GetInitialDelay gives; never negative.
+    virtual int GetLatency(int sampleRate) const;
     /// Where the processed audio starts relative to the range it was given, in samples. 0 here.
     virtual int64_t GetStartAdjust() const;
 
