@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -32,13 +35,25 @@ constexpr long long kMaxFileBytes = 1LL << 30;
 
 // The file named by command 3, kept for the next command 4 or 5 of the same thread, which takes
 // it: each read or write works on its own path, so reads and writes on two threads never meet,
-// and a read or write no command 3 went before names no file at all.
-thread_local std::optional<std::string> tNamedFile;
+// and a read or write no command 3 went before names no file at all. Kept in a map by thread
+// rather than in thread-local storage: the module can be unloaded while those threads live on.
+std::mutex gNamedFilesMutex;
+std::map<std::thread::id, std::string> gNamedFiles;
+
+void NameFile(std::string path)
+{
+    std::lock_guard<std::mutex> lock(gNamedFilesMutex);
+    gNamedFiles[std::this_thread::get_id()] = std::move(path);
+}
 
 std::optional<std::string> TakeNamedFile()
 {
-    std::optional<std::string> path = std::move(tNamedFile);
-    tNamedFile.reset();
+    std::lock_guard<std::mutex> lock(gNamedFilesMutex);
+    auto it = gNamedFiles.find(std::this_thread::get_id());
+    if (it == gNamedFiles.end())
+        return std::nullopt;
+    std::optional<std::string> path = std::move(it->second);
+    gNamedFiles.erase(it);
     return path;
 }
 
@@ -261,7 +276,7 @@ int32_t Run(int32_t command, void* data)
         if (!data)
             return hses::kSessionInterfaceReturnCode_GeneralError;
         hsdk::InterfacePtr<hsdk::IString> path(static_cast<hses::ISessionOpen*>(data)->GetFilePath());
-        tNamedFile = path ? Utf8(path->GetString(), path->GetLength()) : std::string();
+        NameFile(path ? Utf8(path->GetString(), path->GetLength()) : std::string());
         return hses::kSessionInterfaceReturnCode_Success;
     }
     case hses::kSessionInterfaceCommand_Import:
