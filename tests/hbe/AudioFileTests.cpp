@@ -115,11 +115,16 @@ TEST(AudioFile, WaveFilesHaveTheStandardChunks)
         int channels;
         int64_t frames;
         uint32_t fmtSize, formatTag, bits;
+        uint32_t mask; // of the extensible format chunk, for more than two channels
     } rows[] = {
-        {"f.wav", pliox::kAudioSampleType_32BitFloat, 2, 1001, 18, 3, 32},
-        {"s24.wav", pliox::kAudioSampleType_24Bit, 2, 1001, 16, 1, 24},
-        {"s16.wav", pliox::kAudioSampleType_16Bit, 3, 1001, 16, 1, 16},
-        {"u8.wav", pliox::kAudioSampleType_8Bit, 1, 1001, 16, 1, 8}, // odd data: a pad byte follows
+        {"f.wav", pliox::kAudioSampleType_32BitFloat, 2, 1001, 18, 3, 32, 0},
+        {"s24.wav", pliox::kAudioSampleType_24Bit, 2, 1001, 16, 1, 24, 0},
+        {"u8.wav", pliox::kAudioSampleType_8Bit, 1, 1001, 16, 1, 8, 0}, // odd data: a pad byte follows
+        // More than two channels: the extensible form, with the layout's loudspeakers.
+        {"s16.wav", pliox::kAudioSampleType_16Bit, 3, 1001, 40, 0xFFFE, 16, 0}, // discrete channels
+        {"s24-51.wav", pliox::kAudioSampleType_24Bit, 6, 1001, 40, 0xFFFE, 24, 0x3F},
+        {"f-51.wav", pliox::kAudioSampleType_32BitFloat, 6, 1001, 40, 0xFFFE, 32, 0x3F},
+        {"u8-51.wav", pliox::kAudioSampleType_8Bit, 6, 1001, 40, 0xFFFE, 8, 0x3F},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.file);
@@ -148,8 +153,18 @@ TEST(AudioFile, WaveFilesHaveTheStandardChunks)
         EXPECT_EQ(u16(32), uint32_t(r.channels) * r.bits / 8);
         EXPECT_EQ(u16(34), r.bits);
         size_t at = 20 + r.fmtSize;
-        if (r.formatTag != 1) {
+        const bool isFloat = r.type == pliox::kAudioSampleType_32BitFloat;
+        if (r.formatTag == 0xFFFE) {
+            EXPECT_EQ(u16(36), 22u) << "the extension's size";
+            EXPECT_EQ(u16(38), r.bits) << "valid bits";
+            EXPECT_EQ(u32(40), r.mask);
+            EXPECT_EQ(u16(44), isFloat ? 3u : 1u) << "the sample format";
+            const unsigned char tail[] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+            EXPECT_TRUE(std::equal(std::begin(tail), std::end(tail), bytes.begin() + 46));
+        } else if (isFloat) {
             EXPECT_EQ(u16(36), 0u) << "no extension, and its size says so";
+        }
+        if (isFloat) {
             ASSERT_EQ(id(at), "fact");
             EXPECT_EQ(u32(at + 8), uint32_t(r.frames));
             at += 12;
@@ -280,72 +295,46 @@ TEST(AudioFile, UncompressedFilesAreReadLazilyBlockByBlock)
 
 namespace {
 
-struct MemoryFile {
-    std::vector<unsigned char> bytes;
-    sf_count_t at = 0;
-};
-
-// The bytes the sound-file library makes of interleaved samples, written raw with clipping on.
-std::vector<unsigned char> LibraryBytes(const std::vector<float>& interleaved, int channels, int subtype)
+// The integer of `bits` bits a sample must be written as: the nearest step (ties to the even one)
+// clipped to the depth's range; a NaN is silence.
+int32_t NearestStep(float x, int bits)
 {
-    SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* u) { return sf_count_t(static_cast<MemoryFile*>(u)->bytes.size()); };
-    io.seek = [](sf_count_t offset, int whence, void* u) {
-        auto& f = *static_cast<MemoryFile*>(u);
-        f.at = (whence == SEEK_CUR ? f.at : whence == SEEK_END ? sf_count_t(f.bytes.size()) : 0) + offset;
-        return f.at;
-    };
-    io.read = [](void*, sf_count_t, void*) { return sf_count_t(0); };
-    io.write = [](const void* data, sf_count_t n, void* u) {
-        auto& f = *static_cast<MemoryFile*>(u);
-        if (size_t(f.at + n) > f.bytes.size())
-            f.bytes.resize(size_t(f.at + n));
-        std::memcpy(f.bytes.data() + f.at, data, size_t(n));
-        f.at += n;
-        return n;
-    };
-    io.tell = [](void* u) { return static_cast<MemoryFile*>(u)->at; };
-    MemoryFile file;
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = 48000;
-    info.format = SF_FORMAT_RAW | subtype | SF_ENDIAN_LITTLE;
-    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sf)
-        return {};
-    sf_command(sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    sf_writef_float(sf, interleaved.data(), sf_count_t(interleaved.size()) / channels);
-    sf_close(sf);
-    return file.bytes;
+    const double scale = double(int64_t(1) << (bits - 1));
+    if (std::isnan(x))
+        return 0;
+    const double t = std::clamp(double(x) * scale, -scale, scale - 1.0);
+    return int32_t(std::nearbyint(t));
 }
 
-// The bytes of a WAV file's data chunk.
-std::vector<unsigned char> DataChunk(const std::string& path)
+// Every sample of the file as the sound-file library reads it, as integers of `bits` bits.
+std::vector<int32_t> IntegerSamples(const std::string& path, int bits)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (size_t at = 12; at + 8 <= all.size();) {
-        const uint32_t size = uint32_t(all[at + 4]) | uint32_t(all[at + 5]) << 8 | uint32_t(all[at + 6]) << 16 |
-                              uint32_t(all[at + 7]) << 24;
-        if (std::equal(all.begin() + long(at), all.begin() + long(at) + 4, "data"))
-            return {all.begin() + long(at) + 8, all.begin() + long(std::min<size_t>(all.size(), at + 8 + size))};
-        at += 8 + size + (size & 1);
-    }
-    return {};
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<int32_t> samples(size_t(info.frames) * size_t(info.channels));
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_FALSE);
+    sf_readf_int(file, samples.data(), info.frames);
+    sf_close(file);
+    for (int32_t& v : samples)
+        v >>= 32 - bits;
+    return samples;
 }
 
 } // namespace
 
-// Our writer encodes the samples of 16-bit, 24-bit and float WAV files itself, on several threads:
-// its bytes must be the sound-file library's to the bit, ties, clipping, infinities and NaN
-// included, for any channel count, past a unit and at an odd length.
-TEST(AudioFile, WaveSamplesAreEncodedAsTheSoundFileLibraryEncodesThem)
+// Every writer of integer samples rounds them to the nearest step of the file's depth and clips
+// them there: our own WAV writer on several threads, the dithered and 8-bit WAV writer, and the
+// AIFF and FLAC files of the sound-file library, ties, clipping, infinities and NaN included, for
+// any channel count, past a unit and at an odd length.
+TEST(AudioFile, IntegerSamplesAreRoundedToTheNearestStepOnEveryPath)
 {
     hvtest::TempDir dir;
     std::vector<float> tricky = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1.0001f, -1.0001f, 7.0f, -7.0f,
                                  INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f, 0.99999994f, -0.99999994f};
     for (int k = -3; k <= 3; ++k)
-        for (float step : {32768.0f, 8388608.0f}) {
+        for (float step : {128.0f, 32768.0f, 8388608.0f}) {
             const float tie = (float(k) + 0.5f) / step; // halfway between two steps of the grid
             tricky.insert(tricky.end(), {tie, std::nextafter(tie, 2.0f), std::nextafter(tie, -2.0f)});
         }
@@ -368,30 +357,81 @@ TEST(AudioFile, WaveSamplesAreEncodedAsTheSoundFileLibraryEncodesThem)
         for (int64_t i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c)
                 interleaved.push_back(planes[size_t(c)][size_t(i)]);
+        const int64_t over = std::count_if(interleaved.begin(), interleaved.end(),
+                                           [](float v) { return v > 1.0f || v < -1.0f; });
+        ASSERT_GT(over, 0);
         const struct {
-            pliox::AudioSampleType type;
-            int subtype;
-        } rows[] = {{pliox::kAudioSampleType_16Bit, SF_FORMAT_PCM_16},
-                    {pliox::kAudioSampleType_24Bit, SF_FORMAT_PCM_24},
-                    {pliox::kAudioSampleType_32BitFloat, SF_FORMAT_FLOAT}};
+            AudioFileType type;
+            pliox::AudioSampleType sampleType;
+            int bits;
+            bool dither; // a dither that adds nothing: the writer that goes front to back
+            const char* name;
+        } rows[] = {
+            {AudioFileType::kWave, pliox::kAudioSampleType_16Bit, 16, false, "s16.wav"},
+            {AudioFileType::kWave, pliox::kAudioSampleType_24Bit, 24, false, "s24.wav"},
+            {AudioFileType::kWave, pliox::kAudioSampleType_16Bit, 16, true, "d16.wav"},
+            {AudioFileType::kWave, pliox::kAudioSampleType_24Bit, 24, true, "d24.wav"},
+            {AudioFileType::kWave, pliox::kAudioSampleType_8Bit, 8, false, "u8.wav"},
+            {AudioFileType::kAiff, pliox::kAudioSampleType_16Bit, 16, false, "s16.aiff"},
+            {AudioFileType::kAiff, pliox::kAudioSampleType_24Bit, 24, false, "s24.aiff"},
+            {AudioFileType::kFlac, pliox::kAudioSampleType_16Bit, 16, false, "s16.flac"},
+            {AudioFileType::kFlac, pliox::kAudioSampleType_24Bit, 24, false, "s24.flac"},
+        };
         for (const auto& row : rows) {
-            SCOPED_TRACE("channels " + std::to_string(channels) + ", subtype " + std::to_string(row.subtype));
+            SCOPED_TRACE("channels " + std::to_string(channels) + ", " + row.name);
             AudioFileWriteSettings settings;
-            settings.sampleType = row.type;
+            settings.type = row.type;
+            settings.sampleType = row.sampleType;
+            if (row.dither)
+                settings.dither = [](float*, int64_t, int, int) {};
             int64_t clipped = -1;
             settings.clippedSamples = &clipped;
-            const std::string path = (dir / "encoded.wav").string();
-            ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
-            const std::vector<unsigned char> ours = DataChunk(path), theirs = LibraryBytes(interleaved, channels, row.subtype);
-            ASSERT_EQ(ours.size(), theirs.size());
-            const auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin());
-            EXPECT_TRUE(differ.first == ours.end()) << "first difference at byte " << (differ.first - ours.begin());
-            // What the file clipped, counted as it was written; a float file keeps it all.
-            const int64_t over = std::count_if(interleaved.begin(), interleaved.end(),
-                                               [](float v) { return v > 1.0f || v < -1.0f; });
-            ASSERT_GT(over, 0);
-            EXPECT_EQ(clipped, row.type == pliox::kAudioSampleType_32BitFloat ? 0 : over);
+            const std::string path = (dir / row.name).string();
+            zvcore::UTF16String error;
+            ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+            const std::vector<int32_t> written = IntegerSamples(path, row.bits);
+            ASSERT_EQ(written.size(), interleaved.size());
+            size_t wrong = 0, first = written.size();
+            for (size_t i = 0; i < written.size(); ++i)
+                if (written[i] != NearestStep(interleaved[i], row.bits) && wrong++ == 0)
+                    first = i;
+            EXPECT_EQ(wrong, 0u) << "first at sample " << first << " (" << interleaved[first] << " written as "
+                                 << written[first] << ")";
+            EXPECT_EQ(clipped, over);
         }
+    }
+}
+
+// Rounding, not truncating: the error of a reduction to 16 or 24 bits averages to nothing, and
+// a file of that depth read and written again keeps its samples.
+TEST(AudioFile, ReducingToAnIntegerDepthHasNoBiasAndKeepsThatDepthsSamples)
+{
+    hvtest::TempDir dir;
+    const int64_t frames = 48000;
+    std::vector<float> ramp(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i)
+        ramp[size_t(i)] = 0.8f * float(std::sin(0.0137 * double(i)));
+    const float* pointers[] = {ramp.data()};
+    auto seq = AudioSourceSequence::CreateEmpty(u"s", AudioFormat::CreateDefaultAudioFormat(1, 48000));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, frames, 1, pointers, 48000), false);
+    for (const auto& [type, bits] : {std::pair{pliox::kAudioSampleType_16Bit, 16}, std::pair{pliox::kAudioSampleType_24Bit, 24}}) {
+        SCOPED_TRACE(bits);
+        AudioFileWriteSettings settings;
+        settings.sampleType = type;
+        const std::string first = (dir / "first.wav").string(), again = (dir / "again.aiff").string();
+        ASSERT_TRUE(WriteAudioFile(first, *seq, 0, -1, settings));
+        const std::vector<int32_t> steps = IntegerSamples(first, bits);
+        ASSERT_EQ(steps.size(), ramp.size());
+        double error = 0;
+        for (size_t i = 0; i < steps.size(); ++i)
+            error += double(steps[i]) - double(ramp[i]) * double(int64_t(1) << (bits - 1));
+        EXPECT_LT(std::fabs(error / double(frames)), 0.05) << "mean error in steps";
+        // Read back and written again, by the library's writer this time: the same samples.
+        auto back = ReadBack(first);
+        ASSERT_TRUE(back);
+        settings.type = AudioFileType::kAiff;
+        ASSERT_TRUE(WriteAudioFile(again, *back, 0, -1, settings));
+        EXPECT_EQ(IntegerSamples(again, bits), steps);
     }
 }
 

@@ -1,13 +1,19 @@
-// The lossy writers (MP3, M4A, Ogg Vorbis), the reasons a file type refuses audio, and writes
-// that are cancelled half-way.
+// The lossy writers (MP3, M4A, Ogg Vorbis), the reasons a file type refuses audio, writes that
+// are cancelled half-way, and writes of every type onto a disk that fills up.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
 
 #include "AudioTestSignals.h"
+#include "FileSizeLimit.h"
+#include "SmallDisk.h"
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceBlock.h"
@@ -238,4 +244,127 @@ TEST(LossyAudioFile, AWriteCancelledHalfWayLeavesTheTargetAsItWas)
         ASSERT_EQ(hvtest::ReadFile(path), "old");
         EXPECT_EQ(FilesIn(dir), 1u);
     }
+}
+
+namespace {
+
+/// What a program prints, its errors dropped.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+/// The bytes of a file.
+std::string Bytes(const std::filesystem::path& path) { return hvtest::ReadFile(path); }
+
+std::set<std::string> Names(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct FullDiskRow {
+    const char* name;
+    AudioFileType type;
+    pliox::AudioSampleType sampleType;
+    bool dither;
+};
+
+// Every writer's path: our WAV writer, the WAV writer that goes front to back, the sound-file
+// library's AIFF, FLAC, Ogg Vorbis and MP3 encoders, and the M4A encoder.
+const FullDiskRow kFullDiskRows[] = {
+    {"a.wav", AudioFileType::kWave, pliox::kAudioSampleType_16Bit, false},
+    {"d.wav", AudioFileType::kWave, pliox::kAudioSampleType_16Bit, true},
+    {"u.wav", AudioFileType::kWave, pliox::kAudioSampleType_8Bit, false},
+    {"a.aiff", AudioFileType::kAiff, pliox::kAudioSampleType_24Bit, false},
+    {"a.flac", AudioFileType::kFlac, pliox::kAudioSampleType_16Bit, false},
+    {"a.ogg", AudioFileType::kOggVorbis, pliox::kAudioSampleType_Unknown, false},
+    {"a.mp3", AudioFileType::kMp3, pliox::kAudioSampleType_Unknown, false},
+    {"a.m4a", AudioFileType::kM4a, pliox::kAudioSampleType_Unknown, false},
+};
+
+// Writes each row's file over an old one in `folder` (where `full` makes writes fail past some
+// bytes): every write fails saying the folder is full, and leaves the old file byte for byte and
+// nothing beside it.
+void ExpectEveryWriteFailsWhole(const std::filesystem::path& folder, const std::function<std::unique_ptr<void, void (*)(void*)>()>& full,
+                                bool withM4a)
+{
+    // Ten seconds of noise, which no coder makes small.
+    const int64_t length = 441000;
+    std::vector<std::vector<float>> noise(2, std::vector<float>(static_cast<size_t>(length)));
+    uint32_t x = 7;
+    for (auto& plane : noise)
+        for (float& v : plane)
+            v = float(int32_t(x = x * 1664525u + 1013904223u)) / 4.3e9f;
+    const float* pointers[] = {noise[0].data(), noise[1].data()};
+    auto seq = AudioSourceSequence::CreateEmpty(u"noise", AudioFormat::CreateDefaultAudioFormat(2, 44100));
+    seq->AddAudio(CreateAudioSelectionFromBuffers(0, length, 2, pointers, 44100), false);
+    for (const FullDiskRow& r : kFullDiskRows) {
+        if (r.type == AudioFileType::kM4a && !withM4a)
+            continue;
+        SCOPED_TRACE(r.name);
+        const std::filesystem::path path = folder / r.name;
+        const std::string old(20000, 'o');
+        hvtest::WriteFile(path, old);
+        const std::set<std::string> before = Names(folder);
+        AudioFileWriteSettings settings;
+        settings.type = r.type;
+        settings.sampleType = r.sampleType;
+        if (r.dither)
+            settings.dither = [](float*, int64_t, int, int) {};
+        zvcore::UTF16String error;
+        bool written = false;
+        {
+            const auto limit = full();
+            written = WriteAudioFile(path.string(), *seq, 0, -1, settings, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_NE(zvcore::UTF16to8(error).find("is full"), std::string::npos) << zvcore::UTF16to8(error);
+        EXPECT_EQ(Bytes(path), old);
+        EXPECT_EQ(Names(folder), before);
+    }
+}
+
+} // namespace
+
+// A disk that fills up during a write, as a test's limit on what the writer may write: no writer
+// takes a short write for a whole one (the sound-file library's MP3 and Vorbis encoders do not
+// pass it back).
+TEST(AudioFileWrite, OnAFullDiskEveryWriterFailsAndTheOldFileStays)
+{
+    hvtest::TempDir dir;
+    ExpectEveryWriteFailsWhole(
+        dir.Path(), [] { return std::unique_ptr<void, void (*)(void*)>(new ScopedWriteLimit(64 * 1024), [](void* p) { delete static_cast<ScopedWriteLimit*>(p); }); },
+        false);
+}
+
+// The same under the process's limit on the size of a file (the signal of a write past it
+// ignored, as `ulimit -f` with SIGXFSZ trapped leaves a program).
+TEST(AudioFileWrite, PastTheFileSizeLimitEveryWriterFailsAndTheOldFileStays)
+{
+    hvtest::TempDir dir;
+    ExpectEveryWriteFailsWhole(
+        dir.Path(), [] { return std::unique_ptr<void, void (*)(void*)>(new hbetest::FileSizeLimit(64 * 1024), [](void* p) { delete static_cast<hbetest::FileSizeLimit*>(p); }); },
+        true);
+}
+
+// And on a real disk that is full: a small memory file system, when the test may mount one.
+TEST(AudioFileWrite, OnARealFullDiskEveryWriterFailsAndTheOldFileStays)
+{
+    hvtest::SmallDisk disk(2 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    for (const FullDiskRow& r : kFullDiskRows)
+        hvtest::WriteFile(disk / r.name, std::string(20000, 'o'));
+    disk.FillLeaving(96 * 1024);
+    ExpectEveryWriteFailsWhole(disk.Path(), [] { return std::unique_ptr<void, void (*)(void*)>(nullptr, [](void*) {}); }, true);
 }

@@ -1,4 +1,5 @@
 #include "CodecModule.h"
+#include "WaveFileStream.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +16,7 @@ extern "C" {
 
 namespace hbe::codecs {
 
+using detail::M4aTags;
 using detail::PlanarSource;
 
 namespace {
@@ -119,7 +121,7 @@ std::string M4aRefusal(int channels, int rate, int bitRateKbps)
 }
 
 bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
-                  const PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
+                  const M4aTags& tags, const PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
                   std::string& error)
 {
     QuietLibraries();
@@ -128,6 +130,11 @@ bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t lengt
         return false;
     auto fail = [&](const std::string& what, int code) {
         error = what + (code < 0 ? ": " + LibraryError(code) : std::string()) + ".";
+        return false;
+    };
+    // A write the system refused says why as every writer says it (a full folder as such).
+    const auto writeFailed = [&](int code) {
+        error = zvcore::UTF16to8(detail::WriteErrorText(path, code < 0 ? AVUNERROR(code) : 0));
         return false;
     };
     const AVCodec* encoder = Encoder();
@@ -153,6 +160,9 @@ bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t lengt
     if ((r = avcodec_parameters_from_context(w.stream->codecpar, w.codec)) < 0)
         return fail("The AAC encoder refused the audio", r);
     w.stream->time_base = AVRational{1, rate};
+    for (const auto& [key, text] : tags)
+        if (!text.empty() && (r = av_dict_set(&w.format->metadata, key.c_str(), text.c_str(), 0)) < 0)
+            return fail("The file's tags cannot be written", r);
     if ((r = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return fail("The file \"" + path + "\" cannot be opened for writing", r);
     if ((r = avformat_write_header(w.format, nullptr)) < 0)
@@ -185,16 +195,16 @@ bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t lengt
         w.frame->nb_samples = int(coded);
         w.frame->pts = done;
         if ((r = avcodec_send_frame(w.codec, w.frame)) < 0 || (r = w.Drain()) < 0)
-            return fail("Encoding the audio failed", r);
+            return w.format->pb->error < 0 ? writeFailed(w.format->pb->error) : fail("Encoding the audio failed", r);
         done += n;
     }
     if ((r = avcodec_send_frame(w.codec, nullptr)) < 0 || (r = w.Drain()) < 0)
-        return fail("Encoding the audio failed", r);
+        return w.format->pb->error < 0 ? writeFailed(w.format->pb->error) : fail("Encoding the audio failed", r);
     if ((r = av_write_trailer(w.format)) < 0)
-        return fail("Writing the file \"" + path + "\" failed", r);
+        return writeFailed(r);
     const int ioError = w.format->pb->error;
     if ((r = avio_closep(&w.format->pb)) < 0 || ioError < 0)
-        return fail("Writing the file \"" + path + "\" failed", r < 0 ? r : ioError);
+        return writeFailed(r < 0 ? r : ioError);
     if (keepGoing)
         keepGoing(length);
     return true;

@@ -72,15 +72,34 @@ int BitDepthOf(pliox::AudioSampleType sampleType)
 
 std::atomic<uint64_t> gWaveLimit{0xFFFFFFFFull};
 
+// For a test: the bytes a written file may hold (as on a disk that full), 0 for no limit.
+std::atomic<int64_t> gWriteLimit{0};
+
+// pwrite, as far as a test's limit lets it: past the limit a write fails as on a full disk.
+ssize_t LimitedWrite(int fd, const void* data, size_t size, off_t at)
+{
+    const int64_t limit = gWriteLimit.load();
+    if (limit > 0 && int64_t(at) + int64_t(size) > limit) {
+        if (int64_t(at) >= limit) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = size_t(limit - int64_t(at));
+    }
+    return ::pwrite(fd, data, size, at);
+}
+
+// Frames read, converted and handed to a file at a time by the writers that go front to back.
+constexpr int64_t kBlockFrames = 65536;
+
 // A WAV file's header in the one layout of every WAV the program writes (an RF64 file when its
-// sizes pass the RIFF form's 32 bits and that is allowed). The samples follow at a fixed offset,
-// converted and clipped by the library as a raw stream.
+// sizes pass the RIFF form's 32 bits and that is allowed). The samples follow at a fixed offset.
 class WaveHeader : public zvmediatypes::WaveFileHeader {
 public:
     WaveHeader(int channels, int rate, pliox::AudioSampleType type, int64_t frames, bool allowRf64 = false,
-               const std::vector<AudioFileWriteSettings::Chunk>& chunks = {})
+               const std::vector<AudioFileWriteSettings::Chunk>& chunks = {}, uint32_t channelMask = 0)
         : WaveFileHeader(channels, rate, BitDepthOf(type), type == pliox::kAudioSampleType_32BitFloat, frames,
-                         allowRf64, gWaveLimit.load(), Views(chunks))
+                         allowRf64, gWaveLimit.load(), Views(chunks), channelMask)
     {
     }
 
@@ -131,7 +150,7 @@ sf_count_t OffsetWrite(const void* data, sf_count_t count, void* user)
     const auto* bytes = static_cast<const char*>(data);
     sf_count_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(f.fd, bytes + done, size_t(count - done), off_t(f.base + f.position + done));
+        const ssize_t n = LimitedWrite(f.fd, bytes + done, size_t(count - done), off_t(f.base + f.position + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -148,14 +167,21 @@ sf_count_t OffsetWrite(const void* data, sf_count_t count, void* user)
 
 sf_count_t OffsetTell(void* user) { return static_cast<OffsetFile*>(user)->position; }
 
-bool WriteAll(int fd, const void* data, size_t size, off_t at)
+/// The bytes written at `at` whole; false with the system's reason in `error` (ENOSPC for a
+/// write that wrote nothing) when they are not.
+bool WriteAll(int fd, const void* data, size_t size, off_t at, int* error = nullptr)
 {
     const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size - done, at + off_t(done));
-        if (n <= 0)
+        const ssize_t n = LimitedWrite(fd, bytes + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (error && !*error)
+                *error = n < 0 ? errno : ENOSPC;
             return false;
+        }
         done += size_t(n);
     }
     return true;
@@ -198,8 +224,8 @@ public:
                 bytes = encoded_.data();
             }
             const int64_t from = offset + done * channels_ * bytes_;
-            if (!WriteAll(fd_, bytes, part * size_t(bytes_), off_t(base_ + from))) {
-                error_ = u"The file could not be written (is the disk full?).";
+            if (!WriteAll(fd_, bytes, part * size_t(bytes_), off_t(base_ + from), &errno_)) {
+                error_ = u"The file could not be written.";
                 return false;
             }
         }
@@ -216,6 +242,8 @@ public:
     int64_t Written() const { return written_; }
     /// Samples past full scale, clipped in the file (none in a float one).
     int64_t Clipped() const { return clipped_; }
+    /// The system's reason for the first write that failed; 0 when none did.
+    int Errno() const { return errno_; }
 
 private:
     // Writing to the disk is started for every this many bytes written.
@@ -233,12 +261,15 @@ private:
     std::vector<unsigned char> encoded_;
     std::vector<const float*> shifted_;
     int64_t written_ = 0, flushed_ = 0, clipped_ = 0;
+    int errno_ = 0;
     zvcore::UTF16String error_;
 };
 
-/// Writes [start, start + length) of the channels as the samples of a WAV file from `base` on.
+/// Writes [start, start + length) of the channels as the samples of a WAV file from `base` on;
+/// `error` gets the system's reason for a write that failed.
 bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapshot>& channels, int64_t start,
-                   int64_t length, pliox::AudioSampleType type, const AudioFileWriteSettings& settings, bool& stopped)
+                   int64_t length, pliox::AudioSampleType type, const AudioFileWriteSettings& settings, bool& stopped,
+                   int& error)
 {
     static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian, as this machine's");
     if (length == 0)
@@ -257,6 +288,8 @@ bool WriteWaveBody(int fd, int64_t base, const std::vector<detail::ChannelSnapsh
         [&](int c, int64_t begin, int64_t end, float* out) { channels[size_t(c)].Read(start + begin, end - begin, out); },
         settings.isCancelled, progress);
     stopped = result.cancelled;
+    if (!error)
+        error = sink.Errno();
     if (settings.clippedSamples)
         *settings.clippedSamples = sink.Clipped();
     return result.error.empty() && !result.cancelled && result.written == length;
@@ -267,19 +300,79 @@ int BitRateOf(const AudioFileWriteSettings& settings)
     return settings.bitRateKbps > 0 ? settings.bitRateKbps : kDefaultLossyBitRateKbps;
 }
 
-// The sound-file library sets an MP3 file's bit rate from a compression level between 0 and 1,
-// over the bit rates of the MPEG version the sample rate belongs to.
-double Mp3CompressionFor(int bitRateKbps, int rate)
+// The bit rates an MP3 frame can name at the sample rate's MPEG version, within the span the
+// sound-file library's encoder sets from its compression level (MPEG-2.5 up to 64 kbit/s only).
+const std::vector<int>& Mp3BitRatesAt(int rate)
 {
-    const bool mpeg1 = rate >= 32000;
-    const double top = mpeg1 ? 320.0 : 160.0, bottom = mpeg1 ? 32.0 : 8.0;
-    return std::clamp((top - double(bitRateKbps)) / (top - bottom), 0.0, 1.0);
+    static const std::vector<int> kMpeg1 = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const std::vector<int> kMpeg2 = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const std::vector<int> kMpeg25 = {8, 16, 24, 32, 40, 48, 56, 64};
+    return rate >= 32000 ? kMpeg1 : rate >= 16000 ? kMpeg2 : kMpeg25;
 }
 
-constexpr int kMp3MinBitRate = 32;
+// The bit rate the encoder writes for the one asked: the nearest it has (the lower of two as
+// near), as the encoder itself picks it.
+int Mp3BitRateFor(int asked, int rate)
+{
+    const std::vector<int>& rates = Mp3BitRatesAt(rate);
+    int best = rates.front();
+    for (const int r : rates)
+        if (std::abs(r - asked) < std::abs(best - asked))
+            best = r;
+    return best;
+}
+
+// The sound-file library sets an MP3 file's bit rate from a compression level between 0 and 1,
+// over the span of bit rates of the MPEG version the sample rate belongs to.
+double Mp3CompressionFor(int bitRateKbps, int rate)
+{
+    const std::vector<int>& rates = Mp3BitRatesAt(rate);
+    const double top = rates.back(), bottom = rates.front();
+    return std::clamp((top - double(Mp3BitRateFor(bitRateKbps, rate))) / (top - bottom), 0.0, 1.0);
+}
+
+// A variable bit rate's compression level for a quality of 0 to 1: the encoder takes levels
+// below 1 only.
+double Mp3VariableCompressionFor(double quality) { return std::clamp(1.0 - quality, 0.0, 0.999); }
+
+constexpr int kMp3MinBitRate = 8;
 constexpr int kMp3MaxBitRate = 320;
 
+// Vorbis files hold their channels in an order of their own for each count; a WAV file's (and
+// ours) of the same count is [0, 1, 2, ...]. Entry c is the source channel of Vorbis channel c.
+const std::vector<int>& VorbisChannelOrder(int channels)
+{
+    static const std::vector<std::vector<int>> kOrders = {
+        {},
+        {0},
+        {0, 1},
+        {0, 2, 1},                // L C R
+        {0, 1, 2, 3},             // L R Ls Rs
+        {0, 2, 1, 3, 4},          // L C R Ls Rs
+        {0, 2, 1, 4, 5, 3},       // L C R Ls Rs LFE
+        {0, 2, 1, 5, 6, 4, 3},    // L C R Ls Rs Cs LFE (from L R C LFE Cs Ls Rs)
+        {0, 2, 1, 6, 7, 4, 5, 3}, // L C R Ls Rs Lb Rb LFE (from L R C LFE Lb Rb Ls Rs)
+    };
+    static const std::vector<int> kNone;
+    return channels > 0 && channels < int(kOrders.size()) ? kOrders[size_t(channels)] : kNone;
+}
+
 } // namespace
+
+int EncodedBitRateKbps(const AudioFileWriteSettings& settings, const AudioFormat& format)
+{
+    const int rate = format.GetSampleRate();
+    switch (settings.type) {
+    case AudioFileType::kMp3:
+        return settings.bitRateKbps <= 0 && settings.quality >= 0 ? 0 : Mp3BitRateFor(BitRateOf(settings), rate);
+    case AudioFileType::kM4a: {
+        // The AAC encoder spends at most 6144 bits a channel on a frame of 1024 samples.
+        const int64_t most = int64_t(6144) * std::max(format.GetChannelCount(), 1) * rate / 1024 / 1000;
+        return int(std::min<int64_t>(BitRateOf(settings), std::max<int64_t>(most, 1)));
+    }
+    default: return 0;
+    }
+}
 
 bool IsLossyAudioFileType(AudioFileType type)
 {
@@ -302,7 +395,7 @@ zvcore::UTF16String AudioFileRefusal(const AudioFileWriteSettings& settings, con
             return zvcore::UTF8to16("An MP3 file holds one or two channels, not " + std::to_string(channels) + ".");
         const int bitRate = BitRateOf(settings);
         if (bitRate < kMp3MinBitRate || bitRate > kMp3MaxBitRate)
-            return u"The bit rate of an MP3 file lies between 32 and 320 kbit/s.";
+            return u"The bit rate of an MP3 file lies between 8 and 320 kbit/s.";
         static const int kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
         if (std::find(std::begin(kRates), std::end(kRates), rate) == std::end(kRates))
             return zvcore::UTF8to16("An MP3 file cannot hold audio at " + std::to_string(rate) + " Hz.");
@@ -338,11 +431,14 @@ zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, con
     } else if (settings.type == AudioFileType::kOggVorbis || (settings.type == AudioFileType::kMp3 &&
                                                               settings.bitRateKbps <= 0 && settings.quality >= 0)) {
         if (settings.quality >= 0) {
-            const int tenths = int(std::lround(settings.quality * 10));
-            text += ", quality " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+            const int hundredths = int(std::lround(settings.quality * 100));
+            std::string fraction = std::to_string(hundredths % 100 / 10);
+            if (hundredths % 10)
+                fraction += std::to_string(hundredths % 10);
+            text += ", quality " + std::to_string(hundredths / 100) + "." + fraction;
         }
     } else {
-        text += ", " + std::to_string(BitRateOf(settings)) + " kbit/s";
+        text += ", " + std::to_string(EncodedBitRateKbps(settings, format)) + " kbit/s";
     }
     const int channels = format.GetChannelCount();
     text += ", " + std::to_string(format.GetSampleRate()) + " Hz, " +
@@ -386,6 +482,9 @@ int64_t LibraryHeaderSize(const SF_INFO& wanted)
 
 ScopedWaveSizeLimit::ScopedWaveSizeLimit(uint64_t bytes) : previous_(gWaveLimit.exchange(bytes)) {}
 ScopedWaveSizeLimit::~ScopedWaveSizeLimit() { gWaveLimit = previous_; }
+
+ScopedWriteLimit::ScopedWriteLimit(int64_t bytes) : previous_(gWriteLimit.exchange(bytes)) {}
+ScopedWriteLimit::~ScopedWriteLimit() { gWriteLimit = previous_; }
 
 int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat& format, int64_t frames)
 {
@@ -467,10 +566,6 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     pliox::AudioSampleType sampleType = settings.sampleType == pliox::kAudioSampleType_Unknown
                                             ? sequence.GetAudioFormat().GetSampleType()
                                             : settings.sampleType;
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = sequence.GetSampleRate();
-    info.format = MajorOf(settings.type) | SubtypeOf(settings.type, sampleType);
     auto cancelled = [&] { return settings.isCancelled && settings.isCancelled(); };
     auto report = [&](int64_t done) {
         if (settings.progress && length > 0)
@@ -513,8 +608,13 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         }
         std::vector<float*> planes(static_cast<size_t>(channels));
         std::string error;
+        const detail::M4aTags tags = {{"title", settings.tags.title},
+                                      {"artist", settings.tags.artist},
+                                      {"album", settings.tags.album},
+                                      {"date", settings.tags.date}};
         const bool written = detail::WriteM4aFile(
-            tempPath, channels, sequence.GetSampleRate(), length, BitRateOf(settings),
+            tempPath, channels, sequence.GetSampleRate(), length,
+            EncodedBitRateKbps(settings, sequence.GetAudioFormat()), tags,
             [&](int64_t at, int64_t count, float* const* out) {
                 std::copy(out, out + channels, planes.begin());
                 sequence.GetAudioData(start + at, count, channels, planes.data(), false);
@@ -545,82 +645,123 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     }
     if (fd < 0)
         return fail("The file \"" + path + "\" cannot be created: " + cause);
-    SNDFILE* file = nullptr;
-    OffsetFile body;
-    std::optional<WaveHeader> header;
-    const bool integer = settings.type != AudioFileType::kOggVorbis && sampleType != pliox::kAudioSampleType_32BitFloat;
-    // WAV files of 16, 24 or float samples that need no dither: our own writer, on every core.
-    if (settings.type == AudioFileType::kWave && !(integer && settings.dither) &&
-        (sampleType == pliox::kAudioSampleType_16Bit || sampleType == pliox::kAudioSampleType_24Bit ||
-         sampleType == pliox::kAudioSampleType_32BitFloat)) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport,
-                       settings.chunks);
-        const int64_t base = int64_t(header->Bytes().size());
-        const int64_t bodyBytes = length * channels * (BitDepthOf(sampleType) / 8);
-        bool stopped = false;
-        bool ok = header->Fits() && WriteAll(fd, header->Bytes().data(), header->Bytes().size(), 0) &&
-                  WriteWaveBody(fd, base, detail::SnapshotChannels(sequence), start, length, sampleType, settings,
-                                stopped) &&
-                  (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes)));
-        const bool fits = header->Fits();
-        // A file flushed later with others has its writeback started now, while its writer goes on.
+    const bool integer = settings.type != AudioFileType::kOggVorbis && settings.type != AudioFileType::kMp3 &&
+                         sampleType != pliox::kAudioSampleType_32BitFloat;
+    const int bits = BitDepthOf(sampleType);
+    // The write's end: the descriptor closed, the file whole or the reason it is not.
+    const auto finish = [&](bool ok, int error, bool stopped) {
         if (ok && (!settings.flushContent || settings.handOver))
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ok = ::close(fd) == 0 && ok;
-        if (!fits)
-            return fail("The audio is too long for a WAV file (4 GB at most).");
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // flushed later with others: started now
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
         if (stopped)
             return fail("The write was cancelled.");
         if (!ok)
-            return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
-        if (!commit())
-            return false;
+            return fail(zvcore::UTF16to8(detail::WriteErrorText(path, error)));
         return true;
-    }
+    };
+
     if (settings.type == AudioFileType::kWave) {
-        header.emplace(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport,
-                       settings.chunks);
-        if (!header->Fits()) {
+        const WaveHeader header(channels, sequence.GetSampleRate(), sampleType, length, settings.largeFileSupport,
+                                settings.chunks, zvmediatypes::WaveChannelMaskOf(sequence.GetAudioFormat().GetChannelLayout()));
+        if (!header.Fits()) {
             ::close(fd);
             return fail("The audio is too long for a WAV file (4 GB at most).");
         }
-        if (!WriteAll(fd, header->Bytes().data(), header->Bytes().size(), 0)) {
-            ::close(fd);
-            return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
+        const int64_t base = int64_t(header.Bytes().size());
+        const int64_t bodyBytes = length * channels * (bits / 8);
+        int error = 0;
+        bool stopped = false;
+        bool ok = WriteAll(fd, header.Bytes().data(), header.Bytes().size(), 0, &error);
+        if (ok && !(integer && settings.dither) && sampleType != pliox::kAudioSampleType_8Bit) {
+            // Our own writer, on every core.
+            ok = WriteWaveBody(fd, base, detail::SnapshotChannels(sequence), start, length, sampleType, settings,
+                               stopped, error);
+        } else if (ok) {
+            // Dithered or 8-bit samples: front to back, as the dither's state goes.
+            std::vector<std::vector<float>> planes(size_t(channels), std::vector<float>(static_cast<size_t>(kBlockFrames)));
+            std::vector<float*> pointers;
+            for (auto& p : planes)
+                pointers.push_back(p.data());
+            std::vector<float> interleaved(size_t(kBlockFrames * channels));
+            std::vector<unsigned char> encoded(size_t(kBlockFrames * channels * (bits / 8)));
+            for (int64_t done = 0; ok && done < length; done += kBlockFrames) {
+                if (cancelled()) {
+                    ok = false;
+                    stopped = true;
+                    break;
+                }
+                report(done);
+                const int64_t n = std::min(kBlockFrames, length - done);
+                sequence.GetAudioData(start + done, n, channels, pointers.data(), false);
+                detail::Interleave(pointers.data(), n, channels, interleaved.data());
+                const size_t count = size_t(n * channels);
+                if (integer && settings.dither)
+                    settings.dither(interleaved.data(), n, channels, bits);
+                const unsigned char* bytes = encoded.data();
+                switch (sampleType) {
+                case pliox::kAudioSampleType_8Bit: clipped += int64_t(detail::EncodePcmU8(interleaved.data(), count, encoded.data())); break;
+                case pliox::kAudioSampleType_16Bit: clipped += int64_t(detail::EncodePcm16(interleaved.data(), count, encoded.data())); break;
+                case pliox::kAudioSampleType_24Bit: clipped += int64_t(detail::EncodePcm24(interleaved.data(), count, encoded.data())); break;
+                default: bytes = reinterpret_cast<const unsigned char*>(interleaved.data()); break;
+                }
+                ok = WriteAll(fd, bytes, count * size_t(bits / 8), off_t(base + done * channels * (bits / 8)), &error);
+            }
+            if (settings.clippedSamples)
+                *settings.clippedSamples = clipped;
         }
-        body.fd = fd;
-        body.base = int64_t(header->Bytes().size());
-        SF_INFO raw = info;
-        raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
-        SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};
-        file = sf_open_virtual(&io, SFM_WRITE, &raw, &body);
-    } else {
-        file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+        ok = ok && (!header.NeedsPad() || WriteAll(fd, "", 1, off_t(base + bodyBytes), &error));
+        if (!finish(ok, error, stopped))
+            return false;
+        if (!commit())
+            return false;
+        report(length);
+        return true;
     }
+
+    // The other types through the sound-file library, whose every write comes through the body's
+    // own checked writes: its encoders do not all pass a short write back.
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = sequence.GetSampleRate();
+    info.format = MajorOf(settings.type) | SubtypeOf(settings.type, sampleType);
+    OffsetFile body;
+    body.fd = fd;
+    SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &body);
     if (!file) {
         ::close(fd);
         return fail(std::string("The file cannot be written: ") + sf_strerror(nullptr));
     }
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const auto abandon = [&](const std::string& why) {
+        sf_close(file);
+        ::close(fd);
+        return fail(why);
+    };
     if (settings.type == AudioFileType::kAiff) {
         for (const AudioFileWriteSettings::Chunk& extra : settings.chunks) {
             SF_CHUNK_INFO chunkInfo{};
             // The library keeps the bytes until the header is written; they live in `settings`.
-            if (extra.id.size() != 4 || extra.bytes.size() > 0x7FFFFFF0u) {
-                sf_close(file);
-                ::close(fd);
-                return fail("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
-            }
+            if (extra.id.size() != 4 || extra.bytes.size() > 0x7FFFFFF0u)
+                return abandon("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
             std::memcpy(chunkInfo.id, extra.id.data(), 4);
             chunkInfo.id_size = 4;
             chunkInfo.datalen = unsigned(extra.bytes.size());
             chunkInfo.data = const_cast<char*>(extra.bytes.data());
-            if (sf_set_chunk(file, &chunkInfo) != SF_ERR_NO_ERROR) {
-                sf_close(file);
-                ::close(fd);
-                return fail("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
-            }
+            if (sf_set_chunk(file, &chunkInfo) != SF_ERR_NO_ERROR)
+                return abandon("The chunk \"" + extra.id + "\" cannot be written into an AIFF file.");
         }
+    } else {
+        // Vorbis comments (FLAC, Ogg Vorbis) and an ID3v2 tag (MP3), before the first samples.
+        const std::pair<int, const std::string*> strings[] = {{SF_STR_TITLE, &settings.tags.title},
+                                                              {SF_STR_ARTIST, &settings.tags.artist},
+                                                              {SF_STR_ALBUM, &settings.tags.album},
+                                                              {SF_STR_DATE, &settings.tags.date}};
+        for (const auto& [kind, text] : strings)
+            if (!text->empty() && sf_set_string(file, kind, text->c_str()) != SF_ERR_NO_ERROR)
+                return abandon("The file's tags cannot be written.");
     }
     if (settings.type == AudioFileType::kOggVorbis && settings.quality >= 0.0) {
         double quality = settings.quality;
@@ -630,53 +771,60 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
         // A bit rate asked for, or no quality: a constant bit rate; a quality alone: a variable one.
         const bool variable = settings.bitRateKbps <= 0 && settings.quality >= 0.0;
         int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
-        double compression = variable ? 1.0 - settings.quality : Mp3CompressionFor(BitRateOf(settings), info.samplerate);
+        double compression = variable ? Mp3VariableCompressionFor(settings.quality)
+                                      : Mp3CompressionFor(BitRateOf(settings), info.samplerate);
         // The library answers the mode's setting with 0 either way: the mode read back tells.
         sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        if (sf_command(file, SFC_GET_BITRATE_MODE, nullptr, 0) != mode ||
-            sf_command(file, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression) != SF_TRUE) {
-            sf_close(file);
-            ::close(fd);
-            return fail("The MP3 encoder refused the bit rate.");
-        }
+        if (sf_command(file, SFC_GET_BITRATE_MODE, nullptr, 0) != mode)
+            return abandon("The MP3 encoder refused the bit-rate mode.");
+        if (sf_command(file, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression) != SF_TRUE)
+            return abandon(variable ? "The MP3 encoder refused the quality." : "The MP3 encoder refused the bit rate.");
     }
 
-    const int64_t chunk = 65536;
-    std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(chunk)));
+    std::vector<std::vector<float>> planes(size_t(channels), std::vector<float>(static_cast<size_t>(kBlockFrames)));
     std::vector<float*> pointers;
     for (auto& p : planes)
         pointers.push_back(p.data());
-    std::vector<float> interleaved(static_cast<size_t>(chunk * channels));
+    // A Vorbis file's channels go in the order of its count.
+    std::vector<float*> ordered = pointers;
+    if (settings.type == AudioFileType::kOggVorbis)
+        if (const std::vector<int>& order = VorbisChannelOrder(channels); !order.empty())
+            for (int c = 0; c < channels; ++c)
+                ordered[size_t(c)] = pointers[size_t(order[size_t(c)])];
+    std::vector<float> interleaved(size_t(kBlockFrames * channels));
+    std::vector<int32_t> quantised(integer ? interleaved.size() : 0);
     bool ok = true, stopped = false;
-    for (int64_t done = 0; ok && done < length; done += chunk) {
+    for (int64_t done = 0; ok && done < length; done += kBlockFrames) {
         if (cancelled()) {
             ok = false;
             stopped = true;
             break;
         }
         report(done);
-        int64_t n = std::min(chunk, length - done);
+        const int64_t n = std::min(kBlockFrames, length - done);
         sequence.GetAudioData(start + done, n, channels, pointers.data(), false);
-        float* out = interleaved.data();
-        for (int64_t i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                *out++ = planes[size_t(c)][size_t(i)];
-        if (integer && settings.dither)
-            settings.dither(interleaved.data(), n, channels, BitDepthOf(sampleType));
-        if (sampleType != pliox::kAudioSampleType_32BitFloat || IsLossyAudioFileType(settings.type))
-            countClipped(interleaved.data(), n * channels);
-        ok = sf_writef_float(file, interleaved.data(), n) == n;
+        detail::Interleave(ordered.data(), n, channels, interleaved.data());
+        const size_t count = size_t(n * channels);
+        if (integer) {
+            if (settings.dither)
+                settings.dither(interleaved.data(), n, channels, bits);
+            clipped += int64_t(detail::EncodeLeftJustified(interleaved.data(), count, bits, quantised.data()));
+            ok = sf_writef_int(file, quantised.data(), n) == n;
+        } else {
+            if (sampleType != pliox::kAudioSampleType_32BitFloat || IsLossyAudioFileType(settings.type))
+                countClipped(interleaved.data(), int64_t(count));
+            ok = sf_writef_float(file, interleaved.data(), n) == n;
+        }
+        ok = ok && body.error == 0;
     }
-    // The header is complete only once the file is closed; the save flushes it to the disk.
-    ok = sf_close(file) == 0 && ok;
-    if (ok && header)
-        ok = body.length == int64_t(length) * channels * (BitDepthOf(sampleType) / 8) &&
-             (!header->NeedsPad() || WriteAll(fd, "", 1, off_t(body.base + body.length)));
-    ok = ::close(fd) == 0 && ok;
-    if (stopped)
-        return fail("The write was cancelled.");
-    if (!ok)
-        return fail("Writing the file \"" + path + "\" failed (is the disk full?).");
+    // The header is complete only once the file is closed; the save flushes it to the disk. What
+    // reached the file is all the library handed over.
+    ok = sf_close(file) == 0 && ok && body.error == 0;
+    struct stat st {};
+    ok = ok && ::fstat(fd, &st) == 0 && int64_t(st.st_size) == body.length;
+    const int error = body.error ? body.error : ok ? 0 : errno;
+    if (!finish(ok, error, stopped))
+        return false;
     if (!commit())
         return false;
     if (settings.clippedSamples)
@@ -703,20 +851,20 @@ struct WaveFileStream::Impl {
     int fd = -1;
     bool made = false;
     int channels = 0;
+    pliox::AudioSampleType type = pliox::kAudioSampleType_32BitFloat;
     int64_t frames = 0;
     int64_t written = 0;
     int bytesPerSample = 0;
+    int64_t base = 0;
+    int64_t clipped = 0;
     std::optional<WaveHeader> header;
-    OffsetFile body;
-    SNDFILE* file = nullptr;
     std::vector<float> interleaved;
+    std::vector<unsigned char> encoded;
     bool writeBehind = false;
     int64_t handedOff = 0; // bytes from the file's start whose write-out has been started
 
     ~Impl()
     {
-        if (file)
-            sf_close(file);
         if (fd >= 0)
             ::close(fd);
     }
@@ -727,10 +875,12 @@ WaveFileStream::~WaveFileStream() = default;
 
 bool WaveFileStream::Made() const { return impl_->made; }
 
+int64_t WaveFileStream::Clipped() const { return impl_->clipped; }
+
 void WaveFileStream::SetWriteBehind(bool writeBehind) { impl_->writeBehind = writeBehind; }
 
 bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type,
-                          int64_t frames, zvcore::UTF16String& error)
+                          int64_t frames, zvcore::UTF16String& error, uint32_t channelMask)
 {
     Impl& d = *impl_;
     if (type == pliox::kAudioSampleType_Unknown)
@@ -746,7 +896,7 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
     }
     // A render past the 4 GB of a RIFF form goes into an RF64 file; one that not even its 64-bit
     // sizes hold is refused before anything is written.
-    d.header.emplace(channels, rate, type, frames, true);
+    d.header.emplace(channels, rate, type, frames, true, std::vector<AudioFileWriteSettings::Chunk>{}, channelMask);
     if (!d.header->Fits()) {
         error = zvcore::UTF8to16("The audio is too long for a WAV file: " + std::to_string(frames) + " frames of " +
                                  std::to_string(channels) + " channels.");
@@ -778,53 +928,48 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
     d.path = path;
     d.made = true;
     d.channels = channels;
+    d.type = type;
     d.frames = frames;
     d.bytesPerSample = BitDepthOf(type) / 8;
-    if (!WriteAll(d.fd, d.header->Bytes().data(), d.header->Bytes().size(), 0)) {
-        error = WriteErrorText(path, errno);
+    int why = 0;
+    if (!WriteAll(d.fd, d.header->Bytes().data(), d.header->Bytes().size(), 0, &why)) {
+        error = WriteErrorText(path, why);
         return false;
     }
-    d.body.fd = d.fd;
-    d.body.base = int64_t(d.header->Bytes().size());
-    SF_INFO raw = info;
-    raw.format = SF_FORMAT_RAW | (info.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
-    SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};
-    d.file = sf_open_virtual(&io, SFM_WRITE, &raw, &d.body);
-    if (!d.file) {
-        error = zvcore::UTF8to16(std::string("The file cannot be written: ") + sf_strerror(nullptr));
-        return false;
-    }
-    sf_command(d.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    d.base = int64_t(d.header->Bytes().size());
     return true;
 }
 
 bool WaveFileStream::Write(const float* const* planes, int64_t count, zvcore::UTF16String& error)
 {
     Impl& d = *impl_;
-    if (!d.file || count < 0 || d.written + count > d.frames) {
+    if (d.fd < 0 || !d.header || count < 0 || d.written + count > d.frames) {
         error = u"The audio does not fit the file it is written to.";
         return false;
     }
-    d.interleaved.resize(size_t(count) * size_t(d.channels));
-    float* out = d.interleaved.data();
-    if (d.channels == 2) {
-        for (int64_t i = 0; i < count; ++i) {
-            *out++ = planes[0][i];
-            *out++ = planes[1][i];
+    const size_t samples = size_t(count) * size_t(d.channels);
+    d.interleaved.resize(samples);
+    Interleave(planes, count, d.channels, d.interleaved.data());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(d.interleaved.data());
+    if (d.type != pliox::kAudioSampleType_32BitFloat) {
+        d.encoded.resize(samples * size_t(d.bytesPerSample));
+        switch (d.type) {
+        case pliox::kAudioSampleType_8Bit: d.clipped += int64_t(EncodePcmU8(d.interleaved.data(), samples, d.encoded.data())); break;
+        case pliox::kAudioSampleType_16Bit: d.clipped += int64_t(EncodePcm16(d.interleaved.data(), samples, d.encoded.data())); break;
+        default: d.clipped += int64_t(EncodePcm24(d.interleaved.data(), samples, d.encoded.data())); break;
         }
-    } else {
-        for (int64_t i = 0; i < count; ++i)
-            for (int c = 0; c < d.channels; ++c)
-                *out++ = planes[c][i];
+        bytes = d.encoded.data();
     }
-    if (sf_writef_float(d.file, d.interleaved.data(), count) != count || d.body.error) {
-        error = WriteErrorText(d.path, d.body.error);
+    int why = 0;
+    const int64_t at = d.base + d.written * d.channels * d.bytesPerSample;
+    if (!WriteAll(d.fd, bytes, samples * size_t(d.bytesPerSample), off_t(at), &why)) {
+        error = WriteErrorText(d.path, why);
         return false;
     }
     d.written += count;
     // The kernel starts putting what was written on disk now, behind the writing, so that the
     // sync of a safe save at the end waits for the last stretch only, not for the whole file.
-    const int64_t end = d.body.base + d.body.length;
+    const int64_t end = at + int64_t(samples) * d.bytesPerSample;
     if (d.writeBehind && end - d.handedOff >= kWriteBehindBytes) {
         ::sync_file_range(d.fd, off_t(d.handedOff), off_t(end - d.handedOff), SYNC_FILE_RANGE_WRITE);
         d.handedOff = end;
@@ -835,7 +980,7 @@ bool WaveFileStream::Write(const float* const* planes, int64_t count, zvcore::UT
 bool WaveFileStream::Finish(zvcore::UTF16String& error)
 {
     Impl& d = *impl_;
-    if (!d.file) {
+    if (d.fd < 0 || !d.header) {
         error = u"The file was not made.";
         return false;
     }
@@ -843,12 +988,14 @@ bool WaveFileStream::Finish(zvcore::UTF16String& error)
         error = u"The file did not receive all of its audio.";
         return false;
     }
-    const bool closed = sf_close(d.file) == 0;
-    d.file = nullptr;
-    bool ok = closed && d.body.error == 0 &&
-              d.body.length == d.frames * int64_t(d.channels) * int64_t(d.bytesPerSample) &&
-              (!d.header->NeedsPad() || WriteAll(d.fd, "", 1, off_t(d.body.base + d.body.length)));
-    int why = d.body.error ? d.body.error : ok ? 0 : errno;
+    int why = 0;
+    const int64_t end = d.base + d.frames * d.channels * d.bytesPerSample;
+    bool ok = !d.header->NeedsPad() || WriteAll(d.fd, "", 1, off_t(end), &why);
+    struct stat st {};
+    if (ok && (::fstat(d.fd, &st) != 0 || int64_t(st.st_size) != end + (d.header->NeedsPad() ? 1 : 0))) {
+        ok = false;
+        why = errno;
+    }
     if (::close(d.fd) != 0 && ok) {
         ok = false;
         why = errno;

@@ -123,11 +123,11 @@ std::string M4aRefusal(int channels, int rate, int bitRateKbps)
 }
 
 bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
-                  const PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
+                  const M4aTags& tags, const PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
                   std::string& error)
 {
     if (const codecs::Entries* entries = codecs::LoadedEntries(&error))
-        return entries->writeM4aFile(path, channels, rate, length, bitRateKbps, source, keepGoing, error);
+        return entries->writeM4aFile(path, channels, rate, length, bitRateKbps, tags, source, keepGoing, error);
     error = "M4A files cannot be written here: " + codecs::Unavailable(error) + ".";
     return false;
 }

@@ -27,7 +27,7 @@ class MediaReader;
 namespace codecs {
 
 /// Raised whenever the table changes shape: a module of another shape is not used.
-constexpr int kEntriesVersion = 1;
+constexpr int kEntriesVersion = 2;
 
 struct Entries {
     int version;
@@ -37,8 +37,8 @@ struct Entries {
                                                                OpenOutcome& outcome);
     std::string (*m4aRefusal)(int channels, int rate, int bitRateKbps);
     bool (*writeM4aFile)(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
-                         const detail::PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
-                         std::string& error);
+                         const detail::M4aTags& tags, const detail::PlanarSource& source,
+                         const std::function<bool(int64_t done)>& keepGoing, std::string& error);
 };
 
 // The module's own functions behind the table (see ReaderOpening.h and AacFileWriter.h).
@@ -47,8 +47,8 @@ boost::intrusive_ptr<MediaReader> OpenContainerReaderOn(int fd, const struct sta
                                                         OpenOutcome& outcome);
 std::string M4aRefusal(int channels, int rate, int bitRateKbps);
 bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
-                  const detail::PlanarSource& source, const std::function<bool(int64_t done)>& keepGoing,
-                  std::string& error);
+                  const detail::M4aTags& tags, const detail::PlanarSource& source,
+                  const std::function<bool(int64_t done)>& keepGoing, std::string& error);
 
 /// The back end's side: the module's table, loading the module on the first call (thread-safe).
 /// Null, with why in `why`, when the module cannot be loaded or is of another shape; the answer

@@ -1,6 +1,5 @@
 #include "SampleEncoding.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -12,38 +11,26 @@ namespace hbe::detail {
 
 namespace {
 
-// 2^31 as a float; float(INT32_MAX) is the same value.
-constexpr float kScale = 2147483648.0f;
-
-int32_t ToInt32(float x)
+// The integer of `bits` bits nearest to x at full scale 2^(bits-1), clipped to the depth's range.
+int32_t Quantize(float x, float scale)
 {
-    const float t = x * kScale;
-    if (t >= kScale)
-        return INT32_MAX;
-#if defined(__SSE2__)
-    // The processor's conversion: nearest, ties to even; NaN and what lies below give INT32_MIN.
-    return _mm_cvtss_si32(_mm_set_ss(t));
-#else
-    if (!(t > -kScale))
-        return INT32_MIN;
-    return int32_t(std::lrintf(t));
-#endif
+    float t = x * scale;
+    if (std::isnan(t))
+        return 0;
+    t = std::fmin(std::fmax(t, -scale), scale - 1.0f);
+    return int32_t(std::lrintf(t)); // the processor's rounding: nearest, ties to even
 }
 
 #if defined(__SSE2__)
-// Four samples at once, as ToInt32 gives them.
-__m128i ToInt32x4(__m128 x)
+// Four samples at once, as Quantize gives them.
+__m128i QuantizeX4(__m128 x, float scale)
 {
-    const __m128 t = _mm_mul_ps(x, _mm_set1_ps(kScale));
-    const __m128i r = _mm_cvtps_epi32(t);
-    const __m128i over = _mm_castps_si128(_mm_cmpge_ps(t, _mm_set1_ps(kScale)));
-    return _mm_or_si128(_mm_andnot_si128(over, r), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX)));
+    __m128 t = _mm_mul_ps(x, _mm_set1_ps(scale));
+    t = _mm_and_ps(t, _mm_cmpord_ps(t, t)); // NaN: 0
+    t = _mm_min_ps(_mm_max_ps(t, _mm_set1_ps(-scale)), _mm_set1_ps(scale - 1.0f));
+    return _mm_cvtps_epi32(t);
 }
-#endif
 
-bool IsPastFullScale(float x) { return x > 1.0f || x < -1.0f; }
-
-#if defined(__SSE2__)
 // -1 in the lanes past full scale, 0 in the others (NaN among them).
 __m128i PastFullScale(__m128 x)
 {
@@ -59,9 +46,15 @@ size_t Sum(__m128i lanes)
 }
 #endif
 
+bool IsPastFullScale(float x) { return x > 1.0f || x < -1.0f; }
+
+constexpr float kScale8 = 128.0f;
+constexpr float kScale16 = 32768.0f;
+constexpr float kScale24 = 8388608.0f;
+
 void Put24(int32_t v, unsigned char* out)
 {
-    const uint32_t u = uint32_t(v) >> 8;
+    const uint32_t u = uint32_t(v);
     out[0] = uint8_t(u);
     out[1] = uint8_t(u >> 8);
     out[2] = uint8_t(u >> 16);
@@ -78,15 +71,14 @@ size_t EncodePcm16(const float* in, size_t count, unsigned char* out)
         const __m128 x = _mm_loadu_ps(in + i), y = _mm_loadu_ps(in + i + 4);
         over = _mm_sub_epi32(over, PastFullScale(x));
         over = _mm_sub_epi32(over, PastFullScale(y));
-        const __m128i a = _mm_srai_epi32(ToInt32x4(x), 16);
-        const __m128i b = _mm_srai_epi32(ToInt32x4(y), 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm_packs_epi32(QuantizeX4(x, kScale16), QuantizeX4(y, kScale16)));
     }
     clipped = Sum(over);
 #endif
     for (; i < count; ++i) {
         clipped += IsPastFullScale(in[i]);
-        const int16_t v = int16_t(ToInt32(in[i]) >> 16);
+        const int16_t v = int16_t(Quantize(in[i], kScale16));
         std::memcpy(out + 2 * i, &v, 2);
     }
     return clipped;
@@ -101,7 +93,7 @@ size_t EncodePcm24(const float* in, size_t count, unsigned char* out)
         const __m128 x = _mm_loadu_ps(in + i);
         over = _mm_sub_epi32(over, PastFullScale(x));
         alignas(16) int32_t v[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), ToInt32x4(x));
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), QuantizeX4(x, kScale24));
         for (int k = 0; k < 4; ++k)
             Put24(v[k], out + 3 * (i + size_t(k)));
     }
@@ -109,7 +101,38 @@ size_t EncodePcm24(const float* in, size_t count, unsigned char* out)
 #endif
     for (; i < count; ++i) {
         clipped += IsPastFullScale(in[i]);
-        Put24(ToInt32(in[i]), out + 3 * i);
+        Put24(Quantize(in[i], kScale24), out + 3 * i);
+    }
+    return clipped;
+}
+
+size_t EncodePcmU8(const float* in, size_t count, unsigned char* out)
+{
+    size_t clipped = 0;
+    for (size_t i = 0; i < count; ++i) {
+        clipped += IsPastFullScale(in[i]);
+        out[i] = uint8_t(Quantize(in[i], kScale8) + 128);
+    }
+    return clipped;
+}
+
+size_t EncodeLeftJustified(const float* in, size_t count, int bits, int32_t* out)
+{
+    const float scale = float(int32_t(1) << (bits - 1));
+    const int shift = 32 - bits;
+    size_t i = 0, clipped = 0;
+#if defined(__SSE2__)
+    __m128i over = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        over = _mm_sub_epi32(over, PastFullScale(x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sll_epi32(QuantizeX4(x, scale), _mm_cvtsi32_si128(shift)));
+    }
+    clipped = Sum(over);
+#endif
+    for (; i < count; ++i) {
+        clipped += IsPastFullScale(in[i]);
+        out[i] = int32_t(uint32_t(Quantize(in[i], scale)) << shift);
     }
     return clipped;
 }

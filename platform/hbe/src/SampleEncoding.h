@@ -1,8 +1,8 @@
 #pragma once
-// Float samples as the integer samples of a file: scaled to 32 bits, rounded to the nearest
-// (ties to even), clipped, then cut to the file's depth by an arithmetic shift, which is how the
-// sound-file library writes them with clipping on, bit for bit (a NaN writes as the lowest value).
-// Vector code, since every 16- and 24-bit file written goes through it.
+// Float samples as the integer samples of a file: scaled to the file's depth, rounded to the
+// nearest (ties to even) and clipped to its range, so that a sample read from a file of that
+// depth is written back as it was and the error of the reduction averages to nothing. A NaN
+// writes as silence. Vector code, since every integer file written goes through it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,12 @@ namespace hbe::detail {
 size_t EncodePcm16(const float* in, size_t count, unsigned char* out);
 /// out[i] as 24-bit little-endian samples, three bytes each; returns how many were clipped.
 size_t EncodePcm24(const float* in, size_t count, unsigned char* out);
+/// out[i] as the unsigned 8-bit samples of a WAV file (128 is silence); returns how many were
+/// clipped.
+size_t EncodePcmU8(const float* in, size_t count, unsigned char* out);
+/// out[i] rounded to `bits` bits (8 to 24) and left-justified in 32, as the sound-file library
+/// takes integer samples of any depth without a second reduction; returns how many were clipped.
+size_t EncodeLeftJustified(const float* in, size_t count, int bits, int32_t* out);
 
 /// How many of the samples lie past full scale (above 1 or below -1); a NaN does not.
 size_t CountPastFullScale(const float* in, size_t count);

@@ -27,17 +27,20 @@ public:
     /// Makes the file for `frames` frames of `channels` channels at `rate` in the sample type (8,
     /// 16, 24-bit PCM or float): a new file at the path, or an empty one found there; anything
     /// else there is left alone and refused. Past the 4 GB of a RIFF form the file is an RF64
-    /// one; a length whose bytes no 64-bit size holds is refused. False, with why.
+    /// one; a length whose bytes no 64-bit size holds is refused. `channelMask` names the
+    /// loudspeakers of a file of more than two channels. False, with why.
     bool Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type, int64_t frames,
-              zvcore::UTF16String& error);
+              zvcore::UTF16String& error, uint32_t channelMask = 0);
     /// Whether Open made (or took) the file on disk.
     bool Made() const;
     /// For a file that is synced once written (a safe save's): the disk takes what is written
     /// behind the writing, so that the sync waits for the last stretch only. Without it the file
     /// stays in the page cache for the system to write when it will.
     void SetWriteBehind(bool writeBehind);
-    /// The next `count` frames, one plane per channel, converted and clipped to the sample type.
+    /// The next `count` frames, one plane per channel, rounded and clipped to the sample type.
     bool Write(const float* const* planes, int64_t count, zvcore::UTF16String& error);
+    /// How many samples written so far lay past full scale (clipped in an integer file).
+    int64_t Clipped() const;
     /// Closes the file once every frame announced was written. Not synced (a caller replacing a
     /// file syncs through its safe save).
     bool Finish(zvcore::UTF16String& error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace zvmediatypes {
 
@@ -18,8 +19,29 @@ uint64_t Multiply(uint64_t a, uint64_t b)
 
 } // namespace
 
+uint32_t WaveChannelMaskOf(const AudioChannelLayout& layout)
+{
+    // The loudspeaker bits of the extensible format, lowest first.
+    static const std::pair<AudioChannelDescription, uint32_t> kBits[] = {
+        {kAudioChannel_Left, 0x1},          {kAudioChannel_Right, 0x2},         {kAudioChannel_Center, 0x4},
+        {kAudioChannel_LFE, 0x8},           {kAudioChannel_LeftSurround, 0x10}, {kAudioChannel_RightSurround, 0x20},
+        {kAudioChannel_LeftCenter, 0x40},   {kAudioChannel_RightCenter, 0x80},  {kAudioChannel_CenterSurround, 0x100},
+        {kAudioChannel_LeftSide, 0x200},    {kAudioChannel_RightSide, 0x400},
+    };
+    uint32_t mask = 0, last = 0;
+    for (const AudioChannelDescription channel : layout) {
+        const auto* found = std::find_if(std::begin(kBits), std::end(kBits),
+                                         [&](const auto& bit) { return bit.first == channel; });
+        if (found == std::end(kBits) || found->second <= last)
+            return 0;
+        last = found->second;
+        mask |= found->second;
+    }
+    return mask;
+}
+
 WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames, bool allowRf64,
-                               uint64_t riffLimit, const std::vector<Chunk>& chunks)
+                               uint64_t riffLimit, const std::vector<Chunk>& chunks, uint32_t channelMask)
 {
     uint64_t chunkBytes = 0;
     bool chunksFit = true;
@@ -31,7 +53,8 @@ WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool i
     const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
     const uint64_t frameCount = uint64_t(frames < 0 ? 0 : frames);
     dataBytes_ = Multiply(frameCount, blockAlign);
-    const uint32_t fmtSize = isFloat ? 18 : 16;
+    const bool extensible = channels > 2;
+    const uint32_t fmtSize = extensible ? 40 : isFloat ? 18 : 16;
     const uint64_t riff =
         Add(Add(4 + (8 + fmtSize) + (isFloat ? 12 : 0) + 8 + 8 + 28, chunkBytes), Add(dataBytes_, dataBytes_ & 1)) -
         (8 + 28);
@@ -56,14 +79,25 @@ WaveFileHeader::WaveFileHeader(int channels, int rate, int bitsPerSample, bool i
     }
     Text("fmt ");
     U32(fmtSize);
-    U16(isFloat ? 3 : 1);
+    U16(extensible ? 0xFFFE : isFloat ? 3 : 1);
     U16(uint16_t(channels));
     U32(uint32_t(rate));
     U32(uint32_t(rate) * blockAlign);
     U16(uint16_t(blockAlign));
     U16(uint16_t(bits));
-    if (isFloat) {
+    if (extensible) {
+        U16(22);
+        U16(uint16_t(bits)); // every bit of a sample is valid
+        U32(channelMask);
+        // The sample format's identifier: PCM (1) or float (3), then the fixed tail.
+        static const unsigned char kTail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                              0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        U16(isFloat ? 3 : 1);
+        bytes_.insert(bytes_.end(), std::begin(kTail), std::end(kTail));
+    } else if (isFloat) {
         U16(0); // no extension
+    }
+    if (isFloat) {
         Text("fact");
         U32(4);
         U32(rf64_ || frameCount > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(frameCount));

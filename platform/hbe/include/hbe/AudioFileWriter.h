@@ -71,6 +71,17 @@ struct AudioFileWriteSettings {
     /// that clips them: integer and lossy files; a float file keeps them and counts none. Counted
     /// in the write's own pass, so it costs no second reading of the audio.
     int64_t* clippedSamples = nullptr;
+    /// What the file says of its content, as UTF-8: Vorbis comments in FLAC and Ogg Vorbis files,
+    /// an ID3v2 tag in MP3 files, the tags of an M4A file. WAV and AIFF files say it in their
+    /// chunks. Empty texts are left out.
+    struct Tags {
+        std::string title;
+        std::string artist;
+        std::string album;
+        std::string date;
+        bool Empty() const { return title.empty() && artist.empty() && album.empty() && date.empty(); }
+    };
+    Tags tags;
 };
 
 /// For a test: while one lives, a WAV file's RIFF form holds `bytes` at most (4 GB less one
@@ -86,6 +97,19 @@ private:
     uint64_t previous_;
 };
 
+/// For a test: while one lives, every file the writer makes may hold `bytes` at most, as on a
+/// disk that full; a write past them fails as there (no space left).
+class ScopedWriteLimit {
+public:
+    explicit ScopedWriteLimit(int64_t bytes);
+    ~ScopedWriteLimit();
+    ScopedWriteLimit(const ScopedWriteLimit&) = delete;
+    ScopedWriteLimit& operator=(const ScopedWriteLimit&) = delete;
+
+private:
+    int64_t previous_;
+};
+
 /// The default bit rate of MP3 and M4A files, in kilobits per second.
 constexpr int kDefaultLossyBitRateKbps = 192;
 
@@ -93,7 +117,14 @@ constexpr int kDefaultLossyBitRateKbps = 192;
 /// settings' sample type or else the format's); empty when it can.
 zvcore::UTF16String AudioFileRefusal(const AudioFileWriteSettings& settings, const AudioFormat& format);
 
-/// The file's format as the user reads it, e.g. "MP3, 192 kbit/s, 44100 Hz, stereo".
+/// The bit rate in kilobits per second the encoder writes a file of the settings with at the
+/// format's rate and channels: for MP3 the nearest of the rates its MPEG version has, for M4A the
+/// one asked within what the encoder spends at most; 0 for a type or mode without one (an MP3 of
+/// a variable rate, the lossless types, Ogg Vorbis).
+int EncodedBitRateKbps(const AudioFileWriteSettings& settings, const AudioFormat& format);
+
+/// The file's format as the user reads it, e.g. "MP3, 192 kbit/s, 44100 Hz, stereo": what the
+/// encoder writes (EncodedBitRateKbps), not only what was asked.
 zvcore::UTF16String AudioFileSummary(const AudioFileWriteSettings& settings, const AudioFormat& format);
 
 /// The size in bytes of the file WriteAudioFile makes of `frames` frames of audio of the format:

@@ -2,6 +2,8 @@
 // The header of a WAV file of integer PCM or 32-bit float samples, laid out the one way every
 // writer of the program writes it: a float file's format chunk carries the size of its extension
 // (18 bytes, as readers expect of every non-PCM format) and a fact chunk gives its frame count.
+// A file of more than two channels has the extensible format chunk, whose channel mask says
+// which loudspeaker each channel feeds (0: none named).
 // Chunks of metadata given to it go between the format and the sound data, each padded to an even
 // size (an RF64 file counts the pad byte in the chunk's size). The samples follow the header
 // directly. Sizes past the 32 bits of the RIFF form make an RF64 file when allowed: its 32-bit
@@ -11,7 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "zvmediatypes/AudioChannelLayout.h"
+
 namespace zvmediatypes {
+
+/// The extensible format's channel mask of the layout: each channel's loudspeaker bit, when the
+/// channels name distinct loudspeakers in the order of their bits (the order of a WAV file's
+/// channels); 0 otherwise (discrete channels, or an order a mask cannot say).
+uint32_t WaveChannelMaskOf(const AudioChannelLayout& layout);
 
 class WaveFileHeader {
 public:
@@ -22,10 +31,12 @@ public:
         std::string_view bytes;
     };
 
-    /// `bitsPerSample` 16 or 24 for PCM, 32 with `isFloat`. `riffLimit` is the largest RIFF size
-    /// a plain file may have (lowered only by tests). The chunks count in the sizes checked.
+    /// `bitsPerSample` 8, 16 or 24 for PCM, 32 with `isFloat`. `riffLimit` is the largest RIFF
+    /// size a plain file may have (lowered only by tests). The chunks count in the sizes checked.
+    /// `channelMask` goes into the extensible format chunk of a file of more than two channels.
     WaveFileHeader(int channels, int rate, int bitsPerSample, bool isFloat, int64_t frames, bool allowRf64 = false,
-                   uint64_t riffLimit = 0xFFFFFFFFull, const std::vector<Chunk>& chunks = {});
+                   uint64_t riffLimit = 0xFFFFFFFFull, const std::vector<Chunk>& chunks = {},
+                   uint32_t channelMask = 0);
     /// Whether the chunk can go into the header: four characters that are not those of the
     /// chunks the header writes itself, and a payload whose size fits 32 bits.
     static bool IsWritableChunk(const Chunk& chunk);
