@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -367,4 +368,118 @@ TEST(AudioFileWrite, OnARealFullDiskEveryWriterFailsAndTheOldFileStays)
         hvtest::WriteFile(disk / r.name, std::string(20000, 'o'));
     disk.FillLeaving(96 * 1024);
     ExpectEveryWriteFailsWhole(disk.Path(), [] { return std::unique_ptr<void, void (*)(void*)>(nullptr, [](void*) {}); }, true);
+}
+
+namespace {
+
+/// The channels of a file as ffmpeg decodes them (its own channel order, which for a Vorbis file
+/// is the order the Vorbis mapping gives), as a sequence.
+boost::intrusive_ptr<AudioSourceSequence> DecodedByFfmpeg(const std::string& path, const std::filesystem::path& wav)
+{
+    Output("ffmpeg -v error -y -i '" + path + "' -c:a pcm_f32le '" + wav.string() + "'");
+    return std::filesystem::exists(wav) ? ReadBack(wav.string()) : nullptr;
+}
+
+} // namespace
+
+// A Vorbis file of 3 to 8 channels holds them in the Vorbis order of its count: ffmpeg (which
+// maps that order to its own, a WAV file's) and our reader read every channel in its place.
+TEST(LossyAudioFile, OggVorbisChannelsAreWrittenInTheVorbisOrder)
+{
+    hvtest::TempDir dir;
+    for (int channels : {3, 5, 6, 8}) {
+        SCOPED_TRACE(channels);
+        auto seq = Tone(channels, 44100, 44100);
+        AudioFileWriteSettings settings;
+        settings.type = AudioFileType::kOggVorbis;
+        settings.quality = 0.6;
+        const std::string path = (dir / ("c" + std::to_string(channels) + ".ogg")).string();
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings));
+        for (const auto& back : {DecodedByFfmpeg(path, dir / ("c" + std::to_string(channels) + ".wav")), ReadBack(path)}) {
+            ASSERT_TRUE(back);
+            ASSERT_EQ(back->GetChannelCount(), channels);
+            for (int c = 0; c < channels; ++c)
+                EXPECT_GT(Likeness(*back, *seq, c), 0.9) << "channel " << c;
+        }
+    }
+}
+
+// The bit rate an MP3 file is written with is one its MPEG version has, the nearest to the one
+// asked, and the summary says that one (ffprobe reads it from the file's frames).
+TEST(LossyAudioFile, AnMp3FileHasTheBitRateItsSummarySays)
+{
+    hvtest::TempDir dir;
+    const struct {
+        int rate, asked, written;
+    } rows[] = {
+        {44100, 96, 96}, {44100, 100, 96}, {48000, 320, 320}, {44100, 8, 32},   // MPEG-1: 32 to 320
+        {22050, 144, 144}, {16000, 192, 160}, {24000, 8, 8},                     // MPEG-2: 8 to 160
+        {8000, 192, 64}, {11025, 20, 16}, {12000, 64, 64},                       // MPEG-2.5: to 64
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.rate) + " Hz at " + std::to_string(r.asked));
+        auto seq = Tone(2, r.rate, r.rate);
+        AudioFileWriteSettings settings;
+        settings.type = AudioFileType::kMp3;
+        settings.bitRateKbps = r.asked;
+        EXPECT_EQ(EncodedBitRateKbps(settings, seq->GetAudioFormat()), r.written);
+        const std::string summary = zvcore::UTF16to8(AudioFileSummary(settings, seq->GetAudioFormat()));
+        EXPECT_NE(summary.find(", " + std::to_string(r.written) + " kbit/s,"), std::string::npos) << summary;
+        const std::string path = (dir / "r.mp3").string();
+        zvcore::UTF16String error;
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+        EXPECT_EQ(Output("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + path + "'"),
+                  std::to_string(r.written * 1000) + "\n");
+    }
+}
+
+// A quality of 0, the lowest of the documented 0 to 1, makes the smallest file of a variable
+// rate, and the best the largest.
+TEST(LossyAudioFile, AnMp3QualityOfZeroIsTheSmallestVariableRate)
+{
+    hvtest::TempDir dir;
+    auto seq = Tone(2, 88200, 44100);
+    uintmax_t sizes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        AudioFileWriteSettings settings;
+        settings.type = AudioFileType::kMp3;
+        settings.quality = i;
+        const std::string path = (dir / ("q" + std::to_string(i) + ".mp3")).string();
+        zvcore::UTF16String error;
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+        sizes[i] = std::filesystem::file_size(path);
+        ASSERT_TRUE(ReadBack(path));
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+}
+
+// The coded types carry the title, artist, album and date: Vorbis comments in FLAC and Ogg
+// Vorbis files, an ID3v2 tag in MP3 files, the tags of M4A files, as ffprobe reads them.
+TEST(LossyAudioFile, CodedFilesCarryTheirTags)
+{
+    hvtest::TempDir dir;
+    auto seq = Tone(2, 44100, 44100);
+    for (const auto& [name, type] : {std::pair{"t.flac", AudioFileType::kFlac}, std::pair{"t.ogg", AudioFileType::kOggVorbis},
+                                     std::pair{"t.mp3", AudioFileType::kMp3}, std::pair{"t.m4a", AudioFileType::kM4a}}) {
+        SCOPED_TRACE(name);
+        AudioFileWriteSettings settings;
+        settings.type = type;
+        settings.sampleType = type == AudioFileType::kFlac ? pliox::kAudioSampleType_16Bit : pliox::kAudioSampleType_Unknown;
+        settings.tags = {"Über Title", "An Artist", "The Album", "2026-05-04"};
+        const std::string path = (dir / name).string();
+        zvcore::UTF16String error;
+        ASSERT_TRUE(WriteAudioFile(path, *seq, 0, -1, settings, &error)) << zvcore::UTF16to8(error);
+        // Ogg keeps its comments with the stream, in capitals, the others with the file.
+        const auto lower = [](std::string text) {
+            for (char& c : text)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        const std::string tags =
+            lower(Output("ffprobe -v error -show_entries format_tags:stream_tags -of flat '" + path + "'"));
+        // An ID3v2 tag of the MP3 encoder holds the year of a date.
+        const char* date = type == AudioFileType::kMp3 ? "date=\"2026\"" : "date=\"2026-05-04\"";
+        for (const char* expected : {"title=\"Über Title\"", "artist=\"An Artist\"", "album=\"The Album\"", date})
+            EXPECT_NE(tags.find(lower(expected)), std::string::npos) << expected << "\n" << tags;
+    }
 }
