@@ -682,6 +682,9 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(int fd, const struct sta
         // A header may claim anything; a length beyond a few days of audio at this rate is none.
         reader->frames_ = frames > 0 && frames < int64_t(p->sample_rate) * 86400 * 31 ? frames : 0;
         reader->audioDescription_ = zvcore::UTF8to16(container + ", " + CodecName(p->codec_id));
+        if (const AVCodecDescriptor* codec = avcodec_descriptor_get(p->codec_id))
+            outcome.codecName = codec->name;
+        outcome.bitRate = p->bit_rate > 0 ? p->bit_rate : 0;
     }
 
     int video = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -15,13 +15,10 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "AacFileWriter.h"
 #include "AudioBuffers.h"
 #include "AudioFileRegion.h"
+#include "LibraryLeaks.h"
 #include "SampleEncoding.h"
 #include "SampleLayout.h"
 #include "WaveFileStream.h"
@@ -92,20 +89,6 @@ ssize_t LimitedWrite(int fd, const void* data, size_t size, off_t at)
     }
     return ::pwrite(fd, data, size, at);
 }
-
-// The Vorbis encoder never frees a block of its set-up for some layouts (5.1 among them): while
-// one lives, what this thread allocates is not reported as a leak of ours.
-class LibraryLeaksIgnored {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    LibraryLeaksIgnored() { __lsan_disable(); }
-    ~LibraryLeaksIgnored() { __lsan_enable(); }
-#else
-    LibraryLeaksIgnored() = default;
-#endif
-    LibraryLeaksIgnored(const LibraryLeaksIgnored&) = delete;
-    LibraryLeaksIgnored& operator=(const LibraryLeaksIgnored&) = delete;
-};
 
 // Frames read, converted and handed to a file at a time by the writers that go front to back.
 constexpr int64_t kBlockFrames = 65536;
@@ -747,7 +730,7 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     info.format = MajorOf(settings.type) | SubtypeOf(settings.type, sampleType);
     OffsetFile body;
     body.fd = fd;
-    std::optional<LibraryLeaksIgnored> vorbisLeaks;
+    std::optional<detail::LibraryLeaksIgnored> vorbisLeaks;
     if (settings.type == AudioFileType::kOggVorbis)
         vorbisLeaks.emplace();
     SF_VIRTUAL_IO io{OffsetLength, OffsetSeek, OffsetRead, OffsetWrite, OffsetTell};

@@ -1,12 +1,14 @@
 #include "hbe/ConvertSampleTypeRenderOperation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "BlockTransform.h"
+#include "SampleEncoding.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/afs/AudioFileSystem.h"
@@ -95,6 +97,7 @@ struct ConvertSampleTypeRenderOperation::Impl {
     // result
     std::map<int, AudioBlockReferences> output;
     int64_t finalLength = 0;
+    int64_t clipped = 0;
 };
 
 ConvertSampleTypeRenderOperation::ConvertSampleTypeRenderOperation(
@@ -179,6 +182,12 @@ void ConvertSampleTypeRenderOperation::GetAudioData(AudioSelection& audio) const
             AudioSourceChannelSelectionInfo(0, format.GetSampleRate(), refs, format.GetChannelDescription(channel));
 }
 
+int64_t ConvertSampleTypeRenderOperation::GetClippedSampleCount() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->clipped;
+}
+
 void ConvertSampleTypeRenderOperation::Process()
 {
     Impl& d = *impl_;
@@ -223,7 +232,7 @@ void ConvertSampleTypeRenderOperation::Process()
     // A target channel that is a source unchanged keeps its blocks (unless a file must hold
     // every channel); silence costs nothing; the others are converted.
     std::map<int, AudioBlockReferences> out;
-    std::vector<std::pair<int, int>> copies; // (target, source)
+    std::vector<std::pair<int, int>> copies, derivedFrom; // (target, source)
     std::vector<int> converted, derived, silent;
     zvmediatypes::AudioChannelLayout convertedLayout;
     // Rounding without dither or shaping keeps no state: applied as the audio is read.
@@ -240,6 +249,7 @@ void ConvertSampleTypeRenderOperation::Process()
         } else if (!d.file && !resample && requantize && single &&
                    detail::DeriveChannels({single}, {c}, length, quantize, out)) {
             derived.push_back(c);
+            derivedFrom.push_back({c, int(one - row.begin())});
         } else if (!d.file && heard == 0) {
             out[c] = detail::SilenceReferences(length);
             silent.push_back(c);
@@ -251,6 +261,16 @@ void ConvertSampleTypeRenderOperation::Process()
 
     int64_t written = length;
     bool cancelled = false;
+    std::atomic<int64_t> clipped{0};
+    // What the rounding of a derived channel clips, counted in the source it derives from.
+    for (const auto& [target, source] : derivedFrom) {
+        std::vector<float> buffer(static_cast<size_t>(kChunk));
+        for (int64_t at = 0; at < length && !IsCancelRequested(); at += kChunk) {
+            const int64_t n = std::min(kChunk, length - at);
+            d.input[size_t(source)].Read(at, n, buffer.data());
+            clipped += int64_t(detail::CountPastFullScale(buffer.data(), size_t(n)));
+        }
+    }
     if (!converted.empty()) {
         std::unique_ptr<detail::FileSink> sink;
         if (d.file) {
@@ -313,6 +333,7 @@ void ConvertSampleTypeRenderOperation::Process()
                     o += converter.Process(sources, size_t(n), room());
                 }
                 o += converter.Finish(room());
+                clipped += converter.GetClippedCount();
                 float extra = 0.0f;
                 if (converter.Finish({&extra, 1}) != 0)
                     throw std::logic_error("a conversion piece gave more samples than planned");
@@ -346,6 +367,7 @@ void ConvertSampleTypeRenderOperation::Process()
     std::lock_guard lock(d.mutex);
     d.output = std::move(out);
     d.finalLength = written;
+    d.clipped = clipped;
 }
 
 } // namespace hbe

@@ -13,12 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "chunks/BroadcastWaveChunk.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/ConvertSampleTypeRenderOperation.h"
 #include "hbe/FileUtils.h"
 #include "hbe/InjectXmpOperation.h"
+#include "hbe/MarkerChunks.h"
 #include "hbe/MediaChunks.h"
 #include "hbe/MetadataResource.h"
 #include "hbe/PlioxAudioFileSettings.h"
@@ -82,26 +84,53 @@ std::vector<AudioFileWriteSettings::Chunk> UnknownChunksOf(const zvcore::UTF16St
     return chunks;
 }
 
-/// The broadcast-wave chunk of a WAV file carrying the packet: its creation date and time and its
-/// time reference, the rest empty (version 1).
-std::string BextChunkOf(const XmpMetadata& packet)
+/// Chunks of the family among the resources, as a writer takes them.
+std::vector<AudioFileWriteSettings::Chunk> ChunksOf(const MetadataResourceList& resources, ChunkFamily wanted)
 {
-    std::string bytes(602, '\0');
-    const auto put = [&](size_t at, size_t size, const zvcore::UTF16String& text) {
-        const std::string utf8 = zvcore::UTF16to8(text);
-        bytes.replace(at, std::min(size, utf8.size()), utf8, 0, std::min(size, utf8.size()));
-    };
-    zvcore::UTF16String date, time;
-    if (packet.GetBwfCreationDate(date, time)) {
-        put(320, 10, date);
-        put(330, 8, time);
+    std::vector<AudioFileWriteSettings::Chunk> chunks;
+    for (const boost::intrusive_ptr<MetadataResource>& resource : resources) {
+        ChunkFamily family{};
+        std::string id;
+        if (!resource || !GetChunkOfResourceType(resource->GetTypeID(), family, id) || family != wanted ||
+            id.size() != 4)
+            continue;
+        const int64_t size = resource->GetSize();
+        AudioFileWriteSettings::Chunk chunk{id, std::string(size_t(std::max<int64_t>(size, 0)), '\0')};
+        if (size > 0 && resource->ReadBytes(0, size, chunk.bytes.data()))
+            chunks.push_back(std::move(chunk));
     }
-    int64_t reference = 0;
-    if (packet.GetBwfTimeOffset(reference) && reference > 0)
-        for (int i = 0; i < 8; ++i)
-            bytes[size_t(338 + i)] = char(uint8_t(uint64_t(reference) >> (8 * i)));
-    bytes[346] = 1; // version
-    return bytes;
+    return chunks;
+}
+
+/// The packet's markers at the written audio's rate as the family's own chunks: the cue points
+/// with their labels, and the lengths of ranges ("cue " and "LIST" "adtl") in a WAV file, the
+/// markers ("MARK") in an AIFF file.
+std::vector<AudioFileWriteSettings::Chunk> MarkerChunksOf(const XmpMetadata& packet, int32_t rate, ChunkFamily family)
+{
+    MarkerList markers;
+    packet.GetPrimaryMarkers(markers, rate);
+    MetadataResourceList resources;
+    if (markers.empty() || !(family == ChunkFamily::Riff ? InsertMarkersIntoRiffData(resources, markers, {})
+                                                         : InsertMarkersIntoAiffData(resources, markers)))
+        return {};
+    return ChunksOf(resources, family);
+}
+
+/// What the packet says of the content, as the tags of a coded file: its title, its creator (or
+/// else its artist), its album and its date.
+AudioFileWriteSettings::Tags TagsOf(const XmpMetadata& packet)
+{
+    AudioFileWriteSettings::Tags tags;
+    zvcore::UTF16String text;
+    if (packet.GetAudioTitle(text))
+        tags.title = zvcore::UTF16to8(text);
+    if (packet.GetCreator(text) || packet.GetArtist(text))
+        tags.artist = zvcore::UTF16to8(text);
+    if (packet.GetAlbum(text))
+        tags.album = zvcore::UTF16to8(text);
+    if (packet.GetCreationDate(text))
+        tags.date = zvcore::UTF16to8(text);
+    return tags;
 }
 
 /// The lowest and highest sample of every peak block of every channel, gathered from the samples
@@ -242,6 +271,8 @@ struct ExportAudioOperation::Impl {
     /// the hash library's state of a worker thread would outlive the run).
     std::string peakPath;
     int64_t rangeStart = 0, rangeLength = 0;
+    bool includeMetadata = true;
+    int64_t clipped = 0;
     std::shared_ptr<zvcore::filesupport::GroupCommit> group;
 };
 
@@ -300,6 +331,18 @@ void ExportAudioOperation::SetExecuteWithoutUndo(bool withoutUndo)
     impl_->withoutUndo = withoutUndo;
 }
 
+void ExportAudioOperation::SetIncludeMetadata(bool include)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->includeMetadata = include;
+}
+
+int64_t ExportAudioOperation::GetClippedSampleCount() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->clipped;
+}
+
 void ExportAudioOperation::SetGroupCommit(const std::shared_ptr<zvcore::filesupport::GroupCommit>& group)
 {
     std::lock_guard lock(impl_->mutex);
@@ -344,6 +387,8 @@ void ExportAudioOperation::Process()
         if (!audio)
             audio = AudioSourceSequence::CreateEmpty(u"", conversion->GetFormat());
     }
+    // A conversion to fewer bits clipped what the write then finds within full scale.
+    const int64_t clippedBefore = conversion ? conversion->GetClippedSampleCount() : 0;
     const bool beside = d.toWrite != d.target;
     // Written under another name in the target's folder: renamed once more there at the end.
     const bool besideInFolder = beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath();
@@ -376,10 +421,22 @@ void ExportAudioOperation::Process()
     } else {
         if (!audio)
             Fail(u"There is no audio to write.");
-        // A WAV or AIFF file takes its packet and the source's other chunks in the same pass.
+        // A WAV or AIFF file takes its packet, its markers and the source's other chunks in the
+        // same pass; a coded file, the packet's tags.
+        bool includeMetadata = true;
+        {
+            std::lock_guard lock(d.mutex);
+            includeMetadata = d.includeMetadata;
+        }
+        const zvcore::UTF16String source = includeMetadata ? d.assetFilePath : zvcore::UTF16String();
         const bool carries = d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp);
+        if (d.packet && write.type != AudioFileType::kWave && write.type != AudioFileType::kAiff)
+            write.tags = TagsOf(*d.packet);
         if (write.type == AudioFileType::kAiff) {
-            write.chunks = UnknownChunksOf(d.assetFilePath, ChunkFamily::Aiff);
+            write.chunks = UnknownChunksOf(source, ChunkFamily::Aiff);
+            if (d.packet)
+                for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*d.packet, audio->GetSampleRate(), ChunkFamily::Aiff))
+                    write.chunks.push_back(std::move(chunk));
             if (carries) {
                 std::string payload;
                 d.packet->GetPayload(payload);
@@ -388,9 +445,12 @@ void ExportAudioOperation::Process()
             }
         } else if (write.type == AudioFileType::kWave) {
             if (carries)
-                write.chunks.push_back({"bext", BextChunkOf(*d.packet)});
-            for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(d.assetFilePath, ChunkFamily::Riff))
+                write.chunks.push_back({"bext", chunks::BroadcastWaveChunkOf(*d.packet)});
+            for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(source, ChunkFamily::Riff))
                 write.chunks.push_back(std::move(chunk));
+            if (d.packet)
+                for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*d.packet, audio->GetSampleRate(), ChunkFamily::Riff))
+                    write.chunks.push_back(std::move(chunk));
             if (carries) {
                 std::string payload;
                 d.packet->GetPayload(payload);
@@ -423,10 +483,20 @@ void ExportAudioOperation::Process()
         const int64_t start = d.passRange ? d.rangeStart : 0;
         const int64_t length = d.passRange ? d.rangeLength : -1;
         zvcore::UTF16String error;
+        int64_t clipped = 0;
+        write.clippedSamples = &clipped;
         if (!WriteAudioFile(d.toWrite.NativePath(), *audio, start, length, write, &error)) {
             if (IsCancelRequested())
                 return;
             Fail(error);
+        }
+        clipped += clippedBefore;
+        if (clipped > 0) {
+            {
+                std::lock_guard lock(d.mutex);
+                d.clipped = clipped;
+            }
+            AddWarning(zvcore::UTF8to16(std::to_string(clipped) + " samples clipped"));
         }
         committed = bool(write.handOver);
         format = audio->GetAudioFormat();

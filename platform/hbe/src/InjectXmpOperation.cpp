@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "chunks/BroadcastWaveChunk.h"
 #include "hbe/AsyncOperationError.h"
 #include "hbe/AsyncOperationException.h"
 #include "hbe/XmpMetadata.h"
@@ -40,12 +41,6 @@ struct SoundFile {
     }
 };
 
-void CopyText(char* to, size_t size, const zvcore::UTF16String& text)
-{
-    const std::string utf8 = zvcore::UTF16to8(text);
-    std::memset(to, 0, size);
-    std::memcpy(to, utf8.data(), std::min(size, utf8.size()));
-}
 
 
 uint32_t ReadU32(const unsigned char* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; }
@@ -149,7 +144,7 @@ struct WavLayout {
 };
 
 /// The size the broadcast-wave chunk takes without coding history.
-constexpr uint64_t kBextFixedSize = 602;
+constexpr uint64_t kBextFixedSize = chunks::kBextFixedSize;
 
 /// The layout of the WAV file open as `fd`, when it is plainly laid out: the RIFF size matches the
 /// file, every chunk lies within it, one format chunk in the layout the program writes, one data
@@ -205,19 +200,8 @@ bool ReadWavLayout(int fd, WavLayout& layout)
 /// packet says of it, version 1, all else empty.
 std::vector<unsigned char> BextBody(const XmpMetadata& xmp)
 {
-    std::vector<unsigned char> body(kBextFixedSize, 0);
-    zvcore::UTF16String date, time;
-    if (xmp.GetBwfCreationDate(date, time)) {
-        CopyText(reinterpret_cast<char*>(body.data()) + 320, 10, date);
-        CopyText(reinterpret_cast<char*>(body.data()) + 330, 8, time);
-    }
-    int64_t reference = 0;
-    if (xmp.GetBwfTimeOffset(reference) && reference > 0) {
-        PutU32(body.data() + 338, uint32_t(uint64_t(reference) & 0xffffffffu));
-        PutU32(body.data() + 342, uint32_t(uint64_t(reference) >> 32));
-    }
-    body[346] = 1; // version
-    return body;
+    const std::string bytes = chunks::BroadcastWaveChunkOf(xmp);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 enum class InPlace { Written, NotPossible, Failed };
@@ -594,16 +578,14 @@ void InjectXmpOperation::Process()
 
     // The broadcast-wave chunk carries what the packet says of it.
     SF_BROADCAST_INFO bext{};
-    zvcore::UTF16String date, time;
-    if (xmp_->GetBwfCreationDate(date, time)) {
-        CopyText(bext.origination_date, sizeof bext.origination_date, date);
-        CopyText(bext.origination_time, sizeof bext.origination_time, time);
-    }
-    int64_t reference = 0;
-    if (xmp_->GetBwfTimeOffset(reference) && reference > 0) {
-        bext.time_reference_low = uint32_t(uint64_t(reference) & 0xffffffffu);
-        bext.time_reference_high = uint32_t(uint64_t(reference) >> 32);
-    }
+    const std::vector<unsigned char> fields = BextBody(*xmp_);
+    std::memcpy(bext.description, fields.data(), sizeof bext.description);
+    std::memcpy(bext.originator, fields.data() + 256, sizeof bext.originator);
+    std::memcpy(bext.originator_reference, fields.data() + 288, sizeof bext.originator_reference);
+    std::memcpy(bext.origination_date, fields.data() + 320, sizeof bext.origination_date);
+    std::memcpy(bext.origination_time, fields.data() + 330, sizeof bext.origination_time);
+    bext.time_reference_low = ReadU32(fields.data() + 338);
+    bext.time_reference_high = ReadU32(fields.data() + 342);
     bext.version = 1;
     if (sf_command(out.file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE)
         discard("the broadcast-wave chunk cannot be written");

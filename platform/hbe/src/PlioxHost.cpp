@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -9,6 +10,7 @@
 #include <sndfile.h>
 
 #include "ReaderOpening.h"
+#include "VorbisQuality.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxAudioFileSettings.h"
@@ -108,6 +110,7 @@ public:
             default: return fail(kPlioxError_Damaged, outcome.errorText);
             }
         }
+        KeepCodedRate(outcome, reader->GetAudioFormat(), fileType, privateSettings);
         auto settings = boost::intrusive_ptr<PlioxAudioFileSettings>(new PlioxAudioFileSettings(
             reader->GetAudioFormat(), reader->GetDuration(), PlioxHandlerID(id, fileType), privateSettings));
         const bool chunks = number_ == PlioxHost::kNativePlugin_Wave || number_ == PlioxHost::kNativePlugin_Aiff;
@@ -119,6 +122,29 @@ public:
     }
 
 private:
+    // A coded file is saved again at its own bit rate or quality: the writer's private settings
+    // take what the file states (an MP3 of a variable rate, the quality its average rate gives).
+    void KeepCodedRate(const OpenOutcome& outcome, const AudioFormat& format, const zvcore::UTF16String& fileType,
+                       PlioxPrivateSettings& own) const
+    {
+        const int64_t kbps = (outcome.bitRate + 500) / 1000;
+        if (outcome.bitRate <= 0)
+            return;
+        if (number_ == PlioxHost::kNativePlugin_Mp3 && fileType == u"MP3") {
+            if (outcome.variableBitRate)
+                own.SetValue("Quality", std::clamp<int64_t>((kbps - 64) * 100 / 256, 0, 100));
+            else
+                own.SetValue("BitRate", kbps);
+        } else if (number_ == PlioxHost::kNativePlugin_LSF && fileType == u"OGG" && outcome.codecName == "vorbis") {
+            const double quality =
+                detail::VorbisQualityOfNominalBitRate(format.GetChannelCount(), format.GetSampleRate(), outcome.bitRate);
+            if (quality >= 0)
+                own.SetValue("Quality", int64_t(std::lround(quality * 100)));
+        } else if (number_ == PlioxHost::kNativePlugin_MF && outcome.codecName == "aac") {
+            own.SetValue("BitRate", kbps);
+        }
+    }
+
     const PlioxFileTypeInfo* FindType(const zvcore::UTF16String& ext) const
     {
         for (const auto& type : info_.Inputs)
@@ -408,9 +434,10 @@ bool ExportTypeOf(const PlioxHandlerID& handler, AudioFileType& type)
         type = AudioFileType::kMp3;
         return true;
     }
-    // What the MPEG-4 handler writes is audio alone: an M4A file, never a file of its other types.
+    // What the MPEG-4 handler writes is audio alone: an M4A file, also for an MPEG-4 file it read,
+    // never a file of its other types (raw AAC has no writer).
     if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_MF) &&
-        (handler.fileTypeID.empty() || handler.fileTypeID == u"M4A")) {
+        (handler.fileTypeID.empty() || handler.fileTypeID == u"M4A" || handler.fileTypeID == u"MP4")) {
         type = AudioFileType::kM4a;
         return true;
     }
@@ -428,6 +455,19 @@ bool PlioxHost::CanExport(const PlioxHandlerID& handler) const
 bool PlioxHost::GetExportFileType(const PlioxHandlerID& handler, AudioFileType& type) const
 {
     return ExportTypeOf(handler, type);
+}
+
+zvcore::UTF16String PlioxHost::GetExportRefusal(const PlioxHandlerID& handler) const
+{
+    AudioFileType type;
+    if (ExportTypeOf(handler, type))
+        return {};
+    if (handler.handlerID == GetNativeHandlerID(kNativePlugin_MF) && handler.fileTypeID == u"AAC")
+        return u"Raw AAC files cannot be written: save the audio as an M4A file (AAC audio in an MPEG-4 file) "
+               u"or in another format.";
+    if (handler.fileTypeID.empty())
+        return u"Files of this format cannot be written: save the audio in another format.";
+    return handler.fileTypeID + u" files cannot be written: save the audio in another format.";
 }
 
 bool PlioxHost::CanExportWithoutChangingFormat(const PlioxHandlerID& handler, const AudioFormat& format) const

@@ -22,6 +22,13 @@ struct OpenOutcome {
     int soundFileFormat = 0;
     /// The demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2", "avi", ...), for the container reader.
     std::string containerName;
+    /// The audio's codec ("vorbis", "aac", ...), for the container reader.
+    std::string codecName;
+    /// The bit rate of coded audio as the file states it, in bits per second (a Vorbis stream's
+    /// nominal one); 0 when it states none. `variableBitRate`: an MP3 file's frames vary, and the
+    /// rate is their average.
+    int64_t bitRate = 0;
+    bool variableBitRate = false;
 };
 
 /// The identity of the file `st` describes (from fstat of the open descriptor).

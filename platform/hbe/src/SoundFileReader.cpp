@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Mp3BitRate.h"
 #include "ReaderOpening.h"
 #include "SoundFileSupport.h"
 #include "zvmediatypes/SoundFileChunks.h"
@@ -282,6 +283,13 @@ boost::intrusive_ptr<MediaReader> OpenSoundFileReader(const std::string& path, O
     std::string damage = soundfile::CheckDataComplete(impl->file, info);
     if (!damage.empty())
         return fail("The file \"" + path + "\" is damaged: " + damage);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III) {
+        detail::Mp3BitRate rate;
+        if (detail::ReadMp3BitRate(impl->fd, impl->identity.size, rate)) {
+            outcome.bitRate = rate.bitsPerSecond;
+            outcome.variableBitRate = rate.variable;
+        }
+    }
     impl->format = AudioFormat::CreateDefaultAudioFormat(info.channels, info.samplerate);
     impl->format.SetSampleType(soundfile::SampleTypeOf(info.format));
     impl->description = zvcore::UTF8to16(soundfile::DescribeFormat(info.format));

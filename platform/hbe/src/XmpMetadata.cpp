@@ -196,6 +196,21 @@ bool XmpMetadata::GetAudioTitle(zvcore::UTF16String& title) const
     return true;
 }
 
+bool XmpMetadata::GetCreator(zvcore::UTF16String& creator) const
+{
+    const xmp::Node* node = xmp::FindChild(meta_->Root(), ns::kDC, "creator");
+    if (!node)
+        return false;
+    if (node->IsSimple()) {
+        creator = zvcore::UTF8to16(node->value);
+        return !node->value.empty();
+    }
+    if (!node->IsArray() || node->children.empty() || !node->children.front().IsSimple())
+        return false;
+    creator = zvcore::UTF8to16(node->children.front().value);
+    return true;
+}
+
 bool XmpMetadata::SetAudioTitle(const zvcore::UTF16String& title)
 {
     const std::string value = zvcore::UTF16to8(title);
@@ -294,6 +309,13 @@ bool XmpMetadata::SetBwfTimeOffset(int64_t offset)
     xmpprops::SetTimeReference(meta_->Root(), offset);
     Changed();
     return true;
+}
+
+bool XmpMetadata::GetBwfDescription(zvcore::UTF16String& text) const { return GetText(ns::kBWF, "description", text); }
+bool XmpMetadata::GetBwfOriginator(zvcore::UTF16String& text) const { return GetText(ns::kBWF, "originator", text); }
+bool XmpMetadata::GetBwfOriginatorReference(zvcore::UTF16String& text) const
+{
+    return GetText(ns::kBWF, "originatorReference", text);
 }
 
 bool XmpMetadata::GetBwfCreationDate(zvcore::UTF16String& date, zvcore::UTF16String& time) const

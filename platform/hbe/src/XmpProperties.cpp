@@ -191,6 +191,12 @@ void MergeBext(xmp::Node& root, const chunks::BextFields& bext)
         SetText(root, ns::kBWF, "originationDate", bext.originationDate);
     if (!Text(root, ns::kBWF, "originationTime") && xmp::IsValidText(bext.originationTime))
         SetText(root, ns::kBWF, "originationTime", bext.originationTime);
+    const std::pair<const char*, const std::string*> texts[] = {{"description", &bext.description},
+                                                                {"originator", &bext.originator},
+                                                                {"originatorReference", &bext.originatorReference}};
+    for (const auto& [name, text] : texts)
+        if (!text->empty() && !Text(root, ns::kBWF, name) && xmp::IsValidText(*text))
+            SetText(root, ns::kBWF, name, *text);
 }
 
 void MergeTrackList(xmp::Node& root, const std::vector<iXMLTrack>& tracks)

@@ -92,6 +92,7 @@ __attribute__((target_clones("sse4.1", "default"))) void Requantize(int bitDepth
 }
 
 struct DepthReducer::Impl {
+    int64_t clipped = 0; // samples past full scale reduced so far
     DepthReductionSettings settings;
     bool passThrough = false;
     double scale = 1.0;
@@ -189,6 +190,8 @@ DepthReducer& DepthReducer::operator=(DepthReducer&&) noexcept = default;
 
 bool DepthReducer::IsPassThrough() const { return impl_->passThrough; }
 
+int64_t DepthReducer::GetClippedCount() const { return impl_->clipped; }
+
 void DepthReducer::Process(const float* in, float* out, size_t count)
 {
     Impl& d = *impl_;
@@ -197,6 +200,8 @@ void DepthReducer::Process(const float* in, float* out, size_t count)
             std::copy(in, in + count, out);
         return;
     }
+    for (size_t i = 0; i < count; ++i)
+        d.clipped += in[i] > 1.0f || in[i] < -1.0f;
     const bool shaping = !d.taps.empty();
     if (!shaping && !d.settings.dither) {
         // Held silence is 0 either way.

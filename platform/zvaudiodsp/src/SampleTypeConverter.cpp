@@ -109,4 +109,6 @@ size_t SampleTypeConverter::Finish(std::span<float> output)
     return d.ReduceInPlace(output.data(), d.resampler.Finish(output));
 }
 
+int64_t SampleTypeConverter::GetClippedCount() const { return impl_->reducer.GetClippedCount(); }
+
 } // namespace dsp

@@ -102,6 +102,10 @@ public:
         bool savingACopy = false;
         /// The private settings last accepted in the format options dialog.
         hbe::PlioxPrivateSettings dialogPrivateSettings;
+        /// Why the asset's file cannot be written in its own format (empty when it can, or when it
+        /// has none): the writer then starts from the WAVE handler, which writes only files named
+        /// for it, never a WAV file under another name.
+        zvcore::UTF16String ownFormatRefusal;
 
         /// The handler GetFilterID answers: the destination's for a waveform asset, else the one
         /// recorded for the caller.

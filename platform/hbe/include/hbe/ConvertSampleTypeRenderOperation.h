@@ -63,6 +63,9 @@ public:
     /// The converted audio: one entry per target channel from 0, starting at 0, at the new rate.
     /// Empty before the end.
     void GetAudioData(AudioSelection& audio) const;
+    /// Once it ran: how many samples of the audio lay past full scale and were clipped by the
+    /// reduction to fewer bits (none when the depth is kept).
+    int64_t GetClippedSampleCount() const;
 
 protected:
     void Process() override;

@@ -67,8 +67,14 @@ public:
     /// durable and renamed over the target together with the other files of `group` (the run's
     /// other exports) instead of alone. The export still ends only once its file is durable.
     void SetGroupCommit(const std::shared_ptr<zvcore::filesupport::GroupCommit>& group);
-    /// The warnings of the run, one a line; empty when there were none.
+    /// Before the operation runs: false writes a file without metadata, neither the packet nor
+    /// what the file it was read from carried (its other chunks, its tags). True by default.
+    void SetIncludeMetadata(bool include);
+    /// The warnings of the run, one a line; empty when there were none. Samples clipped by the
+    /// write are one ("N samples clipped").
     zvcore::UTF16String GetWarningText() const;
+    /// How many samples of the written audio lay past full scale and were clipped in the file.
+    int64_t GetClippedSampleCount() const;
 
     /// True once the file was written completely; a cancelled or failed export never is.
     bool DidSaveComplete() const;

@@ -149,6 +149,9 @@ public:
     /// The file type WriteAudioFile writes for files of the handler; false for a handler that
     /// cannot export.
     bool GetExportFileType(const PlioxHandlerID& handler, AudioFileType& type) const;
+    /// Why files read by the handler cannot be saved back in their own format, for a user; empty
+    /// when they can (CanExport).
+    zvcore::UTF16String GetExportRefusal(const PlioxHandlerID& handler) const;
 
     /// Makes a new file of the handler to write: true with the wrapper holding the handler's writer
     /// (GetAudioWriter); false, with the wrapper's error record saying why, for a handler that

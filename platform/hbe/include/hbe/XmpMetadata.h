@@ -90,6 +90,8 @@ public:
     // text removes the property.
     bool GetAudioTitle(zvcore::UTF16String& title) const;
     bool SetAudioTitle(const zvcore::UTF16String& title);
+    /// The first of the content's creators.
+    bool GetCreator(zvcore::UTF16String& creator) const;
     bool GetArtist(zvcore::UTF16String& artist) const;
     bool SetArtist(const zvcore::UTF16String& artist);
     bool GetAlbum(zvcore::UTF16String& album) const;
@@ -116,6 +118,11 @@ public:
     /// The broadcast-wave time reference in samples; false when the file has none.
     bool GetBwfTimeOffset(int64_t& offset) const;
     bool SetBwfTimeOffset(int64_t offset);
+    /// The broadcast-wave description, originator and originator reference; false when the packet
+    /// has none.
+    bool GetBwfDescription(zvcore::UTF16String& text) const;
+    bool GetBwfOriginator(zvcore::UTF16String& text) const;
+    bool GetBwfOriginatorReference(zvcore::UTF16String& text) const;
     /// The broadcast-wave origination date ("yyyy-mm-dd") and time ("hh:mm:ss"); false when the
     /// packet has no date.
     bool GetBwfCreationDate(zvcore::UTF16String& date, zvcore::UTF16String& time) const;

@@ -197,6 +197,11 @@ bool ParseBext(std::string_view bytes, BextFields& fields)
 {
     if (bytes.size() < kBextTimeReferenceEnd)
         return false;
+    // Texts padded with spaces end where the spaces start.
+    const auto text = [&](size_t at, size_t size) { return FixedText(zvcore::UTF16to8(DecodeText(bytes.substr(at, size)))); };
+    fields.description = text(0, 256);
+    fields.originator = text(256, 32);
+    fields.originatorReference = text(288, 32);
     fields.originationDate = FixedText(bytes.substr(320, 10));
     fields.originationTime = FixedText(bytes.substr(330, 8));
     fields.timeReference = Le64(Bytes(bytes) + 338);

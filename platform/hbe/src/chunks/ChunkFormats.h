@@ -59,6 +59,7 @@ std::u16string DecodeText(std::string_view bytes);
 
 /// The fields of a "bext" chunk merged into packets.
 struct BextFields {
+    std::string description, originator, originatorReference; ///< as UTF-8
     uint64_t timeReference = 0;
     std::string originationDate; ///< "yyyy-mm-dd" as stored
     std::string originationTime; ///< "hh:mm:ss" as stored

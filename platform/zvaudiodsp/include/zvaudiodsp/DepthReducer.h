@@ -53,6 +53,9 @@ public:
 
     /// Reduces the next chunk; in and out may be the same.
     void Process(const float* in, float* out, size_t count);
+    /// How many samples reduced so far lay past full scale (above 1 or below -1) and were clipped;
+    /// none for float targets.
+    int64_t GetClippedCount() const;
 
 private:
     struct Impl;

@@ -48,6 +48,10 @@ public:
     size_t Process(std::span<const float* const> sources, size_t count, std::span<float> output);
     size_t Finish(std::span<float> output);
 
+    /// How many samples the depth reduction clipped so far (past full scale); none for float
+    /// targets.
+    int64_t GetClippedCount() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -164,6 +164,8 @@ ExportController::ExportController(boost::intrusive_ptr<Document> document, boos
                                   : new hbe::PlioxAudioFileSettings(format, s.rangeLength, hbe::PlioxHandlerID());
         const hbe::PlioxHandlerID readWith = s.baseFileSettings->GetHandlerID();
         if (readWith.handlerID.IsNil() || !hbe::PlioxHost::Instance().CanExport(readWith)) {
+            if (!readWith.handlerID.IsNil())
+                s.ownFormatRefusal = hbe::PlioxHost::Instance().GetExportRefusal(readWith);
             // The private settings were the reading handler's: the WAVE writer starts from its own.
             s.baseFileSettings->SetHandlerID(NativeHandler(hbe::PlioxHost::kNativePlugin_Wave));
             s.baseFileSettings->SetPrivateSettings(

@@ -230,6 +230,23 @@ void OnExportOperationFinished(const boost::intrusive_ptr<hbe::AsyncOperation>& 
         operation ? operation->GetDurationOfOperationInSeconds() : 0.0);
 }
 
+/// Whether the file's extension is one the writer's format is named with (any case); a writer
+/// that names none takes any.
+bool NamedForTheWriter(const zvcore::filesupport::File& file, const std::vector<zvcore::UTF16String>& extensions)
+{
+    if (extensions.empty())
+        return true;
+    const auto lower = [](zvcore::UTF16String text) {
+        for (char16_t& c : text)
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c - u'A' + u'a');
+        return text;
+    };
+    const zvcore::UTF16String ext = lower(file.GetExtension(false));
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const zvcore::UTF16String& allowed) { return lower(allowed) == ext; });
+}
+
 /// The natives whose files the export rewrites whole unless told otherwise (whatever file type
 /// of theirs the handler names).
 bool IsNativeWithoutMetadataOnlyCopy(const hbe::PlioxHandlerID& handler)
@@ -274,6 +291,12 @@ bool ExportController::CreateExportOperation(const zvcore::filesupport::File& ta
     // A write the writer already refused would only fail later, as a job.
     if (zvcore::UTF16String why; !IsValid(why)) {
         record.message = why.empty() ? CannotWriteText() : why;
+        return false;
+    }
+    // A file is written in the format its name says: a file whose own format has no writer is
+    // not saved as another format under its name.
+    if (!s.ownFormatRefusal.empty() && !NamedForTheWriter(target, s.writerInfo.restrictedExtensions)) {
+        record.message = s.ownFormatRefusal;
         return false;
     }
 
@@ -363,6 +386,7 @@ bool ExportController::CreateExportOperation(const zvcore::filesupport::File& ta
         s.audioWriter, settings, xmp, s.writerInfo.flags1, s.writerInfo.flags2, savePeakFiles, exportType,
         partialExport, passRange ? s.rangeStart : 0, passRange ? s.rangeLength : newLength, passRange));
     exportOperation->SetExecuteWithoutUndo(s.executeWithoutUndo);
+    exportOperation->SetIncludeMetadata(s.includeMetadata);
     const boost::intrusive_ptr<WaveAsset> asset = s.waveAsset;
     exportOperation->ConnectToProcessingFinishedSignal(
         [asset](boost::intrusive_ptr<hbe::AsyncOperation> job) { asset->OnExportFinished(std::move(job)); }, 50);
