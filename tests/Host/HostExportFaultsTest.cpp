@@ -2,13 +2,16 @@
 // onto a full disk and past the file-size limit (exit 1, why, the old file byte for byte), a save
 // in the format the file was opened in (M4A for MPEG-4 files, raw AAC refused), a lossy save at
 // the file's own bit rate or quality, the rate the encoder used in the summary, samples kept by an
-// unedited 16-bit save, and clipped samples warned of on every write.
+// unedited 16-bit save, clipped samples warned of on every write, and what a held-out file said
+// (markers, broadcast-wave fields, iXML, tags) kept by an export.
 
 #include <sndfile.h>
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChunkFiles.h"
 #include "FileSizeLimit.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
@@ -277,4 +281,154 @@ TEST_F(HostExportFaults, ClippedSamplesAreWarnedOfOnEveryWrite)
         ASSERT_EQ(Exit(), 0) << said << errors_;
         EXPECT_NE(errors_.find("warning: 100 samples clipped"), std::string::npos) << errors_;
     }
+}
+
+namespace {
+
+// A held-out WAV file as another program leaves it: mono 16-bit audio, two cue points and a range
+// with their labels, a broadcast-wave chunk with a description, an originator and its reference,
+// an iXML track list, a title and artist in LIST/INFO, and a packet naming the content.
+std::string HeldOutWav(int64_t frames)
+{
+    using namespace chunktest;
+    std::string bext(602, '\0');
+    bext.replace(0, 23, "Take 3 of the interview");
+    bext.replace(256, 14, "Field Recorder");
+    bext.replace(288, 7, "FR-0042");
+    bext.replace(320, 10, "2026-01-02");
+    bext.replace(330, 8, "10:11:12");
+    std::string reference;
+    Le64(reference, 48000);
+    bext.replace(338, 8, reference);
+    bext[346] = 1;
+    const std::string adtl = "adtl" + Sub("labl", Text(1, "First")) + Sub("labl", Text(2, "Second")) +
+                             Sub("labl", Text(3, "Range")) + Sub("ltxt", Ltxt(3, 8000, "rgn "));
+    const std::string info = "INFO" + Sub("INAM", std::string("Held title\0", 11)) + Sub("IART", std::string("Held artist\0", 12));
+    const std::string packet = XmpPacket("<dc:title xmlns:dc=\"http://purl.org/dc/elements/1.1/\">Packet title</dc:title>"
+                                         "<xmpDM:artist>Packet artist</xmpDM:artist><xmpDM:album>Packet album</xmpDM:album>");
+    std::string audio;
+    for (int64_t i = 0; i < frames; ++i)
+        Le16(audio, uint16_t(int16_t(8000.0 * std::sin(0.01 * double(i)))));
+    std::string fmt;
+    Le16(fmt, 1), Le16(fmt, 1), Le32(fmt, 48000), Le32(fmt, 96000), Le16(fmt, 2), Le16(fmt, 16);
+    return Riff({{"fmt ", fmt},
+                 {"bext", bext},
+                 {"iXML", kIXml},
+                 {"cue ", Cue({{1, 1000}, {2, 5000}, {3, 20000}})},
+                 {"LIST", adtl},
+                 {"LIST", info},
+                 {"_PMX", packet},
+                 {"data", audio}},
+                false);
+}
+
+struct CuePoints {
+    int count = -1;
+    std::vector<std::pair<uint32_t, std::string>> points; // position, name
+};
+
+// The cue points as the sound-file library's cue reader reads them.
+CuePoints LibraryCues(const std::string& path)
+{
+    CuePoints cues;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return cues;
+    uint32_t count = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &count, sizeof count) == SF_TRUE) {
+        cues.count = int(count);
+        SF_CUES all{};
+        if (count <= 100 && sf_command(file, SFC_GET_CUE, &all, sizeof all) == SF_TRUE)
+            for (uint32_t i = 0; i < all.cue_count; ++i)
+                cues.points.push_back({all.cue_points[i].sample_offset, all.cue_points[i].name});
+    }
+    sf_close(file);
+    return cues;
+}
+
+SF_BROADCAST_INFO LibraryBext(const std::string& path)
+{
+    SF_BROADCAST_INFO bext{};
+    SF_INFO info{};
+    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
+        sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext);
+        sf_close(file);
+    }
+    return bext;
+}
+
+std::string Field(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+} // namespace
+
+// What the file said is kept: exported to WAV, a held-out file keeps its three markers (as the
+// sound-file library's cue reader and our own read them), its broadcast-wave description,
+// originator and reference, and its iXML track list; to AIFF its cue points; the coded formats
+// carry the packet's title, artist and album; and metadata=0 drops all of it, LIST/INFO too.
+TEST_F(HostExportFaults, AnExportKeepsWhatTheFileSaid)
+{
+    const std::string held = Path("held.wav");
+    hvtest::WriteFile(held, HeldOutWav(48000));
+    const std::string out = Path("out.wav");
+    std::string said = Run("--open '" + held + "' --edit 'export " + out + " format=wav'");
+    ASSERT_EQ(Exit(), 0) << said << errors_;
+
+    const CuePoints cues = LibraryCues(out);
+    EXPECT_EQ(cues.count, 3);
+    ASSERT_EQ(cues.points.size(), 3u);
+    EXPECT_EQ(cues.points[0], (std::pair<uint32_t, std::string>{1000, "First"}));
+    EXPECT_EQ(cues.points[1], (std::pair<uint32_t, std::string>{5000, "Second"}));
+    EXPECT_EQ(cues.points[2], (std::pair<uint32_t, std::string>{20000, "Range"}));
+    said = Run("--open '" + out + "' --edit markers");
+    ASSERT_EQ(Exit(), 0) << errors_;
+    EXPECT_NE(said.find("marker 1000 length 0"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"First\""), std::string::npos) << said;
+    EXPECT_NE(said.find("marker 5000 length 0"), std::string::npos) << said;
+    EXPECT_NE(said.find("marker 20000 length 8000"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Range\""), std::string::npos) << said;
+
+    const SF_BROADCAST_INFO bext = LibraryBext(out);
+    EXPECT_EQ(Field(bext.description, sizeof bext.description), "Take 3 of the interview");
+    EXPECT_EQ(Field(bext.originator, sizeof bext.originator), "Field Recorder");
+    EXPECT_EQ(Field(bext.originator_reference, sizeof bext.originator_reference), "FR-0042");
+    EXPECT_EQ(Field(bext.origination_date, sizeof bext.origination_date), "2026-01-02");
+    EXPECT_EQ(bext.time_reference_low, 48000u);
+    const std::string bytes = hvtest::ReadFile(out);
+    EXPECT_NE(bytes.find("iXML"), std::string::npos);
+    EXPECT_NE(bytes.find("<NAME>Boom</NAME>"), std::string::npos);
+    EXPECT_NE(bytes.find("Held title"), std::string::npos) << "LIST/INFO kept";
+
+    // AIFF: the cue points in its markers, as both readers read them.
+    const std::string aiff = Path("out.aiff");
+    Run("--open '" + held + "' --edit 'export " + aiff + "'");
+    ASSERT_EQ(Exit(), 0) << errors_;
+    EXPECT_EQ(LibraryCues(aiff).count, 3);
+    said = Run("--open '" + aiff + "' --edit markers");
+    EXPECT_NE(said.find("marker 5000"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Second\""), std::string::npos) << said;
+
+    // The coded formats: the packet's title, artist and album as their tags.
+    for (const char* name : {"out.flac", "out.ogg", "out.mp3", "out.m4a"}) {
+        SCOPED_TRACE(name);
+        Run("--open '" + held + "' --edit 'export " + Path(name) + "'");
+        ASSERT_EQ(Exit(), 0) << errors_;
+        std::string tags = Output("ffprobe -v error -show_entries format_tags:stream_tags -of flat '" + Path(name) + "'");
+        for (char& c : tags)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* expected : {"title=\"packet title\"", "artist=\"packet artist\"", "album=\"packet album\""})
+            EXPECT_NE(tags.find(expected), std::string::npos) << expected << "\n" << tags;
+    }
+
+    // Without metadata: none of it.
+    const std::string bare = Path("bare.wav");
+    Run("--open '" + held + "' --edit 'export " + bare + " metadata=0'");
+    ASSERT_EQ(Exit(), 0) << errors_;
+    const std::string bareBytes = hvtest::ReadFile(bare);
+    for (const char* gone : {"Held title", "INFO", "iXML", "cue ", "bext", "_PMX", "Take 3"})
+        EXPECT_EQ(bareBytes.find(gone), std::string::npos) << gone;
+    const std::string bareFlac = Path("bare.flac");
+    Run("--open '" + held + "' --edit 'export " + bareFlac + " metadata=0'");
+    const std::string bareTags = Output("ffprobe -v error -show_entries format_tags:stream_tags -of flat '" + bareFlac + "'");
+    EXPECT_EQ(bareTags.find("itle="), std::string::npos) << bareTags;
 }
