@@ -21,6 +21,7 @@
 #include "SessionRecords/TrackRecords.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
+#include "TrackNumbers.h"
 #include "WaveDocumentTestSupport.h"
 #include "SessionHost/ExportMultitrackOperation.h"
 #include "hbe/AsyncQueueManager.h"
@@ -262,8 +263,9 @@ TEST_F(ExportWithQencTest, TheDescriptionPlacesEachTrackOnItsChannels)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->masterChannels, zvmediatypes::CreateMultichannelLayout(4));
     const auto info = Description();
+    const std::vector<uint32_t> numbers = exporttest::WrittenTrackNumbers(session_, 4);
     ASSERT_EQ(info->videoTracks.size(), 1u);
-    EXPECT_EQ(info->videoTracks[0]->id, 0u);
+    EXPECT_EQ(info->videoTracks[0]->id, numbers[0]);
     struct Expected {
         std::u16string name;
         uint32_t id, channels;
@@ -271,9 +273,9 @@ TEST_F(ExportWithQencTest, TheDescriptionPlacesEachTrackOnItsChannels)
         std::u16string file; // empty: no clip
     };
     const Expected expected[] = {
-        {u"A", 1, 2, 0, U(Work() / "0.wav")},
-        {u"Empty Track", 2, 1, 2, u""},
-        {u"B", 3, 1, 3, U(Work() / "1.wav")},
+        {u"A", numbers[1], 2, 0, U(Work() / "0.wav")},
+        {u"Empty Track", numbers[2], 1, 2, u""},
+        {u"B", numbers[3], 1, 3, U(Work() / "1.wav")},
     };
     ASSERT_GE(info->audioTracks.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {

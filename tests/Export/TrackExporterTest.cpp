@@ -15,6 +15,7 @@
 #include "SessionRecords/TrackRecords.h"
 #include "SessionTestSupport.h"
 #include "TempFolders.h"
+#include "TrackNumbers.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioTrackGroup.h"
@@ -137,20 +138,24 @@ TEST_F(TrackExporterTest, TracksAndFilesAreNumberedInTheOrderOfAdding)
     std::vector<boost::intrusive_ptr<app::session::VideoTrackInfo>> video;
     std::vector<boost::intrusive_ptr<app::session::WaveFileInfo>> files;
     exporter.CollectSessionRecords(audio, video, files);
+    // Numbered in the order of adding, passing over the numbers of the session's own tracks; in
+    // their places in that order.
+    const std::vector<uint32_t> numbers = exporttest::WrittenTrackNumbers(session_, 4);
     ASSERT_EQ(video.size(), 1u);
-    EXPECT_EQ(video[0]->id, 0u);
+    EXPECT_EQ(video[0]->id, numbers[0]);
+    EXPECT_EQ(video[0]->index, 0u);
     EXPECT_EQ(video[0]->parameter.name, u"Video");
     ASSERT_EQ(audio.size(), 3u);
     const struct {
-        uint32_t number;
+        uint32_t number, index;
         const char16_t* name;
         uint32_t channels;
         int64_t firstChannel;
         size_t clips;
-    } tracks[] = {{1, u"Track", 2, 0, 3}, {2, u"Nothing", 1, 2, 0}, {3, u"Track", 2, 4, 3}};
+    } tracks[] = {{numbers[1], 1, u"Track", 2, 0, 3}, {numbers[2], 2, u"Nothing", 1, 2, 0}, {numbers[3], 3, u"Track", 2, 4, 3}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(audio[i]->id, tracks[i].number) << i;
-        EXPECT_EQ(audio[i]->index, tracks[i].number) << i;
+        EXPECT_EQ(audio[i]->index, tracks[i].index) << i;
         EXPECT_EQ(audio[i]->trackType, app::session::kTrackType_AudioClip) << i;
         EXPECT_EQ(audio[i]->parameter.name, tracks[i].name) << i;
         EXPECT_EQ(audio[i]->audio.channelCount, tracks[i].channels) << i;
@@ -222,7 +227,8 @@ TEST_F(TrackExporterTest, AStartedExportWritesEachTracksRenderAndDescribesItInTh
     record->files.push_back(new app::session::WaveFileInfo); // replaced
     boost::intrusive_ptr<app::session::AudioTrackInfo> master(new app::session::AudioTrackInfo);
     master->trackType = app::session::kTrackType_Master;
-    master->id = 1; // one of the exported tracks' numbers
+    const std::vector<uint32_t> numbers = exporttest::WrittenTrackNumbers(session_, 2);
+    master->id = numbers[1]; // one of the exported tracks' numbers
     record->audioTracks = {new app::session::AudioTrackInfo, master};
     exporter.SetSessionExportOperation(new asynctest::TestOperation("session"), record.get());
     app::TrackExporter::OperationList operations;
@@ -244,9 +250,10 @@ TEST_F(TrackExporterTest, AStartedExportWritesEachTracksRenderAndDescribesItInTh
     // The stems, then the session's master they feed, moved above their numbers.
     ASSERT_EQ(record->audioTracks.size(), 3u);
     EXPECT_EQ(record->audioTracks[2], master);
-    EXPECT_EQ(master->id, 2u);
-    EXPECT_EQ(record->audioTracks[0]->audio.outputTrackId, 2u);
-    EXPECT_EQ(record->audioTracks[1]->audio.outputTrackId, 2u);
+    EXPECT_GT(master->id, numbers[1]);
+    EXPECT_NE(master->id, record->audioTracks[0]->id);
+    EXPECT_EQ(record->audioTracks[0]->audio.outputTrackId, master->id);
+    EXPECT_EQ(record->audioTracks[1]->audio.outputTrackId, master->id);
     ASSERT_EQ(record->files.size(), 2u);
     // Each file holds its track's render: the mixdown of that track alone.
     for (size_t t = 0; t < 2; ++t) {

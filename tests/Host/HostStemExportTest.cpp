@@ -159,4 +159,42 @@ TEST_F(HostStemExport, TheVideoEditorExportWritesItsFilesAndSaysWhenTheEditorIsM
     EXPECT_NE(errors.find("layouts are for the master"), std::string::npos) << errors;
 }
 
+// Descriptions of three and four tracks: the written tracks take numbers no track of the session
+// the description opens into has (its master's among them), so every track comes back; and the
+// video editor's description routes them to its master, so it mixes as the session does.
+TEST_F(HostStemExport, DescriptionsOfThreeAndFourTracksReopenWithEveryTrackAndMixToTheMaster)
+{
+    ASSERT_TRUE(mediatest::WriteSoundFile(P("c.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 7200));
+    ASSERT_TRUE(mediatest::WriteSoundFile(P("d.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 6000));
+    const char* const clips[] = {"a.wav", "b.wav", "c.wav", "d.wav"};
+    for (int count : {3, 4}) {
+        SCOPED_TRACE(count);
+        std::string made = "--session 'new " + P("S" + std::to_string(count) + ".hvsx") + " 48000 stereo tracks=none' ";
+        for (int t = 1; t <= count; ++t)
+            made += "--session 'add-track stereo' --session 'add-clip " + P(clips[t - 1]) + " track=" +
+                    std::to_string(t) + " at=" + std::to_string(1200 * t) + "' ";
+        const std::string tag = std::to_string(count);
+        int status = 0;
+        std::string errors;
+        const std::string out = hosttest::RunHost(
+            made + "--session 'export-stems " + P("stems" + tag) + " session=" + P("D" + tag + ".hvsx") +
+                "' --session 'export-video-editor " + P("V" + tag) + " /films/cut tracks' --session 'mixdown-new all " +
+                P("mix" + tag + ".wav") + "'",
+            status, errors);
+        ASSERT_EQ(status, 0) << errors << out;
+        for (const std::string description : {P("D" + tag + ".hvsx"), (fs::path(P("V" + tag)) / ("V" + tag + ".hvsx")).string()}) {
+            SCOPED_TRACE(description);
+            const std::string again = P("again" + tag + ".wav");
+            fs::remove(again);
+            const std::string opened = hosttest::RunHost(
+                "--open '" + description + "' --session tracks --session 'mixdown-new all " + again + "'", status, errors);
+            ASSERT_EQ(status, 0) << errors << opened;
+            EXPECT_EQ(errors.find("duplicate track ID"), std::string::npos) << errors;
+            for (int t = 1; t <= count; ++t)
+                EXPECT_NE(opened.find("\"Track " + std::to_string(t) + "\""), std::string::npos) << opened;
+            ExpectSameAudio(again, P("mix" + tag + ".wav"), 1e-6f);
+        }
+    }
+}
+
 } // namespace

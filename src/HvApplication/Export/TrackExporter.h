@@ -6,6 +6,7 @@
 // all of it is one weighted chain started on the document. Track and file numbers count across
 // every add, so the record's identifiers are unique within one exporter. Main thread.
 
+#include <set>
 #include <cstdint>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
     static float FollowUpShare(size_t followUps);
 
 private:
+    /// The next number of a written track: none of the reserved ones.
+    uint32_t TakeTrackNumber();
     void AddExport(const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
                    const TrackExportResult& result, uint64_t firstChannel);
     static hbe::AudioFormat FormatAtRate(const boost::intrusive_ptr<hbe::AudioTrack>& track, int sampleRate);
@@ -185,6 +188,12 @@ private:
     OperationList followUps_;
     std::vector<boost::shared_ptr<TrackExportInfo>> trackExports_;
     uint32_t nextTrackNumber_ = 0;
+    /// The place of the next written track in the written session.
+    uint32_t nextTrackIndex_ = 0;
+    /// Numbers the written tracks never take: those of the session's own master and metronome,
+    /// and of the ones a session opened from the description starts with (a track of such a
+    /// number would be taken for a duplicate of them and skipped).
+    std::set<uint32_t> reservedTrackNumbers_;
     uint32_t nextFileNumber_ = 0;
     hbe::fileutils::UniqueFileCreator uniqueFiles_;
 };

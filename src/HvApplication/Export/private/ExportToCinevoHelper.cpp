@@ -1,5 +1,7 @@
 #include "Export/ExportToCinevoHelper.h"
 
+#include <algorithm>
+
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
 #include "Export/TrackExporter.h"
@@ -7,6 +9,7 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Preferences/ApplicationSettings.h"
 #include "SessionRecords/SessionInfo.h"
+#include "SessionRecords/TrackRecords.h"
 #include "hbe/CinevoEditOriginal.h"
 #include "hbe/MultitrackSequence.h"
 #include "zvcore/filesupport/Dir.h"
@@ -93,7 +96,12 @@ void ExportToCinevoHelper::BeginExport(const boost::intrusive_ptr<session::Sessi
     }
     record->files.clear();
     record->videoTracks.clear();
-    record->audioTracks.clear();
+    // The master stays: the written tracks are routed to it, so that the description plays.
+    record->audioTracks.erase(std::remove_if(record->audioTracks.begin(), record->audioTracks.end(),
+                                             [](const auto& track) {
+                                                 return !track || track->trackType != session::kTrackType_Master;
+                                             }),
+                              record->audioTracks.end());
     record->name = folder.GetName();
     record->sampleRate = uint32_t(sampleRate_);
     const int32_t documentRate = DocumentRate(document_);

@@ -1,5 +1,7 @@
 #include "Export/TrackExporter.h"
 
+#include <algorithm>
+
 #include "Asset/AssetSpecifier.h"
 #include "Asset/VideoAsset.h"
 #include "Document/FileNameUtils.h"
@@ -30,9 +32,30 @@ TrackExporter::TrackExporter(const boost::intrusive_ptr<MultitrackDocument>& doc
 
 TrackExporter::~TrackExporter() = default;
 
+uint32_t TrackExporter::TakeTrackNumber()
+{
+    while (reservedTrackNumbers_.count(nextTrackNumber_))
+        ++nextTrackNumber_;
+    return nextTrackNumber_++;
+}
+
 void TrackExporter::Reset()
 {
     nextTrackNumber_ = 0;
+    nextTrackIndex_ = 0;
+    reservedTrackNumbers_.clear();
+    const boost::intrusive_ptr<hbe::MultitrackSequence> own = document_ ? document_->GetMultitrackSequence() : nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> fresh =
+        hbe::MultitrackSequence::Create(u"", zvmediatypes::CreateStereoChannelLayout(), 48000);
+    for (const auto& sequence : {own, fresh}) {
+        const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
+        if (!group)
+            continue;
+        if (group->GetMasterTrack())
+            reservedTrackNumbers_.insert(uint32_t(group->GetMasterTrack()->GetID()));
+        if (group->GetMetronomeTrack())
+            reservedTrackNumbers_.insert(uint32_t(group->GetMetronomeTrack()->GetID()));
+    }
     nextFileNumber_ = 0;
     sessionExport_.reset();
     followUps_.clear();
@@ -200,7 +223,8 @@ void TrackExporter::AddTracksOfKind(int kind, const hbe::AudioFormat* format, in
 void TrackExporter::AddEmptyTrack(uint32_t channelCount, const zvcore::UTF16String& name, uint64_t firstChannel)
 {
     auto entry = boost::shared_ptr<TrackExportInfo>(new TrackExportInfo);
-    entry->audioTrack = MakeAudioTrackRecord(nextTrackNumber_++, channelCount, name, firstChannel);
+    entry->audioTrack = MakeAudioTrackRecord(TakeTrackNumber(), channelCount, name, firstChannel);
+    entry->audioTrack->index = nextTrackIndex_++;
     trackExports_.push_back(entry);
 }
 
@@ -209,7 +233,8 @@ void TrackExporter::AddVideoTrack(const boost::intrusive_ptr<hbe::VideoClipTrack
     if (!track)
         return;
     auto entry = boost::shared_ptr<TrackExportInfo>(new TrackExportInfo);
-    entry->videoTrack = MakeVideoTrackRecord(nextTrackNumber_++, track->GetName());
+    entry->videoTrack = MakeVideoTrackRecord(TakeTrackNumber(), track->GetName());
+    entry->videoTrack->index = nextTrackIndex_++;
     for (const boost::intrusive_ptr<hbe::Clip>& clip : track->GetClips()) {
         if (!dynamic_cast<hbe::VideoClip*>(clip.get()) || !document_)
             continue;
@@ -340,8 +365,9 @@ void TrackExporter::RegisterTrackExport(const boost::intrusive_ptr<hbe::AudioTra
     entry->renderOperation = result.renderOperation;
     entry->writeOperation = result.writeOperation;
     const uint32_t channels = uint32_t(format.GetChannelCount());
-    entry->audioTrack = MakeAudioTrackRecord(nextTrackNumber_++, channels, track ? track->GetName() : zvcore::UTF16String(),
+    entry->audioTrack = MakeAudioTrackRecord(TakeTrackNumber(), channels, track ? track->GetName() : zvcore::UTF16String(),
                                              firstChannel);
+    entry->audioTrack->index = nextTrackIndex_++;
     if (!IsClipTrackEmpty(track)) {
         int64_t position = 0;
         for (const auto& [file, length] : result.files) {
@@ -388,7 +414,8 @@ boost::intrusive_ptr<hbe::AsyncOperation> TrackExporter::CreateOperation()
             record = session::CloneSessionInfo(*operation->GetSessionInfo());
         if (record) {
             // The session's master stays, so that the written session plays: every exported track
-            // feeds it. Its identifier moves above the exported tracks' numbers when they meet.
+            // feeds it. Its identifier is one the exported tracks never take; one that meets theirs
+            // all the same moves above them.
             boost::intrusive_ptr<session::AudioTrackInfo> master;
             for (const auto& track : record->audioTracks)
                 if (track && track->trackType == session::kTrackType_Master)
@@ -398,8 +425,10 @@ boost::intrusive_ptr<hbe::AsyncOperation> TrackExporter::CreateOperation()
             record->files.clear();
             CollectSessionRecords(record->audioTracks, record->videoTracks, record->files);
             if (master) {
-                if (master->id < nextTrackNumber_)
-                    master->id = nextTrackNumber_;
+                const bool taken = std::any_of(record->audioTracks.begin(), record->audioTracks.end(),
+                                               [&](const auto& track) { return track && track->id == master->id; });
+                if (taken)
+                    master->id = std::max(nextTrackNumber_, reservedTrackNumbers_.empty() ? 0u : *reservedTrackNumbers_.rbegin() + 1);
                 for (const auto& track : record->audioTracks)
                     track->audio.outputTrackId = master->id;
                 record->audioTracks.push_back(master);
