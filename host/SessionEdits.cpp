@@ -526,11 +526,11 @@ const SessionVerb kSessionVerbs[] = {
     // merging clips
     {"merge", "merge [T:C...]", true, Merge},
     // mixdowns
-    {"mixdown-new", "mixdown-new all|selection|clips [PATH]", true, MixdownToNewFile},
-    {"export-mixdown", "export-mixdown BASE [masters=mono,stereo,5.1] [tracks=NAME,...] [style=all|selection|clips]", true,
+    {"mixdown-new", "mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]", true, MixdownToNewFile},
+    {"export-mixdown", "export-mixdown BASE [masters=mono,stereo,5.1] [tracks=NAME,...] [style=all|selection|clips] [EXPORT-WORDS]", true,
      ExportMixdown},
-    {"export-track", "export-track ROW|master PATH [rate=HZ] [bits=16|24|float]", true, ExportTrack},
-    {"export-stems", "export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] [session=FILE.hvsx]",
+    {"export-track", "export-track ROW|master PATH [EXPORT-WORDS]", true, ExportTrack},
+    {"export-stems", "export-stems FOLDER [kind=tracks|buses|master] [layouts=mono,stereo,51] [session=FILE.hvsx] [EXPORT-WORDS]",
      true, ExportStems},
     {"export-video-editor",
      "export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ] [open=1]", true,

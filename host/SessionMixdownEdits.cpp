@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "CommandRunner.h"
 #include "EditSupport.h"
+#include "ExportWords.h"
 #include "Export/TrackExport.h"
 #include "Export/ExportToCinevoHelper.h"
 #include "Export/ExportWithQencHelper.h"
+#include "Batch/ConvertSampleTypeBatchAction.h"
 #include "Batch/MultitrackMixdownHelper.h"
 #include "hbe/PlioxHost.h"
 #include "Asset/Asset.h"
@@ -38,8 +41,50 @@
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MultitrackMixdownOperation.h"
+#include "hbe/MarkerContainer.h"
 
 namespace hvhost {
+
+namespace {
+
+/// The words from `first` on: the export words (format=, bits=, rate=, quality=, bitrate=,
+/// metadata=) into `choice`, the verb's own keys into `options`; false (a usage failure) for any
+/// other word, a value a key does not take, or a key given twice.
+bool ReadExportOptions(SessionEdit& edit, const Words& words, size_t first, const std::vector<std::string>& keys,
+                       ExportWords& choice, std::map<std::string, std::string>& options)
+{
+    std::set<std::string> seen;
+    for (size_t i = first; i < words.size(); ++i) {
+        const size_t equals = words[i].find('=');
+        const std::string key = equals == std::string::npos ? std::string() : words[i].substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : words[i].substr(equals + 1);
+        if (key.empty() || !seen.insert(key).second)
+            return edit.Usage();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            options.emplace(key, value);
+        else if (!ReadExportWord(key, value, choice))
+            return edit.Usage();
+    }
+    return true;
+}
+
+/// The sample type bits= asks for; unknown when it asks for none.
+pliox::AudioSampleType SampleTypeOf(const ExportWords& choice)
+{
+    if (!choice.bits)
+        return pliox::kAudioSampleType_Unknown;
+    return *choice.bits == 16 ? pliox::kAudioSampleType_16Bit
+           : *choice.bits == 24 ? pliox::kAudioSampleType_24Bit
+                                : pliox::kAudioSampleType_32BitFloat;
+}
+
+/// Whether any export word was given.
+bool AnyGiven(const ExportWords& choice)
+{
+    return choice.formatGiven || !choice.metadata || choice.bits || choice.rate || choice.quality || choice.bitRate;
+}
+
+} // namespace
 
 bool MixdownToNewFile(SessionEdit& edit, const Words& words)
 {
@@ -49,19 +94,32 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
         {"selection", &app::MultitrackDocument::MixdownSelectionToNewFile},
         {"clips", &app::MultitrackDocument::MixdownSelectedClipsToNewFile},
     };
-    if (words.size() < 2 || words.size() > 3)
+    if (words.size() < 2)
         return edit.Usage();
     const auto kind = kinds.find(words[1]);
     if (kind == kinds.end())
         return edit.Usage();
-    if (words.size() == 3 && !IsWaveFileName(words[2]))
-        return edit.Fail(NotAWaveFileName(words[2]));
+    const bool named = words.size() > 2 && words[2].find('=') == std::string::npos;
+    const std::string path = named ? words[2] : std::string();
+    ExportWords choice;
+    std::map<std::string, std::string> none;
+    if (!ReadExportOptions(edit, words, named ? 3 : 2, {}, choice, none))
+        return false;
+    if (!named && AnyGiven(choice))
+        return edit.Fail("the export words are for a mixdown written to a file: give its PATH");
+    std::string why;
+    if (named && !ResolveFormat(path, choice, why))
+        return edit.Fail(why);
     // The document would mix a range of no length: no file of 0 samples is made for it.
     if (words[1] == "selection" && edit.Session()->GetSelectionLength() <= 0)
         return edit.Fail("nothing selected");
-    // With a PATH the render writes the file in its own pass and the new document reads it.
-    const std::string path = words.size() == 3 ? words[2] : std::string();
-    const app::MultitrackDocument::MixdownPtr mixdown = (edit.Session().get()->*(kind->second))(path);
+    // A float WAV file of the mix alone is written by the render in its own pass, and the new
+    // document reads it; any other file (another format, the session's markers) is exported
+    // from the new document, as `--edit export` exports it.
+    const auto markers = edit.Session()->GetMarkerContainer();
+    const bool exported = named && (AnyGiven(choice) || (markers && !markers->GetAllMarkers().empty()));
+    const app::MultitrackDocument::MixdownPtr mixdown =
+        (edit.Session().get()->*(kind->second))(exported ? std::string() : path);
     if (!mixdown)
         return edit.Fail("nothing to mix down");
     Settle();
@@ -79,6 +137,13 @@ bool MixdownToNewFile(SessionEdit& edit, const Words& words)
         return edit.Fail("the mixdown made no document");
     edit.Out() << u"  mixdown \"" << document->GetWaveAsset()->GetDisplayName(false) << u"\" duration "
                << static_cast<long long>(document->GetDuration()) << zvcore::endl;
+    if (exported) {
+        std::string failed;
+        if (!ExportWaveDocument(*document, path, choice, ExportKind::Export, false, edit.Out(), failed)) {
+            app::DocumentManager::Get().SetActiveDocument(edit.Session());
+            return edit.Fail("cannot write \"" + path + "\": " + failed);
+        }
+    }
     // The session stays the one later lines run on.
     app::DocumentManager::Get().SetActiveDocument(edit.Session());
     if (!path.empty())
@@ -90,12 +155,15 @@ bool ExportTrack(SessionEdit& edit, const Words& words)
 {
     if (words.size() < 3)
         return edit.Usage();
+    ExportWords choice;
     std::map<std::string, std::string> options;
-    if (!edit.Options(words, 3, {"rate", "bits"}, options))
+    if (!ReadExportOptions(edit, words, 3, {}, choice, options))
         return false;
     const std::string& path = words[2];
-    if (!IsWaveFileName(path))
-        return edit.Fail(NotAWaveFileName(path));
+    std::string why;
+    if (!ResolveFormat(path, choice, why))
+        return edit.Fail(why);
+    WarnIgnoredOptions(choice);
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = edit.Session()->GetMultitrackSequence();
     boost::intrusive_ptr<hbe::AudioTrack> track;
     if (words[1] == "master") {
@@ -109,25 +177,16 @@ bool ExportTrack(SessionEdit& edit, const Words& words)
                                                                        sequence->GetAudioFormat().GetSampleRate());
     format.SetChannelLayout(track->GetAudioFormat().GetChannelLayout());
     format.SetSampleType(pliox::kAudioSampleType_32BitFloat);
-    if (const auto rate = options.find("rate"); rate != options.end()) {
-        int64_t hz = 0;
-        if (!ParseInteger(rate->second, hz) || hz < 1000 || hz > 768000)
-            return edit.Usage();
-        format.SetSampleRate(int(hz));
-    }
-    if (const auto bits = options.find("bits"); bits != options.end()) {
-        static const std::map<std::string, pliox::AudioSampleType> kTypes = {
-            {"16", pliox::kAudioSampleType_16Bit},
-            {"24", pliox::kAudioSampleType_24Bit},
-            {"float", pliox::kAudioSampleType_32BitFloat}};
-        const auto type = kTypes.find(bits->second);
-        if (type == kTypes.end())
-            return edit.Usage();
-        format.SetSampleType(type->second);
-    }
+    if (choice.rate)
+        format.SetSampleRate(*choice.rate);
+    if (choice.bits)
+        format.SetSampleType(SampleTypeOf(choice));
+    app::TrackFileSettings file;
+    file.handler = HandlerOf(choice.type);
+    file.privateSettings = zvcore::UTF8to16(PrivateSettingsOf(choice));
     const app::TrackExportResult result =
-        app::CreateTrackExport(edit.Session(), track, format, zvcore::filesupport::File(zvcore::UTF8to16(path)), true,
-                               u"Rendering Track...", u"Render Track");
+        app::CreateTrackExport(edit.Session(), track, format, zvcore::filesupport::File(zvcore::UTF8to16(path)),
+                               choice.metadata, u"Rendering Track...", u"Render Track", file);
     if (!result.renderOperation || !result.writeOperation)
         return edit.Fail("the track has nothing to export");
     for (const auto& operation : {result.renderOperation, result.writeOperation}) {
@@ -140,8 +199,9 @@ bool ExportTrack(SessionEdit& edit, const Words& words)
                              (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
         }
     }
-    for (const auto& [file, frames] : result.files)
-        edit.Out() << u"  wrote " << file.FullPath() << u" frames " << static_cast<long long>(frames) << zvcore::endl;
+    for (const auto& [written, frames] : result.files)
+        edit.Out() << u"  wrote " << written.FullPath() << u" frames " << static_cast<long long>(frames) << zvcore::endl;
+    WarnClippedSamples(result.writeOperation, result.files.size() > 1);
     return true;
 }
 
@@ -182,17 +242,15 @@ bool ExportStems(SessionEdit& edit, const Words& words)
 {
     if (words.size() < 2)
         return edit.Usage();
+    ExportWords choice;
     std::map<std::string, std::string> options;
-    if (!edit.Options(words, 2, {"rate", "kind", "layouts", "session"}, options))
+    if (!ReadExportOptions(edit, words, 2, {"kind", "layouts", "session"}, choice, options))
         return false;
+    WarnIgnoredOptions(choice);
     const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
     int rate = int(session->GetMultitrackSequence()->GetAudioFormat().GetSampleRate());
-    if (const auto given = options.find("rate"); given != options.end()) {
-        int64_t hz = 0;
-        if (!ParseInteger(given->second, hz) || hz < 1000 || hz > 768000)
-            return edit.Usage();
-        rate = int(hz);
-    }
+    if (choice.rate)
+        rate = *choice.rate;
     static const std::map<std::string, int> kKinds = {{"tracks", 1}, {"buses", 2}, {"master", 3}};
     int kind = 1;
     if (const auto given = options.find("kind"); given != options.end()) {
@@ -220,7 +278,12 @@ bool ExportStems(SessionEdit& edit, const Words& words)
         return edit.Fail("cannot make the folder \"" + words[1] + "\"");
     const zvcore::filesupport::Dir folder(zvcore::UTF8to16(std::filesystem::absolute(folderPath).string()));
 
-    app::TrackExporter exporter(session, true, u"Exporting Tracks...", u"Export Tracks");
+    app::TrackExporter exporter(session, choice.metadata, u"Exporting Tracks...", u"Export Tracks");
+    app::TrackFileSettings file;
+    file.handler = HandlerOf(choice.type);
+    file.privateSettings = zvcore::UTF8to16(PrivateSettingsOf(choice));
+    file.sampleType = SampleTypeOf(choice);
+    exporter.SetFileSettings(file);
     if (!description.empty()) {
         const auto master = session->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack();
         exporter.SetSessionExport(zvcore::UTF8to16(description.stem().string()), master->GetAudioFormat().GetChannelLayout(),
@@ -235,7 +298,7 @@ bool ExportStems(SessionEdit& edit, const Words& words)
     } else {
         for (const int channels : layouts) {
             hbe::AudioFormat format = hbe::AudioFormat::CreateDefaultAudioFormat(channels, rate);
-            format.SetSampleType(pliox::kAudioSampleType_32BitFloat);
+            format.SetSampleType(choice.bits ? SampleTypeOf(choice) : pliox::kAudioSampleType_32BitFloat);
             const zvcore::UTF16String suffix = LayoutSuffix(channels);
             exporter.AddTracksOfKind(3, &format, rate, folder, nullptr, nullptr, &suffix);
         }
@@ -254,8 +317,9 @@ bool ExportStems(SessionEdit& edit, const Words& words)
         return edit.Fail("the export did not complete (status " + std::to_string(status) + ")" +
                          (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
     }
-    for (const auto& file : files)
-        edit.Out() << u"  wrote " << file->path << u" frames " << static_cast<long long>(file->duration) << zvcore::endl;
+    for (const auto& written : files)
+        edit.Out() << u"  wrote " << written->path << u" frames " << static_cast<long long>(written->duration) << zvcore::endl;
+    WarnClippedSamples(chain, true);
     if (!description.empty())
         edit.Out() << u"  session " << zvcore::UTF8to16(std::filesystem::absolute(description).string()) << zvcore::endl;
     edit.Out() << u"  status " << status << zvcore::endl;
@@ -378,11 +442,14 @@ bool ExportMixdown(SessionEdit& edit, const Words& words)
 {
     if (words.size() < 2)
         return edit.Usage();
+    ExportWords choice;
     std::map<std::string, std::string> options;
-    if (!edit.Options(words, 2, {"masters", "tracks", "style"}, options))
+    if (!ReadExportOptions(edit, words, 2, {"masters", "tracks", "style"}, choice, options))
         return false;
-    if (!IsWaveFileName(words[1]))
-        return edit.Fail(NotAWaveFileName(words[1]));
+    std::string why;
+    if (!ResolveFormat(words[1], choice, why))
+        return edit.Fail(why);
+    WarnIgnoredOptions(choice);
     const boost::intrusive_ptr<app::MultitrackDocument> session = edit.Session();
     const boost::intrusive_ptr<app::MultitrackMixdownHelper> helper(new app::MultitrackMixdownHelper(session));
     using Helper = app::MultitrackMixdownHelper;
@@ -436,8 +503,54 @@ bool ExportMixdown(SessionEdit& edit, const Words& words)
     if (error || !std::filesystem::is_directory(base.parent_path()))
         return edit.Fail("cannot make the folder \"" + base.parent_path().string() + "\"");
     app::BatchSaveSettings& settings = helper->GetBatchSaveSettings();
-    settings.SetPluginFilterID(
-        hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave)));
+    settings.SetPluginFilterID(HandlerOf(choice.type));
+    settings.SetIncludeMetadata(choice.metadata);
+    {
+        // The conversion bits= and rate= ask for, over the settings' own.
+        boost::intrusive_ptr<app::ConvertSampleTypeBatchAction> conversion =
+            boost::dynamic_pointer_cast<app::ConvertSampleTypeBatchAction>(settings.GetConversionSettings().Clone());
+        if (!conversion)
+            conversion = new app::ConvertSampleTypeBatchAction;
+        if (choice.rate) {
+            bool doing = false, filter = true;
+            uint32_t old = 0;
+            double quality = 50.0;
+            conversion->GetSampleRateSettings(doing, old, quality, filter);
+            conversion->SetSampleRateSettings(true, uint32_t(*choice.rate), quality, filter);
+        }
+        if (choice.bits) {
+            bool doing = false, dither = false, same = false;
+            uint32_t depth = 0;
+            dsp::DitherPDF pdf{};
+            dsp::DitherShaping shaping{};
+            double crossover = 0, strength = 0;
+            dsp::DitherAdaptive adaptive{};
+            hbe::DitherDynamicAmountType dynamic{};
+            conversion->GetBitDepthSettings(doing, depth, dither, same, pdf, shaping, crossover, strength, adaptive, dynamic);
+            conversion->SetBitDepthSettings(true, uint32_t(*choice.bits), dither, same, pdf, shaping, crossover, strength,
+                                            adaptive, dynamic);
+        }
+        settings.SetConversionSettings(*conversion);
+    }
+    if (const std::string own = PrivateSettingsOf(choice); !own.empty()) {
+        // The writer's options for the file of every layout and sample type a mixdown comes in.
+        app::BatchSaveSettings::PluginSettingsMap map;
+        const int rate = int(session->GetMultitrackSequence()->GetAudioFormat().GetSampleRate());
+        std::vector<zvmediatypes::AudioChannelLayout> layouts = {zvmediatypes::CreateMultichannelLayout(1),
+                                                                 zvmediatypes::CreateMultichannelLayout(2),
+                                                                 zvmediatypes::CreateMultichannelLayout(6)};
+        for (const auto& track : helper->GetTrackExportSet())
+            if (track)
+                layouts.push_back(track->GetAudioFormat().GetChannelLayout());
+        for (const auto& layout : layouts)
+            for (const pliox::AudioSampleType type : {pliox::kAudioSampleType_8Bit, pliox::kAudioSampleType_16Bit,
+                                                      pliox::kAudioSampleType_24Bit, pliox::kAudioSampleType_32BitFloat}) {
+                hbe::AudioFormat format = hbe::AudioFormat::CreateAudioFormat(layout, rate);
+                format.SetSampleType(type);
+                map[format] = zvcore::UTF8to16(own);
+            }
+        settings.SetPluginSettingsMap(map);
+    }
     settings.SetLocation(zvcore::UTF8to16(base.parent_path().string()));
     settings.SetLocationOptions(false, true);
     settings.SetFileNameOptions(u"", u"");
@@ -450,8 +563,10 @@ bool ExportMixdown(SessionEdit& edit, const Words& words)
                                    const zvcore::utility::Guid&, const zvcore::utility::Guid&) {
                             const auto* chain = dynamic_cast<hbe::MultiAsyncOperation*>(step.get());
                             if (step->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed && chain &&
-                                chain->GetOperation(1))
+                                chain->GetOperation(1)) {
                                 written.push_back(zvcore::UTF16to8(path));
+                                WarnClippedSamples(step, true);
+                            }
                         });
     Settle();
     for (const std::string& path : written)

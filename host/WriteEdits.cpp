@@ -12,6 +12,7 @@
 #include "BatchSaveWords.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
+#include "ExportWords.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceSequence.h"
@@ -22,32 +23,6 @@
 namespace hvhost {
 
 namespace {
-
-// The extensions a file of the type is named with.
-std::vector<std::string> ExtensionsOf(hbe::AudioFileType type)
-{
-    switch (type) {
-    case hbe::AudioFileType::kWave: return {".wav"};
-    case hbe::AudioFileType::kAiff: return {".aif", ".aiff"};
-    case hbe::AudioFileType::kFlac: return {".flac"};
-    case hbe::AudioFileType::kOggVorbis: return {".ogg"};
-    case hbe::AudioFileType::kMp3: return {".mp3"};
-    case hbe::AudioFileType::kM4a: return {".m4a"};
-    }
-    return {};
-}
-
-// A name with more than the extension, ending in one of the type's extensions (in any case).
-bool IsNamedFor(const std::string& path, hbe::AudioFileType type)
-{
-    std::string name = std::filesystem::path(path).filename().string();
-    for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& ext : ExtensionsOf(type))
-        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
-            return true;
-    return false;
-}
 
 constexpr const char* kForm = "write PATH [16|24|float] [format=wav|aiff|flac|ogg|mp3|m4a] [quality=Q] [bitrate=KBPS]";
 
@@ -87,11 +62,18 @@ public:
             return Usage(kForm);
         if (typed && hbe::IsLossyAudioFileType(settings.type))
             return Fail("a lossy format takes no sample type");
+        ExportWords asked;
+        asked.type = settings.type;
+        if (settings.quality >= 0)
+            asked.quality = settings.quality;
+        if (settings.bitRateKbps > 0)
+            asked.bitRate = settings.bitRateKbps;
         if (!formatGiven && !IsWaveFileName(words[1]))
             return Fail(NotAWaveFileName(words[1]));
         if (formatGiven && !IsNamedFor(words[1], settings.type))
             return Fail("cannot write \"" + words[1] + "\": a file of that format is named NAME" +
                         ExtensionsOf(settings.type).front());
+        WarnIgnoredOptions(asked);
         const auto sequence = document_.GetWaveAsset()->GetAudioSourceSequence(false);
         zvcore::UTF16String error;
         // Counted as the samples are written: integer and coded files clip what lies past full
@@ -123,88 +105,26 @@ public:
                                                         : words[1];
         if (path.empty())
             return Fail("the document has no file to save to: use save-as PATH");
-        hbe::AudioFileType type = hbe::AudioFileType::kWave;
-        bool formatGiven = false, metadata = true, selection = false, converting = false;
-        hbe::ConvertSampleTypeParameters conversion;
-        // The writer's own options, as its private settings take them.
-        std::string options;
+        ExportWords choice;
+        bool selection = false;
         for (size_t i = first; i < words.size(); ++i) {
             const std::string& word = words[i];
             const size_t equals = word.find('=');
             if (equals == std::string::npos)
                 return Usage(form);
             const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
-            int64_t whole = 0;
-            if (key == "format" && kind != SaveKind::Save && FileType(value, type)) {
-                formatGiven = true;
-            } else if (key == "bits" && (value == "16" || value == "24" || value == "float")) {
-                conversion.targetBitDepth = value == "16" ? 16 : (value == "24" ? 24 : 32);
-                converting = true;
-            } else if (key == "rate" && ParseInteger(value, whole) && whole >= 1000 && whole <= 768000) {
-                conversion.targetSampleRate = int32_t(whole);
-                converting = true;
-            } else if (key == "metadata" && (value == "0" || value == "1")) {
-                metadata = value == "1";
-            } else if (key == "selection" && (value == "0" || value == "1")) {
+            if (key == "selection" && (value == "0" || value == "1"))
                 selection = value == "1";
-            } else if (double number = 0; key == "quality" && ParseNumber(value, number) && number >= 0 && number <= 1) {
-                // 0 to 1, as write takes it; the writers keep whole percent.
-                options += "Quality:0:" + std::to_string(std::lround(number * 100.0)) + ";";
-            } else if (key == "bitrate" && ParseInteger(value, whole) && whole > 0 && whole <= 100000) {
-                options += "BitRate:0:" + std::to_string(whole) + ";";
-            } else {
+            else if ((key == "format" && kind == SaveKind::Save) || !ReadExportWord(key, value, choice))
                 return Usage(form);
-            }
         }
-        if (kind != SaveKind::Save && !formatGiven && !TypeOfName(path, type))
-            return Fail("cannot save \"" + path + "\": name it NAME.wav, .aif, .flac, .ogg, .mp3 or .m4a, or give format=");
-        if (kind != SaveKind::Save && !IsNamedFor(path, type))
-            return Fail("cannot save \"" + path + "\": a file of that format is named NAME" + ExtensionsOf(type).front());
-        const boost::intrusive_ptr<app::ExportController> controller(
-            new app::ExportController(&document_, document_.GetWaveAsset(), kind != SaveKind::Save));
-        controller->SetIsSavingACopy(kind == SaveKind::Export);
-        controller->SetMetadataInclusion(metadata);
-        if (kind != SaveKind::Save && !controller->SetFilterID(HandlerOf(type)))
-            return Fail("no handler writes that format");
-        if (converting)
-            controller->SetFileConversionSettings(conversion);
-        if (selection) {
-            if (document_.GetSelectionLength() <= 0)
-                return Fail("nothing is selected");
-            controller->SetSelectionToExport(document_.GetSelectionLeft(), document_.GetSelectionLength(), false);
-        }
-        if (!options.empty()) {
-            controller->SetPluginSerializedPrivateSettings(zvcore::UTF8to16(options), false);
-            if (controller->GetPluginSerializedPrivateSettings().empty())
-                return Fail("cannot save \"" + path + "\": its format takes no such option (" + options + ")");
-        }
-        if (zvcore::UTF16String verdict; !controller->IsValid(verdict))
-            return Fail("cannot save \"" + path + "\": " + zvcore::UTF16to8(verdict));
-        bool finished = false;
-        int exportType = 0;
-        zvcore::UTF16String error, warning;
-        const boost::signals2::scoped_connection connection = app::ExportController::GetExportFinishedSignal().connect(
-            [&](boost::intrusive_ptr<app::Document> document, hbe::ExportConstants::ExportType typeDone,
-                const zvcore::UTF16String& errorText, const zvcore::UTF16String& warningText, double) {
-                if (document.get() != &document_)
-                    return;
-                finished = true;
-                exportType = int(typeDone);
-                error = errorText;
-                warning = warningText;
-            });
-        zvcore::UTF16String message;
-        if (!controller->PerformExport(zvcore::filesupport::File(zvcore::UTF8to16(path)), message))
-            return Fail(message.empty() ? "the file cannot be written" : zvcore::UTF16to8(message));
-        Settle();
-        if (!finished)
-            return Fail("the write did not end");
-        if (!error.empty())
-            return Fail(zvcore::UTF16to8(error));
-        out_ << u"  saved " << zvcore::UTF8to16(path) << u": export type " << exportType << u" ("
-             << zvcore::UTF8to16(kTypeNames[std::min(exportType, 4)]) << u")" << zvcore::endl;
-        if (!warning.empty())
-            Warn(zvcore::UTF16to8(warning));
+        std::string why;
+        if (kind != SaveKind::Save && !ResolveFormat(path, choice, why))
+            return Fail(why);
+        const ExportKind exportKind =
+            kind == SaveKind::Save ? ExportKind::Save : kind == SaveKind::SaveAs ? ExportKind::SaveAs : ExportKind::Export;
+        if (!ExportWaveDocument(document_, path, choice, exportKind, selection, out_, why))
+            return Fail(why);
         return true;
     }
 
@@ -215,35 +135,8 @@ private:
                                                "[rate=HZ] [quality=Q|bitrate=KBPS] [metadata=0] [selection=1]";
     static constexpr const char* kExportForm = "export PATH [format=wav|aiff|flac|ogg|mp3|m4a] [bits=16|24|float] "
                                                "[rate=HZ] [quality=Q|bitrate=KBPS] [metadata=0] [selection=1]";
-    static constexpr const char* kTypeNames[] = {"none", "save", "save as", "export", "export OMF"};
 
-    static bool TypeOfName(const std::string& path, hbe::AudioFileType& type)
-    {
-        for (hbe::AudioFileType candidate :
-             {hbe::AudioFileType::kWave, hbe::AudioFileType::kAiff, hbe::AudioFileType::kFlac,
-              hbe::AudioFileType::kOggVorbis, hbe::AudioFileType::kMp3, hbe::AudioFileType::kM4a})
-            if (IsNamedFor(path, candidate)) {
-                type = candidate;
-                return true;
-            }
-        return false;
-    }
 
-    static hbe::PlioxHandlerID HandlerOf(hbe::AudioFileType type)
-    {
-        const auto id = [](int native, const char16_t* text = u"") {
-            return hbe::PlioxHandlerID(hbe::PlioxHost::GetNativeHandlerID(native), text);
-        };
-        switch (type) {
-        case hbe::AudioFileType::kWave: return id(hbe::PlioxHost::kNativePlugin_Wave);
-        case hbe::AudioFileType::kAiff: return id(hbe::PlioxHost::kNativePlugin_Aiff);
-        case hbe::AudioFileType::kFlac: return id(hbe::PlioxHost::kNativePlugin_LSF, u"FLAC");
-        case hbe::AudioFileType::kOggVorbis: return id(hbe::PlioxHost::kNativePlugin_LSF, u"OGG");
-        case hbe::AudioFileType::kMp3: return id(hbe::PlioxHost::kNativePlugin_Mp3);
-        case hbe::AudioFileType::kM4a: return id(hbe::PlioxHost::kNativePlugin_MF, u"M4A");
-        }
-        return {};
-    }
 
     static bool SampleType(const std::string& word, pliox::AudioSampleType& type)
     {
@@ -300,21 +193,6 @@ public:
         return true;
     }
 
-private:
-    static bool FileType(const std::string& word, hbe::AudioFileType& type)
-    {
-        static const std::pair<const char*, hbe::AudioFileType> kTypes[] = {
-            {"wav", hbe::AudioFileType::kWave},       {"aiff", hbe::AudioFileType::kAiff},
-            {"flac", hbe::AudioFileType::kFlac},      {"ogg", hbe::AudioFileType::kOggVorbis},
-            {"mp3", hbe::AudioFileType::kMp3},        {"m4a", hbe::AudioFileType::kM4a},
-        };
-        for (const auto& [name, value] : kTypes)
-            if (word == name) {
-                type = value;
-                return true;
-            }
-        return false;
-    }
 };
 
 const EditVerb<Edit> kVerbs[] = {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "Asset/Asset.h"
 #include "Export/SimpleExporter.h"
 #include "Export/TrackExport.h"
@@ -28,6 +30,7 @@
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
+#include "hbe/MarkerContainer.h"
 #include "hbe/XmpMetadata.h"
 #include "zvcore/debug/DebugDatabase.h"
 
@@ -187,6 +190,45 @@ TEST_F(TrackExportTest, TheMasterIsWrittenInSegmentsThatJoinIntoTheMixdown)
     EXPECT_EQ(Joined(result), rendered);
     // Both tracks are heard in the master.
     EXPECT_NE(rendered[2 * 5003], 0.0f);
+}
+
+// A WAVE file holds its metadata beside its audio: a full segment with the session's metadata
+// stays within the largest size one file may have (a file at 4 GB would otherwise become RF64),
+// and each segment holds the markers of its own range, from its own start.
+TEST_F(TrackExportTest, ASegmentWithMetadataStaysWithinTheLargestFileSize)
+{
+    const boost::intrusive_ptr<hbe::MarkerContainer> markers = session_->GetAsset()->GetMetadata()->GetMarkerContainer();
+    ASSERT_TRUE(markers);
+    markers->AddMarkers({new hbe::Marker(hbe::kMarkerType_Cue, u"Early", 100),
+                         new hbe::Marker(hbe::kMarkerType_Cue, u"Later on, with a name of some length", 6000)});
+    LimitFilesTo(kLength * 2 / 5);
+    const int64_t largest = std::stoll(zvcore::debug::DebugDatabase::Instance().GetValue(kLimitEntry, "0"));
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const app::TrackExportResult result = app::CreateTrackExport(
+        session_, session_->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack(), format, FileOf("m.wav"),
+        true, u"Mixing...", u"Mixdown");
+    ASSERT_TRUE(RunInOrder(result));
+    ASSERT_GE(result.files.size(), 3u);
+    int64_t frames = 0;
+    for (const auto& [file, length] : result.files) {
+        SCOPED_TRACE(file.NativePath());
+        EXPECT_LE(int64_t(std::filesystem::file_size(file.NativePath())), largest);
+        frames += length;
+    }
+    EXPECT_EQ(frames, kLength);
+    EXPECT_EQ(Joined(result), Rendered(*result.renderOperation));
+    // The second marker lies in the second file, at its place there.
+    const int64_t first = result.files[0].second;
+    ASSERT_GT(6000, first);
+    ASSERT_LT(6000, first + result.files[1].second);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(result.files[1].first.NativePath().c_str(), SFM_READ, &info);
+    ASSERT_TRUE(file);
+    SF_CUES cues{};
+    EXPECT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof cues), SF_TRUE);
+    sf_close(file);
+    ASSERT_EQ(cues.cue_count, 1u);
+    EXPECT_EQ(int64_t(cues.cue_points[0].sample_offset), 6000 - first);
 }
 
 TEST_F(TrackExportTest, AFloatStemOneFileHoldsIsWrittenByTheRenderItself)

@@ -109,7 +109,8 @@ TEST_F(HostMixdownExport, RefusedLines)
         {"out/Mix.wav masters=quad", 1},
         {"out/Mix.wav style=most", 1},
         {"out/Mix.wav tracks=Drums", 1},
-        {"out/Mix.flac", 1},
+        {"out/Mix.xyz", 1},
+        {"out/Mix.wav format=flac", 1},
         {"out/Mix.wav style=selection", 1}, // nothing selected: nothing to mix
     };
     for (const Case& c : cases) {

@@ -158,7 +158,6 @@ TEST_F(HostSave, RefusalsExitOneWithTheirReason)
         {"export ${D}/x.wav rate=fast", "expected export PATH"},
         {"save format=flac", "expected save"},
         {"save-as", "expected save-as PATH"},
-        {"export ${D}/x.wav quality=0.5", "takes no such option"},
         {"export ${D}/x.mp3 bitrate=many", "expected export PATH"},
     };
     for (const auto& r : rows) {
@@ -177,3 +176,29 @@ TEST_F(HostSave, RefusalsExitOneWithTheirReason)
     EXPECT_FALSE(std::filesystem::exists(Path("x.mp3")));
     EXPECT_FALSE(std::filesystem::exists(Path("x.xyz")));
 }
+
+// An option the format does not take is warned of and ignored, not refused nor passed over
+// without a word.
+TEST_F(HostSave, OptionsTheFormatDoesNotTakeAreWarnedOfAndIgnored)
+{
+    const struct {
+        const char* words;
+        const char* warning;
+    } rows[] = {
+        {"x.wav quality=0.5", "warning: quality ignored: WAV files take no quality"},
+        {"x.ogg bitrate=128", "warning: bitrate=128 ignored: Ogg Vorbis files take no bit rate"},
+        {"x.flac quality=0.5", "warning: quality ignored: FLAC files take no quality"},
+        {"x.m4a quality=0.5", "warning: quality ignored: M4A files take no quality"},
+        {"x.mp3 bitrate=96 quality=0.4", "warning: quality ignored: an MP3 file of a bit rate has a constant one"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.words);
+        int status = 0;
+        std::string errors;
+        const std::string said = Run("--open '" + tone_ + "' --edit 'export " + Path("") + r.words + "'", status, errors);
+        ASSERT_EQ(status, 0) << said << errors;
+        EXPECT_NE(errors.find(r.warning), std::string::npos) << errors;
+        EXPECT_NE(said.find("  saved "), std::string::npos) << said;
+    }
+}
+

@@ -339,13 +339,14 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
     EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 2\" duration 25000\r\n", 0), 0u) << printed;
     for (const char* line : {"mixdown-new", "mixdown-new everything", "mixdown-new all a.wav b.wav"}) {
         EXPECT_FALSE(Run(line));
-        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected mixdown-new all|selection|clips [PATH]\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + line +
+                              "\": expected mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]\r\n");
     }
-    // A name of another format is refused before anything is mixed.
-    EXPECT_FALSE(Run("mixdown-new all mix.mp3"));
-    EXPECT_EQ(failed, "Session \"mixdown-new all mix.mp3\": cannot write \"mix.mp3\": the host writes WAV files, named "
-                      "NAME.wav\r\n");
-    EXPECT_FALSE(std::filesystem::exists("mix.mp3"));
+    // A name of no format the host writes is refused before anything is mixed.
+    EXPECT_FALSE(Run("mixdown-new all mix.xyz"));
+    EXPECT_EQ(failed, "Session \"mixdown-new all mix.xyz\": cannot save \"mix.xyz\": name it NAME.wav, .aif, .flac, "
+                      ".ogg, .mp3 or .m4a, or give format=\r\n");
+    EXPECT_FALSE(std::filesystem::exists("mix.xyz"));
 }
 
 TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
@@ -393,7 +394,8 @@ TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
     EXPECT_NE(failed.find("nothing to export"), std::string::npos) << failed;
     for (const char* line : {"export-track", "export-track master", "export-track master x.wav bits=12"})
         EXPECT_FALSE(Run(line)) << line;
-    EXPECT_FALSE(Run("export-track master x.mp3"));
+    EXPECT_FALSE(Run("export-track master x.xyz"));
+    EXPECT_FALSE(Run("export-track master x.wav format=mp3"));
     settings.RemoveKey(app::kSection_RootPrefsMedia, app::kPref_Media_SavePeakFiles, nullptr,
                        app::ApplicationSettings::ApplicationSettingsFile);
 }

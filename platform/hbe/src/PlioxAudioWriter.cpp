@@ -160,7 +160,7 @@ bool PlioxAudioWriter::IsSupportedFormat(const PlioxAudioFileSettings& settings,
     PlioxPrivateSettings& own = result->GetPrivateSettings();
     int64_t bitRate = 0;
     if (own.GetValue("BitRate", bitRate)) {
-        const int64_t low = write.type == AudioFileType::kMp3 ? 32 : 16, high = write.type == AudioFileType::kMp3 ? 320 : 512;
+        const int64_t low = write.type == AudioFileType::kMp3 ? 8 : 16, high = write.type == AudioFileType::kMp3 ? 320 : 512;
         own.SetValue("BitRate", std::clamp(bitRate, low, high));
     }
     result->SetAudioFormat(format);

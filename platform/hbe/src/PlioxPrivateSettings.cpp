@@ -21,7 +21,7 @@ const KeyRange* FindKey(const PlioxHandlerID& handler, const std::string& key)
     static const KeyRange kContainerKeys[] = {{"AudioStream", 0, 1023, false}};
     static const KeyRange kM4aKeys[] = {{"AudioStream", 0, 1023, false}, {"BitRate", 16, 512, true}};
     static const KeyRange kWaveKeys[] = {{"LargeFileSupport", 0, 1, true}};
-    static const KeyRange kMp3Keys[] = {{"BitRate", 32, 320, true}, {"Quality", 0, 100, true}};
+    static const KeyRange kMp3Keys[] = {{"BitRate", 8, 320, true}, {"Quality", 0, 100, true}};
     static const KeyRange kLsfKeys[] = {{"Quality", 0, 100, true}};
     std::pair<const KeyRange*, size_t> keys{nullptr, 0};
     if (Is(handler, PlioxHost::kNativePlugin_MF))

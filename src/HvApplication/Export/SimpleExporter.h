@@ -33,6 +33,8 @@ public:
 
     /// Replaces the getter that supplies the audio when the first operation starts.
     void SetAudioDataGetterFunction(AudioDataGetter getter);
+    /// The file's writer and its private settings (serialized); a WAVE file until set.
+    void SetFileSettings(const hbe::PlioxHandlerID& handler, const zvcore::UTF16String& privateSettings);
     /// The write (export type 3) of the destination, not started: the export operation alone for
     /// equal formats, else a chain of the conversion then the export. Null without audio or getter,
     /// or without a WAVE writer. Once per exporter: it changes the metadata copy.
@@ -52,6 +54,7 @@ private:
     hbe::AudioFormat destinationFormat_;
     zvcore::filesupport::File destination_;
     hbe::PlioxHandlerID handler_;
+    zvcore::UTF16String privateSettings_;
     AudioDataGetter getter_;
 };
 

@@ -6,8 +6,8 @@
 // all of it is one weighted chain started on the document. Track and file numbers count across
 // every add, so the record's identifiers are unique within one exporter. Main thread.
 
-#include <set>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -126,6 +126,9 @@ public:
                                             const zvcore::filesupport::Dir& folder, const zvcore::UTF16String* suffix);
     /// The first export extension of the native WAVE writer ("wav"); empty without one.
     static zvcore::UTF16String GetTrackFileExtension();
+    /// The files the tracks are written to from now on: WAVE files until set. A track's file takes
+    /// the extension of its format.
+    void SetFileSettings(const TrackFileSettings& settings);
 
     // Session records.
     static boost::intrusive_ptr<session::AudioTrackInfo> MakeAudioTrackRecord(uint32_t trackNumber, uint32_t channelCount,
@@ -169,6 +172,10 @@ public:
 
 private:
     /// The next number of a written track: none of the reserved ones.
+    /// The format as the tracks are written in it (the sample type of the file settings, when set).
+    hbe::AudioFormat Written(hbe::AudioFormat format) const;
+    /// The extension of the files the tracks are written to.
+    zvcore::UTF16String FileExtension() const;
     uint32_t TakeTrackNumber();
     void AddExport(const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
                    const TrackExportResult& result, uint64_t firstChannel);
@@ -187,6 +194,7 @@ private:
     boost::intrusive_ptr<session::SessionInfo> sessionRecord_;
     OperationList followUps_;
     std::vector<boost::shared_ptr<TrackExportInfo>> trackExports_;
+    TrackFileSettings fileSettings_;
     uint32_t nextTrackNumber_ = 0;
     /// The place of the next written track in the written session.
     uint32_t nextTrackIndex_ = 0;

@@ -12,7 +12,7 @@
 //
 // The writers' settings are kept in the writers' own form, "Key:0:Value;" per setting (as
 // "LargeFileSupport:0:1;"): Wave "LargeFileSupport" (0 or 1: RF64 beyond 4 GB allowed), Mp3
-// "BitRate" (32 to 320 kbit/s, constant) and "Quality" (0 to 100, a variable rate), LSF "Quality"
+// "BitRate" (8 to 320 kbit/s, constant; 32 and up at the rates of MPEG-1) and "Quality" (0 to 100, a variable rate), LSF "Quality"
 // (0 to 100, Ogg Vorbis), MF "BitRate" (16 to 512 kbit/s, M4A). Text holding only writers'
 // settings is given back in that form. The other natives have no settings.
 

@@ -71,6 +71,12 @@ SimpleExporter::~SimpleExporter() = default;
 
 void SimpleExporter::SetAudioDataGetterFunction(AudioDataGetter getter) { getter_ = std::move(getter); }
 
+void SimpleExporter::SetFileSettings(const hbe::PlioxHandlerID& handler, const zvcore::UTF16String& privateSettings)
+{
+    handler_ = handler;
+    privateSettings_ = privateSettings;
+}
+
 boost::intrusive_ptr<Metadata> SimpleExporter::GetMetadata() const { return metadata_; }
 
 int64_t SimpleExporter::GetMaximumDataSizeInBytes(const hbe::AudioFormat& format)
@@ -94,6 +100,31 @@ boost::intrusive_ptr<hbe::AsyncOperation> SimpleExporter::CreateExportOperation(
                                         ApplicationSettings::ApplicationSettingsFile);
     if (!sequence_ && !getter_)
         return nullptr;
+    hbe::PlioxFileWrapper file;
+    if (!hbe::PlioxHost::Instance().NewFile(handler_, file))
+        return nullptr;
+    const boost::intrusive_ptr<hbe::PlioxAudioWriter> writer = file.GetAudioWriter();
+    if (!writer)
+        return nullptr;
+    boost::intrusive_ptr<hbe::PlioxAudioFileSettings> settings = MakeWaveFileSettings(destinationFormat_);
+    if (handler_ != WaveHandler()) {
+        hbe::PlioxPrivateSettings own(handler_);
+        if (!own.SetSerialized(privateSettings_))
+            own = hbe::PlioxPrivateSettings(handler_);
+        settings = new hbe::PlioxAudioFileSettings(destinationFormat_, 0, handler_, own);
+    }
+    hbe::PlioxPlugin::ExtendedExportSettingsInfo info;
+    writer->GetExtendedExportSettingsInfo(*settings, info);
+    if (!info.valid) {
+        // A format that cannot hold the audio as it is takes the nearest it can (a FLAC file 24
+        // bits for float audio, an MP3 file the nearest rate it has): the audio is converted to it.
+        boost::intrusive_ptr<hbe::PlioxAudioFileSettings> fixed;
+        if (writer->IsSupportedFormat(*settings, hbe::PlioxAudioWriter::kFixMode_Nearest, fixed) && fixed) {
+            settings = fixed;
+            destinationFormat_ = settings->GetAudioFormat();
+            writer->GetExtendedExportSettingsInfo(*settings, info);
+        }
+    }
     const bool formatsDiffer = sourceFormat_ != destinationFormat_;
     if (metadata_ && formatsDiffer)
         if (const boost::intrusive_ptr<MetadataEditor> editor = metadata_->GetEditor())
@@ -101,15 +132,6 @@ boost::intrusive_ptr<hbe::AsyncOperation> SimpleExporter::CreateExportOperation(
                                                                    destinationFormat_.GetSampleRate(), true,
                                                                    destinationFormat_.GetSampleRate()))
                 resample->Redo();
-    hbe::PlioxFileWrapper file;
-    if (!hbe::PlioxHost::Instance().NewFile(handler_, file))
-        return nullptr;
-    const boost::intrusive_ptr<hbe::PlioxAudioWriter> writer = file.GetAudioWriter();
-    if (!writer)
-        return nullptr;
-    const boost::intrusive_ptr<hbe::PlioxAudioFileSettings> settings = MakeWaveFileSettings(destinationFormat_);
-    hbe::PlioxPlugin::ExtendedExportSettingsInfo info;
-    writer->GetExtendedExportSettingsInfo(*settings, info);
 
     hbe::MetadataResourceList resources;
     boost::intrusive_ptr<hbe::XmpMetadata> xmp;

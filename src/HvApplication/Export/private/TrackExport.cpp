@@ -1,5 +1,6 @@
 #include "Export/TrackExport.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Asset/Asset.h"
@@ -9,6 +10,7 @@
 #include "Export/SimpleExporter.h"
 #include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
+#include "Metadata/MetadataEditor.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Rendering/BounceToTrackHelper.h"
 #include "Preferences/ApplicationSettings.h"
@@ -16,6 +18,8 @@
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/Marker.h"
+#include "hbe/MarkerContainer.h"
 #include "hbe/BounceToTrackOperation.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MultiAsyncOperation.h"
@@ -59,6 +63,25 @@ int BytesPerSample(pliox::AudioSampleType type)
     case pliox::kAudioSampleType_32BitFloat: return 4;
     default: return 0;
     }
+}
+
+/// The bytes a WAVE file spends on the metadata beside its audio: the packet and the chunks of the
+/// metadata, the broadcast-wave chunk and the chunks of the markers, each with its header and pad.
+int64_t MetadataBytes(const boost::intrusive_ptr<Metadata>& metadata)
+{
+    if (!metadata)
+        return 0;
+    constexpr int64_t kChunkHead = 8 + 1, kBext = 602;
+    int64_t bytes = std::max<int64_t>(metadata->GetEstimatedSize(), 0) + kChunkHead + kChunkHead + kBext;
+    if (const boost::intrusive_ptr<hbe::MarkerContainer> markers = metadata->GetMarkerContainer()) {
+        // A cue point, its label and its range's length; the list and cue chunks' own heads.
+        bytes += 3 * kChunkHead + 8;
+        for (const auto& marker : markers->GetAllMarkers())
+            bytes += 24 + (kChunkHead + 4 + int64_t(zvcore::UTF16to8(marker->GetName()).size()) + 1) +
+                     (kChunkHead + 4 + int64_t(zvcore::UTF16to8(marker->GetDescription(false)).size()) + 1) +
+                     (kChunkHead + 20);
+    }
+    return bytes;
 }
 
 /// A float file at the session's rate that one file holds and that carries no metadata is what
@@ -119,14 +142,15 @@ boost::intrusive_ptr<hbe::MultitrackSequence> ClipTrackMixdownSequence(
 TrackExportResult CreateTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
                                     const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
                                     const zvcore::filesupport::File& file, bool includeMetadata,
-                                    const zvcore::UTF16String& progress, const zvcore::UTF16String& description)
+                                    const zvcore::UTF16String& progress, const zvcore::UTF16String& description,
+    const TrackFileSettings& fileSettings)
 {
     if (auto clipTrack = boost::dynamic_pointer_cast<hbe::AudioClipTrack>(track))
-        return CreateClipTrackExport(document, clipTrack, format, file, includeMetadata, progress, description);
+        return CreateClipTrackExport(document, clipTrack, format, file, includeMetadata, progress, description, fileSettings);
     if (auto master = boost::dynamic_pointer_cast<hbe::MasterTrack>(track))
-        return CreateMasterTrackExport(document, master, format, file, includeMetadata, progress, description);
+        return CreateMasterTrackExport(document, master, format, file, includeMetadata, progress, description, fileSettings);
     if (auto bus = boost::dynamic_pointer_cast<hbe::BusTrack>(track))
-        return CreateBusTrackExport(document, bus, format, file, includeMetadata, progress, description);
+        return CreateBusTrackExport(document, bus, format, file, includeMetadata, progress, description, fileSettings);
     return {};
 }
 
@@ -134,7 +158,8 @@ TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDoc
                                         const boost::intrusive_ptr<hbe::AudioClipTrack>& track,
                                         const hbe::AudioFormat& format, const zvcore::filesupport::File& file,
                                         bool includeMetadata, const zvcore::UTF16String& progress,
-                                        const zvcore::UTF16String& description)
+                                        const zvcore::UTF16String& description,
+    const TrackFileSettings& fileSettings)
 {
     if (!document || !track || track->Empty())
         return {};
@@ -145,16 +170,18 @@ TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDoc
         progress, description, sequence, 0, document->GetContentDuration(), true));
     TrackExportResult result = CreateSegmentedWriteOperation(
         document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
-        format, file, includeMetadata);
+        format, file, includeMetadata, fileSettings);
     result.renderOperation = render;
-    WriteInTheRendersPass(document, render, format, includeMetadata, result);
+    if (fileSettings.IsWave())
+        WriteInTheRendersPass(document, render, format, includeMetadata, result);
     return result;
 }
 
 TrackExportResult CreateBusTrackExport(const boost::intrusive_ptr<MultitrackDocument>& document,
                                        const boost::intrusive_ptr<hbe::BusTrack>& track, const hbe::AudioFormat& format,
                                        const zvcore::filesupport::File& file, bool includeMetadata,
-                                       const zvcore::UTF16String& progress, const zvcore::UTF16String& description)
+                                       const zvcore::UTF16String& progress, const zvcore::UTF16String& description,
+    const TrackFileSettings& fileSettings)
 {
     if (!document || !track || !document->GetMultitrackSequence())
         return {};
@@ -174,7 +201,7 @@ TrackExportResult CreateBusTrackExport(const boost::intrusive_ptr<MultitrackDocu
         zvcore::filesupport::File(path), false, track->GetAudioFormat()));
     TrackExportResult result = CreateSegmentedWriteOperation(
         document, track, [render](int64_t start, int64_t length) { return ReadBounceAudio(render, start, length); },
-        format, file, includeMetadata);
+        format, file, includeMetadata, fileSettings);
     result.renderOperation = render;
     return result;
 }
@@ -183,7 +210,8 @@ TrackExportResult CreateMasterTrackExport(const boost::intrusive_ptr<MultitrackD
                                           const boost::intrusive_ptr<hbe::MasterTrack>& track,
                                           const hbe::AudioFormat& format, const zvcore::filesupport::File& file,
                                           bool includeMetadata, const zvcore::UTF16String& progress,
-                                          const zvcore::UTF16String& description)
+                                          const zvcore::UTF16String& description,
+    const TrackFileSettings& fileSettings)
 {
     if (!document || !track || !document->GetMultitrackSequence())
         return {};
@@ -191,16 +219,18 @@ TrackExportResult CreateMasterTrackExport(const boost::intrusive_ptr<MultitrackD
         progress, description, document->GetMultitrackSequence()->Clone(true), 0, document->GetContentDuration(), true));
     TrackExportResult result = CreateSegmentedWriteOperation(
         document, track, [render](int64_t start, int64_t length) { return ReadMixdownAudio(render, start, length); },
-        format, file, includeMetadata);
+        format, file, includeMetadata, fileSettings);
     result.renderOperation = render;
-    WriteInTheRendersPass(document, render, format, includeMetadata, result);
+    if (fileSettings.IsWave())
+        WriteInTheRendersPass(document, render, format, includeMetadata, result);
     return result;
 }
 
 TrackExportResult CreateSegmentedWriteOperation(const boost::intrusive_ptr<MultitrackDocument>& document,
                                                 const boost::intrusive_ptr<hbe::AudioTrack>& track,
                                                 const TrackAudioGetter& getter, const hbe::AudioFormat& format,
-                                                const zvcore::filesupport::File& file, bool includeMetadata)
+                                                const zvcore::filesupport::File& file, bool includeMetadata,
+    const TrackFileSettings& fileSettings)
 {
     TrackExportResult result;
     if (!document || !track)
@@ -218,7 +248,12 @@ TrackExportResult CreateSegmentedWriteOperation(const boost::intrusive_ptr<Multi
 
     std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>> writes;
     if (length != 0) {
-        const auto segments = SplitIntoSegments(length, SimpleExporter::GetMaximumDataSizeInBytes(format), format);
+        // A WAVE file holds its metadata too: the audio gets what is left of its size. The other
+        // formats hold any length in one file.
+        const auto segments =
+            fileSettings.IsWave()
+                ? SplitIntoSegments(length, SimpleExporter::GetMaximumDataSizeInBytes(format) - MetadataBytes(metadata), format)
+                : std::vector<std::pair<int64_t, int64_t>>{{0, length}};
         if (segments.empty())
             writes.emplace_back(
                 new FailedWrite(GetLocString("$$$/app/export/TrackExport/NoSegments=The track cannot be split into "
@@ -231,8 +266,17 @@ TrackExportResult CreateSegmentedWriteOperation(const boost::intrusive_ptr<Multi
             // is taken back to it (the conversion brings it to the file's rate again).
             const int64_t from = hbe::UpdateValueFromSampleRateChange(start, length, sourceLength);
             const int64_t to = hbe::UpdateValueFromSampleRateChange(start + count, length, sourceLength);
+            // A file of several holds the markers of its own range, from its own start.
+            boost::intrusive_ptr<Metadata> own = metadata;
+            if (metadata && segments.size() > 1 && (own = metadata->Clone()))
+                if (const boost::intrusive_ptr<MetadataEditor> editor = own->GetEditor())
+                    if (const auto crop = editor->CreateCropAction(from, to - from, sourceLength, documentRate)) {
+                        crop->Redo();
+                        own->UpdateXMPFromMarkers(documentRate);
+                    }
             const boost::intrusive_ptr<SimpleExporter> exporter(
-                new SimpleExporter(nullptr, metadata, source, format, segmentFile));
+                new SimpleExporter(nullptr, own, source, format, segmentFile));
+            exporter->SetFileSettings(fileSettings.handler, fileSettings.privateSettings);
             exporter->SetAudioDataGetterFunction([getter, from, to] { return getter ? getter(from, to - from) : nullptr; });
             writes.emplace_back(exporter->CreateExportOperation(), float(count) / float(length));
             result.files.emplace_back(segmentFile, count);
@@ -278,11 +322,15 @@ boost::intrusive_ptr<Metadata> MakeMixdownMetadata(const boost::intrusive_ptr<Mu
     const boost::intrusive_ptr<Asset> asset = document->GetAsset();
     if (ReadDataPreference(kPref_Data_IncludeMetadataInMixdown) && asset && asset->GetMetadata()) {
         metadata = asset->GetMetadata()->Clone();
-        if (metadata)
+        if (metadata) {
+            // The session's markers go into the packet the files carry.
+            if (const auto sequence = document->GetMultitrackSequence())
+                metadata->UpdateXMPFromMarkers(sequence->GetAudioFormat().GetSampleRate());
             if (const boost::intrusive_ptr<hbe::XmpMetadata> xmp = metadata->GetXmpMetadata()) {
                 xmp->SetBwfCreationDate();
                 xmp->SetBwfTimeOffset(document->GetSMPTEStart());
             }
+        }
     }
     const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
     if (ReadDataPreference(kPref_Data_EmbedEditOriginalInMixdown) && specifier && !specifier->GetPath().empty()) {

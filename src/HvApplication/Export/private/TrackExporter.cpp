@@ -109,6 +109,13 @@ hbe::AudioFormat TrackExporter::FormatAtRate(const boost::intrusive_ptr<hbe::Aud
     return format;
 }
 
+hbe::AudioFormat TrackExporter::Written(hbe::AudioFormat format) const
+{
+    if (fileSettings_.sampleType != pliox::kAudioSampleType_Unknown)
+        format.SetSampleType(fileSettings_.sampleType);
+    return format;
+}
+
 void TrackExporter::AddExport(const boost::intrusive_ptr<hbe::AudioTrack>& track, const hbe::AudioFormat& format,
                               const TrackExportResult& result, uint64_t firstChannel)
 {
@@ -121,8 +128,8 @@ void TrackExporter::AddTrack(const boost::intrusive_ptr<hbe::AudioTrack>& track,
 {
     if (!track)
         return;
-    AddExport(track, format,
-              CreateTrackExport(document_, track, format, file, includeMetadata_, Progress(progress), Description(description)),
+    AddExport(track, Written(format),
+              CreateTrackExport(document_, track, Written(format), file, includeMetadata_, Progress(progress), Description(description), fileSettings_),
               firstChannel);
 }
 
@@ -139,9 +146,9 @@ void TrackExporter::AddClipTrack(const boost::intrusive_ptr<hbe::AudioClipTrack>
 {
     if (!track)
         return;
-    AddExport(track, format,
-              CreateClipTrackExport(document_, track, format, file, includeMetadata_, Progress(progress),
-                                    Description(description)),
+    AddExport(track, Written(format),
+              CreateClipTrackExport(document_, track, Written(format), file, includeMetadata_, Progress(progress),
+                                    Description(description), fileSettings_),
               firstChannel);
 }
 
@@ -158,9 +165,9 @@ void TrackExporter::AddBusTrack(const boost::intrusive_ptr<hbe::BusTrack>& track
 {
     if (!track)
         return;
-    AddExport(track, format,
-              CreateBusTrackExport(document_, track, format, file, includeMetadata_, Progress(progress),
-                                   Description(description)),
+    AddExport(track, Written(format),
+              CreateBusTrackExport(document_, track, Written(format), file, includeMetadata_, Progress(progress),
+                                   Description(description), fileSettings_),
               firstChannel);
 }
 
@@ -177,9 +184,9 @@ void TrackExporter::AddMasterTrack(const boost::intrusive_ptr<hbe::MasterTrack>&
 {
     if (!track)
         return;
-    AddExport(track, format,
-              CreateMasterTrackExport(document_, track, format, file, includeMetadata_, Progress(progress),
-                                      Description(description)),
+    AddExport(track, Written(format),
+              CreateMasterTrackExport(document_, track, Written(format), file, includeMetadata_, Progress(progress),
+                                      Description(description), fileSettings_),
               firstChannel);
 }
 
@@ -272,7 +279,7 @@ zvcore::filesupport::File TrackExporter::MakeTrackFile(const boost::intrusive_pt
     if (suffix)
         name += *suffix;
     ReplaceIllegalCharacters(name);
-    zvcore::filesupport::File candidate(folder, name + u"." + GetTrackFileExtension(), false);
+    zvcore::filesupport::File candidate(folder, name + u"." + FileExtension(), false);
     if (!uniqueFiles_.GetUnique(candidate, false))
         return {};
     return candidate;
@@ -283,6 +290,17 @@ zvcore::UTF16String TrackExporter::GetTrackFileExtension()
     const hbe::PlioxHandlerID wave(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave), u"");
     const std::vector<zvcore::UTF16String> extensions = hbe::PlioxHost::Instance().GetAllowedExportExtensions(wave, u"");
     return extensions.empty() ? zvcore::UTF16String() : extensions.front();
+}
+
+void TrackExporter::SetFileSettings(const TrackFileSettings& settings) { fileSettings_ = settings; }
+
+zvcore::UTF16String TrackExporter::FileExtension() const
+{
+    if (fileSettings_.IsWave())
+        return GetTrackFileExtension();
+    const std::vector<zvcore::UTF16String> extensions =
+        hbe::PlioxHost::Instance().GetAllowedExportExtensions(fileSettings_.handler, u"");
+    return extensions.empty() ? GetTrackFileExtension() : extensions.front();
 }
 
 // --- records
