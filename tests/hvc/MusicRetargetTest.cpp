@@ -303,4 +303,76 @@ TEST_F(MusicRetargetMusic, PrecomputedResultsAreRenderedWithoutASearch)
     EXPECT_EQ(rendered[1][size_t(5 * kRate / 2)], (*music_)[1][size_t(17 * kRate / 2)]);
 }
 
+/// A beat of the same kick every half second: any two beats are the same sound.
+std::vector<std::vector<float>> Kicks(double seconds)
+{
+    std::vector<std::vector<float>> audio(2, std::vector<float>(size_t(seconds * kRate)));
+    const int64_t beat = kRate / 2;
+    for (size_t i = 0; i < audio[0].size(); ++i) {
+        const double t = double(int64_t(i) % beat) / kRate;
+        const float kick = float(0.9 * std::exp(-t * 30.0) * std::sin(2 * M_PI * 60.0 * t));
+        audio[0][i] = audio[1][i] = kick;
+    }
+    return audio;
+}
+
+/// The largest magnitude of the channel in [from, to).
+float Peak(const std::vector<float>& channel, size_t from, size_t to)
+{
+    float peak = 0;
+    for (size_t i = from; i < to && i < channel.size(); ++i)
+        peak = std::max(peak, std::fabs(channel[i]));
+    return peak;
+}
+
+double Rms(const std::vector<float>& channel, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(channel[i]) * channel[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+// A join whose two sides are the same sound (a beat onto the same beat) is crossfaded at equal
+// gain: the kick at the join peaks as the kicks elsewhere do, not 3 dB above them.
+TEST(MusicRetargetJoin, CoherentSidesAreJoinedNoLouderThanEither)
+{
+    const std::vector<std::vector<float>> kicks = Kicks(8.0);
+    const auto remix = MakeRemix();
+    // From 2 s on, the source from 4 s: the join at 2 s falls on a beat of both sides.
+    remix->SetRetargetResults(std::make_shared<MusicRetargetResults>(std::vector<MusicRetargetResults::Segment>{
+        {Rational(0), Rational(2), Rational(1, 4)}, {Rational(4), Rational(2), Rational(1, 4)}}));
+    remix->SetParameter(11, 1.0f);
+    std::vector<std::vector<float>> rendered;
+    ASSERT_TRUE(RunProcess(*remix, kicks, &rendered));
+    const float elsewhere = Peak(kicks[0], 0, kicks[0].size());
+    const size_t join = size_t(2 * kRate), half = size_t(kRate / 8);
+    const float atJoin = Peak(rendered[0], join - half, join + half);
+    EXPECT_LE(atJoin, elsewhere * 1.001f) << "the join peaks at " << atJoin << " against " << elsewhere;
+    EXPECT_GE(atJoin, elsewhere * 0.99f);
+    EXPECT_LE(Peak(rendered[0], 0, rendered[0].size()), elsewhere * 1.001f);
+}
+
+// Sides that are unrelated sounds (noise onto other noise) keep an equal-power crossfade: the
+// join is as loud as either side, not 3 dB quieter as at equal gain.
+TEST(MusicRetargetJoin, UnrelatedSidesKeepTheirPowerThroughTheJoin)
+{
+    std::vector<std::vector<float>> noise(2, std::vector<float>(size_t(8 * kRate)));
+    uint32_t x = 12345;
+    for (auto& channel : noise)
+        for (float& v : channel)
+            v = float(int32_t(x = x * 1664525u + 1013904223u)) / 4.3e9f;
+    const auto remix = MakeRemix();
+    remix->SetRetargetResults(std::make_shared<MusicRetargetResults>(std::vector<MusicRetargetResults::Segment>{
+        {Rational(0), Rational(2), Rational(1, 2)}, {Rational(5), Rational(2), Rational(1, 2)}}));
+    remix->SetParameter(11, 1.0f);
+    std::vector<std::vector<float>> rendered;
+    ASSERT_TRUE(RunProcess(*remix, noise, &rendered));
+    const size_t join = size_t(2 * kRate), quarter = size_t(kRate / 16);
+    const double level = Rms(noise[0], 0, size_t(2 * kRate));
+    // The middle of the crossfade, where equal gain would lose the most.
+    EXPECT_NEAR(Rms(rendered[0], join - quarter, join + quarter), level, 0.1 * level);
+}
+
 } // namespace
+

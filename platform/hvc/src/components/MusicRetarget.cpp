@@ -602,8 +602,11 @@ int64_t ToSamples(const Rational& seconds, int64_t rate)
     return seconds.numerator() * rate / seconds.denominator();
 }
 
-/// Writes the segments one after the other, each joined to the one before by an equal-power
-/// crossfade of its crossfade length, half on each side of their boundary.
+/// Writes the segments one after the other, each joined to the one before by a crossfade of its
+/// crossfade length, half on each side of their boundary. The crossfade's law follows how alike its
+/// two sides are: sides that are the same sound (a beat joined to the same beat) are joined at
+/// equal gain, unrelated ones at equal power, those between by the law that keeps the sum's power
+/// that of either side, so that a join is never louder than what it joins.
 class RemixRender final : public zvaudiofilterhost::OfflineProcess {
 public:
     RemixRender(const zvaudiofilterhost::OfflineFormat& format, zvaudiofilterhost::OfflineSource source,
@@ -626,8 +629,10 @@ public:
             pieces_[i].length = end - pieces_[i].outputStart;
         }
         // A crossfade never reaches past the middle of either side.
-        for (size_t i = 1; i < pieces_.size(); ++i)
+        for (size_t i = 1; i < pieces_.size(); ++i) {
             pieces_[i].half = std::min({pieces_[i].half, pieces_[i].length / 2, pieces_[i - 1].length / 2});
+            pieces_[i].likeness = Likeness(pieces_[i - 1], pieces_[i]);
+        }
     }
 
     int64_t GetOutputLength() const override { return length_; }
@@ -652,7 +657,7 @@ public:
             if (!ReadSpan(source_, inputLength_, channels_, previous.sourceStart + (position_ - previous.outputStart), n,
                           other_))
                 return -1;
-            Mix(channels, 0, n, position_ - (current.outputStart - current.half), current.half, true);
+            Mix(channels, 0, n, position_ - (current.outputStart - current.half), current.half, current.likeness, true);
         }
         // This one fading out over the start of the next.
         if (piece_ + 1 < pieces_.size()) {
@@ -663,7 +668,7 @@ public:
             if (next.half > 0 && n > 0) {
                 if (!ReadSpan(source_, inputLength_, channels_, next.sourceStart + (first - next.outputStart), n, other_))
                     return -1;
-                Mix(channels, first - position_, n, first - fadeFrom, next.half, false);
+                Mix(channels, first - position_, n, first - fadeFrom, next.half, next.likeness, false);
             }
         }
         position_ += count;
@@ -676,16 +681,42 @@ private:
         int64_t outputStart = 0;
         int64_t length = 0;
         int64_t half = 0; // half the crossfade into it, in samples
+        double likeness = 0; // of the two sides of that crossfade, from 0 to 1
     };
 
+    /// How alike the two sides of the crossfade into `next` are over its length: their
+    /// correlation, all channels together; 0 for sides that are opposed, silent or unreadable.
+    double Likeness(const Piece& previous, const Piece& next)
+    {
+        if (next.half <= 0)
+            return 0;
+        const int64_t from = next.outputStart - next.half, n = 2 * next.half;
+        if (!ReadSpan(source_, inputLength_, channels_, previous.sourceStart + (from - previous.outputStart), n, main_) ||
+            !ReadSpan(source_, inputLength_, channels_, next.sourceStart + (from - next.outputStart), n, other_))
+            return 0;
+        double both = 0, out = 0, in = 0;
+        for (int c = 0; c < channels_; ++c)
+            for (int64_t i = 0; i < n; ++i) {
+                const double a = main_[size_t(c)][size_t(i)], b = other_[size_t(c)][size_t(i)];
+                both += a * b, out += a * a, in += b * b;
+            }
+        return out > 0 && in > 0 ? std::clamp(both / std::sqrt(out * in), 0.0, 1.0) : 0.0;
+    }
+
     /// Mixes other_ into channels from `at` on, `n` samples, `into` samples into a crossfade of
-    /// 2 × `half`: other_ is the side fading out when `otherFadesOut`, else the one fading in.
-    void Mix(float* const* channels, int64_t at, int64_t n, int64_t into, int64_t half, bool otherFadesOut)
+    /// 2 × `half` whose sides are `likeness` alike: other_ is the side fading out when
+    /// `otherFadesOut`, else the one fading in. The equal-power gains, divided by the power their
+    /// sum has for sides that alike: unrelated sides keep them, the same sound takes gains that
+    /// add up to 1.
+    void Mix(float* const* channels, int64_t at, int64_t n, int64_t into, int64_t half, double likeness,
+             bool otherFadesOut)
     {
         for (int64_t i = 0; i < n; ++i) {
             const double t = (double(into + i) + 0.5) / double(2 * half);
-            const float fadeIn = float(std::sin(t * kTwoPi / 4.0));
-            const float fadeOut = float(std::cos(t * kTwoPi / 4.0));
+            const double in = std::sin(t * kTwoPi / 4.0), out = std::cos(t * kTwoPi / 4.0);
+            const double power = std::sqrt(1.0 + 2.0 * likeness * in * out);
+            const float fadeIn = float(in / power);
+            const float fadeOut = float(out / power);
             for (int c = 0; c < channels_; ++c) {
                 float& out = channels[c][at + i];
                 const float other = other_[size_t(c)][size_t(i)];
