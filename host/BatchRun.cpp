@@ -161,6 +161,7 @@ private:
         std::string output;
         /// Why it failed; for a done file, the note its record carries.
         std::string failure;
+        int64_t clipped = 0; // samples the file's export clipped
         /// The manager told the file's end.
         bool ended = false;
         bool failed = false;
@@ -204,6 +205,8 @@ private:
             app::DocumentManager& documents = app::DocumentManager::Get();
             if (std::find(documents.DocumentBegin(), documents.DocumentEnd(), open.document) != documents.DocumentEnd())
                 documents.RemoveDocument(open.document);
+            if (!open.failed && open.clipped > 0)
+                Warn(std::to_string(open.clipped) + " samples clipped in " + open.output);
             Record(open.file, !open.failed, open.output, open.failure);
             it = open_.erase(it);
         }
@@ -326,6 +329,7 @@ private:
         open.ended = true;
         open.failed = open.failed || !outcome.done;
         open.output = outcome.done ? zvcore::UTF16to8(outcome.outputPath) : std::string();
+        open.clipped = outcome.done ? outcome.clippedSamples : 0;
         if (!outcome.done && open.failure.empty())
             open.failure = outcome.message.empty() ? "the file could not be processed" : zvcore::UTF16to8(outcome.message);
         // A done file's note: why its file has another name than the one asked for.

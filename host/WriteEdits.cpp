@@ -190,6 +190,7 @@ public:
         if (job && job->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
             return Fail(file.NativePath() + " was not written: " + zvcore::UTF16to8(job->GetOperationError().GetErrorText()));
         out_ << u"  saved " << file.FullPath() << zvcore::endl;
+        WarnClippedSamples(job, false);
         return true;
     }
 

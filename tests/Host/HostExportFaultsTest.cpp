@@ -432,3 +432,29 @@ TEST_F(HostExportFaults, AnExportKeepsWhatTheFileSaid)
     const std::string bareTags = Output("ffprobe -v error -show_entries format_tags:stream_tags -of flat '" + bareFlac + "'");
     EXPECT_EQ(bareTags.find("itle="), std::string::npos) << bareTags;
 }
+
+// Batch exports say what they clipped too: each file of a batch run, named, and a batch save.
+TEST_F(HostExportFaults, BatchExportsWarnOfTheSamplesTheyClip)
+{
+    const fs::path in = files_.Path() / "in", out = files_.Path() / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    fs::create_directories(files_.Path() / "saved");
+    std::string list;
+    for (const char* name : {"a.wav", "b.wav"}) {
+        ASSERT_TRUE(mediatest::WriteSoundFile((in / name).string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000,
+                                              [](int64_t i, int) { return i % 10 == 0 ? 0.75f : 0.125f; }));
+        list += (in / name).string() + "\n";
+    }
+    hvtest::WriteFile(files_.Path() / "files.txt", list);
+    Run("--favorite 'add Gain6 SimpleAmplify GainAmmount=6' --batch 'run Gain6 list=" + Path("files.txt") +
+        " out=" + out.string() + " bits=16 dither=0'");
+    ASSERT_EQ(Exit(), 0) << errors_;
+    for (const char* name : {"a.wav", "b.wav"})
+        EXPECT_NE(errors_.find("warning: 100 samples clipped in " + (out / name).string()), std::string::npos) << errors_;
+
+    Run("--open '" + (in / "a.wav").string() + "' --edit 'gain 6.1' --edit 'batch-save out=" + (files_.Path() / "saved").string() +
+        " bits=16 dither=0'");
+    ASSERT_EQ(Exit(), 0) << errors_;
+    EXPECT_NE(errors_.find("warning: 100 samples clipped"), std::string::npos) << errors_;
+}

@@ -79,6 +79,8 @@ public:
         /// For a new document a chain made (a new-file step): the listed document the chain
         /// started on. Null for the listed documents themselves.
         WaveDocumentPtr madeFrom;
+        /// How many samples the export clipped (past full scale in an integer or coded file).
+        int64_t clippedSamples = 0;
     };
 
     /// Fired on the main thread with the documents newly added / removed, once per change.
@@ -195,7 +197,8 @@ private:
     void CheckForDone(bool force);
     static void ResetDocData(Record record);
     /// Tells the end of the document's part of the pass.
-    void Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message);
+    void Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message,
+                int64_t clippedSamples = 0);
     /// The running favorite's chain went on in a new document: it joins the pass.
     void OnChainMoved(const WaveDocumentPtr& source, const WaveDocumentPtr& made);
     /// The chain's steps in a new document ended: it is exported, or fails.

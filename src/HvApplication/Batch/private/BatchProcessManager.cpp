@@ -13,6 +13,8 @@
 #include "Document/DocumentManagerSignals.h"
 #include "Localization/LocString.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/ExportAudioOperation.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/FrequencyBandSplitterOperation.h"
 #include "zvcore/filesupport/File.h"
@@ -237,6 +239,19 @@ zvcore::UTF16String NotSavedText()
         "$$$/app/BatchProcessManager/ErrorNotSaved=The file was processed but not saved, as it was busy with other work.");
 }
 
+/// The samples the exports of the operation (itself, or those of its chain) clipped.
+int64_t ClippedBy(const hbe::AsyncOperation* operation)
+{
+    if (const auto* chain = dynamic_cast<const hbe::MultiAsyncOperation*>(operation)) {
+        int64_t clipped = 0;
+        for (size_t i = 0; i < chain->GetOperationCount(); ++i)
+            clipped += ClippedBy(chain->GetOperation(i).get());
+        return clipped;
+    }
+    const auto* write = dynamic_cast<const hbe::ExportAudioOperation*>(operation);
+    return write ? write->GetClippedSampleCount() : 0;
+}
+
 /// Why an operation of the pass did not complete, as the user is told.
 zvcore::UTF16String FailureOf(const hbe::AsyncOperation* operation)
 {
@@ -254,11 +269,13 @@ zvcore::UTF16String FailureOf(const hbe::AsyncOperation* operation)
 
 } // namespace
 
-void BatchProcessManager::Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message)
+void BatchProcessManager::Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message,
+                                 int64_t clippedSamples)
 {
     DocumentOutcome outcome;
     outcome.done = done;
     outcome.message = message;
+    outcome.clippedSamples = clippedSamples;
     if (done) {
         if (const auto target = exportTargets.find(document); target != exportTargets.end())
             outcome.outputPath = target->second;
@@ -644,7 +661,8 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
     const Record record = documents.find(document);
     if (record == documents.end()) {
         if (bandDocumentsExporting.erase(document))
-            Finish(document, completed, completed ? zvcore::UTF16String() : FailureOf(operation.get()));
+            Finish(document, completed, completed ? zvcore::UTF16String() : FailureOf(operation.get()),
+                   completed ? ClippedBy(operation.get()) : 0);
         exportTargets.erase(document);
         exportNotes.erase(document);
         OnDocumentDone();
@@ -656,7 +674,7 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
     if (completed) {
         record->second.status = kDocStatus_Done;
         DoNextActionForDoc(record);
-        Finish(document, true, {});
+        Finish(document, true, {}, ClippedBy(operation.get()));
         const BatchSaveSettings& settings = batchSaveHelper.GetBatchSaveSettings();
         const bool close = settings.GetCloseDocumentsWhenDone();
         if (made)
