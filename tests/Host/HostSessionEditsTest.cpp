@@ -488,11 +488,12 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
                              "add-bus [mono|stereo|5.1] [at=ROW]", "remove-track [ROW]"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
     EXPECT_NE(help.find("bounce track|range|clips-in-range|clips"), std::string::npos);
-    EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH]"), std::string::npos);
-    EXPECT_NE(help.find("export-track ROW|master PATH [rate=HZ] [bits=16|24|float]"), std::string::npos);
-    EXPECT_NE(help.find("export-stems FOLDER [rate=HZ] [kind=tracks|buses|master] [layouts=mono,stereo,51] "
-                        "[session=FILE.hvsx]"),
+    EXPECT_NE(help.find("mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]"), std::string::npos);
+    EXPECT_NE(help.find("export-track ROW|master PATH [EXPORT-WORDS]"), std::string::npos);
+    EXPECT_NE(help.find("export-stems FOLDER [kind=tracks|buses|master] [layouts=mono,stereo,51] "
+                        "[session=FILE.hvsx] [EXPORT-WORDS]"),
               std::string::npos);
+    EXPECT_NE(help.find("EXPORT-WORDS are those of --edit export"), std::string::npos);
     EXPECT_NE(help.find("export-video-editor FOLDER LAUNCH_PATH tracks|buses|master [layouts=mono,stereo,51] [rate=HZ] "
                         "[open=1]"),
               std::string::npos);

@@ -490,7 +490,7 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
         {"snapshot ids=maybe", "expected snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off] [rate=N]"},
         {"snapshot rate=0", "expected snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off] [rate=N]"},
         {"needed-ranges handle=x", "expected needed-ranges [handle=N]"},
-        {"mixdown-new everything", "expected mixdown-new all|selection|clips [PATH]"},
+        {"mixdown-new everything", "expected mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]"},
         {"history x", "expected history"},
         {"redo", "nothing to redo"},
         {"frobnicate", "unknown verb"},

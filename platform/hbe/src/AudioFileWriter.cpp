@@ -525,7 +525,7 @@ int64_t AudioFileSize(const AudioFileWriteSettings& settings, const AudioFormat&
     case AudioFileType::kM4a: {
         const double kbps = settings.type == AudioFileType::kMp3 && settings.bitRateKbps <= 0 && settings.quality >= 0
                                 ? 64.0 + 256.0 * settings.quality
-                                : double(BitRateOf(settings));
+                                : double(EncodedBitRateKbps(settings, format));
         return 1024 + int64_t(kbps * 125.0 * seconds);
     }
     }
