@@ -158,9 +158,9 @@ TEST_F(HostExportFaults, PastTheFileSizeLimitEveryFormatsWriteAndExportFailAndKe
         EXPECT_EQ(entry.path().filename().string().rfind("~$", 0), std::string::npos) << entry.path();
 }
 
-// A save writes the format the file was opened in: an MPEG-4 file (.m4a, .mp4) stays M4A; a raw
-// AAC file, which no writer makes, is refused with why and left as it was. Never a WAV file under
-// another name.
+// A save writes the format the file was opened in: an M4A file stays M4A; a raw AAC file and an
+// MP4 file (which may hold video), which no writer makes, are refused with why and left as they
+// were. Never a WAV file under another name.
 TEST_F(HostExportFaults, ASaveWritesTheFormatTheFileWasOpenedIn)
 {
     const std::string m4a = Path("a.m4a"), mp4 = Path("b.mp4"), aac = Path("c.aac");
@@ -169,20 +169,21 @@ TEST_F(HostExportFaults, ASaveWritesTheFormatTheFileWasOpenedIn)
     fs::copy_file(m4a, mp4);
     Output("ffmpeg -v error -y -i '" + tone_ + "' -c:a aac -b:a 128k '" + aac + "'");
     ASSERT_TRUE(fs::exists(aac));
-    for (const std::string& path : {m4a, mp4}) {
+    const std::string before = hvtest::ReadFile(m4a);
+    std::string said = Run("--open '" + m4a + "' --edit invert --edit save");
+    ASSERT_EQ(Exit(), 0) << said << errors_;
+    EXPECT_NE(hvtest::ReadFile(m4a), before);
+    EXPECT_EQ(hvtest::ReadFile(m4a).substr(4, 4), "ftyp") << "an MPEG-4 file, not a WAV file";
+    EXPECT_NE(Output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + m4a + "'").find("aac"),
+              std::string::npos);
+    for (const auto& [path, why] : {std::pair{aac, "Raw AAC files cannot be written"}, std::pair{mp4, "MP4 files"}}) {
         SCOPED_TRACE(path);
-        const std::string said = Run("--open '" + path + "' --edit invert --edit save");
-        ASSERT_EQ(Exit(), 0) << said << errors_;
-        const std::string head = hvtest::ReadFile(path).substr(0, 12);
-        EXPECT_EQ(head.substr(4, 4), "ftyp") << "an MPEG-4 file, not a WAV file";
-        EXPECT_NE(Output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'").find("aac"),
-                  std::string::npos);
+        const std::string old = hvtest::ReadFile(path);
+        said = Run("--open '" + path + "' --edit invert --edit save");
+        EXPECT_EQ(Exit(), 1) << said;
+        EXPECT_NE(errors_.find(why), std::string::npos) << errors_;
+        EXPECT_EQ(hvtest::ReadFile(path), old);
     }
-    const std::string old = hvtest::ReadFile(aac);
-    const std::string said = Run("--open '" + aac + "' --edit invert --edit save");
-    EXPECT_EQ(Exit(), 1) << said;
-    EXPECT_NE(errors_.find("Raw AAC files cannot be written"), std::string::npos) << errors_;
-    EXPECT_EQ(hvtest::ReadFile(aac), old);
     // Saved under a name of another format, it is written in that one.
     Run("--open '" + aac + "' --edit 'save-as " + Path("c.wav") + "'");
     EXPECT_EQ(Exit(), 0) << errors_;

@@ -203,13 +203,17 @@ TEST_F(Host, PrivateSettingsAreReadStrictlyAndUnreadableTextMeansTheDefaults)
     // At an open: a stream that is no audio stream fails; unreadable text opens with the defaults.
     PlioxFileWrapper wrapper;
     EXPECT_FALSE(Open("a.mp4", PlioxHost::kNativePlugin_MF, wrapper, u"AudioStream=0")); // stream 0 is the video
+    // The settings also take the file's coded bit rate, which a save keeps.
     EXPECT_TRUE(Open("a.mp4", PlioxHost::kNativePlugin_MF, wrapper, u"AudioStream=1"));
     boost::intrusive_ptr<PlioxAudioFileSettings> opened;
     ASSERT_TRUE(wrapper.GetSettings(opened));
-    EXPECT_EQ(opened->GetPrivateSettings().GetSerialized(), u"AudioStream=1");
+    int64_t value = -1;
+    EXPECT_TRUE(opened->GetPrivateSettings().GetValue("AudioStream", value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(opened->GetPrivateSettings().GetValue("BitRate", value));
     EXPECT_TRUE(Open("a.mp4", PlioxHost::kNativePlugin_MF, wrapper, u"garbage"));
     ASSERT_TRUE(wrapper.GetSettings(opened));
-    EXPECT_EQ(opened->GetPrivateSettings().GetSerialized(), u"");
+    EXPECT_FALSE(opened->GetPrivateSettings().GetValue("AudioStream", value));
 }
 
 TEST_F(Host, ExportIsWhatTheFileWriterWrites)

@@ -233,7 +233,9 @@ std::vector<std::shared_ptr<NativeHandler>> MakeNatives()
           Type(u"MKV", u"Matroska", {u"mkv", u"webm"}), Type(u"MPEG", u"MPEG", {u"mpg", u"mpeg"})},
          {}},
         {PlioxHost::kNativePlugin_MF, u"MF", u"MPEG-4 media files", Reader::kContainer,
-         {Type(u"MP4", u"MPEG-4", {u"mp4", u"m4a", u"m4v", u"3gp"}), Type(u"AAC", u"AAC Audio", {u"aac"})},
+         // An .m4a file is read as the M4A files it writes, so that its save writes one again.
+         {Type(u"M4A", u"MPEG-4 Audio (AAC)", {u"m4a"}), Type(u"MP4", u"MPEG-4", {u"mp4", u"m4v", u"3gp"}),
+          Type(u"AAC", u"AAC Audio", {u"aac"})},
          {Type(u"M4A", u"MPEG-4 Audio (AAC)", {u"m4a"})}},
         {PlioxHost::kNativePlugin_Mp2, u"Mp2", u"MPEG-1 Layer II audio", Reader::kSoundFile,
          {Type(u"MP2", u"MP2 Audio", {u"mp2"})}, {}},
@@ -434,10 +436,10 @@ bool ExportTypeOf(const PlioxHandlerID& handler, AudioFileType& type)
         type = AudioFileType::kMp3;
         return true;
     }
-    // What the MPEG-4 handler writes is audio alone: an M4A file, also for an MPEG-4 file it read,
-    // never a file of its other types (raw AAC has no writer).
+    // What the MPEG-4 handler writes is audio alone: an M4A file, never a file of its other types
+    // (an MP4 file may hold video; raw AAC has no writer).
     if (handler.handlerID == PlioxHost::GetNativeHandlerID(PlioxHost::kNativePlugin_MF) &&
-        (handler.fileTypeID.empty() || handler.fileTypeID == u"M4A" || handler.fileTypeID == u"MP4")) {
+        (handler.fileTypeID.empty() || handler.fileTypeID == u"M4A")) {
         type = AudioFileType::kM4a;
         return true;
     }
@@ -465,6 +467,9 @@ zvcore::UTF16String PlioxHost::GetExportRefusal(const PlioxHandlerID& handler) c
     if (handler.handlerID == GetNativeHandlerID(kNativePlugin_MF) && handler.fileTypeID == u"AAC")
         return u"Raw AAC files cannot be written: save the audio as an M4A file (AAC audio in an MPEG-4 file) "
                u"or in another format.";
+    if (handler.handlerID == GetNativeHandlerID(kNativePlugin_MF) && handler.fileTypeID == u"MP4")
+        return u"MP4 files, which may hold video, cannot be written: save the audio as an M4A file or in another "
+               u"format.";
     if (handler.fileTypeID.empty())
         return u"Files of this format cannot be written: save the audio in another format.";
     return handler.fileTypeID + u" files cannot be written: save the audio in another format.";
