@@ -24,7 +24,7 @@
 #include "FileSizeLimit.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
-#include "SmallDisk.h"
+#include "SmallTmpfs.h"
 #include "TempFolders.h"
 
 namespace {
@@ -102,18 +102,19 @@ const struct {
 // saying the folder is full, and leaves the old file byte for byte with nothing beside it.
 TEST_F(HostExportFaults, OnAFullDiskEveryFormatsSaveWriteAndExportFailAndKeepTheOldFile)
 {
-    hvtest::SmallDisk disk(8 << 20);
+    hvtest::TempDir dir;
+    const hvtest::SmallTmpfs disk(dir / "disk", 8 << 20);
     if (!disk.Mounted())
-        GTEST_SKIP() << "mounting a small disk needs root";
+        GTEST_SKIP() << disk.WhyNot();
     for (const auto& f : kFormats) {
-        const std::string song = (disk / f.name).string();
+        const std::string song = (disk.Path() / f.name).string();
         Run("--open '" + tone_ + "' --edit 'write " + song + " format=" + f.format + "'");
         ASSERT_EQ(Exit(), 0) << errors_;
     }
     disk.FillLeaving(48 * 1024);
     for (const auto& f : kFormats) {
         SCOPED_TRACE(f.name);
-        const std::string song = (disk / f.name).string();
+        const std::string song = (disk.Path() / f.name).string();
         const std::string old = hvtest::ReadFile(song);
         const std::set<std::string> before = Names(disk.Path());
         for (const std::string& line : {"--open '" + song + "' --edit invert --edit save",

@@ -14,7 +14,7 @@
 
 #include "AudioTestSignals.h"
 #include "FileSizeLimit.h"
-#include "SmallDisk.h"
+#include "SmallTmpfs.h"
 #include "TempFolders.h"
 #include "hbe/AudioFileWriter.h"
 #include "hbe/AudioSourceBlock.h"
@@ -361,11 +361,12 @@ TEST(AudioFileWrite, PastTheFileSizeLimitEveryWriterFailsAndTheOldFileStays)
 // And on a real disk that is full: a small memory file system, when the test may mount one.
 TEST(AudioFileWrite, OnARealFullDiskEveryWriterFailsAndTheOldFileStays)
 {
-    hvtest::SmallDisk disk(2 << 20);
+    hvtest::TempDir dir;
+    const hvtest::SmallTmpfs disk(dir / "disk", 2 << 20);
     if (!disk.Mounted())
-        GTEST_SKIP() << "mounting a small disk needs root";
+        GTEST_SKIP() << disk.WhyNot();
     for (const FullDiskRow& r : kFullDiskRows)
-        hvtest::WriteFile(disk / r.name, std::string(20000, 'o'));
+        hvtest::WriteFile(disk.Path() / r.name, std::string(20000, 'o'));
     disk.FillLeaving(96 * 1024);
     ExpectEveryWriteFailsWhole(disk.Path(), [] { return std::unique_ptr<void, void (*)(void*)>(nullptr, [](void*) {}); }, true);
 }

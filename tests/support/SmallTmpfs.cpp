@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,18 @@ void SmallTmpfs::Fill() const
     for (size_t size = block.size(); size > 0; size /= 2)
         while (::write(fd, block.data(), size) == ssize_t(size)) {
         }
+    ::close(fd);
+}
+
+void SmallTmpfs::FillLeaving(size_t left) const
+{
+    const int fd = ::open((where_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::vector<char> block(4096, 'x');
+    for (struct statvfs st {}; ::fstatvfs(fd, &st) == 0 && uint64_t(st.f_bavail) * st.f_frsize > left;)
+        if (::write(fd, block.data(), block.size()) != ssize_t(block.size()))
+            break;
     ::close(fd);
 }
 

@@ -19,6 +19,9 @@ public:
     const std::filesystem::path& Path() const { return where_; }
     /// Fills what room is left with one file, so that the next write of any size fails.
     void Fill() const;
+    /// Fills the room with that file until `left` bytes at most stay free: a write of more fails
+    /// part of the way.
+    void FillLeaving(size_t left) const;
 
 private:
     std::filesystem::path where_;
