@@ -269,6 +269,7 @@ bool ExportWaveDocument(app::WaveDocument& document, const std::string& path, co
     zvcore::UTF16String message;
     if (!controller->PerformExport(zvcore::filesupport::File(zvcore::UTF8to16(path)), message))
         return fail(message.empty() ? "the file cannot be written" : zvcore::UTF16to8(message));
+    const hbe::AsyncOperationPtr job = document.GetWaveAsset()->GetCurrentProcessingJob(false);
     Settle();
     if (!finished)
         return fail("the write did not end");
@@ -280,6 +281,7 @@ bool ExportWaveDocument(app::WaveDocument& document, const std::string& path, co
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             Warn(line);
+    WarnClippedSamples(job, false);
     return true;
 }
 

@@ -490,13 +490,9 @@ void ExportAudioOperation::Process()
                 return;
             Fail(error);
         }
-        clipped += clippedBefore;
-        if (clipped > 0) {
-            {
-                std::lock_guard lock(d.mutex);
-                d.clipped = clipped;
-            }
-            AddWarning(zvcore::UTF8to16(std::to_string(clipped) + " samples clipped"));
+        {
+            std::lock_guard lock(d.mutex);
+            d.clipped = clipped + clippedBefore;
         }
         committed = bool(write.handOver);
         format = audio->GetAudioFormat();

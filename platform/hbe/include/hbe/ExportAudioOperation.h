@@ -70,10 +70,11 @@ public:
     /// Before the operation runs: false writes a file without metadata, neither the packet nor
     /// what the file it was read from carried (its other chunks, its tags). True by default.
     void SetIncludeMetadata(bool include);
-    /// The warnings of the run, one a line; empty when there were none. Samples clipped by the
-    /// write are one ("N samples clipped").
+    /// The warnings of the run, one a line; empty when there were none.
     zvcore::UTF16String GetWarningText() const;
-    /// How many samples of the written audio lay past full scale and were clipped in the file.
+    /// Once it ran: how many samples of the written audio lay past full scale and were clipped in
+    /// the file (by its write, or by the conversion to fewer bits before it). Told apart from the
+    /// warnings, which the document raises as an alert.
     int64_t GetClippedSampleCount() const;
 
     /// True once the file was written completely; a cancelled or failed export never is.
