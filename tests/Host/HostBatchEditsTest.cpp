@@ -303,6 +303,33 @@ TEST(HostFavoriteProgram, AChainRunsItsStepsInOrder)
     EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
 }
 
+// A step of a chain that fails fails the line with its own message, also when it fails while the
+// document is still busy redrawing what the step before it changed; no later line runs.
+TEST(HostFavoriteProgram, AFailingStepFailsTheLineWithItsMessage)
+{
+    hvtest::TempDir files;
+    const std::string wav = (files / "step.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "' ";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(prefs + "--favorite 'add Bad SimpleAmplify GainAmmount=1 + MixPaste' "
+                              "--favorite 'add BadFirst MixPaste + Reverse'",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    for (const char* name : {"Bad", "BadFirst"}) {
+        SCOPED_TRACE(name);
+        const std::string printed = hosttest::RunHost(
+            prefs + "--open '" + wav + "' --edit 'favorite " + name + "' --edit info", status, errors);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << printed << errors;
+        EXPECT_NE(errors.find("Invalid Audio Source specified, Mix Paste could not be done."), std::string::npos)
+            << errors;
+        EXPECT_EQ(printed.find("Applied"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("rate"), std::string::npos) << "the info line after it ran: " << printed;
+    }
+}
+
 namespace {
 
 std::string FileBytes(const std::filesystem::path& path)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "BatchRecords.h"
+#include "FfmpegMeter.h"
 #include "HostProgram.h"
 #include "LoudnessReference.h"
 #include "MediaTestFiles.h"
@@ -370,44 +371,6 @@ TEST_F(HostLoudnessBatch, TheHelpListsTheWordsOfTheRecords)
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
-namespace {
-
-/// What ffmpeg's EBU R 128 meter reads of a file: its integrated loudness (LUFS, to a tenth) and
-/// the highest true peak of its channels (dBTP).
-struct FfmpegReading {
-    double integrated = -1000.0;
-    double truePeakDb = -1000.0;
-    bool read = false;
-};
-
-FfmpegReading Ffmpeg(const std::string& path)
-{
-    FfmpegReading r;
-    const std::string command = "ffmpeg -hide_banner -nostats -i '" + path +
-                                "' -af ebur128=peak=true:metadata=1,ametadata=print -f null - 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    double peak = 0.0;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        const std::string line = buffer;
-        for (size_t at = line.find("true_peaks_ch"); at != std::string::npos; at = line.find("true_peaks_ch", at + 1))
-            if (const size_t equals = line.find('=', at); equals != std::string::npos)
-                peak = std::max(peak, std::atof(line.c_str() + equals + 1));
-        // The summary's "I:" line comes last.
-        if (const size_t at = line.find("I:"); at != std::string::npos && line.find("LUFS") != std::string::npos) {
-            r.integrated = std::atof(line.c_str() + at + 2);
-            r.read = true;
-        }
-    }
-    ::pclose(pipe);
-    r.truePeakDb = peak > 0.0 ? 20.0 * std::log10(peak) : -1000.0;
-    return r;
-}
-
-} // namespace
-
 // The promise checked as a user would, with another meter: varied files (tones, noise, full-band
 // noise, clicks, drums, a file too short and a silent one) brought to -23, -16 and -8 LUFS under a
 // -1 dBTP ceiling. By ffmpeg's meter every "done" file is within the tolerance of the target and at
@@ -415,7 +378,7 @@ FfmpegReading Ffmpeg(const std::string& path)
 // when a file missed.
 TEST_F(HostLoudnessBatch, DoneFilesReachTheTargetAndStayUnderTheCeilingByAnotherMeter)
 {
-    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0)
+    if (!hvtest::HasFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     std::vector<std::string> inputs;
     for (int i = 0; i < 6; ++i)
@@ -462,7 +425,7 @@ TEST_F(HostLoudnessBatch, DoneFilesReachTheTargetAndStayUnderTheCeilingByAnother
         bool missed = false;
         for (const Record& r : records) {
             if (r.status == "done") {
-                const FfmpegReading read = Ffmpeg(r.output);
+                const hvtest::FfmpegReading read = hvtest::FfmpegEbur128(r.output);
                 ASSERT_TRUE(read.read) << r.output;
                 EXPECT_LE(std::fabs(read.integrated - target), 0.5 + 0.05) << r.input << ": " << r.message;
                 EXPECT_LE(read.truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
@@ -472,7 +435,7 @@ TEST_F(HostLoudnessBatch, DoneFilesReachTheTargetAndStayUnderTheCeilingByAnother
             EXPECT_NE(r.message.find("; "), std::string::npos) << "why: " << r.input << ": " << r.message;
             missed = missed || r.status == "missed";
             if (r.status == "missed")
-                EXPECT_LE(Ffmpeg(r.output).truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
+                EXPECT_LE(hvtest::FfmpegEbur128(r.output).truePeakDb, -1.0 + 1e-3) << r.input << ": " << r.message;
         }
         EXPECT_EQ(ExitCode(status), missed ? 1 : 0) << errors;
     }

@@ -66,6 +66,20 @@ TEST_F(HostSessionFile, ConvertsToTheNativeFormatAndBackWithTheSameRecords)
     EXPECT_NE(errors.find("warning: imported by the test module"), std::string::npos) << errors;
 }
 
+// Run as a program of its own (not by CTest, which names the folder, and from another folder),
+// the suite still finds the records it compares with.
+TEST_F(HostSessionFile, FindsTheRecordsItComparesWithFromAnyWorkingDirectory)
+{
+    const fs::path before = fs::current_path();
+    fs::create_directories(TempFolder());
+    hvtest::ScopedEnvironment notByCTest("HV_TEST_DATA", std::nullopt);
+    fs::current_path(TempFolder());
+    const fs::path expected = hvtest::DataDir() / "NativeSession" / "two-tracks.tree";
+    const bool found = fs::is_regular_file(expected);
+    fs::current_path(before);
+    EXPECT_TRUE(found) << expected;
+}
+
 TEST_F(HostSessionFile, ADamagedFileFailsWithItsMessage)
 {
     hvtest::WriteFile(TempFolder() / "bad.hvsx", "<hvsx version=\"1\" sampleRate=\"fast\"/>");

@@ -281,8 +281,11 @@ TEST_F(WaveDocumentAudioCD, WithoutMarkerTracksTheWholeFileIsOneTrackOfAtMostThe
         int64_t track;
     };
     const Case cases[] = {
-        {90 * kMinute, 211150800},   // cut to 79:48
-        {5 * 44100 + 100, 5 * 44100}, // whole frames
+        {90 * kMinute, 211150800},            // cut to 79:48
+        {5 * 44100 + 100, 5 * 44100 + kFrame}, // whole frames, the last one padded
+        {5 * 44100 + 1, 5 * 44100 + kFrame},   // a frame for the one sample over
+        {5 * 44100, 5 * 44100},                // whole frames already
+        {176400 - 293, 176400},                // under four seconds by less than half a frame
     };
     for (const Case& c : cases) {
         const WaveDocumentPtr document = MakeDiscFormat();
@@ -463,6 +466,32 @@ TEST_F(WaveDocumentAudioCDImage, DiscAudioIsWrittenSampleExactWithItsTableOfCont
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ(wav.samples[size_t(i * 2 + c)], Material(c, starts[t] + i)) << t << " " << i << " " << c;
     }
+}
+
+// A whole file of no whole number of frames loses none of its samples: its last frame is padded
+// with silence.
+TEST_F(WaveDocumentAudioCDImage, AWholeFileIsBurnedToItsLastSampleAndPadded)
+{
+    const WaveDocumentPtr document = MakeDiscFormat();
+    constexpr int64_t frames = 5 * 44100 + 293; // 293 samples past a frame's end: the most rounding cut
+    std::vector<std::vector<float>> planes(2, std::vector<float>(size_t(frames)));
+    for (int c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < frames; ++i)
+            planes[size_t(c)][size_t(i)] = float(Material(c, i)) / 32768.0f;
+    AppendPlanes(*Sequence(document), planes);
+
+    boost::intrusive_ptr<hbe::ImageWritableCDDevice> drive(new hbe::ImageWritableCDDevice(Drive()));
+    document->BurnAudioToCD(drive);
+    Idle();
+    const auto copies = drive->GetCopyFolders();
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string toc = ReadText(fs::path(copies[0]) / hbe::ImageWritableCDDevice::kTableOfContentsName);
+    EXPECT_NE(toc.find("TRACK 1 FILE \"Track 01.wav\" START 0 LENGTH 376"), std::string::npos) << toc;
+    const Wav wav = ReadWav(fs::path(copies[0]) / "Track 01.wav");
+    ASSERT_EQ(wav.info.frames, 376 * kFrame);
+    for (int64_t i = 0; i < wav.info.frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(wav.samples[size_t(i * 2 + c)], i < frames ? Material(c, i) : 0) << i << " " << c;
 }
 
 TEST_F(WaveDocumentAudioCDImage, OtherAudioIsConvertedToTheDiscFormatFirst)

@@ -81,7 +81,9 @@ fs::path DataDir()
 {
     if (const char* dir = std::getenv("HV_TEST_DATA"))
         return dir;
-    return fs::path(__FILE__).parent_path().parent_path() / "data";
+    // The source tree's own folder, as the build knows it: a path from this file's name would be
+    // relative to wherever the compiler ran (the cache shares objects between trees that way).
+    return HV_TEST_DATA_DIR;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name)
@@ -89,6 +91,13 @@ ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value)
     if (const char* old = ::getenv(name))
         old_ = old;
     ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, std::nullopt_t) : name_(name)
+{
+    if (const char* old = ::getenv(name))
+        old_ = old;
+    ::unsetenv(name);
 }
 
 ScopedEnvironment::~ScopedEnvironment()

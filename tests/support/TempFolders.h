@@ -43,11 +43,12 @@ private:
     std::vector<std::string> unset_;
 };
 
-/// Sets an environment variable for the life of the object, and puts its old value (or its
-/// absence) back afterwards.
+/// Sets an environment variable (or removes it: std::nullopt) for the life of the object, and puts
+/// its old value (or its absence) back afterwards.
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::string& value);
+    ScopedEnvironment(const char* name, std::nullopt_t);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
@@ -61,7 +62,7 @@ private:
 std::filesystem::path WriteFile(const std::filesystem::path& path, const std::string& content);
 /// Reads a whole file; empty when it does not exist.
 std::string ReadFile(const std::filesystem::path& path);
-/// The folder of checked-in fixture files (tests/data).
+/// The folder of checked-in fixture files (tests/data of the source tree; HV_TEST_DATA when set).
 std::filesystem::path DataDir();
 /// Copies the resources the application ships (its dictionaries) into `appDir`/Resources, as an
 /// installation lays them out.

@@ -2,6 +2,7 @@
 // stereo and 5.1.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <numbers>
@@ -9,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "FfmpegMeter.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
 #include "zvaudiodsp/StatData.h"
 #include "zvaudiodsp/Stats.h"
 #include "zvaudiofilterhost/AudioFilter.h"
@@ -219,6 +223,20 @@ TEST(HardLimiter, NeverPassesTheCeilingAndIsOtherwiseADelay)
         }
 }
 
+/// The true peak the statistics' meter reads of a channel, dBTP.
+double TruePeakDb(const std::vector<float>& c, int rate)
+{
+    dsp::Stats stats;
+    stats.SetSampleRate(rate);
+    stats.SetMaxBlockSize(int(c.size()));
+    stats.Initialize();
+    EXPECT_EQ(stats.Process(c.data(), int(c.size())), 0);
+    dsp::StatData d;
+    stats.GetData(&d);
+    stats.Deinitialize();
+    return d.ituTruePeak;
+}
+
 // With its true-peak ceiling on, no peak between the samples of what it lets through passes the
 // ceiling either, as the statistics' meter reads it: on full-scale noise raised 12 dB, and on tones
 // near the top of the band where the peaks between samples are highest.
@@ -242,19 +260,59 @@ TEST(HardLimiter, ATruePeakCeilingHoldsBetweenTheSamplesToo)
             boost::intrusive_ptr<AudioFilter> limiter = Make(
                 fx::kHardLimiterID, {{"ceiling", -1}, {"inputGain", 12}, {"truePeak", 1}, {"truePeakOversample", 1}});
             for (const auto& c : Process(*limiter, rate, *input)) {
-                dsp::Stats stats;
-                stats.SetSampleRate(rate);
-                stats.SetMaxBlockSize(int(c.size()));
-                stats.Initialize();
-                ASSERT_EQ(stats.Process(c.data(), int(c.size())), 0);
-                dsp::StatData d;
-                stats.GetData(&d);
-                stats.Deinitialize();
-                EXPECT_LE(d.ituTruePeak, -1.0) << rate << (input == &noise ? " noise" : " tones");
-                EXPECT_GT(d.ituTruePeak, -1.5) << "limited, not lowered further: " << rate;
+                const double peak = TruePeakDb(c, rate);
+                EXPECT_LE(peak, -1.0) << rate << (input == &noise ? " noise" : " tones");
+                EXPECT_GT(peak, -1.5) << "limited, not lowered further: " << rate;
             }
         }
     }
+}
+
+// Applied to a file (its delay taken out), audio loud from the file's very first sample stays under
+// the true-peak ceiling by another meter too, whose resampler takes what lies before the start for
+// a mirror of the first samples rather than for silence; and so by our own meter read that way.
+TEST(HardLimiter, ATruePeakCeilingHoldsFromTheFirstSampleByAnotherMeter)
+{
+    if (!hvtest::HasFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    hvtest::TempDir folder;
+    for (int rate : {44100, 48000})
+        for (uint32_t burst = 1; burst <= 32; ++burst) {
+            // A click: 30 samples of noise from sample 0, then silence.
+            Channels click(2, std::vector<float>(size_t(rate / 10), 0.0f));
+            uint32_t seed = burst;
+            for (size_t i = 0; i < 30; ++i)
+                for (auto& c : click) {
+                    seed = seed * 1664525u + 1013904223u;
+                    c[i] = float(0.2 * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0));
+                }
+            boost::intrusive_ptr<AudioFilter> limiter = Make(
+                fx::kHardLimiterID, {{"ceiling", -1}, {"inputGain", 15.7}, {"truePeak", 1}, {"truePeakOversample", 1}});
+            const int64_t length = int64_t(click[0].size());
+            auto process = limiter->CreateOfflineProcess({rate, 2, length}, [&](int64_t at, float* const* to, int64_t n) {
+                for (size_t c = 0; c < click.size(); ++c)
+                    std::copy(click[c].begin() + at, click[c].begin() + at + n, to[c]);
+                return n;
+            });
+            ASSERT_TRUE(process);
+            Channels out(2, std::vector<float>(size_t(length), 0.0f));
+            std::vector<float*> p = {out[0].data(), out[1].data()};
+            ASSERT_EQ(process->Render(p.data(), length), length);
+
+            const std::string row = std::to_string(rate) + " click " + std::to_string(burst);
+            for (const auto& c : out) {
+                EXPECT_LE(TruePeakDb(c, rate), -1.0) << row;
+                std::vector<float> mirrored(c.rbegin() + std::ptrdiff_t(c.size()) - 200, c.rend() - 1);
+                mirrored.insert(mirrored.end(), c.begin(), c.end());
+                EXPECT_LE(TruePeakDb(mirrored, rate), -1.0) << row << ", its start mirrored";
+            }
+            const std::string path = (folder / "click.wav").string();
+            ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, rate, length,
+                                                  [&](int64_t i, int c) { return out[size_t(c)][size_t(i)]; }));
+            const hvtest::FfmpegReading read = hvtest::FfmpegEbur128(path);
+            ASSERT_TRUE(read.read) << path;
+            EXPECT_LE(read.truePeakDb, -1.0 + 1e-3) << row;
+        }
 }
 
 TEST(HardLimiter, ReportsTheDelayItWillHaveBeforeItIsPrepared)

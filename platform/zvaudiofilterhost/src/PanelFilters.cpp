@@ -111,6 +111,50 @@ constexpr double kTruePeakMarginDb = 0.2;
 
 bool IsTruePeak(double truePeak, double oversample) { return truePeak >= 0.5 && oversample >= 0.5; }
 
+constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
+constexpr size_t kHalf = size_t(tp::kHalf);
+constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two samples
+using PhaseTaps = std::array<const float*, kPoints>;
+
+/// The highest level between the middle samples of the span z[0 .. kTaps) (the points between them
+/// and the peaks refined around them, as the statistics' meter refines them); `previous` is the
+/// point a quarter sample before the first of them, `last` gets the one before the second.
+double PeakBetweenMiddleSamples(const double* z, const PhaseTaps& taps, double previous, double& last)
+{
+    // The phases side by side: each point's sum keeps its order over the taps, and the
+    // independent sums overlap.
+    std::array<double, kPoints> v{};
+    for (size_t k = 0; k < kTaps; ++k)
+        for (size_t p = 0; p < kPoints; ++p)
+            v[p] += double(taps[p][k]) * z[k];
+    const double before = z[kHalf - 1], after = z[kHalf];
+    double peak = double(tp::RefinedPeak(float(previous), float(before), float(v[0])));
+    for (size_t p = 0; p < kPoints; ++p) {
+        const double a = p == 0 ? before : v[p - 1];
+        const double b = v[p];
+        const double d = p + 1 < kPoints ? v[p + 1] : after;
+        peak = std::max(peak, double(tp::RefinedPeak(float(a), float(b), float(d))));
+    }
+    last = v[kPoints - 1];
+    return peak;
+}
+
+/// Near the stream's start, the same points of the stream continued backwards as its mirror
+/// (sample -i standing for sample i) instead of as silence: how other meters' resamplers take
+/// what lies before a file's first sample. `z` is the span ending with sample `at`, which lies
+/// within the first span. Points further on have no sample before the start in their span.
+double MirroredPeakBetweenMiddleSamples(const double* z, int64_t at, const PhaseTaps& taps)
+{
+    // The span ending one sample earlier as well: it gives the point a quarter sample before.
+    std::array<double, kTaps + 1> mirrored;
+    const int64_t first = at - int64_t(kTaps) + 1; // the sample z[0] holds
+    for (size_t k = 0; k <= kTaps; ++k)
+        mirrored[k] = z[std::abs(at - int64_t(kTaps) + int64_t(k)) - first];
+    double previous = 0.0, unused = 0.0;
+    PeakBetweenMiddleSamples(mirrored.data(), taps, 0.0, previous);
+    return PeakBetweenMiddleSamples(mirrored.data() + 1, taps, previous, unused);
+}
+
 } // namespace
 
 int HardLimiterFilter::GetLatency(int sampleRate) const
@@ -187,10 +231,7 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
     const size_t groups = linked ? 1 : size_t(channels_);
     // Read before written: a ring of D samples delays by D.
     const size_t lineLength = size_t(std::max(delay_, 1));
-    constexpr size_t kTaps = size_t(tp::kTapsPerPhase);
-    constexpr size_t kHalf = size_t(tp::kHalf);
-    constexpr size_t kPoints = size_t(tp::kFactor) - 1; // the points between two samples
-    std::array<const float*, kPoints> taps;
+    PhaseTaps taps;
     // No point between samples reaches more than the span's largest sample times the largest
     // sum of a phase's absolute taps: a span under detectCeiling / gainBound needs no sums.
     double gainBound = 0.0;
@@ -232,23 +273,12 @@ void HardLimiterFilter::Process(float* const* channels, int64_t count)
                         lastPoint_[c] = 0.0;
                         continue;
                     }
-                    // The phases side by side: each point's sum keeps its order over the taps,
-                    // and the independent sums overlap.
-                    std::array<double, kPoints> v{};
-                    for (size_t k = 0; k < kTaps; ++k)
-                        for (size_t p = 0; p < kPoints; ++p)
-                            v[p] += double(taps[p][k]) * z[k];
-                    // The peaks between the points, refined as the meter refines them: around
-                    // the span's middle sample and around each point.
-                    const double before = z[kHalf - 1], after = z[kHalf];
-                    peak = std::max(peak, double(tp::RefinedPeak(float(lastPoint_[c]), float(before), float(v[0]))));
-                    for (size_t p = 0; p < kPoints; ++p) {
-                        const double a = p == 0 ? before : v[p - 1];
-                        const double b = v[p];
-                        const double d = p + 1 < kPoints ? v[p + 1] : after;
-                        peak = std::max(peak, double(tp::RefinedPeak(float(a), float(b), float(d))));
-                    }
-                    lastPoint_[c] = v[kPoints - 1];
+                    peak = std::max(peak, PeakBetweenMiddleSamples(z, taps, lastPoint_[c], lastPoint_[c]));
+                    // Within the first span the points are also read as a file's are by meters
+                    // that mirror its start. Registered now, the need still reaches the first
+                    // sample's gain: the ramp holds each need from at most kTaps on.
+                    if (at_ >= int64_t(kHalf) && at_ + 1 < int64_t(kTaps))
+                        peak = std::max(peak, MirroredPeakBetweenMiddleSamples(z, at_, taps));
                 }
             }
             const double needed = peak > detectCeiling ? detectCeiling / peak : 1.0;

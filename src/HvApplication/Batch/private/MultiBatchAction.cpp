@@ -75,7 +75,10 @@ private:
             zvcore::UTF16String error;
             e.ExecuteStep(document, error);
             if (!e.lastSucceeded_) {
-                if (document && !document->IsBusy()) {
+                // Busy only redrawing what the step before changed, it still tells why: nothing
+                // else would, and the chain would pass for done.
+                if (document &&
+                    (!document->IsBusy() || document->GetBusyType() == Document::kBusyType_GeneratingDisplay)) {
                     if (error.empty())
                         error = GetLocString("$$$/app/MultiBatchAction/GenericError=There was a problem applying the favorite");
                     document->CreateAlert(error, Document::kAlertType_Error, false);

@@ -195,9 +195,9 @@ void WaveDocument::StartBurnOperation(SequencePtr sequence)
     zvcore::UTF16String title;
     GetAudioTitle(title);
     if (counted == 0) {
-        int64_t length = sequence->GetDuration();
-        hbe::QuantizeToCompactDiscFrames(double(kCDRate), length);
-        length = std::clamp(length, kMinimumTrackLength, kMaximumFileTrack);
+        // The whole file, never cut: the layout rounds a track's length up to whole frames and
+        // the burn pads the last one with silence.
+        const int64_t length = std::clamp(sequence->GetDuration(), kMinimumTrackLength, kMaximumFileTrack);
         const boost::intrusive_ptr<hbe::CDTrack> track = d.burnLayout->AppendCDTrack(sequence, 0, length);
         if (!track) {
             // Nothing to burn: the drive is let go as after a conversion that starts no burn.
