@@ -9,8 +9,10 @@
 //     a constructor without arguments
 // The registrations are made when the module loads and kept in the module (this area is part of
 // the shared library the initializer is in). InitializeScriptClasses, the initializer's last step,
-// makes every class's definition and first (factory) instance; TerminateScriptClasses, its first
-// step at shut-down, releases those instances while what they hold is still up.
+// brings up the script object caches (ScriptObjectCacheManager.h), makes every class's definition
+// and first (factory) instance, and installs the application object's document services;
+// TerminateScriptClasses, its first step at shut-down, takes them down in the reverse order while
+// what they hold (the documents, the document manager) is still up.
 
 #include "zvscripting/factory/ScriptObjectFactory.h"
 
