@@ -1,15 +1,19 @@
 // hvhost --script and --script-all: JavaScript files run against the core from the shell, with
 // their output, their failures, their limits and the chain they form.
 
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "MediaTestFiles.h"
 #include "TempFolders.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +28,19 @@ protected:
             hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
         status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return out;
+    }
+
+    /// The output's lines, whatever their endings.
+    static std::vector<std::string> Lines(const std::string& out)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     std::string Script(const std::string& name, const std::string& source) const
@@ -142,15 +159,53 @@ TEST_F(HostScript, EachScriptRunsInAFreshHeap)
     EXPECT_EQ(status, 0) << errors;
 }
 
-TEST_F(HostScript, ScriptAllRunsAsScriptDoes)
+TEST_F(HostScript, ScriptAllReachesTheDocumentAndItsUndoStack)
 {
-    // What --script-all adds (the excluded classes and items) arrives with the document classes;
-    // the run itself is the same.
-    const std::string path = Script("all.js", "console.log(app.arguments[0], typeof PropertyList);\n");
+    const std::string wav = (DocumentsDir() / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string path = Script("doc.js", "var d = app.activeDocument;\n"
+                                              "console.log(d.duration);\n"
+                                              "console.log(d.addMarker(100, 0, 'Cue 1'), d.markers.length);\n"
+                                              "console.log(d.undoStack.undo());\n"
+                                              "console.log(d.markers.length);\n");
     int status = 0;
     std::string errors;
-    EXPECT_EQ(Run("--script-all '" + path + "' word", status, errors), "word function\n");
+    const std::string out = Run("--open '" + wav + "' --script-all '" + path + "'", status, errors);
     EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"Opened \"a.wav\": waveform document, 1000 samples", "1000",
+                                                     "true 1", "true", "0"}));
+}
+
+TEST_F(HostScript, ScriptKeepsTheExcludedItemsFromTheScript)
+{
+    const std::string wav = (DocumentsDir() / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string path = Script("doc.js", "var d = app.activeDocument;\n"
+                                              "console.log(d.path);\n"
+                                              "console.log(typeof d.undoStack, typeof d.duration, typeof UndoStack);\n");
+    int status = 0;
+    std::string errors;
+    const std::string open = "--open '" + wav + "' ";
+    const std::string opened = "Opened \"a.wav\": waveform document, 1000 samples";
+    EXPECT_EQ(Lines(Run(open + "--script '" + path + "'", status, errors)),
+              (std::vector<std::string>{opened, wav, "undefined undefined undefined"}));
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(Lines(Run(open + "--script-all '" + path + "'", status, errors)),
+              (std::vector<std::string>{opened, wav, "object number object"}));
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
+{
+    const std::string path = Script("open.js", "console.log(app.documents.length);\n"
+                                               "app.openDocument('" + (DocumentsDir() / "missing.wav").string() +
+                                                   "');\nconsole.log('not reached');\n");
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--script '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "0\n");
+    EXPECT_NE(errors.find(path + ":2: Could not find the file.\n"), std::string::npos) << errors;
 }
 
 TEST_F(HostScript, HelpListsTheScriptOptions)
