@@ -80,8 +80,8 @@ public:
     static boost::intrusive_ptr<app::Document> GetDocumentSharedPtr(const zvcore::utility::Guid& id);
 
     /// Keeps the document's identifier, marks the proxy connected and makes its "Metadata" and
-    /// "UndoStack" objects (each initialised with the identifier). True. Derived classes call this
-    /// first, then connect their own objects.
+    /// "UndoStack" objects (each initialised with the identifier). True; false, changing nothing,
+    /// for an empty handle. Derived classes call this first, then connect their own objects.
     /// @pre the document is open (listed by the document manager), on the main thread.
     virtual bool Connect(boost::intrusive_ptr<app::Document> document);
     /// Marks the proxy not connected and drops the undo-stack object; the identifier and the
