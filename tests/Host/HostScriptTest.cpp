@@ -159,6 +159,16 @@ TEST_F(HostScript, EachScriptRunsInAFreshHeap)
     EXPECT_EQ(status, 0) << errors;
 }
 
+TEST_F(HostScript, ScriptAllRunsAsScriptDoes)
+{
+    // --script-all publishes more; the run, its arguments and the global classes are the same.
+    const std::string path = Script("all.js", "console.log(app.arguments[0], typeof PropertyList);\n");
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(Run("--script-all '" + path + "' word", status, errors), "word function\n");
+    EXPECT_EQ(status, 0) << errors;
+}
+
 TEST_F(HostScript, ScriptAllReachesTheDocumentAndItsUndoStack)
 {
     const std::string wav = (DocumentsDir() / "a.wav").string();

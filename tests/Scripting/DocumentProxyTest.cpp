@@ -160,6 +160,10 @@ TEST_F(DocumentClass, BeforeConnectAfterDisconnectAndAfterClose)
     EXPECT_TRUE(Call(fresh, "close").GetBool());
     EXPECT_TRUE(Call(fresh, "undoStack").IsNull());
     EXPECT_TRUE(Call(fresh, "metadata").IsNull());
+    // Connecting to no document changes nothing.
+    EXPECT_FALSE(dynamic_cast<DocumentProxy&>(*fresh).Connect(nullptr));
+    EXPECT_FALSE(dynamic_cast<DocumentProxy&>(*fresh).IsConnected());
+    EXPECT_TRUE(Call(fresh, "metadata").IsNull());
     const auto invalid = zvscripting::GetExceptionString(zvscripting::kScriptException_InvalidObject);
     for (const char* item : {"duration", "path", "displayName", "isBusy", "busyProgress", "selection", "markers",
                              "ctiPosition", "activate", "addMarker", "setSelection"})
