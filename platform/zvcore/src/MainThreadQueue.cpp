@@ -71,25 +71,24 @@ struct MainThreadQueue::Impl {
     std::mutex listenersMutex;
     std::vector<std::weak_ptr<std::function<void()>>> postListeners;
 
-    void NotifyPosted()
+    // The listeners to tell of a post, taken before the call is published: once it is, the
+    // thread pumping the queue may run it and destroy the queue before the poster returns.
+    std::vector<std::shared_ptr<std::function<void()>>> PostListeners()
     {
-        if (!hasPostListeners.load(std::memory_order_acquire))
-            return;
         std::vector<std::shared_ptr<std::function<void()>>> live;
-        {
-            std::lock_guard<std::mutex> lock(listenersMutex);
-            for (auto it = postListeners.begin(); it != postListeners.end();) {
-                if (auto listener = it->lock()) {
-                    live.push_back(std::move(listener));
-                    ++it;
-                } else {
-                    it = postListeners.erase(it);
-                }
+        if (!hasPostListeners.load(std::memory_order_acquire))
+            return live;
+        std::lock_guard<std::mutex> lock(listenersMutex);
+        for (auto it = postListeners.begin(); it != postListeners.end();) {
+            if (auto listener = it->lock()) {
+                live.push_back(std::move(listener));
+                ++it;
+            } else {
+                it = postListeners.erase(it);
             }
-            hasPostListeners.store(!postListeners.empty(), std::memory_order_release);
         }
-        for (const auto& listener : live)
-            (*listener)();
+        hasPostListeners.store(!postListeners.empty(), std::memory_order_release);
+        return live;
     }
 
     std::shared_ptr<Clock> CurrentClock() const
@@ -236,6 +235,7 @@ MainThreadQueue::CallID MainThreadQueue::PostDelayed(boost::function<void()> cal
         return 0;
     if (delay < milliseconds(0))
         delay = milliseconds(0);
+    const auto listeners = impl_->PostListeners();
     CallID id;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
@@ -246,7 +246,9 @@ MainThreadQueue::CallID MainThreadQueue::PostDelayed(boost::function<void()> cal
         ++impl_->generation;
         impl_->changed.notify_all();
     }
-    impl_->NotifyPosted();
+    // From here on the queue may be gone: only what was copied out is touched.
+    for (const auto& listener : listeners)
+        (*listener)();
     return id;
 }
 
