@@ -47,19 +47,22 @@ TEST(ThreadPoolExecutor, RunsItsCallsInOrderOneAtATime)
 
 TEST(ThreadPoolExecutor, RunsOffTheCallingThreadAndHonoursDelays)
 {
+    // Calls may run on several workers at once, so only each call's own delay is promised, not
+    // an order between them (a worker that starts late runs its undelayed call after the others).
     auto executor = CreateIOBoundExecutor();
     std::mutex mutex;
-    std::vector<std::string> order;
-    uint64_t workerThread = 0;
+    std::vector<std::pair<int, std::chrono::steady_clock::duration>> ran;
+    std::vector<uint64_t> threads;
     Gate done;
-    auto note = [&](std::string what) {
-        return [&, what] {
+    const auto posted = std::chrono::steady_clock::now();
+    auto note = [&](int delay) {
+        return [&, delay] {
             bool last = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                order.push_back(what);
-                workerThread = GetCurrentThreadID();
-                last = order.size() == 3;
+                ran.emplace_back(delay, std::chrono::steady_clock::now() - posted);
+                threads.push_back(GetCurrentThreadID());
+                last = ran.size() == 3;
             }
             // Opened only once the lock is released: the test returns, and its mutex goes, as
             // soon as the gate opens.
@@ -67,12 +70,15 @@ TEST(ThreadPoolExecutor, RunsOffTheCallingThreadAndHonoursDelays)
                 done.Open();
         };
     };
-    executor->CallAsync(note("late"), 30);
-    executor->CallAsync(note("soon"), 10);
-    executor->CallAsync(note("now"), 0);
+    executor->CallAsync(note(30), 30);
+    executor->CallAsync(note(10), 10);
+    executor->CallAsync(note(0), 0);
     ASSERT_TRUE(done.PassThrough(10000));
-    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late"}));
-    EXPECT_NE(workerThread, GetCurrentThreadID());
+    ASSERT_EQ(ran.size(), 3u);
+    for (const auto& [delay, after] : ran)
+        EXPECT_GE(after, std::chrono::milliseconds(delay)) << "the call delayed by " << delay << " ms";
+    for (uint64_t thread : threads)
+        EXPECT_NE(thread, GetCurrentThreadID());
 }
 
 TEST(ThreadPoolExecutor, ExecutorsShareThePoolWithoutWaitingForEachOther)
