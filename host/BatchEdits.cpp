@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Asset/WaveAsset.h"
-#include "Batch/AudioComponentAction.h"
-#include "Batch/BatchAction.h"
-#include "Batch/BatchActionManager.h"
-#include "Batch/Favorite.h"
-#include "Batch/FavoriteManager.h"
-#include "Batch/NoiseReductionActions.h"
+#include "Batch/Actions/AudioComponentAction.h"
+#include "Batch/Actions/BatchAction.h"
+#include "Batch/Actions/BatchActionManager.h"
+#include "Batch/Favorites/Favorite.h"
+#include "Batch/Favorites/FavoriteManager.h"
+#include "Batch/Actions/NoiseReductionActions.h"
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "Batch/BatchSaveSettings.h"
+#include "Batch/Saving/BatchSaveSettings.h"
 #include "hbe/PlioxHost.h"
 
 namespace hvhost {

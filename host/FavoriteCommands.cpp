@@ -4,12 +4,12 @@
 #include <set>
 
 #include "BatchEdits.h"
-#include "Batch/BatchAction.h"
-#include "Batch/BatchActionFavorite.h"
-#include "Batch/Favorite.h"
-#include "Batch/FavoriteManager.h"
-#include "Batch/MultiBatchAction.h"
-#include "Batch/MultiBatchActionFavorite.h"
+#include "Batch/Actions/BatchAction.h"
+#include "Batch/Favorites/BatchActionFavorite.h"
+#include "Batch/Favorites/Favorite.h"
+#include "Batch/Favorites/FavoriteManager.h"
+#include "Batch/Actions/MultiBatchAction.h"
+#include "Batch/Favorites/MultiBatchActionFavorite.h"
 #include "EditSupport.h"
 
 namespace hvhost {

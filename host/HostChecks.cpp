@@ -7,7 +7,7 @@
 
 #include <boost/signals2/connection.hpp>
 
-#include "Batch/FavoriteManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "Localization/Locales.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/SettingsSignals.h"

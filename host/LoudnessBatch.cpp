@@ -10,9 +10,9 @@
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetSpecifier.h"
-#include "Batch/BatchSaveSettings.h"
-#include "Batch/MatchVolumeManager.h"
-#include "Batch/MatchVolumeUtils.h"
+#include "Batch/Saving/BatchSaveSettings.h"
+#include "Batch/Loudness/MatchVolumeManager.h"
+#include "Batch/Loudness/MatchVolumeUtils.h"
 #include "BatchList.h"
 #include "BatchRun.h"
 #include "BatchSaveWords.h"

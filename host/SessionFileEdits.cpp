@@ -7,7 +7,7 @@
 
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
-#include "Batch/ReferencedFilesExport.h"
+#include "Batch/Saving/ReferencedFilesExport.h"
 #include "CommandRunner.h"
 #include "Export/SessionExport.h"
 #include "Multitrack/Document/MultitrackDocument.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "CommandRunner.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/SelectionManager.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Asset/WaveAsset.h"
-#include "Batch/BatchSaveHelper.h"
-#include "Batch/BatchSaveSettings.h"
+#include "Batch/Saving/BatchSaveHelper.h"
+#include "Batch/Saving/BatchSaveSettings.h"
 #include "BatchSaveWords.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"

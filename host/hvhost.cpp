@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Batch/FavoriteManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "AutoSaveStatus.h"
 #include "BatchRun.h"
 #include "CommandRunner.h"

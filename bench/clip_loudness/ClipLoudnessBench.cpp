@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "Asset/AssetSpecifier.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "Multitrack/Document/DocumentActionHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Tonewise/SectionModelLoudness.h"

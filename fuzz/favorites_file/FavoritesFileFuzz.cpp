@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Batch/FavoriteManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "zvcore/UTF16String.h"
 
 namespace {

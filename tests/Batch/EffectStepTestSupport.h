@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "Batch/AudioComponentAction.h"
+#include "Batch/Actions/AudioComponentAction.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFormat.h"

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Batch/BatchAction.h"
-#include "Batch/BatchActionFavorite.h"
-#include "Batch/BatchActionManager.h"
-#include "Batch/FavoriteManager.h"
+#include "Batch/Actions/BatchAction.h"
+#include "Batch/Favorites/BatchActionFavorite.h"
+#include "Batch/Actions/BatchActionManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "Console/AppConsoleCommands.h"
 #include "Document/DocumentManager.h"
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
-#include "Batch/AudioComponentAction.h"
+#include "Batch/Actions/AudioComponentAction.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "ConsoleTranscript.h"
 #include "TempFolders.h"

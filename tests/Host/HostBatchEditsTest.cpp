@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "BatchEdits.h"
-#include "Batch/BatchAction.h"
-#include "Batch/BatchActionManager.h"
+#include "Batch/Actions/BatchAction.h"
+#include "Batch/Actions/BatchActionManager.h"
 #include "EditSupport.h"
 #include "HostEditTest.h"
 #include "HostProgram.h"

@@ -8,7 +8,7 @@
 #include "hbe/AudioSourceBlock.h"
 
 #include "Asset/AssetFactory.h"
-#include "Batch/BatchActionManager.h"
+#include "Batch/Actions/BatchActionManager.h"
 #include "Asset/PlioxAssetFactory.h"
 #include "CD/CDDocumentFactory.h"
 #include "Constants/PreferenceKeys.h"

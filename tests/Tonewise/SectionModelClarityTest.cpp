@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AsyncTestOperations.h"
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "Document/DocumentManager.h"
 #include "RenderTestSupport.h"
 #include "SessionTestSupport.h"

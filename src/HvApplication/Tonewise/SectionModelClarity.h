@@ -13,7 +13,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
-#include "Batch/MatchVolumeUtils.h"
+#include "Batch/Loudness/MatchVolumeUtils.h"
 #include "Tonewise/SectionModelGeneric.h"
 #include "zvcore/proplist/PropList.h"
 

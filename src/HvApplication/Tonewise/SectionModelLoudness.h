@@ -14,7 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "Tonewise/SectionModelFactory.h"
 #include "Tonewise/SectionModelHalvernBase.h"
 #include "zvcore/proplist/PropList.h"

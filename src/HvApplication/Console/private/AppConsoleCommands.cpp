@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "Asset/WaveAsset.h"
-#include "Batch/AudioComponentAction.h"
-#include "Batch/BatchAction.h"
-#include "Batch/BatchActionFavorite.h"
-#include "Batch/BatchActionManager.h"
-#include "Batch/FavoriteManager.h"
+#include "Batch/Actions/AudioComponentAction.h"
+#include "Batch/Actions/BatchAction.h"
+#include "Batch/Favorites/BatchActionFavorite.h"
+#include "Batch/Actions/BatchActionManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "Diagnostics/String16.h"
 #include "Diagnostics/StringTokenizer.h"
 #include "Document/Document.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "Asset/ClipboardManager.h"
-#include "Batch/FavoriteManager.h"
+#include "Batch/Favorites/FavoriteManager.h"
 #include "IO/Audio/AudioDeviceState.h"
 #include "Document/VideoDocument.h"
 #include "DocumentUtils/DocumentListUtils.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "Batch/MatchClipVolumeHelper.h"
+#include "Batch/Loudness/MatchClipVolumeHelper.h"
 #include "Multitrack/Document/ClipContentChangeDistributor.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Tonewise/ClipProperties.h"
