@@ -1,7 +1,8 @@
 #[[ Script mode: cmake -DROOT=<src/HvApplication> -DAREAS=<a,b,...> -DSTAMP=<file> -P this file.
-    Fails when a file of one area includes an area listed after it (or itself listed nowhere), or
-    another area's private/ files (any private/ folder below that area's folder). Writes STAMP when
-    every include is in order. ]]
+    AREAS also holds the sub-folders an area lists, right after it ("Batch,Batch/Actions,..."): a
+    file belongs to the longest entry its path starts with. Fails when a file of one entry includes
+    an entry listed after it (or itself listed nowhere), or another entry's private/ files (any
+    private/ folder below that entry's folder). Writes STAMP when every include is in order. ]]
 string(REPLACE "," ";" areas "${AREAS}")
 
 # The area a path below ROOT belongs to: the longest listed area that is a prefix of it.
@@ -42,16 +43,17 @@ foreach(f IN LISTS files)
     endif()
     list(FIND areas "${other}" other_index)
     if(other_index GREATER own_index)
-      string(APPEND errors "  ${f}: includes ${inc}, but area ${other} is listed after ${own}\n")
+      string(APPEND errors "  ${f}: includes ${inc}, but ${other} is listed after ${own}\n")
     endif()
     string(LENGTH "${other}" n)
     string(SUBSTRING "${inc}" ${n} -1 rest)
     if(rest MATCHES "^/(.+/)?private/")
-      string(APPEND errors "  ${f}: includes ${inc}, a private file of area ${other}\n")
+      string(APPEND errors "  ${f}: includes ${inc}, a private file of ${other}\n")
     endif()
   endforeach()
 endforeach()
 if(errors)
-  message(FATAL_ERROR "Areas may include only areas listed before them (src/HvApplication/CMakeLists.txt):\n${errors}")
+  message(FATAL_ERROR "Areas may include only areas listed before them (src/HvApplication/CMakeLists.txt), and "
+                      "an area's sub-folders only those it lists before them (its SUBFOLDERS):\n${errors}")
 endif()
 file(WRITE ${STAMP} "ok\n")

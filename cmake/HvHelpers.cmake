@@ -39,13 +39,16 @@ function(hv_add_platform)
   set_property(GLOBAL APPEND PROPERTY HV_PLATFORM_OBJECT_TARGETS ${A_NAME}_objects)
 endfunction()
 
-# hv_add_area(NAME Document [DEPENDS areas...] [PLATFORM stand-ins...] [LIBS system libraries...])
+# hv_add_area(NAME Document [DEPENDS areas...] [SUBFOLDERS folders...] [PLATFORM stand-ins...]
+#             [LIBS system libraries...])
 # One folder of src/HvApplication, compiled into libHvApplication.so. Public headers sit in the
 # folder, the implementation in private/. Every area sees the same include root, so DEPENDS records
 # which other areas' public headers it may use (each must be listed before it in HV_AREAS);
-# PLATFORM and LIBS are linked.
+# PLATFORM and LIBS are linked. SUBFOLDERS names every sub-folder of an area laid out in them, in
+# dependency order: the include check then holds them to it as it holds the areas (each includes
+# only those listed before it, and never the private/ files of another).
 function(hv_add_area)
-  cmake_parse_arguments(A "" "NAME" "DEPENDS;PLATFORM;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPENDS;SUBFOLDERS;PLATFORM;LIBS" ${ARGN})
   list(FIND HV_AREAS ${A_NAME} own_index)
   if(own_index LESS 0)
     message(FATAL_ERROR "Area ${A_NAME} is not in HV_AREAS")
@@ -61,6 +64,23 @@ function(hv_add_area)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" target "hv_${A_NAME}")
+  if(A_SUBFOLDERS)
+    # A sub-folder left out of the list would escape the check.
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(entry IN LISTS entries)
+      if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${entry} AND NOT entry STREQUAL "private"
+         AND NOT entry IN_LIST A_SUBFOLDERS)
+        message(FATAL_ERROR "Area ${A_NAME}: sub-folder ${entry} is not listed in SUBFOLDERS")
+      endif()
+    endforeach()
+    foreach(sub IN LISTS A_SUBFOLDERS)
+      if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+        message(FATAL_ERROR "Area ${A_NAME} lists sub-folder ${sub}, which does not exist")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY HV_AREA_SUBFOLDERS_${target} ${A_SUBFOLDERS})
+  endif()
   if(NOT srcs)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${HV_SRC_ROOT})
@@ -148,13 +168,23 @@ endfunction()
 
 # hv_check_area_includes(TARGET HvApplication)
 # Makes TARGET depend on a check of every #include between areas of src/HvApplication: an area may
-# include only areas listed before it in HV_AREAS, and never another area's private/ files. Runs
+# include only areas listed before it in HV_AREAS, and never another area's private/ files. The
+# SUBFOLDERS of an area stand right after it in that order, so the same holds between them. Runs
 # again whenever a source file of the module changes.
 function(hv_check_area_includes)
   cmake_parse_arguments(A "" "TARGET" "" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${HV_SRC_ROOT}/*.h ${HV_SRC_ROOT}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/area_includes.checked)
-  string(REPLACE ";" "," areas "${HV_AREAS}")
+  set(ordered)
+  foreach(area IN LISTS HV_AREAS)
+    list(APPEND ordered ${area})
+    string(REPLACE "/" "_" target "hv_${area}")
+    get_property(subfolders GLOBAL PROPERTY HV_AREA_SUBFOLDERS_${target})
+    foreach(sub IN LISTS subfolders)
+      list(APPEND ordered ${area}/${sub})
+    endforeach()
+  endforeach()
+  string(REPLACE ";" "," areas "${ordered}")
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DROOT=${HV_SRC_ROOT} -DAREAS=${areas} -DSTAMP=${stamp}
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckAreaIncludes.cmake
