@@ -4,23 +4,22 @@
 // target file) by a gain change or through the hard limiter, optionally exported by the
 // batch-export settings, measured again and shown with its change. The list tells each
 // document's status and readings and the clipping a plain gain would cause; an analyse-only mode
-// measures without changing anything. Main thread only.
+// measures without changing anything. The list and the steps of a pass that batch processing takes
+// too are BatchDocumentPass's. Main thread only.
 //
-// Members by concern: the list, statuses, readings and settings (MatchVolumeManagerList.cpp); the
-// correction of one analysed document and the clipping estimate (MatchVolumeManagerCorrection.cpp);
-// the per-document steps of a pass, its end, cancel and undo (MatchVolumeManagerPass.cpp).
+// Members by concern: what it adds to the list, statuses, readings and settings
+// (MatchVolumeManagerList.cpp); the correction of one analysed document and the clipping estimate
+// (MatchVolumeManagerCorrection.cpp); the per-document steps of a pass and undo
+// (MatchVolumeManagerPass.cpp).
 
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <set>
-#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
-#include "Batch/Saving/BatchSaveHelper.h"
+#include "Batch/Processing/BatchDocumentPass.h"
 #include "Batch/Loudness/MatchVolumeUtils.h"
 #include "hbe/AnalyzeStatisticsOperation.h"
 #include "zvcore/UTF16String.h"
@@ -32,16 +31,9 @@ class AsyncOperation;
 
 namespace app {
 
-class BatchScheduler;
-class Document;
-class WaveDocument;
-
-class MatchVolumeManager {
-public:
-    using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
-    using DocumentPtr = boost::intrusive_ptr<Document>;
-    using WaveDocumentList = std::vector<WaveDocumentPtr>;
-    using DocumentList = std::vector<DocumentPtr>;
+/// The statuses, outcomes and record of a listed document: ahead of the manager, whose list holds
+/// them.
+struct MatchVolumeRecords {
     using StatisticResultData = hbe::AnalyzeStatisticsOperation::StatisticResultData;
 
     enum DocStatus : int32_t {
@@ -85,44 +77,29 @@ public:
         int32_t outcome = kOutcome_None;
         zvcore::UTF16String outcomeReason;
     };
-    using DocumentMap = std::map<WaveDocumentPtr, DocumentData>;
+};
 
-    /// Fired on the main thread with the documents newly added / removed, once per change.
-    using DocumentsChangedSignal = boost::signals2::signal<void(const WaveDocumentList&)>;
-    /// (busy, seconds the pass took when it ends).
-    using BusyChangedSignal = boost::signals2::signal<void(bool, double)>;
+class MatchVolumeManager : public BatchDocumentPass<MatchVolumeRecords> {
+public:
     /// A listed document's statistics changed (main thread).
     using StatisticsChangedSignal = boost::signals2::signal<void(WaveDocumentPtr)>;
 
     static MatchVolumeManager& Get();
-    virtual ~MatchVolumeManager();
-    MatchVolumeManager(const MatchVolumeManager&) = delete;
-    MatchVolumeManager& operator=(const MatchVolumeManager&) = delete;
+    ~MatchVolumeManager() override;
 
-    // ---- the list ----------------------------------------------------------------------------
-    /// Only acceptable waveform documents are added, each once. During a pass, or in analyse-only
-    /// mode, a new document takes its first step at once.
-    void AddDocument(const DocumentPtr& document);
-    void AddDocuments(const DocumentList& documents);
-    void AddDocuments(const WaveDocumentList& documents);
-    /// A listed document's activity is cancelled; a document that is the target file stops being
-    /// it (listed or not).
-    void RemoveDocument(const WaveDocumentPtr& document);
-    void RemoveDocuments(const DocumentList& documents);
-    void RemoveDocuments(const WaveDocumentList& documents);
-    /// Every listed document; the target file stays.
-    void RemoveAllDocuments();
-    DocumentMap::const_iterator DocumentBegin() const { return documents.begin(); }
-    DocumentMap::const_iterator DocumentEnd() const { return documents.end(); }
-
-    // Acceptance: a waveform document with a sample rate.
-    static bool IsDocumentAcceptableForMatchVolume(const DocumentPtr& document);
-    static bool IsDocumentAcceptableForMatchVolume(const WaveDocumentPtr& document);
-    static bool AreAnyDocumentsValid(const DocumentList& documents);
-    static void ValidateDocumentList(const DocumentList& input, DocumentList& output);
-    static void ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output);
-    /// Seconds; offered to callers, not applied here.
-    static double GetMinimumAllowedDuration() { return 0.05; }
+    // ---- the list (BatchDocumentPass's) -----------------------------------------------------
+    // A new document takes its first step at once during a pass, and in analyse-only mode. A
+    // document RemoveDocuments is given that is the target file stops being it (listed or not);
+    // RemoveAllDocuments leaves the target file.
+    /// The list's rule of acceptance under this manager's name.
+    static bool IsDocumentAcceptableForMatchVolume(const DocumentPtr& document)
+    {
+        return IsDocumentAcceptable(document);
+    }
+    static bool IsDocumentAcceptableForMatchVolume(const WaveDocumentPtr& document)
+    {
+        return IsDocumentAcceptable(document);
+    }
     /// Every acceptable open document, listed or not, in the document manager's order.
     void GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) const;
 
@@ -148,13 +125,7 @@ public:
     /// without valid statistics, without a correction or while the target file is analysed.
     bool GetPercentClippedForDocument(const WaveDocumentPtr& document, float& percent);
 
-    // What a document would be saved as, by the batch-export settings the helper holds.
-    bool GetDocumentSampleTypeAndFormat(const WaveDocumentPtr& document, hbe::AudioFormat& format,
-                                        zvcore::UTF16String& text);
-    void GetDocumentTitleAndLocation(const WaveDocumentPtr& document, zvcore::UTF16String& title,
-                                     zvcore::UTF16String& location);
-
-    // ---- settings (read by a pass at each step) ----------------------------------------------
+    // ---- settings (read by a pass at each step; whether it exports is the list's) -------------
     MatchVolumeUtils::MatchType GetMatchVolumeType() const { return matchType; }
     void SetMatchVolumeType(MatchVolumeUtils::MatchType type) { matchType = type; }
     double GetTargetVolume() const { return targetVolume; }
@@ -177,24 +148,17 @@ public:
         targetFile = document;
         targetReadingTaken = false;
     }
-    void SetExportWhenDone(bool exportDocuments) { exportWhenDone = exportDocuments; }
-    bool GetExportWhenDone() const { return exportWhenDone; }
     bool IsAnalyzeDocumentsModeSet() const { return analyzeDocumentsMode; }
     /// Switched on, every listed document needing analysis takes its first step.
     void SetAnalyzeDocumentsMode(bool on);
-    /// Takes the program's batch-export settings into the helper; false, changing nothing, while a
-    /// pass runs.
-    bool UpdateSettings();
-    bool GetIsBusy() const;
 
     // ---- the pass ----------------------------------------------------------------------------
     /// Starts a pass over every listed document (or rejoins the running one: every document steps
     /// again, none is started twice). Busy-changed tells (true, 0) at once and (false, seconds)
     /// when nothing runs and nothing is waited for, also when there was nothing to do.
     void StartMatchVolume();
-    /// Stops the pass at once (no busy-changed follows); running operations are cancelled and
-    /// their documents go back one stage.
-    void CancelBusy();
+    // CancelBusy (the list's) stops the pass at once: running operations are cancelled and their
+    // documents go back one stage.
     /// Takes back the export's change and the correction of every document, each only while it is
     /// still the document's latest change, and sets every record back to needing analysis.
     void Undo();
@@ -205,22 +169,21 @@ public:
     /// Why the export's file has another name than the one asked for; empty when it has not.
     zvcore::UTF16String GetExportNote(const WaveDocumentPtr& document) const;
 
-    DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
-    DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
-    BusyChangedSignal& GetBusyChangedSignal() { return busyChanged; }
     StatisticsChangedSignal& GetAmplitudeStatisticsChangedSignal() { return amplitudeStatisticsChanged; }
 
 private:
     friend class MatchVolumeManagerTestAccess; // tests/Batch: drives single steps
 
-    using Record = DocumentMap::iterator;
-
-    MatchVolumeManager();
+    MatchVolumeManager() = default;
 
     // List (MatchVolumeManagerList.cpp).
-    void AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& documents);
+    bool StepsAddedDocuments() const override;
+    /// Its statistics changes are told on.
+    void OnDocumentAdded(const WaveDocumentPtr& document) override;
+    void OnDocumentUnlisted(const WaveDocumentPtr& document) override;
+    /// The target file stops being it.
+    void OnRemoveRequested(const WaveDocumentPtr& document) override;
     void OnDocAmpStatsChanged(WaveDocumentPtr document);
-    void OnDocumentsRemoved(const DocumentList& documents);
     void ResetDocData(Record record);
     bool SetTargetVolumeFromFile(const WaveDocumentPtr& document);
     /// The target file goes; unless a value was chosen instead, a pass awaiting the file's reading
@@ -238,21 +201,18 @@ private:
     /// Sets the record's outcome from its final statistics.
     void JudgeOutcome(Record record);
     void StartVolumeCorrectionForDoc(Record record);
-    static void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
     static double GetHowMuchWasCorrectedForDoc(const DocumentData& data);
     bool GetPercentClippedFromStatsData(const StatisticResultData& data, double gain, float& percent) const;
     void OnVolumeCorrectionDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
 
     // Pass (MatchVolumeManagerPass.cpp).
-    void DoNextActionForDoc(Record record);
-    bool HoldDocIfNeeded(Record record);
-    /// Lets held documents move up while slots are free.
-    void OnDocumentDone();
-    void StartMatchVolumeAfterDocIsNotBusy(Record record);
+    void DoNextActionForDoc(Record record) override;
+    bool IsWaitingForDocument(const WaveDocumentPtr& document) override;
+    /// Back to needing analysis.
+    void OnEarlierWorkFailed(Record record) override;
     /// A corrected or exported document still busy with work that has no job to follow: waits
     /// until it is idle, then takes its next step.
     void StepWhenIdle(Record record);
-    void OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document);
     /// Scans the whole document; true when its scan is followed as a step of the pass.
     bool StartAnalysis(const WaveDocumentPtr& document,
                        void (MatchVolumeManager::*handler)(boost::intrusive_ptr<hbe::AsyncOperation>, WaveDocumentPtr));
@@ -269,18 +229,8 @@ private:
     bool StartWrittenFileAnalysis(Record record);
     void OnWrittenFileAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
     void OnFinalAnalysisDone(boost::intrusive_ptr<hbe::AsyncOperation> operation, WaveDocumentPtr document);
-    void CancelDocument(Record record);
-    /// Ends the pass when nothing runs and nothing is waited for.
-    void CheckForDone(bool zeroElapsed);
 
-    DocumentMap documents;
-    /// The parallel limit, the running, held and waited-for documents, and whether a pass runs.
-    std::unique_ptr<BatchScheduler> scheduler;
-    DocumentsChangedSignal documentsAdded;
-    DocumentsChangedSignal documentsRemoved;
-    BusyChangedSignal busyChanged;
     StatisticsChangedSignal amplitudeStatisticsChanged;
-    boost::signals2::scoped_connection documentsRemovedConnection;
     std::map<WaveDocumentPtr, boost::signals2::scoped_connection> statisticsConnections;
     bool analyzeDocumentsMode = false;
     MatchVolumeUtils::MatchType matchType = MatchVolumeUtils::kMatchType_PerceivedVolume;
@@ -296,8 +246,6 @@ private:
     bool waitingForTargetFileAnalysis = false;
     /// The pass's target file went before its reading was known: nothing is corrected.
     bool targetFileLost = false;
-    bool exportWhenDone = false;
-    BatchSaveHelper batchSaveHelper;
     std::map<WaveDocumentPtr, zvcore::filesupport::File> exportedFiles;
     std::map<WaveDocumentPtr, zvcore::UTF16String> exportNotes;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The document-list steps both batch managers share: which open documents are waveform
-// documents, and the lists of those a manager's own rule accepts. Each manager keeps its rule
-// (its IsDocumentAcceptableFor... members); these only walk the lists with it.
+// documents, and the lists of those a rule accepts. The managers' list (BatchDocumentPass) holds
+// the rule; these only walk the lists with it.
 
 #include <set>
 #include <vector>

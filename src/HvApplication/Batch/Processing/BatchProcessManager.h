@@ -3,7 +3,8 @@
 // its status in the pass, the favorite to run on them and whether each processed document is
 // exported by the batch-export settings (through the manager's own save helper, which also answers
 // what a document would be saved as). The list answers which documents it accepts, and tells of
-// documents added and removed; documents the document manager closes leave it. Main thread only.
+// documents added and removed; documents the document manager closes leave it. The list and the
+// steps of a pass that loudness matching takes too are BatchDocumentPass's. Main thread only.
 //
 // A pass runs the favorite on every listed document, never on more documents at once than the
 // back end has threads (the others wait behind a placeholder job, released oldest first), takes
@@ -14,16 +15,13 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <set>
-#include <vector>
 
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
-#include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
-#include "Batch/Saving/BatchSaveHelper.h"
+#include "Batch/Processing/BatchDocumentPass.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/Guid.h"
 
@@ -34,18 +32,10 @@ class FrequencyBandSplitterOperation;
 
 namespace app {
 
-class BatchScheduler;
-class Document;
 class Favorite;
-class WaveDocument;
 
-class BatchProcessManager {
-public:
-    using WaveDocumentPtr = boost::intrusive_ptr<WaveDocument>;
-    using DocumentPtr = boost::intrusive_ptr<Document>;
-    using WaveDocumentList = std::vector<WaveDocumentPtr>;
-    using DocumentList = std::vector<DocumentPtr>;
-
+/// The statuses and the record of a listed document: ahead of the manager, whose list holds them.
+struct BatchProcessRecords {
     enum DocStatus : int32_t {
         kDocStatus_NotInList = 0,
         /// Busy with other work while it still needs processing (never stored).
@@ -65,8 +55,10 @@ public:
         int32_t undoSerialBefore = 0;
         int32_t undoSerialAfter = 0;
     };
-    using DocumentMap = std::map<WaveDocumentPtr, DocumentData>;
+};
 
+class BatchProcessManager : public BatchDocumentPass<BatchProcessRecords> {
+public:
     /// How one document's part of a pass ended.
     struct DocumentOutcome {
         /// Processed, and exported when the pass exports.
@@ -83,10 +75,6 @@ public:
         int64_t clippedSamples = 0;
     };
 
-    /// Fired on the main thread with the documents newly added / removed, once per change.
-    using DocumentsChangedSignal = boost::signals2::signal<void(const WaveDocumentList&)>;
-    /// (busy, seconds the pass took when it ends). Main thread.
-    using BusyChangedSignal = boost::signals2::signal<void(bool, double)>;
     /// Fired on the main thread once per document and pass when its part ends: done, or failed and
     /// taking no further part in the pass. Band documents a band-splitting favorite opened are told
     /// too, though they are never listed, and so are the new documents a chain's new-file step
@@ -95,30 +83,16 @@ public:
     using DocumentFinishedSignal = boost::signals2::signal<void(const WaveDocumentPtr&, const DocumentOutcome&)>;
 
     static BatchProcessManager& Get();
-    virtual ~BatchProcessManager();
-    BatchProcessManager(const BatchProcessManager&) = delete;
-    BatchProcessManager& operator=(const BatchProcessManager&) = delete;
 
-    // The list. Only acceptable waveform documents are added, each once.
-    void AddDocument(const DocumentPtr& document);
-    void AddDocuments(const DocumentList& documents);
-    void AddDocuments(const WaveDocumentList& documents);
-    /// A listed document's activity is cancelled (its busy operation when that can be cancelled).
-    void RemoveDocument(const WaveDocumentPtr& document);
-    void RemoveDocuments(const DocumentList& documents);
-    void RemoveDocuments(const WaveDocumentList& documents);
-    void RemoveAllDocuments();
-    DocumentMap::const_iterator DocumentBegin() const { return documents.begin(); }
-    DocumentMap::const_iterator DocumentEnd() const { return documents.end(); }
-
-    // Acceptance: a waveform document with a sample rate.
-    static bool IsDocumentAcceptableForBatchProcess(const DocumentPtr& document);
-    static bool IsDocumentAcceptableForBatchProcess(const WaveDocumentPtr& document);
-    static bool AreAnyDocumentsValid(const DocumentList& documents);
-    static void ValidateDocumentList(const DocumentList& input, DocumentList& output);
-    static void ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output);
-    /// Seconds; offered to callers, not applied here.
-    static double GetMinimumAllowedDuration() { return 0.05; }
+    // The list is BatchDocumentPass's; its rule of acceptance under this manager's name.
+    static bool IsDocumentAcceptableForBatchProcess(const DocumentPtr& document)
+    {
+        return IsDocumentAcceptable(document);
+    }
+    static bool IsDocumentAcceptableForBatchProcess(const WaveDocumentPtr& document)
+    {
+        return IsDocumentAcceptable(document);
+    }
 
     /// kDocStatus_NotInList for an unlisted document; kDocStatus_WaitingForDocument for one that
     /// needs processing while it is busy.
@@ -126,24 +100,12 @@ public:
     /// "Waiting...", "Processing...", "Saving...", "Done" or empty.
     zvcore::UTF16String GetDocumentStatusString(const WaveDocumentPtr& document) const;
 
-    // What a document would be saved as, by the batch-export settings the helper holds.
-    bool GetDocumentSampleTypeAndFormat(const WaveDocumentPtr& document, hbe::AudioFormat& format,
-                                        zvcore::UTF16String& text);
-    void GetDocumentTitleAndLocation(const WaveDocumentPtr& document, zvcore::UTF16String& title,
-                                     zvcore::UTF16String& location);
-
-    // The settings of a pass.
+    // The settings of a pass (whether it exports, and UpdateSettings, are the list's).
     /// The manager runs its own copy of the favorite (null: none).
     void SetFavoriteToExecute(const boost::intrusive_ptr<Favorite>& favorite);
     const boost::intrusive_ptr<Favorite>& GetFavoriteToExecute() const { return favorite; }
-    void SetExportWhenDone(bool exportDocuments) { exportWhenDone = exportDocuments; }
-    bool GetExportWhenDone() const { return exportWhenDone; }
-    /// Takes the program's batch-export settings into the helper; false, changing nothing, while a
-    /// pass runs.
-    bool UpdateSettings();
     /// The batch-export settings the pass uses (taken by UpdateSettings or a pass's start).
     const BatchSaveSettings& GetBatchSaveSettings() const { return batchSaveHelper.GetBatchSaveSettings(); }
-    bool GetIsBusy() const;
     /// How many documents run at once: the back end's thread count, unless lowered (at least 1).
     uint32_t GetMaxParallelOperations() const;
     void SetMaxParallelOperations(uint32_t limit);
@@ -153,34 +115,24 @@ public:
     /// then each listed document in turn; done documents start over. A pass with nothing to do
     /// tells its end at once.
     void StartBatchProcess();
-    /// Stops the pass at once, without a busy-changed signal; running favorites and exports are
-    /// cancelled and their documents go back to needing processing.
-    void CancelBusy();
+    // CancelBusy (the list's) stops the pass at once: running favorites and exports are cancelled
+    // and their documents go back to needing processing.
     /// Undoes what the passes did to every listed document that was not edited since, and resets
     /// every record.
     void Undo();
 
-    DocumentsChangedSignal& GetDocumentsAddedSignal() { return documentsAdded; }
-    DocumentsChangedSignal& GetDocumentsRemovedSignal() { return documentsRemoved; }
-    BusyChangedSignal& GetBusyChangedSignal() { return busyChanged; }
     DocumentFinishedSignal& GetDocumentFinishedSignal() { return documentFinished; }
 
 private:
-    using Record = DocumentMap::iterator;
     using OperationPtr = boost::intrusive_ptr<hbe::AsyncOperation>;
 
-    BatchProcessManager();
-    void AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& documents);
-    void CancelDocument(const WaveDocumentPtr& document);
-    void OnDocumentsRemoved(const DocumentList& documents);
+    BatchProcessManager() = default;
 
     // The chain of one document's steps.
-    void DoNextActionForDoc(Record record);
-    bool HoldDocIfNeeded(Record record);
-    void StartBatchProcessAfterDocIsNotBusy(Record record);
-    void OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document);
-    void OnDocumentDone();
-    void EnsureDocumentIsFullySelected(const WaveDocumentPtr& document);
+    void DoNextActionForDoc(Record record) override;
+    bool IsWaitingForDocument(const WaveDocumentPtr& document) override;
+    /// The document takes no part in this pass, saying why.
+    void OnEarlierWorkFailed(Record record) override;
     void StartExecuteFavoriteForDoc(Record record);
     void OnExecuteFavoriteDone(OperationPtr operation, WaveDocumentPtr document);
     /// The favorite's job completed: follows the next job it queued, waits while the document is
@@ -194,7 +146,6 @@ private:
                                     WaveDocumentPtr document);
     void StartExportForDoc(Record record);
     void OnExportDone(OperationPtr operation, WaveDocumentPtr document);
-    void CheckForDone(bool force);
     static void ResetDocData(Record record);
     /// Tells the end of the document's part of the pass.
     void Finish(const WaveDocumentPtr& document, bool done, const zvcore::UTF16String& message,
@@ -206,17 +157,8 @@ private:
     /// A failed step left its own message as an alert on the document: the document fails with it.
     bool FailOnAlert(Record record);
 
-    DocumentMap documents;
-    /// What runs, what is held and waited for, and the pass's state and start.
-    std::unique_ptr<BatchScheduler> scheduler;
-    DocumentsChangedSignal documentsAdded;
-    DocumentsChangedSignal documentsRemoved;
-    BusyChangedSignal busyChanged;
     DocumentFinishedSignal documentFinished;
-    boost::signals2::scoped_connection documentsRemovedConnection;
     boost::intrusive_ptr<Favorite> favorite;
-    bool exportWhenDone = false;
-    BatchSaveHelper batchSaveHelper;
     std::set<zvcore::utility::Guid> bandSplitterDocumentIDs;
     /// The file each running export writes, until it ends, and why it is not the name asked for.
     std::map<WaveDocumentPtr, zvcore::UTF16String> exportTargets;

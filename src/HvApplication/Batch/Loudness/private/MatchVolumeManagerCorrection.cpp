@@ -90,12 +90,6 @@ bool MatchVolumeManager::GetVolumeCorrectionForDoc(const WaveDocumentPtr& docume
     return true;
 }
 
-void MatchVolumeManager::EnsureDocumentIsFullySelected(const WaveDocumentPtr& document)
-{
-    document->TimeSelectAll(CTISyncMode(1), true);
-    document->SelectAllChannels(true);
-}
-
 void MatchVolumeManager::StartVolumeCorrectionForDoc(Record record)
 {
     const WaveDocumentPtr document = record->first;

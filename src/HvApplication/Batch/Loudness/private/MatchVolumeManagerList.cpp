@@ -1,5 +1,6 @@
-// The loudness-matching manager's list of documents: acceptance, adding and removing, the status
-// each document shows (repaired on every query), its readings, the settings and the signals.
+// The loudness-matching manager's list of documents (BatchDocumentPass) and what it adds to it:
+// the statistics changes it tells of, the target file leaving it, the status each document shows
+// (repaired on every query), its readings and the settings.
 
 #include "Batch/Loudness/MatchVolumeManager.h"
 
@@ -24,13 +25,6 @@ MatchVolumeManager& MatchVolumeManager::Get()
     return manager;
 }
 
-MatchVolumeManager::MatchVolumeManager()
-    : scheduler(std::make_unique<BatchScheduler>()),
-      documentsRemovedConnection(DocumentManager::Get().GetDocumentsRemovedSignal().connect(
-          [this](const DocumentList& removed) { OnDocumentsRemoved(removed); }))
-{
-}
-
 MatchVolumeManager::~MatchVolumeManager()
 {
     documentsRemovedConnection.disconnect();
@@ -39,32 +33,7 @@ MatchVolumeManager::~MatchVolumeManager()
     documents.clear();
 }
 
-// ---- acceptance ------------------------------------------------------------------------------
-
-bool MatchVolumeManager::IsDocumentAcceptableForMatchVolume(const DocumentPtr& document)
-{
-    return batchlists::Accepts(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, document);
-}
-
-bool MatchVolumeManager::IsDocumentAcceptableForMatchVolume(const WaveDocumentPtr& document)
-{
-    return document && document->GetAudioSampleRate() != 0;
-}
-
-bool MatchVolumeManager::AreAnyDocumentsValid(const DocumentList& documents)
-{
-    return batchlists::AnyAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, documents);
-}
-
-void MatchVolumeManager::ValidateDocumentList(const DocumentList& input, DocumentList& output)
-{
-    batchlists::KeepAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, input, output);
-}
-
-void MatchVolumeManager::ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output)
-{
-    batchlists::KeepAccepted(&MatchVolumeManager::IsDocumentAcceptableForMatchVolume, input, output);
-}
+// ---- the list ----------------------------------------------------------------------------------
 
 void MatchVolumeManager::GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) const
 {
@@ -72,99 +41,27 @@ void MatchVolumeManager::GetDocumentsThatCanBeMatchedAgainst(DocumentList& out) 
     ValidateDocumentList(DocumentList(manager.DocumentBegin(), manager.DocumentEnd()), out);
 }
 
-// ---- adding and removing ---------------------------------------------------------------------
-
-void MatchVolumeManager::AddDocument(const DocumentPtr& document)
+bool MatchVolumeManager::StepsAddedDocuments() const
 {
-    if (batchlists::IsWaveType(document))
-        AddDocuments(WaveDocumentList{batchlists::AsWave(document)});
+    // One added in analyse-only mode is measured.
+    return analyzeDocumentsMode || scheduler->IsBusy();
 }
 
-void MatchVolumeManager::AddDocuments(const DocumentList& list)
+void MatchVolumeManager::OnDocumentAdded(const WaveDocumentPtr& document)
 {
-    WaveDocumentList waves;
-    for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
-            waves.push_back(wave);
-    AddDocuments(waves);
-}
-
-void MatchVolumeManager::AddDocuments(const WaveDocumentList& list)
-{
-    std::set<WaveDocumentPtr> valid;
-    ValidateDocumentList(list, valid);
-    AddValidatedSetOfDocuments(valid);
-}
-
-void MatchVolumeManager::AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& set)
-{
-    WaveDocumentList added;
-    for (const WaveDocumentPtr& document : set)
-        if (!documents.count(document))
-            added.push_back(document);
-    if (added.empty())
-        return;
-    for (const WaveDocumentPtr& document : added) {
-        statisticsConnections[document] = document->GetMatchVolumeStatisticsChangedSignal().connect(
-            [this](boost::intrusive_ptr<WaveDocument> changed) { OnDocAmpStatsChanged(changed); });
-        const auto [record, inserted] = documents.emplace(document, DocumentData());
-        // A document added during a pass joins it; one added in analyse-only mode is measured.
-        if (inserted && (analyzeDocumentsMode || scheduler->IsBusy()))
-            DoNextActionForDoc(record);
-    }
-    documentsAdded(added);
+    statisticsConnections[document] = document->GetMatchVolumeStatisticsChangedSignal().connect(
+        [this](boost::intrusive_ptr<WaveDocument> changed) { OnDocAmpStatsChanged(changed); });
 }
 
 void MatchVolumeManager::OnDocAmpStatsChanged(WaveDocumentPtr document) { amplitudeStatisticsChanged(document); }
 
-void MatchVolumeManager::RemoveDocument(const WaveDocumentPtr& document) { RemoveDocuments(WaveDocumentList{document}); }
+void MatchVolumeManager::OnDocumentUnlisted(const WaveDocumentPtr& document) { statisticsConnections.erase(document); }
 
-void MatchVolumeManager::RemoveDocuments(const DocumentList& list)
+void MatchVolumeManager::OnRemoveRequested(const WaveDocumentPtr& document)
 {
-    WaveDocumentList waves;
-    for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
-            waves.push_back(wave);
-    if (!waves.empty())
-        RemoveDocuments(waves);
+    if (document == targetFile)
+        ClearTargetFile(false);
 }
-
-void MatchVolumeManager::RemoveDocuments(const WaveDocumentList& list)
-{
-    WaveDocumentList removed;
-    for (const WaveDocumentPtr& document : list) {
-        if (!document)
-            continue;
-        if (auto record = documents.find(document); record != documents.end()) {
-            CancelDocument(record);
-            // A slot of the cancel may have let it go already.
-            if (documents.erase(document)) {
-                statisticsConnections.erase(document);
-                removed.push_back(document);
-            }
-        }
-        if (document == targetFile)
-            ClearTargetFile(false);
-    }
-    if (!removed.empty())
-        documentsRemoved(removed);
-}
-
-void MatchVolumeManager::RemoveAllDocuments()
-{
-    WaveDocumentList removed;
-    for (const auto& [document, data] : documents)
-        removed.push_back(document);
-    for (const WaveDocumentPtr& document : removed)
-        if (auto record = documents.find(document); record != documents.end())
-            CancelDocument(record);
-    documents.clear();
-    statisticsConnections.clear();
-    if (!removed.empty())
-        documentsRemoved(removed);
-}
-
-void MatchVolumeManager::OnDocumentsRemoved(const DocumentList& removed) { RemoveDocuments(removed); }
 
 // ---- statuses --------------------------------------------------------------------------------
 
@@ -270,18 +167,6 @@ bool MatchVolumeManager::GetAnalysisValueForDocument(const WaveDocumentPtr& docu
     }
 }
 
-bool MatchVolumeManager::GetDocumentSampleTypeAndFormat(const WaveDocumentPtr& document, hbe::AudioFormat& format,
-                                                        zvcore::UTF16String& text)
-{
-    return batchSaveHelper.GetDocumentSampleTypeAndFormat(document, format, text);
-}
-
-void MatchVolumeManager::GetDocumentTitleAndLocation(const WaveDocumentPtr& document, zvcore::UTF16String& title,
-                                                     zvcore::UTF16String& location)
-{
-    batchSaveHelper.GetDocumentTitleAndLocation(document, title, location);
-}
-
 // ---- settings --------------------------------------------------------------------------------
 
 void MatchVolumeManager::SetTargetVolume(double value)
@@ -330,24 +215,11 @@ void MatchVolumeManager::SetAnalyzeDocumentsMode(bool on)
     analyzeDocumentsMode = on;
     if (!on)
         return;
-    WaveDocumentList needing;
-    for (const auto& [document, data] : documents)
-        needing.push_back(document);
-    for (const WaveDocumentPtr& document : needing) {
+    for (const WaveDocumentPtr& document : ListedDocuments()) {
         const auto record = documents.find(document);
         if (record != documents.end() && GetValidatedDocumentStatus(document) == kDocStatus_NeedsAnalysis)
             DoNextActionForDoc(record);
     }
-}
-
-bool MatchVolumeManager::GetIsBusy() const { return scheduler->IsBusy(); }
-
-bool MatchVolumeManager::UpdateSettings()
-{
-    if (scheduler->IsBusy())
-        return false;
-    batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
-    return true;
 }
 
 } // namespace app

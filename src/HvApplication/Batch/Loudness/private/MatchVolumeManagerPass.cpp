@@ -2,7 +2,8 @@
 // for the target file's reading when the target comes from a file, is corrected, exported when
 // asked, analysed again and shown done. Each step is an operation of the document's asset whose
 // end takes the next step; the scheduler holds back what exceeds the parallel limit, waits for
-// busy documents and tells when nothing is left. Cancel, and undo of what a pass changed.
+// busy documents and tells when nothing is left (the steps batch processing takes too, and the
+// cancel, are the list's: BatchDocumentPass). The undo of what a pass changed.
 
 #include "Batch/Loudness/MatchVolumeManager.h"
 
@@ -41,12 +42,10 @@ void MatchVolumeManager::StartMatchVolume()
     if (const auto logger = zvcore::config::UsageLogger::Get())
         if (const auto group = logger->NewDataGroup("Action", "Match Loudness", "Match File Loudness", ""))
             group->AddToGroup("Count", std::to_string(documents.size()));
-    if (!scheduler->BeginPass()) {
-        batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
+    if (StartPass()) {
         exportedFiles.clear();
         exportNotes.clear();
     }
-    batchSaveHelper.Restart();
     busyChanged(true, 0.0);
 
     waitingForTargetFileAnalysis = false;
@@ -64,21 +63,12 @@ void MatchVolumeManager::StartMatchVolume()
                 StartTargetFileAnalysis();
         }
     }
-    // A step may take its document off the list: walk a copy.
-    WaveDocumentList listed;
-    for (const auto& [document, data] : documents)
-        listed.push_back(document);
-    for (const WaveDocumentPtr& document : listed) {
-        const auto record = documents.find(document);
-        if (record == documents.end())
-            continue;
-        if (record->second.status == kDocStatus_Done)
-            record->second.status = kDocStatus_NeedsAnalysis; // a new pass starts over
-        record->second.outcome = kOutcome_None;
-        record->second.outcomeReason.clear();
-        DoNextActionForDoc(record);
-    }
-    CheckForDone(false);
+    StepEveryDocument([](DocumentData& data) {
+        if (data.status == kDocStatus_Done)
+            data.status = kDocStatus_NeedsAnalysis; // a new pass starts over
+        data.outcome = kOutcome_None;
+        data.outcomeReason.clear();
+    });
 }
 
 void MatchVolumeManager::DoNextActionForDoc(Record record)
@@ -90,7 +80,7 @@ void MatchVolumeManager::DoNextActionForDoc(Record record)
     switch (GetValidatedDocumentStatus(document)) {
     case kDocStatus_WaitingForDocument:
         if (analyzeDocumentsMode || passing)
-            StartMatchVolumeAfterDocIsNotBusy(record);
+            StepAfterDocIsNotBusy(record);
         break;
     case kDocStatus_NeedsAnalysis:
         if (!documentBusy && (analyzeDocumentsMode || passing) && !HoldDocIfNeeded(record))
@@ -137,24 +127,9 @@ void MatchVolumeManager::DoNextActionForDoc(Record record)
     scheduler->ReleaseHeldIfIdle(document);
 }
 
-bool MatchVolumeManager::HoldDocIfNeeded(Record record)
+bool MatchVolumeManager::IsWaitingForDocument(const WaveDocumentPtr& document)
 {
-    if (!scheduler->HoldIfNeeded(record->first))
-        return false;
-    StartMatchVolumeAfterDocIsNotBusy(record);
-    return true;
-}
-
-void MatchVolumeManager::OnDocumentDone() { scheduler->ReleaseHeld(); }
-
-void MatchVolumeManager::StartMatchVolumeAfterDocIsNotBusy(Record record)
-{
-    const WaveDocumentPtr document = record->first;
-    if (scheduler->IsWaitingForIdle(document) || GetValidatedDocumentStatus(document) != kDocStatus_WaitingForDocument)
-        return;
-    scheduler->WaitForIdle(document, [this, document](bool succeeded) {
-        OnDocumentDoneWithCurrentOperation(succeeded, document);
-    });
+    return GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument;
 }
 
 void MatchVolumeManager::StepWhenIdle(Record record)
@@ -174,19 +149,7 @@ void MatchVolumeManager::StepWhenIdle(Record record)
     });
 }
 
-void MatchVolumeManager::OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document)
-{
-    const auto record = documents.find(document);
-    if (record == documents.end()) {
-        OnDocumentDone();
-    } else if (succeeded) {
-        DoNextActionForDoc(record);
-    } else {
-        ResetDocData(record);
-        OnDocumentDone();
-    }
-    CheckForDone(false);
-}
+void MatchVolumeManager::OnEarlierWorkFailed(Record record) { ResetDocData(record); }
 
 // ---- analyses ----------------------------------------------------------------------------------
 
@@ -266,7 +229,7 @@ void MatchVolumeManager::LetDocWaitForTargetFileAnalysis(Record record)
         return;
     // The target's analysis also becomes this document's job: busy until the reading is known.
     asset->StartNewJob(analysis);
-    StartMatchVolumeAfterDocIsNotBusy(record);
+    StepAfterDocIsNotBusy(record);
 }
 
 void MatchVolumeManager::StartFinalAnalysisForDoc(Record record)
@@ -421,35 +384,7 @@ zvcore::filesupport::File MatchVolumeManager::GetExportedFile(const WaveDocument
     return found == exportedFiles.end() ? zvcore::filesupport::File() : found->second;
 }
 
-// ---- end, cancel, undo -------------------------------------------------------------------------
-
-void MatchVolumeManager::CheckForDone(bool zeroElapsed)
-{
-    double seconds = 0.0;
-    if (scheduler->CheckForDone(zeroElapsed, seconds))
-        busyChanged(false, seconds);
-}
-
-void MatchVolumeManager::CancelDocument(Record record)
-{
-    const WaveDocumentPtr document = record->first;
-    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument || scheduler->IsWaitingForIdle(document))
-        scheduler->StopWaiting(document);
-    else if (document->IsBusyCancellable())
-        document->CancelBusy();
-}
-
-void MatchVolumeManager::CancelBusy()
-{
-    scheduler->CancelPass();
-    WaveDocumentList listed;
-    for (const auto& [document, data] : documents)
-        listed.push_back(document);
-    for (const WaveDocumentPtr& document : listed)
-        if (const auto record = documents.find(document); record != documents.end())
-            CancelDocument(record);
-    CheckForDone(false);
-}
+// ---- undo ----------------------------------------------------------------------------------------
 
 void MatchVolumeManager::Undo()
 {

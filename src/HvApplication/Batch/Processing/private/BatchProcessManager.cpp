@@ -29,126 +29,6 @@ BatchProcessManager& BatchProcessManager::Get()
     return manager;
 }
 
-BatchProcessManager::BatchProcessManager()
-    : scheduler(std::make_unique<BatchScheduler>()),
-      documentsRemovedConnection(DocumentManager::Get().GetDocumentsRemovedSignal().connect(
-          [this](const DocumentList& removed) { OnDocumentsRemoved(removed); }))
-{
-}
-
-BatchProcessManager::~BatchProcessManager() = default;
-
-void BatchProcessManager::AddDocument(const DocumentPtr& document)
-{
-    if (batchlists::IsWaveType(document))
-        AddDocuments(WaveDocumentList{batchlists::AsWave(document)});
-}
-
-void BatchProcessManager::AddDocuments(const DocumentList& documents)
-{
-    WaveDocumentList waves;
-    for (const DocumentPtr& document : documents)
-        if (batchlists::IsWaveType(document))
-            waves.push_back(batchlists::AsWave(document));
-    AddDocuments(waves);
-}
-
-void BatchProcessManager::AddDocuments(const WaveDocumentList& documents)
-{
-    std::set<WaveDocumentPtr> valid;
-    ValidateDocumentList(documents, valid);
-    AddValidatedSetOfDocuments(valid);
-}
-
-void BatchProcessManager::AddValidatedSetOfDocuments(const std::set<WaveDocumentPtr>& set)
-{
-    WaveDocumentList added;
-    for (const WaveDocumentPtr& document : set)
-        if (!documents.count(document))
-            added.push_back(document);
-    if (added.empty())
-        return;
-    for (const WaveDocumentPtr& document : added) {
-        const auto [record, inserted] = documents.emplace(document, DocumentData());
-        // A document added during a pass joins it.
-        if (inserted && scheduler->IsBusy())
-            DoNextActionForDoc(record);
-    }
-    documentsAdded(added);
-}
-
-void BatchProcessManager::CancelDocument(const WaveDocumentPtr& document)
-{
-    if (GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument || scheduler->IsWaitingForIdle(document))
-        scheduler->StopWaiting(document);
-    else if (document->IsBusyCancellable())
-        document->CancelBusy();
-}
-
-void BatchProcessManager::RemoveDocument(const WaveDocumentPtr& document) { RemoveDocuments(WaveDocumentList{document}); }
-
-void BatchProcessManager::RemoveDocuments(const DocumentList& list)
-{
-    WaveDocumentList waves;
-    for (const DocumentPtr& document : list)
-        if (const WaveDocumentPtr wave = batchlists::AsWave(document))
-            waves.push_back(wave);
-    if (!waves.empty())
-        RemoveDocuments(waves);
-}
-
-void BatchProcessManager::RemoveDocuments(const WaveDocumentList& list)
-{
-    WaveDocumentList removed;
-    for (const WaveDocumentPtr& document : list) {
-        if (!document || !documents.count(document))
-            continue;
-        CancelDocument(document);
-        // A slot of the cancel may have removed it already.
-        if (documents.erase(document))
-            removed.push_back(document);
-    }
-    if (!removed.empty())
-        documentsRemoved(removed);
-}
-
-void BatchProcessManager::RemoveAllDocuments()
-{
-    WaveDocumentList removed;
-    for (const auto& [document, data] : documents)
-        removed.push_back(document);
-    for (const WaveDocumentPtr& document : removed)
-        CancelDocument(document);
-    documents.clear();
-    if (!removed.empty())
-        documentsRemoved(removed);
-}
-
-bool BatchProcessManager::IsDocumentAcceptableForBatchProcess(const DocumentPtr& document)
-{
-    return batchlists::Accepts(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, document);
-}
-
-bool BatchProcessManager::IsDocumentAcceptableForBatchProcess(const WaveDocumentPtr& document)
-{
-    return document && document->GetAudioSampleRate() != 0;
-}
-
-bool BatchProcessManager::AreAnyDocumentsValid(const DocumentList& documents)
-{
-    return batchlists::AnyAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, documents);
-}
-
-void BatchProcessManager::ValidateDocumentList(const DocumentList& input, DocumentList& output)
-{
-    batchlists::KeepAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, input, output);
-}
-
-void BatchProcessManager::ValidateDocumentList(const WaveDocumentList& input, std::set<WaveDocumentPtr>& output)
-{
-    batchlists::KeepAccepted(&BatchProcessManager::IsDocumentAcceptableForBatchProcess, input, output);
-}
-
 BatchProcessManager::DocStatus BatchProcessManager::GetValidatedDocumentStatus(const WaveDocumentPtr& document) const
 {
     const auto found = documents.find(document);
@@ -176,18 +56,6 @@ zvcore::UTF16String BatchProcessManager::GetDocumentStatusString(const WaveDocum
     }
 }
 
-bool BatchProcessManager::GetDocumentSampleTypeAndFormat(const WaveDocumentPtr& document, hbe::AudioFormat& format,
-                                                         zvcore::UTF16String& text)
-{
-    return batchSaveHelper.GetDocumentSampleTypeAndFormat(document, format, text);
-}
-
-void BatchProcessManager::GetDocumentTitleAndLocation(const WaveDocumentPtr& document, zvcore::UTF16String& title,
-                                                      zvcore::UTF16String& location)
-{
-    batchSaveHelper.GetDocumentTitleAndLocation(document, title, location);
-}
-
 void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favorite>& toRun)
 {
     // A copy: later edits of the caller's favorite do not reach a pass.
@@ -203,18 +71,6 @@ void BatchProcessManager::SetFavoriteToExecute(const boost::intrusive_ptr<Favori
                      OnChainEnded(made, succeeded, why);
                  }});
 }
-
-bool BatchProcessManager::UpdateSettings()
-{
-    if (scheduler->IsBusy())
-        return false;
-    batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
-    return true;
-}
-
-void BatchProcessManager::OnDocumentsRemoved(const DocumentList& removed) { RemoveDocuments(removed); }
-
-bool BatchProcessManager::GetIsBusy() const { return scheduler->IsBusy(); }
 
 uint32_t BatchProcessManager::GetMaxParallelOperations() const { return scheduler->GetMaxParallelOperations(); }
 
@@ -358,25 +214,15 @@ void BatchProcessManager::OnChainEnded(const WaveDocumentPtr& made, bool succeed
 
 void BatchProcessManager::StartBatchProcess()
 {
-    if (!scheduler->BeginPass())
-        batchSaveHelper.SetBatchSaveSettings(BatchSaveSettings::GetSettingsForBatchExport());
-    batchSaveHelper.Restart();
+    StartPass();
     // The pass's files are made durable in groups, each still reported only once it is.
     batchSaveHelper.UseGroupCommit();
     busyChanged(true, 0.0);
     // A step may take its own document out of the list (close or clear when done).
-    WaveDocumentList listed;
-    for (const auto& [document, data] : documents)
-        listed.push_back(document);
-    for (const WaveDocumentPtr& document : listed) {
-        const Record record = documents.find(document);
-        if (record == documents.end())
-            continue;
-        if (record->second.status == kDocStatus_Done)
-            record->second.status = kDocStatus_NeedsProcessing;
-        DoNextActionForDoc(record);
-    }
-    CheckForDone(false);
+    StepEveryDocument([](DocumentData& data) {
+        if (data.status == kDocStatus_Done)
+            data.status = kDocStatus_NeedsProcessing;
+    });
 }
 
 void BatchProcessManager::DoNextActionForDoc(Record record)
@@ -387,7 +233,7 @@ void BatchProcessManager::DoNextActionForDoc(Record record)
     switch (GetValidatedDocumentStatus(document)) {
     case kDocStatus_WaitingForDocument:
         if (passRunning)
-            StartBatchProcessAfterDocIsNotBusy(record);
+            StepAfterDocIsNotBusy(record);
         break;
     case kDocStatus_NeedsProcessing:
         if (!documentBusy && passRunning && !HoldDocIfNeeded(record))
@@ -415,52 +261,22 @@ void BatchProcessManager::DoNextActionForDoc(Record record)
     scheduler->ReleaseHeldIfIdle(document);
 }
 
-bool BatchProcessManager::HoldDocIfNeeded(Record record)
+bool BatchProcessManager::IsWaitingForDocument(const WaveDocumentPtr& document)
 {
-    if (!scheduler->HoldIfNeeded(record->first))
-        return false;
-    StartBatchProcessAfterDocIsNotBusy(record);
-    return true;
+    return GetValidatedDocumentStatus(document) == kDocStatus_WaitingForDocument;
 }
 
-void BatchProcessManager::StartBatchProcessAfterDocIsNotBusy(Record record)
+void BatchProcessManager::OnEarlierWorkFailed(Record record)
 {
-    const WaveDocumentPtr document = record->first;
-    if (scheduler->IsWaitingForIdle(document) || GetValidatedDocumentStatus(document) != kDocStatus_WaitingForDocument)
-        return;
-    scheduler->WaitForIdle(document, [this, document](bool succeeded) {
-        OnDocumentDoneWithCurrentOperation(succeeded, document);
-    });
-}
-
-void BatchProcessManager::OnDocumentDoneWithCurrentOperation(bool succeeded, WaveDocumentPtr document)
-{
-    const Record record = documents.find(document);
-    if (record == documents.end()) {
-        OnDocumentDone();
-    } else if (succeeded) {
-        DoNextActionForDoc(record);
-    } else {
-        record->second.status = kDocStatus_NeedsProcessing;
-        record->second.undoSerialAfter = 0;
-        // The work it was busy with failed or was cancelled (a held document's placeholder when
-        // the pass is): it takes no part in this pass.
-        Finish(document, false,
-               scheduler->IsBusy()
-                   ? GetLocString("$$$/app/BatchProcessManager/ErrorDocumentNotReady=The file's earlier work did not "
-                                  "complete, so it was not processed.")
-                   : CancelledText());
-        OnDocumentDone();
-    }
-    CheckForDone(false);
-}
-
-void BatchProcessManager::OnDocumentDone() { scheduler->ReleaseHeld(); }
-
-void BatchProcessManager::EnsureDocumentIsFullySelected(const WaveDocumentPtr& document)
-{
-    document->TimeSelectAll(kCTISync_Always, true);
-    document->SelectAllChannels(true);
+    record->second.status = kDocStatus_NeedsProcessing;
+    record->second.undoSerialAfter = 0;
+    // The work it was busy with failed or was cancelled (a held document's placeholder when the
+    // pass is): it takes no part in this pass.
+    Finish(record->first, false,
+           scheduler->IsBusy()
+               ? GetLocString("$$$/app/BatchProcessManager/ErrorDocumentNotReady=The file's earlier work did not "
+                              "complete, so it was not processed.")
+               : CancelledText());
 }
 
 void BatchProcessManager::StartExecuteFavoriteForDoc(Record record)
@@ -697,30 +513,11 @@ void BatchProcessManager::OnExportDone(OperationPtr operation, WaveDocumentPtr d
     CheckForDone(false);
 }
 
-void BatchProcessManager::CheckForDone(bool force)
-{
-    double seconds = 0.0;
-    if (scheduler->CheckForDone(force, seconds))
-        busyChanged(false, seconds);
-}
-
 void BatchProcessManager::ResetDocData(Record record)
 {
     record->second.status = kDocStatus_NeedsProcessing;
     record->second.undoSerialBefore = 0;
     record->second.undoSerialAfter = 0;
-}
-
-void BatchProcessManager::CancelBusy()
-{
-    scheduler->CancelPass();
-    WaveDocumentList listed;
-    for (const auto& [document, data] : documents)
-        listed.push_back(document);
-    for (const WaveDocumentPtr& document : listed)
-        if (documents.count(document))
-            CancelDocument(document);
-    CheckForDone(false);
 }
 
 void BatchProcessManager::Undo()
