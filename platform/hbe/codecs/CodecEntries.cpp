@@ -7,6 +7,7 @@ extern "C" __attribute__((visibility("default"))) const hbe::codecs::Entries* hb
     static const hbe::codecs::Entries entries = {
         hbe::codecs::kEntriesVersion, &hbe::codecs::OpenContainerReader, &hbe::codecs::OpenContainerReaderOn,
         &hbe::codecs::M4aRefusal,     &hbe::codecs::WriteM4aFile,
+        &hbe::codecs::EncodePng,
     };
     return &entries;
 }

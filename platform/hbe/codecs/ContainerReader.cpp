@@ -1,7 +1,8 @@
 // The container reader: video files and compressed audio through libavformat and libavcodec, in
 // the codec module that is loaded on first use. The header gives the streams, their formats and
-// lengths; audio is decoded only by decoders (for conforming) and video frames never are. Every read goes through the file descriptor the reader
-// opened, so a file renamed over the path later is never read in its place.
+// lengths; audio is decoded only by decoders (for conforming), video frames one at a time when
+// asked (converted to RGBA). Every read goes through the file descriptor the reader opened, so a
+// file renamed over the path later is never read in its place.
 
 #include <algorithm>
 #include <cerrno>
@@ -21,11 +22,13 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 #include "CodecModule.h"
 #include "ReaderOpening.h"
 #include "hbe/MediaReader.h"
+#include "hbe/VideoFrameContent.h"
 
 namespace hbe {
 
@@ -518,6 +521,117 @@ private:
     zvcore::UTF16String error_;
 };
 
+// Decodes picture `index` (0-based, presentation order) of video stream `stream` into `content`,
+// scaled to the content's size if the stream's pictures differ from it.
+bool DecodeVideoFrame(const OpenFile& file, const std::string& path, int stream, int index,
+                      const boost::rational<int64_t>& rate, VideoFrameContent& content)
+{
+    const zvmediatypes::VideoFrameHeader& header = *content.GetVideoFrameHeader();
+    char* pixels = content.GetVideoFrameBaseAddress();
+    if (!header.IsUsable() || !pixels || index < 0 || rate <= 0)
+        return false;
+    Demuxer demuxer(&file);
+    if (demuxer.Open(path) < 0)
+        return false;
+    AVFormatContext* f = demuxer.format;
+    if (ContainerDecoder::NeedsStreamInfo(f))
+        FindStreamInfo(f);
+    if (stream < 0 || stream >= int(f->nb_streams))
+        return false;
+    AVStream* st = f->streams[stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec || st->time_base.num <= 0 || st->time_base.den <= 0)
+        return false;
+
+    struct Resources {
+        AVCodecContext* codec = nullptr;
+        AVPacket* packet = nullptr;
+        AVFrame* frame = nullptr;
+        SwsContext* scaler = nullptr;
+        ~Resources()
+        {
+            sws_freeContext(scaler);
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+            avcodec_free_context(&codec);
+        }
+    } r;
+    r.codec = avcodec_alloc_context3(codec);
+    r.packet = av_packet_alloc();
+    r.frame = av_frame_alloc();
+    if (!r.codec || !r.packet || !r.frame || avcodec_parameters_to_context(r.codec, st->codecpar) < 0)
+        return false;
+    r.codec->thread_count = 1;
+    if (avcodec_open2(r.codec, codec, nullptr) < 0)
+        return false;
+
+    // The picture's time in the stream's units; pictures count from the stream's start.
+    const AVRational frameTime{int(rate.denominator()), int(rate.numerator())};
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t target = start + av_rescale_q(index, frameTime, st->time_base);
+    const int64_t halfFrame = av_rescale_q(1, frameTime, st->time_base) / 2;
+    bool seeked = false;
+    if (index > 0)
+        seeked = av_seek_frame(f, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    // Without a seek and without times, pictures are counted from the first.
+    int64_t counted = 0;
+
+    auto take = [&](const AVFrame* picture) {
+        const auto format = AVPixelFormat(picture->format);
+        if (picture->width <= 0 || picture->height <= 0 || format == AV_PIX_FMT_NONE)
+            return false;
+        r.scaler = sws_getCachedContext(r.scaler, picture->width, picture->height, format, header.width,
+                                        header.height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!r.scaler)
+            return false;
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+        const int strides[4] = {header.rowBytes, 0, 0, 0};
+        return sws_scale(r.scaler, picture->data, picture->linesize, 0, picture->height, planes, strides) ==
+               header.height;
+    };
+    // 1: the picture was taken, 0: not this one, -1: it cannot be converted.
+    auto consider = [&](const AVFrame* picture) -> int {
+        const int64_t pts = picture->best_effort_timestamp;
+        bool wanted;
+        if (pts != AV_NOPTS_VALUE)
+            wanted = pts + halfFrame >= target;
+        else
+            wanted = !seeked && counted == index;
+        ++counted;
+        if (!wanted)
+            return 0;
+        return take(picture) ? 1 : -1;
+    };
+
+    bool draining = false;
+    int64_t packets = 0;
+    for (;;) {
+        int result = avcodec_receive_frame(r.codec, r.frame);
+        if (result == 0) {
+            const int taken = consider(r.frame);
+            av_frame_unref(r.frame);
+            if (taken != 0)
+                return taken > 0;
+            continue;
+        }
+        if (result == AVERROR_EOF || (result == AVERROR(EAGAIN) && draining))
+            return false;
+        if (result != AVERROR(EAGAIN))
+            return false;
+        if (++packets % 64 == 0 && !file.Unchanged())
+            return false;
+        result = av_read_frame(f, r.packet);
+        if (result < 0) {
+            draining = true;
+            avcodec_send_packet(r.codec, nullptr);
+            continue;
+        }
+        if (r.packet->stream_index == stream)
+            avcodec_send_packet(r.codec, r.packet); // a damaged packet is skipped, as players do
+        av_packet_unref(r.packet);
+    }
+}
+
 class ContainerReader final : public MediaReader {
 public:
     const std::string& GetPath() const override { return path_; }
@@ -529,6 +643,28 @@ public:
     zvcore::UTF16String GetVideoFormatDescription() const override { return videoDescription_; }
     ReadInPlace CanReadInPlace() const override { return ReadInPlace::kNo; }
     const FileIdentity& GetFileIdentity() const override { return file_->identity; }
+
+    bool SupportsAsyncFrameRender() const override { return videoFrames_ > 0; }
+    void RenderVideoFrameAsync(int frameNumber, boost::intrusive_ptr<zvplayer::VideoFrame> frame,
+                               const VideoFrameRenderCompletion& completion) override
+    {
+        if (videoFrames_ > 0)
+            RenderVideoFrameOnPool(frameNumber, std::move(frame), completion);
+        else
+            MediaReader::RenderVideoFrameAsync(frameNumber, std::move(frame), completion);
+    }
+    // Each read opens a demuxer and a decoder of its own, so reads run side by side.
+    bool ReadVideoFrame(int frameNumber, VideoFrameContent& content) const override
+    {
+        if (videoStream_ < 0 || frameNumber < 0 || frameNumber >= videoFrames_ || !file_->Unchanged())
+            return false;
+        const zvmediatypes::VideoFrameHeader& header = *content.GetVideoFrameHeader();
+        if ((header.width != videoFormat_.GetWidth() || header.height != videoFormat_.GetHeight() ||
+             !header.IsUsable()) &&
+            !content.ReserveBuffer(videoFormat_))
+            return false;
+        return DecodeVideoFrame(*file_, path_, videoStream_, frameNumber, videoFormat_.GetFrameRate(), content);
+    }
 
     std::unique_ptr<MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String* errorText) const override
     {
@@ -607,6 +743,7 @@ private:
     int64_t frames_ = 0;
     int64_t exactFrames_ = -1; // the audio's exact length where the container tells it
     VideoFormat videoFormat_;
+    int videoStream_ = -1;
     int videoFrames_ = 0;
     zvcore::UTF16String audioDescription_, videoDescription_;
 
@@ -710,6 +847,7 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(int fd, const struct sta
         if (count > 0 && count <= INT32_MAX && rate.numerator() <= INT32_MAX && rate.denominator() <= INT32_MAX) {
             reader->videoFormat_ = VideoFormat(rate, p->width, p->height);
             reader->videoFrames_ = int(count);
+            reader->videoStream_ = video;
             reader->videoDescription_ = zvcore::UTF8to16(CodecName(p->codec_id) + ", " + std::to_string(p->width) +
                                                          " x " + std::to_string(p->height) + ", " + RateText(rate));
         }

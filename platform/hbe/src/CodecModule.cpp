@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "hbe/MediaReader.h"
+#include "hbe/VideoFrameContent.h"
 
 #ifndef HBE_CODECS_MODULE
 #define HBE_CODECS_MODULE "libhbe_codecs.so"
@@ -133,5 +134,14 @@ bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t lengt
 }
 
 } // namespace detail
+
+bool EncodePng(const zvmediatypes::VideoFrameHeader& header, const char* pixels, std::vector<uint8_t>& png,
+               std::string& error)
+{
+    if (const codecs::Entries* entries = codecs::LoadedEntries(&error))
+        return entries->encodePng(header, pixels, png, error);
+    error = "PNG files cannot be written here: " + codecs::Unavailable(error) + ".";
+    return false;
+}
 
 } // namespace hbe

@@ -1,6 +1,6 @@
 #pragma once
 // The codec module: what the back end does through the container and codec libraries (the
-// container reader, the M4A writer) lives in a module of its own, libhbe_codecs.so beside the back
+// container reader and its frame decoding, the M4A writer, the PNG encoder) lives in a module of its own, libhbe_codecs.so beside the back
 // end's library, loaded the first time one of them is used. Those libraries and what they pull in
 // (well over a hundred shared objects) cost a run some 25 ms to load and relocate; a run that
 // reads and writes WAV files never loads them.
@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "AacFileWriter.h"
 #include "ReaderOpening.h"
+#include "zvmediatypes/VideoFrameHeader.h"
 
 namespace hbe {
 
@@ -27,7 +29,7 @@ class MediaReader;
 namespace codecs {
 
 /// Raised whenever the table changes shape: a module of another shape is not used.
-constexpr int kEntriesVersion = 2;
+constexpr int kEntriesVersion = 3;
 
 struct Entries {
     int version;
@@ -39,6 +41,8 @@ struct Entries {
     bool (*writeM4aFile)(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
                          const detail::M4aTags& tags, const detail::PlanarSource& source,
                          const std::function<bool(int64_t done)>& keepGoing, std::string& error);
+    bool (*encodePng)(const zvmediatypes::VideoFrameHeader& header, const char* pixels, std::vector<uint8_t>& png,
+                      std::string& error);
 };
 
 // The module's own functions behind the table (see ReaderOpening.h and AacFileWriter.h).
@@ -49,6 +53,8 @@ std::string M4aRefusal(int channels, int rate, int bitRateKbps);
 bool WriteM4aFile(const std::string& path, int channels, int rate, int64_t length, int bitRateKbps,
                   const detail::M4aTags& tags, const detail::PlanarSource& source,
                   const std::function<bool(int64_t done)>& keepGoing, std::string& error);
+bool EncodePng(const zvmediatypes::VideoFrameHeader& header, const char* pixels, std::vector<uint8_t>& png,
+               std::string& error);
 
 /// The back end's side: the module's table, loading the module on the first call (thread-safe).
 /// Null, with why in `why`, when the module cannot be loaded or is of another shape; the answer

@@ -4,6 +4,13 @@
 #include <filesystem>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
+#include "hbe/AsyncOperation.h"
+#include "hbe/AsyncQueueManager.h"
+#include "hbe/VideoFrameContent.h"
+#include "zvplayer/VideoFrame.h"
+
 namespace hbe {
 
 MediaReader::~MediaReader() = default;
@@ -28,6 +35,77 @@ const FileIdentity& MediaReader::GetFileIdentity() const
 }
 
 bool MediaReader::HasReadError() const { return readError_.load(); }
+
+namespace {
+
+// One frame render on the worker pool. The completion runs exactly once: from Process, or, when
+// the operation never ran (the back end shut down first), when the operation goes.
+class VideoFrameRenderOperation final : public AsyncOperation {
+public:
+    VideoFrameRenderOperation(boost::intrusive_ptr<const MediaReader> reader, int frameNumber,
+                              boost::intrusive_ptr<zvplayer::VideoFrame> frame, VideoFrameRenderCompletion completion)
+        : AsyncOperation(u"Rendering Video Frame...", u"Render Video Frame"), reader_(std::move(reader)),
+          frameNumber_(frameNumber), frame_(std::move(frame)), completion_(std::move(completion))
+    {
+    }
+    ~VideoFrameRenderOperation() override { Complete(kVideoFrameRender_Abandoned); }
+
+    void Complete(int status)
+    {
+        VideoFrameRenderCompletion completion;
+        completion.swap(completion_);
+        if (completion.empty())
+            return;
+        try {
+            completion(status, frame_.get());
+        } catch (...) {
+            // A completion has nobody to report to; it must not take the worker down.
+        }
+    }
+
+private:
+    void Process() override
+    {
+        auto content = boost::make_shared<VideoFrameContent>();
+        const bool read = content->ReserveBuffer(reader_->GetVideoFormat()) &&
+                          reader_->ReadVideoFrame(frameNumber_, *content);
+        if (read)
+            frame_->SetData(content);
+        Complete(read ? kVideoFrameRender_Done : kVideoFrameRender_Failed);
+    }
+
+    boost::intrusive_ptr<const MediaReader> reader_;
+    int frameNumber_;
+    boost::intrusive_ptr<zvplayer::VideoFrame> frame_;
+    VideoFrameRenderCompletion completion_;
+};
+
+} // namespace
+
+bool MediaReader::SupportsAsyncFrameRender() const { return false; }
+
+void MediaReader::RenderVideoFrameAsync(int, boost::intrusive_ptr<zvplayer::VideoFrame> frame,
+                                        const VideoFrameRenderCompletion& completion)
+{
+    if (completion)
+        completion(kVideoFrameRender_Unsupported, frame.get());
+}
+
+bool MediaReader::ReadVideoFrame(int, VideoFrameContent&) const { return false; }
+
+void MediaReader::RenderVideoFrameOnPool(int frameNumber, boost::intrusive_ptr<zvplayer::VideoFrame> frame,
+                                         const VideoFrameRenderCompletion& completion)
+{
+    if (!frame) {
+        if (completion)
+            completion(kVideoFrameRender_Failed, nullptr);
+        return;
+    }
+    boost::intrusive_ptr<VideoFrameRenderOperation> operation(
+        new VideoFrameRenderOperation(this, frameNumber, frame, completion));
+    if (!AsyncQueueManager::Queue(operation, AsyncQueueManager::kQueue_Preview))
+        operation->Complete(kVideoFrameRender_Failed);
+}
 void MediaReader::SetReadError() const { readError_.store(true); }
 void MediaReader::PrepareForClose() {}
 void MediaReader::ReleaseVideo() {}

@@ -13,12 +13,17 @@
 #include <memory>
 #include <string>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AudioFormat.h"
 #include "hbe/VideoFormat.h"
 #include "zvcore/UTF16String.h"
 #include "zvcore/utility/RefCountedObject.h"
+
+namespace zvplayer {
+class VideoFrame;
+}
 
 namespace hbe {
 
@@ -33,6 +38,20 @@ struct FileIdentity {
 
     bool SameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+class VideoFrameContent;
+
+/// The end of one asynchronous frame render: status 0 with the frame filled, any other status
+/// with the frame left empty.
+using VideoFrameRenderCompletion = boost::function<void(int status, zvplayer::VideoFrame* frame)>;
+
+/// Statuses of a frame render other than 0.
+enum VideoFrameRenderStatus : int {
+    kVideoFrameRender_Done = 0,
+    kVideoFrameRender_Failed = 1,      ///< the frame could not be read or decoded
+    kVideoFrameRender_Unsupported = 2, ///< the reader renders no frames
+    kVideoFrameRender_Abandoned = 3,   ///< the back end shut down before the render ran
 };
 
 /// Whether a file's audio can be read where it lies, block by block, or must be decoded first.
@@ -108,6 +127,19 @@ public:
     /// file cannot be opened again for it. The default reads through ReadFramesPlanar.
     virtual std::unique_ptr<MediaAudioDecoder> CreateAudioDecoder(zvcore::UTF16String* errorText = nullptr) const;
 
+    // --- video frames, numbered from 0 in presentation order
+    /// Whether RenderVideoFrameAsync renders frames (on the back end's worker pool).
+    virtual bool SupportsAsyncFrameRender() const;
+    /// Renders frame `frameNumber` into `frame` and calls `completion` exactly once, on a worker
+    /// thread or, when the render cannot be started, before returning. The request holds the frame
+    /// until the completion has run. The default renders nothing (kVideoFrameRender_Unsupported).
+    virtual void RenderVideoFrameAsync(int frameNumber, boost::intrusive_ptr<zvplayer::VideoFrame> frame,
+                                       const VideoFrameRenderCompletion& completion);
+    /// Decodes frame `frameNumber` into `content` (sized for GetVideoFormat when it is not already);
+    /// false, its pixels not to be used, when there is no such frame or it cannot be decoded.
+    /// Thread-safe. The default reads no frames.
+    virtual bool ReadVideoFrame(int frameNumber, VideoFrameContent& content) const;
+
     // --- the owner's hooks
     /// The owner is about to close: drops what the reader keeps for quick reads (decoders, their
     /// buffers); later reads still work, opening again what they need.
@@ -117,6 +149,10 @@ public:
 
 protected:
     MediaReader() = default;
+    /// RenderVideoFrameAsync through ReadVideoFrame, on the back end's worker pool: for readers whose
+    /// ReadVideoFrame does the work.
+    void RenderVideoFrameOnPool(int frameNumber, boost::intrusive_ptr<zvplayer::VideoFrame> frame,
+                                const VideoFrameRenderCompletion& completion);
     /// Marks the reader as failed (what HasReadError answers by default).
     void SetReadError() const;
 

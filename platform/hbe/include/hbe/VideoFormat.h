@@ -1,6 +1,6 @@
 #pragma once
 // The picture side of a media file as its header describes it: whether there is video, its frame
-// rate and its frame size. Frames themselves are never decoded by the back end.
+// rate and its frame size.
 
 #include <cstdint>
 
