@@ -16,6 +16,7 @@
 #include "hbe/MediaReader.h"
 #include "hbe/PlioxFileWrapper.h"
 #include "hbe/PlioxHost.h"
+#include "hbe/VideoFrameContent.h"
 
 namespace {
 
@@ -71,6 +72,18 @@ void Examine(const hbe::MediaReader& reader)
     const hbe::VideoFormat video = reader.GetVideoFormat();
     if (video.HasVideo())
         Check(video.GetFrameRate() > 0 && video.GetWidth() > 0 && video.GetHeight() > 0);
+    // A frame of the video decodes or fails cleanly, the same twice; frames outside it are refused.
+    if (const int frames = reader.GetVideoFrameCount(); frames > 0 && video.HasVideo()) {
+        hbe::VideoFrameContent a, b;
+        if (a.ReserveBuffer(video) && b.ReserveBuffer(video)) {
+            const bool readA = reader.ReadVideoFrame(frames / 2, a);
+            Check(readA == reader.ReadVideoFrame(frames / 2, b));
+            if (readA)
+                Check(std::memcmp(a.GetVideoFrameBaseAddress(), b.GetVideoFrameBaseAddress(),
+                                  size_t(a.GetVideoFrameHeader()->rowBytes) * size_t(video.GetHeight())) == 0);
+            Check(!reader.ReadVideoFrame(frames, a) && !reader.ReadVideoFrame(-1, a));
+        }
+    }
     if (channels == 0)
         return;
     // A second decode gives what the first gave.

@@ -1,5 +1,6 @@
 // hvhost --script and --script-all: JavaScript files run against the core from the shell, with
-// their output, their failures, their limits and the chain they form.
+// their output, their failures, their limits and the chain they form; a frame of an opened video
+// saved as a PNG file, decoded and compared with ffmpeg's decoding of the same frame.
 
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
+#include "VideoFrameTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,16 @@ protected:
     std::string Script(const std::string& name, const std::string& source) const
     {
         return hvtest::WriteFile(DocumentsDir() / name, source).string();
+    }
+
+    /// The output's lines after those of the opens.
+    static std::vector<std::string> ScriptLinesOf(const std::string& out)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(out))
+            if (line.rfind("Opened ", 0) != 0)
+                lines.push_back(line);
+        return lines;
     }
 };
 
@@ -229,6 +241,82 @@ TEST_F(HostScript, HelpListsTheScriptOptions)
         EXPECT_NE(out.find(option), std::string::npos) << option;
     // After the --batch lines.
     EXPECT_LT(out.find("--batch \"VERB ARGS\""), out.find("--script FILE.js"));
+}
+
+// frame.js FRAME OUT: the document whose path is the clip (the open makes its audio document the
+// active one).
+constexpr const char* kFrameScript = R"(
+var clip = app.arguments[2];
+var video = app.documents.filter(function (d) { return d.path == clip; })[0];
+console.log(video.saveVideoFrameAsPng(parseInt(app.arguments[0], 10), app.arguments[1]));
+)";
+
+TEST_F(HostScript, ScriptAllSavesTheFrameAsPng)
+{
+    const std::string clip = (DocumentsDir() / "clip.mp4").string();
+    ASSERT_TRUE(videoframes::MakeVideo(clip, 50, true));
+    const std::string script = Script("frame.js", kFrameScript);
+    const std::string out = (DocumentsDir() / "out.png").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 10 '" + out + "' '" + clip + "'",
+                              status, errors)),
+              std::vector<std::string>{"true"});
+    EXPECT_EQ(status, 0) << errors;
+    const videoframes::Picture saved = videoframes::DecodePng(out);
+    ASSERT_EQ(saved.width, 64);
+    ASSERT_EQ(saved.height, 48);
+    const videoframes::Picture reference = videoframes::FfmpegFrame(clip, 10, 64, 48);
+    ASSERT_EQ(reference.rgba.size(), saved.rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < saved.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(int(saved.rgba[i]) - int(reference.rgba[i])));
+    EXPECT_LE(worst, 2);
+
+    // The clip's audio document is the active one; the video document is another.
+    const std::string probe = Script("probe.js", R"(
+        var clip = app.arguments[0];
+        var video = app.documents.filter(function (d) { return d.path == clip; })[0];
+        console.log(app.activeDocument.displayName, app.documents.length);
+        console.log(typeof video.saveVideoFrameAsPng, video.saveVideoFrameAsPng(50, app.arguments[1]));
+    )");
+    const std::string outside = (DocumentsDir() / "outside.png").string();
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + probe + "' '" + clip + "' '" + outside + "'",
+                              status, errors)),
+              (std::vector<std::string>{"clip_audio 2", "function false"}));
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(HostScript, UnderScriptAVideoIsAPlainDocument)
+{
+    const std::string clip = (DocumentsDir() / "clip.mp4").string();
+    ASSERT_TRUE(videoframes::MakeVideo(clip, 20, true));
+    const std::string script = Script("plain.js", R"(
+        var clip = app.arguments[0];
+        var video = app.documents.filter(function (d) { return d.path == clip; })[0];
+        console.log(video.path == clip, typeof video.saveVideoFrameAsPng, typeof VideoDocument, video.id.length);
+    )");
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + clip + "' --script '" + script + "' '" + clip + "'", status, errors)),
+              std::vector<std::string>{"true undefined undefined 36"});
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, FrameIntoAMissingFolderIsAScriptError)
+{
+    const std::string clip = (DocumentsDir() / "clip.mp4").string();
+    ASSERT_TRUE(videoframes::MakeVideo(clip, 20, true));
+    const std::string script = Script("frame.js", kFrameScript);
+    const std::string out = (DocumentsDir() / "missing" / "out.png").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_TRUE(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 1 '" + out + "' '" + clip + "'",
+                                status, errors))
+                    .empty());
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find(script), std::string::npos) << errors;
 }
 
 } // namespace
