@@ -243,11 +243,10 @@ TEST_F(HostScript, HelpListsTheScriptOptions)
     EXPECT_LT(out.find("--batch \"VERB ARGS\""), out.find("--script FILE.js"));
 }
 
-// frame.js FRAME OUT: the document whose path is the clip (the open makes its audio document the
+// frame.js FRAME OUT: the document whose path is clip.mp4 (the open makes its audio document the
 // active one).
 constexpr const char* kFrameScript = R"(
-var clip = app.arguments[2];
-var video = app.documents.filter(function (d) { return d.path == clip; })[0];
+var video = app.documents.filter(function (d) { return /\/clip\.mp4$/.test(d.path); })[0];
 console.log(video.saveVideoFrameAsPng(parseInt(app.arguments[0], 10), app.arguments[1]));
 )";
 
@@ -259,7 +258,7 @@ TEST_F(HostScript, ScriptAllSavesTheFrameAsPng)
     const std::string out = (DocumentsDir() / "out.png").string();
     int status = 0;
     std::string errors;
-    EXPECT_EQ(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 10 '" + out + "' '" + clip + "'",
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 10 '" + out + "'",
                               status, errors)),
               std::vector<std::string>{"true"});
     EXPECT_EQ(status, 0) << errors;
@@ -312,7 +311,7 @@ TEST_F(HostScript, FrameIntoAMissingFolderIsAScriptError)
     const std::string out = (DocumentsDir() / "missing" / "out.png").string();
     int status = 0;
     std::string errors;
-    EXPECT_TRUE(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 1 '" + out + "' '" + clip + "'",
+    EXPECT_TRUE(ScriptLinesOf(Run("--open '" + clip + "' --script-all '" + script + "' 1 '" + out + "'",
                                 status, errors))
                     .empty());
     EXPECT_EQ(status, 1);
