@@ -13,6 +13,7 @@
 // `RESULT open_30k_memory_over_file ratio=<MB taken/MB of file> goal=<=6.0 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
 #include <stdlib.h>
 
@@ -239,7 +240,9 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
-    // The memory of the larger open alone, beyond what was resident before it.
+    // The memory of the larger open alone, beyond what was resident before it: what the earlier
+    // opens freed goes back to the system first, so that the open's own use counts.
+    malloc_trim(0);
     Ptr<app::MultitrackDocument> document;
     std::string failure;
     const hvbench::Measured measured = hvbench::MeasureOwn([&] { failure = Open(gLarge, document); });

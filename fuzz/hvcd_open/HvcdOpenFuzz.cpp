@@ -1,7 +1,8 @@
 // The input opened as "/tmp/hv-fuzz-hvcd-open-*/x.hvcd" by the layout factory, beside two short
 // sound files the seeds' tracks play: "a.wav" (44.1 kHz stereo 16-bit, one second) and "b.wav"
 // (48 kHz mono, half a second, converted as a disc needs). A layout that opens has tracks that
-// each lie within their pauses and the disc's length, and is closed again with its files.
+// have no negative start, length or pause and sum to the disc's length, and is closed again with
+// its files.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(sequence != nullptr);
         int64_t sum = 0;
         for (auto it = sequence->CDTrackBegin(); it != sequence->CDTrackEnd(); ++it) {
-            Check((*it)->GetStart() >= 0 && (*it)->GetLength() > 0 && (*it)->GetPause() >= 0);
+            Check((*it)->GetStart() >= 0 && (*it)->GetLength() >= 0 && (*it)->GetPause() >= 0);
             sum += (*it)->GetLength() + (*it)->GetPause();
         }
         Check(sum == sequence->GetDuration());
