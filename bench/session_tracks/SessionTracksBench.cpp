@@ -3,14 +3,16 @@
 // session opener (SessionOpener::DoCreateDocument: the file read by the native module, its files
 // opened, every track and clip built into a multitrack document). The two sizes alternate; each
 // lets go of what it made outside its timing. Opening is linear in tracks when the larger takes
-// at most 4x the smaller's time (3x is the size ratio). Then the larger is opened once more,
-// measured for the memory the open takes beyond what was resident, against its file's size.
+// at most 4x the smaller's time (3x is the size ratio). Then each is opened once more, measured
+// for the memory the open takes beyond what was resident, printed beside its file's size; the
+// memory is linear in tracks when the larger takes at most 3.3x the smaller's.
 //
 // Options: --pairs=N (default 3); --tiny: 100 and 300 tracks, one pair, a smoke run.
 //
-// Prints the sessions' sizes, the memory and the peak memory, then ends with the lines
+// Prints the sessions' sizes, each open's memory over its file's size and the peak memory, then
+// ends with the lines
 // `RESULT open_30k_over_10k_tracks ratio=<t30k/t10k> goal=<=4.0 <met|MISSED>` and
-// `RESULT open_30k_memory_over_file ratio=<MB taken/MB of file> goal=<=6.0 <met|MISSED>`.
+// `RESULT open_30k_memory_over_10k ratio=<MB30k/MB10k> goal=<=3.3 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -58,7 +60,7 @@ constexpr int64_t kClipFrames = kRate / 2;
 constexpr int kFiles = 10;
 constexpr uint32_t kMasterId = 1, kBusId = 2;
 const hvbench::Goal kTimeGoal = hvbench::AtMost(4.0);
-const hvbench::Goal kMemoryGoal = hvbench::AtMost(6.0);
+const hvbench::Goal kMemoryGoal = hvbench::AtMost(3.3);
 
 hvbench::DocumentBenchRun gRun;
 int gPairs = 3;
@@ -233,27 +235,34 @@ int main(int argc, char** argv)
                     uintmax_t(fs::file_size(session->path)));
     }
     hvbench::Expect("open_30k_over_10k_tracks", kTimeGoal);
-    hvbench::Expect("open_30k_memory_over_file", kMemoryGoal);
+    hvbench::Expect("open_30k_memory_over_10k", kMemoryGoal);
     benchmark::RegisterBenchmark("open_30k_over_10k_tracks", OpenLargeOverSmall)
         ->Iterations(hvbench::Pairs(gPairs))
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
-    // The memory of the larger open alone, beyond what was resident before it: what the earlier
-    // opens freed goes back to the system first, so that the open's own use counts.
-    malloc_trim(0);
-    Ptr<app::MultitrackDocument> document;
-    std::string failure;
-    const hvbench::Measured measured = hvbench::MeasureOwn([&] { failure = Open(gLarge, document); });
-    Close(document);
-    const double fileMB = double(fs::file_size(gLarge.path)) / (1024.0 * 1024.0);
-    if (failure.empty()) {
-        std::printf("open of %d tracks: %.0f MB taken for a file of %.1f MB\n", gLarge.tracks, measured.peakMB, fileMB);
-        hvbench::Record("open_30k_memory_over_file", measured.peakMB / fileMB, kMemoryGoal);
-    } else {
-        std::fprintf(stderr, "the session of %d tracks did not open whole: %s\n", gLarge.tracks, failure.c_str());
+    // The memory of each open alone, beyond what was resident before it: what the earlier opens
+    // freed goes back to the system first, so that the open's own use counts.
+    double taken[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+        const Session& session = s == 0 ? gSmall : gLarge;
+        malloc_trim(0);
+        Ptr<app::MultitrackDocument> document;
+        std::string failure;
+        const hvbench::Measured measured = hvbench::MeasureOwn([&] { failure = Open(session, document); });
+        Close(document);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "the session of %d tracks did not open whole: %s\n", session.tracks, failure.c_str());
+            break;
+        }
+        taken[s] = measured.peakMB;
+        const double fileMB = double(fs::file_size(session.path)) / (1024.0 * 1024.0);
+        std::printf("open of %d tracks: %.0f MB taken for a file of %.1f MB (%.1f times its size)\n", session.tracks,
+                    measured.peakMB, fileMB, measured.peakMB / fileMB);
     }
+    if (taken[0] > 0 && taken[1] > 0)
+        hvbench::Record("open_30k_memory_over_10k", taken[1] / taken[0], kMemoryGoal);
     hvbench::PrintPeakMemory();
     takeDown();
     return hvbench::Finish();

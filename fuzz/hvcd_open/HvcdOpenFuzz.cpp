@@ -13,6 +13,7 @@
 
 #include "Asset/AssetFactory.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/CDAsset.h"
 #include "Asset/PlioxAssetFactory.h"
 #include "CD/CDDocument.h"
 #include "CD/CDDocumentFactory.h"

@@ -561,7 +561,7 @@ TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
         // Nested 300,000 levels deep: refused at the reader's bound instead of read for minutes,
         // at the line it was refused on.
         {"nested far too deep", DeepLayout(), "line 3: it nests elements more than 1024 levels deep"},
-        {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE hvcd>\n<hvcd version=\"1\"/>\n",
+        {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE hvcd [<!ENTITY e \"x\">]>\n<hvcd version=\"1\"/>\n",
          "line 2: it has a document type declaration"},
         // Times beyond what any file may give, which sums over the layout would overflow.
         {"a start of 2^63-1",
