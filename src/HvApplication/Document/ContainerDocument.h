@@ -102,8 +102,6 @@ protected:
     /// and for a document never saved its name (through TakeUntitledName); then writes a new
     /// record. A record missing any but the name is ignored as a whole.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
-
-protected:
     /// A document never saved, recovered, takes back the name it had: its path, which would
     /// give one, is empty. Nothing by default.
     virtual void TakeUntitledName(const zvcore::UTF16String& name);
