@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Batch/BatchSaveSettings.h"
+#include "Batch/Saving/BatchSaveSettings.h"
 #include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/XMLLoader.h"
