@@ -94,12 +94,14 @@ function(hv_add_area)
   set_property(GLOBAL APPEND PROPERTY HV_AREA_TARGETS ${target})
 endfunction()
 
-# hv_add_test(NAME zvcore LIBS targets...)
+# hv_add_test(NAME zvcore [THREADS] LIBS targets...)
 # One GoogleTest executable from the *.cpp of the calling folder, registered with CTest. The tests
 # of a platform stand-in (NAME names a folder of platform/) carry the CTest label "platform" and
 # are built by the target platform_tests, so they can be run alone (the ThreadSanitizer pass).
+# THREADS: an area's tests that run its own threads against each other carry the label "threads"
+# and join that pass (target tsan_tests, with the platform's).
 function(hv_add_test)
-  cmake_parse_arguments(A "" "NAME" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "THREADS" "NAME" "LIBS;SOURCES" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -110,6 +112,9 @@ function(hv_add_test)
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/platform/${A_NAME})
     list(APPEND properties LABELS platform)
     set_property(GLOBAL APPEND PROPERTY HV_PLATFORM_TEST_TARGETS ${target})
+  elseif(A_THREADS)
+    list(APPEND properties LABELS threads)
+    set_property(GLOBAL APPEND PROPERTY HV_THREAD_TEST_TARGETS ${target})
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -184,6 +184,9 @@ int32_t Import(hses::IEditSession* session)
     }
     try {
         const hvsx::Element root = hvsx::ParseText(bytes);
+        // The bytes are done with once parsed: the tree and the records the session is built
+        // into need the room.
+        std::string().swap(bytes);
         hvsx::ApplyTree(root, *session);
     } catch (const hvsx::NewerVersion& newer) {
         Report(session->GetSessionError(), "This session was saved by a newer version (format " + newer.version +

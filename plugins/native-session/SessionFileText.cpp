@@ -148,6 +148,8 @@ Element ParseText(const std::string& bytes)
     reader->setLexicalHandler(&builder);
     reader->setEntityResolver(&entities);
     x::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "session");
+    // The parser reads the caller's bytes where they are instead of a copy of its own.
+    source.setCopyBufToStream(false);
     try {
         reader->parse(source);
     } catch (const Damage&) {

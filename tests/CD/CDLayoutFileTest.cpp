@@ -535,7 +535,7 @@ TEST(CDLayoutFilePath, AddsTheExtensionToABareNameAndRefusesAnyOther)
 const char* DeepLayout()
 {
     static const std::string deep = [] {
-        std::string text = "<hvcd version=\"1\"><cdlayout>";
+        std::string text = "<hvcd version=\"1\">\n<cdlayout>\n";
         for (int i = 0; i < 300000; ++i)
             text += "<a>";
         return text;
@@ -558,8 +558,29 @@ TEST_F(CDLayoutFile, ADamagedLayoutSaysTheFileTheLineAndWhatWasWrong)
         {"no layout", "<hvcd version=\"1\">\n<files/>\n</hvcd>\n", "line 1: its hvcd element holds no cdlayout"},
         {"another root", "\n\n<session/>\n", "line 3: it holds no hvcd element"},
         {"no file", nullptr, "there is no file there"},
-        // Nested 300,000 levels deep: refused at the reader's bound instead of read for minutes.
-        {"nested far too deep", DeepLayout(), "it nests elements more than 1024 levels deep"},
+        // Nested 300,000 levels deep: refused at the reader's bound instead of read for minutes,
+        // at the line it was refused on.
+        {"nested far too deep", DeepLayout(), "line 3: it nests elements more than 1024 levels deep"},
+        {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE hvcd [<!ENTITY e \"x\">]>\n<hvcd version=\"1\"/>\n",
+         "line 2: it has a document type declaration"},
+        // Times beyond what any file may give, which sums over the layout would overflow.
+        {"a start of 2^63-1",
+         "<hvcd version=\"1\">\n<cdlayout><disc><tracks>\n<cdTrack fileID=\"0\" index=\"1\" pause=\"0\"\n"
+         " sourceInPoint=\"9223372036854775807\" sourceOutPoint=\"44100\"/>\n</tracks></disc></cdlayout></hvcd>\n",
+         "line 4: the track 1 starts at 9223372036854775807 samples, beyond the 9007199254740992 samples a layout can "
+         "hold"},
+        {"a length past the bound",
+         "<hvcd version=\"1\"><cdlayout><disc><tracks>\n<cdTrack fileID=\"0\" sourceOutPoint=\"44100\"/>\n"
+         "<cdTrack fileID=\"0\" sourceOutPoint=\"9007199254740993\"/>\n</tracks></disc></cdlayout></hvcd>\n",
+         "line 3: the track 2 has a length of 9007199254740993 samples, beyond"},
+        {"an end past the bound",
+         "<hvcd version=\"1\"><cdlayout><disc><tracks>\n<cdTrack fileID=\"0\" sourceInPoint=\"9007199254740000\" "
+         "sourceOutPoint=\"9007199254740\"/>\n</tracks></disc></cdlayout></hvcd>\n",
+         "line 2: the track 1 ends at 9016206453994740 samples, beyond"},
+        {"a negative pause past the bound",
+         "<hvcd version=\"1\"><cdlayout><disc><tracks>\n<cdTrack fileID=\"0\" pause=\"-9223372036854775808\"/>\n"
+         "</tracks></disc></cdlayout></hvcd>\n",
+         "line 2: the track 1 has a pause of -9223372036854775808 samples, beyond"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

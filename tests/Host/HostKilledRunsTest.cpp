@@ -205,7 +205,8 @@ TEST_F(HostKilledRuns, AnUnsavedLayoutKilledComesBackFromItsRecoveryCopyAndLeave
     std::string errors;
     std::string printed = hosttest::RunHost(prefs + " --recover", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
-    EXPECT_NE(printed.find("CD layout document"), std::string::npos) << printed;
+    // It comes back under the name it had, not an empty one.
+    EXPECT_NE(printed.find("Recovered \"Untitled CD Layout 1\": CD layout document"), std::string::npos) << printed;
     printed = hosttest::RunHost(prefs + " --recover", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
     EXPECT_NE(printed.find("Recovered 0 of 0 recovery records"), std::string::npos) << printed;

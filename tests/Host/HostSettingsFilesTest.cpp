@@ -106,7 +106,7 @@ TEST_F(HostSettingsFiles, ADocumentTypeMakesTheFileDamaged)
     hvtest::WriteFile(Settings(), withDocumentType);
     const HostRun run = RunWithPrefs("-c 'prefs.getvalue ApplicationSettings Root.Prefs.Time CurrentFormat' " + kSet);
     EXPECT_EQ(run.status, 1) << run.err; // the getvalue failed: the defaults hold no such key
-    EXPECT_NE(run.err.find("is damaged (it has a document type declaration"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("is damaged (line 1: it has a document type declaration"), std::string::npos) << run.err;
     EXPECT_EQ(hvtest::ReadFile(PrefsDir() / "ApplicationSettings.xml.bak"), withDocumentType);
     EXPECT_NE(hvtest::ReadFile(Settings()).find(">4<"), std::string::npos);
 }

@@ -288,7 +288,7 @@ TEST_F(SettingsFilesThroughStartup, TheSharedMachineSpecificFileRefusesADocument
     SettingsProblems problems;
     Run(app::Initializer::kReadStoredState);
     EXPECT_EQ(problems.lines,
-              std::vector<std::string>{"damaged: MachineSpecificSettings.xml: it has a document type declaration, "
+              std::vector<std::string>{"damaged: MachineSpecificSettings.xml: line 1: it has a document type declaration, "
                                        "which no file of ours has"});
     EXPECT_EQ(hvtest::ReadFile(shared), bomb);
 }

@@ -2,6 +2,7 @@
 
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/CSTPrefHelper.h"
+#include "Preferences/XMLLoader.h"
 #include "TempFolders.h"
 #include "hbe/AudioFormat.h"
 
@@ -17,11 +18,15 @@ protected:
     void SetUp() override
     {
         IsolatedFolders::SetUp();
-        ApplicationSettings::Get().Initialize(false, kApp, nullptr);
+        // The store is the process's and keeps its values from one test to the next: a read of
+        // the test's own folder, which holds no settings file, starts each test from none.
+        ASSERT_TRUE(app::XMLLoader::Load());
+        ApplicationSettings::Get().Initialize(true, kApp, nullptr);
     }
     void TearDown() override
     {
         ApplicationSettings::Get().Terminate(kApp, false);
+        app::XMLLoader::Unload();
         IsolatedFolders::TearDown();
     }
     static hbe::AudioFormat Format(int channels, pliox::AudioSampleType type, int rate = 48000)

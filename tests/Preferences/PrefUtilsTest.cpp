@@ -3,6 +3,7 @@
 #include "Preferences/ApplicationSettings.h"
 #include "Preferences/PrefUtils.h"
 #include "Preferences/SettingsSignals.h"
+#include "Preferences/XMLLoader.h"
 #include "TempFolders.h"
 #include "hbe/PerfSettings.h"
 #include "zvmediatypes/utility/BeatInfo.h"
@@ -23,11 +24,15 @@ protected:
     void SetUp() override
     {
         IsolatedFolders::SetUp();
-        settings.Initialize(false, kApp, nullptr);
+        // The store is the process's and keeps its values from one test to the next: a read of
+        // the test's own folder, which holds no settings file, starts each test from none.
+        ASSERT_TRUE(app::XMLLoader::Load());
+        settings.Initialize(true, kApp, nullptr);
     }
     void TearDown() override
     {
         settings.Terminate(kApp, false);
+        app::XMLLoader::Unload();
         IsolatedFolders::TearDown();
     }
     bool Has(const UTF16String& section, const UTF16String& key)

@@ -518,11 +518,20 @@ TEST_F(SettingsStore, ReadProblemsAreReportedWithTheirReason)
         {"truncated",
          [](const fs::path& p) { hvtest::WriteFile(p, "<Section label=\"Root\" version=\"32\"><Section label=\"A\">"); },
          "damaged: ApplicationSettings.xml: XML FATAL ERROR: (line: 1, col: "},
+        // A refusal says the line the parse stopped at, as the parser's own errors do.
         {"document type",
          [](const fs::path& p) {
-             hvtest::WriteFile(p, "<!DOCTYPE Section [<!ENTITY w \"wwww\">]><Section label=\"Root\" version=\"32\"/>");
+             hvtest::WriteFile(p, "<?xml version=\"1.0\"?>\n<!DOCTYPE Section [<!ENTITY w \"wwww\">]><Section label=\"Root\" version=\"32\"/>");
          },
-         "damaged: ApplicationSettings.xml: it has a document type declaration"},
+         "damaged: ApplicationSettings.xml: line 2: it has a document type declaration"},
+        {"nested too deep",
+         [](const fs::path& p) {
+             std::string deep = "<Section label=\"Root\" version=\"32\">\n\n";
+             for (int i = 0; i < 2000; ++i)
+                 deep += "<Section label=\"a\">";
+             hvtest::WriteFile(p, deep);
+         },
+         "damaged: ApplicationSettings.xml: line 3: it is nested deeper than a settings file may be"},
         {"other version",
          [](const fs::path& p) { hvtest::WriteFile(p, "<Section label=\"Root\" version=\"31\"/>"); },
          "damaged: ApplicationSettings.xml: it is of schema version 31, not 32"},

@@ -28,6 +28,27 @@ using hvtest::Text;
 template <class T>
 using Ptr = boost::intrusive_ptr<T>;
 
+// The identifiers the editor knows follow the record's lists when they change beside it.
+TEST(SessionEdit, RepeatedIdentifiersAreFoundAfterTheListsChangeOutsideTheEditor)
+{
+    const Ptr<SessionInfo> info(new SessionInfo);
+    const auto edit = app::CreateEditSession(info, {});
+    ASSERT_TRUE(Take(edit->AddAudioTrack(1)));
+    Ptr<AudioTrackInfo> appended(new AudioTrackInfo);
+    appended->id = 2;
+    info->audioTracks.push_back(appended);
+    EXPECT_FALSE(Take(edit->AddAudioTrack(2))) << "a track appended beside the editor";
+    info->audioTracks.clear();
+    EXPECT_TRUE(Take(edit->AddAudioTrack(1))) << "the track removed beside the editor";
+    EXPECT_FALSE(Take(edit->AddAudioTrack(1)));
+    EXPECT_EQ(info->audioTracks.size(), 1u);
+
+    ASSERT_TRUE(Take(edit->AddFile(5)));
+    info->files.clear();
+    EXPECT_TRUE(Take(edit->AddFile(5)));
+    EXPECT_EQ(info->files.size(), 1u);
+}
+
 TEST(SessionEdit, RepeatedIdentifiersAddNothingExceptForClipGroups)
 {
     const Ptr<SessionInfo> info(new SessionInfo);

@@ -242,6 +242,54 @@ TEST(MultitrackSequence, TrackIdsAreUniqueAndRoutingNeverLoops)
     EXPECT_FALSE(sequence->RemoveAudioClipTrack(copy->GetIndex())) << "not a clip track";
 }
 
+// The group finds a track by its id, and knows its highest id, through every way an id changes:
+// a track given a new id, two tracks sharing one, a removal, the mending of duplicates.
+TEST(AudioTrackGroup, FindsTracksByIdThroughIdChangesDuplicatesAndRemovals)
+{
+    auto sequence = MakeSession();
+    auto group = sequence->GetAudioTrackGroup();
+    auto t1 = AudioClipTrack::Create(Stereo(), u"T1");
+    auto t2 = AudioClipTrack::Create(Stereo(), u"T2");
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(t1, 0, true));
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(t2, 1, true));
+    EXPECT_EQ(group->GetTrackFromID(t1->GetID()), t1);
+    EXPECT_EQ(group->GetTrackFromID(t2->GetID()), t2);
+
+    const int32_t old = t2->GetID();
+    t2->SetID(500);
+    EXPECT_EQ(group->GetTrackFromID(500), t2);
+    EXPECT_EQ(group->GetTrackFromID(old), nullptr);
+    EXPECT_EQ(sequence->GetNextAudioTrackID(), 501u);
+
+    // Two tracks of one id: the first in order is the one found, and the other is found again
+    // once the first has gone.
+    t1->SetID(500);
+    EXPECT_EQ(group->GetTrackFromID(500), t1);
+    ASSERT_TRUE(sequence->RemoveAudioClipTrack(t1->GetIndex()));
+    EXPECT_EQ(group->GetTrackFromID(500), t2);
+    t1->SetID(900); // outside the group: nothing of the group changes
+    EXPECT_EQ(group->GetTrackFromID(900), nullptr);
+    EXPECT_EQ(sequence->GetNextAudioTrackID(), 501u);
+
+    // A track inserted with an id the group has gets a new one above every id.
+    t1->SetID(500);
+    ASSERT_TRUE(sequence->InsertAudioClipTrack(t1, 0, true));
+    EXPECT_EQ(t1->GetID(), 501);
+    EXPECT_EQ(group->GetTrackFromID(501), t1);
+
+    // Mended duplicates are found by their new ids.
+    t1->SetID(500);
+    ASSERT_TRUE(sequence->FixDuplicateTrackIDs());
+    EXPECT_EQ(group->GetTrackFromID(500), t1);
+    EXPECT_EQ(group->GetTrackFromID(t2->GetID()), t2);
+    EXPECT_NE(t2->GetID(), 500);
+
+    ASSERT_TRUE(sequence->RemoveAudioClipTrack(t2->GetIndex()));
+    ASSERT_TRUE(sequence->RemoveAudioClipTrack(t1->GetIndex()));
+    EXPECT_EQ(group->GetTrackFromID(500), nullptr);
+    EXPECT_LT(sequence->GetNextAudioTrackID(), 500u) << "the highest id went with its track";
+}
+
 TEST(AudioTrack, SoloSilencesWhatNeitherFeedsNorIsFedByASoloedTrack)
 {
     auto sequence = MakeSession();

@@ -204,10 +204,7 @@ bool MultitrackSequence::FixDuplicateTrackIDs() { return audioTracks_->FixIDs();
 
 uint32_t MultitrackSequence::GetNextAudioTrackID() const
 {
-    int64_t highest = 0;
-    for (auto it = audioTracks_->TrackBegin(); it != audioTracks_->TrackEnd(); ++it)
-        highest = std::max<int64_t>(highest, (*it)->GetID());
-    return std::max<uint32_t>(nextAudioTrackID_, uint32_t(highest + 1));
+    return std::max<uint32_t>(nextAudioTrackID_, uint32_t(int64_t(audioTracks_->GetHighestID()) + 1));
 }
 
 void MultitrackSequence::SetNextAudioTrackID(uint32_t id) { nextAudioTrackID_ = id; }

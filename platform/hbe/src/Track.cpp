@@ -29,6 +29,17 @@ Track::~Track() = default;
 
 int Track::GetDefaultTrackHeight() { return kDefaultTrackHeight; }
 
+void Track::SetID(int32_t id)
+{
+    if (id == id_)
+        return;
+    if (group_)
+        group_->RemoveID(*this);
+    id_ = id;
+    if (group_)
+        group_->AddID(*this);
+}
+
 void Track::SetName(const zvcore::UTF16String& name)
 {
     if (name == name_)
@@ -114,18 +125,47 @@ int TrackGroup::VisibleIndexToRealIndex(int visibleIndex) const
 
 boost::intrusive_ptr<Track> TrackGroup::GetTrackFromID(int32_t id) const
 {
+    const auto found = ids_.find(id);
+    if (found == ids_.end())
+        return nullptr;
+    if (found->second.count == 1 && found->second.track)
+        return found->second.track;
+    // Several tracks share the id (a damaged session before its ids are mended): the first.
     for (const auto& track : tracks_)
         if (track->id_ == id)
             return track;
     return nullptr;
 }
 
+int32_t TrackGroup::GetHighestID() const { return ids_.empty() ? 0 : std::max(0, ids_.rbegin()->first); }
+
 int32_t TrackGroup::NextFreeID() const
 {
-    int32_t highest = 0;
-    for (const auto& track : tracks_)
-        highest = std::max(highest, track->id_);
-    return highest + 1;
+    const int32_t highest = GetHighestID();
+    return highest == INT32_MAX ? INT32_MAX : highest + 1;
+}
+
+void TrackGroup::AddID(Track& track)
+{
+    IDEntry& entry = ids_[track.id_];
+    entry.track = entry.count++ == 0 ? &track : nullptr;
+}
+
+void TrackGroup::RemoveID(Track& track)
+{
+    const auto found = ids_.find(track.id_);
+    if (found == ids_.end())
+        return;
+    if (--found->second.count == 0) {
+        ids_.erase(found);
+        return;
+    }
+    // The one left of two is known again; of more, it is found when asked.
+    found->second.track = nullptr;
+    if (found->second.count == 1)
+        for (const auto& other : tracks_)
+            if (other.get() != &track && other->id_ == track.id_)
+                found->second.track = other.get();
 }
 
 bool TrackGroup::InsertTrack(const boost::intrusive_ptr<Track>& track, int index, bool newID, int32_t lowestNewID)
@@ -137,6 +177,7 @@ bool TrackGroup::InsertTrack(const boost::intrusive_ptr<Track>& track, int index
     const size_t at = (index < 0 || index > int(tracks_.size())) ? tracks_.size() : size_t(index);
     tracks_.insert(tracks_.begin() + std::ptrdiff_t(at), track);
     track->group_ = this;
+    AddID(*track);
     Reindex(at);
     visibleDirty_ = true;
     return true;
@@ -148,6 +189,7 @@ bool TrackGroup::RemoveTrack(const boost::intrusive_ptr<Track>& track)
         return false;
     const size_t at = size_t(track->index_);
     tracks_.erase(tracks_.begin() + std::ptrdiff_t(at));
+    RemoveID(*track);
     track->group_ = nullptr;
     track->index_ = -1;
     Reindex(at);
@@ -182,6 +224,11 @@ bool TrackGroup::FixDuplicateIDs()
             seen.insert(track->id_);
             changed = true;
         }
+    }
+    if (changed) {
+        ids_.clear();
+        for (const auto& track : tracks_)
+            AddID(*track);
     }
     return changed;
 }

@@ -178,6 +178,8 @@ protected:
     void ClipDirtyStateChanged(DocumentPtr document) override;
     /// Writes the layout to the file of its asset.
     void DoSave() override;
+    /// A layout never saved, recovered, is named as before ("Untitled CD Layout 1").
+    void TakeUntitledName(const zvcore::UTF16String& name) override;
 
 private:
     // --- tracks from documents and markers

@@ -37,6 +37,8 @@ extern const std::string kRecoveryKey_RecordingTake;
 extern const std::string kRecoveryKey_SelectionLeft;
 extern const std::string kRecoveryKey_SelectionLength;
 extern const std::string kRecoveryKey_UniqueID;
+/// The name of a document never saved ("Untitled CD Layout 1"), which no path gives back.
+extern const std::string kRecoveryKey_UntitledName;
 extern const std::string kRecoveryKey_WaveAsset;
 
 // Metadata read back from a property list.

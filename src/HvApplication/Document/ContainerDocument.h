@@ -98,12 +98,17 @@ protected:
     virtual void ClipDirtyStateChanged(boost::intrusive_ptr<Document> document) = 0;
 
     /// Takes over a record SerializeOutForCrashRecovery wrote: identifier, auto-save file (unless
-    /// an open document has that path), dirty state, the asset's specifier and the original path;
-    /// then writes a new record. A record missing any of them is ignored as a whole.
+    /// an open document has that path), dirty state, the asset's specifier and the original path,
+    /// and for a document never saved its name (through TakeUntitledName); then writes a new
+    /// record. A record missing any but the name is ignored as a whole.
     void SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list);
+    /// A document never saved, recovered, takes back the name it had: its path, which would
+    /// give one, is empty. Nothing by default.
+    virtual void TakeUntitledName(const zvcore::UTF16String& name);
 
 private:
-    /// "UniqueID", "AutoSaveFile", "DirtyState", the asset's specifier, "OriginalFilePath".
+    /// "UniqueID", "AutoSaveFile", "DirtyState", the asset's specifier, "OriginalFilePath", and
+    /// "UntitledName" when the asset has no path.
     void SerializeOutForCrashRecovery(zvcore::proplist::PropList& list) const override;
 
     void OnJobProcessingStarted(AsyncOperationPtr job, bool isProcessingJob);

@@ -4,6 +4,7 @@
 // a group has index -1. Model objects of the main thread.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -29,7 +30,7 @@ public:
     /// Unique among the tracks of one sequence's group once the group took it; 0 until then.
     int32_t GetID() const { return id_; }
     /// Kept as given; the group mends duplicates (FixDuplicateTrackIDs).
-    void SetID(int32_t id) { id_ = id; }
+    void SetID(int32_t id);
 
     const zvcore::UTF16String& GetName() const { return name_; }
     /// Fires the name signal when the name differs.
@@ -103,8 +104,10 @@ public:
     /// (where a track appended below them goes); -1 below 0 or further out.
     int VisibleIndexToRealIndex(int visibleIndex) const;
 
-    /// Null when no track has the id.
+    /// Null when no track has the id; the first in order when several have it.
     boost::intrusive_ptr<Track> GetTrackFromID(int32_t id) const;
+    /// The highest id of the group's tracks; 0 when there is none above 0.
+    int32_t GetHighestID() const;
 
     /// The sequence that owns the group (not owned); null for a free group.
     MultitrackSequence* GetSequence() const { return sequence_; }
@@ -123,17 +126,28 @@ protected:
     bool MoveTrack(const boost::intrusive_ptr<Track>& track, int index);
     /// Gives every track that shares an id with an earlier track a new one. True when one changed.
     bool FixDuplicateIDs();
+    /// One above GetHighestID (at most INT32_MAX).
     int32_t NextFreeID() const;
 
 private:
     friend class Track;
 
+    /// The tracks of one id: the track when it is the only one (null when unknown), and how many.
+    struct IDEntry {
+        Track* track = nullptr;
+        int count = 0;
+    };
+    void AddID(Track& track);
+    void RemoveID(Track& track);
     void Reindex(size_t from);
     void VisibilityChanged() { visibleDirty_ = true; }
     void UpdateVisible() const;
 
     MultitrackSequence* sequence_;
     TrackList tracks_;
+    // Every id of the tracks here, so that a lookup by id, or of the highest, walks no tracks
+    // (a session of 30,000 tracks asks for each one it adds).
+    std::map<int32_t, IDEntry> ids_;
     mutable bool visibleDirty_ = true;
     mutable std::vector<int> visibleToReal_;
     mutable std::vector<int> realToVisible_;

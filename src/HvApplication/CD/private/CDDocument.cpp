@@ -47,6 +47,12 @@ boost::intrusive_ptr<CDDocument> CDDocument::CreateNew()
     return new CDDocument(CDAsset::CreateNew(name));
 }
 
+void CDDocument::TakeUntitledName(const zvcore::UTF16String& name)
+{
+    if (const auto sequence = Sequence())
+        sequence->SetName(name);
+}
+
 const zvcore::utility::Guid& CDDocument::GetType() const { return kCDDocumentID; }
 
 bool CDDocument::IsPlayable() const { return false; }

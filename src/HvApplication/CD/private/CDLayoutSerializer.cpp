@@ -16,6 +16,7 @@
 #include "Preferences/SAXErrorHandler.h"
 #include "Preferences/XMLReader.h"
 #include "Preferences/XMLWriter.h"
+#include "SessionRecords/SessionInfoUtilities.h"
 #include "hbe/AppConstants.h"
 #include "hbe/AsyncOperationError.h"
 #include "hbe/AsyncOperationException.h"
@@ -59,6 +60,34 @@ const std::array<std::pair<const char16_t*, UTF16String Record::*>, 8>& TextFiel
 }
 
 [[noreturn]] void Throw(const UTF16String& why) { throw hbe::AsyncOperationException(hbe::AsyncOperationError(-1, why)); }
+
+/// Thrown from the reader's handlers to end a parse whose reason is already kept.
+struct ReadRefused : std::runtime_error {
+    ReadRefused() : std::runtime_error("the layout was refused") {}
+};
+
+/// The first time of a track beyond the farthest time a file may give, said for the user ("the
+/// track 2 starts at N samples, beyond ..."); empty when every time is within it. Within it, no sum
+/// of a track's times overflows.
+UTF16String TimeBeyondBound(const CDTrackInfo& track, size_t number)
+{
+    constexpr int64_t bound = session::kFarthestFileTime;
+    int64_t end = 0;
+    const std::pair<int64_t, const char*> times[] = {
+        {track.sourceInPoint, "$$$/app/CDLayoutSerializer/TrackStartBeyond=the track @0 starts at @1 samples"},
+        {track.sourceOutPoint, "$$$/app/CDLayoutSerializer/TrackLengthBeyond=the track @0 has a length of @1 samples"},
+        {__builtin_add_overflow(track.sourceInPoint, track.sourceOutPoint, &end) ? INT64_MAX : end,
+         "$$$/app/CDLayoutSerializer/TrackEndBeyond=the track @0 ends at @1 samples"},
+        {track.pause, "$$$/app/CDLayoutSerializer/TrackPauseBeyond=the track @0 has a pause of @1 samples"},
+    };
+    for (const auto& [value, key] : times)
+        if (value < -bound || value > bound)
+            return zvcore::utility::ReplaceInString(GetLocString(key), Decimal(static_cast<long long>(number)), Decimal(value)) +
+                   zvcore::utility::ReplaceInString(
+                       GetLocString("$$$/app/CDLayoutSerializer/BeyondBound=, beyond the @0 samples a layout can hold"),
+                       Decimal(bound));
+    return {};
+}
 
 } // namespace
 
@@ -268,10 +297,15 @@ private:
         if (!failure_.what.empty())
             return; // the parser's own error, with its line
         if (!parsed) {
-            if (reader.GetFailure() == XMLReader::Failure::FileMissing)
+            const XMLReader::Failure why = reader.GetFailure();
+            if (why == XMLReader::Failure::FileMissing) {
                 failure_.what = GetLocString("$$$/app/CDLayoutSerializer/NoFile=there is no file there");
-            else
-                failure_.what = zvcore::UTF8to16(reader.GetFailureText());
+                return;
+            }
+            failure_.what = zvcore::UTF8to16(reader.GetFailureText());
+            // A parse refused on the way (too deep, a document type, too much text) was at a line.
+            if (why == XMLReader::Failure::Refused || why == XMLReader::Failure::Aborted)
+                failure_.line = uint64_t(std::max<int64_t>(reader.GetLineNum(), 0));
             return;
         }
         if (!rootLine_) {
@@ -359,6 +393,12 @@ private:
                 Read(attributes, u"pause", track_->pause);
                 Read(attributes, u"sourceInPoint", track_->sourceInPoint);
                 Read(attributes, u"sourceOutPoint", track_->sourceOutPoint);
+                if (UTF16String beyond = TimeBeyondBound(*track_, layout_->tracks.size() + 1); !beyond.empty()) {
+                    failure_ = {std::max<uint64_t>(CurrentLine(), 1), std::move(beyond)};
+                    if (error_)
+                        error_->SetErrorText(failure_.what);
+                    throw ReadRefused();
+                }
             }
             break;
         case kTrack:

@@ -60,6 +60,7 @@ const std::string kRecoveryKey_RecordingChannels = "RecordingChannels";
 const std::string kRecoveryKey_SelectionLeft = "SelectionLeft";
 const std::string kRecoveryKey_SelectionLength = "SelectionLength";
 const std::string kRecoveryKey_UniqueID = "UniqueID";
+const std::string kRecoveryKey_UntitledName = "UntitledName";
 const std::string kRecoveryKey_WaveAsset = "WaveAsset";
 const std::string kMetadataKey_MarkerOrder = "kMarkerOrder";
 const std::string kMetadataKey_PlayList = "kPlayList";

@@ -270,9 +270,14 @@ void ContainerDocument::SerializeOutForCrashRecovery(zvcore::proplist::PropList&
     list.SetValue(kRecoveryKey_UniqueID, GetUniqueDocID().AsString());
     list.SetValue(kRecoveryKey_AutoSaveFile, impl_->autoSaveFile.FullPath());
     list.SetValue(kRecoveryKey_DirtyState, IsDirty(kDirtyState_Any));
-    AddAssetSpecifierToRecoveryData(impl_->asset ? impl_->asset->GetAssetSpecifier() : nullptr, list);
+    const boost::intrusive_ptr<AssetSpecifier> specifier = impl_->asset ? impl_->asset->GetAssetSpecifier() : nullptr;
+    AddAssetSpecifierToRecoveryData(specifier, list);
     list.SetValue(kRecoveryKey_OriginalFilePath, impl_->originalFilePath);
+    if (impl_->asset && !(specifier && specifier->HasPath()))
+        list.SetValue(kRecoveryKey_UntitledName, impl_->asset->GetDisplayName(false));
 }
+
+void ContainerDocument::TakeUntitledName(const zvcore::UTF16String&) {}
 
 void ContainerDocument::SerializeInAfterRecoveryFromCrash(const zvcore::proplist::PropList& list)
 {
@@ -297,6 +302,9 @@ void ContainerDocument::SerializeInAfterRecoveryFromCrash(const zvcore::proplist
             own->SetPath(specifier->GetPath());
             own->SetPlioxHandlerID(specifier->GetPlioxHandlerID());
             own->SetPrivateSettings(specifier->GetPrivateSettings());
+            zvcore::UTF16String name;
+            if (!own->HasPath() && list.GetValue(kRecoveryKey_UntitledName, name) && !name.empty())
+                TakeUntitledName(name);
         }
     impl_->originalFilePath = originalPath;
     FlushForCrashRecovery();

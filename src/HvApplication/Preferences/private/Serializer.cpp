@@ -190,7 +190,12 @@ bool Serializer::ReadFile(const zvcore::UTF16String& path, uint32_t& fileVersion
         case XMLReader::Failure::FileMissing: return fail(ReadFailure::FileMissing, reader.GetFailureText());
         case XMLReader::Failure::FileUnreadable:
         case XMLReader::Failure::LibraryNotLoaded: return fail(ReadFailure::FileUnreadable, reader.GetFailureText());
-        default: return fail(ReadFailure::Damaged, reader.GetFailureText());
+        default: {
+            // A refused parse (too deep, a document type, too much text) stopped at a line.
+            const int64_t line = reader.GetLineNum();
+            return fail(ReadFailure::Damaged,
+                        (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + reader.GetFailureText());
+        }
         }
     }
 

@@ -35,13 +35,17 @@ void XMLDefaultHandler::endDocument()
 void XMLDefaultHandler::CountText(uint64_t units)
 {
     textUnits_ += units;
-    if (textUnits_ > kMaxParseText)
+    if (textUnits_ > kMaxParseText) {
+        CapturePosition();
         throw XMLParseRefused{"it holds more text than one file may"};
+    }
 }
 
 void XMLDefaultHandler::startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
                                      const xercesc::Attributes& attributes)
 {
+    // Where a refusal of this element, the adapter's or the handler's, is said to be.
+    CapturePosition();
     const XMLSize_t count = attributes.getLength();
     attributes_.clear();
     for (XMLSize_t i = 0; i < count; ++i) {
@@ -86,11 +90,13 @@ void XMLDefaultHandler::setDocumentLocator(const xercesc::Locator* locator) { lo
 
 void XMLDefaultHandler::startDTD(const XMLCh*, const XMLCh*, const XMLCh*)
 {
+    CapturePosition();
     throw XMLParseRefused{"it has a document type declaration, which no file of ours has"};
 }
 
 xercesc::InputSource* XMLDefaultHandler::resolveEntity(const XMLCh*, const XMLCh*)
 {
+    CapturePosition();
     throw XMLParseRefused{"it refers to an external entity"};
 }
 

@@ -34,8 +34,9 @@ public:
     void SetErrorHandler(SAXErrorHandler* handler) { errorHandler_ = handler; }
     /// Null until the first parse begins; valid only while a parse runs.
     const xercesc::Locator* GetLocator() const { return locator_; }
-    /// The position last seen at an element end, an error or the document end: the locator
-    /// cannot be asked once the library has finished with the input. -1 before any parse.
+    /// The position last seen at an element start or end, a refusal, an error or the document
+    /// end, so also where a parse that was given up stopped: the locator cannot be asked once
+    /// the library has finished with the input. -1 before a parse has seen anything.
     int64_t LastLine() const { return lastLine_; }
     int64_t LastColumn() const { return lastColumn_; }
     /// Forgets the locator at the end of a parse, keeping the last position.
@@ -45,6 +46,7 @@ public:
     {
         textUnits_ = 0;
         depth_ = 0;
+        lastLine_ = lastColumn_ = -1;
     }
 
     void startDocument() override;

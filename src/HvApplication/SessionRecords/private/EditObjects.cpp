@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "Constants/PreferenceSections.h"
 #include "Preferences/ApplicationSettings.h"
@@ -399,13 +400,36 @@ public:
     }
 };
 
+/// The IDs of one list of records, so that adding a record looks for its ID without walking the
+/// list (a session of 30,000 tracks, files or clips adds each in turn). Takes in the records
+/// appended since it last looked, and looks afresh when the list got shorter.
+class RecordIDs {
+public:
+    template <class Record, class Owner, class ID>
+    bool Has(const std::vector<Ptr<Record>>& records, ID Owner::*key, uint32_t id)
+    {
+        if (known_ > records.size()) {
+            ids_.clear();
+            known_ = 0;
+        }
+        for (; known_ < records.size(); ++known_)
+            if (records[known_])
+                ids_.insert(uint32_t((*records[known_]).*key));
+        return ids_.count(id) != 0;
+    }
+
+private:
+    std::unordered_set<uint32_t> ids_;
+    size_t known_ = 0;
+};
+
 /// Appends a clip record with `clipID` to `clips` and returns an editor of type `Editor` over it;
 /// null when the track has a clip with that ID.
 template <class Editor>
-Editor* AddClipTo(std::vector<Ptr<ClipInfo>>& clips, uint32_t clipID)
+Editor* AddClipTo(std::vector<Ptr<ClipInfo>>& clips, RecordIDs& known, uint32_t clipID)
 {
     return Guarded("AddClip", static_cast<Editor*>(nullptr), [&]() -> Editor* {
-        if (std::any_of(clips.begin(), clips.end(), [&](const Ptr<ClipInfo>& c) { return c && c->index == clipID; }))
+        if (known.Has(clips, &ClipInfo::index, clipID))
             return nullptr;
         Ptr<ClipInfo> clip(new ClipInfo);
         clip->index = clipID;
@@ -445,7 +469,7 @@ public:
     {
         Guarded("SetPreRenderFileName", [&] { mRecord->preRenderedFileName = TextArgument(fileName); });
     }
-    hses::IEditAudioClip* AddClip(uint32_t clipID) override { return AddClipTo<EditAudioClip>(mRecord->clips, clipID); }
+    hses::IEditAudioClip* AddClip(uint32_t clipID) override { return AddClipTo<EditAudioClip>(mRecord->clips, mClipIDs, clipID); }
     hses::IEditEffectsRack* GetEffectsRack() override { return RackOf(mRecord->effectsRack); }
     hses::IEditAudioComponent* GetFaderComponent() override { return NewEditComponent(mRecord->audio.volume); }
     hses::IEditAudioComponent* GetMuteComponent() override { return NewEditComponent(mRecord->audio.mute); }
@@ -469,6 +493,7 @@ public:
 
 private:
     Ptr<AudioTrackInfo> mRecord;
+    RecordIDs mClipIDs;
 };
 
 hses::IEditAudioTrack* NewEditAudioTrack(Ptr<AudioTrackInfo> track)
@@ -489,18 +514,19 @@ public:
         Guarded("SetName", [&] { mRecord->parameter.name = TextArgument(name); });
     }
     void SetHeight(uint32_t height) override { mRecord->parameter.height = height; }
-    hses::IEditVideoClip* AddClip(uint32_t clipID) override { return AddClipTo<EditVideoClip>(mRecord->clips, clipID); }
+    hses::IEditVideoClip* AddClip(uint32_t clipID) override { return AddClipTo<EditVideoClip>(mRecord->clips, mClipIDs, clipID); }
 
 private:
     Ptr<VideoTrackInfo> mRecord;
+    RecordIDs mClipIDs;
 };
 
 /// Appends a track record with `trackID` to `tracks`; null when the list has one with that ID.
 template <class Record, class Editor>
-Editor* AddTrackTo(std::vector<Ptr<Record>>& tracks, uint32_t trackID)
+Editor* AddTrackTo(std::vector<Ptr<Record>>& tracks, RecordIDs& known, uint32_t trackID)
 {
     return Guarded("AddTrack", static_cast<Editor*>(nullptr), [&]() -> Editor* {
-        if (std::any_of(tracks.begin(), tracks.end(), [&](const Ptr<Record>& t) { return t && t->id == trackID; }))
+        if (known.Has(tracks, &Record::id, trackID))
             return nullptr;
         Ptr<Record> track(new Record);
         track->id = trackID;
@@ -681,7 +707,7 @@ public:
     {
         return Guarded("AddFile", static_cast<hses::IEditFileInfo*>(nullptr), [&]() -> hses::IEditFileInfo* {
             std::vector<Ptr<WaveFileInfo>>& files = mSession->files;
-            if (std::any_of(files.begin(), files.end(), [&](const Ptr<WaveFileInfo>& f) { return f && f->fileId == fileID; }))
+            if (mFileIDs.Has(files, &WaveFileInfo::fileId, fileID))
                 return nullptr;
             Ptr<WaveFileInfo> file(new WaveFileInfo);
             file->fileId = fileID;
@@ -707,11 +733,11 @@ public:
     }
     hses::IEditVideoTrack* AddVideoTrack(uint32_t trackID) override
     {
-        return AddTrackTo<VideoTrackInfo, EditVideoTrack>(mSession->videoTracks, trackID);
+        return AddTrackTo<VideoTrackInfo, EditVideoTrack>(mSession->videoTracks, mVideoTrackIDs, trackID);
     }
     hses::IEditAudioTrack* AddAudioTrack(uint32_t trackID) override
     {
-        return AddTrackTo<AudioTrackInfo, EditAudioTrack>(mSession->audioTracks, trackID);
+        return AddTrackTo<AudioTrackInfo, EditAudioTrack>(mSession->audioTracks, mAudioTrackIDs, trackID);
     }
     void SetTimeSelection(int64_t start, int64_t end) override
     {
@@ -814,6 +840,7 @@ private:
     SessionAssetFolderCallback mAssetFolder;
     hsdk::InterfacePtr<SessionError> mError;
     hsdk::InterfacePtr<EditMetronomeInfo> mMetronome;
+    RecordIDs mAudioTrackIDs, mVideoTrackIDs, mFileIDs;
 };
 
 } // namespace
