@@ -150,7 +150,8 @@ const char kUsage[] =
     "                      float unless a type is given (may be given several times)\n"
     "  --play-to FILE.wav  send what the device plays to FILE.wav (32-bit float, at the document's\n"
     "                      rate), attached before the edit lines run; without a transport verb\n"
-    "                      among them the active document is played once from its start to its end\n"
+    "                      among them (a --script counts as one: it drives the transport itself)\n"
+    "                      the active document is played once from its start to its end\n"
     "  --record-from FILE.wav\n"
     "                      feed the device's input from FILE.wav, from its first frame, so that\n"
     "                      recordings record its samples (silence after its end); a device\n"
@@ -576,8 +577,9 @@ int main(int argc, char** argv)
         std::vector<std::string> lines;
         for (const EditOption& edit : options.edits)
             lines.push_back(edit.line);
+        // A script plays through the "Transport" object itself: the document is not played first.
         if (goOn && playing && !hvhost::HasTransportVerb(lines) && !hvhost::HasPreviewCommand(options.commands) &&
-            !hvhost::PlayActiveDocumentOnce(out))
+            options.scripts.empty() && !hvhost::PlayActiveDocumentOnce(out))
             status = 1;
         hvhost::ReportRecoveryProblems();
         for (const std::string& mixdown : goOn ? options.mixdowns : std::vector<std::string>()) {

@@ -40,7 +40,13 @@ public:
     using ObjectPtr = zvscripting::ScriptObjectPtr;
 
     GenericScriptObjectCache() = default;
-    GenericScriptObjectCache(const GenericScriptObjectCache&) = delete;
+    /// Every entry of `other`: both caches then hold the same objects, and removing an entry from
+    /// one leaves the other as it is.
+    GenericScriptObjectCache(const GenericScriptObjectCache& other) : ScriptObjectCacheBase()
+    {
+        std::lock_guard<std::mutex> lock(other.mutex_);
+        objects_ = other.objects_;
+    }
     GenericScriptObjectCache& operator=(const GenericScriptObjectCache&) = delete;
 
     /// Stores `object` under `key` unless the key is present: a cached object is never replaced.
