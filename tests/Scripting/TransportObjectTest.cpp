@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentScriptTestSupport.h"
+#include "Scripting/Application/EventTypeConstants.h"
 #include "Scripting/Application/ScriptObjectCache.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Transport/TransportEvent.h"
@@ -233,6 +234,51 @@ TEST_F(TransportScripts, LoopWritesThePlayerOnlyWhenItChanges)
     EXPECT_EQ(changes, 1) << "nothing written";
     Bind(nullptr);
     EXPECT_FALSE(Write(t, "loop", Value(false)));
+}
+
+TEST(EventTypeConstants, NamedByThePartsAfterTheClass)
+{
+    EXPECT_EQ(hsc::dom::EventTypeConstantName("A.b.c"), "EVENT_B_C");
+    EXPECT_EQ(hsc::dom::EventTypeConstantName("TransportEvent.PlayerStarted"), "EVENT_PLAYERSTARTED");
+    EXPECT_EQ(hsc::dom::EventTypeConstantName("NoDot"), "");
+    EXPECT_EQ(hsc::dom::EventTypeConstantName(""), "");
+    EXPECT_EQ(hsc::dom::EventTypeConstantName(".Leading"), "") << "an empty first part ends the count";
+}
+
+TEST_F(TransportScripts, DefinitionsHoldTheItemsInOrder)
+{
+    using zvscripting::definition::ScriptDefinitions;
+    const auto transport = ScriptDefinitions::GetInstance().GetScriptObjectDefinition("Transport");
+    ASSERT_TRUE(transport);
+    const std::vector<std::pair<std::string, unsigned int>> expected = {
+        {"isPlayEnabled", 0x1}, {"isPlaying", 0x1}, {"play", 0x4},       {"stop", 0x4},
+        {"pause", 0x4},         {"isPaused", 0x1},  {"loop", 0x2},       {"isRecordEnabled", 0x1},
+        {"isRecording", 0x1},   {"record", 0x4},    {"Transport", 0x80},
+    };
+    ASSERT_EQ(transport->GetItems().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& item = *transport->GetItems()[i];
+        EXPECT_EQ(item.GetName(), expected[i].first);
+        // The change word runs each on the main thread.
+        EXPECT_EQ(item.GetFlags().Get(), 0x400000u | 0x40000u | expected[i].second) << item.GetName();
+    }
+    EXPECT_TRUE(transport->GetObjectFlags().HasAny(zvscripting::kObjectFlag_EventTarget));
+
+    const auto events = ScriptDefinitions::GetInstance().GetScriptObjectDefinition("TransportEvent");
+    ASSERT_TRUE(events);
+    const std::vector<std::string> constants = {"EVENT_PLAYERSTARTED", "EVENT_PLAYERSTOPPED", "EVENT_PAUSESTARTED",
+                                                "EVENT_PAUSESTOPPED",  "EVENT_RECORDSTARTED", "EVENT_RECORDSTOPPED",
+                                                "EVENT_LOOPSTARTED",   "EVENT_LOOPSTOPPED"};
+    ASSERT_EQ(events->GetItems().size(), constants.size());
+    for (size_t i = 0; i < constants.size(); ++i) {
+        EXPECT_EQ(events->GetItems()[i]->GetName(), constants[i]);
+        EXPECT_EQ(events->GetItems()[i]->GetFlags().Get(), 0x141u);
+    }
+    EXPECT_EQ(events->GetObjectFlags().Get(), 0u);
+    const auto player = ScriptDefinitions::GetInstance().GetScriptObjectDefinition("PlayerEvent");
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->GetItems().empty());
+    EXPECT_EQ(player->GetObjectFlags().Get(), unsigned(zvscripting::kObjectFlag_Excluded));
 }
 
 TEST(TransportEventTypes, OneChangeOfTheWord)
