@@ -10,18 +10,6 @@ ZVSCRIPTING_REGISTER_CLASS(hsc::dom::IOFormatObject);
 
 namespace hsc::dom {
 
-namespace {
-
-zvcore::UTF16String AsciiLower(zvcore::UTF16String text)
-{
-    for (auto& c : text)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    return text;
-}
-
-} // namespace
-
 IOFormatObject::IOFormatObject() : HvScriptObject(GetClassname()) {}
 
 IOFormatObject::~IOFormatObject() = default;
@@ -54,7 +42,7 @@ zvscripting::ScriptObjectPtr IOFormatObject::Construct(const zvcore::UTF16String
     boost::intrusive_ptr<IOFormatObject> made = zvscripting::factory::CreateObject<IOFormatObject>();
     if (!made)
         return nullptr;
-    const zvcore::UTF16String wanted = AsciiLower(extension);
+    const zvcore::UTF16String wanted = zvcore::ToLowerCase(extension);
     std::vector<hbe::PlioxInfo> plugins;
     hbe::PlioxHost::Instance().GetPlugInInfo(plugins);
     for (const hbe::PlioxInfo& plugin : plugins)

@@ -37,7 +37,7 @@ public:
     bool IsEqual(const zvscripting::ScriptObjectPtr& other) const override;
 
 private:
-    /// `new IOFormat(extension)`; the extension without the dot, ASCII case ignored.
+    /// `new IOFormat(extension)`; the extension without the dot, case ignored.
     zvscripting::ScriptObjectPtr Construct(const zvcore::UTF16String& extension);
     /// Empty without a handler.
     zvcore::UTF16String GetPluginIDText() const;

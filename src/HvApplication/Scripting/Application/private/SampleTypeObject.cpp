@@ -13,18 +13,6 @@ namespace {
 constexpr int32_t kLowestRate = 1;
 constexpr int32_t kHighestRate = 10000000;
 
-/// The bit depth of a sample type; 0 outside the table.
-uint32_t DepthOfSampleType(pliox::AudioSampleType type)
-{
-    switch (type) {
-    case pliox::kAudioSampleType_8Bit: return 8;
-    case pliox::kAudioSampleType_16Bit: return 16;
-    case pliox::kAudioSampleType_24Bit: return 24;
-    case pliox::kAudioSampleType_32BitFloat: return 32;
-    default: return 0;
-    }
-}
-
 const char16_t kCustomLayoutName[] = u"custom";
 
 } // namespace
@@ -87,7 +75,8 @@ bool SampleTypeObject::SetSampleRate(int32_t rate)
     return true;
 }
 
-uint32_t SampleTypeObject::GetBitDepth() const { return initialized_ ? DepthOfSampleType(format_.GetSampleType()) : 0; }
+// The format's own table: 8, 16, 24, 32 for the sample types 10, 20, 30, 40, else 0.
+uint32_t SampleTypeObject::GetBitDepth() const { return initialized_ ? uint32_t(format_.GetBitDepth()) : 0; }
 
 bool SampleTypeObject::SetBitDepth(uint32_t depth)
 {

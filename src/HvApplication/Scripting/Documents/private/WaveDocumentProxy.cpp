@@ -26,18 +26,6 @@ namespace hsc::dom {
 
 namespace {
 
-/// The bit depth of a sample type; 0 outside 8, 16, 24 and 32.
-int BitDepthOfSampleType(pliox::AudioSampleType type)
-{
-    switch (type) {
-    case pliox::kAudioSampleType_8Bit: return 8;
-    case pliox::kAudioSampleType_16Bit: return 16;
-    case pliox::kAudioSampleType_24Bit: return 24;
-    case pliox::kAudioSampleType_32BitFloat: return 32;
-    default: return 0;
-    }
-}
-
 /// The document's wave asset, raising when the document has gone.
 boost::intrusive_ptr<app::WaveAsset> RequireAsset(const WaveDocumentProxy& proxy)
 {
@@ -173,7 +161,7 @@ std::vector<int> WaveDocumentProxy::GetSampleFormat()
         return {};
     hbe::AudioFormat format;
     asset->GetAudioFormat(format);
-    return {format.GetSampleRate(), BitDepthOfSampleType(format.GetSampleType()), format.GetChannelCount()};
+    return {format.GetSampleRate(), format.GetBitDepth(), format.GetChannelCount()};
 }
 
 zvscripting::ScriptObjectPtr WaveDocumentProxy::CreateSampleType()
