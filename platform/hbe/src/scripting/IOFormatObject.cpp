@@ -42,7 +42,7 @@ zvscripting::ScriptObjectPtr IOFormatObject::Construct(const zvcore::UTF16String
     boost::intrusive_ptr<IOFormatObject> made = zvscripting::factory::CreateObject<IOFormatObject>();
     if (!made)
         return nullptr;
-    const zvcore::UTF16String wanted = zvcore::ToLowerCase(extension);
+    const zvcore::UTF16String wanted = zvcore::utility::ToLowerCase(extension);
     std::vector<hbe::PlioxInfo> plugins;
     hbe::PlioxHost::Instance().GetPlugInInfo(plugins);
     for (const hbe::PlioxInfo& plugin : plugins)
