@@ -204,7 +204,7 @@ TEST_F(HostScript, ScriptKeepsTheExcludedItemsFromTheScript)
     ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
     const std::string path = Script("doc.js", "var d = app.activeDocument;\n"
                                               "console.log(d.path);\n"
-                                              "console.log(typeof d.undoStack, typeof d.duration, typeof UndoStack);\n");
+                                              "console.log(typeof d.undoStack, typeof d.selection, typeof UndoStack);\n");
     int status = 0;
     std::string errors;
     const std::string open = "--open '" + wav + "' ";
@@ -213,7 +213,50 @@ TEST_F(HostScript, ScriptKeepsTheExcludedItemsFromTheScript)
               (std::vector<std::string>{opened, wav, "undefined undefined undefined"}));
     EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(Lines(Run(open + "--script-all '" + path + "'", status, errors)),
-              (std::vector<std::string>{opened, wav, "object number object"}));
+              (std::vector<std::string>{opened, wav, "object object object"}));
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, AWaveDocumentIsReversedAndUndoneByAScript)
+{
+    const std::string wav = (DocumentsDir() / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 4800));
+    const std::string path = Script("wave.js", "var d = app.activeDocument;\n"
+                                               "d.setSelection(0, 2400);\n"
+                                               "console.log(d.reverse());\n"
+                                               "console.log(d.undoStack.getLevelDescriptions().join('|'));\n"
+                                               "console.log(d.createSampleType().depth, d.sampleFormat.join(' '));\n"
+                                               "console.log(d.undoStack.undo(), d.undoStack.canRedo);\n");
+    int status = 0;
+    std::string errors;
+    const std::string out = Run("--open '" + wav + "' --script-all '" + path + "'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"Opened \"a.wav\": waveform document, 4800 samples", "true",
+                                                     "Open|Reverse", "16 48000 16 2", "true true"}));
+}
+
+TEST_F(HostScript, FavoritesFromAFileThatDoesNotParseAreARefusalNotAFailure)
+{
+    const std::string wav = (DocumentsDir() / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 1000));
+    const std::string prefs = "--prefs '" + PrefsDir().string() + "' ";
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(prefs + "--favorite 'add Back Reverse' --favorite 'add Loud SimpleAmplify GainAmmount=6'", status,
+                      errors);
+    ASSERT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << errors;
+    const std::string damaged = hvtest::WriteFile(DocumentsDir() / "damaged.xml", "<<< not a list").string();
+    const std::string path = Script("fav.js", "var d = app.activeDocument;\n"
+                                              "console.log(d.initializeFavoritesFromFile('" + damaged + "'));\n"
+                                              "console.log(d.initializeFavoritesFromFile('" +
+                                                  (DocumentsDir() / "missing.xml").string() + "'));\n"
+                                              "console.log(d.favorites.join('|'));\n");
+    const std::string out = Run("--open '" + wav + "' --script-all '" + path + "'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"Opened \"a.wav\": waveform document, 1000 samples", "false",
+                                                     "false", "Back|Loud"}));
+    // The favorites file written at shut-down still lists them.
+    EXPECT_EQ(Lines(Run("--favorite list", status, errors)), (std::vector<std::string>{"Back", "Loud"}));
     EXPECT_EQ(status, 0) << errors;
 }
 

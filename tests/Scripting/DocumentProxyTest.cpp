@@ -186,7 +186,7 @@ TEST_F(DocumentClass, BeforeConnectAfterDisconnectAndAfterClose)
 
     // Closed while connected: exists answers false, the rest raises before changing anything.
     boost::intrusive_ptr<DocumentProxy> kept(new DocumentProxy());
-    kept->SetDefinition(proxy->GetDefinition());
+    kept->SetDefinition(fresh->GetDefinition());  // a plain "Document", as the cached proxy is a "WaveDocument"
     ASSERT_TRUE(kept->Connect(document_));
     manager.RemoveDocument(document_);
     EXPECT_FALSE(Call(kept, "exists").GetBool());

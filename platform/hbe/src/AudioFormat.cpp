@@ -38,6 +38,11 @@ int AudioFormat::GetBitDepth() const
     }
 }
 
+zvmediatypes::AudioFormat AudioFormat::ToZvAudioFormat() const
+{
+    return zvmediatypes::AudioFormat(sampleRate_, GetBitDepth(), layout_);
+}
+
 namespace {
 // The bounds the file readers accept.
 constexpr int32_t kMaxSerializedRate = 1536000;

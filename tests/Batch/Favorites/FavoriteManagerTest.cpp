@@ -598,3 +598,36 @@ TEST_F(Favorites, AFavoriteTakenFromAFileSaysWhyItIsNotThere)
 }
 
 } // namespace
+
+// A list replaced from a file (as a script asks): only a file that parsed takes the list's place;
+// a missing, damaged or other-version file leaves the list, and so the file written at shut-down.
+TEST_F(Favorites, AReplacementFromAFileNeedsAFileThatParsed)
+{
+    AddAll({u"Kept", u"Also"});
+    const std::filesystem::path other = PrefsDir() / "other.xml";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } refused[] = {{"damaged", "<<< not a list"}, {"another version", FileWith("7", false, {{"Other", ""}})}};
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.what);
+        WriteBytes(other, row.bytes);
+        EXPECT_FALSE(manager.ReplaceFromFile(zvcore::filesupport::File(other.u16string()), false));
+        EXPECT_EQ(NamesNow(), (Names{u"Also", u"Kept"}));
+    }
+    EXPECT_FALSE(manager.ReplaceFromFile(zvcore::filesupport::File((PrefsDir() / "none.xml").u16string()), false));
+    EXPECT_EQ(NamesNow(), (Names{u"Also", u"Kept"}));
+    manager.SerializeToDisk();
+    Reset();
+    manager.Initialize(false);
+    EXPECT_EQ(NamesNow(), (Names{u"Also", u"Kept"}));
+
+    WriteBytes(other, FileWith("1", false, {{"Other", ""}}));
+    EXPECT_TRUE(manager.ReplaceFromFile(zvcore::filesupport::File(other.u16string()), false));
+    EXPECT_EQ(NamesNow(), Names{u"Other"});
+    // A list from another file is a change: it is what the favorites file holds next.
+    manager.SerializeToDisk();
+    Reset();
+    manager.Initialize(false);
+    EXPECT_EQ(NamesNow(), Names{u"Other"});
+}

@@ -8,6 +8,7 @@
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvmediatypes/AudioChannelLayout.h"
+#include "zvmediatypes/AudioFormat.h"
 
 namespace hbe {
 
@@ -36,6 +37,8 @@ public:
     int GetBitDepth() const;
     /// Bytes of one frame: every channel's sample in the sample type.
     int GetSampleAlignment() const { return GetChannelCount() * (GetBitDepth() / 8); }
+    /// The media types' form: the rate, GetBitDepth and the layout.
+    zvmediatypes::AudioFormat ToZvAudioFormat() const;
 
     /// The format into `list`: "SampleRate", "SampleType" (32-bit integers) and "ChannelLayout"
     /// (the channel codes); other entries of the list stay.

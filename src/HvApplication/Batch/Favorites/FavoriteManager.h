@@ -53,6 +53,11 @@ public:
     /// is loaded) or was read; false when it could not be read or parsed. Entries that cannot be
     /// used are skipped one by one. Raises the changed signal when a favorite was added.
     bool InitializeFromFile(const zvcore::filesupport::File& file, bool clearFirst, bool localizeNames);
+    /// Replaces the list by the favorites of `file` when the file was read and parsed (true).
+    /// A missing, unreadable or unparsable file, or one of another version, answers false with
+    /// the list (and so the favorites file written from it) untouched. Raises the changed signal
+    /// when a favorite was loaded.
+    bool ReplaceFromFile(const zvcore::filesupport::File& file, bool localizeNames);
     /// What the last load of the user's list could not read, naming the file, the reason and that
     /// it is kept to be set aside; empty when it was read (or there was none).
     const zvcore::UTF16String& GetUnreadFileMessage() const { return unreadMessage_; }

@@ -12,6 +12,11 @@
 #include "zvcore/utility/Guid.h"
 #include "zvscripting/ScriptObject.h"
 
+namespace hbe {
+class AudioComponent;
+class AudioHvCompRack;
+} // namespace hbe
+
 namespace app {
 class Document;
 class MultitrackDocument;
@@ -39,5 +44,16 @@ zvscripting::ScriptObjectPtr CreateDocumentProxy(boost::intrusive_ptr<app::Docum
 /// (a proxy stored meanwhile wins); empty for an empty handle. What every caller that hands a
 /// document to a script uses.
 zvscripting::ScriptObjectPtr GetCreateCachedDocumentProxy(const boost::intrusive_ptr<app::Document>& document);
+
+/// The effects rack an effect proxy stands in: with `track` -1 the waveform document's (a missing
+/// or other document raises type 3), else the track's of the multitrack document (empty when the
+/// track is gone). Clip racks are not reached here yet: a non-null `clip` gives empty.
+boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::Guid& id, int track,
+                                                         const zvcore::utility::Guid& clip);
+/// The component of that rack whose Guid is `effect`, looking at the slots in order; empty when
+/// none has it (an effect of another rack of the same document included).
+boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::Guid& effect,
+                                                        const zvcore::utility::Guid& id, int track,
+                                                        const zvcore::utility::Guid& clip);
 
 } // namespace hsc::dom::utility

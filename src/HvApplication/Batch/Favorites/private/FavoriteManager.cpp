@@ -105,6 +105,24 @@ bool FavoriteManager::InitializeFromFile(const zvcore::filesupport::File& file, 
     return reading != FileReading::kDamaged;
 }
 
+bool FavoriteManager::ReplaceFromFile(const zvcore::filesupport::File& file, bool localizeNames)
+{
+    // Read into a list of its own first: only a file that parsed may take the favorites' place.
+    zvcore::proplist::PropList list;
+    std::string why;
+    if (ReadFavoritesFile(file, list, why) != FileReading::kRead)
+        return false;
+    favorites_.clear();
+    manualOrder_.clear();
+    kept_.clear();
+    LoadFromPropList(list, true, localizeNames);
+    if (file == GetFavoritesXMLFile())
+        changed_ = false;
+    else
+        MarkChanged();
+    return true;
+}
+
 boost::intrusive_ptr<Favorite> FavoriteManager::LoadFavoriteFromFile(const zvcore::filesupport::File& file,
                                                                     const zvcore::UTF16String& name,
                                                                     std::string* why) const

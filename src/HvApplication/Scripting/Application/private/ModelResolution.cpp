@@ -2,11 +2,20 @@
 
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
+#include "Asset/MultitrackAsset.h"
+#include "Asset/WaveAsset.h"
 #include "Document/VideoDocument.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Documents/DocumentProxy.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioComponent.h"
+#include "hbe/AudioHvComp.h"
+#include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/AudioTrack.h"
+#include "hbe/AudioTrackGroup.h"
+#include "hbe/MultitrackSequence.h"
 #include "hbe/scripting/HvScriptObject.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptObjectDefinition.h"
@@ -108,6 +117,40 @@ zvscripting::ScriptObjectPtr GetCreateCachedDocumentProxy(const boost::intrusive
         return cache->GetObject(id);
     cache->AddObject(id, CreateDocumentProxy(document));
     return cache->GetObject(id);
+}
+
+boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::Guid& id, int track,
+                                                         const zvcore::utility::Guid& clip)
+{
+    if (track == -1) {
+        const boost::intrusive_ptr<app::WaveDocument> document = GetWaveDocument(id, true);
+        const boost::intrusive_ptr<app::WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
+            asset ? asset->GetAudioSourceSequence(false) : nullptr;
+        return sequence ? sequence->GetAudioHvCompRack() : nullptr;
+    }
+    if (clip != zvcore::utility::Guid())
+        return nullptr;
+    const boost::intrusive_ptr<app::MultitrackDocument> document = GetMultitrackDocument(id, false);
+    const boost::intrusive_ptr<app::MultitrackAsset> asset = document ? document->GetMultitrackAsset() : nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
+    const boost::intrusive_ptr<hbe::AudioTrack> audioTrack = group ? group->GetAudioTrackFromID(track) : nullptr;
+    return audioTrack ? audioTrack->GetAudioHvCompRack() : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::Guid& effect,
+                                                        const zvcore::utility::Guid& id, int track,
+                                                        const zvcore::utility::Guid& clip)
+{
+    const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = GetEffectRack(id, track, clip);
+    if (!rack)
+        return nullptr;
+    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot)
+        if (const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotHvComp(slot))
+            if (component->GetGuid() == effect)
+                return component;
+    return nullptr;
 }
 
 } // namespace hsc::dom::utility
