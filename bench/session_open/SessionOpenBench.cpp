@@ -1,8 +1,8 @@
 // Opening a native session file of 100 audio tracks of 100 clips each, a bus and the master, over
 // 100 generated 48 kHz 16-bit stereo WAV files (read in place: no audio is decoded), through the
 // session opener (SessionOpener::DoCreateDocument: the file read by the native module, its files
-// opened, every track and clip built into a multitrack document), beside XercesDOMParser parsing
-// the same file into a DOM. The sides alternate; each lets go of what it made outside its timing.
+// opened, every track and clip built into a multitrack document), beside libxml2 parsing the same
+// file into its tree. The sides alternate; each lets go of what it made outside its timing.
 // Goal open / parse at most 4.0: building the document costs little beyond reading its XML.
 //
 // Options: --pairs=N (default 5); --tiny: 2 tracks of 5 clips over 5 files, one pair, a smoke run.
@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "Asset/AssetFactory.h"
@@ -36,6 +34,7 @@
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
 #include "common/BenchCommon.h"
+#include "common/PlainXml.h"
 #include "common/DocumentBenchRun.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncOperation.h"
@@ -136,18 +135,14 @@ void SessionOpen(benchmark::State& state)
     for (auto _ : state) {
         Ptr<app::MultitrackDocument> document;
         hbe::ExtendedErrorInfo error;
-        std::unique_ptr<x::XercesDOMParser> parser;
+        hvbench::PlainXml plain;
+        bool parsed = false;
         pairs.Run(
             [&] {
                 app::session::SessionOpener opener;
                 document = opener.DoCreateDocument(new app::AssetSpecifier(zvcore::UTF8to16(gSession)), error, nullptr);
             },
-            [&] {
-                parser = std::make_unique<x::XercesDOMParser>();
-                parser->setValidationScheme(x::XercesDOMParser::Val_Never);
-                parser->setLoadExternalDTD(false);
-                parser->parse(gSession.c_str());
-            });
+            [&] { parsed = plain.Parse(gSession); });
         if (!document) {
             correct = false;
             failure = zvcore::UTF16to8(error.GetErrorText());
@@ -158,8 +153,8 @@ void SessionOpen(benchmark::State& state)
             document->SetDocumentReadyForClose();
             document.reset();
         }
-        correct = correct && parser->getDocument() && parser->getDocument()->getDocumentElement();
-        parser.reset();
+        correct = correct && parsed;
+        plain.Clear();
         gRun.CloseDocuments({});
     }
     if (!correct) {
