@@ -106,14 +106,20 @@ bool SetUp()
     const hvbench::ChannelBuffers tone = hvbench::MakeTones(2, kClipFrames, kRate, {0.2, 0.1, 0.01});
     if (!hvbench::WriteFloatWav(clip, tone, kRate, kClipFrames))
         return false;
-    std::string make = Host() + " --session " + Quoted("new " + SessionFile().string() + " 48000 stereo");
+    // The words one by one: the insert lines are too long for one shell line. What the run prints
+    // is not the benchmark's output.
+    std::vector<std::string> make = {"sh", "-c", "exec \"$@\" >/dev/null", "sh", "env",
+                                     "HV_TEMP_DIR=" + (gFolder / "temp").string(), HVHOST_PATH, "--quiet", "--prefs",
+                                     (gFolder / "prefs").string(), "--session",
+                                     "new " + SessionFile().string() + " 48000 stereo"};
     for (size_t done = 0; done < gClips; done += kPerLine) {
         std::string line = "insert";
         for (size_t i = done; i < std::min(gClips, done + kPerLine); ++i)
             line += " " + clip;
-        make += " --session " + Quoted(line + " sequential at=" + std::to_string(int64_t(done) * kClipFrames));
+        make.insert(make.end(), {"--session", line + " sequential at=" + std::to_string(int64_t(done) * kClipFrames)});
     }
-    if (!hvbench::RunTool({"sh", "-c", make + " --session save >/dev/null"}).ok) {
+    make.insert(make.end(), {"--session", "save"});
+    if (!hvbench::RunTool(make).ok) {
         std::fprintf(stderr, "hvhost could not make the session\n");
         return false;
     }
