@@ -203,8 +203,10 @@ bool ExportToOMFHelper::StartStageOperations(const StageHandler& handler, int gr
         GetLocString("$$$/app/MultitrackDocument/ExportOMFDescription=Create OMF compatible session"), operations));
     ConnectFinished(stage, handler, group);
     stage->UseOwnDescription(true);
-    // Each child makes one file of its own; the stage's handler reads them all after the last.
+    // Each child makes one file of its own; the stage's handler reads them all after the last. The
+    // files are made as many at once as there are processors.
     stage->SetChildrenIndependent(true);
+    stage->SetConcurrency(hbe::MultiAsyncOperation::kEveryProcessor);
     mMultitrackDocument->StartMultitrackAsyncOperation(stage);
     return true;
 }
