@@ -23,6 +23,7 @@
 #include "hbe/MarkerChunks.h"
 #include "hbe/MediaChunks.h"
 #include "hbe/MetadataResource.h"
+#include "hbe/MultiAsyncOperation.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/XmpMetadata.h"
@@ -656,6 +657,17 @@ void ExportAudioOperation::SetXmpMetadata(const boost::intrusive_ptr<XmpMetadata
 {
     std::lock_guard lock(impl_->mutex);
     impl_->xmp = xmp;
+}
+
+ExportAudioOperation* FindExportAudioOperation(AsyncOperation* operation)
+{
+    if (auto* write = dynamic_cast<ExportAudioOperation*>(operation))
+        return write;
+    if (auto* chain = dynamic_cast<MultiAsyncOperation*>(operation))
+        for (size_t i = 0; i < chain->GetOperationCount(); ++i)
+            if (ExportAudioOperation* write = FindExportAudioOperation(chain->GetOperation(i).get()))
+                return write;
+    return nullptr;
 }
 
 } // namespace hbe

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,6 +32,10 @@ namespace hbe {
 class AsyncOperation;
 struct StretchParameters;
 } // namespace hbe
+
+namespace zvcore::filesupport {
+class GroupCommit;
+} // namespace zvcore::filesupport
 
 namespace app {
 
@@ -273,6 +278,8 @@ private:
     // Transient.
     /// Every document made or reopened, closed when the export ends.
     std::vector<DocumentPtr> mMadeDocuments;
+    /// Makes the new files durable together, a group at a time.
+    std::shared_ptr<zvcore::filesupport::GroupCommit> mGroupCommit;
     /// "SavePeakFiles" is off for the export and not yet put back.
     bool mPeakFilePreferenceChanged = false;
     Outcome mOutcome = Outcome::kNotStarted;

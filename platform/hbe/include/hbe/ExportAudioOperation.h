@@ -120,4 +120,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// The export's write in `operation`: the operation itself, or a step of its chain (depth first);
+/// null when there is none.
+ExportAudioOperation* FindExportAudioOperation(AsyncOperation* operation);
+
 } // namespace hbe

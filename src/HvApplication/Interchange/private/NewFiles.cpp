@@ -19,10 +19,12 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ExportAudioOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/StretchParameters.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/GroupCommit.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
 
@@ -255,6 +257,14 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSampleRateDoc(const D
 
 void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill)
 {
+    // The files are made several at once: they are made durable together, a group at a time, as
+    // a batch's are, each write still ending only once its file is on the disk.
+    if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(fill.get())) {
+        if (!mGroupCommit)
+            mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
+                2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
+        write->SetGroupCommit(mGroupCommit);
+    }
     mUsedFileNames.insert(document->GetAsset()->GetDisplayName(true));
     mPendingConversions[document] = fill;
     mCreatedDocuments.insert(document);
