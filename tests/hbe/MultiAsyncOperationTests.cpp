@@ -342,3 +342,16 @@ TEST_F(MultiAsyncOperationTest, CancellingAGroupOfSeveralAtOnceCancelsEveryRunni
     EXPECT_EQ(b->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
     EXPECT_EQ(after->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
 }
+
+// Run on the main thread, a group asked for several at once runs them one at a time: the main
+// thread could not hear their ends while it waits for them.
+TEST_F(MultiAsyncOperationTest, AGroupOfSeveralAtOnceRunOnTheMainThreadRunsThemInOrder)
+{
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {Child("a"), Child("b")}));
+    multi->SetChildrenIndependent(true);
+    multi->SetConcurrency(MultiAsyncOperation::kEveryProcessor);
+    WatchGroup(*multi);
+    ASSERT_TRUE(multi->ProcessStart(true));
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "finished a", "run b", "finished b", "finished group"}));
+}

@@ -9,6 +9,7 @@
 #include "hbe/AsyncOperationException.h"
 #include "render/ComputePool.h"
 #include "zvaudiodsp/ParallelFor.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe {
 
@@ -227,7 +228,9 @@ void MultiAsyncOperation::Process()
 {
     const size_t wanted = data_->concurrency;
     const size_t concurrency = wanted == kEveryProcessor ? detail::ComputeThreadCount() : wanted;
-    if (concurrency > 1 && data_->independentChildren) {
+    // On the main thread the children's ends cannot be heard while it waits for them: one at a
+    // time there.
+    if (concurrency > 1 && data_->independentChildren && !zvcore::threads::CurrentThreadIsMainThread()) {
         ProcessConcurrently(concurrency);
         return;
     }

@@ -49,7 +49,8 @@ public:
     /// run at once, on the back end's compute threads, each place taken in list order as one ends:
     /// for lists of separate short jobs (one measurement per clip) that one at a time would leave
     /// most processors idle. The children's finished signals then come in the order they end,
-    /// still all before the group's; a child that fails or is cancelled stops the others.
+    /// still all before the group's; a child that fails or is cancelled stops the others. A group
+    /// run on the main thread runs its children one at a time all the same.
     /// kEveryProcessor: as many as the threads that run the back end's pieces.
     static constexpr size_t kEveryProcessor = 0;
     void SetConcurrency(size_t children);
