@@ -11,7 +11,9 @@
 //   convert_type_16: sox / ours >= 1.0, and for reverse and convert_type_16 >= 1.5 on a source of an
 //   hour or more (the default);
 //   short_edit_16bit: the 16-bit conversion of the source's first minute, where a run's fixed cost
-//   (start-up, the memory it touches, shut-down) weighs: sox / ours >= 1.0;
+//   (start-up, the memory it touches, shut-down) weighs, beside sox followed by "sync OUT": ours
+//   writes through the safe save, whose flush is most of a short run's time on a disk; sox / ours
+//   >= 1.0;
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
 //   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
@@ -120,6 +122,9 @@ std::vector<std::string> SoxCommand(const std::string& cpus, const fs::path& in,
     command.insert(command.end(), c.soxOutput.begin(), c.soxOutput.end());
     command.push_back(out.string());
     command.insert(command.end(), c.effects.begin(), c.effects.end());
+    // The output on the disk when the command ends, as ours is.
+    if (c.firstMinute)
+        command.insert(command.begin(), {"sh", "-c", "out=$1; shift; \"$@\" && sync \"$out\"", "sh", out.string()});
     return hvbench::Pinned(cpus, command);
 }
 
