@@ -393,8 +393,10 @@ void ExportAudioOperation::Process()
     const bool beside = d.toWrite != d.target;
     // Written under another name in the target's folder: renamed once more there at the end.
     const bool besideInFolder = beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath();
+    // The group renames within one folder. A file written under its own name (a new file) goes
+    // to it from the writer, when the writer hands its file over (a WAV or AIFF file, below).
     std::shared_ptr<zvcore::filesupport::GroupCommit> group;
-    if (besideInFolder) {
+    if (besideInFolder || !beside) {
         std::lock_guard lock(d.mutex);
         group = d.group;
     }
@@ -405,6 +407,9 @@ void ExportAudioOperation::Process()
     };
     const PlioxAudioFileSettings& settings = *d.exportSettings;
     AudioFileWriteSettings write = d.writer->GetWriteSettings(settings);
+    if (!beside && (!d.metadataOnly.IsEmpty() ||
+                    (write.type != AudioFileType::kWave && write.type != AudioFileType::kAiff)))
+        group.reset();
     AudioFormat format = settings.GetAudioFormat();
     int64_t frames = settings.GetSampleCount();
     bool packetWritten = false;
