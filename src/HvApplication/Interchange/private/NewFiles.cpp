@@ -162,7 +162,7 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSelectionDoc(const Do
         document, AllChannelsOf(*sequence), fillStart, length, looped);
     if (!fill)
         return nullptr;
-    AddCreatedDocument(document, fill);
+    AddCreatedDocument(document, fill, temporary);
     return document;
 }
 
@@ -196,7 +196,7 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewChannelsDoc(const Doc
     const OperationPtr fill = DocumentUtils::CreateConformNewWaveDocumentOperation(document, parameters, mOutputHandler);
     if (!fill)
         return nullptr;
-    AddCreatedDocument(document, fill);
+    AddCreatedDocument(document, fill, temporary);
     return document;
 }
 
@@ -255,15 +255,21 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSampleRateDoc(const D
     return document;
 }
 
-void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill)
+void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill, bool interim)
 {
     // The files are made several at once: they are made durable together, a group at a time, as
-    // a batch's are, each write still ending only once its file is on the disk.
+    // a batch's are, each write still ending only once its file is on the disk. An interim file
+    // is read by the next stage and deleted: it needs no flush, unless it turns out final.
     if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(fill.get())) {
-        if (!mGroupCommit)
-            mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
-                2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
-        write->SetGroupCommit(mGroupCommit);
+        if (interim) {
+            write->SetDurable(false);
+            mInterimFiles.insert(PathOf(*document));
+        } else {
+            if (!mGroupCommit)
+                mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
+                    2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
+            write->SetGroupCommit(mGroupCommit);
+        }
     }
     mUsedFileNames.insert(document->GetAsset()->GetDisplayName(true));
     mPendingConversions[document] = fill;
