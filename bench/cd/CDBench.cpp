@@ -1,10 +1,12 @@
 // Burning an audio-CD layout of 99 tracks over one generated 74-minute 44.1 kHz 16-bit stereo WAV
 // file, read in place, into the disc-image drive: the capture of the disc (hbe::CaptureCDDiscImage,
 // made by the burn operation) and the burn (hbe::BurnToCDOperation from the queue), which writes
-// one 16-bit WAV file per track and the table of contents, beside sox writing the same 99 WAV
-// files from the source, one "sox -D in.wav out.wav trim START LENGTH" per track. The two sides
-// alternate; goal ours / sox at most 1.0. Every turn writes into a new folder, removed after it.
-// Peak memory: the extra resident memory of our turns and sox's peak.
+// one 16-bit WAV file per track and the table of contents, every file on the disk before the burn
+// ends, beside sox writing the same 99 WAV files from the source as a user would on the same CPUs:
+// xargs running "sox -D in.wav out.wav trim START LENGTH && sync out.wav" per track, as many at
+// once as there are CPUs. The two sides alternate; goal ours / sox at most 1.0. Every turn writes
+// into a new folder, removed after it. Peak memory: the extra resident memory of our turns and the
+// peak of sox's runs.
 //
 // Options: --seconds=N (length of the source, default 74 minutes), --pairs=N, --cpus=LIST;
 // --tiny: two seconds, one pair, a smoke run.
@@ -12,7 +14,8 @@
 // Second, a CD layout document of three 10-minute tracks, one source at 48 kHz 24-bit used twice
 // and one at 44.1 kHz 16-bit, burned into the image drive (the 48 kHz source converted once, then
 // the three track files written), beside sox converting and writing the same three track files
-// ("sox -D in.wav -r 44100 -b 16 out.wav trim 0 LENGTH"); goal ours / sox at most 1.0.
+// ("sox -D in.wav -r 44100 -b 16 out.wav trim 0 LENGTH && sync out.wav", through xargs as above);
+// goal ours / sox at most 1.0.
 //
 // Ends with the lines `RESULT cd_burn_99_tracks ratio=<ours/sox> goal=<=1.0 <met|MISSED>` and
 // `RESULT cd_layout_burn ratio=<ours/sox> goal=<=1.0 <met|MISSED>`.
@@ -60,6 +63,7 @@ std::string gWav;
 int64_t gFrames = 0;
 boost::intrusive_ptr<hbe::CDSequence> gLayout;
 int gTurn = 0;
+int gCpuCount = 1; // of the CPUs this process and its tools are kept to
 std::vector<hvbench::Measured> gOurs, gSox;
 bool gCorrect = true;
 
@@ -93,6 +97,27 @@ int64_t TrackLength(int i) { return TrackStart(i + 1) - TrackStart(i); }
 
 fs::path TurnFolder(const char* side) { return gFolder / (std::string(side) + "-" + std::to_string(gTurn++)); }
 
+/// Runs one durable sox per job through xargs, as many at once as there are CPUs: each job is its
+/// source, its output and the words of sox's output format and effects, in a list of its own.
+hvbench::Measured SoxInParallel(const fs::path& folder, const std::vector<std::vector<std::string>>& jobs,
+                                const std::string& format, const std::string& effects)
+{
+    // One job a line of NUL-separated words, so that names with spaces pass whole.
+    const fs::path list = folder / "jobs.list";
+    {
+        std::FILE* out = std::fopen(list.c_str(), "wb");
+        if (!out)
+            return {};
+        for (const std::vector<std::string>& job : jobs)
+            for (const std::string& word : job)
+                std::fwrite(word.c_str(), 1, word.size() + 1, out);
+        std::fclose(out);
+    }
+    const std::string script = "sox -D -V1 \"$0\" " + format + " \"$1\" " + effects + " && sync \"$1\"";
+    return hvbench::RunTool({"xargs", "-0", "-a", list.string(), "-P", std::to_string(gCpuCount), "-n",
+                             std::to_string(jobs.front().size()), "sh", "-c", script});
+}
+
 void Ours()
 {
     const fs::path folder = TurnFolder("ours");
@@ -114,19 +139,16 @@ void Sox()
 {
     const fs::path folder = TurnFolder("sox");
     fs::create_directories(folder);
-    hvbench::Measured sum;
-    sum.ok = true;
+    std::vector<std::vector<std::string>> jobs;
     for (int i = 0; i < kTracks; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Track %02d.wav", i + 1);
-        const hvbench::Measured m =
-            hvbench::RunSox({"-D", "-V1", gWav, (folder / name).string(), "trim", std::to_string(TrackStart(i)) + "s",
-                             std::to_string(TrackLength(i)) + "s"});
-        sum.seconds += m.seconds;
-        sum.cpuSeconds += m.cpuSeconds;
-        sum.peakMB = std::max(sum.peakMB, m.peakMB);
+        jobs.push_back({gWav, (folder / name).string(), std::to_string(TrackStart(i)) + "s",
+                        std::to_string(TrackLength(i)) + "s"});
     }
-    gSox.push_back(sum);
+    const hvbench::Measured m = SoxInParallel(folder, jobs, "", "trim \"$2\" \"$3\"");
+    gCorrect = gCorrect && m.ok;
+    gSox.push_back(m);
     fs::remove_all(folder);
 }
 
@@ -139,7 +161,7 @@ void BurnBesideSox(benchmark::State& state)
         state.SkipWithError("the burn did not write the layout");
         return;
     }
-    // The sides' own figures: ours measured in process, sox's summed over its 99 runs.
+    // The sides' own figures: ours measured in process, sox's over its xargs run.
     std::vector<double> ratios;
     for (size_t i = 0; i < std::min(gOurs.size(), gSox.size()); ++i)
         ratios.push_back(gOurs[i].seconds / gSox[i].seconds);
@@ -227,18 +249,14 @@ void LayoutSox()
 {
     const fs::path folder = TurnFolder("layout-sox");
     fs::create_directories(folder);
-    hvbench::Measured sum;
     const std::string length = std::to_string(int64_t(gLayoutSeconds * kRate)) + "s";
     const std::string sources[] = {gSource48, gSource48, gSource44};
-    for (int i = 0; i < 3; ++i) {
-        const hvbench::Measured m =
-            hvbench::RunSox({"-D", "-V1", sources[i], "-r", "44100", "-b", "16",
-                             (folder / ("Track 0" + std::to_string(i + 1) + ".wav")).string(), "trim", "0", length});
-        sum.seconds += m.seconds;
-        sum.cpuSeconds += m.cpuSeconds;
-        sum.peakMB = std::max(sum.peakMB, m.peakMB);
-    }
-    gLayoutSox.push_back(sum);
+    std::vector<std::vector<std::string>> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs.push_back({sources[i], (folder / ("Track 0" + std::to_string(i + 1) + ".wav")).string(), length});
+    const hvbench::Measured m = SoxInParallel(folder, jobs, "-r 44100 -b 16", "trim 0 \"$2\"");
+    gLayoutCorrect = gLayoutCorrect && m.ok;
+    gLayoutSox.push_back(m);
     fs::remove_all(folder);
 }
 
@@ -274,6 +292,7 @@ int main(int argc, char** argv)
     gFolder = hvbench::StartBesideSox(argc, argv, "hv-cd-bench", gSeconds, gPairs);
     if (gFolder.empty())
         return 2;
+    gCpuCount = hvbench::TasksetCpuCount(cpus);
     std::printf("on CPUs %s\n", cpus.c_str());
     zvcore::threads::RegisterMainThread();
     gWav = (gFolder / "source.wav").string();

@@ -10,10 +10,17 @@
 //   normalize, gain_6db, fade_in_10s, cut_20_30_min, open_write, convert_rate_44100, reverse,
 //   convert_type_16: sox / ours >= 1.0, and for reverse and convert_type_16 >= 1.5 on a source of an
 //   hour or more (the default);
+//   short_edit_16bit: the 16-bit conversion of the source's first minute, where a run's fixed cost
+//   (start-up, the memory it touches, shut-down) weighs, beside sox followed by "sync OUT": ours
+//   writes through the safe save, whose flush is most of a short run's time on a disk; sox / ours
+//   >= 1.0;
 //   memory_60_over_1_min: hvhost's peak resident memory normalizing the whole source over
 //   normalizing its first minute, <= 1.25;
 //   memory_over_cache: that peak over the block cache (512 MiB) plus 128 MiB, <= 1.0;
 //   memory_reverse_60_over_1_min: the same for reversing the whole source, <= 1.25;
+//   e2e_memory_10_over_1: the peak normalizing the source's first ten minutes over that of its
+//   first minute, <= 1.25 (below the block cache's bound, where a pass that kept what it read would
+//   hold the whole file);
 //   mixdown_8x1_min: a session of eight stereo tracks, one minute-long float file at unity and
 //   centre on each, made and mixed down to a float WAV file by one hvhost run ("new", "add-track",
 //   "add-clip", "mixdown-new all PATH"), beside "sox -D -m -v 1 a.wav ... -v 1 h.wav" writing
@@ -93,6 +100,7 @@ struct Case {
     std::vector<std::string> effects; // sox effects after the output file
     Agree agree;
     double wholeHourGoal = 1.0; // sox / ours asked of a source of an hour or more
+    bool firstMinute = false;   // run on the source's first minute
 };
 
 std::vector<std::string> HostCommand(const std::string& cpus, const fs::path& folder, const fs::path& in,
@@ -114,6 +122,9 @@ std::vector<std::string> SoxCommand(const std::string& cpus, const fs::path& in,
     command.insert(command.end(), c.soxOutput.begin(), c.soxOutput.end());
     command.push_back(out.string());
     command.insert(command.end(), c.effects.begin(), c.effects.end());
+    // The output on the disk when the command ends, as ours is.
+    if (c.firstMinute)
+        command.insert(command.begin(), {"sh", "-c", "out=$1; shift; \"$@\" && sync \"$out\"", "sh", out.string()});
     return hvbench::Pinned(cpus, command);
 }
 
@@ -177,13 +188,14 @@ int main(int argc, char** argv)
                     oursMs.size());
         hvbench::Record("empty_run_ms", ok ? oursMedian : std::nan(""), hvbench::AtMost(40.0));
     }
-    const fs::path source = folder / "source.wav", minute = folder / "minute.wav";
+    const fs::path source = folder / "source.wav", minute = folder / "minute.wav", ten = folder / "ten.wav";
     const std::string length = Seconds(seconds);
     // Pink noise and a tone, normalized to -10 dB: sox's integer path and our float one agree.
     if (!hvbench::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", source.string(), "synth", length,
                            "pinknoise", "sine", "440", "gain", "-n", "-10"})
              .ok ||
-        !hvbench::RunTool({"sox", source.string(), minute.string(), "trim", "0", Seconds(std::min(60.0, seconds))}).ok) {
+        !hvbench::RunTool({"sox", source.string(), minute.string(), "trim", "0", Seconds(std::min(60.0, seconds))}).ok ||
+        !hvbench::RunTool({"sox", source.string(), ten.string(), "trim", "0", Seconds(std::min(600.0, seconds))}).ok) {
         std::fprintf(stderr, "cannot make the source with sox\n");
         return 2;
     }
@@ -212,6 +224,7 @@ int main(int argc, char** argv)
         {"convert_rate_44100", {"convert-rate 44100"}, "float", {}, toFloat, {"rate", "44100"}, Agree::kLength},
         {"reverse", {"reverse"}, "float", {}, toFloat, {"reverse"}, Agree::kExact, 1.5},
         {"convert_type_16", {"convert-type 16"}, "16", {}, {"-b", "16"}, {}, Agree::kLength, 1.5},
+        {"short_edit_16bit", {"convert-type 16"}, "16", {}, {"-b", "16"}, {}, Agree::kLength, 1.0, true},
     };
     std::printf("source: %s s of 48 kHz stereo 24-bit (%.0f MB); both sides pinned to CPUs %s\n", length.c_str(),
                 double(fs::file_size(source)) / (1 << 20), cpus.c_str());
@@ -222,12 +235,15 @@ int main(int argc, char** argv)
         hvbench::SoxCase result{c.name, {}, {}, {}};
         const fs::path ours = folder / (std::string(c.name) + "-ours.wav");
         const fs::path sox = folder / (std::string(c.name) + "-sox.wav");
-        for (int p = 0; p < pairs; ++p) {
+        const fs::path& in = c.firstMinute ? minute : source;
+        // A short run is timed more often: its turns are short and the machine's noise is not.
+        const int casePairs = c.firstMinute ? std::max(pairs, 3) * 3 : pairs;
+        for (int p = 0; p < casePairs; ++p) {
             const auto runOurs = [&] {
-                result.oursRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, c, ours)));
+                result.oursRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, in, c, ours)));
                 result.correct = result.correct && result.oursRuns.back().ok;
             };
-            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(SoxCommand(cpus, source, c, sox))); };
+            const auto runSox = [&] { result.soxRuns.push_back(hvbench::RunTool(SoxCommand(cpus, in, c, sox))); };
             if (p % 2 == 0) {
                 runOurs();
                 runSox();
@@ -237,7 +253,7 @@ int main(int argc, char** argv)
             }
             result.correct = result.correct && result.soxRuns.back().ok && Agrees(ours, sox, c.agree);
         }
-        hvbench::ReportCase(result, hvbench::AtLeast(seconds >= 3600 ? c.wholeHourGoal : 1.0));
+        hvbench::ReportCase(result, hvbench::AtLeast(seconds >= 3600 && !c.firstMinute ? c.wholeHourGoal : 1.0));
         fs::remove(ours);
         fs::remove(sox);
     }
@@ -307,18 +323,30 @@ int main(int argc, char** argv)
     };
     if (runs("memory")) {
         const Case& normalize = cases.front();
-        std::vector<hvbench::Measured> wholeRuns, minuteRuns;
+        std::vector<hvbench::Measured> wholeRuns, tenRuns, minuteRuns;
         for (int run = 0; run < 3; ++run) {
             wholeRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, source, normalize, out)));
-            minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+            if (run % 2) {
+                minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+                tenRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, ten, normalize, out)));
+            } else {
+                tenRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, ten, normalize, out)));
+                minuteRuns.push_back(hvbench::RunTool(HostCommand(cpus, folder, minute, normalize, out)));
+            }
         }
-        const hvbench::Measured whole = median(wholeRuns);
+        const hvbench::Measured whole = median(wholeRuns), ten10 = median(tenRuns);
         const hvbench::Measured short1 = median(minuteRuns);
         std::printf(
             "memory: normalize of %s s %.1f MB, of one minute %.1f MB (medians of %.1f/%.1f/%.1f and %.1f/%.1f/%.1f)\n",
             length.c_str(), whole.peakMB, short1.peakMB, wholeRuns[0].peakMB, wholeRuns[1].peakMB, wholeRuns[2].peakMB,
             minuteRuns[0].peakMB, minuteRuns[1].peakMB, minuteRuns[2].peakMB);
+        std::printf("memory: normalize of the first %s s %.1f MB (median of %.1f/%.1f/%.1f)\n",
+                    Seconds(std::min(600.0, seconds)).c_str(), ten10.peakMB, tenRuns[0].peakMB, tenRuns[1].peakMB,
+                    tenRuns[2].peakMB);
         const bool measured = whole.ok && short1.ok && short1.peakMB > 0;
+        hvbench::Record("e2e_memory_10_over_1",
+                        ten10.ok && short1.ok && short1.peakMB > 0 ? ten10.peakMB / short1.peakMB : std::nan(""),
+                        hvbench::AtMost(1.25));
         hvbench::Record("memory_60_over_1_min", measured ? whole.peakMB / short1.peakMB : std::nan(""),
                         hvbench::AtMost(1.25));
         hvbench::Record("memory_over_cache", whole.ok ? whole.peakMB / (512.0 + 128.0) : std::nan(""),

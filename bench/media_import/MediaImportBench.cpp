@@ -1,8 +1,10 @@
 // Conforming compressed files, an hour of 48 kHz stereo each: FLAC and MP3 beside a plain
 // sf_readf_float loop over the same file, an M4A (AAC) beside a plain libavformat/libavcodec loop
 // that decodes every frame. The conform decodes on the calling thread into a temporary file of
-// the run's folder, as it does on a worker; the plain loops keep nothing. Sides alternate, the
-// median of the per-pair ratios plain / ours is judged: at least 0.9.
+// the run's folder, as it does on a worker; the plain loops write what they decode, interleaved
+// floats, to a file of the run's folder too, so both sides decode and write the same audio (each
+// side's file is removed after its turn, untimed). Sides alternate, the median of the per-pair
+// ratios plain / ours is judged: at least 0.9.
 //
 // Arguments: --minutes=N (default 60), --tiny (a smoke run of 20 seconds), then Google
 // Benchmark's own. Prints the peak memory and the block cache's bytes after a conform.
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,6 +58,41 @@ double ResidentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
+/// The file the plain loops write what they decode to, as the conform writes its temporary file.
+class PlainOutput {
+public:
+    PlainOutput()
+        : path_((gFolder / "plain.raw").string()), fd_(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600))
+    {
+    }
+    ~PlainOutput()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PlainOutput(const PlainOutput&) = delete;
+    PlainOutput& operator=(const PlainOutput&) = delete;
+    bool Write(const float* samples, size_t count)
+    {
+        const char* at = reinterpret_cast<const char*>(samples);
+        for (size_t left = count * sizeof(float); left > 0;) {
+            const ssize_t n = fd_ < 0 ? -1 : ::write(fd_, at, left);
+            if (n <= 0)
+                return ok_ = false;
+            at += n;
+            left -= size_t(n);
+        }
+        return ok_;
+    }
+    bool Ok() const { return fd_ >= 0 && ok_; }
+    static void Remove() { std::filesystem::remove(gFolder / "plain.raw"); }
+
+private:
+    std::string path_;
+    int fd_;
+    bool ok_ = true;
+};
+
 int64_t PlainSoundFileLoop(const std::string& path)
 {
     SF_INFO info{};
@@ -62,13 +100,14 @@ int64_t PlainSoundFileLoop(const std::string& path)
     if (!file)
         return 0;
     std::vector<float> buffer(size_t(65536) * size_t(info.channels));
+    PlainOutput out;
     int64_t frames = 0;
     for (sf_count_t n; (n = sf_readf_float(file, buffer.data(), 65536)) > 0;) {
         frames += n;
-        benchmark::DoNotOptimize(buffer.data());
+        out.Write(buffer.data(), size_t(n) * size_t(info.channels));
     }
     sf_close(file);
-    return frames;
+    return out.Ok() ? frames : 0;
 }
 
 int64_t PlainCodecLoop(const std::string& path)
@@ -79,6 +118,8 @@ int64_t PlainCodecLoop(const std::string& path)
     avformat_find_stream_info(format, nullptr);
     const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     int64_t frames = 0;
+    PlainOutput out;
+    std::vector<float> interleaved;
     if (stream >= 0) {
         const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
         AVCodecContext* context = avcodec_alloc_context3(codec);
@@ -89,7 +130,21 @@ int64_t PlainCodecLoop(const std::string& path)
         auto receive = [&] {
             while (avcodec_receive_frame(context, frame) == 0) {
                 frames += frame->nb_samples;
-                benchmark::DoNotOptimize(frame->extended_data[0]);
+                const int channels = frame->ch_layout.nb_channels;
+                const size_t count = size_t(frame->nb_samples) * size_t(channels);
+                if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                    interleaved.resize(count);
+                    for (int c = 0; c < channels; ++c) {
+                        const auto* plane = reinterpret_cast<const float*>(frame->extended_data[c]);
+                        for (int i = 0; i < frame->nb_samples; ++i)
+                            interleaved[size_t(i) * size_t(channels) + size_t(c)] = plane[i];
+                    }
+                    out.Write(interleaved.data(), count);
+                } else if (frame->format == AV_SAMPLE_FMT_FLT) {
+                    out.Write(reinterpret_cast<const float*>(frame->extended_data[0]), count);
+                } else {
+                    frames = INT64_MIN; // a sample type this loop does not write
+                }
                 av_frame_unref(frame);
             }
         };
@@ -105,7 +160,7 @@ int64_t PlainCodecLoop(const std::string& path)
         avcodec_free_context(&context);
     }
     avformat_close_input(&format);
-    return frames;
+    return out.Ok() ? frames : 0;
 }
 
 double gResidentGrowthMB = 0;
@@ -137,6 +192,7 @@ void Compare(benchmark::State& state, const char* name, bool container, const ch
         pairs.Run([&] { plainFrames = container ? PlainCodecLoop(path) : PlainSoundFileLoop(path); },
                   [&] { ourFrames = OurConform(path, container); });
         gLast.reset();
+        PlainOutput::Remove();
     }
     if (plainFrames <= 0 || ourFrames <= 0 || std::llabs(plainFrames - ourFrames) > 4096) {
         state.SkipWithError("the two sides did not decode the same audio");

@@ -4,7 +4,8 @@
 //
 // Ends with one RESULT line per goal (hvbench::Finish): multitrack_model, and per edit of the
 // long track <edit>_growth and <edit>_10k_ms; filling one track through hvhost, insert_10k_s and
-// insert_growth (HostInsertBench.cpp).
+// insert_growth (HostInsertBench.cpp); recovering a session of 10,000 clips through hvhost beside
+// opening its file, recover_vs_open (HostRecoverBench.cpp).
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "HostInsertBench.h"
+#include "HostRecoverBench.h"
 #include "LongTrackBench.h"
 #include "common/ExternalTool.h"
 #include "common/BenchCommon.h"
@@ -109,16 +111,18 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     // hvhost runs from a helper forked before anything here starts a thread.
-    if (!hvbench::StartToolRunner() || !hostinsert::SetUp())
+    if (!hvbench::StartToolRunner() || !hostinsert::SetUp() || !hostrecover::SetUp())
         return 2;
     longtrack::SetUp();
     hvbench::RegisterPairs("TrackForClipAndMove", TrackForClipAndMove, 30, benchmark::kMicrosecond);
     longtrack::Register();
     hvbench::RunBenchmarks(&argc, argv);
     hostinsert::Run();
+    hostrecover::Run();
     const int status = hvbench::Finish();
     longtrack::TearDown();
     hostinsert::TearDown();
+    hostrecover::TearDown();
     hvbench::StopToolRunner();
     return status;
 }

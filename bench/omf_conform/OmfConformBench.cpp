@@ -1,11 +1,12 @@
 // The OMF interchange export beside sox: 16 stereo 48 kHz 24-bit files (60 s each by default;
 // --seconds=N, --pairs=N, --cpus=LIST for taskset, 0-5 by default), a session of 16 stereo tracks
 // each holding its file cut into 10 clips, exported by one hvhost process as 44.1 kHz 16-bit mono
-// AIFF files (one per clip and channel); sox makes the same 320 files, one command each (the
-// clip's range, its channel, the rate). The sides alternate; each of our runs must leave 320
-// files of the right length.
+// AIFF files (one per clip and channel), each on the disk when the run ends; sox makes the same
+// 320 files as a user would on the same CPUs: xargs running one command per file (the clip's
+// range, its channel, the rate) followed by "sync FILE", as many at once as there are CPUs. The
+// sides alternate; each of our runs must leave 320 files of the right length.
 //
-// Goal, one RESULT line: omf_conform, ours / sox (the median over the pairs), at most 1.5.
+// Goal, one RESULT line: omf_conform, sox / ours (the median over the pairs), at least 1.0.
 #include <sndfile.h>
 
 #include <cmath>
@@ -105,28 +106,32 @@ int main(int argc, char** argv)
         oursRuns.push_back(hvbench::RunTool(host));
         correct = correct && oursRuns.back().ok && OursAreRight(ours, clipFrames);
     };
-    const auto runSox = [&] {
-        std::error_code ignored;
-        fs::remove_all(sox, ignored);
-        fs::create_directories(sox);
-        hvbench::Measured total;
-        total.ok = true;
+    // Sox's jobs, one a line of NUL-separated words: source, file, start, length, channel.
+    const fs::path jobs = folder / "jobs.list";
+    {
+        std::FILE* list = std::fopen(jobs.c_str(), "wb");
+        if (!list)
+            return 2;
         for (int t = 0; t < kTracks; ++t)
             for (int c = 0; c < kClips; ++c)
                 for (int channel = 1; channel <= 2; ++channel) {
                     const fs::path out = sox / ("t" + std::to_string(t) + "c" + std::to_string(c) + "_" +
                                                 std::to_string(channel) + ".aif");
-                    const hvbench::Measured run = hvbench::RunTool(
-                        hvbench::Pinned(cpus, {"sox", "-V1", sources[size_t(t)].string(), "-b", "16", out.string(), "trim",
-                                      Frames(c * clipFrames), Frames(clipFrames), "remix", std::to_string(channel),
-                                      "rate", "44100"}));
-                    total.seconds += run.seconds;
-                    total.cpuSeconds += run.cpuSeconds;
-                    total.peakMB = std::max(total.peakMB, run.peakMB);
-                    total.ok = total.ok && run.ok;
+                    for (const std::string& word : {sources[size_t(t)].string(), out.string(), Frames(c * clipFrames),
+                                                    Frames(clipFrames), std::to_string(channel)})
+                        std::fwrite(word.c_str(), 1, word.size() + 1, list);
                 }
-        soxRuns.push_back(total);
-        correct = correct && total.ok;
+        std::fclose(list);
+    }
+    const std::vector<std::string> soxCommand = hvbench::Pinned(
+        cpus, {"xargs", "-0", "-a", jobs.string(), "-P", std::to_string(hvbench::TasksetCpuCount(cpus)), "-n", "5", "sh",
+               "-c", "sox -V1 \"$0\" -b 16 \"$1\" trim \"$2\" \"$3\" remix \"$4\" rate 44100 && sync \"$1\""});
+    const auto runSox = [&] {
+        std::error_code ignored;
+        fs::remove_all(sox, ignored);
+        fs::create_directories(sox);
+        soxRuns.push_back(hvbench::RunTool(soxCommand));
+        correct = correct && soxRuns.back().ok;
     };
     for (int p = 0; p < pairs; ++p) {
         if (p % 2 == 0) {
@@ -139,8 +144,8 @@ int main(int argc, char** argv)
     }
     std::vector<double> ratios;
     for (size_t i = 0; i < oursRuns.size() && i < soxRuns.size(); ++i)
-        if (soxRuns[i].seconds > 0)
-            ratios.push_back(oursRuns[i].seconds / soxRuns[i].seconds);
+        if (oursRuns[i].seconds > 0)
+            ratios.push_back(soxRuns[i].seconds / oursRuns[i].seconds);
     std::printf("omf_conform: ours %.0f ms (%.0f ms of CPU, peak %.0f MB), sox %.0f ms (%.0f ms of CPU) for %d files%s\n",
                 1000 * hvbench::MedianOf(oursRuns, &hvbench::Measured::seconds),
                 1000 * hvbench::MedianOf(oursRuns, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(oursRuns),
@@ -148,7 +153,7 @@ int main(int argc, char** argv)
                 1000 * hvbench::MedianOf(soxRuns, &hvbench::Measured::cpuSeconds), kTracks * kClips * 2,
                 correct ? "" : " (our output was wrong)");
     hvbench::Record("omf_conform", correct && !ratios.empty() ? hvbench::Median(ratios) : std::nan(""),
-                    hvbench::AtMost(1.5));
+                    hvbench::AtLeast(1.0));
     hvbench::StopToolRunner();
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -1,24 +1,30 @@
 // The loudness section as the panel drives it: 20 clips, each on a generated one-minute 48 kHz
 // stereo float WAV file of its own, matched to -23 LUFS by one panel write (automatic matching on
 // for the selected clips' section, the library's parameter action on the session's history), its
-// measurements awaited, beside the session's clip loudness matching of the same clips
-// (MatchClipVolumeHelper::Execute, ITU-R BS.1770), the two sides alternated. Each turn starts with
+// measurements awaited, beside the same measurement made and applied plainly: the session's clip
+// loudness measurement of the same clips, each clip a job of its own as the panel's are
+// (MatchClipVolumeHelper::MeasureLoudness per clip, ITU-R BS.1770), then each clip's gain set to
+// reach the target in one step of the history, the two sides alternated. Each turn starts with
 // every clip at 0 dB and, for the panel, with its measurements discarded, so both measure every
 // clip again: the panel adds only its bookkeeping to the same measurement.
 //
 // Options: --files=N, --seconds=N, --pairs=N; --tiny: four one-second files, one pair, a smoke run.
 //
-// Ends with one RESULT line: panel_loudness (the panel's time / the match's, goal at most 1.1).
+// Ends with one RESULT line: panel_loudness (the panel's time / the plain measurement and match's,
+// goal at most 1.1).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Asset/AssetSpecifier.h"
 #include "Batch/Loudness/MatchClipVolumeHelper.h"
+#include "Multitrack/Editors/AudioComponentEditor.h"
 #include "Multitrack/Document/DocumentActionHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Tonewise/SectionModelLoudness.h"
@@ -35,6 +41,7 @@
 #include "tonewise/Actions.h"
 #include "tonewise/SectionMultiModel.h"
 #include "tonewise/SectionParams.h"
+#include "zvundo/MultiAction.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace {
@@ -123,9 +130,36 @@ void ClipMatch()
 {
     ResetGains();
     const size_t before = gSession->GetUndoer()->size();
+    std::map<const hbe::Clip*, float> readings;
     app::MatchClipVolumeHelper(gSession, gClips, zvcore::utility::Guid::Create())
-        .Execute(app::MatchVolumeUtils::kMatchType_ITU1770, -23.0f, 0.5f, false);
-    if (!gRun.PumpUntil([&] { return !gSession->IsBusy(); }) || gSession->GetUndoer()->size() != before + 1)
+        .MeasureLoudness(
+            [&readings](const app::MatchClipVolumeHelper::ClipPtr& clip,
+                        const app::MatchClipVolumeHelper::StatisticResultData* data) {
+                float reading = NAN;
+                if (data)
+                    app::MatchVolumeUtils::GetAnalysisValueForMatchVolumeType(
+                        *data, app::MatchVolumeUtils::kMatchType_ITU1770, reading);
+                readings[clip.get()] = reading;
+            },
+            true, nullptr, nullptr);
+    if (!gRun.PumpUntil([&] { return readings.size() == gClips.size() && !gSession->IsBusy(); })) {
+        std::fprintf(stderr, "panel_loudness: the clips were not measured\n");
+        return;
+    }
+    boost::intrusive_ptr<zvundo::MultiAction> step(new zvundo::MultiAction(u"Match Clip Loudness"));
+    for (const auto& clip : gClips) {
+        const float reading = readings[clip.get()];
+        if (!std::isfinite(reading))
+            continue;
+        const auto gain = static_cast<hbe::AudioClip*>(clip.get())->GetVolumeComp();
+        if (const auto editor = app::AudioComponentEditor::Create(gain))
+            if (auto action = editor->CreateSetParameterAction(
+                    "Set Clip Gain", hbe::AudioGainComp::kVolume, gain->GetParam(hbe::AudioGainComp::kVolume),
+                    std::pow(10.0f, (-23.0f - reading) / 20.0f), [] {}))
+                step->AddAction(action);
+    }
+    gSession->GetUndoer()->PostAction(step);
+    if (gSession->GetUndoer()->size() != before + 1)
         std::fprintf(stderr, "panel_loudness: the clip match did not post its step\n");
 }
 

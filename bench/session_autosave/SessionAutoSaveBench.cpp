@@ -2,9 +2,9 @@
 // session of 100 clip tracks of 100 clips, every clip with its volume, mute and output components
 // and 10 volume keyframes, saved by the crash-recovery client (the snapshot into the session
 // records, then the native session file in the recovery folder through the host's export
-// operation, which writes through the safe save). Beside it, alternated, a plain Xerces-C DOM of
-// the same elements and attributes (copied from the copy's own DOM) built and serialised with
-// DOMLSSerializer to a file. With --tiny, 2 tracks of 5 clips.
+// operation, which writes through the safe save). Beside it, alternated, libxml2 serialising its
+// tree of the same copy (parsed beforehand) to a file through a plain safe save. With --tiny, 2
+// tracks of 5 clips.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): autosave_copy (ours / plain) and
 // autosave_copy_budget (our median milliseconds / 50).
@@ -17,8 +17,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "Asset/AssetSpecifier.h"
@@ -29,7 +27,7 @@
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionUIState.h"
 #include "common/BenchCommon.h"
-#include "common/PlainDom.h"
+#include "common/PlainXml.h"
 #include "common/RunFolder.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
@@ -102,11 +100,8 @@ void AutoSaveCopy(benchmark::State& state)
         session->SetDocumentReadyForClose();
         return;
     }
-    x::XercesDOMParser parsed;
-    parsed.setLoadExternalDTD(false);
-    parsed.parse(session->GetAutoSaveFile().NativePath().c_str());
-    const x::DOMDocument* reference = parsed.getDocument();
-    if (!reference || !reference->getDocumentElement()) {
+    hvbench::PlainXml reference;
+    if (!reference.Parse(session->GetAutoSaveFile().NativePath())) {
         state.SkipWithError("the copy does not parse");
         session->SetDocumentReadyForClose();
         return;
@@ -118,7 +113,7 @@ void AutoSaveCopy(benchmark::State& state)
         bool a = false, b = false;
         // A first save each time: the client writes whether or not the history moved.
         pairs.Run([&] { a = client->DoSaveDocument(session, view, true); },
-                  [&] { b = hvbench::WritePlain(*reference->getDocumentElement(), plain); });
+                  [&] { b = reference.Save(plain); });
         correct = correct && a && b;
     }
     session->SetDocumentReadyForClose();

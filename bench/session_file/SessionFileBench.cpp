@@ -1,9 +1,9 @@
 // The native session file of a generated record: 100 tracks of 100 clips, each clip with fades,
 // stretch and three components of 4 parameters of 8 keyframes, each track with fader, mute,
 // output and EQ, a rack of two effects with 1 KiB states and two sends. Alternated in one process:
-// - writing it through the host's export operation, beside a plain Xerces-C DOM of the same
-//   elements and attributes (copied from the file's own DOM) serialised with DOMLSSerializer;
-// - reading it through ImportFile, beside XercesDOMParser parsing the same file.
+// - writing it through the host's export operation, beside libxml2 serialising its tree of the
+//   same file (parsed beforehand) through a plain safe save, as ours writes through the safe save;
+// - reading it through ImportFile, beside libxml2 parsing the same file into its tree.
 // With --tiny, 2 tracks of 5 clips.
 //
 // Ends with one RESULT line per goal (hvbench::Finish): session_write and session_read (ours / plain).
@@ -17,10 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 #include "Asset/AssetSpecifier.h"
 #include "Preferences/ApplicationSettings.h"
@@ -28,7 +25,7 @@
 #include "SessionRecords/SessionInfo.h"
 #include "SessionRecords/SessionInterfaces.h"
 #include "common/BenchCommon.h"
-#include "common/PlainDom.h"
+#include "common/PlainXml.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncOperation.h"
 #include "hbe/ExtendedErrorInfo.h"
@@ -140,19 +137,15 @@ size_t ReadOurs(const fs::path& path)
 
 size_t ParsePlain(const fs::path& path)
 {
-    x::XercesDOMParser parser;
-    parser.setValidationScheme(x::XercesDOMParser::Val_Never);
-    parser.setLoadExternalDTD(false);
-    parser.parse(path.c_str());
-    const x::DOMDocument* document = parser.getDocument();
-    return document && document->getDocumentElement() ? 1 : 0;
+    hvbench::PlainXml tree;
+    return tree.Parse(path) ? 1 : 0;
 }
 
 struct Fixture {
     InfoPtr record;
     size_t clips = 0;
     fs::path ours, plain, reference;
-    std::unique_ptr<x::XercesDOMParser> parsed;
+    hvbench::PlainXml parsed;
 
     Fixture()
     {
@@ -173,9 +166,7 @@ Fixture& Get()
         gFixture->plain = gFolder / "plain.xml";
         gFixture->reference = gFolder / "reference.hvsx";
         WriteOurs(gFixture->record, gFixture->reference);
-        gFixture->parsed = std::make_unique<x::XercesDOMParser>();
-        gFixture->parsed->setLoadExternalDTD(false);
-        gFixture->parsed->parse(gFixture->reference.c_str());
+        gFixture->parsed.Parse(gFixture->reference);
     }
     return *gFixture;
 }
@@ -183,8 +174,7 @@ Fixture& Get()
 void SessionWrite(benchmark::State& state)
 {
     Fixture& f = Get();
-    const x::DOMDocument* document = f.parsed->getDocument();
-    if (!document || !document->getDocumentElement()) {
+    if (f.parsed.Empty()) {
         state.SkipWithError("the reference file does not parse");
         return;
     }
@@ -192,7 +182,7 @@ void SessionWrite(benchmark::State& state)
     bool correct = true;
     for (auto _ : state) {
         bool a = false, b = false;
-        pairs.Run([&] { a = WriteOurs(f.record, f.ours); }, [&] { b = hvbench::WritePlain(*document->getDocumentElement(), f.plain); });
+        pairs.Run([&] { a = WriteOurs(f.record, f.ours); }, [&] { b = f.parsed.Save(f.plain); });
         correct = correct && a && b;
     }
     if (!correct) {

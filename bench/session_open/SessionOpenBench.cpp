@@ -1,14 +1,19 @@
 // Opening a native session file of 100 audio tracks of 100 clips each, a bus and the master, over
 // 100 generated 48 kHz 16-bit stereo WAV files (read in place: no audio is decoded), through the
 // session opener (SessionOpener::DoCreateDocument: the file read by the native module, its files
-// opened, every track and clip built into a multitrack document), beside XercesDOMParser parsing
-// the same file into a DOM. The sides alternate; each lets go of what it made outside its timing.
+// opened, every track and clip built into a multitrack document), beside libxml2 parsing the same
+// file into its tree. The sides alternate; each lets go of what it made outside its timing.
 // Goal open / parse at most 4.0: building the document costs little beyond reading its XML.
+// Then one track of many clips: a session of one track of 40,000 clips and one of 10,000 (over
+// the same files), each opened as above, alternated. Goal: the 40,000-clip open over the
+// 10,000-clip one at most 4.5, opening linear in the clips of a track.
 //
-// Options: --pairs=N (default 5); --tiny: 2 tracks of 5 clips over 5 files, one pair, a smoke run.
+// Options: --pairs=N (default 5); --tiny: 2 tracks of 5 clips over 5 files, one track of 400 clips
+// beside one of 100, one pair, a smoke run.
 //
-// Prints the peak memory, then ends with the line
-// `RESULT session_open ratio=<open/parse> goal=<=4.0 <met|MISSED>`.
+// Prints the peak memory, then ends with the lines
+// `RESULT session_open ratio=<open/parse> goal=<=4.0 <met|MISSED>` and
+// `RESULT open_40k_over_10k ratio=<40k/10k> goal=<=4.5 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -20,8 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "Asset/AssetFactory.h"
@@ -36,6 +39,7 @@
 #include "SessionHost/SessionHost.h"
 #include "SessionRecords/SessionInfo.h"
 #include "common/BenchCommon.h"
+#include "common/PlainXml.h"
 #include "common/DocumentBenchRun.h"
 #include "common/RunFolder.h"
 #include "hbe/AsyncOperation.h"
@@ -61,7 +65,8 @@ const hvbench::Goal kGoal = hvbench::AtMost(4.0);
 hvbench::DocumentBenchRun gRun;
 int gPairs = 5;
 int gTracks = 100, gClipsPerTrack = 100, gFiles = 100;
-std::string gSession;
+int gLongClips = 10000; // the shorter of the two long tracks; the other holds four times as many
+std::string gSession, gLong, gLonger;
 
 Ptr<AudioTrackInfo> AddTrack(SessionInfo& info, uint32_t id, TrackType type, uint32_t index, const std::string& name)
 {
@@ -75,7 +80,7 @@ Ptr<AudioTrackInfo> AddTrack(SessionInfo& info, uint32_t id, TrackType type, uin
     return track;
 }
 
-Ptr<SessionInfo> MakeRecord(const std::vector<std::string>& files)
+Ptr<SessionInfo> MakeRecord(const std::vector<std::string>& files, int tracks, int clipsPerTrack)
 {
     Ptr<SessionInfo> info(new SessionInfo);
     info->sampleRate = kRate;
@@ -86,11 +91,11 @@ Ptr<SessionInfo> MakeRecord(const std::vector<std::string>& files)
         file->path = zvcore::UTF8to16(files[f]);
         info->files.push_back(file);
     }
-    for (int t = 0; t < gTracks; ++t) {
+    for (int t = 0; t < tracks; ++t) {
         const auto track = AddTrack(*info, uint32_t(100 + t), kTrackType_AudioClip, uint32_t(t + 1),
                                     "Track " + std::to_string(t + 1));
         track->audio.outputTrackId = t % 2 ? kBusId : kMasterId;
-        for (int c = 0; c < gClipsPerTrack; ++c) {
+        for (int c = 0; c < clipsPerTrack; ++c) {
             Ptr<ClipInfo> clip(new ClipInfo);
             clip->index = uint32_t(c);
             clip->fileId = uint32_t((t + c) % gFiles + 1);
@@ -100,16 +105,16 @@ Ptr<SessionInfo> MakeRecord(const std::vector<std::string>& files)
             track->clips.push_back(clip);
         }
     }
-    AddTrack(*info, kBusId, kTrackType_Bus, uint32_t(gTracks + 1), "Bus")->audio.outputTrackId = kMasterId;
-    AddTrack(*info, kMasterId, kTrackType_Master, uint32_t(gTracks + 2), "Master");
-    info->duration = int64_t(gClipsPerTrack) * kClipFrames;
+    AddTrack(*info, kBusId, kTrackType_Bus, uint32_t(tracks + 1), "Bus")->audio.outputTrackId = kMasterId;
+    AddTrack(*info, kMasterId, kTrackType_Master, uint32_t(tracks + 2), "Master");
+    info->duration = int64_t(clipsPerTrack) * kClipFrames;
     return info;
 }
 
-bool WriteSession(const Ptr<SessionInfo>& info)
+bool WriteSession(const Ptr<SessionInfo>& info, const std::string& path)
 {
     const auto operation = app::SessionHost::Instance().CreateExportOperation(
-        zvcore::UTF8to16(gSession), app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native),
+        zvcore::UTF8to16(path), app::SessionHost::GetNativeHandlerID(app::SessionHost::kNativePluginIndex_Native),
         info, hbe::ExportConstants::kExportType_Save, false);
     return operation && operation->ProcessStart(true) &&
            operation->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
@@ -136,18 +141,14 @@ void SessionOpen(benchmark::State& state)
     for (auto _ : state) {
         Ptr<app::MultitrackDocument> document;
         hbe::ExtendedErrorInfo error;
-        std::unique_ptr<x::XercesDOMParser> parser;
+        hvbench::PlainXml plain;
+        bool parsed = false;
         pairs.Run(
             [&] {
                 app::session::SessionOpener opener;
                 document = opener.DoCreateDocument(new app::AssetSpecifier(zvcore::UTF8to16(gSession)), error, nullptr);
             },
-            [&] {
-                parser = std::make_unique<x::XercesDOMParser>();
-                parser->setValidationScheme(x::XercesDOMParser::Val_Never);
-                parser->setLoadExternalDTD(false);
-                parser->parse(gSession.c_str());
-            });
+            [&] { parsed = plain.Parse(gSession); });
         if (!document) {
             correct = false;
             failure = zvcore::UTF16to8(error.GetErrorText());
@@ -158,8 +159,8 @@ void SessionOpen(benchmark::State& state)
             document->SetDocumentReadyForClose();
             document.reset();
         }
-        correct = correct && parser->getDocument() && parser->getDocument()->getDocumentElement();
-        parser.reset();
+        correct = correct && parsed;
+        plain.Clear();
         gRun.CloseDocuments({});
     }
     if (!correct) {
@@ -168,6 +169,38 @@ void SessionOpen(benchmark::State& state)
         return;
     }
     hvbench::Judge(state, pairs, "session_open", kGoal);
+}
+
+/// The session of the file opened, and whether it holds one clip track of `clips` clips.
+bool OpenLongTrack(const std::string& path, size_t clips)
+{
+    hbe::ExtendedErrorInfo error;
+    app::session::SessionOpener opener;
+    Ptr<app::MultitrackDocument> document =
+        opener.DoCreateDocument(new app::AssetSpecifier(zvcore::UTF8to16(path)), error, nullptr);
+    if (!document)
+        return false;
+    const auto [tracks, held] = Count(document);
+    document->SetDocumentReadyForClose();
+    return tracks == 1 && held == clips && error.GetWarningCount() == 0;
+}
+
+void OneLongTrack(benchmark::State& state)
+{
+    hvbench::Alternation pairs;
+    bool correct = true;
+    for (auto _ : state) {
+        bool a = false, b = false;
+        pairs.Run([&] { a = OpenLongTrack(gLonger, size_t(gLongClips) * 4); },
+                  [&] { b = OpenLongTrack(gLong, size_t(gLongClips)); });
+        correct = correct && a && b;
+        gRun.CloseDocuments({});
+    }
+    if (!correct) {
+        state.SkipWithError("a long track did not open whole");
+        return;
+    }
+    hvbench::Judge(state, pairs, "open_40k_over_10k", hvbench::AtMost(4.5));
 }
 
 } // namespace
@@ -220,7 +253,12 @@ int main(int argc, char** argv)
         }
     }
     gSession = gRun.File("Session.hvsx");
-    if (!WriteSession(MakeRecord(files))) {
+    gLong = gRun.File("Long.hvsx");
+    gLonger = gRun.File("Longer.hvsx");
+    gLongClips = hvbench::Size(10000, 100);
+    if (!WriteSession(MakeRecord(files, gTracks, gClipsPerTrack), gSession) ||
+        !WriteSession(MakeRecord(files, 1, gLongClips), gLong) ||
+        !WriteSession(MakeRecord(files, 1, gLongClips * 4), gLonger)) {
         std::fprintf(stderr, "cannot write the session\n");
         takeDown();
         return 1;
@@ -229,6 +267,11 @@ int main(int argc, char** argv)
                 uintmax_t(fs::file_size(gSession)));
     hvbench::Expect("session_open", kGoal);
     benchmark::RegisterBenchmark("session_open", SessionOpen)
+        ->Iterations(hvbench::Pairs(gPairs))
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    hvbench::Expect("open_40k_over_10k", hvbench::AtMost(4.5));
+    benchmark::RegisterBenchmark("open_40k_over_10k", OneLongTrack)
         ->Iterations(hvbench::Pairs(gPairs))
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);

@@ -4,12 +4,14 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetFactory.h"
@@ -40,6 +42,7 @@
 #include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/PlioxHost.h"
+#include "zvcore/filesupport/GroupCommit.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 
@@ -69,6 +72,8 @@ public:
     void ApplyExportSettingsToRecord(session::SessionInfo& record) const { mHelper.ApplyExportSettingsToRecord(record); }
     const std::map<uint32_t, uint32_t>& References() const { return mHelper.mNewFileReferences; }
     const ExportToOMFHelper::VersionMap& StereoVersions() const { return mHelper.mStereoVersions; }
+    /// The groups in which the new files were made durable (none when nothing went through one).
+    size_t CommittedGroups() const { return mHelper.mGroupCommit ? mHelper.mGroupCommit->GetGroupCount() : 0; }
     uint32_t IdOf(const ExportToOMFHelper::DocumentPtr& document) const
     {
         const auto found = mHelper.mDocumentIds.find(document);
@@ -301,6 +306,44 @@ TEST_F(ExportPipeline, ExportsMonoFilesOfEveryClipAndKeepsOnlyThem)
     EXPECT_EQ(Files(Out()), expected);
     EXPECT_EQ(Files(Sources()), (std::set<std::string>{"take.wav"}));
     EXPECT_TRUE(SavePeakFiles());
+}
+
+TEST_F(ExportPipeline, TheNewFilesAreMadeDurableInGroupsAndEachHoldsItsChannel)
+{
+    // Two stereo clips of one file: four mono files (and the stage's interim copies) written
+    // several at once and made durable through the export's group commit, each holding its
+    // channel of the source at 44.1 kHz.
+    NewSession();
+    const WavePtr take = OpenWav("take.wav", 2, 9600);
+    ASSERT_TRUE(take);
+    const auto track = AddTrack(2);
+    AddClip(track, take, 0);
+    AddClip(track, take, 20000);
+    const HelperPtr helper = MakeHelper();
+    Run(helper);
+    ASSERT_EQ(helper->GetOutcome(), Outcome::kExported) << zvcore::UTF16to8(helper->GetErrorText());
+    ASSERT_EQ(record->files.size(), 4u);
+    EXPECT_GE(app::ExportPipelineTestPeer(*helper).CommittedGroups(), 1u);
+    for (const auto& file : record->files) {
+        const std::string path = zvcore::UTF16to8(file->path);
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_TRUE(sound) << path;
+        std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)) * size_t(std::max(info.channels, 1)));
+        const sf_count_t read = sf_readf_float(sound, samples.data(), info.frames);
+        sf_close(sound);
+        EXPECT_EQ(info.channels, 1) << path;
+        EXPECT_EQ(info.samplerate, 44100) << path;
+        EXPECT_EQ(read, info.frames) << path;
+        EXPECT_NEAR(double(info.frames), 9600.0 * 44100.0 / 48000.0, 2.0) << path;
+        // The 0.5 sine of either channel: its square mean, away from the resampler's edges.
+        double energy = 0;
+        size_t counted = 0;
+        for (size_t i = 200; i + 200 < samples.size(); ++i, ++counted)
+            energy += double(samples[i]) * double(samples[i]);
+        ASSERT_GT(counted, 0u) << path;
+        EXPECT_NEAR(std::sqrt(energy / double(counted)), 0.5 / std::sqrt(2.0), 0.01) << path;
+    }
 }
 
 TEST_F(ExportPipeline, AFailedOrCancelledFileLeavesNoFileAndNoSession)

@@ -80,6 +80,36 @@ TEST(SessionEdit, RepeatedIdentifiersAddNothingExceptForClipGroups)
     EXPECT_EQ(info->audioTracks[0]->sendList, list);
 }
 
+// An editor keeps the identifiers it added, so a long list costs no walk per add: what was added
+// to the record or taken out of it otherwise meanwhile is taken into account all the same.
+TEST(SessionEdit, IdentifiersTakenOutsideTheEditorAreStillRefused)
+{
+    const Ptr<SessionInfo> info(new SessionInfo);
+    const auto edit = app::CreateEditSession(info, {});
+    const auto track = Take(edit->AddAudioTrack(1));
+    ASSERT_TRUE(track);
+    for (uint32_t id = 0; id < 100; ++id)
+        ASSERT_TRUE(Take(track->AddClip(id))) << id;
+    EXPECT_FALSE(Take(track->AddClip(42)));
+    // A clip put into the record directly: its identifier is taken.
+    Ptr<ClipInfo> added(new ClipInfo);
+    added->index = 500;
+    info->audioTracks[0]->clips.push_back(added);
+    EXPECT_FALSE(Take(track->AddClip(500)));
+    // A clip taken out of the record directly frees its identifier for the first editor.
+    info->audioTracks[0]->clips.erase(info->audioTracks[0]->clips.begin() + 7);
+    EXPECT_TRUE(Take(track->AddClip(7)));
+    EXPECT_EQ(info->audioTracks[0]->clips.size(), 101u);
+    // Tracks and files alike.
+    EXPECT_FALSE(Take(edit->AddAudioTrack(1)));
+    info->audioTracks.clear();
+    EXPECT_TRUE(Take(edit->AddAudioTrack(1)));
+    ASSERT_TRUE(Take(edit->AddFile(9)));
+    info->files.push_back(Ptr<WaveFileInfo>(new WaveFileInfo));
+    info->files.back()->fileId = 10;
+    EXPECT_FALSE(Take(edit->AddFile(10)));
+}
+
 TEST(SessionEdit, LayoutsSoundTypesAndStretchChoicesTakeOnlyWhatTheyKnow)
 {
     const Ptr<SessionInfo> info(new SessionInfo);

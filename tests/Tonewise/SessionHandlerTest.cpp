@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Document/DocumentManager.h"
+#include "AsyncTestOperations.h"
 #include "SessionTestSupport.h"
 #include "Tonewise/MixTypeClipModel.h"
 #include "Tonewise/SessionHandler.h"
@@ -149,6 +150,36 @@ TEST_F(TonewiseSessionHandler, FollowsTheActiveSessionAndItsSelection)
     app::DocumentManager::Get().SetActiveDocument(session);
     app::DocumentManager::Get().SetActiveDocument(nullptr);
     EXPECT_EQ(notices, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, false}}));
+}
+
+// Filling a track with clips while clips are selected: the selection is reported again once the
+// clips are in, not once per clip (each report builds a model per selected clip).
+TEST_F(TonewiseSessionHandler, ReportsTheSelectionOnceForARunOfAddedClips)
+{
+    app::DocumentManager::Get().SetActiveDocument(session);
+    boost::intrusive_ptr<tw::SessionHandler> handler = new tw::SessionHandler();
+    session->GetClipSelectionManager()->ReplaceSelection({first, second}, true);
+    std::vector<size_t> reports;
+    boost::signals2::scoped_connection s = handler->RegisterForSelectionChanges(
+        [&](const tonewise::ClipModelList& models) { reports.push_back(models.size()); });
+    for (int c = 0; c < 50; ++c)
+        sessiontest::AddClip(session, track, 200000 + c * 48000, 224000 + c * 48000);
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_EQ(reports, std::vector<size_t>{2});
+
+    // A selection change while a report waits is reported at once and takes its place.
+    reports.clear();
+    const sessiontest::ClipPtr added = sessiontest::AddClip(session, track, 9000000, 9048000);
+    session->GetClipSelectionManager()->ReplaceSelection({added}, true);
+    asynctest::MainQueue().RunUntilIdle();
+    EXPECT_EQ(reports, std::vector<size_t>{1});
+
+    // A handler let go with a report waiting reports nothing.
+    sessiontest::AddClip(session, track, 9100000, 9148000);
+    s.disconnect();
+    handler.reset();
+    EXPECT_NO_FATAL_FAILURE(asynctest::MainQueue().RunUntilIdle());
+    EXPECT_EQ(reports, std::vector<size_t>{1});
 }
 
 } // namespace

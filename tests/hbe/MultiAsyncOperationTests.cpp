@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -261,4 +263,95 @@ TEST_F(MultiAsyncOperationTest, TheWeightedFormCountsEachChildByItsWeight)
     // The unweighted form counts every child as 1.
     MultiPtr plain(new MultiAsyncOperation(u"", u"", {Child("d")}));
     EXPECT_EQ(plain->GetWeight(0), 1.0f);
+}
+
+// Independent children with a concurrency run several at once: two that each block until let go
+// are inside together, and every end is heard before the group's.
+TEST_F(MultiAsyncOperationTest, IndependentChildrenRunSeveralAtOnceWhenAsked)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: nothing runs beside the caller";
+    boost::intrusive_ptr<BlockingOperation> a(new BlockingOperation("a", &journal)), b(new BlockingOperation("b", &journal));
+    TestOpPtr c = Child("c");
+    for (const auto& op : {a, b})
+        op->ConnectToProcessingFinishedSignal([this, op](AsyncOperationPtr) { journal.Add("finished " + op->name); }, 50);
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {a, b, c}));
+    multi->SetChildrenIndependent(true);
+    multi->SetConcurrency(2);
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntil([&] { return a->inside.load() && b->inside.load(); })) << "the second waited for the first";
+    a->Release();
+    b->Release();
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(c->runs, 1);
+    const auto lines = journal.Lines();
+    for (const char* name : {"finished a", "finished b", "finished c"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), name), 1) << name;
+    EXPECT_EQ(multi->GetProgress(), 100.0f);
+}
+
+// A child that fails while another runs beside it stops that one and the rest: the group fails
+// with its error and every child hears that it ended.
+TEST_F(MultiAsyncOperationTest, AFailingChildStopsTheChildrenRunningBesideIt)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: nothing runs beside the caller";
+    boost::intrusive_ptr<BlockingOperation> blocker(new BlockingOperation("blocker", &journal));
+    TestOpPtr failing = Child("failing", [&](TestOperation&) {
+        // Once the blocker runs beside it (bounded: without it, the group fails all the same).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!blocker->inside.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(blocker->inside.load()) << "the blocker did not run beside the failing child";
+        throw hbe::AsyncOperationException(hbe::AsyncOperationError(5, u"No space"));
+    });
+    TestOpPtr after = Child("after");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {blocker, failing, after}));
+    multi->SetChildrenIndependent(true);
+    multi->SetConcurrency(2);
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    EXPECT_EQ(multi->GetOperationError().GetErrorText(), u"No space");
+    EXPECT_EQ(blocker->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(after->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(after->runs, 0);
+}
+
+// Cancelling a group that runs several children at once cancels each of them and the rest.
+TEST_F(MultiAsyncOperationTest, CancellingAGroupOfSeveralAtOnceCancelsEveryRunningChild)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: nothing runs beside the caller";
+    boost::intrusive_ptr<BlockingOperation> a(new BlockingOperation("a")), b(new BlockingOperation("b"));
+    TestOpPtr after = Child("after");
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {a, b, after}));
+    multi->SetChildrenIndependent(true);
+    multi->SetConcurrency(2);
+    WatchGroup(*multi);
+    ASSERT_TRUE(AQM::Queue(multi, AQM::kQueue_Normal));
+    ASSERT_TRUE(PumpUntil([&] { return a->inside.load() && b->inside.load(); }));
+    AQM::Cancel(multi);
+    ASSERT_TRUE(PumpUntilGroupFinished());
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(a->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(b->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+    EXPECT_EQ(after->GetOperationStatus(), hbe::kAsyncOperationStatus_Cancelled);
+}
+
+// Run on the main thread, a group asked for several at once runs them one at a time: the main
+// thread could not hear their ends while it waits for them.
+TEST_F(MultiAsyncOperationTest, AGroupOfSeveralAtOnceRunOnTheMainThreadRunsThemInOrder)
+{
+    MultiPtr multi(new MultiAsyncOperation(u"", u"", {Child("a"), Child("b")}));
+    multi->SetChildrenIndependent(true);
+    multi->SetConcurrency(MultiAsyncOperation::kEveryProcessor);
+    WatchGroup(*multi);
+    ASSERT_TRUE(multi->ProcessStart(true));
+    EXPECT_EQ(multi->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed);
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{"run a", "finished a", "run b", "finished b", "finished group"}));
 }

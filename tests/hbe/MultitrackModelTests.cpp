@@ -126,6 +126,31 @@ TEST(ClipContainer, RangeQueriesCountOneSampleOfOverlap)
     EXPECT_EQ(track->GetTopClipZOrder(), 9);
 }
 
+// The content end is the latest end of any clip, also of a long clip that starts before clips
+// that end earlier, as clips move, grow and go.
+TEST(ClipContainer, ContentEndIsTheLatestEndOfAnyClip)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    EXPECT_EQ(track->GetContentEnd(), 0) << "empty";
+    auto early = MakeClip(-500, -100);
+    track->AddClip(early);
+    EXPECT_EQ(track->GetContentEnd(), 0) << "a clip before the time line's start";
+    auto longClip = MakeClip(0, 50000);
+    track->AddClip(longClip);
+    for (int c = 0; c < 20; ++c)
+        track->AddClip(MakeClip(1000 + c * 1000, 1500 + c * 1000));
+    EXPECT_EQ(track->GetContentEnd(), 50000) << "the long clip ends after every later start";
+    longClip->SetEndTime(10000);
+    EXPECT_EQ(track->GetContentEnd(), 20500) << "shortened: the last short clip ends last";
+    longClip->SetStartTime(30000);
+    EXPECT_EQ(track->GetContentEnd(), 40000) << "moved past the others";
+    ASSERT_TRUE(track->RemoveClip(longClip));
+    EXPECT_EQ(track->GetContentEnd(), 20500);
+    auto empty = MakeClip(90000, 90000);
+    track->AddClip(empty);
+    EXPECT_EQ(track->GetContentEnd(), 90000) << "an empty clip ends where it starts";
+}
+
 TEST(ClipContainer, CountsEveryChangeOfItsClips)
 {
     // Readers keep what they worked out from a container while its count stays the same.

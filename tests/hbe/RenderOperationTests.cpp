@@ -696,6 +696,42 @@ TEST_F(RenderOperations, AWriteOfDerivedAudioIsTheFileOfItsSamplesAndKeepsNoneOf
     }
 }
 
+// A pass over a derived result after the edit's own pass over its source (two readers, as a
+// normalize's measure and the write after it are) reads the source through: that is no use of the
+// source, so its regions stay on probation instead of filling the cache with the whole file.
+TEST_F(RenderOperations, APassOverADerivedResultKeepsItsSourceOnProbation)
+{
+    const int64_t regionBytes = kUnit * 2 * int64_t(sizeof(float)), regions = 12;
+    const int64_t saved = AudioSourceBlock::GetBlockCacheLimit();
+    AudioSourceBlock::SetBlockCacheLimit(8 * regionBytes);
+    hvtest::TempDir dir;
+    const std::string path = (dir / "long.wav").string();
+    ASSERT_TRUE(WriteAudioFile(path, *hbetest::MakeSequence(2, regions * kUnit), 0, -1, AudioFileWriteSettings{}));
+    auto reader = MediaReader::OpenAudioFile(path);
+    ASSERT_TRUE(reader);
+    auto s = AudioSourceSequence::Create(u"long", reader, reader->GetAudioFormatDescription());
+    ASSERT_TRUE(s);
+    boost::intrusive_ptr<AsyncSequenceRenderOperation> normalize(new NormalizeRenderOperation(
+        u"", u"", s, s->GetAudioSourceChannelGroup(std::vector<bool>{true, true}), 0, regions * kUnit, true, 50, false,
+        0, false, false));
+    ASSERT_TRUE(RunQueued(normalize));
+    ASSERT_EQ(normalize->GetOperationStatus(), kAsyncOperationStatus_Completed);
+    auto normalized = AudioSourceSequence::CreateByCopy(s, u"", false, false);
+    ASSERT_TRUE(normalized->ReplaceAudio(AudioOf(*normalize)));
+
+    std::vector<float> l(static_cast<size_t>(kUnit)), r(static_cast<size_t>(kUnit));
+    float* planes[2] = {l.data(), r.data()};
+    int64_t most = 0;
+    for (int64_t at = 0; at < regions * kUnit; at += kUnit) {
+        ASSERT_TRUE(normalized->GetAudioData(at, kUnit, 2, planes, false));
+        most = std::max(most, AudioSourceBlock::GetBlockCacheBytes());
+    }
+    std::vector<float> source[2] = {hbetest::Samples(*s, 0), hbetest::Samples(*s, 1)};
+    EXPECT_NE(r[17], source[1][size_t((regions - 1) * kUnit + 17)]) << "the result is scaled";
+    EXPECT_LE(most, 2 * regionBytes) << "the source's regions were kept as in use";
+    AudioSourceBlock::SetBlockCacheLimit(saved);
+}
+
 TEST_F(RenderOperations, AScaledFileRoundedWithoutDitherIsStillReadFromTheFile)
 {
     // A scale of a file's audio (silence in it) then an undithered depth reduction, as an amplified

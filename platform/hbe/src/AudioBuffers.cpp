@@ -98,7 +98,9 @@ std::shared_ptr<float[]> TakeAudioBuffer(size_t floats)
 {
     const size_t bytes = floats * sizeof(float);
     if (bytes >= kMappedBytes) {
-        const size_t rounded = RoundUp(bytes, bytes >= kHugePage ? kHugePage : kPage);
+        // Over half a huge page, a whole one: the last, shorter region of a file or unit of a
+        // render then faults in once, not page by page, and reuses a buffer of its neighbours'.
+        const size_t rounded = RoundUp(bytes, bytes > kHugePage / 2 ? kHugePage : kPage);
         void* p = Pool::Instance().Take(rounded);
         if (!p)
             throw std::bad_alloc();

@@ -651,8 +651,15 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     const int bits = BitDepthOf(sampleType);
     // The write's end: the descriptor closed, the file whole or the reason it is not.
     const auto finish = [&](bool ok, int error, bool stopped) {
-        if (ok && (!settings.flushContent || settings.handOver))
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // flushed later with others: started now
+        // A file handed over is flushed here, on its writer's thread beside the other writers',
+        // rather than one after another by the group that renames it (which then finds it on the
+        // disk). One flushed by its caller later has its writeback started now.
+        if (ok && settings.handOver && ::fdatasync(fd) != 0) {
+            ok = false;
+            error = errno;
+        } else if (ok && !settings.flushContent) {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
         if (::close(fd) != 0 && ok) {
             ok = false;
             error = errno;

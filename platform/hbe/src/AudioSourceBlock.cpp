@@ -247,8 +247,19 @@ bool AudioFileRegion::IsResident() const { return resident_.load(std::memory_ord
 namespace {
 
 // Set while a derived region reads its source: that read is not a use of the source, since the
-// derived region keeps what it makes.
+// derived region keeps what it makes, or a pass reads the derived block once through to its
+// source (the next pass over the result reads the source again, which is no sign of use either:
+// taken for one, a result under the cache's limit would keep the whole source in memory).
 thread_local bool tDeriving = false;
+
+/// The source's samples, read as a derived block's.
+BlockSamples SamplesForDerived(const AudioSourceBlock& source)
+{
+    const bool deriving = std::exchange(tDeriving, true);
+    BlockSamples samples = source.GetSamples();
+    tDeriving = deriving;
+    return samples;
+}
 
 /// The derived block's samples [offset, offset + count) made into `out` from its source block's
 /// samples (null when the source is silence).
@@ -273,12 +284,7 @@ std::shared_ptr<float[]> AudioFileRegion::Load()
     auto data = Allocate(size_t(length_) * size_t(channels_));
     if (derived_) {
         const AudioBlockReference& source = derived_->source;
-        BlockSamples samples;
-        if (source.block) {
-            const bool deriving = std::exchange(tDeriving, true);
-            samples = source.block->GetSamples();
-            tDeriving = deriving;
-        }
+        const BlockSamples samples = source.block ? SamplesForDerived(*source.block) : BlockSamples{};
         MakeDerived(*derived_, samples.data(), 0, length_, data.get());
         return data;
     }
@@ -296,7 +302,7 @@ bool AudioFileRegion::ReadDerivedThrough(const AudioSourceBlock& block, int64_t 
     if (!region.derived_ || region.IsResident() || offset < 0 || count <= 0 || offset + count > region.length_)
         return false;
     const AudioBlockReference& source = region.derived_->source;
-    const BlockSamples samples = source.block ? source.block->GetSamples() : BlockSamples{};
+    const BlockSamples samples = source.block ? SamplesForDerived(*source.block) : BlockSamples{};
     MakeDerived(*region.derived_, samples.data(), offset, count, out);
     return true;
 }
@@ -311,7 +317,7 @@ bool AudioFileRegion::DerivedSpan(const AudioSourceBlock& block, int64_t offset,
     const AudioBlockReference& source = region.derived_->source;
     if (!source.block || region.derived_->reversed)
         return false;
-    out.push_back({source.block->GetSamples().From(region.derived_->SourceOffset(offset, count)), count,
+    out.push_back({SamplesForDerived(*source.block).From(region.derived_->SourceOffset(offset, count)), count,
                    region.derived_->transform, true});
     return true;
 }

@@ -160,8 +160,15 @@ bool ClipContainer::HasNonEmptyClip() const
 int64_t ClipContainer::GetContentEnd() const
 {
     int64_t end = 0;
-    for (const auto& [start, clip] : clips_)
-        end = std::max(end, clip->end_);
+    if (clips_.empty())
+        return end;
+    // The last clip ends at or after its start; a clip starting at or before that start less the
+    // longest length ends by then, so only the clips after that point are looked at.
+    const int64_t last = clips_.rbegin()->first;
+    const int64_t longest = durations_.empty() ? 0 : durations_.rbegin()->first;
+    const int64_t from = last < INT64_MIN + longest ? INT64_MIN : last - longest;
+    for (auto it = clips_.lower_bound(from); it != clips_.end(); ++it)
+        end = std::max(end, it->second->end_);
     return end;
 }
 

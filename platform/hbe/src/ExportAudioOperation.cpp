@@ -23,6 +23,7 @@
 #include "hbe/MarkerChunks.h"
 #include "hbe/MediaChunks.h"
 #include "hbe/MetadataResource.h"
+#include "hbe/MultiAsyncOperation.h"
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/XmpMetadata.h"
@@ -274,6 +275,7 @@ struct ExportAudioOperation::Impl {
     bool includeMetadata = true;
     int64_t clipped = 0;
     std::shared_ptr<zvcore::filesupport::GroupCommit> group;
+    bool durable = true;
 };
 
 ExportAudioOperation::ExportAudioOperation(
@@ -349,6 +351,12 @@ void ExportAudioOperation::SetGroupCommit(const std::shared_ptr<zvcore::filesupp
     impl_->group = group;
 }
 
+void ExportAudioOperation::SetDurable(bool durable)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->durable = durable;
+}
+
 bool ExportAudioOperation::GetExecuteWithoutUndo() const
 {
     std::lock_guard lock(impl_->mutex);
@@ -392,10 +400,15 @@ void ExportAudioOperation::Process()
     const bool beside = d.toWrite != d.target;
     // Written under another name in the target's folder: renamed once more there at the end.
     const bool besideInFolder = beside && d.toWrite.Parent().NativePath() == d.target.Parent().NativePath();
+    // The group renames within one folder. A file written under its own name (a new file) goes
+    // to it from the writer, when the writer hands its file over (a WAV or AIFF file, below).
     std::shared_ptr<zvcore::filesupport::GroupCommit> group;
-    if (besideInFolder) {
+    bool durable = true;
+    {
         std::lock_guard lock(d.mutex);
-        group = d.group;
+        durable = d.durable;
+        if (durable && (besideInFolder || !beside))
+            group = d.group;
     }
     // What was written under the other name goes when the export does not end in its place.
     auto dropWritten = [&] {
@@ -404,6 +417,9 @@ void ExportAudioOperation::Process()
     };
     const PlioxAudioFileSettings& settings = *d.exportSettings;
     AudioFileWriteSettings write = d.writer->GetWriteSettings(settings);
+    if (!beside && (!d.metadataOnly.IsEmpty() ||
+                    (write.type != AudioFileType::kWave && write.type != AudioFileType::kAiff)))
+        group.reset();
     AudioFormat format = settings.GetAudioFormat();
     int64_t frames = settings.GetSampleCount();
     bool packetWritten = false;
@@ -462,11 +478,11 @@ void ExportAudioOperation::Process()
         write.isCancelled = [this] { return IsCancelRequested(); };
         // A file written under another name in the target's folder is renamed once more below,
         // and the folder flushed after that rename holds both.
-        write.flushFolder = !besideInFolder;
+        write.flushFolder = !besideInFolder && durable;
         // The group flushes the content before its rename. A WAV or AIFF file, which takes its
         // packet in the write itself, goes to the group straight from the writer and takes the
         // target's name there: no name between the two.
-        write.flushContent = !group;
+        write.flushContent = !group && durable;
         if (group && (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff)) {
             write.handOver = [this, &group, &d](const std::string& written) {
                 return group->Commit(written, d.target.NativePath(), [this] { return IsCancelRequested(); });
@@ -536,7 +552,8 @@ void ExportAudioOperation::Process()
             Fail(u"The file \"" + d.target.FullPath() + u"\" could not be replaced.");
         }
         // The rename is durable once the folder is flushed.
-        const int folder = ::open(d.target.Parent().NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int folder =
+            durable ? ::open(d.target.Parent().NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         if (folder >= 0) {
             ::fsync(folder);
             ::close(folder);
@@ -656,6 +673,17 @@ void ExportAudioOperation::SetXmpMetadata(const boost::intrusive_ptr<XmpMetadata
 {
     std::lock_guard lock(impl_->mutex);
     impl_->xmp = xmp;
+}
+
+ExportAudioOperation* FindExportAudioOperation(AsyncOperation* operation)
+{
+    if (auto* write = dynamic_cast<ExportAudioOperation*>(operation))
+        return write;
+    if (auto* chain = dynamic_cast<MultiAsyncOperation*>(operation))
+        for (size_t i = 0; i < chain->GetOperationCount(); ++i)
+            if (ExportAudioOperation* write = FindExportAudioOperation(chain->GetOperation(i).get()))
+                return write;
+    return nullptr;
 }
 
 } // namespace hbe

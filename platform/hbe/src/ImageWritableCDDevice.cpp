@@ -9,8 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "hbe/CDDiscImage.h"
 #include "hbe/CDSequence.h"
@@ -103,6 +105,18 @@ fs::path ParentOf(const fs::path& folder)
     return parent.empty() ? fs::path(".") : parent;
 }
 
+/// Starts the writeback of the file's content (`wait` false), or waits until it is on the disk;
+/// false when the file cannot be opened or the disk refuses it.
+bool FlushFile(const std::string& path, bool wait)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = wait ? ::fsync(fd) == 0 : ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+    ::close(fd);
+    return ok;
+}
+
 std::string TrackFileName(size_t index)
 {
     char name[32];
@@ -147,6 +161,8 @@ public:
             fs::remove(path, ec); // a partial track is no track
             return Fail(errorText, why);
         }
+        // On its way to the disk while the next track is made; Close waits for all of them.
+        FlushFile(path, false);
         written_.push_back({name, frames});
         return true;
     }
@@ -162,6 +178,14 @@ public:
             if (device_->mediumSerial_ == serial_ && device_->medium_ == Medium::kWriting)
                 device_->medium_ = Medium::kWritten;
         }
+        // The table that says the copy is finished is written once every track file is on the
+        // disk, so that it never names a track a crash took back.
+        for (const Written& track : written_)
+            if (!FlushFile(folder_ + "/" + track.file, true)) {
+                WriteTableOfContents(false, nullptr);
+                return Fail(errorText, u"The track file \"" + zvcore::UTF8to16(track.file) +
+                                           u"\" cannot be made durable (is the disk full?).");
+            }
         return WriteTableOfContents(complete, errorText);
     }
 

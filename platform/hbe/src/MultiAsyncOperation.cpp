@@ -7,6 +7,9 @@
 
 #include "OperationAccess.h"
 #include "hbe/AsyncOperationException.h"
+#include "render/ComputePool.h"
+#include "zvaudiodsp/ParallelFor.h"
+#include "zvcore/threads/Threads.h"
 
 namespace hbe {
 
@@ -17,9 +20,12 @@ struct MultiAsyncOperation::Data {
     double completedWeight = 0; // of the children that completed
     size_t currentPlace = 0;
     size_t nextPlace = 0;      // places before it have been passed and can no longer change
-    AsyncOperationPtr current; // the child that runs
+    AsyncOperationPtr current; // the child that runs (the latest started, with several at once)
+    std::vector<AsyncOperationPtr> running; // with several at once: every child that runs
     std::atomic<bool> ownDescription{false};
     std::atomic<bool> independentChildren{false};
+    std::atomic<size_t> concurrency{1};
+    std::atomic<bool> concurrent{false}; // runs several children at once
     std::atomic<size_t> completed{0};
 
     // The running child, whose descriptions stand for the group's unless it keeps its own. Asked
@@ -131,7 +137,7 @@ float MultiAsyncOperation::GetProgress() const
     return (static_cast<float>(data_->completed) * 100.0f + running) / static_cast<float>(count);
 }
 
-bool MultiAsyncOperation::StopGroup(AsyncOperationPtr& child)
+bool MultiAsyncOperation::StopGroup(std::vector<AsyncOperationPtr>& running)
 {
     // The children end first, so their finished signals come before the group's.
     if (GetOperationStatus() == kAsyncOperationStatus_NotStarted) {
@@ -139,12 +145,16 @@ bool MultiAsyncOperation::StopGroup(AsyncOperationPtr& child)
     } else {
         {
             std::lock_guard<std::mutex> lock(data_->mutex);
-            child = data_->current;
+            if (data_->concurrent)
+                running = data_->running;
+            else if (data_->current)
+                running.push_back(data_->current);
         }
         // Between children, or taken by a worker that has not reached its first one: a cancelled
         // group may never look at its rest again, so the rest ends here (and hears it). A child
-        // the loop has taken by now is one of these, and is skipped as ended.
-        if (!child)
+        // the loop has taken by now is one of these, and is skipped as ended. With several at
+        // once, the places not taken yet end here, and those running are stopped by the caller.
+        if (running.empty() || data_->concurrent)
             data_->CancelFrom(Data::kFromNextPlace);
     }
     return !RequestCancel();
@@ -152,16 +162,17 @@ bool MultiAsyncOperation::StopGroup(AsyncOperationPtr& child)
 
 void MultiAsyncOperation::Cancel()
 {
-    AsyncOperationPtr child;
-    if (StopGroup(child) && child)
-        child->Cancel();
+    std::vector<AsyncOperationPtr> running;
+    if (StopGroup(running))
+        for (const AsyncOperationPtr& child : running)
+            child->Cancel();
 }
 
 void MultiAsyncOperation::EmergencyAbort()
 {
-    AsyncOperationPtr child;
-    if (StopGroup(child)) {
-        if (child)
+    std::vector<AsyncOperationPtr> running;
+    if (StopGroup(running)) {
+        for (const AsyncOperationPtr& child : running)
             child->EmergencyAbort();
         WaitUntilNotRunning();
     }
@@ -180,6 +191,8 @@ void MultiAsyncOperation::EmergencyAbort()
 void MultiAsyncOperation::UseOwnDescription(bool own) { data_->ownDescription = own; }
 
 void MultiAsyncOperation::SetChildrenIndependent(bool independent) { data_->independentChildren = independent; }
+
+void MultiAsyncOperation::SetConcurrency(size_t children) { data_->concurrency = children; }
 
 size_t MultiAsyncOperation::GetOperationCount() const
 {
@@ -213,6 +226,14 @@ bool MultiAsyncOperation::ReplaceSpecificOperation(size_t index, AsyncOperationP
 
 void MultiAsyncOperation::Process()
 {
+    const size_t wanted = data_->concurrency;
+    const size_t concurrency = wanted == kEveryProcessor ? detail::ComputeThreadCount() : wanted;
+    // On the main thread the children's ends cannot be heard while it waits for them: one at a
+    // time there.
+    if (concurrency > 1 && data_->independentChildren && !zvcore::threads::CurrentThreadIsMainThread()) {
+        ProcessConcurrently(concurrency);
+        return;
+    }
     Data& data = *data_;
     auto cancelRest = [&data](size_t from) { data.CancelFrom(from); };
     auto giveUp = [this] { return IsCancelRequested(); };
@@ -270,6 +291,92 @@ void MultiAsyncOperation::Process()
         }
         throw AsyncOperationException(AsyncOperationError(childError.GetErrorCode(), childError.GetErrorText()));
     }
+}
+
+void MultiAsyncOperation::ProcessConcurrently(size_t children)
+{
+    Data& data = *data_;
+    data.concurrent = true;
+    auto giveUp = [this] { return IsCancelRequested(); };
+    std::mutex endMutex;
+    bool stopped = false; // a child failed or was cancelled, or the group was
+    int endStatus = kAsyncOperationStatus_Completed;
+    AsyncOperationError endError;
+
+    // Each runner takes the next place, runs its child to its end and takes another.
+    const auto runner = [&](size_t) {
+        for (;;) {
+            AsyncOperationPtr child;
+            size_t place = 0;
+            {
+                std::lock_guard<std::mutex> lock(data.mutex);
+                {
+                    std::lock_guard<std::mutex> ended(endMutex);
+                    if (stopped || data.nextPlace >= data.operations.size())
+                        return;
+                }
+                place = data.nextPlace++;
+                child = data.operations[place];
+                if (!child)
+                    continue;
+                data.current = child;
+                data.currentPlace = place;
+                data.running.push_back(child);
+            }
+            if (IsCancelRequested()) {
+                child->Cancel();
+            } else if (!detail::OperationAccess::Execute(child, {false, giveUp, {}})) {
+                // Started or ended elsewhere: take its outcome once it has one.
+                if (!detail::OperationAccess::HasEnded(*child))
+                    detail::WaitUntil([&] { return detail::OperationAccess::HasEnded(*child) || giveUp(); });
+            }
+            {
+                std::lock_guard<std::mutex> lock(data.mutex);
+                const auto it = std::find(data.running.begin(), data.running.end(), child);
+                if (it != data.running.end())
+                    data.running.erase(it);
+                if (data.current == child)
+                    data.current = data.running.empty() ? nullptr : data.running.back();
+            }
+            const AsyncOperationError childError = child->GetOperationError();
+            for (size_t i = 0; i < childError.GetWarningCount(); ++i)
+                AddWarning(childError.GetWarningText(i));
+            const int status = child->GetOperationStatus();
+            if (status == kAsyncOperationStatus_Completed) {
+                ++data.completed;
+                std::lock_guard<std::mutex> lock(data.mutex);
+                if (place < data.weights.size())
+                    data.completedWeight += data.weights[place];
+                continue;
+            }
+            std::vector<AsyncOperationPtr> others;
+            {
+                std::lock_guard<std::mutex> ended(endMutex);
+                if (stopped)
+                    return;
+                stopped = true;
+                endStatus = status;
+                endError = childError;
+            }
+            {
+                std::lock_guard<std::mutex> lock(data.mutex);
+                others = data.running;
+            }
+            for (const AsyncOperationPtr& other : others)
+                other->Cancel();
+            return;
+        }
+    };
+    const size_t runners = std::min(children, std::max<size_t>(GetOperationCount(), 1));
+    dsp::RunPieces(detail::ComputeParallelFor(), runners, runner);
+    data.CancelFrom(Data::kFromNextPlace);
+    if (!stopped && !IsCancelRequested())
+        return;
+    if (endStatus == kAsyncOperationStatus_Cancelled || IsCancelRequested()) {
+        RequestCancel();
+        return;
+    }
+    throw AsyncOperationException(AsyncOperationError(endError.GetErrorCode(), endError.GetErrorText()));
 }
 
 } // namespace hbe

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,6 +32,10 @@ namespace hbe {
 class AsyncOperation;
 struct StretchParameters;
 } // namespace hbe
+
+namespace zvcore::filesupport {
+class GroupCommit;
+} // namespace zvcore::filesupport
 
 namespace app {
 
@@ -200,7 +205,11 @@ private:
     DocumentPtr CreateNewStretchedDoc(const DocumentPtr& source, const hbe::StretchParameters& parameters);
     DocumentPtr CreateNewSampleRateDoc(const DocumentPtr& source, uint32_t sampleRate);
     /// Books a document a creator made: its name is taken, its operation waits for the stage.
-    void AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill);
+    /// An `interim` file (one a later stage converts again) is written without flushes.
+    void AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill, bool interim = false);
+    /// Makes the final documents' files that were written as interim files durable now; false,
+    /// the export failed, when one cannot be.
+    bool FlushInterimFinalDocuments();
     /// A free path for a new file made from `source`: "<name><n>.aif" (or ".wav") in the export
     /// folder, or in the temporary folder when asked and set. Empty when all 9999 are taken.
     zvcore::UTF16String GetNewFilePath(const DocumentPtr& source, bool temporary) const;
@@ -273,6 +282,10 @@ private:
     // Transient.
     /// Every document made or reopened, closed when the export ends.
     std::vector<DocumentPtr> mMadeDocuments;
+    /// Makes the new files durable together, a group at a time.
+    std::shared_ptr<zvcore::filesupport::GroupCommit> mGroupCommit;
+    /// The files written as interim files, without flushes.
+    std::set<zvcore::UTF16String> mInterimFiles;
     /// "SavePeakFiles" is off for the export and not yet put back.
     bool mPeakFilePreferenceChanged = false;
     Outcome mOutcome = Outcome::kNotStarted;

@@ -2,14 +2,23 @@
 // The editing session as the model library sees it: the active multitrack document, followed as
 // documents are activated, its clips as mix-type models, the clip selection, and the library's
 // configuration presets kept in a session property as JSON text.
+//
+// A clip added to the session reports the selection again, once for a run of additions: the report
+// waits on the main-thread queue, so filling a track costs the handler the same per clip whatever
+// the selection holds. A selection change is reported at once and takes the waiting report's place.
 
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include "tonewise/SessionHandlerInterface.h"
+
+namespace zvcore::threads {
+class QueueOnlyOnce;
+} // namespace zvcore::threads
 
 namespace app {
 class Document;
@@ -55,6 +64,7 @@ public:
 private:
     void OnActiveDocumentChanged(const boost::intrusive_ptr<Document>& document);
     void OnSelectionChanged();
+    void OnClipAdded();
 
     SessionChangedSignal session_;
     SelectionChangedSignal selection_;
@@ -64,6 +74,9 @@ private:
     boost::signals2::scoped_connection selectionConnection_;
     boost::intrusive_ptr<MultitrackDocument> document_;
     bool muted_ = false;
+    // transient: the clip-added report waiting on the main-thread queue
+    boost::shared_ptr<zvcore::threads::QueueOnlyOnce> clipAddedReport_;
+    bool clipAddedPending_ = false;
 };
 
 } // namespace app::Tonewise

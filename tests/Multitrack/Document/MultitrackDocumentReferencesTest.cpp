@@ -1,6 +1,8 @@
 // What a session does when a document its clips play is closed, busy, dirty, or fails to export.
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,33 @@ TEST_F(MultitrackDocumentReferences, AFailedExportLeavesFilesOutsideTheSessionAn
     // Heard once: the connection went with the first end.
     shared->GetExportFinishedSignal()(shared, true);
     EXPECT_TRUE(session->ReferencesDocument(shared));
+}
+
+// Clips added while their source is busy (a recovery fills a session from one document): each
+// new clip takes the source's state with one notice of its own, and the clips added before are
+// not notified again, so filling the session costs the same per clip.
+TEST_F(MultitrackDocumentReferences, ClipsAddedToABusySourceAreEachNotifiedOnce)
+{
+    const WavePtr wave = NewWave();
+    const boost::intrusive_ptr<asynctest::BlockingOperation> own = new asynctest::BlockingOperation;
+    wave->StartAsyncOperation(own, {}, 50);
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return own->inside.load(); }));
+    std::map<hbe::Clip*, int> notices;
+    session->GetClipBusyStateChangedSignal().connect(
+        [&](boost::intrusive_ptr<hbe::Clip> changed) { ++notices[changed.get()]; });
+    std::vector<ClipPtr> clips;
+    for (int c = 0; c < 20; ++c)
+        clips.push_back(ClipOf(wave, c * 200));
+    for (const ClipPtr& clip : clips) {
+        EXPECT_TRUE(clip->IsBusy());
+        EXPECT_EQ(notices[clip.get()], 1);
+    }
+    own->Release();
+    ASSERT_TRUE(asynctest::PumpUntil([&] { return !wave->IsBusy(); }));
+    for (const ClipPtr& clip : clips) {
+        EXPECT_FALSE(clip->IsBusy()) << "the source's end frees them all";
+        EXPECT_EQ(notices[clip.get()], 2);
+    }
 }
 
 } // namespace

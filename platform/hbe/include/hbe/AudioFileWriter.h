@@ -51,8 +51,8 @@ struct AudioFileWriteSettings {
     /// before renaming it to its final name.
     bool flushContent = true;
     /// When set, the finished, closed file (written beside the destination under a name of its
-    /// own) is handed to this instead of being flushed and renamed: it puts it in its place, or
-    /// removes it, and returns why it failed (empty when it did not).
+    /// own, its content flushed on the writing thread) is handed to this instead of being renamed:
+    /// it puts it in its place, or removes it, and returns why it failed (empty when it did not).
     std::function<std::string(const std::string& written)> handOver;
     /// Hears every frame as it goes to the file, front to back and one call at a time, on a
     /// writing thread: frames [at, at + count) of the range written, one plane per channel, as

@@ -67,6 +67,9 @@ public:
     /// durable and renamed over the target together with the other files of `group` (the run's
     /// other exports) instead of alone. The export still ends only once its file is durable.
     void SetGroupCommit(const std::shared_ptr<zvcore::filesupport::GroupCommit>& group);
+    /// Before the operation runs: false for an interim file its caller deletes again (a stage of
+    /// a conversion), written without any flush: a crash loses nothing finished. True by default.
+    void SetDurable(bool durable);
     /// Before the operation runs: false writes a file without metadata, neither the packet nor
     /// what the file it was read from carried (its other chunks, its tags). True by default.
     void SetIncludeMetadata(bool include);
@@ -119,5 +122,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// The export's write in `operation`: the operation itself, or a step of its chain (depth first);
+/// null when there is none.
+ExportAudioOperation* FindExportAudioOperation(AsyncOperation* operation);
 
 } // namespace hbe

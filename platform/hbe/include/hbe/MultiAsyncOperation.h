@@ -45,6 +45,15 @@ public:
     /// neither fill later places nor prepare later children; saves a main-thread round trip per
     /// child.
     void SetChildrenIndependent(bool independent);
+    /// With more than 1 (before the group starts, children independent), up to that many children
+    /// run at once, on the back end's compute threads, each place taken in list order as one ends:
+    /// for lists of separate short jobs (one measurement per clip) that one at a time would leave
+    /// most processors idle. The children's finished signals then come in the order they end,
+    /// still all before the group's; a child that fails or is cancelled stops the others. A group
+    /// run on the main thread runs its children one at a time all the same.
+    /// kEveryProcessor: as many as the threads that run the back end's pieces.
+    static constexpr size_t kEveryProcessor = 0;
+    void SetConcurrency(size_t children);
 
     size_t GetOperationCount() const;
     AsyncOperationPtr GetOperation(size_t index) const;
@@ -62,7 +71,9 @@ protected:
 private:
     /// Asks the group to stop. False when there is nothing more to do; otherwise `child` is the
     /// child running now (maybe none), which the caller stops its own way.
-    bool StopGroup(AsyncOperationPtr& child);
+    bool StopGroup(std::vector<AsyncOperationPtr>& running);
+    /// Process with several children at once.
+    void ProcessConcurrently(size_t children);
 
     struct Data;
     std::unique_ptr<Data> data_;

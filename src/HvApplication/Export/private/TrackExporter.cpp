@@ -420,11 +420,25 @@ float TrackExporter::FollowUpShare(size_t followUps)
 
 boost::intrusive_ptr<hbe::AsyncOperation> TrackExporter::CreateOperation()
 {
+    // Each track's render then its write, one after the other; the tracks are separate jobs, run
+    // as many at once as there are processors.
     OperationList tracks;
-    GetOperations(tracks, false);
+    for (const auto& entry : trackExports_) {
+        OperationList own;
+        for (const auto& operation : {entry->renderOperation, entry->writeOperation})
+            if (operation)
+                own.push_back(operation);
+        if (own.size() == 1)
+            tracks.push_back(own.front());
+        else if (!own.empty())
+            tracks.push_back(new hbe::MultiAsyncOperation(u"", u"", own));
+    }
+    const boost::intrusive_ptr<hbe::MultiAsyncOperation> stage(new hbe::MultiAsyncOperation(u"", u"", tracks));
+    stage->SetChildrenIndependent(true);
+    stage->SetConcurrency(hbe::MultiAsyncOperation::kEveryProcessor);
     const float share = FollowUpShare(followUps_.size());
     std::vector<std::pair<hbe::AsyncOperationPtr, float>> weighted;
-    weighted.emplace_back(new hbe::MultiAsyncOperation(u"", u"", tracks), kTrackStageWeight);
+    weighted.emplace_back(stage, kTrackStageWeight);
     if (sessionExport_) {
         auto* operation = dynamic_cast<ExportMultitrackOperation*>(sessionExport_.get());
         boost::intrusive_ptr<session::SessionInfo> record = sessionRecord_;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Asset/AssetSpecifier.h"
 #include "Asset/WaveAsset.h"
 #include "Constants/PreferenceKeys.h"
@@ -72,6 +75,21 @@ zvcore::UTF16String PathOf(const WaveDocument& document)
 zvcore::UTF16String FolderOf(const zvcore::UTF16String& path)
 {
     return path.empty() ? zvcore::UTF16String() : zvcore::filesupport::File(path).Parent().FullPath();
+}
+
+/// The file's content and its folder's entry on the disk.
+bool FlushToDisk(const zvcore::UTF16String& path)
+{
+    const zvcore::filesupport::File file(path);
+    const int fd = ::open(file.NativePath().c_str(), O_RDONLY | O_CLOEXEC);
+    bool flushed = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    const int folder = flushed ? ::open(file.Parent().NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    flushed = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return flushed;
 }
 
 bool HasAudibleStretch(const session::ClipInfo& clip)
@@ -203,8 +221,10 @@ bool ExportToOMFHelper::StartStageOperations(const StageHandler& handler, int gr
         GetLocString("$$$/app/MultitrackDocument/ExportOMFDescription=Create OMF compatible session"), operations));
     ConnectFinished(stage, handler, group);
     stage->UseOwnDescription(true);
-    // Each child makes one file of its own; the stage's handler reads them all after the last.
+    // Each child makes one file of its own; the stage's handler reads them all after the last. The
+    // files are made as many at once as there are processors.
     stage->SetChildrenIndependent(true);
+    stage->SetConcurrency(hbe::MultiAsyncOperation::kEveryProcessor);
     mMultitrackDocument->StartMultitrackAsyncOperation(stage);
     return true;
 }
@@ -490,7 +510,32 @@ void ExportToOMFHelper::ConvertSampleTypeForAssets()
         }
         mFinalDocuments.insert(converted);
     }
+    if (!FlushInterimFinalDocuments())
+        return;
     StartStageOperations(&ExportToOMFHelper::OnOMFConformSampleRateAndSampleTypeProcessComplete, kConversionGroup, true);
+}
+
+bool ExportToOMFHelper::FlushInterimFinalDocuments()
+{
+    zvcore::UTF16String unflushed;
+    for (const DocumentPtr& document : mFinalDocuments) {
+        const zvcore::UTF16String path = document ? PathOf(*document) : zvcore::UTF16String();
+        if (!mInterimFiles.count(path))
+            continue;
+        if (!FlushToDisk(path)) {
+            unflushed = path;
+            break;
+        }
+        mInterimFiles.erase(path);
+    }
+    if (unflushed.empty())
+        return true;
+    zvcore::UTF16String why =
+        GetLocString("$$$/app/ExportToOMFHelper/NotFlushed=The file \"^0\" could not be written to the disk.");
+    if (const size_t at = why.find(u"^0"); at != zvcore::UTF16String::npos)
+        why.replace(at, 2, unflushed);
+    Fail(why);
+    return false;
 }
 
 void ExportToOMFHelper::OnOMFConformSampleRateAndSampleTypeProcessComplete(const OperationPtr& operation,

@@ -19,10 +19,12 @@
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ExportAudioOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/StretchParameters.h"
 #include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/Dir.h"
+#include "zvcore/filesupport/GroupCommit.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
 
@@ -160,7 +162,7 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSelectionDoc(const Do
         document, AllChannelsOf(*sequence), fillStart, length, looped);
     if (!fill)
         return nullptr;
-    AddCreatedDocument(document, fill);
+    AddCreatedDocument(document, fill, temporary);
     return document;
 }
 
@@ -194,7 +196,7 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewChannelsDoc(const Doc
     const OperationPtr fill = DocumentUtils::CreateConformNewWaveDocumentOperation(document, parameters, mOutputHandler);
     if (!fill)
         return nullptr;
-    AddCreatedDocument(document, fill);
+    AddCreatedDocument(document, fill, temporary);
     return document;
 }
 
@@ -253,8 +255,22 @@ ExportToOMFHelper::DocumentPtr ExportToOMFHelper::CreateNewSampleRateDoc(const D
     return document;
 }
 
-void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill)
+void ExportToOMFHelper::AddCreatedDocument(const DocumentPtr& document, const OperationPtr& fill, bool interim)
 {
+    // The files are made several at once: they are made durable together, a group at a time, as
+    // a batch's are, each write still ending only once its file is on the disk. An interim file
+    // is read by the next stage and deleted: it needs no flush, unless it turns out final.
+    if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(fill.get())) {
+        if (interim) {
+            write->SetDurable(false);
+            mInterimFiles.insert(PathOf(*document));
+        } else {
+            if (!mGroupCommit)
+                mGroupCommit = std::make_shared<zvcore::filesupport::GroupCommit>(
+                    2 * size_t(std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())));
+            write->SetGroupCommit(mGroupCommit);
+        }
+    }
     mUsedFileNames.insert(document->GetAsset()->GetDisplayName(true));
     mPendingConversions[document] = fill;
     mCreatedDocuments.insert(document);

@@ -1213,6 +1213,9 @@ private:
     /// The document's clips are busy while it is (an external job aside) or while they run a job
     /// of their own; the clip busy signal fires for each.
     void OnClipBusyStateChanged(DocumentPtr document, bool busy);
+    /// The same for one clip of the document (a clip just added to it): the document's other
+    /// clips follow its state already.
+    void UpdateClipBusyState(const ClipPtr& clip, const DocumentPtr& document, bool busy);
     /// A source that plays in the session makes the session dirty.
     void OnClipDirtyStateChanged(bool wasDirty, bool isDirty, DocumentPtr document);
 

@@ -14,6 +14,8 @@
 #include "tonewise/TonewiseConstants.h"
 #include "zvcore/proplist/PropList.h"
 #include "zvcore/serialization/JSON.h"
+#include "zvcore/threads/AsyncEventLoopAdaptor.h"
+#include "zvcore/threads/QueueOnlyOnce.h"
 
 namespace app::Tonewise {
 
@@ -99,15 +101,37 @@ void SessionHandler::OnActiveDocumentChanged(const boost::intrusive_ptr<Document
         if (const boost::intrusive_ptr<MultitrackAsset> asset = document_->GetMultitrackAsset())
             if (const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset->GetMultitrackSequence())
                 clipAddedConnection_ = sequence->GetAudioSourceSequenceClipAddedSignal().connect(
-                    [this](auto, auto) { OnSelectionChanged(); });
+                    [this](auto, auto) { OnClipAdded(); });
     } else {
         selectionConnection_.disconnect();
         clipAddedConnection_.disconnect();
+        clipAddedPending_ = false;
     }
     NotifySessionChanged(HasSession(), false);
 }
 
-void SessionHandler::OnSelectionChanged() { NotifySelectionChanged(GetSelectedClipModels()); }
+void SessionHandler::OnSelectionChanged()
+{
+    clipAddedPending_ = false;
+    // The models are new on every report: with nobody listening there is nothing to build them for.
+    if (!selection_.empty())
+        NotifySelectionChanged(GetSelectedClipModels());
+}
+
+void SessionHandler::OnClipAdded()
+{
+    if (clipAddedPending_ || selection_.empty())
+        return;
+    if (!clipAddedReport_)
+        clipAddedReport_ = zvcore::threads::QueueOnlyOnce::Create(
+            [this] {
+                if (clipAddedPending_)
+                    OnSelectionChanged();
+            },
+            zvcore::threads::GetRegisteredMainThread(), 0);
+    clipAddedPending_ = true;
+    clipAddedReport_->Schedule();
+}
 
 boost::signals2::connection SessionHandler::RegisterForSelectionChanges(const SelectionChangedSignal::slot_type& slot)
 {

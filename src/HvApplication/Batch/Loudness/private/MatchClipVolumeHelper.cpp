@@ -166,6 +166,10 @@ void MatchClipVolumeHelper::Run(const char* progressKey, const char* description
             },
             kMeasurementGroup);
         combined->UseOwnDescription(true);
+        // The scans are separate jobs, each a few pieces long: one after another they would leave
+        // most processors idle.
+        combined->SetChildrenIndependent(true);
+        combined->SetConcurrency(hbe::MultiAsyncOperation::kEveryProcessor);
         document_->StartMultitrackAsyncOperation(combined);
         return;
     }

@@ -10,28 +10,11 @@
 #include "hbe/AsyncOperation.h"
 #include "hbe/AsyncQueueManager.h"
 #include "hbe/ExportAudioOperation.h"
-#include "hbe/MultiAsyncOperation.h"
 #include "zvcore/filesupport/GroupCommit.h"
 
 #include <algorithm>
 
 namespace app {
-
-namespace {
-
-/// The export's write in `operation`: the operation itself, or a step of its chain.
-hbe::ExportAudioOperation* FindWrite(hbe::AsyncOperation* operation)
-{
-    if (auto* write = dynamic_cast<hbe::ExportAudioOperation*>(operation))
-        return write;
-    if (auto* chain = dynamic_cast<hbe::MultiAsyncOperation*>(operation))
-        for (size_t i = 0; i < chain->GetOperationCount(); ++i)
-            if (hbe::ExportAudioOperation* write = FindWrite(chain->GetOperation(i).get()))
-                return write;
-    return nullptr;
-}
-
-} // namespace
 
 BatchSaveHelper::BatchSaveHelper() = default;
 
@@ -101,7 +84,7 @@ boost::intrusive_ptr<hbe::AsyncOperation> BatchSaveHelper::CreateExportOperation
     error = record.message;
     target = record.file;
     if (made && groupCommit)
-        if (hbe::ExportAudioOperation* write = FindWrite(record.operation.get()))
+        if (hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(record.operation.get()))
             write->SetGroupCommit(groupCommit);
     return made ? record.operation : nullptr;
 }

@@ -40,15 +40,19 @@ void MultitrackDocument::OnClipBusyStateChanged(DocumentPtr document, bool busy)
 {
     if (!document)
         return;
+    for (const ClipPtr& clip : GetClipsForDocument(document))
+        UpdateClipBusyState(clip, document, busy);
+}
+
+void MultitrackDocument::UpdateClipBusyState(const ClipPtr& clip, const DocumentPtr& document, bool busy)
+{
     // The document working for somebody else leaves its clips free.
-    if (document->GetBusyType() == kBusyType_External)
+    if (document && document->GetBusyType() == kBusyType_External)
         busy = false;
-    for (const ClipPtr& clip : GetClipsForDocument(document)) {
-        const bool clipBusy = busy || clip->GetActiveProcessingJob();
-        if (clipBusy != clip->IsBusy())
-            clip->SetBusy(clipBusy);
-        (*mClipBusyStateChangedSignal)(clip);
-    }
+    const bool clipBusy = busy || clip->GetActiveProcessingJob();
+    if (clipBusy != clip->IsBusy())
+        clip->SetBusy(clipBusy);
+    (*mClipBusyStateChangedSignal)(clip);
 }
 
 void MultitrackDocument::OnClipDirtyStateChanged(bool, bool, DocumentPtr document)

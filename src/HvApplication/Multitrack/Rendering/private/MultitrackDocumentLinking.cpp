@@ -97,8 +97,11 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
         }
         mClipDocuments[clip] = source;
         ConnectToDocument(source);
+        // Only the new clip takes the source's state: its other clips have it already, and a walk
+        // over them for every clip added would make filling a session from one busy source (a
+        // recovery) quadratic.
         if (source->IsBusyDirectly())
-            OnClipBusyStateChanged(source, true);
+            UpdateClipBusyState(clip, source, true);
         if (clip->IsBusy() && !source->IsBusyDirectly()) {
             const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
             if (clip->IsOffline() && wave && wave->GetAudioSampleRate() == GetAudioSampleRate() && asset) {
@@ -106,7 +109,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
                 clip->SetOffline(false, true);
                 mOfflineClipSpecifiers.erase(clip);
             }
-            OnClipBusyStateChanged(source, false);
+            UpdateClipBusyState(clip, source, false);
         }
     }
     if (clip->IsOffline() && !waits) {

@@ -23,8 +23,7 @@ int64_t LatestClipEnd(const hbe::MultitrackSequence& sequence)
     int64_t end = 0;
     const auto group = sequence.GetAudioTrackGroup();
     for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
-        for (auto clip = (*track)->ClipBegin(); clip != (*track)->ClipEnd(); ++clip)
-            end = std::max(end, (*clip)->GetEndTime());
+        end = std::max(end, (*track)->GetContentEnd());
     return end;
 }
 
