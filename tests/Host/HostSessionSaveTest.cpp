@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,44 @@ TEST_F(HostSessionSave, SaveAsMovesTheSessionAndACopyDoesNot)
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {" save\n", " save-as PATH [handler=GUID] [metadata=0|1]\n", " export-copy PATH [handler=GUID]\n"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+/// The `<file .../>` element of a session file, the path left out.
+std::string FileRecordOf(const std::string& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    const std::string xml = text.str();
+    const size_t at = xml.find("<file ");
+    if (at == std::string::npos)
+        return {};
+    std::string record = xml.substr(at, xml.find("/>", at) + 2 - at);
+    const size_t fields = record.find(" documentID=");
+    return fields == std::string::npos ? record : record.substr(fields);
+}
+
+// A file that is missing when the session opens keeps its clip offline, and a save writes back
+// what the session knew of the file: its length and the reader that read it.
+TEST_F(HostSessionSave, ASaveKeepsWhatTheSessionKnewOfAMissingFile)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--session 'new " + P("S.hvsx") + " 48000 stereo' --session 'add-clip " + P("a.wav") +
+                          "' --session save",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string before = FileRecordOf(P("S.hvsx"));
+    ASSERT_NE(before.find("duration=\"9600\""), std::string::npos) << before;
+    ASSERT_EQ(before.find("importHandlerID=\"\""), std::string::npos) << before;
+
+    fs::rename(P("a.wav"), P("gone.wav"));
+    const std::string out = hosttest::RunHost("--open '" + P("S.hvsx") + "' --session 'rename 1:1 Kept' --session save "
+                                              "--session clips",
+                                              status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("1 of the 1 files referenced by the session could not be found"), std::string::npos) << errors;
+    EXPECT_NE(out.find("  1:1 \"Kept\""), std::string::npos) << out;
+    EXPECT_EQ(FileRecordOf(P("S.hvsx")), before);
 }
 
 } // namespace

@@ -325,10 +325,11 @@ UTF16String SessionOpener::RegisterOfflineClipFile(const ClipPtr& clip, uint32_t
         if (!file || file->GetFileID() != fileID)
             continue;
         const UTF16String path = Take(file->GetPath());
-        boost::intrusive_ptr<AssetSpecifier> specifier(new AssetSpecifier);
-        specifier->SetPath(path);
+        // What the record says of the file stays with it: a later save writes it back.
+        boost::intrusive_ptr<AssetSpecifier> specifier(
+            new AssetSpecifier(path, HandlerOf(*file), Take(file->GetImportSettings())));
         if (document)
-            document->AddSpecifierForOfflineClip(clip, specifier);
+            document->AddSpecifierForOfflineClip(clip, specifier, file->GetDuration());
         return path.empty() ? UTF16String() : File(path).GetTitle();
     }
     return {};
