@@ -154,4 +154,36 @@ TEST_F(HostSessionSave, ASaveKeepsWhatTheSessionKnewOfAMissingFile)
     EXPECT_EQ(FileRecordOf(P("S.hvsx")), before);
 }
 
+TEST_F(HostSessionSave, ASetPropertyMakesASavedSessionDirty)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(Made() + "--session save --session 'property Mood calm' --session info "
+                                                       "--session save --session 'property Mood calm' --session info",
+                                              status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const size_t first = out.find("property Mood calm\r\n");
+    const size_t second = out.find("property Mood calm\r\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_NE(out.substr(first, second - first).find("  dirty yes\r\n"), std::string::npos) << out;
+    // The same value again changes nothing.
+    EXPECT_NE(out.substr(second).find("  dirty no\r\n"), std::string::npos) << out;
+}
+
+TEST_F(HostSessionSave, OnlyASessionWithAFileIsBackedUp)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(Made() + "--session info", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_FALSE(fs::exists(TempFolder() / "Backup"));
+    EXPECT_FALSE(fs::exists(P("S.hvsx")));
+    // Saved, it is backed up once it is open again.
+    hosttest::RunHost(Made() + "--session save", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    hosttest::RunHost("--open '" + P("S.hvsx") + "' --session info", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_TRUE(fs::is_directory(TempFolder() / "Backup"));
+}
+
 } // namespace
