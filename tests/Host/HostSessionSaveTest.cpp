@@ -186,4 +186,31 @@ TEST_F(HostSessionSave, OnlyASessionWithAFileIsBackedUp)
     EXPECT_TRUE(fs::is_directory(TempFolder() / "Backup"));
 }
 
+// A session whose rate the program cannot play is refused with why, never opened as an empty one.
+TEST_F(HostSessionSave, ASessionOfAnUnplayableRateIsRefusedNamingTheFileAndWhy)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(Made() + "--session save", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    std::stringstream text;
+    text << std::ifstream(P("S.hvsx")).rdbuf();
+    const std::string saved = text.str();
+    const std::string rate = "sampleRate=\"48000\"";
+    ASSERT_NE(saved.find(rate), std::string::npos);
+    for (const char* bad : {"0", "1536001"}) {
+        SCOPED_TRACE(bad);
+        std::string damaged = saved;
+        damaged.replace(damaged.find(rate), rate.size(), "sampleRate=\"" + std::string(bad) + "\"");
+        std::ofstream(P("Z.hvsx"), std::ios::trunc) << damaged;
+        const std::string out = hosttest::RunHost("--open '" + P("Z.hvsx") + "' --session info", status, errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(errors.find("The session \"" + P("Z.hvsx") + "\" cannot be opened: its sample rate of " + bad +
+                              " Hz is not one this program plays"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(out.find("Opened"), std::string::npos) << out;
+    }
+}
+
 } // namespace
