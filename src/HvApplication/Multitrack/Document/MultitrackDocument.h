@@ -318,6 +318,9 @@ public:
 
     // --- session folders and track pre-renders
     zvcore::filesupport::Dir GetRenderedFilesDir() const { return mRenderedFilesDir; }
+    /// Where the session's copies of audio in its own format go, and any audio of it that lies in
+    /// no file is written before a save.
+    zvcore::filesupport::Dir GetConformedFilesDir() const { return mConformedFilesDir; }
     zvcore::filesupport::Dir GetMergedFilesDir() const { return mMergedFilesDir; }
     /// Renders the tracks that want a pre-render and have been quiet for over a second; drops the
     /// file of one changed since. `missing`: the bytes lacking on disk for the tracks that could
