@@ -305,6 +305,11 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
         std::map<zvcore::UTF16String, size_t> groupOf;
         for (Pending& entry : pending) {
             const zvcore::UTF16String key = entry.savedPath.empty() ? entry.specifier->GetPath() : entry.savedPath;
+            // A document never saved names no file: it is one of its own.
+            if (key.empty()) {
+                groups.push_back({&entry});
+                continue;
+            }
             const auto [at, added] = groupOf.emplace(key, groups.size());
             if (added)
                 groups.emplace_back();
