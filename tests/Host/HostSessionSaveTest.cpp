@@ -1,10 +1,12 @@
 // --session "save", "save-as" and "export-copy": the open session written through the native
-// session module and read back with "read"; a write that cannot be made exits 1 and says why.
+// session module and read back with "read"; a write that cannot be made exits 1 and says why, also
+// when it is the audio the session plays from memory that cannot be written first.
 
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
+#include "SmallTmpfs.h"
 #include "TempFolders.h"
 
 namespace {
@@ -211,6 +214,41 @@ TEST_F(HostSessionSave, ASessionOfAnUnplayableRateIsRefusedNamingTheFileAndWhy)
             << errors;
         EXPECT_EQ(out.find("Opened"), std::string::npos) << out;
     }
+}
+
+// A clip on a file of another rate plays a copy at the session's rate: on a full disk that copy
+// cannot be written into "Conformed Files", so the save fails with why and leaves the session file
+// as it was, never naming a file that is not there.
+TEST_F(HostSessionSave, OnAFullDiskTheAudioInMemoryFailsTheSaveAndKeepsTheOldFile)
+{
+    hvtest::TempDir dir;
+    const hvtest::SmallTmpfs disk(dir / "disk", 4 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNot();
+    // Two seconds at 44,100 Hz, off the small disk: its copy at 48 kHz in 32-bit float is 768 KB.
+    ASSERT_TRUE(mediatest::WriteSoundFile(P("d.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 88200,
+                                          [](int64_t i, int c) { return 0.3f * std::sin(0.02f * float(i) + float(c)); }));
+    const std::string session = (disk.Path() / "S.hvsx").string();
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--session 'new " + session + " 48000 stereo' --session 'add-clip " + P("a.wav") +
+                          "' --session save",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string old = hvtest::ReadFile(session);
+    disk.FillLeaving(64 * 1024);
+    const std::string out = hosttest::RunHost("--open '" + session + "' --session 'add-clip " + P("d.wav") +
+                                                  " track=2 at=0' --session save",
+                                              status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << out << errors;
+    EXPECT_NE(errors.find("could not be written into \"" + (disk.Path() / "Conformed Files").string() + "\""),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(out.find("status=2"), std::string::npos) << out;
+    EXPECT_EQ(hvtest::ReadFile(session), old);
+    // Nothing half written is left for a later open to take for the audio.
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(disk.Path() / "Conformed Files", error) || !fs::exists(disk.Path() / "Conformed Files"));
 }
 
 } // namespace
