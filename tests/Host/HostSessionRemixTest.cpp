@@ -23,7 +23,16 @@
 
 namespace {
 
-class HostSessionRemix : public hvtest::IsolatedFolders {};
+class HostSessionRemix : public hvtest::IsolatedFolders {
+protected:
+    /// Sessions are saved through the native session plug-in.
+    void InstallSessionModule() const
+    {
+        const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
+        std::filesystem::create_directories(plugIns);
+        std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    }
+};
 
 constexpr int kRate = 44100;
 
@@ -169,10 +178,7 @@ TEST_F(HostSessionRemix, SplitGivesOneClipPerSegmentAndNeedsARemix)
 
 TEST_F(HostSessionRemix, TheClipsVolumeEnvelopeFollowsTheRemixAndComesBackWithRemixOff)
 {
-    // The session is saved through the native session plug-in.
-    const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
-    std::filesystem::create_directories(plugIns);
-    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    InstallSessionModule();
     hvtest::TempDir files;
     const std::string music = (files / "music.wav").string();
     const std::string session = (files / "s.hvsx").string();
@@ -224,9 +230,7 @@ TEST_F(HostSessionRemix, TheClipsVolumeEnvelopeFollowsTheRemixAndComesBackWithRe
 
 TEST_F(HostSessionRemix, ARemixedClipSurvivesASaveAndAReopen)
 {
-    const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
-    std::filesystem::create_directories(plugIns);
-    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    InstallSessionModule();
     hvtest::TempDir files;
     const std::string music = (files / "music.wav").string();
     const std::string session = (files / "s.hvsx").string();
