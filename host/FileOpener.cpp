@@ -221,25 +221,39 @@ bool RecoverDocuments(zvcore::UTF16OutputStream& out)
     app::DocumentManager& manager = app::DocumentManager::Get();
     const app::DocumentManager::DocumentList before(manager.DocumentBegin(), manager.DocumentEnd());
     app::DocumentManager::FileErrors errors;
-    const unsigned int recovered = records.empty() ? 0 : manager.OpenFilesForCrashRecovery(records, errors);
+    if (!records.empty())
+        manager.OpenFilesForCrashRecovery(records, errors);
     Settle();
 
+    unsigned long long documents = 0;
     for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
-        if (std::find(before.begin(), before.end(), *document) == before.end())
+        if (std::find(before.begin(), before.end(), *document) == before.end()) {
             PrintDocument("Recovered", *document, out);
-    // Each is said this once: the record has been moved aside.
-    for (const auto& [file, error] : errors)
+            ++documents;
+        }
+    // Each is said this once: the record has been moved aside (or was used up).
+    bool failed = false;
+    for (const auto& [file, error] : errors) {
+        out.Flush();
         if (error.HasError()) {
-            out.Flush();
+            failed = true;
             ErrorOutput() << "Recovery record \"" << file.FullPath() << "\" cannot be recovered: "
                           << error.GetErrorText() << " It is kept in the recovery folder's \"unrecoverable\" folder."
                           << zvcore::endl;
             ErrorOutput().Flush();
         }
-    out << "Recovered " << static_cast<unsigned long long>(recovered) << " of "
-        << static_cast<unsigned long long>(records.size()) << " recovery records" << zvcore::endl;
+        for (size_t i = 0; i < error.GetWarningCount(); ++i)
+            Warn("recovery record \"" + zvcore::UTF16to8(file.FullPath()) + "\": " + zvcore::UTF16to8(error.GetWarningText(i)));
+    }
+    // What came back is the count of documents: runs of one session each give one, and records
+    // may give none.
+    const auto plural = [](unsigned long long n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    out << "Recovered " << zvcore::UTF8to16(plural(documents, "document")) << " from "
+        << zvcore::UTF8to16(plural(records.size(), "recovery record")) << zvcore::endl;
     out.Flush();
-    return recovered >= records.size();
+    return !failed;
 }
 
 void ReportRecoveryProblems()

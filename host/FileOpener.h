@@ -17,9 +17,10 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
 
 /// Reopens the documents whose crash-recovery records lie in the recovery folder (those a run that
 /// did not end cleanly left behind), settles, then prints one line per record found, one per
-/// document recovered as OpenFiles does, and how many records gave a document. False when a record
-/// could not be recovered (it stays in the folder). Nothing to recover is no failure. Main thread;
-/// the module is up.
+/// document recovered as OpenFiles does, and how many documents came back; what the recovery says
+/// of a record (an earlier run's session brought back under a name of its own, a record that gave
+/// nothing new) is a warning. False when a record could not be recovered (it stays in the
+/// folder). Nothing to recover is no failure. Main thread; the module is up.
 bool RecoverDocuments(zvcore::UTF16OutputStream& out);
 
 /// With `on`, the listing of a multitrack document by OpenFiles and RecoverDocuments goes on with

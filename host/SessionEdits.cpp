@@ -103,6 +103,34 @@ bool NewSession(SessionEdit& edit, const Words& words)
     return true;
 }
 
+/// `use NAME`: the open session listed as NAME (with or without its extension) becomes the active
+/// one, so that the later lines act on it (a session --recover brought back under a name of its
+/// own, say).
+bool UseSession(SessionEdit& edit, const Words& words)
+{
+    if (words.size() < 2)
+        return edit.Usage();
+    std::string name = words[1];
+    for (size_t i = 2; i < words.size(); ++i)
+        name += " " + words[i];
+    app::DocumentManager& manager = app::DocumentManager::Get();
+    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it) {
+        const SessionPtr session(dynamic_cast<app::MultitrackDocument*>(it->get()));
+        const boost::intrusive_ptr<app::Asset> asset = session ? session->GetAsset() : nullptr;
+        if (!asset)
+            continue;
+        const std::string listed = zvcore::UTF16to8(manager.GetUniqueDisplayName(*it, true));
+        if (listed != name && zvcore::UTF16to8(asset->GetDisplayName(false)) != name &&
+            zvcore::UTF16to8(manager.GetUniqueDisplayName(*it, false)) != name)
+            continue;
+        manager.SetActiveDocument(session);
+        edit.SetSession(session);
+        edit.Out() << u"  active " << zvcore::UTF8to16(Quoted(zvcore::UTF8to16(listed))) << zvcore::endl;
+        return true;
+    }
+    return edit.Fail("no open session is named \"" + name + "\"");
+}
+
 bool ListTracks(SessionEdit& edit, const Words& words)
 {
     if (words.size() != 1)
@@ -424,6 +452,7 @@ bool ListSessionPlugIns(SessionEdit& edit, const Words& words)
 /// The verbs of --session. A later command of the session adds its row here.
 const SessionVerb kSessionVerbs[] = {
     {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
+    {"use", "use NAME (the open session listed as NAME becomes the active one)", false, UseSession},
     // the session plug-ins: ID, module, cached|loaded|failed, description, inputs, outputs
     {"plugins", "plugins", false, ListSessionPlugIns},
     // the files a session file lists, found and opened: ID, found PATH|missing, use, document

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
@@ -63,6 +64,38 @@ bool ReadInto(SessionEdit& edit, const std::filesystem::path& path, const InfoPt
     return true;
 }
 
+/// Gives the audio the session plays that lies in no file (a conformed copy, a video's audio) its
+/// file in the session's "Conformed Files" folder, printing each file written; fails with why when
+/// one cannot be written, so that no session file names audio that is nowhere on disk.
+bool WriteAudioInMemory(SessionEdit& edit)
+{
+    const auto pathOf = [](const boost::intrusive_ptr<app::Document>& document) {
+        const boost::intrusive_ptr<app::Asset> asset = document ? document->GetAsset() : nullptr;
+        const boost::intrusive_ptr<app::AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+        return specifier ? specifier->GetPath() : zvcore::UTF16String();
+    };
+    const std::map<zvcore::UTF16String, zvcore::UTF16String> unfiled = app::session::GetAudioWithoutFile(edit.Session());
+    std::vector<boost::intrusive_ptr<app::Document>> written;
+    for (const boost::intrusive_ptr<app::Document>& document : edit.Session()->GetReferencedDocuments())
+        if (unfiled.count(pathOf(document)))
+            written.push_back(document);
+    zvcore::UTF16String why;
+    const boost::intrusive_ptr<hbe::AsyncOperation> write =
+        app::session::CreateWriteAudioInMemoryOperation(edit.Session(), why);
+    if (!write)
+        return why.empty() || edit.Fail(zvcore::UTF16to8(why));
+    edit.Session()->StartAsyncOperation(write, {}, 50);
+    Settle();
+    const hbe::AsyncOperationError error = write->GetOperationError();
+    if (write->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed)
+        return edit.Fail("the session's audio that lies in no file could not be written into \"" +
+                         zvcore::UTF16to8(edit.Session()->GetConformedFilesDir().FullPath()) + "\" (status " +
+                         std::to_string(write->GetOperationStatus()) + "): " + zvcore::UTF16to8(error.GetErrorText()));
+    for (const boost::intrusive_ptr<app::Document>& document : written)
+        edit.Out() << u"  wrote " << pathOf(document) << zvcore::endl;
+    return true;
+}
+
 /// Writes the open session to `path` through the handler given by `options` (else the native
 /// format's), which must write files of that extension, waits for the write and prints the path
 /// and the operation's status; fails with the operation's error when the status is not 2.
@@ -91,6 +124,8 @@ bool WriteSession(SessionEdit& edit, const std::filesystem::path& path, const st
     if (!writes)
         return edit.Fail("the session plug-in " + zvcore::UTF16to8(handler.AsString()) + " writes no \"" + path.extension().string() +
                          "\" files");
+    if (!WriteAudioInMemory(edit))
+        return false;
     const boost::intrusive_ptr<hbe::AsyncOperation> operation = app::session::CreateMTExportOperation(
         zvcore::UTF8to16(path.string()), edit.Session(), handler, type, app::session::SessionExportFlags(flags),
         edit.Session()->GetSessionUIState());
@@ -197,7 +232,8 @@ bool SaveSessionWithMedia(SessionEdit& edit, const Words& words)
     bool skipInside = false;
     if (words.size() < 2 || !edit.Options(words, 2, {"rate", "handles", "skip-inside"}, options))
         return edit.Usage();
-    if (!MediaOptions(edit, options, rate, handles, skipInside) || !Absolute(edit, words[1], path))
+    if (!MediaOptions(edit, options, rate, handles, skipInside) || !Absolute(edit, words[1], path) ||
+        !WriteAudioInMemory(edit))
         return false;
     // A copy keeping its markers and XMP; the open session stays on its own files.
     const unsigned sessionFlags = app::session::kSessionExport_KeepDocumentData | app::session::kSessionExport_Copy;

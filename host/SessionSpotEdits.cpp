@@ -123,9 +123,15 @@ bool SessionProperty(SessionEdit& edit, const Words& words)
 {
     if (words.size() < 2)
         return edit.Usage();
-    if (words.size() > 2)
-        edit.Session()->SetProperty(words[1], Rest(words, 2));
     std::string value;
+    if (words.size() > 2) {
+        const std::string given = Rest(words, 2);
+        const bool changes = !edit.Session()->GetProperty(words[1], value) || value != given;
+        edit.Session()->SetProperty(words[1], given);
+        // A changed property is a change of the session: it is to be saved (and backed up).
+        if (changes)
+            edit.Session()->SetDocumentExplicitlyDirty();
+    }
     if (!edit.Session()->GetProperty(words[1], value))
         return edit.Fail("the session has no property " + words[1]);
     edit.Out() << u"  property " << zvcore::UTF8to16(words[1]) << u" " << zvcore::UTF8to16(Quoted(zvcore::UTF8to16(value)))

@@ -237,6 +237,52 @@ TEST_F(HostCDLayout, BurnMakesOnlyTheImageFolderInAFolderThatIsThere)
     EXPECT_TRUE(std::filesystem::exists(img + "/Copy 1/toc.txt"));
 }
 
+// A layout moved with the sub-folder of its files opens with every track (through the relative
+// path it stored); a track whose file is still missing is kept by the next save and comes back
+// in its place once its file is there again.
+TEST_F(HostCDLayout, AMovedLayoutFindsItsFilesAndASaveKeepsTheTracksOfMissingOnes)
+{
+    namespace fs = std::filesystem;
+    const fs::path project = files_ / "project", media = project / "Media";
+    fs::create_directories(media);
+    std::string open;
+    for (const char* name : {"a", "b", "c"})
+        open += " --open '" + hosttest::WriteRampWav((media / (std::string(name) + ".wav")).string(), 2, 44100, 5 * 44100) + "'";
+    const std::string prefs = "--prefs '" + (files_ / "prefs").string() + "'";
+    int status = 0;
+    std::string errors;
+    const std::string made = hosttest::RunHost(prefs + open + " --cd new --cd 'add a b c' --cd 'text 2 title Second' "
+                                                   "--cd tracks --cd 'save " + (project / "L.hvcd").string() + "'",
+                                               status, errors);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+    size_t from = 0;
+    const std::string tracks = TracksAfter(made, from);
+    ASSERT_NE(tracks.find("  3 "), std::string::npos) << made;
+
+    const fs::path moved = files_ / "moved";
+    fs::rename(project, moved);
+    const std::string layout = (moved / "L.hvcd").string();
+    const std::string reopened = hosttest::RunHost(prefs + " --open '" + layout + "' --cd tracks", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_EQ(errors.find("not able to be created"), std::string::npos) << errors;
+    from = 0;
+    EXPECT_EQ(TracksAfter(reopened, from), tracks) << reopened;
+
+    // b.wav is away: its track is not built, yet a save keeps it.
+    fs::create_directories(files_ / "aside");
+    fs::rename(moved / "Media" / "b.wav", files_ / "aside" / "b.wav");
+    const std::string without =
+        hosttest::RunHost(prefs + " --open '" + layout + "' --cd 'text title Disc' --cd 'save " + layout + "'", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_NE(errors.find("1 track was not able to be created"), std::string::npos) << errors;
+    fs::rename(files_ / "aside" / "b.wav", moved / "Media" / "b.wav");
+    const std::string back = hosttest::RunHost(prefs + " --open '" + layout + "' --cd tracks", status, errors);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_EQ(errors.find("not able to be created"), std::string::npos) << errors;
+    from = 0;
+    EXPECT_EQ(TracksAfter(back, from), tracks) << back;
+}
+
 TEST_F(HostCDLayout, BurnsCopiesIntoImageFoldersAndRefusesTooShortALayout)
 {
     const std::string img = (files_ / "img").string();

@@ -85,42 +85,6 @@ TEST_F(HostChecksums, EveryClipOfAnOpenedSessionIsListedWithItsSourcesSampleMd5)
     EXPECT_NE(hosttest::RunHost("--help", status, errors).find("--checksums"), std::string::npos);
 }
 
-/// Runs hvhost in the background with its output on a pipe: lines are read until `done` holds
-/// for one (or the output ends), then the host is killed as a crash would end it.
-std::string RunHostUntilKilled(const std::string& arguments, const std::function<bool(const std::string&)>& done)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        const std::string command = std::string("exec '") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    FILE* in = ::fdopen(fds[0], "r");
-    std::string output, line;
-    char buffer[4096];
-    bool finished = false;
-    while (!finished && std::fgets(buffer, sizeof buffer, in)) {
-        output += buffer;
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            finished = done(line);
-            line.clear();
-        }
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::fclose(in);
-    return output;
-}
-
 TEST_F(HostChecksums, AKilledHostsSessionComesBackFromItsCopyWithTheMovedClipAndEveryClipsAudio)
 {
     hvtest::TempDir files;
@@ -148,7 +112,7 @@ TEST_F(HostChecksums, AKilledHostsSessionComesBackFromItsCopyWithTheMovedClipAnd
 
     // The copy written after the drag is announced by the status line that follows it.
     bool dragged = false;
-    const std::string first = RunHostUntilKilled(
+    const std::string first = hosttest::RunHostUntilKilled(
         prefs + " --open '" + session + "' --session 'drag 1:1 96000' --idle 30", [&](const std::string& line) {
             if (line.rfind("drag 1:1 96000", 0) == 0)
                 dragged = true;

@@ -209,7 +209,7 @@ TEST_F(HostKilledRuns, AnUnsavedLayoutKilledComesBackFromItsRecoveryCopyAndLeave
     EXPECT_NE(printed.find("Recovered \"Untitled CD Layout 1\": CD layout document"), std::string::npos) << printed;
     printed = hosttest::RunHost(prefs + " --recover", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 0) << printed << errors;
-    EXPECT_NE(printed.find("Recovered 0 of 0 recovery records"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Recovered 0 documents from 0 recovery records"), std::string::npos) << printed;
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #pragma once
 // The hvhost program run from a test as a person runs it.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -55,6 +58,42 @@ inline std::string RunHost(const std::string& arguments, int& status, std::strin
     text << std::ifstream(name).rdbuf();
     errors = text.str();
     ::unlink(name);
+    return output;
+}
+
+/// Runs hvhost in the background with its output on a pipe: lines are read until `done` holds
+/// for one (or the output ends), then the host is killed as a crash would end it (SIGKILL).
+inline std::string RunHostUntilKilled(const std::string& arguments, const std::function<bool(const std::string&)>& done)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const std::string command = std::string("exec '") + HVHOST_PATH + "' " + arguments + " 2>/dev/null";
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    FILE* in = ::fdopen(fds[0], "r");
+    std::string output, line;
+    char buffer[4096];
+    bool finished = false;
+    while (!finished && std::fgets(buffer, sizeof buffer, in)) {
+        output += buffer;
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            finished = done(line);
+            line.clear();
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::fclose(in);
     return output;
 }
 

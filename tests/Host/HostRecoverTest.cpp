@@ -90,7 +90,7 @@ TEST_F(HostRecover, AnEditedDocumentThatDidNotCloseComesBackWithItsEdits)
     EXPECT_TRUE(Recover(printed)) << printed;
     EXPECT_EQ(printed, "Recovery record \"" + records[0].string() + "\"\r\n"
                        "Recovered \"tone.wav\": waveform document, 4300 samples\r\n"
-                       "Recovered 1 of 1 recovery records\r\n");
+                       "Recovered 1 document from 1 recovery record\r\n");
     ASSERT_TRUE(manager.HasDocuments());
     EXPECT_EQ(SamplesOf(*manager.DocumentBegin(), 1), edited);
     // The recovered document keeps a record of its own; the old one is gone.
@@ -102,20 +102,20 @@ TEST_F(HostRecover, ARecordThatGivesNothingFailsTheRunOnceAndIsMovedAside)
 {
     std::string printed;
     EXPECT_TRUE(Recover(printed));
-    EXPECT_EQ(printed, "Recovered 0 of 0 recovery records\r\n");
+    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\r\n");
 
     const std::filesystem::path damaged = hvtest::WriteFile(recovery_ / "damaged.hvrecovery", "not a record");
     hvtest::WriteFile(recovery_ / "notes.txt", "not a record either");
     printed.clear();
     EXPECT_FALSE(Recover(printed));
-    EXPECT_EQ(printed, "Recovery record \"" + damaged.string() + "\"\r\nRecovered 0 of 1 recovery records\r\n");
+    EXPECT_EQ(printed, "Recovery record \"" + damaged.string() + "\"\r\nRecovered 0 documents from 1 recovery record\r\n");
     EXPECT_FALSE(manager.HasDocuments());
     EXPECT_FALSE(std::filesystem::exists(damaged));
     EXPECT_TRUE(std::filesystem::exists(recovery_ / "unrecoverable" / "damaged.hvrecovery"));
     // The next recovery meets nothing.
     printed.clear();
     EXPECT_TRUE(Recover(printed));
-    EXPECT_EQ(printed, "Recovered 0 of 0 recovery records\r\n");
+    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\r\n");
 }
 
 } // namespace

@@ -23,7 +23,16 @@
 
 namespace {
 
-class HostSessionRemix : public hvtest::IsolatedFolders {};
+class HostSessionRemix : public hvtest::IsolatedFolders {
+protected:
+    /// Sessions are saved through the native session plug-in.
+    void InstallSessionModule() const
+    {
+        const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
+        std::filesystem::create_directories(plugIns);
+        std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    }
+};
 
 constexpr int kRate = 44100;
 
@@ -169,10 +178,7 @@ TEST_F(HostSessionRemix, SplitGivesOneClipPerSegmentAndNeedsARemix)
 
 TEST_F(HostSessionRemix, TheClipsVolumeEnvelopeFollowsTheRemixAndComesBackWithRemixOff)
 {
-    // The session is saved through the native session plug-in.
-    const std::filesystem::path plugIns = AppDir() / "Plug-Ins" / "Session";
-    std::filesystem::create_directories(plugIns);
-    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, plugIns / "NativeSession.hses");
+    InstallSessionModule();
     hvtest::TempDir files;
     const std::string music = (files / "music.wav").string();
     const std::string session = (files / "s.hvsx").string();
@@ -220,4 +226,46 @@ TEST_F(HostSessionRemix, TheClipsVolumeEnvelopeFollowsTheRemixAndComesBackWithRe
     // Remix off: the envelope as it was; undone: the same remix again.
     EXPECT_EQ(snapshots[1], recorded) << printed;
     EXPECT_EQ(snapshots[2], snapshots[0]) << printed;
+}
+
+TEST_F(HostSessionRemix, ARemixedClipSurvivesASaveAndAReopen)
+{
+    InstallSessionModule();
+    hvtest::TempDir files;
+    const std::string music = (files / "music.wav").string();
+    const std::string session = (files / "s.hvsx").string();
+    ASSERT_TRUE(WriteMusic(music, 64.0));
+    const std::string prefs = "--prefs '" + (files / "prefs").string() + "'";
+    const std::string before = (files / "before.wav").string(), after = (files / "after.wav").string();
+    int status = 0;
+    std::string errors;
+    const std::string made = hosttest::RunHost(prefs + " --session 'new " + session +
+                                                   " 44100 stereo tracks=none' --session 'add-track stereo' "
+                                                   "--session 'add-clip " + music + " track=1 at=0' --session 'remix 1:1 30' "
+                                                   "--session 'mixdown-new all " + before + "' --session save --session clips",
+                                               status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    std::smatch remixed;
+    ASSERT_TRUE(std::regex_search(made, remixed, std::regex("  1:1 \"[^\"]*\" start 0 end (\\d+)"))) << made;
+
+    // A new process: the clip plays the remix it was saved with, sample for sample.
+    const std::string reopened = hosttest::RunHost(prefs + " --open '" + session + "' --session clips --session 'mixdown-new all " +
+                                                       after + "'",
+                                                   status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(reopened.find(remixed[0]), std::string::npos) << reopened;
+    const mediatest::SoundFile mixBefore = mediatest::ReadSoundFile(before), mixAfter = mediatest::ReadSoundFile(after);
+    ASSERT_FALSE(mixBefore.samples.empty());
+    EXPECT_EQ(mixAfter.frames, mixBefore.frames);
+    EXPECT_EQ(mixAfter.samples, mixBefore.samples);
+
+    // Its remix is still one: it splits into its segments, and remix off gives the whole source back.
+    const std::string split = hosttest::RunHost(prefs + " --open '" + session + "' --session 'remix-split 1:1'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors.find("holds no remix"), std::string::npos) << errors;
+    EXPECT_NE(split.find("  clip 1:2 "), std::string::npos) << split;
+    const std::string off = hosttest::RunHost(prefs + " --open '" + session + "' --session 'remix-off 1:1' --session clips",
+                                              status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(off.find("  1:1 \"music\" start 0 end " + std::to_string(64 * kRate)), std::string::npos) << off;
 }

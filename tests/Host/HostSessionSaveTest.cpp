@@ -1,17 +1,22 @@
 // --session "save", "save-as" and "export-copy": the open session written through the native
-// session module and read back with "read"; a write that cannot be made exits 1 and says why.
+// session module and read back with "read"; a write that cannot be made exits 1 and says why, also
+// when it is the audio the session plays from memory that cannot be written first.
 
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
+#include "SmallTmpfs.h"
 #include "TempFolders.h"
 
 namespace {
@@ -112,6 +117,138 @@ TEST_F(HostSessionSave, SaveAsMovesTheSessionAndACopyDoesNot)
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {" save\n", " save-as PATH [handler=GUID] [metadata=0|1]\n", " export-copy PATH [handler=GUID]\n"})
         EXPECT_NE(help.find(form), std::string::npos) << form;
+}
+
+/// The `<file .../>` element of a session file, the path left out.
+std::string FileRecordOf(const std::string& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    const std::string xml = text.str();
+    const size_t at = xml.find("<file ");
+    if (at == std::string::npos)
+        return {};
+    std::string record = xml.substr(at, xml.find("/>", at) + 2 - at);
+    const size_t fields = record.find(" documentID=");
+    return fields == std::string::npos ? record : record.substr(fields);
+}
+
+// A file that is missing when the session opens keeps its clip offline, and a save writes back
+// what the session knew of the file: its length and the reader that read it.
+TEST_F(HostSessionSave, ASaveKeepsWhatTheSessionKnewOfAMissingFile)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--session 'new " + P("S.hvsx") + " 48000 stereo' --session 'add-clip " + P("a.wav") +
+                          "' --session save",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string before = FileRecordOf(P("S.hvsx"));
+    ASSERT_NE(before.find("duration=\"9600\""), std::string::npos) << before;
+    ASSERT_EQ(before.find("importHandlerID=\"\""), std::string::npos) << before;
+
+    fs::rename(P("a.wav"), P("gone.wav"));
+    const std::string out = hosttest::RunHost("--open '" + P("S.hvsx") + "' --session 'rename 1:1 Kept' --session save "
+                                              "--session clips",
+                                              status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("1 of the 1 files referenced by the session could not be found"), std::string::npos) << errors;
+    EXPECT_NE(out.find("  1:1 \"Kept\""), std::string::npos) << out;
+    EXPECT_EQ(FileRecordOf(P("S.hvsx")), before);
+}
+
+TEST_F(HostSessionSave, ASetPropertyMakesASavedSessionDirty)
+{
+    int status = 0;
+    std::string errors;
+    const std::string out = hosttest::RunHost(Made() + "--session save --session 'property Mood calm' --session info "
+                                                       "--session save --session 'property Mood calm' --session info",
+                                              status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const size_t first = out.find("property Mood calm\r\n");
+    const size_t second = out.find("property Mood calm\r\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_NE(out.substr(first, second - first).find("  dirty yes\r\n"), std::string::npos) << out;
+    // The same value again changes nothing.
+    EXPECT_NE(out.substr(second).find("  dirty no\r\n"), std::string::npos) << out;
+}
+
+TEST_F(HostSessionSave, OnlyASessionWithAFileIsBackedUp)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(Made() + "--session info", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_FALSE(fs::exists(TempFolder() / "Backup"));
+    EXPECT_FALSE(fs::exists(P("S.hvsx")));
+    // Saved, it is backed up once it is open again.
+    hosttest::RunHost(Made() + "--session save", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    hosttest::RunHost("--open '" + P("S.hvsx") + "' --session info", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_TRUE(fs::is_directory(TempFolder() / "Backup"));
+}
+
+// A session whose rate the program cannot play is refused with why, never opened as an empty one.
+TEST_F(HostSessionSave, ASessionOfAnUnplayableRateIsRefusedNamingTheFileAndWhy)
+{
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost(Made() + "--session save", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    std::stringstream text;
+    text << std::ifstream(P("S.hvsx")).rdbuf();
+    const std::string saved = text.str();
+    const std::string rate = "sampleRate=\"48000\"";
+    ASSERT_NE(saved.find(rate), std::string::npos);
+    for (const char* bad : {"0", "1536001"}) {
+        SCOPED_TRACE(bad);
+        std::string damaged = saved;
+        damaged.replace(damaged.find(rate), rate.size(), "sampleRate=\"" + std::string(bad) + "\"");
+        std::ofstream(P("Z.hvsx"), std::ios::trunc) << damaged;
+        const std::string out = hosttest::RunHost("--open '" + P("Z.hvsx") + "' --session info", status, errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(errors.find("The session \"" + P("Z.hvsx") + "\" cannot be opened: its sample rate of " + bad +
+                              " Hz is not one this program plays"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(out.find("Opened"), std::string::npos) << out;
+    }
+}
+
+// A clip on a file of another rate plays a copy at the session's rate: on a full disk that copy
+// cannot be written into "Conformed Files", so the save fails with why and leaves the session file
+// as it was, never naming a file that is not there.
+TEST_F(HostSessionSave, OnAFullDiskTheAudioInMemoryFailsTheSaveAndKeepsTheOldFile)
+{
+    hvtest::TempDir dir;
+    const hvtest::SmallTmpfs disk(dir / "disk", 4 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNot();
+    // Two seconds at 44,100 Hz, off the small disk: its copy at 48 kHz in 32-bit float is 768 KB.
+    ASSERT_TRUE(mediatest::WriteSoundFile(P("d.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 88200,
+                                          [](int64_t i, int c) { return 0.3f * std::sin(0.02f * float(i) + float(c)); }));
+    const std::string session = (disk.Path() / "S.hvsx").string();
+    int status = 0;
+    std::string errors;
+    hosttest::RunHost("--session 'new " + session + " 48000 stereo' --session 'add-clip " + P("a.wav") +
+                          "' --session save",
+                      status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string old = hvtest::ReadFile(session);
+    disk.FillLeaving(64 * 1024);
+    const std::string out = hosttest::RunHost("--open '" + session + "' --session 'add-clip " + P("d.wav") +
+                                                  " track=2 at=0' --session save",
+                                              status, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << out << errors;
+    EXPECT_NE(errors.find("could not be written into \"" + (disk.Path() / "Conformed Files").string() + "\""),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(out.find("status=2"), std::string::npos) << out;
+    EXPECT_EQ(hvtest::ReadFile(session), old);
+    // Nothing half written is left for a later open to take for the audio.
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(disk.Path() / "Conformed Files", error) || !fs::exists(disk.Path() / "Conformed Files"));
 }
 
 } // namespace

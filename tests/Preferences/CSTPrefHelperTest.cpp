@@ -102,11 +102,16 @@ TEST_F(CSTPrefHelperTest, DitherAndResamplingDefaults)
     EXPECT_FALSE(CST::GetDefaultDitherEnablement());
 }
 
-TEST_F(CSTPrefHelperTest, QualityStoredUnderAnotherTypeIsIgnored)
+TEST_F(CSTPrefHelperTest, QualityStoredUnderAnotherNumericTypeIsReadWhenItConverts)
 {
     ASSERT_TRUE(ApplicationSettings::Get().SetValue<int>(u"Root.Prefs.ConvertSampleType", u"DefaultQuality", 90, nullptr, kApp));
     double quality = 0;
     bool filter = false;
+    CST::GetDefaultResamplingParams(quality, filter);
+    EXPECT_EQ(quality, 90.0);
+    // Under a type that is no number it stays ignored.
+    ASSERT_TRUE(ApplicationSettings::Get().RemoveKey(u"Root.Prefs.ConvertSampleType", u"DefaultQuality", nullptr, kApp));
+    ASSERT_TRUE(ApplicationSettings::Get().SetValue<bool>(u"Root.Prefs.ConvertSampleType", u"DefaultQuality", true, nullptr, kApp));
     CST::GetDefaultResamplingParams(quality, filter);
     EXPECT_EQ(quality, 50.0);
 }

@@ -20,6 +20,7 @@
 #include "WatchedFifo.h"
 #include "zvcore/UTF16Streams.h"
 #include "zvcore/debug/Assert.h"
+#include "zvcore/debug/Trace.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/geom/Point.h"
 #include "zvcore/utility/DebugStream.h"
@@ -269,6 +270,52 @@ TEST_F(SettingsStore, TypeMismatchIsRefusedReportedAndNotLogged)
     // The refused write changed nothing, so nothing of it reaches the log.
     ASSERT_TRUE(store.CommitSettingsToFile());
     EXPECT_TRUE(logger->events.empty());
+}
+
+// A file may hold a number under another numeric type than the one its reader asks for (edited by
+// hand, written by another version): it is read when the number converts without loss, and a
+// warning is traced when it does not.
+TEST_F(SettingsStore, ANumberOfAnotherNumericTypeIsReadWhenNothingIsLost)
+{
+    struct Lines : zvcore::debug::TraceHandler {
+        void HandleTrace(const std::string& line) override { lines.push_back(line); }
+        std::vector<std::string> lines;
+    } trace;
+    zvcore::debug::TraceHandler* previous = zvcore::debug::InstallMasterTraceHandler(&trace);
+    zvcore::debug::EnableTraceChannel("HvLog.Preferences");
+    struct Case {
+        const char16_t* text;
+        const char16_t* type;
+        std::function<bool(SettingsBaseImpl&)> check;
+        bool warned;
+    };
+    const Case cases[] = {
+        {u"1", u"int32", [](SettingsBaseImpl& s) { double v = 0; return s.GetValue(kMedia, u"k", v) && v == 1.0; }, false},
+        {u"12", u"double", [](SettingsBaseImpl& s) { int v = 0; return s.GetValue(kMedia, u"k", v) && v == 12; }, false},
+        {u"0.5", u"double", [](SettingsBaseImpl& s) { float v = 0; return s.GetValue(kMedia, u"k", v) && v == 0.5f; }, false},
+        {u"40000", u"int64", [](SettingsBaseImpl& s) { unsigned short v = 0; return s.GetValue(kMedia, u"k", v) && v == 40000; }, false},
+        {u"7", u"uint32", [](SettingsBaseImpl& s) { long long v = 0; return s.GetValue(kMedia, u"k", v) && v == 7; }, false},
+        // What would change the value is ignored, with a warning.
+        {u"2.5", u"double", [](SettingsBaseImpl& s) { int v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9; }, true},
+        {u"-1", u"int32", [](SettingsBaseImpl& s) { unsigned v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9; }, true},
+        {u"5000000000", u"int64", [](SettingsBaseImpl& s) { int v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9; }, true},
+        {u"0.1", u"double", [](SettingsBaseImpl& s) { float v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9.0f; }, true},
+        {u"true", u"bool", [](SettingsBaseImpl& s) { int v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9; }, true},
+        {u"3;4", u"Point32", [](SettingsBaseImpl& s) { int v = 9; return !s.GetValue(kMedia, u"k", v) && v == 9; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zvcore::UTF16to8(c.text) + " as " + zvcore::UTF16to8(c.type));
+        trace.lines.clear();
+        store.RemoveKey(kMedia, u"k", nullptr);
+        ASSERT_TRUE(store.SetValueAsString(kMedia, u"k", c.text, c.type, nullptr));
+        EXPECT_TRUE(c.check(store));
+        EXPECT_EQ(trace.lines.size(), c.warned ? 1u : 0u);
+        if (c.warned && !trace.lines.empty())
+            EXPECT_NE(trace.lines[0].find("warning: the setting \"k\" of \"Root.Prefs.Media\""), std::string::npos)
+                << trace.lines[0];
+    }
+    zvcore::debug::DisableTraceChannel("HvLog.Preferences");
+    zvcore::debug::InstallMasterTraceHandler(previous);
 }
 
 TEST_F(SettingsStore, MismatchIsNotReportedWithoutTheTestFlag)

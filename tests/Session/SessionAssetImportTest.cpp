@@ -128,6 +128,17 @@ TEST_F(SessionAssetImport, StoredPathsAreLookedForInTheirOrder)
         {"a normalised relative path may go up", "../Other/a.wav", {"Other/a.wav"}, "", "Other/a.wav"},
         {"a plain relative path does not climb out", "Media/../../Other/a.wav", {"Other/a.wav"}, "", ""},
         {"a last component of \"..\" names no file", "{root}/gone/..", {"S/a.wav"}, "", ""},
+        // A project folder moved or copied: the stored path's trailing parts under the session's
+        // folder, longest first.
+        {"a moved project: the longest trailing part first", "{root}/old/P/Media/a.wav",
+         {"S/P/Media/a.wav", "S/Media/a.wav", "S/a.wav"}, "", "S/P/Media/a.wav"},
+        {"a moved project: its media folder beside the session", "{root}/old/P/Media/a.wav",
+         {"S/Media/a.wav", "S/a.wav"}, "", "S/Media/a.wav"},
+        {"a moved copy with its media", "{root}/old/T_CopiedFiles/a.wav", {"S/T_CopiedFiles/a.wav"}, "",
+         "S/T_CopiedFiles/a.wav"},
+        {"a path of another system: its media folder", "C:\\Users\\me\\P\\Media\\a.wav", {"S/Media/a.wav", "S/a.wav"},
+         "", "S/Media/a.wav"},
+        {"a trailing part is never looked for outside the folder", "{root}/old/Other/a.wav", {"Other/a.wav"}, "", ""},
     };
     int row = 0;
     for (const Case& c : cases) {

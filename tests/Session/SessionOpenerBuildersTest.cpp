@@ -21,6 +21,7 @@
 #include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/AudioOutputComp.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
@@ -334,6 +335,10 @@ TEST(SessionOpenerSends, AssignsOnlySendsWithADestination)
     };
     addSend(0, 0, true, 0.5f);            // feeds nothing
     addSend(1, uint32_t(bus->GetID()), true, 0.25f);
+    // The send's output stage keeps the identity it was saved with.
+    zvcore::utility::Guid outputID;
+    ASSERT_TRUE(zvcore::utility::Guid::StringToGUID(std::u16string_view(u"6a1d3c2b-0f4e-4a77-9c65-1234567890ab"), outputID));
+    f.track->sendList->sends.back()->output->componentGuid = outputID;
 
     SessionOpener opener;
     opener.SetSequence(sequence);
@@ -343,6 +348,8 @@ TEST(SessionOpenerSends, AssignsOnlySendsWithADestination)
     ASSERT_TRUE(send);
     EXPECT_TRUE(send->IsPreFader());
     EXPECT_FLOAT_EQ(send->GetParam(0), 0.25f);
+    ASSERT_TRUE(send->GetOutputComponent());
+    EXPECT_EQ(send->GetOutputComponent()->GetGuid(), outputID);
 }
 
 /// The rack of the session's first clip track, alone in a record of its own, as text.

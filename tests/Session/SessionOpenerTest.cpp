@@ -31,6 +31,7 @@
 #include "Constants/ModuleConstants.h"
 #include "Constants/PreferenceKeys.h"
 #include "Constants/PreferenceSections.h"
+#include "Constants/PropertyListKeys.h"
 #include "Document/DocumentManager.h"
 #include "Session/AutoSave.h"
 #include "Session/AutoSaveManager.h"
@@ -55,6 +56,8 @@
 #include "hbe/BusTrack.h"
 #include "hbe/Clip.h"
 #include "hbe/ExtendedErrorInfo.h"
+#include "hbe/afs/RecoveryFileReader.h"
+#include "zvcore/proplist/PropList.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/MetronomeTrack.h"
 #include "hbe/MultitrackSequence.h"
@@ -647,6 +650,44 @@ TEST_F(SessionOpening, TheCrashRecoveryCopyIsAReadableSessionInTheRecoveryFolder
     ASSERT_TRUE(client->DoSaveDocument(document, view, true));
     EXPECT_TRUE(document->GetAutoSaveFile().Exists());
 
+}
+
+/// The dirty state the session's record on disk holds; -1 when there is no such record.
+int64_t RecordedDirtyState(const std::filesystem::path& folder, const app::Document& document)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".hvrecovery")
+            continue;
+        const hbe::afs::RecoveryFileReader reader(zvcore::filesupport::File(zvcore::UTF8to16(entry.path().string())));
+        const zvcore::proplist::PropList* list = reader.GetRecoveryPropList();
+        zvcore::UTF16String id;
+        int64_t dirty = -1;
+        if (list && list->GetValue(app::kRecoveryKey_UniqueID, id) && id == document.GetUniqueDocID().AsString() &&
+            list->GetValue(app::kRecoveryKey_DirtyState, dirty))
+            return dirty;
+    }
+    return -1;
+}
+
+// A crash between the copy's commit and the record's flush must not find a record older than the
+// copy: the record is written first.
+TEST_F(SessionOpening, TheRecordDescribesTheCopyBeforeTheCopyIsCommitted)
+{
+    const std::filesystem::path recovery = UseRecoveryFolder();
+    const Ptr<app::MultitrackDocument> document = OpenSong();
+    ASSERT_TRUE(document);
+    boost::intrusive_ptr<CopyProbe> client(new CopyProbe);
+    const Ptr<SessionUIState> view(new SessionUIState);
+    ASSERT_TRUE(client->DoSaveDocument(document, view, true));
+    ASSERT_EQ(RecordedDirtyState(recovery, *document), 0);
+
+    document->PostStartTimeAction(24000);
+    ASSERT_TRUE(document->IsDirty(app::Document::kDirtyState_Any));
+    ASSERT_TRUE(client->DoSaveDocument(document, view, false));
+    // Written with the copy, before the after-save step.
+    EXPECT_EQ(RecordedDirtyState(recovery, *document), 1);
+    // Not yet marked as copied: that waits for the after-save step.
+    EXPECT_FALSE(document->WasLastFlushAtCurrentUndoStack());
 }
 
 /// Records whose destruction waits for the test's word and notes the thread it ran on. Shared, so

@@ -296,6 +296,41 @@ TEST_F(ExportOperationTest, AFolderThatCannotBeWrittenFailsBeforeThePlugInIsAske
         fs::permissions(DocumentsDir() / "locked", fs::perms::owner_all);
 }
 
+// A record that names audio lying in no file is never written: the session would open with
+// its clips offline. A record the caller pointed at files meanwhile is written.
+TEST_F(ExportOperationTest, AudioThatLiesInNoFileIsRefusedUntilItsRecordNamesAFile)
+{
+    const std::string old = "name Old\n";
+    const fs::path written = hvtest::WriteFile(DocumentsDir() / "audio.wav", "RIFF");
+    const struct {
+        const char* what;
+        UTF16String path;
+        bool refused;
+    } rows[] = {
+        {"audio without a path", u"", true},
+        {"a copy not written yet", U(DocumentsDir() / "Conformed Files" / "d 48000 1.wav"), true},
+        {"a record pointed at a file", U(written), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path destination = hvtest::WriteFile(DocumentsDir() / "out.txs", old);
+        const auto operation = Operation("Good", destination);
+        boost::intrusive_ptr<app::session::SessionInfo> session = Session();
+        boost::intrusive_ptr<app::session::WaveFileInfo> file(new app::session::WaveFileInfo);
+        file->path = row.path;
+        session->files.push_back(file);
+        operation->SetSessionInfo(session);
+        operation->SetAudioWithoutFile({{u"", u"v_audio"}, {U(DocumentsDir() / "Conformed Files" / "d 48000 1.wav"), u"d"}});
+        Run(operation);
+        EXPECT_EQ(operation->GetOperationStatus(),
+                  row.refused ? hbe::kAsyncOperationStatus_Failed : hbe::kAsyncOperationStatus_Completed);
+        if (row.refused) {
+            EXPECT_NE(operation->GetOperationError().GetErrorText().find(u"lies in no file on disk"), UTF16String::npos);
+            EXPECT_EQ(hvtest::ReadFile(destination), old);
+        }
+    }
+}
+
 TEST_F(ExportOperationTest, KeepsWhatTheCallerReadsBack)
 {
     const auto operation = Operation("Good", DocumentsDir() / "a.txs");

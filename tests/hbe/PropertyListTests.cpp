@@ -82,7 +82,7 @@ void RoundTrip(const T& value)
 
 } // namespace
 
-TEST(PropertyList, EveryValueTypeComesBackAsItWasSetAndOnlyAsThatType)
+TEST(PropertyList, EveryValueTypeComesBackAsItWasSetAndNumbersAsAnyTypeHoldingThem)
 {
     RoundTrip(1.5f);
     RoundTrip(-2.25);
@@ -98,8 +98,14 @@ TEST(PropertyList, EveryValueTypeComesBackAsItWasSetAndOnlyAsThatType)
     auto list = PropertyList::Create();
     ASSERT_TRUE(list->SetNestedProperty("K", "x", 3));
     double d = 9;
-    EXPECT_FALSE(list->GetNestedProperty("K", "x", d)); // stored as int, asked as double
-    EXPECT_EQ(d, 9);
+    EXPECT_TRUE(list->GetNestedProperty("K", "x", d)); // stored as int, asked as double
+    EXPECT_EQ(d, 3);
+    bool b = false;
+    EXPECT_FALSE(list->GetNestedProperty("K", "x", b)); // a number is no bool
+    ASSERT_TRUE(list->SetNestedProperty("K", "third", 1.0 / 3.0));
+    float f = 9;
+    EXPECT_FALSE(list->GetNestedProperty("K", "third", f)); // a float cannot hold it
+    EXPECT_EQ(f, 9);
     // The 64-bit types of every spelling share one stored value.
     ASSERT_TRUE(list->SetNestedProperty("K", "n", 5ll));
     long n = 0;

@@ -125,14 +125,12 @@ TEST(PropList, ValuesAreTyped)
     float f = 0;
     EXPECT_TRUE(p.GetValue("Version", f));
     EXPECT_EQ(f, 1.05f);
-    double d = -1;
-    EXPECT_FALSE(p.GetValue("Version", d)); // a float is no double
-    EXPECT_EQ(d, -1);
     std::string narrow = "kept";
     EXPECT_FALSE(p.GetValue("Name", narrow)); // UTF-16 text is not 8-bit text
     EXPECT_EQ(narrow, "kept");
-    std::int64_t wide = 0;
-    EXPECT_FALSE(p.GetValue("Count", wide));
+    bool flag = true;
+    EXPECT_FALSE(p.GetValue("Count", flag)); // a number is no bool
+    EXPECT_TRUE(flag);
     EXPECT_FALSE(p.GetValue("missing", f));
 
     EXPECT_EQ(p.GetPropertyType("Version"), kPropertyType_Float);
@@ -144,6 +142,69 @@ TEST(PropList, ValuesAreTyped)
     EXPECT_EQ(p.NewSubList("sub") != nullptr, true);
     EXPECT_EQ(p.GetPropertyType("sub"), kPropertyType_PropList);
     EXPECT_EQ(static_cast<int>(kPropertyType_PropList), 11);
+}
+
+// A number reads as any numeric type that holds it exactly, as a list that went through a form of
+// fewer types (64-bit integers and doubles) is read back; a number it would change reads as nothing.
+TEST(PropList, NumbersReadAsAnyTypeThatHoldsThemExactly)
+{
+    PropList p;
+    p.SetValue("i64", std::int64_t(7));
+    p.SetValue("big", std::int64_t(1) << 40);
+    p.SetValue("negative", std::int64_t(-3));
+    p.SetValue("half", 0.5);
+    p.SetValue("third", 1.0 / 3.0);
+    p.SetValue("whole", 12.0);
+    p.SetValue("float", 1.05f);
+    p.SetValue("huge", 1e300);
+    p.SetValue("nan", std::numeric_limits<double>::quiet_NaN());
+    p.SetValue("odd", (std::uint64_t(1) << 60) + 1);
+    p.SetValue("flag", true);
+    p.SetValue("doubles", std::vector<double>{0.25, 2.0});
+    p.SetValue("inexact", std::vector<double>{0.25, 0.1});
+
+    std::uint32_t u32 = 0;
+    EXPECT_TRUE(p.GetValue("i64", u32) && u32 == 7u);        // a count through the JSON form
+    std::int32_t i32 = 0;
+    EXPECT_TRUE(p.GetValue("whole", i32) && i32 == 12);      // a whole double
+    std::int64_t i64 = 0;
+    EXPECT_FALSE(p.GetValue("float", i64));                  // 1.05 is not whole
+    float f = 0;
+    EXPECT_TRUE(p.GetValue("half", f) && f == 0.5f);         // a float weight through the JSON form
+    double d = 0;
+    EXPECT_TRUE(p.GetValue("float", d) && d == double(1.05f)); // every float is a double
+    EXPECT_TRUE(p.GetValue("nan", f) && std::isnan(f));
+    std::vector<float> floats;
+    EXPECT_TRUE(p.GetValue("doubles", floats) && floats == (std::vector<float>{0.25f, 2.0f}));
+
+    // What would change the value leaves the argument alone.
+    const struct {
+        const char* key;
+        int kind; // 0 u32, 1 u16, 2 float, 3 int64
+    } refused[] = {
+        {"big", 0},      // out of range
+        {"negative", 0}, // no sign in an unsigned type
+        {"negative", 1},
+        {"third", 2},    // not exact as a float
+        {"huge", 2},     // beyond a float's range
+        {"odd", 2},      // more bits than a float holds
+        {"huge", 3},     // beyond 64 bits
+        {"flag", 3},     // a bool is no number
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.key);
+        std::uint32_t a = 99;
+        std::uint16_t b = 99;
+        float x = 99;
+        std::int64_t y = 99;
+        const bool read = c.kind == 0 ? p.GetValue(c.key, a) : c.kind == 1 ? p.GetValue(c.key, b)
+                                     : c.kind == 2 ? p.GetValue(c.key, x) : p.GetValue(c.key, y);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(a == 99u && b == 99u && x == 99.0f && y == 99);
+    }
+    std::vector<float> kept{9.0f};
+    EXPECT_FALSE(p.GetValue("inexact", kept)); // one inexact element refuses the array
+    EXPECT_EQ(kept, std::vector<float>{9.0f});
 }
 
 TEST(PropList, KeepsTheOrderOfNamesAndReplacesInPlace)

@@ -45,7 +45,6 @@ zvmediatypes::AudioFormat AudioFormat::ToZvAudioFormat() const
 
 namespace {
 // The bounds the file readers accept.
-constexpr int32_t kMaxSerializedRate = 1536000;
 constexpr size_t kMaxSerializedChannels = 256;
 } // namespace
 
@@ -63,7 +62,7 @@ bool AudioFormat::SerializeIn(const zvcore::proplist::PropList& list)
     if (!list.GetValue("SampleRate", rate) || !list.GetValue("SampleType", type) ||
         !list.GetValue("ChannelLayout", layout))
         return false;
-    if (rate < 1 || rate > kMaxSerializedRate || layout.empty() || layout.size() > kMaxSerializedChannels)
+    if (!IsPlayableSampleRate(rate) || layout.empty() || layout.size() > kMaxSerializedChannels)
         return false;
     if (type != pliox::kAudioSampleType_8Bit && type != pliox::kAudioSampleType_16Bit &&
         type != pliox::kAudioSampleType_24Bit && type != pliox::kAudioSampleType_32BitFloat)

@@ -43,7 +43,9 @@ class WaveDocument;
 
 namespace cdlayout {
 struct CDLayoutInfo;
-}
+struct CDTrackInfo;
+struct WaveFileInfo;
+} // namespace cdlayout
 
 class CDDocument : public ContainerDocument {
 public:
@@ -126,6 +128,22 @@ public:
 
     /// A source document closed: its tracks leave the layout, without undo.
     void RemoveReferencedDocument(DocumentPtr document) override;
+
+    // --- tracks whose file is missing
+    /// A track of the layout file whose source file was not found when the layout was opened. It
+    /// plays no part in the layout, and every save (and auto-save) writes it back as the file gave
+    /// it, in its place among the other tracks, so that it comes back once its file is found.
+    struct OfflineTrack {
+        boost::intrusive_ptr<const cdlayout::CDTrackInfo> track;
+        boost::intrusive_ptr<const cdlayout::WaveFileInfo> file;
+        /// How many of the layout's other tracks came before it.
+        size_t position = 0;
+        /// Where the relative path of its file leads from the layout it was opened from (empty
+        /// for none): a later save's relative path names that place again.
+        zvcore::UTF16String expectedPath;
+    };
+    void SetOfflineTracks(std::vector<OfflineTrack> tracks);
+    const std::vector<OfflineTrack>& GetOfflineTracks() const;
 
     // --- burning
 

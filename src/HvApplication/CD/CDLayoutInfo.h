@@ -21,6 +21,9 @@ struct WaveFileInfo : zvcore::utility::RefCountedObject, boost::noncopyable {
     zvcore::UTF16String absolutePath;
     /// Relative to the layout file, as read; the writer computes its own.
     zvcore::UTF16String relativePath;
+    /// The file the written relative path names, when not the absolute path (a file that was not
+    /// found: where the relative path it was read with leads); never in the file.
+    zvcore::UTF16String relativeTarget;
     /// The open document the entry was made from; never in the file.
     zvcore::utility::Guid uniqueDocID;
     /// Never in the file.

@@ -215,6 +215,10 @@ public:
     /// off), and notes the history's state. A copy that cannot be written throws nothing: it is
     /// traced, told once per document as a status message, and the next flush tries again.
     virtual void FlushForCrashRecovery();
+    /// Writes the recovery record now, as a flush does, but leaves the history's noted state as it
+    /// is: a copy about to be written is described before it is committed, and the history counts
+    /// as copied only once it is. False when the record could not be written.
+    bool WriteCrashRecoveryRecord();
     /// Why the last crash-recovery flush failed; empty when it worked.
     const zvcore::UTF16String& GetCrashRecoveryProblem() const;
     /// Lower closes first.

@@ -187,12 +187,17 @@ public:
     void SetCrashRecoveryFunctions(CrashRecoveryFunctions functions);
     /// Reopens the documents of the recovery files: waveform documents by reopening the file they
     /// were being conformed from or from their recorded state, video documents by reopening their
-    /// file, sessions (after all others) from their auto-save copy or their file. Returns how many
-    /// files yielded a document. The recovery file of each is deleted, but only when it lies in the
-    /// recovery folder. A file that yields nothing gets an entry in `errors` saying why, and is
-    /// moved into the recovery folder's "unrecoverable" folder (kept, never deleted; a file
-    /// outside the recovery folder stays where it is), so that a later recovery does not try it
-    /// again.
+    /// file, sessions and layouts (after all others) from their auto-save copy or their file. One
+    /// opened from its copy holds what its file does not: it comes back dirty, whatever its record
+    /// says. Several records of one session or layout (runs that each crashed) each come back: the
+    /// newest copy as the session itself, each older one as a document of its own named after the
+    /// time of its copy ("Song (run of 2027-01-02 11.43.05).hvsx" beside the session), told by a
+    /// warning in `errors`; an older record without a copy gives nothing the newest does not, and
+    /// is told and dropped. Returns how many files yielded a document. The recovery file of each
+    /// is deleted, but only when it lies in the recovery folder. A file that yields nothing gets an
+    /// entry in `errors` saying why, and is moved into the recovery folder's "unrecoverable"
+    /// folder (kept, never deleted; a file outside the recovery folder stays where it is), so that
+    /// a later recovery does not try it again.
     unsigned int OpenFilesForCrashRecovery(const std::vector<zvcore::filesupport::File>& recoveryFiles,
                                            FileErrors& errors);
 

@@ -72,14 +72,32 @@ void TimeDisplayFlags(int32_t timeFormat, bool& first, bool& second);
 
 /// The not yet started operation that writes the document to `path` through the handler `handler`
 /// (an app::ExportMultitrackOperation); null, with nothing connected, when the host has no such
-/// handler. The document's XMP is prepared for the save first (on the clone for a copy). The
-/// caller queues and runs the operation.
+/// handler. The document's XMP is prepared for the save first (on the clone for a copy). Unless it
+/// is a copy of the session's present state (an auto-save copy or a backup: export type 1 with the
+/// copy bit), the write fails, writing nothing, when a file record still names audio the session
+/// plays that lies in no file on disk (see CreateWriteAudioInMemoryOperation). The caller queues
+/// and runs the operation.
 boost::intrusive_ptr<hbe::AsyncOperation> CreateMTExportOperation(const zvcore::UTF16String& path,
                                                                   const boost::intrusive_ptr<MultitrackDocument>& document,
                                                                   const zvcore::utility::Guid& handler,
                                                                   hbe::ExportConstants::ExportType type,
                                                                   SessionExportFlags flags,
                                                                   const boost::intrusive_ptr<SessionUIState>& viewState);
+
+/// The audio the session plays that lies in no file on disk: each referenced waveform document
+/// whose file is not there (a conformed copy not yet written, the audio of an inserted video,
+/// which has no file of its own), by its file's path (empty for none) with its display name.
+std::map<zvcore::UTF16String, zvcore::UTF16String>
+GetAudioWithoutFile(const boost::intrusive_ptr<MultitrackDocument>& document);
+
+/// The writes that give that audio its files before a save names them: each document is saved as
+/// a WAVE file into the session's "Conformed Files" folder (made when missing), a conformed copy
+/// under the name it has there, other audio as "<name>.wav" (numbered when that is taken), and
+/// takes the file as its own once written. Not started; one operation after another. Null with
+/// `why` empty when there is nothing to write; null with the reason in `why` when a write cannot
+/// be made (then nothing is to be saved).
+boost::intrusive_ptr<hbe::AsyncOperation>
+CreateWriteAudioInMemoryOperation(const boost::intrusive_ptr<MultitrackDocument>& document, zvcore::UTF16String& why);
 
 } // namespace session
 } // namespace app

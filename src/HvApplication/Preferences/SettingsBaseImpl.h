@@ -104,8 +104,9 @@ public:
     virtual bool View(const zvcore::UTF16String& section, zvcore::UTF16OutputStream& out) const;
 
     /// True with the stored value; false, leaving `value` untouched, when the key is missing, its
-    /// text does not hold a T, or it holds another type (then reported). Reads no file, and a
-    /// scalar read allocates nothing.
+    /// text does not hold a T, or it holds another type (then reported). A number stored under
+    /// another numeric type is read when it converts to T without loss (else a warning is traced
+    /// and it is reported). Reads no file, and a scalar read allocates nothing.
     template <SettingsValueType T>
     bool GetValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key, T& value) const;
     /// Stores the value and fires the section's signal (also when the value is unchanged); a new
@@ -120,6 +121,10 @@ protected:
     virtual void NotifyAllSectionsChanged();
 
 private:
+    /// GetValue of a number held under another type name.
+    template <typename T>
+    bool ReadOtherNumber(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
+                         const zvcore::UTF16String& text, const zvcore::UTF16String& storedType, T& value) const;
     bool DiffersFromCurrentValue(const zvcore::UTF16String& section, const zvcore::UTF16String& key,
                                  const zvcore::UTF16String& text) const;
     void LogChangedValues();

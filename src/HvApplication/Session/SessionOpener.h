@@ -98,10 +98,12 @@ public:
     uint32_t ImportAssets(const SessionQuery& session, const std::set<uint32_t>& audioFileIDs,
                           const std::set<uint32_t>& videoFileIDs, const zvcore::filesupport::File& sessionFile,
                           DocumentMap& documents, FileErrors* openResults);
-    /// Where a session file stored as `stored` lies: the stored path when absolute, the session
-    /// folder's file of that relative path (a normalised "./" or "../" path as it says, any other
-    /// only inside the folder), then the last component beside the session. Only a regular file
-    /// counts; empty when none is found.
+    /// Where a session file stored as `stored` lies: the stored path when absolute (a normalised
+    /// "./" or "../" path as it says, from the session's folder), then the stored path's trailing
+    /// parts under the session's folder, longest first, ending with the last component beside the
+    /// session (stored "/old/P/Media/a.wav", session in Q: Q/old/P/Media/a.wav, Q/P/Media/a.wav,
+    /// Q/Media/a.wav, Q/a.wav), each only inside that folder. Only a regular file counts; empty
+    /// when none is found.
     static zvcore::filesupport::File FindAssetFile(const zvcore::UTF16String& stored,
                                                    const zvcore::filesupport::File& sessionFile);
     /// For an offline clip, registers the specifier of its session file with the document and

@@ -5,6 +5,7 @@
 // every other case the destination stays as it was.
 
 #include <cstdint>
+#include <map>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -35,6 +36,12 @@ public:
     /// Replaces the session to write (the interchange conforming hands over its own). Not while
     /// the operation runs.
     void SetSessionInfo(boost::intrusive_ptr<session::SessionInfo> session);
+    /// The file records whose audio the session plays though it lies in no file, each path (empty
+    /// for audio without a path) with the name the user knows it by. The write fails, writing
+    /// nothing, when a record still names one of them and it is no file on disk by then (the
+    /// caller may give the records other files first): no session file is ever written that names
+    /// audio which is nowhere on disk. Not while the operation runs.
+    void SetAudioWithoutFile(std::map<zvcore::UTF16String, zvcore::UTF16String> pathsAndNames);
 
     /// The progress callback handed to the plug-in: sets the progress to done / total and, with a
     /// text, the progress description. False, leaving the progress, for a total of 0 or less, a
@@ -55,6 +62,7 @@ private:
     zvcore::UTF16String mDestinationPath;
     boost::intrusive_ptr<session::SessionInfo> mSession;
     hbe::ExportConstants::ExportType mExportType;
+    std::map<zvcore::UTF16String, zvcore::UTF16String> mAudioWithoutFile;
 };
 
 } // namespace app

@@ -17,37 +17,16 @@ namespace app::Tonewise {
 
 namespace detail {
 
-/// The value as a session file gives it back: its JSON form keeps text as UTF-16 text, whole
-/// numbers as 64-bit integers and other numbers as doubles, whatever type stored them.
+/// Text as a session file gives it back: its JSON form keeps text as UTF-16 text, whatever type
+/// stored it. (A number reads back as any numeric type that holds it, through the list itself.)
 template <typename T>
 bool GetReadBackClipProperty(const hbe::PropertyList& list, const std::string& path, T& value)
 {
-    const auto& key = tonewise::kBasicAdjustmentsProperty;
     if constexpr (std::is_same_v<T, std::string>) {
         zvcore::UTF16String text;
-        if (!list.GetNestedProperty(key, path, text))
+        if (!list.GetNestedProperty(tonewise::kBasicAdjustmentsProperty, path, text))
             return false;
         value = zvcore::UTF16to8(text);
-        return true;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        double number = 0.0;
-        long long whole = 0;
-        if (list.GetNestedProperty(key, path, number))
-            value = T(number);
-        else if (list.GetNestedProperty(key, path, whole))
-            value = T(whole);
-        else
-            return false;
-        return true;
-    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-        long long whole = 0;
-        unsigned long long large = 0;
-        if (list.GetNestedProperty(key, path, whole) && std::in_range<T>(whole))
-            value = T(whole);
-        else if (list.GetNestedProperty(key, path, large) && std::in_range<T>(large))
-            value = T(large);
-        else
-            return false;
         return true;
     } else {
         return false;

@@ -97,7 +97,12 @@ TEST(BatchActionManager, CreatesByExactIdAndDropsAnActionThatRefusesItsList)
     zvcore::proplist::PropList good;
     good.SetValue("Level", int32_t(9));
     zvcore::proplist::PropList wrongType;
-    wrongType.SetValue("Level", int64_t(9));
+    wrongType.SetValue("Level", std::string("9"));
+    // A number reads as another numeric type only when it holds it: this one a 32-bit level cannot.
+    zvcore::proplist::PropList outOfRange;
+    outOfRange.SetValue("Level", int64_t(1) << 40);
+    zvcore::proplist::PropList wider;
+    wider.SetValue("Level", int64_t(9));
     const struct {
         const char16_t* id;
         const zvcore::proplist::PropList* list; // null: the one-argument form
@@ -109,6 +114,8 @@ TEST(BatchActionManager, CreatesByExactIdAndDropsAnActionThatRefusesItsList)
         {u"TestFade ", nullptr, false, 0}, // and by anything else
         {u"TestFade", &good, true, 9},
         {u"TestFade", &wrongType, false, 0}, // refused: released, not half loaded
+        {u"TestFade", &outOfRange, false, 0},
+        {u"TestFade", &wider, true, 9},      // as a list read back from JSON keeps it
         {u"TestNowhere", &good, false, 0},
     };
     for (const auto& c : cases) {

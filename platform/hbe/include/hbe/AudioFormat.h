@@ -12,6 +12,11 @@
 
 namespace hbe {
 
+/// The highest sample rate the back end reads, plays and writes.
+inline constexpr int32_t kMaxSampleRate = 1536000;
+/// Whether audio of the rate can be played: 1 to kMaxSampleRate samples a second.
+constexpr bool IsPlayableSampleRate(int64_t rate) { return rate >= 1 && rate <= kMaxSampleRate; }
+
 class AudioFormat {
 public:
     /// No channels, rate 0, 32-bit float.

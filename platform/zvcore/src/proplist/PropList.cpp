@@ -1,8 +1,10 @@
 #include "zvcore/proplist/PropList.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "PropListImpl.h"
+#include "zvcore/utility/ExactConversion.h"
 
 namespace zvcore::proplist {
 
@@ -61,17 +63,50 @@ bool SameValue(const Value& a, const Value& b)
         a);
 }
 
+/// A stored number, or array of numbers, read as another numeric type: only when every value
+/// converts without loss.
+template <class T>
+bool Converted(const Value& v, T& out)
+{
+    return std::visit(
+        [&out](const auto& x) -> bool {
+            using S = std::decay_t<decltype(x)>;
+            if constexpr (zvcore::utility::kIsExactNumber<T> && zvcore::utility::kIsExactNumber<S>) {
+                return zvcore::utility::ConvertExactly(x, out);
+            } else if constexpr (requires { typename T::value_type; typename S::value_type; }) {
+                using TE = typename T::value_type;
+                using SE = typename S::value_type;
+                // Byte strings are data, not numbers.
+                if constexpr (std::is_same_v<T, std::vector<TE>> && std::is_same_v<S, std::vector<SE>> &&
+                              zvcore::utility::kIsExactNumber<TE> && zvcore::utility::kIsExactNumber<SE> &&
+                              !std::is_same_v<T, PropList::Bytes> && !std::is_same_v<S, PropList::Bytes>) {
+                    T converted(x.size());
+                    for (size_t i = 0; i < x.size(); ++i)
+                        if (!zvcore::utility::ConvertExactly(x[i], converted[i]))
+                            return false;
+                    out = std::move(converted);
+                    return true;
+                } else {
+                    return false;
+                }
+            } else {
+                return false;
+            }
+        },
+        v);
+}
+
 template <class T>
 bool Get(const PropList::Impl& impl, const std::string& key, T& out)
 {
     const Value* v = impl.Find(key);
     if (!v)
         return false;
-    const T* x = std::get_if<T>(v);
-    if (!x)
-        return false;
-    out = *x;
-    return true;
+    if (const T* x = std::get_if<T>(v)) {
+        out = *x;
+        return true;
+    }
+    return Converted(*v, out);
 }
 
 } // namespace

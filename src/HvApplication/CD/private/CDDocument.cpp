@@ -363,6 +363,16 @@ void CDDocument::DoSave()
 
 // ---- lookups and the layout record
 
+void CDDocument::SetOfflineTracks(std::vector<OfflineTrack> tracks)
+{
+    // In their order among the other tracks: the merge of a save walks them once.
+    std::stable_sort(tracks.begin(), tracks.end(),
+                     [](const OfflineTrack& a, const OfflineTrack& b) { return a.position < b.position; });
+    impl_->mOfflineTracks = std::move(tracks);
+}
+
+const std::vector<CDDocument::OfflineTrack>& CDDocument::GetOfflineTracks() const { return impl_->mOfflineTracks; }
+
 CDDocument::TrackVector CDDocument::GetCDTracksForDocument(DocumentPtr document) const
 {
     TrackVector tracks;
@@ -417,6 +427,50 @@ boost::intrusive_ptr<cdlayout::CDLayoutInfo> CDDocument::CreateLayoutInfo(bool i
             t->sourceMarker = marker->GetName();
         info->tracks.push_back(t);
     }
+    // The tracks whose file is missing go back in their places, each file once after the others
+    // (its relative path leading where the one it was read with led); the tracks are numbered
+    // again in the merged order.
+    std::map<const cdlayout::WaveFileInfo*, boost::intrusive_ptr<cdlayout::WaveFileInfo>> offlineFiles;
+    size_t inserted = 0;
+    for (const OfflineTrack& offline : impl_->mOfflineTracks) {
+        if (!offline.track || !offline.file)
+            continue;
+        boost::intrusive_ptr<cdlayout::WaveFileInfo>& file = offlineFiles[offline.file.get()];
+        if (!file) {
+            file = new cdlayout::WaveFileInfo;
+            file->id = uint32_t(numbers.size() + offlineFiles.size() - 1);
+            file->absolutePath = offline.file->absolutePath;
+            file->duration = offline.file->duration;
+            file->mediaHandler = offline.file->mediaHandler;
+            file->relativeTarget = offline.expectedPath;
+        }
+        const cdlayout::CDTrackInfo& kept = *offline.track;
+        boost::intrusive_ptr<cdlayout::CDTrackInfo> t(new cdlayout::CDTrackInfo);
+        t->fileID = file->id;
+        t->sourceInPoint = kept.sourceInPoint;
+        t->sourceOutPoint = kept.sourceOutPoint;
+        t->pause = kept.pause;
+        t->sourceMarker = kept.sourceMarker;
+        t->title = kept.title;
+        t->artist = kept.artist;
+        t->songwriter = kept.songwriter;
+        t->composer = kept.composer;
+        t->arranger = kept.arranger;
+        t->message = kept.message;
+        t->isrc = kept.isrc;
+        t->genre = kept.genre;
+        t->genreCode = kept.genreCode;
+        const size_t at = std::min(offline.position + inserted, info->tracks.size());
+        info->tracks.insert(info->tracks.begin() + std::ptrdiff_t(at), t);
+        ++inserted;
+    }
+    if (inserted > 0)
+        for (size_t i = 0; i < info->tracks.size(); ++i)
+            info->tracks[i]->index = uint32_t(i + 1);
+    std::vector<boost::intrusive_ptr<cdlayout::WaveFileInfo>> offlineInOrder;
+    for (const auto& [kept, file] : offlineFiles)
+        offlineInOrder.push_back(file);
+    std::sort(offlineInOrder.begin(), offlineInOrder.end(), [](const auto& x, const auto& y) { return x->id < y->id; });
     for (const auto& [document, number] : numbers) {
         const auto wave = boost::dynamic_pointer_cast<WaveDocument>(document);
         const auto asset = wave ? wave->GetWaveAsset() : nullptr;
@@ -433,6 +487,7 @@ boost::intrusive_ptr<cdlayout::CDLayoutInfo> CDDocument::CreateLayoutInfo(bool i
             file->uniqueDocID = document->GetUniqueDocID();
         info->files.push_back(file);
     }
+    info->files.insert(info->files.end(), offlineInOrder.begin(), offlineInOrder.end());
     return info;
 }
 

@@ -38,10 +38,18 @@ using zvcore::filesupport::File;
 UTF16String Decimal(unsigned long long value) { return zvcore::AsciiToUTF16(std::to_string(value)); }
 
 /// Where a file of the layout that is not where it says may be now: the path taken within the
-/// layout's folder, else its bare name there. False when it is in neither.
-bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
+/// layout's folder, else the relative path the layout stored from its folder (a layout moved with
+/// its sub-folders), else its bare name there. False when it is in none.
+bool FindMoved(const cdlayout::WaveFileInfo& entry, const File& layoutFile, File& found)
 {
+    const UTF16String& path = entry.absolutePath;
     const zvcore::filesupport::Dir folder = layoutFile.Parent();
+    const auto there = [&found](const File& file) {
+        if (file.IsEmpty() || !file.Exists())
+            return false;
+        found = file;
+        return true;
+    };
     File file;
     if (zvcore::filesupport::IsNormalizedRelativePath(path))
         file = zvcore::filesupport::MakeFileFromPath(path, layoutFile);
@@ -49,10 +57,11 @@ bool FindMoved(const UTF16String& path, const File& layoutFile, File& found)
         file = File(folder, path);
     else if (path[0] == u'/' && path.size() > 1)
         file = File(folder, path.substr(1));
-    if (!file.IsEmpty() && file.Exists()) {
-        found = file;
+    if (there(file))
         return true;
-    }
+    if (zvcore::filesupport::IsNormalizedRelativePath(entry.relativePath) &&
+        there(zvcore::filesupport::MakeFileFromPath(entry.relativePath, layoutFile)))
+        return true;
     const size_t slash = path.find_last_of(u"\\/");
     if (slash != UTF16String::npos && slash + 1 < path.size())
         file = File(folder, path.substr(slash + 1));
@@ -150,6 +159,23 @@ bool FindTrackSource(const cdlayout::CDTrackInfo& info, const std::map<uint32_t,
             return true;
         }
     return false;
+}
+
+/// The first file entry of the number that names a file; null for none.
+const cdlayout::WaveFileInfo* FileOf(const cdlayout::CDLayoutInfo& info, uint32_t id)
+{
+    for (const auto& file : info.files)
+        if (file && file->id == id)
+            return file->absolutePath.empty() ? nullptr : file.get();
+    return nullptr;
+}
+
+/// Where the file's relative path leads from the layout; empty when it has none.
+UTF16String ExpectedPath(const cdlayout::WaveFileInfo& file, const File& layoutFile)
+{
+    if (!zvcore::filesupport::IsNormalizedRelativePath(file.relativePath))
+        return {};
+    return zvcore::filesupport::MakeFileFromPath(file.relativePath, layoutFile).FullPath();
 }
 
 /// The texts, genre and pause of the file on a track that was built.
@@ -255,10 +281,16 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
         std::vector<const cdlayout::CDTrackInfo*> built;
         sources.reserve(tracks.size());
         built.reserve(tracks.size());
+        std::vector<CDDocument::OfflineTrack> offline;
         for (const cdlayout::CDTrackInfo* track : tracks) {
             CDDocument::TrackSource source;
             if (!FindTrackSource(*track, waves, source)) {
                 ++notBuilt;
+                // A track whose file was not found (or did not open) stays for the next save; one
+                // whose marker its source lacks has lost its range, as a deleted marker takes it.
+                if (!documents.count(track->fileID))
+                    if (const cdlayout::WaveFileInfo* file = FileOf(*info, track->fileID))
+                        offline.push_back({track, file, built.size(), ExpectedPath(*file, layoutFile_)});
                 continue;
             }
             sources.push_back(std::move(source));
@@ -270,6 +302,7 @@ boost::intrusive_ptr<CDDocument> CDDocumentFactory::DoCreateDocument(boost::intr
         for (size_t i = 0; i < made.size(); ++i)
             if (made[i])
                 ApplyTrackInfo(*sequence, made[i], *built[i]);
+        layout->SetOfflineTracks(std::move(offline));
     }
 
     if (notFound > 0)
@@ -341,7 +374,7 @@ uint32_t CDDocumentFactory::ImportAssets(const cdlayout::CDLayoutInfo& info, con
         if (!failed[i] || gone.empty() || !gone.count(File(specifiers[i]->GetPath()).NativePath()))
             continue;
         File where;
-        if (!FindMoved(asked[i]->absolutePath, layoutFile, where)) {
+        if (!FindMoved(*asked[i], layoutFile, where)) {
             ++notFound;
             continue;
         }

@@ -3,10 +3,12 @@
 // connections to each source document's audio and markers (one of each per document).
 
 #include <map>
+#include <vector>
 
 #include <boost/signals2/connection.hpp>
 
 #include "CD/CDDocument.h"
+#include "CD/CDLayoutInfo.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/WritableCDDevice.h"
@@ -28,6 +30,9 @@ struct CDDocument::SourceState {
 
 struct CDDocument::Impl {
     using Connections = std::map<DocumentPtr, boost::signals2::scoped_connection>;
+
+    // saved
+    std::vector<OfflineTrack> mOfflineTracks;
 
     // transient
     TrackDocumentMap mTrackDocuments;

@@ -160,7 +160,8 @@ bool ExportCDLayoutOperation::WriteFile(XMLWriter& writer, const boost::intrusiv
     XMLWriter::AttributeMap attributes = {{u"absolutePath", file->absolutePath}, {u"id", Decimal(file->id)}};
     if (!file->absolutePath.empty()) {
         const UTF16String relative = zvcore::filesupport::MakeNormalizedRelativePath(
-            zvcore::filesupport::File(file->absolutePath), zvcore::filesupport::File(layoutPath));
+            zvcore::filesupport::File(file->relativeTarget.empty() ? file->absolutePath : file->relativeTarget),
+            zvcore::filesupport::File(layoutPath));
         if (!relative.empty())
             attributes[u"relativePath"] = relative;
     }
@@ -600,7 +601,7 @@ private:
 
     // A field added to the records must be copied below too.
     static_assert(sizeof(void*) != 8 || (sizeof(CDLayoutInfo) == 392 && sizeof(CDTrackInfo) == 344 &&
-                                         sizeof(WaveFileInfo) == 128),
+                                         sizeof(WaveFileInfo) == 160),
                   "the layout records changed: copy the new fields in CopyLayout");
     /// Every field of the records, into records of the caller's own.
     static void CopyLayout(const CDLayoutInfo& from, CDLayoutInfo& to)
@@ -616,6 +617,7 @@ private:
             copy->id = file->id;
             copy->absolutePath = file->absolutePath;
             copy->relativePath = file->relativePath;
+            copy->relativeTarget = file->relativeTarget;
             copy->uniqueDocID = file->uniqueDocID;
             copy->duration = file->duration;
             copy->mediaHandler = file->mediaHandler;

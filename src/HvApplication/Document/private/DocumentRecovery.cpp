@@ -15,6 +15,16 @@ namespace app {
 // and its edits go on; the next flush tries again.
 void Document::FlushForCrashRecovery()
 {
+    if (!WriteCrashRecoveryRecord())
+        // Not noted as flushed: whoever asks whether the copy is up to date hears that it is not.
+        return;
+    // Noted also without a list: the history's present state has been dealt with.
+    if (impl_->undoer)
+        impl_->flushSerialNumber = impl_->undoer->GetCurSerialNumber();
+}
+
+bool Document::WriteCrashRecoveryRecord()
+{
     try {
         if (zvcore::proplist::PropList* list = impl_->recoveryWriter.GetRecoveryPropList(true)) {
             SerializeOutForCrashRecovery(*list);
@@ -37,13 +47,10 @@ void Document::FlushForCrashRecovery()
                         SetStatusMessage(text);
                 });
         }
-        // Not noted as flushed: whoever asks whether the copy is up to date hears that it is not.
-        return;
+        return false;
     }
     impl_->recoveryProblem.clear();
-    // Noted also without a list: the history's present state has been dealt with.
-    if (impl_->undoer)
-        impl_->flushSerialNumber = impl_->undoer->GetCurSerialNumber();
+    return true;
 }
 
 const zvcore::UTF16String& Document::GetCrashRecoveryProblem() const { return impl_->recoveryProblem; }

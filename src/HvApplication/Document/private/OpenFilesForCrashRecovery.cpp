@@ -1,6 +1,10 @@
 #include "Document/DocumentManager.h"
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -10,6 +14,7 @@
 #include "Asset/AssetCreationParams.h"
 #include "Asset/AssetRecoveryData.h"
 #include "Asset/AssetSpecifier.h"
+#include "Constants/PropertyListKeys.h"
 #include "Constants/TypeIdentifiers.h"
 #include "Localization/LocString.h"
 #include "Document/Document.h"
@@ -21,6 +26,7 @@
 #include "hbe/afs/RecoveryFileReader.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/proplist/PropList.h"
+#include "zvcore/utility/Guid.h"
 #include "zvcore/threads/Threads.h"
 
 namespace app {
@@ -81,6 +87,44 @@ void MoveAside(const zvcore::filesupport::File& file)
     fs::rename(from, to, error);
 }
 
+/// When a file was last written; the earliest time for one that cannot be asked.
+std::filesystem::file_time_type WrittenAt(const zvcore::filesupport::File& file)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(file.NativePath(), error);
+    return error ? std::filesystem::file_time_type::min() : written;
+}
+
+/// The file beside `path` that an earlier run's state of it takes: "<title> (run of <local time of
+/// `written`>)<extension>", numbered when a file or an open document has that name.
+zvcore::UTF16String RunFilePath(const zvcore::UTF16String& path, std::filesystem::file_time_type written,
+                                DocumentManager& manager)
+{
+    const zvcore::filesupport::File file(path);
+    char stamp[32] = "";
+    if (written != std::filesystem::file_time_type::min()) {
+        const std::time_t seconds =
+            std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+        std::tm local{};
+        if (::localtime_r(&seconds, &local))
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
+    }
+    const zvcore::UTF16String title = zvcore::utility::ReplaceInString(
+        GetLocString("$$$/app/DocumentManager/RecoveredRunName=@0 (run of @1)"), file.GetTitle(), zvcore::UTF8to16(stamp));
+    zvcore::UTF16String candidate;
+    for (int n = 1; n < 10000; ++n) {
+        const zvcore::UTF16String name = title + (n > 1 ? u" " + zvcore::UTF8to16(std::to_string(n)) : u"");
+        try {
+            candidate = zvcore::filesupport::File(file.Parent(), name + file.GetExtension(true)).FullPath();
+        } catch (const std::exception&) {
+            return path;
+        }
+        if (!zvcore::filesupport::File(candidate).Exists() && !manager.FindDocument(candidate))
+            break;
+    }
+    return candidate;
+}
+
 zvcore::UTF16String NameOf(const DocumentPtr& document)
 {
     boost::intrusive_ptr<Asset> asset = document->GetAsset();
@@ -139,6 +183,7 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
     };
 
     DocumentList waves;
+    std::vector<zvcore::filesupport::File> waveRecords;
     std::vector<zvcore::filesupport::File> sessionFiles, layoutFiles;
     int item = 0;
     for (const zvcore::filesupport::File& file : recoveryFiles) {
@@ -161,6 +206,7 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
                     recoveredFrom(file);
                 } else if (DocumentPtr document = kinds.waveFromSerialized ? kinds.waveFromSerialized(*list) : nullptr) {
                     waves.push_back(document);
+                    waveRecords.push_back(file);
                     recoveredFrom(file);
                     if (!progress.empty() && !progress(item + 1, NameOf(document), item + 1, total, document))
                         stop = true;
@@ -188,18 +234,44 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
     bool added = false;
     if (!waves.empty()) {
         const DocumentList listed = add(waves);
+        // A document turned away has its file open from another record already: said, so that
+        // no record goes without a word.
+        for (size_t i = 0; i < waves.size(); ++i)
+            if (std::find(listed.begin(), listed.end(), waves[i]) == listed.end()) {
+                hbe::ExtendedErrorInfo told;
+                told.AddWarning(zvcore::utility::ReplaceInString(
+                                    GetLocString("$$$/app/DocumentManager/RecoveryRecordDuplicate=It names \"@0\", "
+                                                 "which another record brought back."),
+                                    NameOf(waves[i])),
+                                false);
+                errors.emplace_back(waveRecords[i], told);
+            }
         added = true;
         if (!listed.empty())
             SetActiveDocument(listed.front());
     }
 
     // A container (a session, a layout) opens from its auto-save copy, which holds the latest
-    // state, else from its own file; opened from the copy it takes the record's state back.
+    // state, else from its own file; opened from the copy it takes the record's state back and is
+    // dirty whatever the record says. The records of one file (runs that each crashed) all come
+    // back: the newest as the file's document, each older copy as a document of its own.
     using OpenFunction = boost::function<DocumentPtr(SpecifierPtr, hbe::ExtendedErrorInfo&, FileErrors*)>;
     using ApplyFunction = boost::function<void(const DocumentPtr&, const zvcore::proplist::PropList&)>;
+    struct Pending {
+        zvcore::filesupport::File record;
+        zvcore::proplist::PropList list;
+        SpecifierPtr specifier;
+        zvcore::UTF16String savedPath;
+        /// Empty when the record names none or it is gone.
+        zvcore::filesupport::File autoSave;
+        /// When the state it brings back was written: its copy's time, else its record's.
+        std::filesystem::file_time_type written;
+        int item = 0;
+    };
     auto reopenContainers = [&](const std::vector<zvcore::filesupport::File>& files, const zvcore::UTF16String& recordType,
                                 const OpenFunction& open, const ApplyFunction& apply) {
         DocumentList containers;
+        std::vector<Pending> pending;
         for (const zvcore::filesupport::File& file : files) {
             ++item;
             if (!file.Exists())
@@ -211,37 +283,108 @@ unsigned int DocumentManager::OpenFilesForCrashRecovery(const std::vector<zvcore
                                     "version does not recover.");
                 continue;
             }
-            SpecifierPtr specifier = GetAssetSpecifierFromRecoveryData(*list);
-            zvcore::UTF16String savedPath;
-            if (!specifier || !GetOriginalFilePathFromRecoveryData(*list, savedPath)) {
+            Pending entry;
+            entry.record = file;
+            entry.list = *list;
+            entry.specifier = GetAssetSpecifierFromRecoveryData(*list);
+            if (!entry.specifier || !GetOriginalFilePathFromRecoveryData(*list, entry.savedPath)) {
                 unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionUnnamed=The record names no session file "
                                     "to reopen.");
                 continue;
             }
-            const zvcore::filesupport::File autoSave = GetAutoSaveFileFromRecoveryData(*list);
-            bool fromAutoSave = false;
-            if (!autoSave.FullPath().empty() && autoSave.Exists()) {
-                specifier->SetPath(autoSave.FullPath());
-                fromAutoSave = true;
-            } else if (!savedPath.empty() && zvcore::filesupport::File(savedPath).Exists()) {
-                specifier->SetPath(savedPath);
-            }
-            if (!open)
+            if (const zvcore::filesupport::File copy = GetAutoSaveFileFromRecoveryData(*list);
+                !copy.FullPath().empty() && copy.Exists())
+                entry.autoSave = copy;
+            entry.written = WrittenAt(entry.autoSave.IsEmpty() ? file : entry.autoSave);
+            entry.item = item;
+            pending.push_back(std::move(entry));
+        }
+        // The records of one file together, newest first; the files in the order of their first
+        // record.
+        std::vector<std::vector<Pending*>> groups;
+        std::map<zvcore::UTF16String, size_t> groupOf;
+        for (Pending& entry : pending) {
+            const zvcore::UTF16String key = entry.savedPath.empty() ? entry.specifier->GetPath() : entry.savedPath;
+            // A document never saved names no file: it is one of its own.
+            if (key.empty()) {
+                groups.push_back({&entry});
                 continue;
-            hbe::ExtendedErrorInfo error;
-            FileErrors fileErrors;
-            DocumentPtr container = open(specifier, error, &fileErrors);
-            if (!container) {
-                unrecoverable(file, "$$$/app/DocumentManager/RecoverySessionLost=Neither its auto-save copy nor its "
-                                    "session file could be opened again.");
-                continue;
             }
-            if (fromAutoSave && apply)
-                apply(container, *list);
-            containers.push_back(container);
-            recoveredFrom(file);
-            if (!progress.empty() && !progress(item, NameOf(container), item, total, container))
-                return std::make_pair(containers, true);
+            const auto [at, added] = groupOf.emplace(key, groups.size());
+            if (added)
+                groups.emplace_back();
+            groups[at->second].push_back(&entry);
+        }
+        for (std::vector<Pending*>& group : groups)
+            std::stable_sort(group.begin(), group.end(),
+                             [](const Pending* a, const Pending* b) { return a->written > b->written; });
+
+        for (const std::vector<Pending*>& group : groups) {
+            for (size_t n = 0; n < group.size(); ++n) {
+                Pending& entry = *group[n];
+                const bool older = n > 0;
+                const zvcore::UTF16String savedName =
+                    zvcore::filesupport::File(entry.savedPath.empty() ? entry.specifier->GetPath() : entry.savedPath)
+                        .GetName();
+                if (older && entry.autoSave.IsEmpty()) {
+                    // Without a copy it would open the file the newest record opened: it is said
+                    // and dropped.
+                    hbe::ExtendedErrorInfo told;
+                    told.AddWarning(zvcore::utility::ReplaceInString(
+                                        GetLocString("$$$/app/DocumentManager/RecoveryRecordSuperseded=It holds no "
+                                                     "copy of its own of \"@0\", which a newer record brought back."),
+                                        savedName),
+                                    false);
+                    errors.emplace_back(entry.record, told);
+                    if (CrashRecoveryManager::GetInstance().IsInRecoveryFolder(entry.record))
+                        hbe::fileutils::DeleteAFile(entry.record);
+                    continue;
+                }
+                if (!entry.autoSave.IsEmpty())
+                    entry.specifier->SetPath(entry.autoSave.FullPath());
+                else if (!entry.savedPath.empty() && zvcore::filesupport::File(entry.savedPath).Exists())
+                    entry.specifier->SetPath(entry.savedPath);
+                if (!open)
+                    continue;
+                hbe::ExtendedErrorInfo error;
+                FileErrors fileErrors;
+                DocumentPtr container = open(entry.specifier, error, &fileErrors);
+                if (!container) {
+                    unrecoverable(entry.record, "$$$/app/DocumentManager/RecoverySessionLost=Neither its auto-save copy "
+                                                "nor its session file could be opened again.");
+                    continue;
+                }
+                if (older && apply) {
+                    entry.list.SetValue(kRecoveryKey_UniqueID, zvcore::utility::Guid::Create().AsString());
+                    // An earlier run's state: a document of its own beside the file, named after
+                    // the time of its copy, which it keeps until it is saved or closed.
+                    const zvcore::UTF16String runPath = RunFilePath(entry.savedPath.empty() ? entry.specifier->GetPath()
+                                                                                           : entry.savedPath,
+                                                                    entry.written, *this);
+                    if (const SpecifierPtr named = GetAssetSpecifierFromRecoveryData(entry.list)) {
+                        named->SetPath(runPath);
+                        AddAssetSpecifierToRecoveryData(named, entry.list);
+                    }
+                    entry.list.SetValue(kRecoveryKey_OriginalFilePath, runPath);
+                    hbe::ExtendedErrorInfo told;
+                    told.AddWarning(zvcore::utility::ReplaceInString(
+                                        GetLocString("$$$/app/DocumentManager/RecoveredEarlierRun=An earlier run's copy "
+                                                     "of \"@0\" came back as \"@1\"."),
+                                        savedName, zvcore::filesupport::File(runPath).GetName()),
+                                    false);
+                    errors.emplace_back(entry.record, told);
+                }
+                if (!entry.autoSave.IsEmpty()) {
+                    if (apply)
+                        apply(container, entry.list);
+                    container->SetDocumentExplicitlyDirty();
+                    container->FlushForCrashRecovery();
+                }
+                containers.push_back(container);
+                recoveredFrom(entry.record);
+                if (!progress.empty() && !progress(entry.item, NameOf(container), entry.item, total, container))
+                    return std::make_pair(containers, true);
+            }
         }
         return std::make_pair(containers, false);
     };

@@ -1,7 +1,15 @@
 #include "Export/SessionExport.h"
 
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
 #include "Asset/Asset.h"
 #include "Asset/AssetSpecifier.h"
+#include "Asset/WaveAsset.h"
+#include "Export/ExportController.h"
+#include "Localization/LocString.h"
 #include "Metadata/Metadata.h"
 #include "Metadata/MetadataEditor.h"
 #include "Multitrack/Document/MultitrackDocument.h"
@@ -11,9 +19,16 @@
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/SessionUIState.h"
 #include "Undo/MultiUndoer.h"
+#include "Wave/WaveDocument.h"
 #include "hbe/AsyncOperation.h"
+#include "hbe/AudioFormat.h"
+#include "hbe/ConvertSampleTypeParameters.h"
+#include "hbe/MultiAsyncOperation.h"
+#include "hbe/PlioxHost.h"
 #include "hbe/XmpMetadata.h"
+#include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
+#include "zvcore/filesupport/FileExceptions.h"
 
 namespace app::session {
 namespace {
@@ -165,6 +180,11 @@ OperationPtr CreateMTExportOperation(const zvcore::UTF16String& path, const Docu
     info->name = zvcore::filesupport::File(path).GetName();
 
     OperationPtr operation = SessionHost::Instance().CreateExportOperation(path, handler, info, type, copy);
+    // A copy of the present state (auto-save, backup) lies beside documents whose own recovery
+    // keeps their audio; every other write must name only audio that is on disk.
+    if (auto* exported = dynamic_cast<ExportMultitrackOperation*>(operation.get());
+        exported && !(copy && type == hbe::ExportConstants::kExportType_Save))
+        exported->SetAudioWithoutFile(GetAudioWithoutFile(document));
     if (operation && flags.HasAny(kSessionExport_RepointDocument)) {
         // Guarded: a document made ready for close before the write ends is not reached.
         operation->ConnectToProcessingFinishedSignal(
@@ -174,6 +194,112 @@ OperationPtr CreateMTExportOperation(const zvcore::UTF16String& path, const Docu
             50);
     }
     return operation;
+}
+
+std::map<zvcore::UTF16String, zvcore::UTF16String> GetAudioWithoutFile(const DocumentPtr& document)
+{
+    std::map<zvcore::UTF16String, zvcore::UTF16String> audio;
+    if (!document)
+        return audio;
+    for (const boost::intrusive_ptr<Document>& referenced : document->GetReferencedDocuments()) {
+        const auto* wave = dynamic_cast<const WaveDocument*>(referenced.get());
+        const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
+        if (!asset)
+            continue;
+        const boost::intrusive_ptr<AssetSpecifier> specifier = asset->GetAssetSpecifier();
+        const zvcore::UTF16String path = specifier ? specifier->GetPath() : zvcore::UTF16String();
+        std::error_code error;
+        if (!path.empty() && std::filesystem::is_regular_file(zvcore::UTF16to8(path), error))
+            continue;
+        audio.emplace(path, asset->GetDisplayName(true));
+    }
+    return audio;
+}
+
+OperationPtr CreateWriteAudioInMemoryOperation(const DocumentPtr& document, zvcore::UTF16String& why)
+{
+    why.clear();
+    if (!document)
+        return nullptr;
+    const std::map<zvcore::UTF16String, zvcore::UTF16String> unfiled = GetAudioWithoutFile(document);
+    if (unfiled.empty())
+        return nullptr;
+    const zvcore::filesupport::Dir folder = document->GetConformedFilesDir();
+    const zvcore::UTF16String cannot = GetLocString(
+        "$$$/app/SessionExport/AudioCannotBeWritten=The audio of \"@0\" lies in no file and cannot be written into "
+        "\"@1\": @2");
+    const auto fail = [&](const zvcore::UTF16String& name, const zvcore::UTF16String& reason) {
+        why = zvcore::utility::ReplaceInString(cannot, name, folder.FullPath(), reason);
+        return nullptr;
+    };
+    try {
+        if (folder.IsEmpty())
+            return fail(unfiled.begin()->second, GetLocString("$$$/app/SessionExport/NoSessionFolder=the session has "
+                                                              "no folder yet."));
+        if (!folder.Exists())
+            folder.Create();
+    } catch (const zvcore::filesupport::dir_exception& e) {
+        return fail(unfiled.begin()->second, zvcore::UTF8to16(e.what()));
+    }
+    const hbe::PlioxHandlerID handler(hbe::PlioxHost::GetNativeHandlerID(hbe::PlioxHost::kNativePlugin_Wave));
+    std::vector<OperationPtr> writes;
+    std::set<zvcore::UTF16String> taken;
+    for (const boost::intrusive_ptr<Document>& referenced : document->GetReferencedDocuments()) {
+        const boost::intrusive_ptr<WaveDocument> wave(dynamic_cast<WaveDocument*>(referenced.get()));
+        const boost::intrusive_ptr<WaveAsset> asset = wave ? wave->GetWaveAsset() : nullptr;
+        const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+        const zvcore::UTF16String path = specifier ? specifier->GetPath() : zvcore::UTF16String();
+        const auto entry = asset ? unfiled.find(path) : unfiled.end();
+        if (entry == unfiled.end())
+            continue;
+        // A conformed copy keeps the name it has in the folder; other audio is named after itself.
+        zvcore::filesupport::File target;
+        const zvcore::filesupport::File own(path);
+        if (!path.empty() && own.Parent() == folder && !taken.count(own.FullPath())) {
+            target = own;
+        } else {
+            const zvcore::UTF16String title = path.empty() ? asset->GetDisplayName(false) : own.GetTitle();
+            for (int n = 1; n < 10000 && target.IsEmpty(); ++n) {
+                const zvcore::filesupport::File candidate(
+                    folder, (title.empty() ? zvcore::UTF16String(u"Audio") : title) +
+                                (n > 1 ? u" " + zvcore::UTF8to16(std::to_string(n)) : u"") + u".wav");
+                if (!candidate.Exists() && !taken.count(candidate.FullPath()))
+                    target = candidate;
+            }
+            if (target.IsEmpty())
+                return fail(entry->second, GetLocString("$$$/app/SessionExport/NoFreeName=no free file name is left."));
+        }
+        taken.insert(target.FullPath());
+        ExportController controller(wave, asset, true);
+        controller.SetMetadataInclusion(true);
+        controller.SetExecuteWithoutUndo(true);
+        zvcore::UTF16String message;
+        if (!controller.SetFilterID(handler))
+            return fail(entry->second, GetLocString("$$$/app/SessionExport/NoWaveWriter=no WAVE writer is installed."));
+        // Its samples as the session plays them (converted or decoded audio is float): a narrower
+        // file would change what a reopened session plays.
+        hbe::AudioFormat format;
+        asset->GetAudioFormat(format);
+        if (format.GetSampleType() != pliox::kAudioSampleType_32BitFloat) {
+            hbe::ConvertSampleTypeParameters exact;
+            exact.targetSampleRate = format.GetSampleRate();
+            exact.targetBitDepth = 32;
+            exact.targetChannelLayout = format.GetChannelLayout();
+            exact.dither = false;
+            controller.SetFileConversionSettings(exact);
+        }
+        OperationPtr write = controller.CreateExportOperation(target, message);
+        if (!write)
+            return fail(entry->second, message);
+        writes.push_back(std::move(write));
+    }
+    if (writes.empty())
+        return nullptr;
+    if (writes.size() == 1)
+        return writes.front();
+    return new hbe::MultiAsyncOperation(
+        GetLocString("$$$/app/SessionExport/WriteAudioProgress=Writing the session's audio..."),
+        GetLocString("$$$/app/SessionExport/WriteAudioDescription=Write the Session's Audio"), writes);
 }
 
 } // namespace app::session

@@ -243,8 +243,10 @@ public:
     /// The clips that play a document (cleared first); with `includeOffline` those remembering a
     /// file too.
     void GetAllClipsInDocument(bool includeOffline, std::set<ClipPtr>& clips) const;
-    /// The file an offline clip refers to (replacing an earlier one).
-    void AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier);
+    /// The file an offline clip refers to (replacing an earlier one); a `duration` above 0 is the
+    /// file's length as it was last known, which the session's file record keeps.
+    void AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier,
+                                    int64_t duration = 0);
     /// Exactly one clip selected, offline, and its document (if any) not busy by itself.
     bool CanLinkMedia() const;
     /// The document the clip plays; for null, that of the first selected clip; null for none.
@@ -316,6 +318,9 @@ public:
 
     // --- session folders and track pre-renders
     zvcore::filesupport::Dir GetRenderedFilesDir() const { return mRenderedFilesDir; }
+    /// Where the session's copies of audio in its own format go, and any audio of it that lies in
+    /// no file is written before a save.
+    zvcore::filesupport::Dir GetConformedFilesDir() const { return mConformedFilesDir; }
     zvcore::filesupport::Dir GetMergedFilesDir() const { return mMergedFilesDir; }
     /// Renders the tracks that want a pre-render and have been quiet for over a second; drops the
     /// file of one changed since. `missing`: the bytes lacking on disk for the tracks that could
@@ -1409,6 +1414,8 @@ private:
     // transient: clips' sources and offline clips' files
     std::map<ClipPtr, DocumentPtr> mClipDocuments;
     std::map<ClipPtr, boost::intrusive_ptr<AssetSpecifier>> mOfflineClipSpecifiers;
+    /// The last known length of each offline clip's file, by its path.
+    std::map<zvcore::UTF16String, int64_t> mOfflineFileDurations;
     std::vector<boost::intrusive_ptr<AssetSpecifier>> mMissingUnreferencedFiles;
     std::vector<boost::intrusive_ptr<AssetSpecifier>> mUnreferencedFiles;
     // connections made by InitConnections: sequence, asset, selections, effects-rack context

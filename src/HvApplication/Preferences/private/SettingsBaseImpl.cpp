@@ -15,6 +15,7 @@
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/utility/DebugStream.h"
+#include "zvcore/utility/ExactConversion.h"
 
 namespace app {
 
@@ -560,13 +561,52 @@ bool SettingsBaseImpl::GetValue(const UTF16String& section, const UTF16String& k
     UTF16String& text = scratch.text;
     scratch.type = Tag(T{});
     text.clear();
-    if (!Accepted(*this, mSerializer.GetValue(section, key, text, scratch.type), section, key))
+    const E_SerializerError result = mSerializer.GetValue(section, key, text, scratch.type);
+    if constexpr (zvcore::utility::kIsExactNumber<T>) {
+        // A number stored as another numeric type (a hand-edited or older file) is read when it
+        // converts without loss.
+        if (result == kSerializerTypeMismatch)
+            return ReadOtherNumber(section, key, text, scratch.type, value);
+    }
+    if (!Accepted(*this, result, section, key))
         return false;
     T read{};
     if (!FromText(text, read))
         return false;
     value = std::move(read);
     return true;
+}
+
+template <typename T>
+bool SettingsBaseImpl::ReadOtherNumber(const UTF16String& section, const UTF16String& key, const UTF16String& text,
+                                       const UTF16String& storedType, T& value) const
+{
+    const auto from = [&text, &value](auto stored) {
+        return FromText(text, stored) && zvcore::utility::ConvertExactly(stored, value);
+    };
+    bool read = false;
+    if (storedType == sv::kTypeInt16)
+        read = from(short(0));
+    else if (storedType == sv::kTypeUInt16)
+        read = from(static_cast<unsigned short>(0));
+    else if (storedType == sv::kTypeInt32)
+        read = from(0);
+    else if (storedType == sv::kTypeUInt32)
+        read = from(0u);
+    else if (storedType == sv::kTypeInt64)
+        read = from(0ll);
+    else if (storedType == sv::kTypeFloat)
+        read = from(0.0f);
+    else if (storedType == sv::kTypeDouble)
+        read = from(0.0);
+    if (read)
+        return true;
+    static const zvcore::debug::TraceChannel warning("HvLog.Preferences", 1);
+    warning("warning: the setting \"" + zvcore::UTF16to8(key) + "\" of \"" + zvcore::UTF16to8(section) + "\" holds the " +
+            zvcore::UTF16to8(storedType) + " \"" + zvcore::UTF16to8(text) + "\", which is no " +
+            zvcore::UTF16to8(Tag(T{})) + " value: it is ignored");
+    ReportUnmatchedValueType(section, key);
+    return false;
 }
 
 template <SettingsValueType T>

@@ -23,6 +23,8 @@ bool CDLayoutRecoveryClient::DoSaveDocument(const DocumentPtr& document, const S
         !ChooseCopyFile(*layout, u".hvcd", [&layout](const zvcore::filesupport::File& file) { return layout->SetAutoSaveFile(file); },
                         copy))
         return false;
+    // Described by the record before it is committed, as a session's copy is.
+    layout->WriteCrashRecoveryRecord();
     const boost::intrusive_ptr<hbe::AsyncOperation> operation =
         CDLayoutSerializer::Instance().CreateExportOperation(copy.FullPath(), layout->CreateLayoutInfo(false), layout, true);
     if (!operation || !operation->ProcessStart(true))

@@ -110,6 +110,9 @@ bool CrashRecoveryClient::DoSaveDocument(const DocumentPtr& document, const Sess
     if (!session ||
         !ChooseCopyFile(*session, u".hvsx", [&session](const File& file) { return session->SetAutoSaveFile(file); }, copy))
         return false;
+    // The record describes the copy before the copy is committed: a crash between the two finds a
+    // record that names it, with the session's present file and state.
+    session->WriteCrashRecoveryRecord();
     const autosave_detail::WriteResult result = autosave_detail::WriteSessionCopy(copy.FullPath(), session, viewState);
     if (!result.ran)
         return false;

@@ -252,6 +252,10 @@ bool MultitrackBackupClient::DoSaveDocument(const DocumentPtr& document, const S
     duration_ = 0.0;
     if (!document || document->IsBusy())
         return false;
+    // A session never saved has no file to back up: no backup folder is made beside a file that
+    // does not exist.
+    if (const File saved = SessionFileOf(document); saved.IsEmpty() || !saved.Exists())
+        return false;
     Dir folder;
     if (!GetBackupFolder(document, folder, true))
         return false;

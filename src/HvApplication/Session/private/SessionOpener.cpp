@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -73,6 +74,37 @@ std::optional<File> UnderFolder(const Dir& folder, const UTF16String& relative)
     return std::nullopt;
 }
 
+/// The most trailing parts of a stored path tried under the session's folder: a hostile path of
+/// many components costs a bounded number of lookups.
+constexpr size_t kMaxTrailingParts = 64;
+
+/// The trailing parts of a stored path, longest first, down to its last component: a project
+/// folder moved or copied elsewhere keeps its media in the same sub-folders beside the session.
+/// Both separators count (a path of another system); a part holding "." or ".." is left out.
+std::vector<UTF16String> TrailingParts(const UTF16String& stored)
+{
+    std::vector<UTF16String> components;
+    for (size_t start = 0; start <= stored.size();) {
+        const size_t end = std::min(stored.find_first_of(u"\\/", start), stored.size());
+        if (end > start)
+            components.push_back(stored.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<UTF16String> parts;
+    const size_t first = components.size() > kMaxTrailingParts ? components.size() - kMaxTrailingParts : 0;
+    for (size_t from = first; from < components.size(); ++from) {
+        UTF16String part;
+        bool plain = true;
+        for (size_t i = from; i < components.size(); ++i) {
+            plain = plain && components[i] != u"." && components[i] != u"..";
+            part += (i > from ? u"/" : u"") + components[i];
+        }
+        if (plain)
+            parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 /// Where a stored path is looked for, in order.
 std::vector<File> Candidates(const UTF16String& stored, const File& sessionFile)
 {
@@ -80,30 +112,24 @@ std::vector<File> Candidates(const UTF16String& stored, const File& sessionFile)
     // A path holding a NUL names no file the system could open.
     if (stored.empty() || stored.find(u'\0') != UTF16String::npos)
         return candidates;
+    const auto add = [&candidates](File file) {
+        if (!file.IsEmpty() && std::find(candidates.begin(), candidates.end(), file) == candidates.end())
+            candidates.push_back(std::move(file));
+    };
     // The stored path itself, when it is absolute: a relative one means the session's folder,
     // never the folder this process happens to run in.
     if (stored.front() == u'/')
-        candidates.emplace_back(stored);
+        add(File(stored));
     const Dir folder = sessionFile.Parent();
-    if (zvcore::filesupport::IsNormalizedRelativePath(stored)) {
-        // The form sessions write for files beside or above them: "./x.wav", "../Audio/x.wav".
-        if (File file = zvcore::filesupport::MakeFileFromPath(stored, sessionFile); !file.IsEmpty())
-            candidates.push_back(std::move(file));
-    } else if (!folder.IsEmpty() && stored.front() != u'\\') {
-        const UTF16String relative = stored.front() == u'/' ? stored.substr(1) : stored;
-        if (std::optional<File> file = UnderFolder(folder, relative))
-            candidates.push_back(std::move(*file));
-    }
-    const size_t separator = stored.find_last_of(u"\\/");
-    if (separator != UTF16String::npos && !folder.IsEmpty()) {
-        try {
-            // One plain name: ".", ".." and an empty last component throw or give no file.
-            File file(folder, stored.substr(separator + 1), false);
-            if (!file.IsEmpty())
-                candidates.push_back(std::move(file));
-        } catch (...) {
-        }
-    }
+    if (folder.IsEmpty())
+        return candidates;
+    // The form sessions write for files beside or above them: "./x.wav", "../Audio/x.wav".
+    if (zvcore::filesupport::IsNormalizedRelativePath(stored))
+        add(zvcore::filesupport::MakeFileFromPath(stored, sessionFile));
+    // Then its trailing parts inside the session's folder, ending with the bare name.
+    for (const UTF16String& part : TrailingParts(stored))
+        if (std::optional<File> file = UnderFolder(folder, part))
+            add(std::move(*file));
     return candidates;
 }
 
@@ -299,10 +325,11 @@ UTF16String SessionOpener::RegisterOfflineClipFile(const ClipPtr& clip, uint32_t
         if (!file || file->GetFileID() != fileID)
             continue;
         const UTF16String path = Take(file->GetPath());
-        boost::intrusive_ptr<AssetSpecifier> specifier(new AssetSpecifier);
-        specifier->SetPath(path);
+        // What the record says of the file stays with it: a later save writes it back.
+        boost::intrusive_ptr<AssetSpecifier> specifier(
+            new AssetSpecifier(path, HandlerOf(*file), Take(file->GetImportSettings())));
         if (document)
-            document->AddSpecifierForOfflineClip(clip, specifier);
+            document->AddSpecifierForOfflineClip(clip, specifier, file->GetDuration());
         return path.empty() ? UTF16String() : File(path).GetTitle();
     }
     return {};

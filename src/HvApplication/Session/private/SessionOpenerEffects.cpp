@@ -314,8 +314,12 @@ void SessionOpener::SetupSendsForTrack(const hsdk::InterfacePtr<hses::IQueryAudi
             continue;
         sendComp->SetPrePost(send->IsPreFader());
         SetAudioComponent(sendComp, ComponentQuery(send->GetSendComponent()), false);
-        if (destination != 0)
-            SetAudioComponent(sendComp->GetOutputComponent(), ComponentQuery(send->GetOutputComponent()), false);
+        if (destination != 0) {
+            // The output stage has no parameters: its identity is restored on its own.
+            const ComponentQuery output(send->GetOutputComponent());
+            SetAudioComponent(sendComp->GetOutputComponent(), output, false);
+            SetComponentIdentity(sendComp->GetOutputComponent(), output);
+        }
     }
 }
 

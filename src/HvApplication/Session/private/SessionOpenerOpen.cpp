@@ -25,6 +25,7 @@
 #include "SessionRecords/SessionInterfaces.h"
 #include "SessionRecords/SessionUIState.h"
 #include "hbe/AudioClipTrack.h"
+#include "hbe/AudioFormat.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/BusTrack.h"
 #include "hbe/Clip.h"
@@ -214,6 +215,15 @@ boost::intrusive_ptr<MultitrackDocument> SessionOpener::DoCreateDocument(boost::
     const SessionQuery session = CreateQuerySession(info, {});
     if (!session)
         return nullptr;
+    // A rate the back end cannot play gives no time line: such a session is refused, not opened
+    // empty.
+    if (const uint32_t rate = session->GetSampleRate(); !hbe::IsPlayableSampleRate(rate)) {
+        error.SetErrorText(zvcore::utility::ReplaceInString(
+            GetLocString("$$$/app/SessionOpener/UnplayableSampleRate=The session \"@0\" cannot be opened: its sample "
+                         "rate of @1 Hz is not one this program plays (1 to @2 Hz)."),
+            sessionFile.FullPath(), Number(rate), Number(uint64_t(hbe::kMaxSampleRate))));
+        return nullptr;
+    }
 
     // 9: the session's files.
     std::set<uint32_t> audioFiles, videoFiles;

@@ -1,5 +1,8 @@
 #include "SessionHost/ExportMultitrackOperation.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <boost/bind/bind.hpp>
 
 #include "Asset/AssetSpecifier.h"
@@ -19,6 +22,12 @@ namespace {
 [[noreturn]] void Fail(int32_t code, const zvcore::UTF16String& text)
 {
     throw hbe::AsyncOperationException(hbe::AsyncOperationError(code, text));
+}
+
+bool IsRegularFile(const zvcore::UTF16String& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(zvcore::UTF16to8(path), error);
 }
 
 } // namespace
@@ -44,6 +53,11 @@ void ExportMultitrackOperation::SetSessionInfo(boost::intrusive_ptr<session::Ses
     mSession = std::move(session);
 }
 
+void ExportMultitrackOperation::SetAudioWithoutFile(std::map<zvcore::UTF16String, zvcore::UTF16String> pathsAndNames)
+{
+    mAudioWithoutFile = std::move(pathsAndNames);
+}
+
 bool ExportMultitrackOperation::EmptyProgressCallback(int32_t done, int32_t total, const char16_t* text,
                                                       boost::intrusive_ptr<ExportMultitrackOperation> operation)
 {
@@ -67,6 +81,17 @@ void ExportMultitrackOperation::Process()
         GetLocString("$$$/HvApp/ExportMultitrackOperation/ErrorOpeningFile=Unable to start writing to the file.");
     if (!mPlugin)
         Fail(-1, cannotWrite);
+    // A session file that names audio which is nowhere on disk would open with its clips offline.
+    if (mSession && !mAudioWithoutFile.empty())
+        for (const boost::intrusive_ptr<session::WaveFileInfo>& file : mSession->files) {
+            const auto unfiled = file ? mAudioWithoutFile.find(file->path) : mAudioWithoutFile.end();
+            if (unfiled == mAudioWithoutFile.end() || IsRegularFile(file->path))
+                continue;
+            Fail(-1, zvcore::utility::ReplaceInString(
+                         GetLocString("$$$/HvApp/ExportMultitrackOperation/AudioInNoFile=The audio of \"@0\" lies in "
+                                      "no file on disk, so the session file would not play it: it was not written."),
+                         unfiled->second));
+        }
 
     hbe::utility::SafeSaveHelper save(destination);
     zvcore::UTF16String writePath;

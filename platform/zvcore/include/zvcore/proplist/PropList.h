@@ -2,10 +2,13 @@
 // Property lists: named, typed values and named sub-lists, nested to any depth.
 //
 // Keys are 8-bit strings (UTF-8 by convention; any bytes are kept). Every value has one type, set
-// by the `SetValue` overload that stored it, and reads back only through the `GetValue` overload of
-// that same type: a get returns false, leaving its argument alone, when the key is missing or holds
-// another type. Setting a key that exists replaces its value (and type) in place. Names keep the
-// order in which they were first set. Copies are deep.
+// by the `SetValue` overload that stored it. It reads back through the `GetValue` overload of that
+// type, and a number (or an array of numbers) also through that of any other numeric type it
+// converts to without loss: a list that went through a form keeping fewer types (64-bit integers
+// and doubles) reads as it was written. A get returns false, leaving its argument alone, when the
+// key is missing, holds another kind of value (text, bool, bytes, a list), or a number the asked
+// type cannot hold exactly. Setting a key that exists replaces its value (and type) in place.
+// Names keep the order in which they were first set. Copies are deep.
 //
 // Equality: the same keys (in any order), each of the same type with an equal value; floating
 // values compare with ==, except that NaN equals NaN; sub-lists and arrays compare item by item.

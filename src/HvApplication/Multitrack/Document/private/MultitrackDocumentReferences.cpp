@@ -30,7 +30,7 @@ void MultitrackDocument::RemoveReferencedDocument(boost::intrusive_ptr<Document>
     const boost::intrusive_ptr<AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
     for (const ClipPtr& clip : clips) {
         if (specifier)
-            AddSpecifierForOfflineClip(clip, specifier);
+            AddSpecifierForOfflineClip(clip, specifier, asset->GetDuration());
         clip->SetOffline(true, true);
     }
     DocumentReferrer::RemoveReferencedDocument(document);

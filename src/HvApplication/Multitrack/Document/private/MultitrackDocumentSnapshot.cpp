@@ -354,15 +354,23 @@ void MultitrackDocument::GetFileInfos(hses::IEditSession& edit, bool writeDocume
         ++number;
     }
 
-    // Offline clips whose file is missing: one path-only record per file, for clips still placed.
+    // Offline clips whose file is missing: one record per file, for clips still placed, with what
+    // was last known of the file (its reader, its settings, its length).
     const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = GetMultitrackSequence();
     for (const auto& [clip, specifier] : mOfflineClipSpecifiers) {
         if (!specifier || !specifier->HasPath() || context.filesByPath.count(specifier->GetPath()) ||
             !sequence->TrackForClip(clip))
             continue;
         const Edit<hses::IEditFileInfo> file(edit.AddFile(number));
-        if (file)
+        if (file) {
             file->SetPath(specifier->GetPath().c_str());
+            if (!specifier->GetPlioxHandlerID().handlerID.IsNil())
+                file->SetImportHandlerID(specifier->GetPlioxHandlerID().handlerID.AsString().c_str());
+            if (const auto known = mOfflineFileDurations.find(specifier->GetPath()); known != mOfflineFileDurations.end())
+                file->SetDuration(known->second);
+            if (!specifier->GetPrivateSettings().empty())
+                file->SetImportSettings(specifier->GetPrivateSettings().c_str());
+        }
         context.filesByPath.emplace(specifier->GetPath(), number);
         ++number;
     }

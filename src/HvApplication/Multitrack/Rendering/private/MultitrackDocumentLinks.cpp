@@ -100,10 +100,14 @@ void MultitrackDocument::GetAllClipsInDocument(bool includeOffline, std::set<Cli
             clips.insert(clip);
 }
 
-void MultitrackDocument::AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier)
+void MultitrackDocument::AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier,
+                                                    int64_t duration)
 {
-    if (clip)
-        mOfflineClipSpecifiers[clip] = specifier;
+    if (!clip)
+        return;
+    mOfflineClipSpecifiers[clip] = specifier;
+    if (specifier && specifier->HasPath() && duration > 0)
+        mOfflineFileDurations[specifier->GetPath()] = duration;
 }
 
 void MultitrackDocument::InheritOfflineSpecifier(const ClipPtr& clip)
