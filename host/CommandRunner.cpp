@@ -19,15 +19,32 @@ bool SomethingDue(const zvcore::threads::MainThreadQueue& queue)
     return queue.NextDueTime(due) && due <= queue.Now();
 }
 
-zvcore::UTF16OutputStream& StandardError()
-{
-    static zvcore::UTF16OutputStream stream([](const zvcore::UTF16String& text) {
-        std::fflush(stdout);
-        std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
-        std::fflush(stderr);
-    });
-    return stream;
-}
+/// Text for one of the program's files, each CR LF written as LF. A CR that ends one piece waits
+/// for the next, which may begin with its LF.
+class PlainLineEnds {
+public:
+    explicit PlainLineEnds(FILE* file) : file_(file) {}
+
+    void Write(const zvcore::UTF16String& text)
+    {
+        std::string plain;
+        const std::string utf8 = zvcore::UTF16to8(text);
+        plain.reserve(utf8.size() + 1);
+        for (const char c : utf8) {
+            if (heldCR_ && c != '\n')
+                plain += '\r';
+            heldCR_ = c == '\r';
+            if (!heldCR_)
+                plain += c;
+        }
+        std::fputs(plain.c_str(), file_);
+        std::fflush(file_);
+    }
+
+private:
+    FILE* const file_;
+    bool heldCR_ = false;
+};
 
 zvcore::UTF16OutputStream* errorOutput = nullptr;
 bool quietRun = false;
@@ -48,6 +65,25 @@ void TellProgress(ProgressLines& lines)
 }
 
 } // namespace
+
+zvcore::UTF16OutputStream& StandardOutput()
+{
+    static PlainLineEnds file(stdout);
+    static zvcore::UTF16OutputStream stream([](const zvcore::UTF16String& text) { file.Write(text); });
+    return stream;
+}
+
+zvcore::UTF16OutputStream& StandardError()
+{
+    static PlainLineEnds file(stderr);
+    static zvcore::UTF16OutputStream stream([](const zvcore::UTF16String& text) {
+        // What was printed before a failure comes before the failure's line.
+        StandardOutput().Flush();
+        std::fflush(stdout);
+        file.Write(text);
+    });
+    return stream;
+}
 
 zvcore::UTF16OutputStream& ErrorOutput() { return errorOutput ? *errorOutput : StandardError(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The host's run loop: one console command after another, each followed by the main-thread work it
 // caused. Kept apart from main() so the loop itself can be tested in-process. Also what every line
-// of the host shares: the error output its failures and warnings go to, and the progress lines of
-// long work.
+// of the host shares: the standard output and error output it prints on (every line ending in a
+// plain LF, whatever the core's streams end their lines with), the warnings, and the progress
+// lines of long work.
 
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "zvcore/UTF16Streams.h"
 
 namespace hvhost {
+
+/// The program's standard output and standard error. Each CR LF written (the core's console
+/// streams end their lines so) reaches the terminal as LF; text is handed on at every flush.
+zvcore::UTF16OutputStream& StandardOutput();
+zvcore::UTF16OutputStream& StandardError();
 
 /// Where failures, warnings and progress lines go: standard error, unless a test set another.
 zvcore::UTF16OutputStream& ErrorOutput();

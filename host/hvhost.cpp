@@ -514,10 +514,7 @@ int main(int argc, char** argv)
     const hvhost::AutoSaveStatusPrinter autoSaveStatus;
 
     int status = 0;
-    zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
-        std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
-        std::fflush(stdout);
-    });
+    zvcore::UTF16OutputStream& out = hvhost::StandardOutput();
     // Whether what the device plays goes to the --play-to file.
     bool playing = false;
     // Nothing the core throws ends the run as an abort: it is told, the run fails, and the core
@@ -544,11 +541,7 @@ int main(int argc, char** argv)
             hvhost::Settle();
         }
         if (options.selfTest) {
-            zvcore::UTF16OutputStream errors([](const zvcore::UTF16String& text) {
-                std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
-                std::fflush(stderr);
-            });
-            if (!hvhost::RunSelfTests(options.selfTestName, options.trace, out, errors))
+            if (!hvhost::RunSelfTests(options.selfTestName, options.trace, out, hvhost::StandardError()))
                 status = 1;
             hvhost::Settle();
         }
@@ -565,10 +558,7 @@ int main(int argc, char** argv)
         playing = !options.playTo.empty() && hvhost::AttachPlayTo(options.playTo);
         if (!options.playTo.empty() && !playing)
             status = 1;
-        zvcore::UTF16OutputStream err([](const zvcore::UTF16String& text) {
-            std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
-            std::fflush(stderr);
-        });
+        zvcore::UTF16OutputStream& err = hvhost::StandardError();
         // A failed edit line ends the run's work: nothing after it runs and nothing more is written.
         const bool editsRan = RunEditLines(options.edits, out, err, options.keepGoing);
         if (!editsRan)
@@ -638,6 +628,8 @@ int main(int argc, char** argv)
     if (autoSaveStatus.Failed())
         status = 1;
     app::UsageLoggerInitializer::Terminate();
+    out.Flush();
+    hvhost::StandardError().Flush();
     if (options.trace) {
         app::logging::UnregisterTraceCallback();
         app::logging::UnregisterLogCallback();

@@ -37,14 +37,14 @@ TEST_F(HostBatchSave, ADryRunTellsTheNameAndFormatAndARunWritesThem)
     const std::string dry = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " dry=1'", status,
                                               errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(dry.find("  would save " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << dry;
-    EXPECT_NE(dry.find("  format WAV, 16-bit, 48000 Hz, stereo\r\n"), std::string::npos) << dry;
+    EXPECT_NE(dry.find("  would save " + (Out() / "New_take_Final.wav").string() + "\n"), std::string::npos) << dry;
+    EXPECT_NE(dry.find("  format WAV, 16-bit, 48000 Hz, stereo\n"), std::string::npos) << dry;
     EXPECT_FALSE(fs::exists(Out() / "New_take_Final.wav"));
 
     const std::string run = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " copy=1'", status,
                                               errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(run.find("  saved " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << run;
+    EXPECT_NE(run.find("  saved " + (Out() / "New_take_Final.wav").string() + "\n"), std::string::npos) << run;
     const mediatest::SoundFile written = mediatest::ReadSoundFile((Out() / "New_take_Final.wav").string());
     EXPECT_EQ(written.frames, 4800);
     EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);

@@ -35,17 +35,17 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
             " --session 'record 10' --session 'arm 9 on'",
         status, errors);
     const auto after = [&](const std::string& line) {
-        const size_t at = printed.find("\r\n" + line + "\r\n");
-        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 4);
+        const size_t at = printed.find("\n" + line + "\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
     };
-    EXPECT_EQ(after("arm 1 on").find("  1 armed, input 1\r\n"), 0u) << printed;
-    EXPECT_EQ(after("arm 2 off").find("  2 disarmed, input 1\r\n"), 0u) << printed;
+    EXPECT_EQ(after("arm 1 on").find("  1 armed, input 1\n"), 0u) << printed;
+    EXPECT_EQ(after("arm 2 off").find("  2 disarmed, input 1\n"), 0u) << printed;
     const std::string recorded = after("record 4800 9600");
     const std::filesystem::path folder = files / "take" / "take_Recorded";
     const std::string first = (folder / "Track 1_001.wav").string();
     const std::string third = (folder / "Track 3_001.wav").string();
-    EXPECT_EQ(recorded.find("  made 1:1 start 4800 end 14400 file \"" + first + "\"\r\n  made 3:1 start 4800 end 14400 file \"" +
-                            third + "\"\r\n  recorded 2 clips\r\n"),
+    EXPECT_EQ(recorded.find("  made 1:1 start 4800 end 14400 file \"" + first + "\"\n  made 3:1 start 4800 end 14400 file \"" +
+                            third + "\"\n  recorded 2 clips\n"),
               0u)
         << printed;
     EXPECT_NE(recorded.find("newest entry \"Record\""), std::string::npos) << printed;

@@ -56,11 +56,11 @@ std::vector<Printed> SplitPrinted(const std::string& output, const std::vector<s
     std::vector<Printed> printed;
     size_t at = 0;
     while (at < output.size()) {
-        size_t end = output.find("\r\n", at);
+        size_t end = output.find("\n", at);
         if (end == std::string::npos)
             end = output.size();
         const std::string text = output.substr(at, end - at);
-        at = end + 2;
+        at = end + 1;
         if (text.rfind("  ", 0) != 0) {
             printed.push_back({text, {}, {}});
         } else if (!printed.empty()) {
@@ -500,7 +500,7 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
     std::string expected;
     for (const Refusal& refusal : refusals) {
         lines.push_back(refusal.line);
-        expected += "Session \"" + refusal.line + "\": " + refusal.why + "\r\n";
+        expected += "Session \"" + refusal.line + "\": " + refusal.why + "\n";
     }
     lines.push_back("undo");
     lines.push_back("clips");

@@ -65,7 +65,7 @@ TEST_F(HostStemExport, StemsEqualEachTracksRenderAndTheirSessionMixesLikeTheSess
     const std::string second = (fs::path(P("stems")) / "Track 2.wav").string();
     EXPECT_NE(out.find("  wrote " + first + " frames "), std::string::npos) << out;
     EXPECT_NE(out.find("  wrote " + second + " frames "), std::string::npos) << out;
-    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\r\n  status 2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\n  status 2\n"), std::string::npos) << out;
     ExpectSameAudio(first, P("one.wav"));
     ExpectSameAudio(second, P("two.wav"));
 
@@ -152,7 +152,7 @@ TEST_F(HostStemExport, TheVideoEditorExportWritesItsFilesAndSaysWhenTheEditorIsM
     EXPECT_NE(out.find("  wrote " + mono + " frames "), std::string::npos) << out;
     EXPECT_EQ(mediatest::ReadSoundFile(mono).channels, 1);
     EXPECT_TRUE(fs::exists(fs::path(P("OUT")) / "OUT.hvsx"));
-    EXPECT_NE(out.find("  status 2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  status 2\n"), std::string::npos) << out;
 
     hosttest::RunHost(Made() + "--session 'export-video-editor " + P("X") + " /p tracks layouts=mono'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
