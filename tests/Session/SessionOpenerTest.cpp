@@ -878,10 +878,11 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
         }
     } restore{backups};
 
-    // The first attempt comes at once and cannot write; the session stays as it is, so only the
-    // client's own retry can bring a backup.
+    // The first attempt at an edited session comes at once and cannot write; the session stays
+    // as it is, so only the client's own retry can bring a backup.
     if (!LockFolder(backups, true))
         GTEST_SKIP() << "the backup folder cannot be made to refuse a file here";
+    document->PostStartTimeAction(24000);
     app::DocumentManager::Get().AddDocuments({document});
     time.Pump();
     ASSERT_TRUE(LockFolder(backups, false));
@@ -892,6 +893,53 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
     EXPECT_EQ(count(), 1u);
     // Written now, the next backup waits for a change of the session.
     time.RunFor(kInterval * 3);
+    EXPECT_EQ(count(), 1u);
+}
+
+TEST_F(SessionOpening, AnUnchangedSessionGetsNoBackupUntilItChanges)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    using Settings = app::ApplicationSettings;
+    auto set = [](const zvcore::UTF16String& key, auto value) {
+        ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
+                                             Settings::ApplicationSettingsFile));
+    };
+    set(app::kPref_Multitrack_BackupEnabled, true);
+    set(app::kPref_Multitrack_BackupInterval, 5000); // milliseconds
+    set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
+    constexpr auto kInterval = 5000ms;
+
+    const Ptr<app::MultitrackDocument> document = OpenSong();
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->IsDirty(app::Document::kDirtyState_Any));
+    const fs::path backups = fs::path(PathOf("Backup"));
+    const auto count = [&backups] {
+        size_t n = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(backups, error))
+            n += entry.path().filename().string().rfind("Song_", 0) == 0;
+        return n;
+    };
+
+    autosavetest::ManualTime time;
+    app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
+    manager.Initialize();
+    manager.AddClient(app::AutoSaveClientPtr(new app::MultitrackBackupClient));
+    struct Restore {
+        ~Restore() { app::AutoSaveManager::GetInstance().Terminate(); }
+    } restore;
+
+    // Opened and left alone, the session is its own file: no backup, however long it stays open,
+    // and no folder made for one.
+    app::DocumentManager::Get().AddDocuments({document});
+    time.Pump();
+    time.RunFor(kInterval * 3);
+    EXPECT_EQ(count(), 0u);
+    EXPECT_FALSE(fs::exists(backups));
+    // Its first change brings one.
+    document->PostStartTimeAction(24000);
+    time.RunFor(kInterval);
     EXPECT_EQ(count(), 1u);
 }
 

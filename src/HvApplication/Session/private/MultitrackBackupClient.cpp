@@ -252,12 +252,16 @@ bool MultitrackBackupClient::DoSaveDocument(const DocumentPtr& document, const S
     duration_ = 0.0;
     if (!document || document->IsBusy())
         return false;
-    Dir folder;
-    if (!GetBackupFolder(document, folder, true))
-        return false;
     const boost::intrusive_ptr<MultitrackDocument> session = boost::dynamic_pointer_cast<MultitrackDocument>(document);
     const File sessionFile = SessionFileOf(document);
-    if (!session || !hbe::pathutils::IsDirectoryWritable(folder) || sessionFile.IsEmpty())
+    if (!session || sessionFile.IsEmpty())
+        return false;
+    // An unchanged session is its own file: a copy of it would only push an earlier revision out
+    // of the kept ones. Taken as done, so the next change is what brings a backup.
+    if (!session->IsDirty(Document::kDirtyState_Any) && sessionFile.Exists())
+        return true;
+    Dir folder;
+    if (!GetBackupFolder(document, folder, true) || !hbe::pathutils::IsDirectoryWritable(folder))
         return false;
     File backup;
     try {
