@@ -25,6 +25,9 @@ AutoSaveStatusPrinter::AutoSaveStatusPrinter(boost::function<void(const std::str
 {
     if (!print)
         print = [](const std::string& line) {
+            // Like progress, a quiet run leaves them out.
+            if (IsQuiet())
+                return;
             StandardOutput() << zvcore::UTF8to16(line) << zvcore::endl;
             StandardOutput().Flush();
         };

@@ -6,23 +6,73 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
+#include "LineRunner.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioSourceSequence.h"
 
 namespace hvhost {
 
+bool SplitLine(const std::string& line, Words& words, std::string& why)
+{
+    words.clear();
+    std::string word;
+    bool inWord = false; // a word has begun, even an empty quoted one
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool last = i + 1 == line.size();
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                word += c;
+        } else if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '\\' && !last && std::string_view("\\\"$`\n").find(line[i + 1]) != std::string_view::npos) {
+                if (line[++i] != '\n')
+                    word += line[i];
+            } else {
+                word += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && !last) {
+            if (line[++i] != '\n') {
+                word += line[i];
+                inWord = true;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    if (quote) {
+        why = std::string("the ") + (quote == '"' ? "double" : "single") + " quote is not closed";
+        return false;
+    }
+    return true;
+}
+
 Words SplitWords(const std::string& line)
 {
     Words words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
+    std::string why;
+    SplitLine(line, words, why);
     return words;
 }
 
@@ -179,13 +229,14 @@ EditLine::EditLine(app::WaveDocument& document, const std::string& line, zvcore:
 bool EditLine::Fail(const std::string& why)
 {
     out_.Flush();
-    zvcore::UTF16OutputStream& err = ErrorOutput();
-    err << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-    err.Flush();
-    return false;
+    return FailLine(ErrorOutput(), "Edit", line_, why);
 }
 
-bool EditLine::Usage(const std::string& form) { return Fail("expected " + form); }
+bool EditLine::Usage(const std::string& form)
+{
+    out_.Flush();
+    return FailLine(ErrorOutput(), "Edit", line_, "expected " + form, true);
+}
 
 bool EditLine::Time(const std::string& word, int64_t& samples) const
 {

@@ -23,7 +23,15 @@ namespace hvhost {
 
 using Words = std::vector<std::string>;
 
-/// The words of an edit line, split at white space; the first is its verb.
+/// The words of a verb line (--edit, --session, --cd, --batch, --favorite, --mixdown), split as a
+/// POSIX shell splits words: at blanks (space, tab, newline) outside quotes; '...' keeps every
+/// character as it is; "..." keeps them too, but a backslash there escapes \, ", $, ` and a
+/// newline; outside quotes a backslash escapes the next character (a backslash and newline
+/// vanish). A quoted empty text is an empty word. Nothing is expanded. False, with `why`, for a
+/// quote left open.
+bool SplitLine(const std::string& line, Words& words, std::string& why);
+
+/// SplitLine's words, the first being the verb; a quote left open runs to the end of the line.
 Words SplitWords(const std::string& line);
 
 /// A whole decimal number, all of `text` and nothing else.

@@ -15,6 +15,7 @@
 #include "Diagnostics/Md5.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Recovery/CrashRecoveryManager.h"
+#include "UserDocuments.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
@@ -156,6 +157,11 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         documentOf.push_back(manager.FindDocument(specifier));
     // Durations are known once the files' conforms have ended.
     Settle();
+    // The documents of the files named are the user's, the last named the newest; what a session
+    // or layout opened with them is its media.
+    for (const app::DocumentManager::DocumentPtr& document : documentOf)
+        if (document && manager.HasDocument(document))
+            NoteUserDocument(document);
 
     app::DocumentManager::DocumentList shown;
     for (const app::DocumentManager::DocumentPtr& document : opened) {
@@ -220,9 +226,12 @@ bool RecoverDocuments(zvcore::UTF16OutputStream& out)
 
     app::DocumentManager& manager = app::DocumentManager::Get();
     const app::DocumentManager::DocumentList before(manager.DocumentBegin(), manager.DocumentEnd());
+    const std::vector<zvcore::utility::Guid> beforeIDs = OpenDocumentIDs();
     app::DocumentManager::FileErrors errors;
     const unsigned int recovered = records.empty() ? 0 : manager.OpenFilesForCrashRecovery(records, errors);
     Settle();
+    // What the user had open comes back as theirs; a recovered session's media stay its media.
+    NoteNewDocuments(beforeIDs);
 
     for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)
         if (std::find(before.begin(), before.end(), *document) == before.end())

@@ -38,6 +38,8 @@
 #include "SessionSnapshotEdits.h"
 #include "SessionRebuildEdits.h"
 #include "SessionEditSupport.h"
+#include "LineRunner.h"
+#include "UserDocuments.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -65,6 +67,8 @@ using TrackPtr = SessionEdit::TrackPtr;
 using ClipPtr = SessionEdit::ClipPtr;
 
 std::string Quoted(const zvcore::UTF16String& text) { return "\"" + zvcore::UTF16to8(text) + "\""; }
+
+const char kNoSession[] = "no multitrack session is open (use --open FILE, or make one with new)";
 
 // --- verbs
 
@@ -592,18 +596,6 @@ const SessionVerb kSessionVerbs[] = {
     {"record", "record START LENGTH", true, RecordRange},
 };
 
-/// The active document when it is a session, else the first open session; null for none.
-SessionPtr CurrentSession()
-{
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    if (auto* active = dynamic_cast<app::MultitrackDocument*>(manager.GetActiveDocument().get()))
-        return active;
-    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-        if (auto* session = dynamic_cast<app::MultitrackDocument*>(it->get()))
-            return session;
-    return nullptr;
-}
-
 void PrintState(const SessionEdit& edit, zvcore::UTF16OutputStream& out)
 {
     const SessionPtr& session = edit.Session();
@@ -627,10 +619,16 @@ void PrintState(const SessionEdit& edit, zvcore::UTF16OutputStream& out)
 
 } // namespace
 
-bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
+namespace {
+
+bool RunSessionLine(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
 {
     const Words words = SplitWords(line);
-    SessionEdit edit(CurrentSession(), line, out, err);
+    // The session the user opened or made last; the transport and the verbs that ask for the
+    // active document act on it.
+    const SessionPtr session = UserSession();
+    Activate(session);
+    SessionEdit edit(session, line, out, err);
     // Where the session's history stood, so that a line whose audio could not be brought into the
     // session's format takes its own entries back.
     const SessionPtr before = edit.Session();
@@ -645,20 +643,20 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     const auto transport = [&edit, &out](const Words& w) {
         return RunTransportVerb(
             w, out, [&edit](const std::string& why) { return edit.Fail(why); },
-            [&edit](const std::string& form) { return edit.Fail("expected " + form); });
+            [&edit](const std::string& form) { return edit.UsageFail("expected " + form); });
     };
     if (words.empty())
-        ok = edit.Fail("no verb");
+        ok = edit.UsageFail("no verb");
     else if (IsTransportVerb(words[0]) && !edit.Session())
-        ok = edit.Fail("no multitrack session is open (make one with new)");
+        ok = edit.Fail(kNoSession);
     else if (const std::optional<bool> played =
                  IsTransportVerb(words[0]) && !(words[0] == "record" && words.size() > 1) ? transport(words)
                                                                                           : std::nullopt)
         ok = *played;
     else if (!verb)
-        ok = edit.Fail("unknown verb");
+        ok = edit.UsageFail("unknown verb");
     else if (verb->needsSession && !edit.Session())
-        ok = edit.Fail("no multitrack session is open (make one with new)");
+        ok = edit.Fail(kNoSession);
     else {
         edit.SetForm(verb->form);
         ok = verb->run(edit, words);
@@ -666,7 +664,7 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     Settle();
     // A copy in the session's format that could not be made would leave its clips offline: said,
     // and the line fails.
-    if (const SessionPtr session = CurrentSession()) {
+    if (const SessionPtr& session = edit.Session()) {
         const std::vector<zvcore::UTF16String> failures = session->TakeConformFailures();
         // Nothing of such a line stays: no offline clip is left for a later save to keep.
         const bool takenBack = !failures.empty() && session == before && history &&
@@ -692,19 +690,21 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     return ok;
 }
 
+} // namespace
+
+bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
+{
+    return RunLine("Session", line, out, [&err](const std::string& l, zvcore::UTF16OutputStream& o) {
+        return RunSessionLine(l, o, err);
+    });
+}
+
 bool RunSessionEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out,
                      zvcore::UTF16OutputStream& err, bool keepGoing)
 {
-    bool allRan = true;
-    for (const std::string& line : lines) {
-        out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunSessionEdit(line, out, err)) {
-            allRan = false;
-            if (!keepGoing)
-                break;
-        }
-    }
-    return allRan;
+    return RunLines("Session", lines, out, keepGoing, [&err](const std::string& l, zvcore::UTF16OutputStream& o) {
+        return RunSessionLine(l, o, err);
+    });
 }
 
 std::vector<std::string> SessionVerbForms()

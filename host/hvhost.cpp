@@ -15,6 +15,7 @@
 #include "DocumentEdits.h"
 #include "EditSupport.h"
 #include "FileOpener.h"
+#include "LineRunner.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
 #include "CDLayoutEdits.h"
@@ -599,7 +600,7 @@ int main(int argc, char** argv)
     } catch (const hvhost::UsageError& e) {
         out.Flush();
         std::fprintf(stderr, "hvhost: %s\n", e.what());
-        status = 2;
+        hvhost::NoteUsageError();
     } catch (const std::exception& e) {
         out.Flush();
         std::fprintf(stderr, "hvhost: %s\n", e.what());
@@ -630,6 +631,9 @@ int main(int argc, char** argv)
     app::UsageLoggerInitializer::Terminate();
     out.Flush();
     hvhost::StandardError().Flush();
+    // A line wrong as written is a usage error, whatever else failed.
+    if (hvhost::UsageErrorSeen())
+        status = 2;
     if (options.trace) {
         app::logging::UnregisterTraceCallback();
         app::logging::UnregisterLogCallback();

@@ -175,7 +175,7 @@ TEST_F(CommandRunner, SettlingPrintsTheProgressOfLongWorkUnlessQuiet)
     const Case cases[] = {
         {2.0, false, std::chrono::seconds(10),
          "progress 10%\r\nprogress 20%\r\nprogress 30%\r\nprogress 40%\r\nprogress 50%\r\nprogress 60%\r\n"
-         "progress 70%\r\nprogress 80%\r\nprogress 90%\r\n"},
+         "progress 70%\r\nprogress 80%\r\nprogress 90%\r\nprogress 100%\r\n"},
         // Work under a second, and a quiet run, say nothing; nobody reads those steps, so they
         // wait only briefly.
         {0.5, false, std::chrono::milliseconds(5), ""},

@@ -136,7 +136,8 @@ TEST_F(HostConventions, TheFirstFailedLineEndsTheRunOnTheErrorOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string printed = Open(c.arguments);
-        EXPECT_EQ(ExitStatus(status_), 1);
+        // Each line is wrong as written: a usage error.
+        EXPECT_EQ(ExitStatus(status_), 2);
         EXPECT_EQ(errors_, c.failure);
         EXPECT_EQ(printed.find("Edit \""), std::string::npos) << printed;
         EXPECT_EQ(printed.find(c.notRun), std::string::npos) << "nothing after it runs\n" << printed;
@@ -145,7 +146,7 @@ TEST_F(HostConventions, TheFirstFailedLineEndsTheRunOnTheErrorOutput)
     }
     // --keep-going runs on, and the run still fails.
     const std::string printed = Open("--keep-going --edit 'gain +6dB' --edit 'write " + out + " 16'");
-    EXPECT_EQ(ExitStatus(status_), 1);
+    EXPECT_EQ(ExitStatus(status_), 2);
     EXPECT_NE(printed.find("write " + out + " 16\n  wrote " + out + ": WAV, 16-bit, 48000 Hz, stereo\n  duration 48000"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(out));
     // A failed console command's text goes to the error output too.
@@ -242,7 +243,7 @@ TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)
     // A time no form reads is refused with the verb's form.
     for (const char* line : {"select 1:75 1", "select nan 1", "select -1s 1", "fade in 0 +x"}) {
         Open(std::string("--edit '") + line + "'");
-        EXPECT_EQ(ExitStatus(status_), 1) << line;
+        EXPECT_EQ(ExitStatus(status_), 2) << line;
         EXPECT_NE(errors_.find("expected "), std::string::npos) << line << ": " << errors_;
     }
 }

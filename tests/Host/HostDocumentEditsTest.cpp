@@ -292,7 +292,7 @@ TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
     int status = 0;
     std::string errors;
     EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status, errors), "");
-    EXPECT_EQ(errors, "No waveform document is open to edit\n");
+    EXPECT_EQ(errors, "Edit \"invert\": no waveform document is open (use --open FILE)\n");
     EXPECT_NE(status, 0);
 }
 

@@ -106,8 +106,9 @@ TEST_F(HostMixdownExport, RefusedLines)
         int code;
     };
     const Case cases[] = {
-        {"out/Mix.wav masters=quad", 1},
-        {"out/Mix.wav style=most", 1},
+        // wrong as written: usage errors
+        {"out/Mix.wav masters=quad", 2},
+        {"out/Mix.wav style=most", 2},
         {"out/Mix.wav tracks=Drums", 1},
         {"out/Mix.xyz", 1},
         {"out/Mix.wav format=flac", 1},

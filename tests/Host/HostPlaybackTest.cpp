@@ -93,7 +93,8 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
                     "' --device-clock 50 --edit 'loop on' --edit 'loop maybe' --edit unpause --edit 'start-at 100'"
                     " --edit stop",
                 status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    // "loop maybe" is wrong as written: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << printed;
     // The state's names, then its word.
     EXPECT_NE(printed.find("loop on\n  transport looping (0x1472), position 0, stopped\n"), std::string::npos)
         << printed;
@@ -110,7 +111,7 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
                                             (files / "s.hvsx").string() +
                                             " 48000 stereo' --session 'start-at 10' --session 'loop sometimes'",
                                         status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << session << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << session << errors;
     EXPECT_NE(errors.find("Session \"play\": no multitrack session is open"), std::string::npos) << errors;
     EXPECT_NE(session.find("start-at 10\n  transport "), std::string::npos) << session;
     EXPECT_NE(session.find(", position 10, stopped\n"), std::string::npos) << session;
@@ -168,7 +169,8 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
             // Numbers no clock or speed holds.
             " --edit 'speed 1e308' --edit 'wait-stopped 1e308' --edit 'schedule-recording 2099-02-01T09:30:00 1e308'",
         status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    // Some are wrong as written: usage errors.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << printed;
     EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\n  transport "), std::string::npos)
         << printed;
     EXPECT_NE(errors.find("Edit \"schedule-recording 2099-01-01T10:00:00 until-stopped\": refused by the "

@@ -56,7 +56,8 @@ TEST_F(HostSectionPanel, TheDurationSectionStretchesAClipAndUndoes)
     for (const Failure& f : failures) {
         RunHost(start + "--session '" + f.line + "'", status, errors);
         ASSERT_TRUE(WIFEXITED(status)) << f.line;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << f.line;
+        // A line wrong as written is a usage error.
+        EXPECT_EQ(WEXITSTATUS(status), std::string(f.why).rfind("expected ", 0) == 0 ? 2 : 1) << f.line;
         EXPECT_NE(errors.find(f.why), std::string::npos) << f.line << "\n" << errors;
     }
 }

@@ -50,7 +50,8 @@ TEST_F(HostSessionAudioRange, HasAudioAnswersAndNarrowsTheRange)
         << printed;
     EXPECT_NE(errors.find("\"has-audio 50000\": expected has-audio START END"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 } // namespace

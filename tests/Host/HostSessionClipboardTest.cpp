@@ -44,7 +44,8 @@ TEST_F(HostSessionClipboard, CutLiftsTheTimeSelectionAndPasteFillsTheGap)
             " --session clips --session clipboard --session 'select-tracks 2' --session paste --session clips"
             " --session 'copy now'");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(errors.find("\"cut\": cut changed nothing"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"copy now\": expected copy"), std::string::npos) << errors;
     EXPECT_NE(printed.find("newest entry \"Cut\""), std::string::npos) << printed;

@@ -71,7 +71,8 @@ TEST_F(HostSessionDrag, DragsPrintTheirRecordsAndPostThem)
               std::string::npos)
         << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(HostSessionDrag, ACrossfadeShowsItsPartnersUntilUndone)

@@ -119,7 +119,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
         std::string why;
     };
     EXPECT_FALSE(Run("tracks"));
-    EXPECT_EQ(failed, "Session \"tracks\": no multitrack session is open (make one with new)\n");
+    EXPECT_EQ(failed, "Session \"tracks\": no multitrack session is open (use --open FILE, or make one with new)\n");
     EXPECT_EQ(printed, "");
 
     const Refusal refusals[] = {
@@ -576,7 +576,8 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     EXPECT_NE(errors.find("add-clip " + missing + "\": could not open"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=TIME]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)

@@ -47,7 +47,8 @@ TEST_F(HostSessionInsert, TheChecksSayWhatCouldBeAddedAndInserted)
     EXPECT_EQ(After(printed, "insert-check " + voice).find("  flags 0\n  duration"), 0u) << printed;
     EXPECT_NE(errors.find("expected add-track-check mono|stereo|5.1|quad"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"insert-check FILE...", "add-track-check mono|stereo|5.1|quad", "move-clip T:C TIME [track=ROW]"})
@@ -132,7 +133,8 @@ TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyRe
     EXPECT_NE(errors.find("\"relink 1:1\": expected relink T:C FILE"), std::string::npos) << errors;
     EXPECT_NE(After(printed, "video-ref").find("newest entry \"Add Video Track\""), std::string::npos) << printed;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(HostSessionInsert, AVideoComesWithItsOwnAudioAndTheSessionGrowsToHoldIt)

@@ -173,7 +173,8 @@ TEST_F(HostSessionInterchange, PreviewSplitsOverlapsAndTracksAtTheTargetRate)
 
     EXPECT_NE(errors.find("\"omf-preview rate=fast\": expected omf-preview [rate=N]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("omf-preview [rate=N]"), std::string::npos) << help;

@@ -104,7 +104,8 @@ TEST_F(HostSessionMedia, BadWordsFailWithTheirReason)
         int status = 0;
         std::string errors;
         hosttest::RunHost(Made() + "--session '" + r.line + "'", status, errors);
-        EXPECT_EQ(WEXITSTATUS(status), 1) << r.line;
+        // A line wrong as written is a usage error.
+        EXPECT_EQ(WEXITSTATUS(status), r.message.rfind("expected ", 0) == 0 ? 2 : 1) << r.line;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
     }
 }

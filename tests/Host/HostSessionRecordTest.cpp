@@ -64,7 +64,8 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"arm 9 on\""), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"arm ROW on|off", "record START LENGTH"})

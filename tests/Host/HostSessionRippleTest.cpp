@@ -68,7 +68,8 @@ TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
         << errors;
     EXPECT_NE(errors.find("\"ripple-gap\": there is no gap"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"ripple-time START LENGTH [all|clips]", "ripple-selection [all|clips]", "ripple-gap",

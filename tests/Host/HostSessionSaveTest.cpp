@@ -83,7 +83,9 @@ TEST_F(HostSessionSave, AWriteThatCannotBeMadeExitsOneAndLeavesTheSession)
         int status = 0;
         std::string errors;
         const std::string out = hosttest::RunHost(Made() + "--session '" + c.line + "' --session info", status, errors);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        // A line wrong as written is a usage error.
+        const int expected = c.message.rfind("expected ", 0) == 0 ? 2 : 1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << status;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_NE(out.find(P("S.hvsx")), std::string::npos) << out; // the session keeps its path
         EXPECT_FALSE(fs::exists(c.unwritten));

@@ -65,7 +65,8 @@ TEST_F(HostSessionSelect, PropertyVerbsPostOneEntryOrSayWhyNot)
         " --session 'clip-hue 30' --session 'rename 1:1 Lead  Vox' --session clips --session 'rename 1:1 Lead Vox'"
         " --session 'clip-hue 400' --session 'mute maybe' --session dismiss-warnings --session history");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(errors.find("\"lock on\": no clip is selected"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"rename 1:1 Lead Vox\": the clip is named so already"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"clip-hue 400\": a hue is 0 to 360 degrees"), std::string::npos) << errors;
@@ -88,7 +89,8 @@ TEST_F(HostSessionSelect, SplitRemoveAndUndoBackToTheClip)
         " --session 'razor 2000 2:1 select' --session 'razor 9000' --session select-clips --session remove"
         " --session 'split everything'");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(After(printed, "clips"), "  1:1 \"voice\" start 0 end 100\n"
                                        "  1:2 \"voice\" start 100 end 200 selected\n"
                                        "  1:3 \"voice\" start 200 end 4800\n"

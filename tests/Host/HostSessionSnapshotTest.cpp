@@ -109,7 +109,8 @@ TEST_F(HostSessionSnapshot, NeededRangesAndACopyAtAnotherRate)
 
     EXPECT_NE(errors.find("\"needed-ranges handle=-1\": expected needed-ranges [handle=N]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("needed-ranges [handle=N]"), std::string::npos) << help;
     EXPECT_NE(help.find("[prerendered=on|off] [rate=N]"), std::string::npos) << help;
@@ -156,7 +157,8 @@ TEST_F(HostSessionSnapshot, TheRecordsPrintAsATreeTheSameEachTime)
               std::string::npos)
         << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]"), std::string::npos) << help;

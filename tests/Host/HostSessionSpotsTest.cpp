@@ -46,7 +46,8 @@ TEST_F(HostSessionSpots, ChannelsAndPropertiesAndTheirFailures)
     const std::string printed = Run("--session channels --session 'property Mood calm and slow' --session "
                                     "'property Mood' --session 'property Missing' --session 'spot sideways'",
                                     "5.1");
-    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
     EXPECT_EQ(After(printed, "channels"), "  channel 1 \"Left\"\n  channel 2 \"Right\"\n  channel 3 \"Center\"\n"
                                           "  channel 4 \"LFE\"\n  channel 5 \"Left Surround\"\n"
                                           "  channel 6 \"Right Surround\"\n");

@@ -134,7 +134,9 @@ TEST_F(HostStemExport, TheMasterInLayoutsAndTheLinesItRefuses)
     };
     for (const auto& r : refused) {
         hosttest::RunHost(Made() + "--session '" + r.line + "'", status, errors);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.line;
+        // A line wrong as written is a usage error.
+        const int expected = r.message.rfind("expected ", 0) == 0 ? 2 : 1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << r.line;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
     }
 }
@@ -148,11 +150,11 @@ TEST_F(HostStemExport, TheVideoEditorExportWritesItsFilesAndSaysWhenTheEditorIsM
         Made() + "--session 'export-video-editor " + P("OUT") + " /films/cut master layouts=mono open=1'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(errors.find("the video editor is not installed"), std::string::npos) << errors;
+    // The files are written; the line failed all the same, so it prints nothing.
     const std::string mono = (fs::path(P("OUT")) / "S_Mono.wav").string();
-    EXPECT_NE(out.find("  wrote " + mono + " frames "), std::string::npos) << out;
+    EXPECT_EQ(out.find("export-video-editor"), std::string::npos) << out;
     EXPECT_EQ(mediatest::ReadSoundFile(mono).channels, 1);
     EXPECT_TRUE(fs::exists(fs::path(P("OUT")) / "OUT.hvsx"));
-    EXPECT_NE(out.find("  status 2\n"), std::string::npos) << out;
 
     hosttest::RunHost(Made() + "--session 'export-video-editor " + P("X") + " /p tracks layouts=mono'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
