@@ -14,6 +14,7 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "EffectParameters.h"
 #include "LineRunner.h"
 #include "UserDocuments.h"
 #include "TransportEdits.h"
@@ -240,6 +241,13 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
 bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out, bool keepGoing)
 {
     return RunLines("Edit", lines, out, keepGoing, [](const std::string& line, zvcore::UTF16OutputStream& held) {
+        // The listing of the effects needs no document.
+        if (const Words words = SplitWords(line); !words.empty() && words[0] == "effects") {
+            if (words.size() != 1)
+                return FailLine(ErrorOutput(), "Edit", line, "expected effects");
+            PrintEffects(held);
+            return true;
+        }
         // The waveform document the user opened or a line made last, never one open only as a
         // session's or a layout's media.
         const boost::intrusive_ptr<app::WaveDocument> document = UserWaveDocument();

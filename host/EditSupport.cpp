@@ -1,5 +1,6 @@
 #include "EditSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "LineRunner.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncOperation.h"
 #include "hbe/AudioSourceSequence.h"
 
 namespace hvhost {
@@ -90,6 +92,43 @@ bool ParseNumber(const std::string& text, double& value)
     char* stop = nullptr;
     value = std::strtod(text.c_str(), &stop);
     return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseNumberWithUnit(const std::string& text, double& value, std::string& unit)
+{
+    size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                 ((text[end] == '-' || text[end] == '+') && end == 0)))
+        ++end;
+    unit = text.substr(end);
+    const bool letters = std::all_of(unit.begin(), unit.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (!(letters || unit == "%"))
+        return false;
+    const std::string number = text.substr(0, end);
+    return !number.empty() && std::isdigit(static_cast<unsigned char>(number.back())) && ParseNumber(number, value);
+}
+
+bool ConvertUnit(double& value, const std::string& unit, const std::string& wanted)
+{
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string from = lower(unit), to = lower(wanted);
+    if (from == to)
+        return true;
+    static const struct {
+        const char* from;
+        const char* to;
+        double factor;
+    } kConversions[] = {{"s", "ms", 1000.0}, {"ms", "s", 0.001}, {"khz", "hz", 1000.0}, {"hz", "khz", 0.001}};
+    for (const auto& c : kConversions)
+        if (from == c.from && to == c.to) {
+            value *= c.factor;
+            return true;
+        }
+    return false;
 }
 
 namespace {
@@ -176,6 +215,24 @@ std::string Clock(int64_t samples, double rate)
     std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld.%03lld", samples < 0 ? "-" : "", ms / 3600000,
                   ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
     return text;
+}
+
+const char* OperationStatusName(int status)
+{
+    switch (status) {
+    case hbe::kAsyncOperationStatus_NotStarted:
+        return "not started";
+    case hbe::kAsyncOperationStatus_Running:
+        return "running";
+    case hbe::kAsyncOperationStatus_Completed:
+        return "completed";
+    case hbe::kAsyncOperationStatus_Cancelled:
+        return "cancelled";
+    case hbe::kAsyncOperationStatus_Failed:
+        return "failed";
+    default:
+        return "unknown";
+    }
 }
 
 const char* SampleTypeName(pliox::AudioSampleType type)

@@ -40,6 +40,15 @@ bool ParseInteger(const std::string& text, int64_t& value);
 /// A finite number, all of `text` and nothing else.
 bool ParseNumber(const std::string& text, double& value);
 
+/// A number with its unit right after it, as a person types a level or a time: "-6dB", "12ms",
+/// "1.5s", "50%", "8kHz". `unit` gets the letters after the number ("" for a bare number). False
+/// for anything else (no number, an exponent, a unit that is not letters or "%").
+bool ParseNumberWithUnit(const std::string& text, double& value, std::string& unit);
+
+/// `value` in `unit` brought to `wanted`, both compared without regard to case: the same unit, or
+/// s and ms, Hz and kHz of each other. False when the units are not of one kind.
+bool ConvertUnit(double& value, const std::string& unit, const std::string& wanted);
+
 /// The largest count of samples a time on a line may come to (2^53, some 5,900 years at 48 kHz):
 /// it leaves headroom for every sum of times an edit makes, and a double holds it exactly.
 constexpr int64_t kLargestTime = int64_t(1) << 53;
@@ -56,6 +65,10 @@ std::string Clock(int64_t samples, double rate);
 
 /// The name of a channel layout: "mono", "stereo", "5.1", else "N channels".
 std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout);
+
+/// The word of a back-end operation's status: "not started", "running", "completed", "cancelled",
+/// "failed" (else "unknown").
+const char* OperationStatusName(int status);
 
 /// "8-bit", "16-bit", "24-bit", "32-bit float" or "unknown".
 const char* SampleTypeName(pliox::AudioSampleType type);

@@ -38,6 +38,8 @@
 #include "SessionSnapshotEdits.h"
 #include "SessionRebuildEdits.h"
 #include "SessionEditSupport.h"
+#include "SessionGainEdits.h"
+#include "EffectParameters.h"
 #include "LineRunner.h"
 #include "UserDocuments.h"
 #include "SessionHost/SessionHost.h"
@@ -425,11 +427,21 @@ bool ListSessionPlugIns(SessionEdit& edit, const Words& words)
     return true;
 }
 
+bool ListEffects(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    PrintEffects(edit.Out());
+    return true;
+}
+
 /// The verbs of --session. A later command of the session adds its row here.
 const SessionVerb kSessionVerbs[] = {
     {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
     // the session plug-ins: ID, module, cached|loaded|failed, description, inputs, outputs
     {"plugins", "plugins", false, ListSessionPlugIns},
+    // the effects: ID, name, each parameter's range and unit
+    {"effects", "effects (each effect's ID and name, its parameters with their ranges and units)", false, ListEffects},
     // the files a session file lists, found and opened: ID, found PATH|missing, use, document
     {"assets", "assets FILE", false, ListSessionAssets},
     // session files through their plug-ins: the records of one, or one written in another format
@@ -459,7 +471,10 @@ const SessionVerb kSessionVerbs[] = {
     {"rack-power", "rack-power on|off", true, RackEditOfSession},
     {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
     {"racks", "racks (each rack and its effects; \"; latency N\" when they lag)", true, ListRacks},
-    {"add-effect", "add-effect ID", true, AddEffect},
+    {"add-effect",
+     "add-effect ID|NAME [PARAMETER=VALUE...] (as effects lists them; VALUE bare is normalised, 0 to 1, or has its "
+     "unit: -6dB, 12ms)",
+     true, AddEffect},
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=TIME]", true, AddClip},
@@ -504,7 +519,7 @@ const SessionVerb kSessionVerbs[] = {
     {"slip", "slip T:C OFFSET", true, SlipClip},
     // fades and crossfades
     {"crossfade", "crossfade T:C in|out", true, FadeCommand},
-    {"fade", "fade T:C in|out", true, FadeCommand},
+    {"fade", "fade T:C in|out [LENGTH] (a tenth of the clip's source without LENGTH)", true, FadeCommand},
     {"remove-fade", "remove-fade T:C in|out", true, FadeCommand},
     {"fade-style", "fade-style T:C in|out log|cos", true, FadeCommand},
     {"fade-link", "fade-link T:C sym|asym", true, FadeCommand},
@@ -518,6 +533,9 @@ const SessionVerb kSessionVerbs[] = {
     {"route", "route ROW output TRACK_ID|port PORT|input INPUT (-1: none)", true, RouteTrack},
     {"send", "send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT", true, AssignSend},
     {"rename-track", "rename-track ROW NAME", true, RenameTrack},
+    // levels, each one history entry
+    {"clip-gain", "clip-gain T:C DB (the clip's gain, at most +12 dB)", true, ClipGain},
+    {"track-volume", "track-volume ROW DB (the track's fader, at most +12 dB)", true, TrackVolume},
     {"metronome", "metronome on|off", true, Metronome},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
@@ -582,7 +600,10 @@ const SessionVerb kSessionVerbs[] = {
     {"mixtype", "mixtype T:C [MODE]", true, MixType},
     {"mixtype-select", "mixtype-select TYPE (0-6 or its name)", true, MixTypeSelect},
     {"panel", "panel T:C|selected SECTION (prints ID NAME NORMALIZED PHYSICAL CODE per parameter)", true, Panel},
-    {"panel-set", "panel-set T:C|selected SECTION ID=VALUE... (normalised values, one history entry)", true, PanelSet},
+    {"panel-set",
+     "panel-set T:C|selected SECTION ID|NAME=VALUE... (as panel prints them; VALUE bare is normalised, 0 to 1, or "
+     "has its unit: -6dB; one history entry)",
+     true, PanelSet},
     {"panel-control", "panel-control T:C EFFECT-ID on|off [remove] | set PARAM=VALUE (normalised)", true, PanelControl},
     {"panel-save", "panel-save T:C NAME (the clip's panel settings kept as the session's configuration NAME)", true,
      PanelSave},

@@ -154,11 +154,20 @@ TEST_F(CommandRunner, ProgressIsATenthAtMostOnceAfterTheFirstSecond)
         job->Report(step.percent);
         EXPECT_EQ(lines.Look(*job), step.line) << step.seconds << " s, " << step.percent << " %";
     }
+    // Its end is told, once.
+    EXPECT_EQ(lines.Ended(), "progress 100%");
+    EXPECT_EQ(lines.Ended(), "");
     // Another job starts over.
     const boost::intrusive_ptr<Timed> next(new Timed(0.0, std::chrono::milliseconds(0)));
     next->seconds = 3.0;
     next->Report(12.0f);
     EXPECT_EQ(lines.Look(*next), "progress 10%");
+    // A job that told nothing ends without a line.
+    const boost::intrusive_ptr<Timed> quick(new Timed(0.0, std::chrono::milliseconds(0)));
+    quick->seconds = 0.5;
+    quick->Report(50.0f);
+    EXPECT_EQ(lines.Look(*quick), "");
+    EXPECT_EQ(lines.Ended(), "");
 }
 
 TEST_F(CommandRunner, SettlingPrintsTheProgressOfLongWorkUnlessQuiet)

@@ -199,6 +199,11 @@ TEST_F(HostConventions, QuietDropsProgressAndSummaries)
     for (int tenth = 1; tenth <= 9; ++tenth)
         EXPECT_LE(Count(errors_, "progress " + std::to_string(10 * tenth) + "%\n"), 1u) << errors_;
     EXPECT_EQ(Count(errors_, "progress"), Count(errors_, "0%\n")) << errors_;
+    // The job's progress lines end with its end.
+    if (Count(errors_, "progress") > 0) {
+        EXPECT_EQ(Count(errors_, "progress 100%\n"), 1u) << errors_;
+        EXPECT_EQ(errors_.rfind("progress "), errors_.rfind("progress 100%\n")) << errors_;
+    }
 }
 
 TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)

@@ -103,7 +103,7 @@ TEST_F(HostRackEdits, EffectsGoIntoTheAddressedRacksAndTheRacksAreListed)
     EXPECT_EQ(failed, "Session \"add-effect hv.Amplify\": no rack is addressed: select tracks, or clips in clip mode\n");
     ASSERT_TRUE(Run("select-tracks 1 2") && Run("select-clips 1:1")) << failed;
     EXPECT_FALSE(Run("add-effect no.Such"));
-    EXPECT_EQ(failed, "Session \"add-effect no.Such\": no effect \"no.Such\"\n");
+    EXPECT_EQ(failed, "Session \"add-effect no.Such\": no effect \"no.Such\" a rack takes (effects lists them)\n");
 
     ASSERT_TRUE(Run("add-effect hv.Amplify")) << failed;
     EXPECT_EQ(Result(), "  added to 2 of 2 racks\n");
@@ -123,6 +123,49 @@ TEST_F(HostRackEdits, EffectsGoIntoTheAddressedRacksAndTheRacksAreListed)
     EXPECT_FALSE(Run("automation 1 loud"));
     EXPECT_EQ(failed, "Session \"automation 1 loud\": expected automation ROW off|read|write|latch|touch\n");
     EXPECT_FALSE(Run("automation 9 write"));
+}
+
+TEST_F(HostRackEdits, AnEffectIsAddedByItsNameWithSettingsInTheirUnitsOrNormalised)
+{
+    ASSERT_TRUE(Run("new /tmp/r.hvsx 48000 stereo tracks=none")) << failed;
+    const auto session = boost::intrusive_ptr<app::MultitrackDocument>(
+        dynamic_cast<app::MultitrackDocument*>(app::DocumentManager::Get().GetActiveDocument().get()));
+    const auto format = hbe::AudioFormat::CreateDefaultAudioFormat(2, 48000);
+    const auto track = hbe::AudioClipTrack::Create(format, u"Vox");
+    ASSERT_TRUE(session->GetMultitrackSequence()->InsertAudioClipTrack(track, 0, false));
+    ASSERT_TRUE(Run("select-tracks 1")) << failed;
+
+    // The name effects prints, in any case; a value with its unit in the parameter's unit (s for
+    // ms), a bare one normalised over the range (the look-ahead's 5 to 20 ms: 0.5 is 12.5 ms).
+    ASSERT_TRUE(Run("add-effect 'hard limiter' ceiling=-3dB release=0.1s lookAhead=0.5")) << failed;
+    const auto effect = track->GetAudioHvCompRack()->GetSlotEffect(0);
+    ASSERT_TRUE(effect);
+    double value = 0.0;
+    ASSERT_TRUE(effect->GetParameter("ceiling", value));
+    EXPECT_DOUBLE_EQ(value, -3.0);
+    ASSERT_TRUE(effect->GetParameter("release", value));
+    EXPECT_NEAR(value, 100.0, 1e-9);
+    ASSERT_TRUE(effect->GetParameter("lookAhead", value));
+    EXPECT_NEAR(value, 12.5, 1e-9);
+    // Undone and redone, the slot holds the effect with its settings.
+    ASSERT_TRUE(Run("undo") && Run("redo")) << failed;
+    ASSERT_TRUE(track->GetAudioHvCompRack()->GetSlotEffect(0));
+    ASSERT_TRUE(track->GetAudioHvCompRack()->GetSlotEffect(0)->GetParameter("ceiling", value));
+    EXPECT_DOUBLE_EQ(value, -3.0);
+
+    // Wrong as written: a unit not the parameter's, a bare value outside 0 to 1, a value outside
+    // the range, a parameter the effect has not. Nothing is added.
+    const std::pair<const char*, const char*> refusals[] = {
+        {"add-effect hv.Amplify GainDb=5ms", "GainDb takes dB, not ms"},
+        {"add-effect hv.Amplify GainDb=-6", "a bare value of GainDb is normalised, 0 to 1, not -6"},
+        {"add-effect hv.Amplify GainDb=60dB", "GainDb lies from -96 to 48 dB, not 60dB"},
+        {"add-effect Amplify Volume=1", "\"Volume=1\" is not NAME=VALUE of a parameter of Amplify"},
+    };
+    for (const auto& [line, why] : refusals) {
+        EXPECT_FALSE(Run(line)) << line;
+        EXPECT_NE(failed.find(why), std::string::npos) << failed;
+    }
+    EXPECT_FALSE(track->GetAudioHvCompRack()->GetSlotEffect(1));
 }
 
 class HostRackProgram : public hvtest::IsolatedFolders {};

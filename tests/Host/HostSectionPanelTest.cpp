@@ -36,8 +36,8 @@ TEST_F(HostSectionPanel, TheDurationSectionStretchesAClipAndUndoes)
                 status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
     for (const char* line :
-         {"panel 1:1 model_duration\n0 duration_enabled 1 1 0\n1 duration_target 0.000115741 10 0\n",
-          "7 duration_remix_smoothness 0.5 0.5 0\n", "1 duration_target 0.000231481 20 0\n",
+         {"panel 1:1 model_duration\n0 duration_enabled 1 1 0\n1 duration_target 0.000115741 10 0 s\n",
+          "7 duration_remix_smoothness 0.5 0.5 0\n", "1 duration_target 0.000231481 20 0 s\n",
           "1:1 \"a\" start 0 end 960000 ratio 2", "undo\n", "1:1 \"a\" start 0 end 480000 selected"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_EQ(printed.find("\n8 duration"), std::string::npos) << "eight parameters\n" << printed;
@@ -46,18 +46,20 @@ TEST_F(HostSectionPanel, TheDurationSectionStretchesAClipAndUndoes)
     struct Failure {
         const char* line;
         const char* why;
+        int status; // 2: wrong as written, a usage error
     };
     const Failure failures[] = {
-        {"panel 1:1 nope", "no such section: nope"},
-        {"panel-set 1:1 model_duration 8=0.5", "no parameter 8 in model_duration"},
-        {"panel-set 1:1 model_duration 1", "expected ID=VALUE, not 1"},
-        {"panel 2:1 model_duration", "2:1"},
+        {"panel 1:1 nope", "no such section: nope", 1},
+        {"panel-set 1:1 model_duration 8=0.5", "no parameter 8 in model_duration", 2},
+        {"panel-set 1:1 model_duration 1", "expected ID=VALUE or NAME=VALUE, not 1", 2},
+        {"panel-set 1:1 model_duration duration_target=5dB", "duration_target takes s, not dB", 2},
+        {"panel-set 1:1 model_duration duration_target=2", "a normalised value lies from 0 to 1, not 2", 2},
+        {"panel 2:1 model_duration", "2:1", 1},
     };
     for (const Failure& f : failures) {
         RunHost(start + "--session '" + f.line + "'", status, errors);
         ASSERT_TRUE(WIFEXITED(status)) << f.line;
-        // A line wrong as written is a usage error.
-        EXPECT_EQ(WEXITSTATUS(status), std::string(f.why).rfind("expected ", 0) == 0 ? 2 : 1) << f.line;
+        EXPECT_EQ(WEXITSTATUS(status), f.status) << f.line;
         EXPECT_NE(errors.find(f.why), std::string::npos) << f.line << "\n" << errors;
     }
 }
@@ -125,7 +127,7 @@ TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
     ASSERT_NE(undo, std::string::npos) << printed;
     for (const char* line : {"panel-set 1:1 model_restoration 3=1\n3 restoration_hum 1 1 0\n",
                              "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"", "3 restoration_hum 1 1 0\n",
-                             "5 restoration_hum_amount 0.5 50 0\n"})
+                             "5 restoration_hum_amount 0.5 50 0 %\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_NE(printed.find("1:1 rack \"Clip: hum (Track 1)\" on: empty", undo), std::string::npos)
         << "undo takes the effect out\n" << printed;
@@ -152,7 +154,7 @@ TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
     EXPECT_EQ(status, 0) << printed << errors;
     for (const char* line : {"1:2 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"",
                              "panel selected model_restoration\n0 restoration_enabled 1 1 0\n",
-                             "3 restoration_hum 1 1 0\n", "5 restoration_hum_amount 0.5 50 5\n"})
+                             "3 restoration_hum 1 1 0\n", "5 restoration_hum_amount 0.5 50 5 %\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 }
 

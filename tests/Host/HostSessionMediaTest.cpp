@@ -50,7 +50,7 @@ TEST_F(HostSessionMedia, TheWrittenSessionPointsAtTheCopiesAndMixesTheSame)
     const std::string copies = P("Mix/Song_CopiedFiles");
     EXPECT_NE(out.find("  copied " + copies + "/a.wav rate=48000 length=9600\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  copied " + copies + "/b.wav rate=48000 length=14400\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  wrote " + P("Mix/Song.hvsx") + " status=2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + P("Mix/Song.hvsx") + "\n"), std::string::npos) << out;
 
     const std::string read = hosttest::RunHost("--session 'read " + P("Mix/Song.hvsx") + "'", status, errors);
     ASSERT_EQ(status, 0) << errors;

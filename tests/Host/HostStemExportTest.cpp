@@ -65,7 +65,8 @@ TEST_F(HostStemExport, StemsEqualEachTracksRenderAndTheirSessionMixesLikeTheSess
     const std::string second = (fs::path(P("stems")) / "Track 2.wav").string();
     EXPECT_NE(out.find("  wrote " + first + " frames "), std::string::npos) << out;
     EXPECT_NE(out.find("  wrote " + second + " frames "), std::string::npos) << out;
-    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\n  status 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("  status "), std::string::npos) << "no status code\n" << out;
     ExpectSameAudio(first, P("one.wav"));
     ExpectSameAudio(second, P("two.wav"));
 
