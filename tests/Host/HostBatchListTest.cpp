@@ -118,7 +118,7 @@ TEST(BatchList, ShardsOfAListTakeEachFileOnceByItsLineNumber)
 TEST(BatchList, ARecordIsOneLineOfFiveFields)
 {
     EXPECT_EQ(hvhost::BatchRecord(4, true, "in/a.wav", "out/a.wav", ""), "4\tdone\tin/a.wav\tout/a.wav\t\n");
-    EXPECT_EQ(hvhost::BatchRecord(0, false, "x.wav", "", "bad\theader\nhere"), "0\tfailed\tx.wav\t\tbad header  here\n");
+    EXPECT_EQ(hvhost::BatchRecord(0, false, "x.wav", "", "bad\theader\r\nhere"), "0\tfailed\tx.wav\t\tbad header  here\n");
 }
 
 } // namespace

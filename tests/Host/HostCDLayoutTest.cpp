@@ -128,7 +128,7 @@ TEST_F(HostCDLayout, SaveAddsTheLayoutExtensionAndRefusesAnyOther)
     const std::string printed = Run("--cd 'add a' --cd 'save " + bare + "' --cd 'save " + (files_ / "upper.HVCD").string() +
                                     "'");
     ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
-    EXPECT_NE(printed.find("  saved \"" + bare + ".hvcd\"\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  saved \"" + bare + ".hvcd\"\n"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(bare + ".hvcd"));
     EXPECT_FALSE(std::filesystem::exists(bare));
     EXPECT_TRUE(std::filesystem::exists(files_ / "upper.HVCD"));
@@ -191,7 +191,7 @@ TEST_F(HostCDLayout, BurnsEverySampleOfOddLengthFilesEachTrackOnAFrame)
         const int64_t padded = (files[f].frames + 587) / 588 * 588;
         // The listing and the table of contents keep whole frames.
         EXPECT_NE(printed.find("  " + n + " \"" + files[f].name + "\" 0 " + std::to_string(padded) + " " +
-                               std::to_string(files[f].pauseSamples) + " \"" + files[f].name + ".wav\"\r\n"),
+                               std::to_string(files[f].pauseSamples) + " \"" + files[f].name + ".wav\"\n"),
                   std::string::npos)
             << printed;
         const int64_t frames = (files[f].pauseSamples + padded) / 588;

@@ -244,11 +244,11 @@ TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
                     status, errors);
         SCOPED_TRACE(section + " " + c.write);
         ASSERT_EQ(status, 0) << printed << errors;
-        const size_t before = printed.find("panel 1:1 " + section + "\r\n");
+        const size_t before = printed.find("panel 1:1 " + section + "\n");
         const size_t write = printed.find("panel-set selected");
-        const size_t undo = printed.find("undo\r\n", write);
+        const size_t undo = printed.find("undo\n", write);
         ASSERT_NE(undo, std::string::npos) << printed;
-        const size_t after = printed.find("panel 1:1 " + section + "\r\n", undo);
+        const size_t after = printed.find("panel 1:1 " + section + "\n", undo);
         ASSERT_NE(after, std::string::npos) << printed;
         EXPECT_NE(ClipState(printed, write, undo).find('\n'), ClipState(printed, write, undo).rfind('\n'))
             << "the write changed a reading\n" << printed;
