@@ -32,7 +32,7 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
             " --session 'add-track stereo' --session 'add-track stereo' --session 'record 100 200'" +
             " --session 'arm 1 on' --session 'arm 3 on' --session 'arm 2 on' --session 'arm 2 off'" +
             " --session 'record 4800 9600' --session undo --session clips --session redo --session clips" +
-            " --session 'record 10' --session 'arm 9 on'",
+            " --session 'arm 9 on'",
         status, errors);
     const auto after = [&](const std::string& line) {
         const size_t at = printed.find("\n" + line + "\n");
@@ -61,11 +61,15 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     EXPECT_FALSE(std::filesystem::exists(folder / "Track 2_001.wav")) << "a disarmed track records nothing";
 
     EXPECT_NE(errors.find("\"record 100 200\": no track is armed with an input (arm ROW on)"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"arm 9 on\""), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    // A line wrong as written among them: a usage error.
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    // A line wrong as written is a usage error.
+    hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + session +
+                          " 48000 stereo' --session 'record 10'",
+                      status, errors);
+    EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"arm ROW on|off", "record START LENGTH"})
