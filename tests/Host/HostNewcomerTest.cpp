@@ -177,6 +177,34 @@ TEST_F(HostNewcomer, AnEditActsOnlyOnTheDocumentTheUserNamed)
     EXPECT_EQ(errors_, "CD layout \"tracks\": no CD layout is open (use --open FILE, or make one with new)\n");
 }
 
+// The default track names ("Track 2") and a favorites file in a folder whose name holds a space
+// are given as quoted words.
+TEST_F(HostNewcomer, TrackNamesAndFilesWithSpacesAreQuotedWords)
+{
+    MakeSession();
+    const std::string printed = Host(Line("--open", File("Song.hvsx").string()) +
+                                     Line(" --session", "export-mixdown " + Word(File("Mix Out/Mix.wav")) +
+                                                            " masters=stereo tracks='Track 2'"));
+    ASSERT_EQ(ExitStatus(status_), 0) << errors_;
+    EXPECT_NE(printed.find("  wrote " + File("Mix Out/Mix_Track 2.wav").string() + "\n"), std::string::npos) << printed;
+    EXPECT_NEAR(Peak(File("Mix Out/Mix_Track 2.wav")), Peak(File("take two.wav")), 0.01f);
+
+    // A favorite kept in one set of preferences, run by a batch of another from its file.
+    Host(Line("--favorite", "add 'Louder Six' SimpleAmplify GainAmmount=6"));
+    ASSERT_EQ(ExitStatus(status_), 0) << errors_;
+    fs::copy_file(PrefsDir() / "Favorites.xml", File("kept favorites.xml"));
+    std::ofstream(File("the list.txt")) << File("take one.wav").string() << "\n";
+    fs::create_directories(File("Out Dir"));
+    const std::string batch = RunHost(
+        "--prefs " + Shell((files_.Path() / "other prefs").string()) +
+            Line(" --batch", "run 'Louder Six' list=" + Word(File("the list.txt")) +
+                                 " favorites=" + Word(File("kept favorites.xml")) + " out=" + Word(File("Out Dir"))),
+        status_, errors_);
+    ASSERT_EQ(ExitStatus(status_), 0) << errors_;
+    EXPECT_EQ(Count(batch, "\tdone\t"), 1u) << batch;
+    EXPECT_NEAR(Peak(File("Out Dir/take one.wav")) / Peak(File("take one.wav")), 2.0f, 0.01f);
+}
+
 TEST_F(HostNewcomer, AFailedLinePrintsNothingOnTheStandardOutput)
 {
     const std::string open = Line("--open", File("take one.wav").string());
