@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,32 +31,36 @@ std::string ResultLines(const std::string& arguments, int& status)
     return lines;
 }
 
-TEST(BenchGoalLines, TheFullSizeJudgesEachGoal)
+// At the full size a missed goal fails the run; at the tiny size nothing is judged, and only a
+// goal left without a figure would fail it.
+TEST(BenchGoalLines, TheFullSizeJudgesEachGoalAndTheTinySizeNone)
 {
 #ifndef HV_GOAL_LINES_PROGRAM
     GTEST_SKIP() << "built without Google Benchmark";
 #endif
-    int status = 0;
-    const std::string lines = ResultLines("", status);
-    EXPECT_EQ(status, 1) << "a missed goal fails the run\n" << lines;
-    EXPECT_NE(lines.find("RESULT alike_sides ratio="), std::string::npos) << lines;
-    EXPECT_NE(lines.find(" goal=<=0.1 MISSED\n"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("RESULT counted ratio=2.000 goal=>=1 met\n"), std::string::npos) << lines;
-}
-
-TEST(BenchGoalLines, TheTinySizeSaysItJudgesNothing)
-{
-#ifndef HV_GOAL_LINES_PROGRAM
-    GTEST_SKIP() << "built without Google Benchmark";
-#endif
-    int status = 0;
-    const std::string lines = ResultLines("--tiny", status);
-    EXPECT_EQ(status, 0) << lines;
-    EXPECT_NE(lines.find(" goal=<=0.1 (not judged at the tiny size)\n"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("RESULT counted ratio=2.000 goal=>=1 (not judged at the tiny size)\n"), std::string::npos)
-        << lines;
-    EXPECT_EQ(lines.find("MISSED"), std::string::npos) << lines;
-    EXPECT_EQ(lines.find(" met\n"), std::string::npos) << lines;
+    const struct {
+        const char* arguments;
+        int status;
+        std::vector<std::string> lines;
+        std::vector<std::string> never;
+    } cases[] = {
+        {"", 1, {" goal=<=0.1 MISSED\n", "RESULT counted ratio=2.000 goal=>=1 met\n"}, {"not judged"}},
+        {"--tiny",
+         0,
+         {" goal=<=0.1 (not judged at the tiny size)\n", "RESULT counted ratio=2.000 goal=>=1 (not judged at the tiny size)\n"},
+         {"MISSED", " met\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = 0;
+        const std::string lines = ResultLines(c.arguments, status);
+        EXPECT_EQ(status, c.status) << lines;
+        EXPECT_NE(lines.find("RESULT alike_sides ratio="), std::string::npos) << lines;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+        for (const std::string& part : c.never)
+            EXPECT_EQ(lines.find(part), std::string::npos) << part << "\n" << lines;
+    }
 }
 
 } // namespace

@@ -840,30 +840,42 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
 }
 
-TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyStateChange)
+constexpr std::chrono::milliseconds kBackupInterval{5000};
+
+/// Session backups on, every kBackupInterval, in a Backup folder beside the session.
+void UseBackupsInTheSessionFolder()
 {
-    namespace fs = std::filesystem;
-    using namespace std::chrono_literals;
     using Settings = app::ApplicationSettings;
     auto set = [](const zvcore::UTF16String& key, auto value) {
         ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
                                              Settings::ApplicationSettingsFile));
     };
     set(app::kPref_Multitrack_BackupEnabled, true);
-    set(app::kPref_Multitrack_BackupInterval, 5000); // milliseconds
+    set(app::kPref_Multitrack_BackupInterval, int(kBackupInterval.count()));
     set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
-    constexpr auto kInterval = 5000ms;
+}
+
+/// The backups of the song in `folder` (none when it does not exist).
+size_t BackupsIn(const std::filesystem::path& folder)
+{
+    size_t n = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        n += entry.path().filename().string().rfind("Song_", 0) == 0;
+    return n;
+}
+
+TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyStateChange)
+{
+    namespace fs = std::filesystem;
+    UseBackupsInTheSessionFolder();
+    constexpr auto kInterval = kBackupInterval;
 
     const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
     const fs::path backups = fs::path(PathOf("Backup"));
     fs::create_directories(backups);
-    const auto count = [&backups] {
-        size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(backups))
-            n += entry.path().filename().string().rfind("Song_", 0) == 0;
-        return n;
-    };
+    const auto count = [&backups] { return BackupsIn(backups); };
 
     autosavetest::ManualTime time;
     app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
@@ -899,28 +911,14 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
 TEST_F(SessionOpening, AnUnchangedSessionGetsNoBackupUntilItChanges)
 {
     namespace fs = std::filesystem;
-    using namespace std::chrono_literals;
-    using Settings = app::ApplicationSettings;
-    auto set = [](const zvcore::UTF16String& key, auto value) {
-        ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
-                                             Settings::ApplicationSettingsFile));
-    };
-    set(app::kPref_Multitrack_BackupEnabled, true);
-    set(app::kPref_Multitrack_BackupInterval, 5000); // milliseconds
-    set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
-    constexpr auto kInterval = 5000ms;
+    UseBackupsInTheSessionFolder();
+    constexpr auto kInterval = kBackupInterval;
 
     const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->IsDirty(app::Document::kDirtyState_Any));
     const fs::path backups = fs::path(PathOf("Backup"));
-    const auto count = [&backups] {
-        size_t n = 0;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(backups, error))
-            n += entry.path().filename().string().rfind("Song_", 0) == 0;
-        return n;
-    };
+    const auto count = [&backups] { return BackupsIn(backups); };
 
     autosavetest::ManualTime time;
     app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
