@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CommandRunner.h"
 #include "Session/AutoSaveManager.h"
 
 namespace hvhost {
@@ -24,8 +25,11 @@ AutoSaveStatusPrinter::AutoSaveStatusPrinter(boost::function<void(const std::str
 {
     if (!print)
         print = [](const std::string& line) {
-            std::fputs((line + "\n").c_str(), stdout);
-            std::fflush(stdout);
+            // Like progress, a quiet run leaves them out.
+            if (IsQuiet())
+                return;
+            StandardOutput() << zvcore::UTF8to16(line) << zvcore::endl;
+            StandardOutput().Flush();
         };
     app::AutoSaveManager::GetInstance().SetDisplayStatusFunction(
         [print](const zvcore::UTF16String& message, double seconds) { print(FormatAutoSaveStatus(message, seconds)); });

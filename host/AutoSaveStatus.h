@@ -15,8 +15,9 @@ namespace hvhost {
 std::string FormatAutoSaveStatus(const zvcore::UTF16String& message, double seconds);
 
 /// Installs the auto-save manager's display-status callback for its life: each status goes as
-/// one FormatAutoSaveStatus line through `print` (standard output by default). A failed backup or
-/// recovery copy goes as one line on standard error and fails the run (Failed). Removes both after.
+/// one FormatAutoSaveStatus line through `print` (by default standard output, nothing in a quiet
+/// run). A failed backup or recovery copy goes as one line on standard error and fails the run
+/// (Failed). Removes both after.
 class AutoSaveStatusPrinter {
 public:
     explicit AutoSaveStatusPrinter(boost::function<void(const std::string&)> print = {});

@@ -106,8 +106,7 @@ class BatchRunner {
 public:
     BatchRunner(std::vector<ListedFile> files, zvcore::UTF16OutputStream& out)
         : files_(std::move(files)), pending_(files_.begin(), files_.end()), out_(out),
-          window_(2 * std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount())),
-          started_(std::chrono::steady_clock::now())
+          window_(2 * std::max(1u, hbe::AsyncQueueManager::GetCurrentThreadCount()))
     {
     }
 
@@ -147,6 +146,7 @@ public:
             Sweep();
             TellProgress();
         }
+        progress_.End();
         manager.SetFavoriteToExecute(nullptr);
         manager.SetExportWhenDone(false);
         shared = kept;
@@ -347,31 +347,19 @@ private:
         out_.Flush();
     }
 
-    void TellProgress()
-    {
-        if (IsQuiet() || files_.empty())
-            return;
-        const int percent = int(finished_ * 100 / files_.size());
-        if (percent >= 100 || percent < told_ + 10 ||
-            std::chrono::steady_clock::now() - started_ < std::chrono::seconds(1))
-            return;
-        told_ = percent - percent % 10;
-        ErrorOutput() << "progress " << zvcore::UTF8to16(std::to_string(told_)) << "%" << zvcore::endl;
-        ErrorOutput().Flush();
-    }
+    void TellProgress() { progress_.Tell(finished_); }
 
     const std::vector<ListedFile> files_;
     std::deque<ListedFile> pending_;
     zvcore::UTF16OutputStream& out_;
     const size_t window_;
-    const std::chrono::steady_clock::time_point started_;
     std::map<app::WaveDocument*, OpenFile> open_;
     std::vector<WavePtr> made_;
     std::map<app::WaveDocument*, ListedFile> linesOf_;
     std::set<std::string> openPaths_;
     size_t finished_ = 0;
     size_t failed_ = 0;
-    int told_ = 0;
+    ItemProgress progress_{files_.size()};
     bool passEnded_ = false;
 };
 
@@ -441,7 +429,9 @@ bool RunBatchLines(const std::vector<std::string>& lines, zvcore::UTF16OutputStr
 {
     bool allRan = true;
     for (const std::string& text : lines) {
-        const Words words = SplitWords(text);
+        Words words;
+        if (std::string why; !SplitLine(text, words, why))
+            throw UsageError("--batch \"" + text + "\": " + why);
         if (const std::optional<bool> ran = RunLoudnessBatchLine(words, out)) {
             allRan = allRan && *ran;
         } else if (words.empty() || words[0] != "run") {

@@ -9,6 +9,8 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "LineRunner.h"
+#include "UserDocuments.h"
 #include "Asset/Asset.h"
 #include "Asset/CDAsset.h"
 #include "Undo/MultiUndoer.h"
@@ -31,19 +33,6 @@ constexpr double kCDRate = 44100.0;
 const char* const kFieldNames[hbe::kCDTextItemCount] = {"mcn",      "title",   "artist", "songwriter", "composer",
                                                         "arranger", "message", "isrc",   "genre"};
 
-/// The active document when it is a CD layout, else the newest open one; null for none.
-LayoutPtr CurrentLayout()
-{
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    if (auto* active = dynamic_cast<app::CDDocument*>(manager.GetActiveDocument().get()))
-        return active;
-    LayoutPtr found;
-    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-        if (auto* layout = dynamic_cast<app::CDDocument*>(it->get()))
-            found = layout;
-    return found;
-}
-
 std::u16string Quoted(const zvcore::UTF16String& text) { return u"\"" + text + u"\""; }
 
 zvcore::UTF16String NameOf(app::Document& document)
@@ -63,9 +52,13 @@ public:
     bool Fail(const std::string& why)
     {
         out_.Flush();
-        err_ << u"CD layout \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-        err_.Flush();
-        return false;
+        return FailLine(err_, "CD layout", line_, why);
+    }
+    /// Says why the line is wrong as written (a usage error).
+    bool Usage(const std::string& why)
+    {
+        out_.Flush();
+        return FailLine(err_, "CD layout", line_, why, true);
     }
 
     const LayoutPtr& Layout() const { return layout_; }
@@ -98,7 +91,7 @@ public:
                 continue;
             int64_t n = 0;
             if (!ParseInteger(it->substr(key.size() + 1), n) || n < 1 || n > 1000000)
-                return Fail(key + "= takes a track number from 1");
+                return Usage(key + "= takes a track number from 1");
             index = int(n - 1);
             words.erase(it);
             return true;
@@ -144,7 +137,7 @@ struct LayoutVerb {
 bool NewLayout(LayoutEdit& edit, Words& words)
 {
     if (words.size() != 1)
-        return edit.Fail("expected new");
+        return edit.Usage("expected new");
     const LayoutPtr layout = app::CDDocument::CreateNew();
     app::DocumentManager::Get().AddDocuments({layout});
     app::DocumentManager::Get().SetActiveDocument(layout);
@@ -165,7 +158,7 @@ bool AddDocuments(LayoutEdit& edit, Words& words)
     if (!edit.Position(words, "at", index))
         return false;
     if (words.size() < 2)
-        return edit.Fail("expected add NAME... [at=N]");
+        return edit.Usage("expected add NAME... [at=N]");
     std::vector<app::CDDocument::DocumentPtr> documents;
     for (size_t i = 1; i < words.size(); ++i) {
         boost::intrusive_ptr<app::WaveDocument> document;
@@ -184,7 +177,7 @@ bool AddMarkers(LayoutEdit& edit, Words& words)
     if (!edit.Position(words, "at", index))
         return false;
     if (words.size() < 2)
-        return edit.Fail("expected add-markers NAME [MARKER...] [at=N]");
+        return edit.Usage("expected add-markers NAME [MARKER...] [at=N]");
     boost::intrusive_ptr<app::WaveDocument> document;
     if (!edit.Source(words[1], document))
         return false;
@@ -207,7 +200,7 @@ bool AddMarkers(LayoutEdit& edit, Words& words)
 bool ListTracks(LayoutEdit& edit, Words& words)
 {
     if (words.size() != 1)
-        return edit.Fail("expected tracks");
+        return edit.Usage("expected tracks");
     const auto sequence = edit.Sequence();
     int number = 0;
     for (auto it = sequence->CDTrackBegin(); it != sequence->CDTrackEnd(); ++it) {
@@ -239,10 +232,10 @@ bool SetText(LayoutEdit& edit, Words& words)
     if (!OptionalTrack(edit, words, 3, track))
         return false;
     if (words.size() < 3)
-        return edit.Fail("expected text [N] FIELD TEXT");
+        return edit.Usage("expected text [N] FIELD TEXT");
     const auto field = std::find(std::begin(kFieldNames), std::end(kFieldNames), words[1]);
     if (field == std::end(kFieldNames))
-        return edit.Fail("unknown field \"" + words[1] + "\"");
+        return edit.Usage("unknown field \"" + words[1] + "\"");
     const auto id = hbe::CDTextID(field - std::begin(kFieldNames));
     if (track && id == hbe::kCDTextID_MCN)
         return edit.Fail("mcn is the disc's alone");
@@ -263,7 +256,7 @@ bool SetGenre(LayoutEdit& edit, Words& words)
         return false;
     int64_t code = 0;
     if (words.size() != 2 || !ParseInteger(words[1], code) || code < 0 || code > 65535)
-        return edit.Fail("expected genre [N] CODE (0 to 65535)");
+        return edit.Usage("expected genre [N] CODE (0 to 65535)");
     if (track)
         edit.Layout()->SetTrackGenreCode(track, uint16_t(code));
     else
@@ -276,7 +269,7 @@ bool SetPause(LayoutEdit& edit, Words& words)
     TrackPtr track;
     int64_t pause = 0;
     if (words.size() != 3)
-        return edit.Fail("expected pause N TIME");
+        return edit.Usage("expected pause N TIME");
     if (!edit.Track(words[1], track))
         return false;
     if (!ParseTime(words[2], kCDRate, pause) || pause < 0)
@@ -307,7 +300,7 @@ bool MoveTracks(LayoutEdit& edit, Words& words)
         return false;
     std::vector<TrackPtr> tracks;
     if (!hasTarget || words.size() < 2)
-        return edit.Fail("expected move N... to=N");
+        return edit.Usage("expected move N... to=N");
     if (!Tracks(edit, words, tracks))
         return false;
     edit.Layout()->MoveCDTracks(tracks, index);
@@ -317,7 +310,7 @@ bool MoveTracks(LayoutEdit& edit, Words& words)
 bool RemoveTracks(LayoutEdit& edit, Words& words)
 {
     if (words.size() < 2)
-        return edit.Fail("expected remove N...|all");
+        return edit.Usage("expected remove N...|all");
     if (words.size() == 2 && words[1] == "all") {
         edit.Layout()->RemoveAllCDTracks();
         return true;
@@ -332,7 +325,7 @@ bool RemoveTracks(LayoutEdit& edit, Words& words)
 bool Limits(LayoutEdit& edit, Words& words)
 {
     if (words.size() != 1)
-        return edit.Fail("expected limits");
+        return edit.Usage("expected limits");
     const auto& layout = edit.Layout();
     edit.Out() << u"  tracks " << edit.Sequence()->GetCDTrackCount() << u" (99 at most: "
                << (layout->ExceedsTrackCount() ? u"exceeded" : u"ok") << u"), 78 minutes: "
@@ -344,7 +337,7 @@ bool Limits(LayoutEdit& edit, Words& words)
 bool SaveLayout(LayoutEdit& edit, Words& words)
 {
     if (words.size() != 2)
-        return edit.Fail("expected save PATH");
+        return edit.Usage("expected save PATH");
     const zvcore::UTF16String path = app::CDDocument::LayoutFilePath(zvcore::UTF8to16(words[1]));
     if (path.empty())
         return edit.Fail("a CD layout is saved as a .hvcd file (\"" + words[1] + "\" has another extension or no name)");
@@ -378,12 +371,12 @@ bool BurnLayout(LayoutEdit& edit, Words& words)
     for (auto it = words.begin(); it != words.end(); ++it)
         if (it->rfind("copies=", 0) == 0) {
             if (!ParseInteger(it->substr(7), copies) || copies < 1 || copies > 99)
-                return edit.Fail("copies= takes a number from 1 to 99");
+                return edit.Usage("copies= takes a number from 1 to 99");
             words.erase(it);
             break;
         }
     if (words.size() != 2)
-        return edit.Fail("expected burn FOLDER [copies=N]");
+        return edit.Usage("expected burn FOLDER [copies=N]");
     const auto& layout = edit.Layout();
     const auto sequence = edit.Sequence();
     if (!sequence->HasTracks())
@@ -435,7 +428,7 @@ bool UndoOrRedo(LayoutEdit& edit, Words& words)
     const auto undoer = edit.Layout()->GetUndoer();
     const bool undo = words[0] == "undo";
     if (words.size() != 1)
-        return edit.Fail("expected " + words[0]);
+        return edit.Usage("expected " + words[0]);
     if (!undoer || !(undo ? undoer->Undo() : undoer->Redo()))
         return edit.Fail(std::string("there is nothing to ") + (undo ? "undo" : "redo"));
     return true;
@@ -476,18 +469,22 @@ void PrintState(LayoutEdit& edit, zvcore::UTF16OutputStream& out)
 bool RunCDLayoutEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
 {
     Words words = SplitWords(line);
-    LayoutEdit edit(CurrentLayout(), line, out, err);
+    // The layout the user opened or made last; the transport and the verbs that ask for the
+    // active document act on it.
+    const LayoutPtr layout = UserLayout();
+    Activate(layout);
+    LayoutEdit edit(layout, line, out, err);
     const LayoutVerb* verb = nullptr;
     for (const LayoutVerb& row : kLayoutVerbs)
         if (!words.empty() && words[0] == row.name)
             verb = &row;
     bool ok = false;
     if (words.empty())
-        ok = edit.Fail("no verb");
+        ok = edit.Usage("no verb");
     else if (!verb)
-        ok = edit.Fail("unknown verb");
+        ok = edit.Usage("unknown verb");
     else if (verb->needsLayout && !edit.Sequence())
-        ok = edit.Fail("no CD layout is open (make one with new)");
+        ok = edit.Fail("no CD layout is open (use --open FILE, or make one with new)");
     else
         ok = verb->run(edit, words);
     Settle();
@@ -502,16 +499,9 @@ bool RunCDLayoutEdit(const std::string& line, zvcore::UTF16OutputStream& out, zv
 bool RunCDLayoutEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out,
                       zvcore::UTF16OutputStream& err, bool keepGoing)
 {
-    bool allRan = true;
-    for (const std::string& line : lines) {
-        out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunCDLayoutEdit(line, out, err)) {
-            allRan = false;
-            if (!keepGoing)
-                break;
-        }
-    }
-    return allRan;
+    return RunLines("CD layout", lines, out, keepGoing, [&err](const std::string& line, zvcore::UTF16OutputStream& held) {
+        return RunCDLayoutEdit(line, held, err);
+    });
 }
 
 std::vector<std::string> CDLayoutVerbForms()

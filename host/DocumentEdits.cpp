@@ -14,6 +14,9 @@
 #include "CommandRunner.h"
 #include "Document/DocumentManager.h"
 #include "EditSupport.h"
+#include "EffectParameters.h"
+#include "LineRunner.h"
+#include "UserDocuments.h"
 #include "TransportEdits.h"
 #include "BatchEdits.h"
 #include "WriteEdits.h"
@@ -237,26 +240,23 @@ bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16
 
 bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out, bool keepGoing)
 {
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    boost::intrusive_ptr<app::WaveDocument> document(dynamic_cast<app::WaveDocument*>(manager.GetActiveDocument().get()));
-    for (auto it = manager.DocumentBegin(); !document && it != manager.DocumentEnd(); ++it)
-        document.reset(dynamic_cast<app::WaveDocument*>(it->get()));
-    if (!document) {
-        out.Flush();
-        ErrorOutput() << u"No waveform document is open to edit" << zvcore::endl;
-        ErrorOutput().Flush();
-        return false;
-    }
-    bool allRan = true;
-    for (const std::string& line : lines) {
-        out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunEdit(*document, line, out)) {
-            allRan = false;
-            if (!keepGoing)
-                break;
+    return RunLines("Edit", lines, out, keepGoing, [](const std::string& line, zvcore::UTF16OutputStream& held) {
+        // The listing of the effects needs no document.
+        if (const Words words = SplitWords(line); !words.empty() && words[0] == "effects") {
+            if (words.size() != 1)
+                return FailLine(ErrorOutput(), "Edit", line, "expected effects");
+            PrintEffects(held);
+            return true;
         }
-    }
-    return allRan;
+        // The waveform document the user opened or a line made last, never one open only as a
+        // session's or a layout's media.
+        const boost::intrusive_ptr<app::WaveDocument> document = UserWaveDocument();
+        if (!document)
+            return FailLine(ErrorOutput(), "Edit", line, "no waveform document is open (use --open FILE)");
+        // The transport and the verbs that ask for the active document act on it.
+        Activate(document);
+        return RunEdit(*document, line, held);
+    });
 }
 
 } // namespace hvhost

@@ -37,9 +37,10 @@ namespace hvhost {
 /// file not written. Main thread; the module is up.
 bool RunEdit(app::WaveDocument& document, const std::string& line, zvcore::UTF16OutputStream& out);
 
-/// Runs the lines on the active waveform document, else the first one open. The first line that
-/// fails ends the run, unless `keepGoing`: then the later lines still run. False when one failed
-/// or no waveform document is open (said on the error output).
+/// Runs the lines (RunLines) on the waveform document the user opened or a line made last
+/// (UserWaveDocument), each line on the one of that moment; a line fails when there is none. The
+/// first line that fails ends the run, unless `keepGoing`: then the later lines still run. False
+/// when one failed.
 bool RunEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out, bool keepGoing = false);
 
 } // namespace hvhost

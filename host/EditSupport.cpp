@@ -1,28 +1,80 @@
 #include "EditSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
+#include "LineRunner.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AsyncOperation.h"
 #include "hbe/AudioSourceSequence.h"
 
 namespace hvhost {
 
+bool SplitLine(const std::string& line, Words& words, std::string& why)
+{
+    words.clear();
+    std::string word;
+    bool inWord = false; // a word has begun, even an empty quoted one
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool last = i + 1 == line.size();
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                word += c;
+        } else if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '\\' && !last && std::string_view("\\\"$`\n").find(line[i + 1]) != std::string_view::npos) {
+                if (line[++i] != '\n')
+                    word += line[i];
+            } else {
+                word += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && !last) {
+            if (line[++i] != '\n') {
+                word += line[i];
+                inWord = true;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    if (quote) {
+        why = std::string("the ") + (quote == '"' ? "double" : "single") + " quote is not closed";
+        return false;
+    }
+    return true;
+}
+
 Words SplitWords(const std::string& line)
 {
     Words words;
-    std::istringstream split(line);
-    for (std::string word; split >> word;)
-        words.push_back(word);
+    std::string why;
+    SplitLine(line, words, why);
     return words;
 }
 
@@ -40,6 +92,43 @@ bool ParseNumber(const std::string& text, double& value)
     char* stop = nullptr;
     value = std::strtod(text.c_str(), &stop);
     return stop == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseNumberWithUnit(const std::string& text, double& value, std::string& unit)
+{
+    size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                 ((text[end] == '-' || text[end] == '+') && end == 0)))
+        ++end;
+    unit = text.substr(end);
+    const bool letters = std::all_of(unit.begin(), unit.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    if (!(letters || unit == "%"))
+        return false;
+    const std::string number = text.substr(0, end);
+    return !number.empty() && std::isdigit(static_cast<unsigned char>(number.back())) && ParseNumber(number, value);
+}
+
+bool ConvertUnit(double& value, const std::string& unit, const std::string& wanted)
+{
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string from = lower(unit), to = lower(wanted);
+    if (from == to)
+        return true;
+    static const struct {
+        const char* from;
+        const char* to;
+        double factor;
+    } kConversions[] = {{"s", "ms", 1000.0}, {"ms", "s", 0.001}, {"khz", "hz", 1000.0}, {"hz", "khz", 0.001}};
+    for (const auto& c : kConversions)
+        if (from == c.from && to == c.to) {
+            value *= c.factor;
+            return true;
+        }
+    return false;
 }
 
 namespace {
@@ -128,6 +217,24 @@ std::string Clock(int64_t samples, double rate)
     return text;
 }
 
+const char* OperationStatusName(int status)
+{
+    switch (status) {
+    case hbe::kAsyncOperationStatus_NotStarted:
+        return "not started";
+    case hbe::kAsyncOperationStatus_Running:
+        return "running";
+    case hbe::kAsyncOperationStatus_Completed:
+        return "completed";
+    case hbe::kAsyncOperationStatus_Cancelled:
+        return "cancelled";
+    case hbe::kAsyncOperationStatus_Failed:
+        return "failed";
+    default:
+        return "unknown";
+    }
+}
+
 const char* SampleTypeName(pliox::AudioSampleType type)
 {
     switch (type) {
@@ -179,13 +286,14 @@ EditLine::EditLine(app::WaveDocument& document, const std::string& line, zvcore:
 bool EditLine::Fail(const std::string& why)
 {
     out_.Flush();
-    zvcore::UTF16OutputStream& err = ErrorOutput();
-    err << u"Edit \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-    err.Flush();
-    return false;
+    return FailLine(ErrorOutput(), "Edit", line_, why);
 }
 
-bool EditLine::Usage(const std::string& form) { return Fail("expected " + form); }
+bool EditLine::Usage(const std::string& form)
+{
+    out_.Flush();
+    return FailLine(ErrorOutput(), "Edit", line_, "expected " + form, true);
+}
 
 bool EditLine::Time(const std::string& word, int64_t& samples) const
 {

@@ -23,7 +23,15 @@ namespace hvhost {
 
 using Words = std::vector<std::string>;
 
-/// The words of an edit line, split at white space; the first is its verb.
+/// The words of a verb line (--edit, --session, --cd, --batch, --favorite, --mixdown), split as a
+/// POSIX shell splits words: at blanks (space, tab, newline) outside quotes; '...' keeps every
+/// character as it is; "..." keeps them too, but a backslash there escapes \, ", $, ` and a
+/// newline; outside quotes a backslash escapes the next character (a backslash and newline
+/// vanish). A quoted empty text is an empty word. Nothing is expanded. False, with `why`, for a
+/// quote left open.
+bool SplitLine(const std::string& line, Words& words, std::string& why);
+
+/// SplitLine's words, the first being the verb; a quote left open runs to the end of the line.
 Words SplitWords(const std::string& line);
 
 /// A whole decimal number, all of `text` and nothing else.
@@ -31,6 +39,15 @@ bool ParseInteger(const std::string& text, int64_t& value);
 
 /// A finite number, all of `text` and nothing else.
 bool ParseNumber(const std::string& text, double& value);
+
+/// A number with its unit right after it, as a person types a level or a time: "-6dB", "12ms",
+/// "1.5s", "50%", "8kHz". `unit` gets the letters after the number ("" for a bare number). False
+/// for anything else (no number, an exponent, a unit that is not letters or "%").
+bool ParseNumberWithUnit(const std::string& text, double& value, std::string& unit);
+
+/// `value` in `unit` brought to `wanted`, both compared without regard to case: the same unit, or
+/// s and ms, Hz and kHz of each other. False when the units are not of one kind.
+bool ConvertUnit(double& value, const std::string& unit, const std::string& wanted);
 
 /// The largest count of samples a time on a line may come to (2^53, some 5,900 years at 48 kHz):
 /// it leaves headroom for every sum of times an edit makes, and a double holds it exactly.
@@ -48,6 +65,10 @@ std::string Clock(int64_t samples, double rate);
 
 /// The name of a channel layout: "mono", "stereo", "5.1", else "N channels".
 std::string LayoutName(const zvmediatypes::AudioChannelLayout& layout);
+
+/// The word of a back-end operation's status: "not started", "running", "completed", "cancelled",
+/// "failed" (else "unknown").
+const char* OperationStatusName(int status);
 
 /// "8-bit", "16-bit", "24-bit", "32-bit float" or "unknown".
 const char* SampleTypeName(pliox::AudioSampleType type);

@@ -9,6 +9,7 @@
 #include "Asset/WaveAsset.h"
 #include "CommandRunner.h"
 #include "EditSupport.h"
+#include "EffectParameters.h"
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AudioHvCompRack.h"
@@ -27,22 +28,39 @@ class Edit : public EditLine {
 public:
     using EditLine::EditLine;
 
-    /// The effect `id` with the NAME=VALUE settings of `words` from `first` on; null after saying why.
+    /// The effect `id` (its identifier or its name) with the NAME=VALUE settings of `words` from
+    /// `first` on, each a plain value or one with its unit; null after saying why.
     FilterPtr MakeEffect(const std::string& id, const std::vector<std::string>& words, size_t first)
     {
-        FilterPtr effect = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(zvcore::UTF8to16(id));
+        const zvaudiofilterhost::AudioFilterDescriptor* descriptor = FindEffect(id);
+        FilterPtr effect = zvaudiofilterhost::AudioFilterFactory::GetInstance().CreateAudioFilter(
+            descriptor ? descriptor->GetUniqueID() : zvcore::UTF8to16(id));
         if (!effect) {
-            Fail("no effect \"" + id + "\"");
+            Fail("no effect \"" + id + "\" (effects lists them)");
             return nullptr;
         }
         for (size_t i = first; i < words.size(); ++i) {
             const size_t equals = words[i].find('=');
             double value = 0;
-            if (equals == std::string::npos || equals == 0 || !ParseNumber(words[i].substr(equals + 1), value)) {
-                Fail("\"" + words[i] + "\" is not NAME=NUMBER");
+            if (equals == std::string::npos || equals == 0) {
+                Fail("\"" + words[i] + "\" is not NAME=VALUE");
                 return nullptr;
             }
             const std::string name = words[i].substr(0, equals);
+            const std::string text = words[i].substr(equals + 1);
+            if (const auto* parameter = descriptor ? FindParameter(*descriptor, name) : nullptr) {
+                std::string why;
+                if (!ParameterValue(*parameter, text, false, value, why)) {
+                    Fail(why);
+                    return nullptr;
+                }
+                if (effect->SetParameter(parameter->name, value))
+                    continue;
+            }
+            if (!ParseNumber(text, value)) {
+                Fail("\"" + words[i] + "\" is not NAME=VALUE");
+                return nullptr;
+            }
             if (effect->SetParameter(name, value))
                 continue;
             // The range an offline effect works over when there is no selection.

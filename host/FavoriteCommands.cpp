@@ -25,7 +25,9 @@ bool Refuse(const std::string& line, const std::string& why)
 bool RunLine(const std::string& line, zvcore::UTF16OutputStream& out)
 {
     app::FavoriteManager& manager = app::FavoriteManager::Get();
-    const Words words = SplitWords(line);
+    Words words;
+    if (std::string why; !SplitLine(line, words, why))
+        throw UsageError("Favorite \"" + line + "\": " + why);
     const std::string verb = words.empty() ? std::string() : words[0];
     auto usage = [&line](const std::string& form) -> bool {
         throw UsageError("Favorite \"" + line + "\": expected " + form);

@@ -15,6 +15,7 @@
 #include "Diagnostics/Md5.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Recovery/CrashRecoveryManager.h"
+#include "UserDocuments.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrackGroup.h"
 #include "hbe/Clip.h"
@@ -118,6 +119,30 @@ void PrintDocument(const char* verb, const app::DocumentManager::DocumentPtr& do
             PrintChecksums(*session, out);
 }
 
+/// A warning the core words for the editor's window ("Press the 'Link Media' button ...") told
+/// with what does it here: the relink verb of a session, or what came of the layout.
+std::string InHostWords(std::string warning, const app::Document* document)
+{
+    const bool layout = document && document->GetType() == app::kCDDocumentID;
+    static const struct {
+        const char* window;
+        const char* session;
+        const char* layout;
+    } kTexts[] = {
+        {"Press the 'Link Media' button to locate the missing files now, or the 'OK' button to set the clips "
+         "referencing missing files to offline, to be linked later.",
+         "Their clips are offline: link each to a file with --session \"relink T:C FILE\".",
+         "The layout opened without their tracks."},
+        {"Press the 'Link Media' button to locate the missing files. Press OK to ignore this warning and open the "
+         "session without these files.",
+         "The session opened without them.", "The layout opened without them."},
+    };
+    for (const auto& text : kTexts)
+        if (const size_t at = warning.find(text.window); at != std::string::npos)
+            warning.replace(at, std::char_traits<char>::length(text.window), layout ? text.layout : text.session);
+    return warning;
+}
+
 /// The recovery records directly in the folder, by name.
 std::vector<zvcore::filesupport::File> RecoveryRecordsIn(const zvcore::filesupport::Dir& folder)
 {
@@ -156,6 +181,11 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         documentOf.push_back(manager.FindDocument(specifier));
     // Durations are known once the files' conforms have ended.
     Settle();
+    // The documents of the files named are the user's, the last named the newest; what a session
+    // or layout opened with them is its media.
+    for (const app::DocumentManager::DocumentPtr& document : documentOf)
+        if (document && manager.HasDocument(document))
+            NoteUserDocument(document);
 
     app::DocumentManager::DocumentList shown;
     for (const app::DocumentManager::DocumentPtr& document : opened) {
@@ -172,8 +202,13 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
             ErrorOutput() << "Could not open \"" << file.FullPath() << "\": " << error.GetErrorText() << zvcore::endl;
             ErrorOutput().Flush();
         }
+        const auto named = std::find_if(specifiers.begin(), specifiers.end(),
+                                        [&](const auto& specifier) { return specifier->GetPath() == file.FullPath(); });
+        const app::Document* document =
+            named == specifiers.end() ? nullptr : documentOf[size_t(named - specifiers.begin())].get();
         for (size_t i = 0; i < error.GetWarningCount(); ++i)
-            Warn("\"" + zvcore::UTF16to8(file.FullPath()) + "\": " + zvcore::UTF16to8(error.GetWarningText(i)));
+            Warn("\"" + zvcore::UTF16to8(file.FullPath()) +
+                 "\": " + InHostWords(zvcore::UTF16to8(error.GetWarningText(i)), document));
     }
     for (size_t i = 0; i < specifiers.size(); ++i) {
         const zvcore::filesupport::File file(specifiers[i]->GetPath());
@@ -220,10 +255,13 @@ bool RecoverDocuments(zvcore::UTF16OutputStream& out)
 
     app::DocumentManager& manager = app::DocumentManager::Get();
     const app::DocumentManager::DocumentList before(manager.DocumentBegin(), manager.DocumentEnd());
+    const std::vector<zvcore::utility::Guid> beforeIDs = OpenDocumentIDs();
     app::DocumentManager::FileErrors errors;
     if (!records.empty())
         manager.OpenFilesForCrashRecovery(records, errors);
     Settle();
+    // What the user had open comes back as theirs; a recovered session's media stay its media.
+    NoteNewDocuments(beforeIDs);
 
     unsigned long long documents = 0;
     for (auto document = manager.DocumentBegin(); document != manager.DocumentEnd(); ++document)

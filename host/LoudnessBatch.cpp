@@ -194,6 +194,7 @@ public:
         zvcore::threads::MainThreadQueue& queue = zvcore::threads::MainThreadQueue::Get();
         if (analyze) {
             Measure(manager, window);
+            progress_.End();
             shared = kept;
             manager.UpdateSettings();
             return failed_;
@@ -236,6 +237,7 @@ public:
             Settle();
             TellProgress();
         }
+        progress_.End();
         manager.SetExportWhenDone(false);
         manager.SetAnalyzeDocumentsMode(false);
         shared = kept;
@@ -360,17 +362,7 @@ public:
 
 private:
 
-    void TellProgress()
-    {
-        if (IsQuiet() || line_.files.empty() || finished_ >= line_.files.size())
-            return;
-        const int percent = int(finished_ * 100 / line_.files.size());
-        if (percent < told_ + 10)
-            return;
-        told_ = percent - percent % 10;
-        ErrorOutput() << "progress " << zvcore::UTF8to16(std::to_string(told_)) << "%" << zvcore::endl;
-        ErrorOutput().Flush();
-    }
+    void TellProgress() { progress_.Tell(finished_); }
 
     const LoudnessLine& line_;
     zvcore::UTF16OutputStream& out_;
@@ -379,7 +371,7 @@ private:
     size_t failed_ = 0;
     size_t missed_ = 0;
     double targetReading_ = 0.0;
-    int told_ = 0;
+    ItemProgress progress_{line_.files.size(), true};
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "EffectParameters.h"
 #include "SessionEditSupport.h"
 
 #include "Asset/WaveAsset.h"
@@ -201,17 +202,39 @@ bool ListRacks(SessionEdit& edit, const Words& words)
 
 bool AddEffect(SessionEdit& edit, const Words& words)
 {
-    if (words.size() != 2)
+    if (words.size() < 2)
         return edit.Usage();
-    const zvcore::UTF16String id = zvcore::UTF8to16(words[1]);
-    if (!zvaudiofilterhost::AudioFilterDescriptorManager::GetInstance().FindDescriptor(id))
-        return edit.Fail("no effect \"" + words[1] + "\"");
+    const zvaudiofilterhost::AudioFilterDescriptor* effect = FindEffect(words[1]);
+    if (!effect || !zvaudiofilterhost::AudioFilterDescriptorManager::GetInstance().FindDescriptor(effect->GetUniqueID()))
+        return edit.Fail("no effect \"" + words[1] + "\" a rack takes (effects lists them)");
+    const zvcore::UTF16String id = effect->GetUniqueID();
+    // The settings, each checked before anything changes.
+    std::vector<std::pair<std::string, double>> settings;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const size_t equals = words[i].find('=');
+        const auto* parameter =
+            equals == std::string::npos ? nullptr : FindParameter(*effect, words[i].substr(0, equals));
+        if (!parameter)
+            return edit.UsageFail("\"" + words[i] + "\" is not NAME=VALUE of a parameter of " +
+                                  zvcore::UTF16to8(effect->GetName()) + " (effects lists them)");
+        double value = 0.0;
+        std::string why;
+        if (!ParameterValue(*parameter, words[i].substr(equals + 1), true, value, why))
+            return edit.UsageFail(why);
+        settings.emplace_back(parameter->name, value);
+    }
     const SessionEdit::SessionPtr& session = edit.Session();
     const size_t racks = session->GetAllEffectsRacksForCurrentMode().size();
     if (racks == 0)
         return edit.Fail("no rack is addressed: select tracks, or clips in clip mode");
     std::vector<boost::intrusive_ptr<zvaudiofilterhost::AudioFilter>> added;
-    if (!edit.Posted("add-effect", [&] { session->AddEffectToNextFreeSlot(id, added); }))
+    if (!edit.Posted("add-effect", [&] {
+            session->AddEffectToNextFreeSlot(id, added);
+            // The slots hold these very effects, undone and redone alike: their settings stay.
+            for (const auto& filter : added)
+                for (const auto& [name, value] : settings)
+                    filter->SetParameter(name, value);
+        }))
         return false;
     edit.Out() << u"  added to " << static_cast<unsigned long long>(added.size()) << u" of "
                << static_cast<unsigned long long>(racks) << u" racks" << zvcore::endl;

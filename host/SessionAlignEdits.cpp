@@ -23,20 +23,6 @@ namespace hvhost {
 
 namespace {
 
-const char* StatusName(int status)
-{
-    switch (status) {
-    case hbe::kAsyncOperationStatus_Completed:
-        return "completed";
-    case hbe::kAsyncOperationStatus_Cancelled:
-        return "cancelled";
-    case hbe::kAsyncOperationStatus_Failed:
-        return "failed";
-    default:
-        return "not run";
-    }
-}
-
 /// The waveform documents open now.
 std::set<app::WaveDocument*> OpenWaveDocuments()
 {
@@ -109,7 +95,7 @@ bool AlignClips(SessionEdit& edit, const Words& words)
         return edit.Fail("a clip's render did not complete, so no analysis ran" +
                          (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
     }
-    edit.Out() << u"  analysis " << StatusName(analysis->GetOperationStatus()) << u" length "
+    edit.Out() << u"  analysis " << OperationStatusName(analysis->GetOperationStatus()) << u" length "
                << static_cast<long long>(analysis->GetOutputLength()) << zvcore::endl;
     if (analysis->GetOperationStatus() != hbe::kAsyncOperationStatus_Completed) {
         const zvcore::UTF16String why = analysis->GetOperationError().GetErrorText();

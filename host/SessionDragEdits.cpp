@@ -213,7 +213,13 @@ bool FadeCommand(SessionEdit& edit, const Words& words)
 {
     const std::string& verb = words[0];
     const bool sided = verb != "fade-link" && verb != "auto-crossfade";
-    if (words.size() != (verb == "fade-style" ? 4u : 3u) || (sided && words[2] != "in" && words[2] != "out"))
+    // A plain fade may be given its length.
+    const bool lengthGiven = verb == "fade" && words.size() == 4;
+    if ((words.size() != (verb == "fade-style" ? 4u : 3u) && !lengthGiven) ||
+        (sided && words[2] != "in" && words[2] != "out"))
+        return edit.Usage();
+    int64_t length = 0;
+    if (lengthGiven && (!edit.Time(words[3], length) || length <= 0))
         return edit.Usage();
     const std::string& value = words.back();
     if ((verb == "fade-style" && value != "log" && value != "cos") ||
@@ -232,7 +238,8 @@ bool FadeCommand(SessionEdit& edit, const Words& words)
                            "no clip overlaps that side so that a crossfade can form");
     }
     if (verb == "fade")
-        return PostedEntry(edit, [&] { session->CreateNormalFade(clip, atHead); }, "that side has a plain fade already");
+        return PostedEntry(edit, [&] { session->CreateNormalFade(clip, atHead, length); },
+                           "that side has a plain fade already (fade-handle moves it)");
     if (verb == "remove-fade")
         return PostedEntry(edit, [&] { session->RemoveFade(clip, atHead); }, "that side has no fade");
     if (verb == "fade-style")

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "CommandRunner.h"
+#include "LineRunner.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioClipTrack.h"
@@ -23,10 +24,8 @@ SessionEdit::SessionEdit(SessionPtr session, const std::string& line, zvcore::UT
 bool SessionEdit::Fail(const std::string& why)
 {
     out_.Flush();
-    err_ << u"Session \"" << zvcore::UTF8to16(line_) << u"\": " << zvcore::UTF8to16(why) << zvcore::endl;
-    err_.Flush();
     failed_ = true;
-    return false;
+    return FailLine(err_, "Session", line_, why);
 }
 
 bool SessionEdit::Usage()
@@ -43,10 +42,17 @@ bool SessionEdit::Usage()
         int64_t value = 0;
         if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
             (!ParseInteger(number, value) || value > kLargestTime))
-            return Fail("expected " + form_ + " (" + words[i] + " lies beyond the largest time a session holds, " +
-                        std::to_string(kLargestTime) + " samples)");
+            return UsageFail("expected " + form_ + " (" + words[i] + " lies beyond the largest time a session holds, " +
+                             std::to_string(kLargestTime) + " samples)");
     }
-    return Fail("expected " + form_);
+    return UsageFail("expected " + form_);
+}
+
+bool SessionEdit::UsageFail(const std::string& why)
+{
+    out_.Flush();
+    failed_ = true;
+    return FailLine(err_, "Session", line_, why, true);
 }
 
 bool SessionEdit::Time(const std::string& word, int64_t& samples) const

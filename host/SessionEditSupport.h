@@ -47,8 +47,11 @@ public:
 
     /// Says on the error stream why the line failed; false.
     bool Fail(const std::string& why);
-    /// Fails with the form the line should have had: its verb's form, said once a line.
+    /// Fails with the form the line should have had: its verb's form, said once a line. A usage
+    /// error, as UsageFail.
     bool Usage();
+    /// Says why the line is wrong as written (a usage error: exit status 2); false.
+    bool UsageFail(const std::string& why);
     void SetForm(const std::string& form) { form_ = form; }
 
     /// A time word at the session's rate (see ParseTime); false for anything else.

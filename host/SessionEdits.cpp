@@ -38,6 +38,10 @@
 #include "SessionSnapshotEdits.h"
 #include "SessionRebuildEdits.h"
 #include "SessionEditSupport.h"
+#include "SessionGainEdits.h"
+#include "EffectParameters.h"
+#include "LineRunner.h"
+#include "UserDocuments.h"
 #include "SessionHost/SessionHost.h"
 #include "SessionTrackEdits.h"
 #include "StretchEdits.h"
@@ -65,6 +69,8 @@ using TrackPtr = SessionEdit::TrackPtr;
 using ClipPtr = SessionEdit::ClipPtr;
 
 std::string Quoted(const zvcore::UTF16String& text) { return "\"" + zvcore::UTF16to8(text) + "\""; }
+
+const char kNoSession[] = "no multitrack session is open (use --open FILE, or make one with new)";
 
 // --- verbs
 
@@ -449,12 +455,22 @@ bool ListSessionPlugIns(SessionEdit& edit, const Words& words)
     return true;
 }
 
+bool ListEffects(SessionEdit& edit, const Words& words)
+{
+    if (words.size() != 1)
+        return edit.Usage();
+    PrintEffects(edit.Out());
+    return true;
+}
+
 /// The verbs of --session. A later command of the session adds its row here.
 const SessionVerb kSessionVerbs[] = {
     {"new", "new PATH RATE mono|stereo|5.1 [tracks=default|none]", false, NewSession},
     {"use", "use NAME (the open session listed as NAME becomes the active one)", false, UseSession},
     // the session plug-ins: ID, module, cached|loaded|failed, description, inputs, outputs
     {"plugins", "plugins", false, ListSessionPlugIns},
+    // the effects: ID, name, each parameter's range and unit
+    {"effects", "effects (each effect's ID and name, its parameters with their ranges and units)", false, ListEffects},
     // the files a session file lists, found and opened: ID, found PATH|missing, use, document
     {"assets", "assets FILE", false, ListSessionAssets},
     // session files through their plug-ins: the records of one, or one written in another format
@@ -484,7 +500,10 @@ const SessionVerb kSessionVerbs[] = {
     {"rack-power", "rack-power on|off", true, RackEditOfSession},
     {"slot-power", "slot-power SLOT on|off", true, RackEditOfSession},
     {"racks", "racks (each rack and its effects; \"; latency N\" when they lag)", true, ListRacks},
-    {"add-effect", "add-effect ID", true, AddEffect},
+    {"add-effect",
+     "add-effect ID|NAME [PARAMETER=VALUE...] (as effects lists them; VALUE bare is normalised, 0 to 1, or has its "
+     "unit: -6dB, 12ms)",
+     true, AddEffect},
     {"automation", "automation ROW off|read|write|latch|touch", true, Automation},
     // clips
     {"add-clip", "add-clip FILE [track=ROW] [at=TIME]", true, AddClip},
@@ -529,7 +548,7 @@ const SessionVerb kSessionVerbs[] = {
     {"slip", "slip T:C OFFSET", true, SlipClip},
     // fades and crossfades
     {"crossfade", "crossfade T:C in|out", true, FadeCommand},
-    {"fade", "fade T:C in|out", true, FadeCommand},
+    {"fade", "fade T:C in|out [LENGTH] (a tenth of the clip's source without LENGTH)", true, FadeCommand},
     {"remove-fade", "remove-fade T:C in|out", true, FadeCommand},
     {"fade-style", "fade-style T:C in|out log|cos", true, FadeCommand},
     {"fade-link", "fade-link T:C sym|asym", true, FadeCommand},
@@ -543,6 +562,9 @@ const SessionVerb kSessionVerbs[] = {
     {"route", "route ROW output TRACK_ID|port PORT|input INPUT (-1: none)", true, RouteTrack},
     {"send", "send ROW SEND_INDEX DESTINATION_ID SIDE_CHAIN_SLOT", true, AssignSend},
     {"rename-track", "rename-track ROW NAME", true, RenameTrack},
+    // levels, each one history entry
+    {"clip-gain", "clip-gain T:C DB (the clip's gain, at most +12 dB)", true, ClipGain},
+    {"track-volume", "track-volume ROW DB (the track's fader, at most +12 dB)", true, TrackVolume},
     {"metronome", "metronome on|off", true, Metronome},
     // bounces
     {"bounce", "bounce track|range|clips-in-range|clips", true, Bounce},
@@ -607,7 +629,10 @@ const SessionVerb kSessionVerbs[] = {
     {"mixtype", "mixtype T:C [MODE]", true, MixType},
     {"mixtype-select", "mixtype-select TYPE (0-6 or its name)", true, MixTypeSelect},
     {"panel", "panel T:C|selected SECTION (prints ID NAME NORMALIZED PHYSICAL CODE per parameter)", true, Panel},
-    {"panel-set", "panel-set T:C|selected SECTION ID=VALUE... (normalised values, one history entry)", true, PanelSet},
+    {"panel-set",
+     "panel-set T:C|selected SECTION ID|NAME=VALUE... (as panel prints them; VALUE bare is normalised, 0 to 1, or "
+     "has its unit: -6dB; one history entry)",
+     true, PanelSet},
     {"panel-control", "panel-control T:C EFFECT-ID on|off [remove] | set PARAM=VALUE (normalised)", true, PanelControl},
     {"panel-save", "panel-save T:C NAME (the clip's panel settings kept as the session's configuration NAME)", true,
      PanelSave},
@@ -620,18 +645,6 @@ const SessionVerb kSessionVerbs[] = {
     {"arm", "arm ROW on|off", true, ArmTrack},
     {"record", "record START LENGTH", true, RecordRange},
 };
-
-/// The active document when it is a session, else the first open session; null for none.
-SessionPtr CurrentSession()
-{
-    app::DocumentManager& manager = app::DocumentManager::Get();
-    if (auto* active = dynamic_cast<app::MultitrackDocument*>(manager.GetActiveDocument().get()))
-        return active;
-    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-        if (auto* session = dynamic_cast<app::MultitrackDocument*>(it->get()))
-            return session;
-    return nullptr;
-}
 
 void PrintState(const SessionEdit& edit, zvcore::UTF16OutputStream& out)
 {
@@ -656,10 +669,16 @@ void PrintState(const SessionEdit& edit, zvcore::UTF16OutputStream& out)
 
 } // namespace
 
-bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
+namespace {
+
+bool RunSessionLine(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
 {
     const Words words = SplitWords(line);
-    SessionEdit edit(CurrentSession(), line, out, err);
+    // The session the user opened or made last; the transport and the verbs that ask for the
+    // active document act on it.
+    const SessionPtr session = UserSession();
+    Activate(session);
+    SessionEdit edit(session, line, out, err);
     // Where the session's history stood, so that a line whose audio could not be brought into the
     // session's format takes its own entries back.
     const SessionPtr before = edit.Session();
@@ -674,20 +693,20 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     const auto transport = [&edit, &out](const Words& w) {
         return RunTransportVerb(
             w, out, [&edit](const std::string& why) { return edit.Fail(why); },
-            [&edit](const std::string& form) { return edit.Fail("expected " + form); });
+            [&edit](const std::string& form) { return edit.UsageFail("expected " + form); });
     };
     if (words.empty())
-        ok = edit.Fail("no verb");
+        ok = edit.UsageFail("no verb");
     else if (IsTransportVerb(words[0]) && !edit.Session())
-        ok = edit.Fail("no multitrack session is open (make one with new)");
+        ok = edit.Fail(kNoSession);
     else if (const std::optional<bool> played =
                  IsTransportVerb(words[0]) && !(words[0] == "record" && words.size() > 1) ? transport(words)
                                                                                           : std::nullopt)
         ok = *played;
     else if (!verb)
-        ok = edit.Fail("unknown verb");
+        ok = edit.UsageFail("unknown verb");
     else if (verb->needsSession && !edit.Session())
-        ok = edit.Fail("no multitrack session is open (make one with new)");
+        ok = edit.Fail(kNoSession);
     else {
         edit.SetForm(verb->form);
         ok = verb->run(edit, words);
@@ -695,7 +714,7 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     Settle();
     // A copy in the session's format that could not be made would leave its clips offline: said,
     // and the line fails.
-    if (const SessionPtr session = CurrentSession()) {
+    if (const SessionPtr& session = edit.Session()) {
         const std::vector<zvcore::UTF16String> failures = session->TakeConformFailures();
         // Nothing of such a line stays: no offline clip is left for a later save to keep.
         const bool takenBack = !failures.empty() && session == before && history &&
@@ -721,19 +740,21 @@ bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvc
     return ok;
 }
 
+} // namespace
+
+bool RunSessionEdit(const std::string& line, zvcore::UTF16OutputStream& out, zvcore::UTF16OutputStream& err)
+{
+    return RunLine("Session", line, out, [&err](const std::string& l, zvcore::UTF16OutputStream& o) {
+        return RunSessionLine(l, o, err);
+    });
+}
+
 bool RunSessionEdits(const std::vector<std::string>& lines, zvcore::UTF16OutputStream& out,
                      zvcore::UTF16OutputStream& err, bool keepGoing)
 {
-    bool allRan = true;
-    for (const std::string& line : lines) {
-        out << zvcore::UTF8to16(line) << zvcore::endl;
-        if (!RunSessionEdit(line, out, err)) {
-            allRan = false;
-            if (!keepGoing)
-                break;
-        }
-    }
-    return allRan;
+    return RunLines("Session", lines, out, keepGoing, [&err](const std::string& l, zvcore::UTF16OutputStream& o) {
+        return RunSessionLine(l, o, err);
+    });
 }
 
 std::vector<std::string> SessionVerbForms()

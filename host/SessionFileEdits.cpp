@@ -138,12 +138,12 @@ bool WriteSession(SessionEdit& edit, const std::filesystem::path& path, const st
     if (status != hbe::kAsyncOperationStatus_Completed) {
         const zvcore::UTF16String why = !error.GetErrorText().empty() ? error.GetErrorText()
                                                                        : app::SessionHost::GetReturnCodeMessage(error.GetErrorCode());
-        return edit.Fail(path.string() + " was not written (status " + std::to_string(status) +
+        return edit.Fail(path.string() + " was not written (" + OperationStatusName(status) +
                          "): " + zvcore::UTF16to8(why));
     }
     for (size_t i = 0; i < error.GetWarningCount(); ++i)
         edit.Err() << u"warning: " << error.GetWarningText(i) << zvcore::endl;
-    edit.Out() << u"  wrote " << zvcore::UTF8to16(path.string()) << u" status=" << status << zvcore::endl;
+    edit.Out() << u"  wrote " << zvcore::UTF8to16(path.string()) << zvcore::endl;
     return true;
 }
 
@@ -200,7 +200,7 @@ bool RunChain(SessionEdit& edit, const boost::intrusive_ptr<hbe::MultiAsyncOpera
     const int status = chain->GetOperationStatus();
     const hbe::AsyncOperationError error = chain->GetOperationError();
     if (status != hbe::kAsyncOperationStatus_Completed)
-        return edit.Fail(what + " failed (status " + std::to_string(status) + "): " + zvcore::UTF16to8(error.GetErrorText()));
+        return edit.Fail(what + " failed (" + OperationStatusName(status) + "): " + zvcore::UTF16to8(error.GetErrorText()));
     for (size_t i = 0; i < error.GetWarningCount(); ++i)
         edit.Err() << u"warning: " << error.GetWarningText(i) << zvcore::endl;
     return true;
@@ -262,8 +262,7 @@ bool SaveSessionWithMedia(SessionEdit& edit, const Words& words)
     for (const std::filesystem::path& file : FilesIn(folder))
         if (!before.count(file))
             PrintCopy(edit, file);
-    edit.Out() << u"  wrote " << zvcore::UTF8to16(path.string()) << u" status=" << write->GetOperationStatus()
-               << zvcore::endl;
+    edit.Out() << u"  wrote " << zvcore::UTF8to16(path.string()) << zvcore::endl;
     return true;
 }
 

@@ -314,7 +314,7 @@ bool ExportStems(SessionEdit& edit, const Words& words)
     const int status = chain ? chain->GetOperationStatus() : 0;
     if (status != hbe::kAsyncOperationStatus_Completed) {
         const zvcore::UTF16String why = chain ? chain->GetOperationError().GetErrorText() : zvcore::UTF16String();
-        return edit.Fail("the export did not complete (status " + std::to_string(status) + ")" +
+        return edit.Fail(std::string("the export did not complete (") + OperationStatusName(status) + ")" +
                          (why.empty() ? std::string() : ": " + zvcore::UTF16to8(why)));
     }
     for (const auto& written : files)
@@ -322,7 +322,6 @@ bool ExportStems(SessionEdit& edit, const Words& words)
     WarnClippedSamples(chain, true);
     if (!description.empty())
         edit.Out() << u"  session " << zvcore::UTF8to16(std::filesystem::absolute(description).string()) << zvcore::endl;
-    edit.Out() << u"  status " << status << zvcore::endl;
     return true;
 }
 
@@ -385,9 +384,8 @@ bool ExportForVideoEditor(SessionEdit& edit, const Words& words)
         edit.Out() << u"  wrote " << file->path << u" frames " << static_cast<long long>(file->duration) << zvcore::endl;
     if (status == hbe::kAsyncOperationStatus_Completed)
         edit.Out() << u"  session " << zvcore::UTF8to16(sessionFile.string()) << zvcore::endl;
-    edit.Out() << u"  status " << status << zvcore::endl;
     if (status != hbe::kAsyncOperationStatus_Completed && !record->files.empty())
-        return edit.Fail("the export did not complete (status " + std::to_string(status) + ")");
+        return edit.Fail(std::string("the export did not complete (") + OperationStatusName(status) + ")");
     if (!helper->GetLaunchError().empty())
         return edit.Fail(helper->GetLaunchError());
     return true;

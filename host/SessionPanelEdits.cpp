@@ -1,6 +1,7 @@
 #include "SessionPanelEdits.h"
 
 #include "CommandRunner.h"
+#include "EditSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,8 +116,64 @@ void PrintReading(SessionEdit& edit, const tonewise::SectionModelInterface& mode
 {
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, " %.6g %.6g %d", r.normalized, r.physical, r.code);
-    edit.Out() << id << u" " << zvcore::UTF8to16(model.GetParamDefinition(id).GetName()) << zvcore::UTF8to16(numbers)
-               << zvcore::endl;
+    const tonewise::ParamDefinition definition = model.GetParamDefinition(id);
+    edit.Out() << id << u" " << zvcore::UTF8to16(definition.GetName()) << zvcore::UTF8to16(numbers);
+    if (!definition.GetUnit().empty())
+        edit.Out() << u" " << zvcore::UTF8to16(definition.GetUnit());
+    edit.Out() << zvcore::endl;
+}
+
+/// The parameter a word names: its number, or its name as the panel prints it. -1 for none.
+int ParameterNamed(const tonewise::SectionModelInterface& model, const std::string& word)
+{
+    int64_t id = -1;
+    if (ParseInteger(word, id))
+        return id >= 0 && id < model.GetNumParams() ? int(id) : -1;
+    for (int i = 0; i < model.GetNumParams(); ++i)
+        if (model.GetParamDefinition(i).GetName() == word)
+            return i;
+    return -1;
+}
+
+/// The normalised value a word gives the parameter: bare, normalised already (0 to 1); with its
+/// unit, a physical value in the parameter's own unit. False, with `why`, for anything else.
+bool NormalizedValue(const tonewise::SectionModelInterface& model, int id, const std::string& word, float& value,
+                     std::string& why)
+{
+    const tonewise::ParamDefinition definition = model.GetParamDefinition(id);
+    double number = 0.0;
+    std::string unit;
+    if (!ParseNumberWithUnit(word, number, unit)) {
+        why = "\"" + word + "\" is no value of " + definition.GetName();
+        return false;
+    }
+    if (unit.empty()) {
+        if (!(number >= 0.0 && number <= 1.0)) {
+            why = "a normalised value lies from 0 to 1, not " + word;
+            return false;
+        }
+        value = float(number);
+        return true;
+    }
+    if (definition.GetUnit().empty() || !ConvertUnit(number, unit, definition.GetUnit())) {
+        why = definition.GetName() +
+              (definition.GetUnit().empty() ? std::string(" takes a normalised value") : " takes " + definition.GetUnit()) +
+              ", not " + unit;
+        return false;
+    }
+    const float low = std::min(definition.GetMinValue(), definition.GetMaxValue());
+    const float high = std::max(definition.GetMinValue(), definition.GetMaxValue());
+    if (!(number >= low && number <= high)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", double(low), double(high));
+        why = definition.GetName() + " lies from " + range + " " + definition.GetUnit() + ", not " + word;
+        return false;
+    }
+    if (!model.ToNormalized(id, float(number), value)) {
+        why = definition.GetName() + " cannot take " + word;
+        return false;
+    }
+    return true;
 }
 
 /// Runs the panel's action as one history entry; false, having failed, when the history did not
@@ -171,19 +228,17 @@ bool PanelSet(SessionEdit& edit, const Words& words)
     for (size_t i = 3; i < words.size(); ++i) {
         const std::string& word = words[i];
         const size_t equals = word.find('=');
-        char* idEnd = nullptr;
-        char* valueEnd = nullptr;
-        const long id = equals == std::string::npos ? -1 : std::strtol(word.c_str(), &idEnd, 10);
-        const float value = equals == std::string::npos ? 0.0f : std::strtof(word.c_str() + equals + 1, &valueEnd);
-        if (equals == std::string::npos || equals == 0 || idEnd != word.c_str() + equals || !valueEnd ||
-            *valueEnd != '\0' || equals + 1 == word.size())
-            return edit.Fail("expected ID=VALUE, not " + word);
-        if (id < 0 || id >= model->GetNumParams())
-            return edit.Fail("no parameter " + word.substr(0, equals) + " in " + words[2] + " (0 to " +
-                             std::to_string(model->GetNumParams() - 1) + ")");
-        if (!(value >= 0.0f && value <= 1.0f))
-            return edit.Fail("a normalised value lies from 0 to 1, not " + word.substr(equals + 1));
-        writes.emplace_back(int(id), value);
+        if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
+            return edit.UsageFail("expected ID=VALUE or NAME=VALUE, not " + word);
+        const int id = ParameterNamed(*model, word.substr(0, equals));
+        if (id < 0)
+            return edit.UsageFail("no parameter " + word.substr(0, equals) + " in " + words[2] + " (0 to " +
+                                  std::to_string(model->GetNumParams() - 1) + ", or their names, as panel prints them)");
+        float value = 0.0f;
+        std::string why;
+        if (!NormalizedValue(*model, id, word.substr(equals + 1), value, why))
+            return edit.UsageFail(why);
+        writes.emplace_back(id, value);
     }
     const std::vector<Reading> before = ReadAll(*model);
     const zvcore::UTF16String name = u"Sound Panel";

@@ -15,6 +15,7 @@
 #include "DocumentEdits.h"
 #include "EditSupport.h"
 #include "FileOpener.h"
+#include "LineRunner.h"
 #include "HostBrowse.h"
 #include "HostChecks.h"
 #include "CDLayoutEdits.h"
@@ -50,16 +51,30 @@ const char kUsage[] =
     "order, and shuts the core down again. The exit status is 0 when every file opened and every\n"
     "command ran, 1 when a file could not be opened or a recovery record recovered, a command was\n"
     "unknown or failed, a script failed, a folder could not be browsed or a settings file could not\n"
-    "be written, 2 for a usage error. Results go to the standard output; every failure is a line on\n"
-    "the error output,\n"
-    "and so are warnings (\"warning: N samples clipped\" on a write) and the \"progress NN%\" lines of\n"
-    "work that runs longer than a second. The first --edit, --session or --cd line that fails ends the\n"
-    "run: no later line, mixdown or command runs and nothing more is written (see --keep-going).\n"
+    "be written, 2 for a usage error (an unknown option or verb, a line wrong as written). Results go\n"
+    "to the standard output, one record a line, each line ending in a plain LF; every failure is a\n"
+    "line on the error output, and so are warnings (\"warning: N samples clipped\" on a write) and\n"
+    "the \"progress NN%\" lines of work that runs longer than a second (ending with \"progress\n"
+    "100%\"). A line that fails prints nothing on the standard output, and the first --edit,\n"
+    "--session or --cd line that fails ends the run: no later line, mixdown or command runs and\n"
+    "nothing more is written (see --keep-going).\n"
     "Alerts of the audio hardware (settings of the last run that could not be restored) are printed\n"
     "on the error output as \"hvhost: audio hardware: MESSAGE\".\n"
     "\n"
     "A TIME (a position, length or offset of a verb, at=) is a bare number of samples at the\n"
     "document's rate, or seconds as 1.5s, 250ms, mm:ss or hh:mm:ss.fff.\n"
+    "\n"
+    "The line of --edit, --session, --cd, --batch, --favorite and --mixdown is split into words as a\n"
+    "POSIX shell splits them: in 'single' or \"double\" quotes, or after a backslash, a blank belongs\n"
+    "to the word, so paths and names may hold spaces (--session \"insert 'My Take.wav'\"); a quote\n"
+    "or backslash meant as itself is escaped. A verb that takes the rest of its line as a text\n"
+    "(text, rename, rename-track, add-marker, property) takes a quoted text as one word and joins\n"
+    "unquoted words with one space. The -c lines are the console's own.\n"
+    "\n"
+    "--edit acts on the waveform document --open opened last, or that a line made last (mixdown-new,\n"
+    "paste-new, a chain's new file), never on one open only as a session's or a layout's media;\n"
+    "--session acts on the session opened or made last (new), --cd on the CD layout opened or made\n"
+    "last. Without one, the line fails.\n"
     "\n"
     "Options:\n"
     "  --recover           before the files are opened, reopen the documents whose crash-recovery\n"
@@ -104,8 +119,11 @@ const char kUsage[] =
     "                      the batch-export settings with these changes; prints the file saved,\n"
     "                      or with dry=1 where and in which format it would be, failing as the\n"
     "                      save would where its folder, a template's sub-folder too, is missing),\n"
-    "                      the effect\n"
-    "                      verbs effect, rack-add, rack-apply, fade in|out\n"
+    "                      effects (each effect's ID and name, its parameters with their ranges and\n"
+    "                      units; needs no open document), the effect verbs effect ID|NAME\n"
+    "                      [PARAMETER=VALUE...] and rack-add SLOT ID|NAME [PARAMETER=VALUE...]\n"
+    "                      (VALUE a plain number in the parameter's unit, or with its unit: -6dB,\n"
+    "                      12ms), rack-apply, fade in|out\n"
     "                      START END|+LENGTH, gain, the undoable\n"
     "                      rack edits rack-remove SLOT, rack-move FROM TO, rack-power on|off,\n"
     "                      slot-power SLOT on|off (each prints the rack, with the latency of its\n"
@@ -229,13 +247,15 @@ const char kUsage[] =
     "                      (auto-save) run\n"
     "  --seed N            seed the program's random choices (the hues of new tracks), so the same\n"
     "                      lines with the same seed make the same session\n"
-    "  --quiet             print no progress lines and no summaries after the edit lines\n"
+    "  --quiet             print no progress lines, no auto-save status lines and no summaries\n"
+    "                      after the edit lines\n"
     "  --trace [CHANNELS]  print trace lines (all channels, or a comma-separated list of\n"
     "                      channel patterns such as HvLog.*)\n"
     "  --version           print the version\n"
     "  -h, --help          show this text\n"
     "\n"
-    "Try: hvhost -c help\n";
+    "Try: hvhost -c help (the console commands), hvhost -c \"help TEXT\" (those whose name holds TEXT,\n"
+    "in any case), hvhost --session effects (the effects and their parameters)\n";
 
 /// An --edit, --session or --cd line, kept in the order given.
 struct EditOption {
@@ -519,10 +539,7 @@ int main(int argc, char** argv)
     const hvhost::AutoSaveStatusPrinter autoSaveStatus;
 
     int status = 0;
-    zvcore::UTF16OutputStream out([](const zvcore::UTF16String& text) {
-        std::fputs(zvcore::UTF16to8(text).c_str(), stdout);
-        std::fflush(stdout);
-    });
+    zvcore::UTF16OutputStream& out = hvhost::StandardOutput();
     // Whether what the device plays goes to the --play-to file.
     bool playing = false;
     // Nothing the core throws ends the run as an abort: it is told, the run fails, and the core
@@ -549,11 +566,7 @@ int main(int argc, char** argv)
             hvhost::Settle();
         }
         if (options.selfTest) {
-            zvcore::UTF16OutputStream errors([](const zvcore::UTF16String& text) {
-                std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
-                std::fflush(stderr);
-            });
-            if (!hvhost::RunSelfTests(options.selfTestName, options.trace, out, errors))
+            if (!hvhost::RunSelfTests(options.selfTestName, options.trace, out, hvhost::StandardError()))
                 status = 1;
             hvhost::Settle();
         }
@@ -570,10 +583,7 @@ int main(int argc, char** argv)
         playing = !options.playTo.empty() && hvhost::AttachPlayTo(options.playTo);
         if (!options.playTo.empty() && !playing)
             status = 1;
-        zvcore::UTF16OutputStream err([](const zvcore::UTF16String& text) {
-            std::fputs(zvcore::UTF16to8(text).c_str(), stderr);
-            std::fflush(stderr);
-        });
+        zvcore::UTF16OutputStream& err = hvhost::StandardError();
         // A failed edit line ends the run's work: nothing after it runs and nothing more is written.
         const bool editsRan = RunEditLines(options.edits, out, err, options.keepGoing);
         if (!editsRan)
@@ -614,7 +624,7 @@ int main(int argc, char** argv)
     } catch (const hvhost::UsageError& e) {
         out.Flush();
         std::fprintf(stderr, "hvhost: %s\n", e.what());
-        status = 2;
+        hvhost::NoteUsageError();
     } catch (const std::exception& e) {
         out.Flush();
         std::fprintf(stderr, "hvhost: %s\n", e.what());
@@ -643,6 +653,11 @@ int main(int argc, char** argv)
     if (autoSaveStatus.Failed())
         status = 1;
     app::UsageLoggerInitializer::Terminate();
+    out.Flush();
+    hvhost::StandardError().Flush();
+    // A line wrong as written is a usage error, whatever else failed.
+    if (hvhost::UsageErrorSeen())
+        status = 2;
     if (options.trace) {
         app::logging::UnregisterTraceCallback();
         app::logging::UnregisterLogCallback();

@@ -186,16 +186,14 @@ int Finish()
     std::fflush(stdout);
     std::printf("\n");
     // A smoke run prints the same lines, but its sizes are too small for a figure to mean anything:
-    // only a goal left without a figure fails it.
-    if (gTiny)
-        std::printf("smoke run at the tiny size: the lines below judge nothing\n");
+    // it judges none, and only a goal left without a figure fails it.
     for (const auto& [name, entry] : Entries()) {
         const char* op = entry.goal.atMost ? "<=" : ">=";
         const bool measured = entry.ratio.has_value() && std::isfinite(*entry.ratio);
         const double r = measured ? *entry.ratio : std::nan("");
         const bool met = measured && (entry.goal.atMost ? r <= entry.goal.bound : r >= entry.goal.bound);
         std::printf("RESULT %s ratio=%.3f goal=%s%g %s\n", name.c_str(), r, op, entry.goal.bound,
-                    met ? "met" : "MISSED");
+                    gTiny ? "(not judged at the tiny size)" : met ? "met" : "MISSED");
         if (gTiny ? !measured : !met)
             status = 1;
     }

@@ -106,7 +106,7 @@ void Record(const std::string& name, double ratio, Goal goal);
 void Expect(const std::string& name, Goal goal);
 
 /// Prints one line per goal, `RESULT <name> ratio=<r> goal=<op><g> <met|MISSED>` (the smoke run
-/// prints them too, under a line saying they judge nothing), and returns the exit status: 1 when a
+/// ends each with "(not judged at the tiny size)" instead), and returns the exit status: 1 when a
 /// goal was missed or, in the smoke run, when a goal got no figure; else 0.
 int Finish();
 

@@ -1,7 +1,8 @@
-// Whatever the line, the parse and validation layer the host's verbs share never crashes: a time
-// read at any rate lies within kLargestTime and reads back to the same count from its digits, a
-// number is finite, options hold each key once, and a clip name without a session is refused
-// with a message.
+// Whatever the line, the parse and validation layer the host's verbs share never crashes: the
+// words split as a shell splits them (only an open quote is refused; quoted again they split back
+// the same), a time read at any rate lies within kLargestTime and reads back to the same count
+// from its digits, a number is finite, options hold each key once, and a clip name without a
+// session is refused with a message.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,9 @@ void CheckWord(const std::string& word)
     double number = 0.0;
     if (hvhost::ParseNumber(word, number) && !std::isfinite(number))
         std::abort();
+    std::string unit;
+    if (hvhost::ParseNumberWithUnit(word, number, unit) && !std::isfinite(number))
+        std::abort();
     int64_t whole = 0;
     if (hvhost::ParseInteger(word, whole) && std::to_string(whole) != word && word.front() != '+' && word.front() != '0' &&
         word.front() != '-')
@@ -45,12 +49,28 @@ void CheckWord(const std::string& word)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string line(reinterpret_cast<const char*>(data), size);
-    const hvhost::Words words = hvhost::SplitWords(line);
+    hvhost::Words words;
+    std::string why;
+    if (!hvhost::SplitLine(line, words, why)) {
+        // Only a quote left open is refused, and it says so.
+        if (why.find("quote is not closed") == std::string::npos)
+            std::abort();
+        return 0;
+    }
+    // The words quoted again split back into the same words; an empty one comes only from quotes.
+    std::string quoted;
     for (const std::string& word : words) {
-        if (word.empty())
+        quoted += " '";
+        for (char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        quoted += "'";
+        if (word.empty() && line.find_first_of("'\"") == std::string::npos)
             std::abort();
         CheckWord(word);
     }
+    hvhost::Words again;
+    if (!hvhost::SplitLine(quoted, again, why) || again != words)
+        std::abort();
     if (words.empty())
         return 0;
     std::string printed, failed;

@@ -154,11 +154,20 @@ TEST_F(CommandRunner, ProgressIsATenthAtMostOnceAfterTheFirstSecond)
         job->Report(step.percent);
         EXPECT_EQ(lines.Look(*job), step.line) << step.seconds << " s, " << step.percent << " %";
     }
+    // Its end is told, once.
+    EXPECT_EQ(lines.Ended(), "progress 100%");
+    EXPECT_EQ(lines.Ended(), "");
     // Another job starts over.
     const boost::intrusive_ptr<Timed> next(new Timed(0.0, std::chrono::milliseconds(0)));
     next->seconds = 3.0;
     next->Report(12.0f);
     EXPECT_EQ(lines.Look(*next), "progress 10%");
+    // A job that told nothing ends without a line.
+    const boost::intrusive_ptr<Timed> quick(new Timed(0.0, std::chrono::milliseconds(0)));
+    quick->seconds = 0.5;
+    quick->Report(50.0f);
+    EXPECT_EQ(lines.Look(*quick), "");
+    EXPECT_EQ(lines.Ended(), "");
 }
 
 TEST_F(CommandRunner, SettlingPrintsTheProgressOfLongWorkUnlessQuiet)
@@ -175,7 +184,7 @@ TEST_F(CommandRunner, SettlingPrintsTheProgressOfLongWorkUnlessQuiet)
     const Case cases[] = {
         {2.0, false, std::chrono::seconds(10),
          "progress 10%\r\nprogress 20%\r\nprogress 30%\r\nprogress 40%\r\nprogress 50%\r\nprogress 60%\r\n"
-         "progress 70%\r\nprogress 80%\r\nprogress 90%\r\n"},
+         "progress 70%\r\nprogress 80%\r\nprogress 90%\r\nprogress 100%\r\n"},
         // Work under a second, and a quiet run, say nothing; nobody reads those steps, so they
         // wait only briefly.
         {0.5, false, std::chrono::milliseconds(5), ""},

@@ -222,7 +222,7 @@ TEST(HostFavoriteProgram, FavoritesAreKeptAcrossRunsAndRunOnTheOpenFile)
                                                     "--favorite 'add Back Reverse' --favorite list",
                                             status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
-    EXPECT_NE(printed.find("Back\r\nLoud\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Back\nLoud\n"), std::string::npos) << printed;
 
     // Kept in the favorites file; found without regard to case; it does what the action does.
     printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite loud'", status, errors);
@@ -236,9 +236,9 @@ TEST(HostFavoriteProgram, FavoritesAreKeptAcrossRunsAndRunOnTheOpenFile)
                                         "--favorite list",
                                 status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_NE(printed.find("Reversed\r\nLoud\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Reversed\nLoud\n"), std::string::npos) << printed;
     printed = hosttest::RunHost(prefs + "--favorite 'remove reversed' --favorite list", status);
-    EXPECT_EQ(printed, "Removed favorite \"Reversed\"\r\nLoud\r\n");
+    EXPECT_EQ(printed, "Removed favorite \"Reversed\"\nLoud\n");
 
     // Refusals: a taken name (in another case), the reserved name, an unknown id or favorite.
     const char* refused[][2] = {
@@ -277,7 +277,7 @@ TEST(HostFavoriteProgram, AChainRunsItsStepsInOrder)
                 "--favorite list",
         status, errors);
     ASSERT_EQ(status, 0) << printed << errors;
-    EXPECT_NE(printed.find("Fresh\r\nLoud\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Fresh\nLoud\n"), std::string::npos) << printed;
 
     printed = hosttest::RunHost(prefs + "--open '" + wav + "' --edit 'favorite loud' --edit 'write " + chained + "'",
                                 status, errors);

@@ -37,35 +37,36 @@ TEST_F(HostBatchSave, ADryRunTellsTheNameAndFormatAndARunWritesThem)
     const std::string dry = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " dry=1'", status,
                                               errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(dry.find("  would save " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << dry;
-    EXPECT_NE(dry.find("  format WAV, 16-bit, 48000 Hz, stereo\r\n"), std::string::npos) << dry;
+    EXPECT_NE(dry.find("  would save " + (Out() / "New_take_Final.wav").string() + "\n"), std::string::npos) << dry;
+    EXPECT_NE(dry.find("  format WAV, 16-bit, 48000 Hz, stereo\n"), std::string::npos) << dry;
     EXPECT_FALSE(fs::exists(Out() / "New_take_Final.wav"));
 
     const std::string run = hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + words + " copy=1'", status,
                                               errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(run.find("  saved " + (Out() / "New_take_Final.wav").string() + "\r\n"), std::string::npos) << run;
+    EXPECT_NE(run.find("  saved " + (Out() / "New_take_Final.wav").string() + "\n"), std::string::npos) << run;
     const mediatest::SoundFile written = mediatest::ReadSoundFile((Out() / "New_take_Final.wav").string());
     EXPECT_EQ(written.frames, 4800);
     EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
 }
 
-TEST_F(HostBatchSave, RefusalsExitOneWithTheirReason)
+TEST_F(HostBatchSave, RefusalsSayTheirReason)
 {
     const struct {
         std::string words;
         std::string message;
+        int status; // 2: a usage error
     } rows[] = {
         {"out=" + (TempFolder() / "missing").string(),
-         "The folder \"" + (TempFolder() / "missing").string() + "\" does not exist; a batch save makes no folders."},
-        {"bits=12", "the save word bits does not take 12"},
-        {"loud=1", "not a save word: loud=1"},
+         "The folder \"" + (TempFolder() / "missing").string() + "\" does not exist; a batch save makes no folders.", 1},
+        {"bits=12", "the save word bits does not take 12", 2},
+        {"loud=1", "not a save word: loud=1", 2},
     };
     for (const auto& r : rows) {
         int status = 0;
         std::string errors;
         hosttest::RunHost("--open " + Take() + " --edit 'batch-save " + r.words + "'", status, errors);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.words << ": " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == r.status) << r.words << ": " << status;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.words << ": " << errors;
     }
     EXPECT_FALSE(fs::exists(TempFolder() / "missing"));

@@ -37,7 +37,7 @@ TEST_F(HostCDEdits, BurnWritesTheDocumentAsADiscImage)
     const std::filesystem::path drive = files / "drive";
     ASSERT_TRUE(Run("burn-cd " + drive.string())) << printed;
     const std::filesystem::path copy = drive / "Copy 1";
-    EXPECT_EQ(printed.rfind("Burned 1 track into \"" + copy.string() + "\"\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("Burned 1 track into \"" + copy.string() + "\"\n", 0), 0u) << printed;
     EXPECT_TRUE(std::filesystem::is_regular_file(copy / "Track 01.wav"));
 }
 
@@ -47,7 +47,7 @@ TEST_F(HostCDEdits, ExtractAppendsTheTrackOfTheDiscOfFilesWithItsMarker)
     const std::string one = Track("one.wav", 1000), two = Track("two.wav", 3000);
     ASSERT_TRUE(Run("extract-cd 2 " + one + " " + two)) << printed;
     // The disc's 44.1 kHz becomes the document's 48 kHz: 3000 frames take 3265.
-    EXPECT_EQ(printed.rfind("Extracted track 2: 3265 samples\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("Extracted track 2: 3265 samples\n", 0), 0u) << printed;
     EXPECT_EQ(document->GetDuration(), 3765);
     const auto markers = document->GetMarkerContainer();
     ASSERT_TRUE(markers);

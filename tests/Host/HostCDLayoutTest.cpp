@@ -30,10 +30,10 @@ protected:
     /// The track lines a "tracks" line printed, from its first occurrence at or after `from`.
     static std::string TracksAfter(const std::string& printed, size_t& from)
     {
-        const size_t at = printed.find("tracks\r\n", from);
+        const size_t at = printed.find("tracks\n", from);
         if (at == std::string::npos)
             return {};
-        const size_t begin = at + 8, end = printed.find("  tracks ", begin);
+        const size_t begin = at + 7, end = printed.find("  tracks ", begin);
         from = end;
         return printed.substr(begin, end - begin);
     }
@@ -49,13 +49,13 @@ TEST_F(HostCDLayout, TracksAreAddedTitledMovedAndUndone)
         Run("--cd 'add a b' --cd 'text 1 title Intro' --cd 'move 2 to=1' --cd tracks --cd undo --cd tracks");
     ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
     size_t from = 0;
-    EXPECT_EQ(TracksAfter(printed, from), "  1 \"b\" 0 264600 88200 \"b.wav\"\r\n"
-                                          "  2 \"Intro\" 0 220500 88200 \"a.wav\"\r\n")
+    EXPECT_EQ(TracksAfter(printed, from), "  1 \"b\" 0 264600 88200 \"b.wav\"\n"
+                                          "  2 \"Intro\" 0 220500 88200 \"a.wav\"\n")
         << printed;
-    EXPECT_EQ(TracksAfter(printed, from), "  1 \"Intro\" 0 220500 88200 \"a.wav\"\r\n"
-                                          "  2 \"b\" 0 264600 88200 \"b.wav\"\r\n")
+    EXPECT_EQ(TracksAfter(printed, from), "  1 \"Intro\" 0 220500 88200 \"a.wav\"\n"
+                                          "  2 \"b\" 0 264600 88200 \"b.wav\"\n")
         << printed;
-    EXPECT_NE(printed.find("add a b\r\n  tracks 2, length 661500 (00:00:15.000), newest entry \"Add CD Tracks\""),
+    EXPECT_NE(printed.find("add a b\n  tracks 2, length 661500 (00:00:15.000), newest entry \"Add CD Tracks\""),
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("newest entry \"Set Track Title\""), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(HostCDLayout, ARefusedLineSaysWhyAndEndsTheRun)
         const std::string printed = Run(row.lines);
         EXPECT_EQ(WEXITSTATUS(status_), 1) << row.lines;
         EXPECT_NE(errors_.find(row.why), std::string::npos) << errors_;
-        EXPECT_EQ(printed.find("\r\ntracks\r\n"), std::string::npos) << printed; // no later line ran
+        EXPECT_EQ(printed.find("\ntracks\n"), std::string::npos) << printed; // no later line ran
     }
     int status = 0;
     const std::string help = hosttest::RunHost("--help", status);
@@ -91,7 +91,7 @@ TEST_F(HostCDLayout, ASavedLayoutOpensWithTheSameTracksAndWarnsOfMissingFiles)
     const std::string first = Run("--cd 'add a b' --cd 'text 2 title Second' --cd 'pause 1 0' --cd tracks --cd 'save " +
                                   layout + "'");
     ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
-    EXPECT_NE(first.find("  saved \"" + layout + "\"\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("  saved \"" + layout + "\"\n"), std::string::npos) << first;
     size_t from = 0;
     const std::string saved = TracksAfter(first, from);
     ASSERT_FALSE(saved.empty()) << first;
@@ -111,7 +111,7 @@ TEST_F(HostCDLayout, ASavedLayoutOpensWithTheSameTracksAndWarnsOfMissingFiles)
     EXPECT_NE(errors.find("warning: \"" + layout + "\": 1 of the 2 files referenced"), std::string::npos) << errors;
     EXPECT_NE(errors.find("1 track was not able to be created"), std::string::npos) << errors;
     from = 0;
-    EXPECT_EQ(TracksAfter(third, from), saved.substr(0, saved.find("\r\n") + 2)) << third;
+    EXPECT_EQ(TracksAfter(third, from), saved.substr(0, saved.find("\n") + 1)) << third;
 
     // A damaged layout file is a failed open that says the file, the line and what was wrong.
     std::ofstream(files_ / "bad.hvcd") << "<hvcd version=\"1\">\n<cdlayout>\n</disc>\n";
@@ -128,7 +128,7 @@ TEST_F(HostCDLayout, SaveAddsTheLayoutExtensionAndRefusesAnyOther)
     const std::string printed = Run("--cd 'add a' --cd 'save " + bare + "' --cd 'save " + (files_ / "upper.HVCD").string() +
                                     "'");
     ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
-    EXPECT_NE(printed.find("  saved \"" + bare + ".hvcd\"\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  saved \"" + bare + ".hvcd\"\n"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(bare + ".hvcd"));
     EXPECT_FALSE(std::filesystem::exists(bare));
     EXPECT_TRUE(std::filesystem::exists(files_ / "upper.HVCD"));
@@ -191,7 +191,7 @@ TEST_F(HostCDLayout, BurnsEverySampleOfOddLengthFilesEachTrackOnAFrame)
         const int64_t padded = (files[f].frames + 587) / 588 * 588;
         // The listing and the table of contents keep whole frames.
         EXPECT_NE(printed.find("  " + n + " \"" + files[f].name + "\" 0 " + std::to_string(padded) + " " +
-                               std::to_string(files[f].pauseSamples) + " \"" + files[f].name + ".wav\"\r\n"),
+                               std::to_string(files[f].pauseSamples) + " \"" + files[f].name + ".wav\"\n"),
                   std::string::npos)
             << printed;
         const int64_t frames = (files[f].pauseSamples + padded) / 588;
@@ -290,7 +290,7 @@ TEST_F(HostCDLayout, BurnsCopiesIntoImageFoldersAndRefusesTooShortALayout)
     ASSERT_EQ(WEXITSTATUS(status_), 0) << errors_;
     for (const char* copy : {"Copy 1", "Copy 2"}) {
         const std::string folder = img + "/" + copy;
-        EXPECT_NE(printed.find("Burned 2 tracks into \"" + folder + "\"\r\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("Burned 2 tracks into \"" + folder + "\"\n"), std::string::npos) << printed;
         std::ifstream toc(folder + "/toc.txt");
         std::string text((std::istreambuf_iterator<char>(toc)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("STATUS finished"), std::string::npos) << text;

@@ -132,7 +132,7 @@ TEST_F(HostChecksums, AKilledHostsSessionComesBackFromItsCopyWithTheMovedClipAnd
         EXPECT_NE(line.find(" md5 " + Md5Of(mediatest::ReadSoundFile(wavs[n]).samples)), std::string::npos) << line;
     }
     // The copy holds the moved clip.
-    EXPECT_NE(recovered.find("clips\r\n  1:1 \"w0\" start 96000 end 100000"), std::string::npos) << recovered;
+    EXPECT_NE(recovered.find("clips\n  1:1 \"w0\" start 96000 end 100000"), std::string::npos) << recovered;
 }
 
 } // namespace

@@ -24,14 +24,14 @@ TEST_F(HostConsole, PrefsCommandsWorkOnTheSettingsFilesOfThePrefsFolder)
                     " -c 'prefs.commit ApplicationSettings'",
                 status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(output, "CurrentFormat = 1 (of type int32)\r\n"
-                      "Successfully set CurrentFormat = 4 (of type int32)\r\n"
-                      "ApplicationSettings successfully committed.\r\n");
+    EXPECT_EQ(output, "CurrentFormat = 1 (of type int32)\n"
+                      "Successfully set CurrentFormat = 4 (of type int32)\n"
+                      "ApplicationSettings successfully committed.\n");
     EXPECT_NE(hvtest::ReadFile(prefs / "ApplicationSettings.xml").find(">4<"), std::string::npos);
 
     // The next run reads what the last one wrote.
     EXPECT_EQ(RunHost("--prefs '" + prefs.Path().string() +
                           "' -c 'prefs.getvalue ApplicationSettings Root.Prefs.Time CurrentFormat'",
                       status),
-              "CurrentFormat = 4 (of type int32)\r\n");
+              "CurrentFormat = 4 (of type int32)\n");
 }

@@ -126,17 +126,18 @@ TEST_F(HostConventions, TheFirstFailedLineEndsTheRunOnTheErrorOutput)
     };
     const Case cases[] = {
         {"an edit line", "--edit 'gain +6dB' --edit 'write " + out + " 16' -c help",
-         "Edit \"gain +6dB\": expected gain DB\r\n", "write "},
+         "Edit \"gain +6dB\": expected gain DB\n", "write "},
         {"a session line", "--session frobnicate --session 'new " + File("s.hvsx") + " 48000 stereo' -c help",
-         "Session \"frobnicate\": unknown verb\r\n", "new "},
+         "Session \"frobnicate\": unknown verb\n", "new "},
         {"an edit line before session lines",
          "--edit 'select 0 1s' --edit delete --edit 'select 99 x' --session 'new " + File("s.hvsx") + " 48000 stereo'",
-         "Edit \"select 99 x\": expected select LEFT LENGTH\r\n", "new "},
+         "Edit \"select 99 x\": expected select LEFT LENGTH\n", "new "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string printed = Open(c.arguments);
-        EXPECT_EQ(ExitStatus(status_), 1);
+        // Each line is wrong as written: a usage error.
+        EXPECT_EQ(ExitStatus(status_), 2);
         EXPECT_EQ(errors_, c.failure);
         EXPECT_EQ(printed.find("Edit \""), std::string::npos) << printed;
         EXPECT_EQ(printed.find(c.notRun), std::string::npos) << "nothing after it runs\n" << printed;
@@ -145,8 +146,8 @@ TEST_F(HostConventions, TheFirstFailedLineEndsTheRunOnTheErrorOutput)
     }
     // --keep-going runs on, and the run still fails.
     const std::string printed = Open("--keep-going --edit 'gain +6dB' --edit 'write " + out + " 16'");
-    EXPECT_EQ(ExitStatus(status_), 1);
-    EXPECT_NE(printed.find("write " + out + " 16\r\n  wrote " + out + ": WAV, 16-bit, 48000 Hz, stereo\r\n  duration 48000"), std::string::npos) << printed;
+    EXPECT_EQ(ExitStatus(status_), 2);
+    EXPECT_NE(printed.find("write " + out + " 16\n  wrote " + out + ": WAV, 16-bit, 48000 Hz, stereo\n  duration 48000"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(out));
     // A failed console command's text goes to the error output too.
     const std::string command = Host("-c 'no.such.command'");
@@ -168,8 +169,8 @@ TEST_F(HostConventions, AWriteInIntegersWarnsOfTheSamplesItClipped)
         std::string warning;
     };
     const Case cases[] = {
-        {"--edit 'gain 20' --edit 'write " + File("16.wav") + " 16'", "warning: " + std::to_string(over) + " samples clipped\r\n"},
-        {"--edit 'gain 20' --edit 'write " + File("24.wav") + " 24'", "warning: " + std::to_string(over) + " samples clipped\r\n"},
+        {"--edit 'gain 20' --edit 'write " + File("16.wav") + " 16'", "warning: " + std::to_string(over) + " samples clipped\n"},
+        {"--edit 'gain 20' --edit 'write " + File("24.wav") + " 24'", "warning: " + std::to_string(over) + " samples clipped\n"},
         {"--edit 'gain 20' --edit 'write " + File("float.wav") + " float'", ""},
         {"--edit 'gain -6' --edit 'write " + File("quiet.wav") + " 16'", ""},
     };
@@ -191,13 +192,18 @@ TEST_F(HostConventions, QuietDropsProgressAndSummaries)
     EXPECT_EQ(ExitStatus(status_), 0) << errors_;
     EXPECT_EQ(errors_.find("progress"), std::string::npos) << errors_;
     EXPECT_EQ(printed.find("  duration 5760000,"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("  duration 5760000 samples 00:01:00.000\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  duration 5760000 samples 00:01:00.000\n"), std::string::npos) << printed;
     // Not quiet: a progress line is a tenth, each at most once.
     printed = Host("--open '" + longer + "' --edit 'convert-rate 48000'");
     EXPECT_NE(printed.find("  duration 2880000,"), std::string::npos) << printed;
     for (int tenth = 1; tenth <= 9; ++tenth)
-        EXPECT_LE(Count(errors_, "progress " + std::to_string(10 * tenth) + "%\r\n"), 1u) << errors_;
-    EXPECT_EQ(Count(errors_, "progress"), Count(errors_, "0%\r\n")) << errors_;
+        EXPECT_LE(Count(errors_, "progress " + std::to_string(10 * tenth) + "%\n"), 1u) << errors_;
+    EXPECT_EQ(Count(errors_, "progress"), Count(errors_, "0%\n")) << errors_;
+    // The job's progress lines end with its end.
+    if (Count(errors_, "progress") > 0) {
+        EXPECT_EQ(Count(errors_, "progress 100%\n"), 1u) << errors_;
+        EXPECT_EQ(errors_.rfind("progress "), errors_.rfind("progress 100%\n")) << errors_;
+    }
 }
 
 TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)
@@ -221,10 +227,10 @@ TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)
     const std::string printed = Open(lines);
     EXPECT_EQ(ExitStatus(status_), 0) << errors_;
     for (const Case& c : waveform)
-        EXPECT_NE(printed.find(c.line + "\r\n  duration "), std::string::npos) << c.line << "\n" << printed;
+        EXPECT_NE(printed.find(c.line + "\n  duration "), std::string::npos) << c.line << "\n" << printed;
     size_t at = 0;
     for (const Case& c : waveform) {
-        at = printed.find(c.line + "\r\n", at);
+        at = printed.find(c.line + "\n", at);
         ASSERT_NE(at, std::string::npos) << c.line;
         const std::string state = printed.substr(at, printed.find('\n', printed.find('\n', at) + 1) - at);
         EXPECT_NE(state.find(c.state), std::string::npos) << state;
@@ -242,7 +248,7 @@ TEST_F(HostConventions, EveryTimeFormWorksOnTheVerbsThatTakeATime)
     // A time no form reads is refused with the verb's form.
     for (const char* line : {"select 1:75 1", "select nan 1", "select -1s 1", "fade in 0 +x"}) {
         Open(std::string("--edit '") + line + "'");
-        EXPECT_EQ(ExitStatus(status_), 1) << line;
+        EXPECT_EQ(ExitStatus(status_), 2) << line;
         EXPECT_NE(errors_.find("expected "), std::string::npos) << line << ": " << errors_;
     }
 }
@@ -252,22 +258,22 @@ TEST_F(HostConventions, InfoDescribesAWaveformAndASession)
     const std::string waveform = Open("--edit info --edit 'select 0 10' --edit delete --edit info --edit history"
                                       " --edit markers --edit channels");
     EXPECT_EQ(ExitStatus(status_), 0) << errors_;
-    EXPECT_NE(waveform.find("info\r\n"
-                            "  path \"" + wav_ + "\"\r\n"
-                            "  rate 48000\r\n"
-                            "  channels 2 stereo\r\n"
-                            "  sample-type 16-bit\r\n"
-                            "  duration 48000 samples 00:00:01.000\r\n"
-                            "  markers 0\r\n"
-                            "  dirty no\r\n"),
+    EXPECT_NE(waveform.find("info\n"
+                            "  path \"" + wav_ + "\"\n"
+                            "  rate 48000\n"
+                            "  channels 2 stereo\n"
+                            "  sample-type 16-bit\n"
+                            "  duration 48000 samples 00:00:01.000\n"
+                            "  markers 0\n"
+                            "  dirty no\n"),
               std::string::npos)
         << waveform;
-    EXPECT_NE(waveform.find("  duration 47990 samples 00:00:01.000\r\n  markers 0\r\n  dirty yes\r\n"),
+    EXPECT_NE(waveform.find("  duration 47990 samples 00:00:01.000\n  markers 0\n  dirty yes\n"),
               std::string::npos)
         << waveform;
-    EXPECT_NE(waveform.find("history\r\n  1 done \"Open\"\r\n  2 done \"Delete Audio\"\r\n"), std::string::npos) << waveform;
-    EXPECT_NE(waveform.find("markers\r\n  duration 47990,"), std::string::npos) << waveform;
-    EXPECT_NE(waveform.find("channels\r\n  channel 1 \""), std::string::npos) << waveform;
+    EXPECT_NE(waveform.find("history\n  1 done \"Open\"\n  2 done \"Delete Audio\"\n"), std::string::npos) << waveform;
+    EXPECT_NE(waveform.find("markers\n  duration 47990,"), std::string::npos) << waveform;
+    EXPECT_NE(waveform.find("channels\n  channel 1 \""), std::string::npos) << waveform;
     EXPECT_NE(waveform.find("  channel 2 \""), std::string::npos) << waveform;
 
     const std::string session = File("s.hvsx");
@@ -275,19 +281,19 @@ TEST_F(HostConventions, InfoDescribesAWaveformAndASession)
         Host("--session 'new " + session + " 44100 5.1 tracks=none' --session 'add-track stereo' --session 'add-clip " +
              wav_ + " at=1s' --session info");
     EXPECT_EQ(ExitStatus(status_), 0) << errors_;
-    EXPECT_NE(printed.find("info\r\n"
-                           "  path \"" + session + "\"\r\n"
-                           "  rate 44100\r\n"
-                           "  channels 6 5.1\r\n"
-                           "  sample-type 32-bit float\r\n"),
+    EXPECT_NE(printed.find("info\n"
+                           "  path \"" + session + "\"\n"
+                           "  rate 44100\n"
+                           "  channels 6 5.1\n"
+                           "  sample-type 32-bit float\n"),
               std::string::npos)
         << printed;
     // The clip's file is conformed to the session's rate.
-    EXPECT_NE(printed.find("  content 88200 samples 00:00:02.000\r\n"
-                           "  tracks 2\r\n"
-                           "  clips 1\r\n"
-                           "  markers 0\r\n"
-                           "  dirty yes\r\n"),
+    EXPECT_NE(printed.find("  content 88200 samples 00:00:02.000\n"
+                           "  tracks 2\n"
+                           "  clips 1\n"
+                           "  markers 0\n"
+                           "  dirty yes\n"),
               std::string::npos)
         << printed;
 }
@@ -330,9 +336,9 @@ TEST_F(HostConventions, AFadeHandleStaysOnItsClip)
              " at=0' --session 'fade-handle 1:1 out +22050' --session 'fade-handle 1:1 in -1'"
              " --session 'fade-handle 1:1 out -0.25s' --session clips --session history");
     EXPECT_EQ(ExitStatus(status_), 1);
-    EXPECT_EQ(errors_, "Session \"fade-handle 1:1 out +22050\": the fade-out handle cannot move past the clip's end\r\n"
-                       "Session \"fade-handle 1:1 in -1\": the fade-in handle cannot move past the clip's start\r\n");
-    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 48000 selected fade-out 36000..48000\r\n"), std::string::npos)
+    EXPECT_EQ(errors_, "Session \"fade-handle 1:1 out +22050\": the fade-out handle cannot move past the clip's end\n"
+                       "Session \"fade-handle 1:1 in -1\": the fade-in handle cannot move past the clip's start\n");
+    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 48000 selected fade-out 36000..48000\n"), std::string::npos)
         << printed;
     EXPECT_EQ(Count(printed, " done \""), 3u) << "open, the clip and the one fade\n" << printed;
 }

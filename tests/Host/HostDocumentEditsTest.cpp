@@ -53,23 +53,23 @@ TEST_F(HostDocumentEdits, EachVerbPrintsTheDurationSelectionAndNewestEntry)
         std::string printed;
     };
     const Step steps[] = {
-        {"select 1000 500", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
-        {"copy", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
-        {"delete", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"},
-        {"undo", "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"},
-        {"redo", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"},
-        {"insert-silence 100", "  duration 47600, selection (1000, 100), newest entry \"Insert Silence\"\r\n"},
-        {"silence", "  duration 47600, selection (1000, 100), newest entry \"Silence\"\r\n"},
+        {"select 1000 500", "  duration 48000, selection (1000, 500), newest entry \"Open\"\n"},
+        {"copy", "  duration 48000, selection (1000, 500), newest entry \"Open\"\n"},
+        {"delete", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\n"},
+        {"undo", "  duration 48000, selection (1000, 500), newest entry \"Open\"\n"},
+        {"redo", "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\n"},
+        {"insert-silence 100", "  duration 47600, selection (1000, 100), newest entry \"Insert Silence\"\n"},
+        {"silence", "  duration 47600, selection (1000, 100), newest entry \"Silence\"\n"},
         // The union of the ranges goes: 150 samples.
-        {"multi-delete 0:100,50:100", "  duration 47450, selection (0, 47450), newest entry \"Delete Ranges\"\r\n"},
-        {"select 0 0", "  duration 47450, selection (0, 0), newest entry \"Delete Ranges\"\r\n"},
-        {"invert", "  duration 47450, selection (0, 47450), newest entry \"Invert\"\r\n"},
-        {"select 100 1000", "  duration 47450, selection (100, 1000), newest entry \"Invert\"\r\n"},
-        {"cut", "  duration 46450, selection (100, 0), newest entry \"Cut Audio\"\r\n"},
-        {"select 100 1000", "  duration 46450, selection (100, 1000), newest entry \"Cut Audio\"\r\n"},
-        {"crop", "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
-        {"write " + written, "  wrote " + written + ": WAV, 32-bit float, 48000 Hz, stereo\r\n"
-                             "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\r\n"},
+        {"multi-delete 0:100,50:100", "  duration 47450, selection (0, 47450), newest entry \"Delete Ranges\"\n"},
+        {"select 0 0", "  duration 47450, selection (0, 0), newest entry \"Delete Ranges\"\n"},
+        {"invert", "  duration 47450, selection (0, 47450), newest entry \"Invert\"\n"},
+        {"select 100 1000", "  duration 47450, selection (100, 1000), newest entry \"Invert\"\n"},
+        {"cut", "  duration 46450, selection (100, 0), newest entry \"Cut Audio\"\n"},
+        {"select 100 1000", "  duration 46450, selection (100, 1000), newest entry \"Cut Audio\"\n"},
+        {"crop", "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\n"},
+        {"write " + written, "  wrote " + written + ": WAV, 32-bit float, 48000 Hz, stereo\n"
+                             "  duration 1000, selection (0, 1000), newest entry \"Crop Audio\"\n"},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(Run(step.line)) << step.line << ": " << printed;
@@ -92,25 +92,25 @@ TEST_F(HostDocumentEdits, EachVerbPrintsTheDurationSelectionAndNewestEntry)
 
 TEST_F(HostDocumentEdits, BadLinesAndEditsThatChangeNothingFail)
 {
-    const std::string state = "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n";
+    const std::string state = "  duration 48000, selection (0, 0), newest entry \"Open\"\n";
     struct Case {
         std::string line;
         std::string said;
     } cases[] = {
-        {"frobnicate", "Edit \"frobnicate\": unknown verb\r\n"},
-        {"select x 1", "Edit \"select x 1\": expected select LEFT LENGTH\r\n"},
-        {"insert-silence 0", "Edit \"insert-silence 0\": expected insert-silence LENGTH\r\n"},
-        {"multi-delete 5", "Edit \"multi-delete 5\": expected multi-delete START:LENGTH[,START:LENGTH...]\r\n"},
-        {"invert now", "Edit \"invert now\": expected invert\r\n"},
+        {"frobnicate", "Edit \"frobnicate\": unknown verb\n"},
+        {"select x 1", "Edit \"select x 1\": expected select LEFT LENGTH\n"},
+        {"insert-silence 0", "Edit \"insert-silence 0\": expected insert-silence LENGTH\n"},
+        {"multi-delete 5", "Edit \"multi-delete 5\": expected multi-delete START:LENGTH[,START:LENGTH...]\n"},
+        {"invert now", "Edit \"invert now\": expected invert\n"},
         // Nothing selected: these start nothing.
-        {"delete", "Edit \"delete\": changed nothing\r\n"},
-        {"crop", "Edit \"crop\": changed nothing\r\n"},
-        {"redo", "Edit \"redo\": nothing to redo\r\n"},
+        {"delete", "Edit \"delete\": changed nothing\n"},
+        {"crop", "Edit \"crop\": changed nothing\n"},
+        {"redo", "Edit \"redo\": nothing to redo\n"},
         {"write /nonexistent-folder/out.wav", ""},
         // Only WAV files, and never a file named "-" or one whose name says another format.
-        {"write -", "Edit \"write -\": cannot write \"-\": the host writes WAV files, named NAME.wav\r\n"},
-        {"write out.mp3", "Edit \"write out.mp3\": cannot write \"out.mp3\": the host writes WAV files, named NAME.wav\r\n"},
-        {"write .wav 16", "Edit \"write .wav 16\": cannot write \".wav\": the host writes WAV files, named NAME.wav\r\n"},
+        {"write -", "Edit \"write -\": cannot write \"-\": the host writes WAV files, named NAME.wav\n"},
+        {"write out.mp3", "Edit \"write out.mp3\": cannot write \"out.mp3\": the host writes WAV files, named NAME.wav\n"},
+        {"write .wav 16", "Edit \"write .wav 16\": cannot write \".wav\": the host writes WAV files, named NAME.wav\n"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Run(c.line)) << c.line;
@@ -129,8 +129,8 @@ TEST_F(HostDocumentEdits, BadLinesAndEditsThatChangeNothingFail)
 TEST_F(HostDocumentEdits, EffectVerbsGoToTheEffectEdits)
 {
     EXPECT_FALSE(Run("gain loud"));
-    EXPECT_EQ(failed, "Edit \"gain loud\": expected gain DB\r\n");
-    EXPECT_EQ(printed, "  duration 48000, selection (0, 0), newest entry \"Open\"\r\n");
+    EXPECT_EQ(failed, "Edit \"gain loud\": expected gain DB\n");
+    EXPECT_EQ(printed, "  duration 48000, selection (0, 0), newest entry \"Open\"\n");
 }
 
 // hvhost run as a person runs it: the edits work on the document --open opened, and need one.
@@ -146,16 +146,16 @@ TEST_F(HostEditOption, EditsTheOpenedFileAndWritesIt)
     EXPECT_EQ(RunHost("--prefs '" + (files / "prefs").string() + "' --open '" + wav +
                           "' --edit 'select 1000 500' --edit delete --edit 'write " + written + "' --edit undo",
                       status),
-              "Opened \"tone.wav\": waveform document, 48000 samples\r\n"
-              "select 1000 500\r\n"
-              "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n"
-              "delete\r\n"
-              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
-              "write " + written + "\r\n"
-              "  wrote " + written + ": WAV, 16-bit, 48000 Hz, stereo\r\n"
-              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\r\n"
-              "undo\r\n"
-              "  duration 48000, selection (1000, 500), newest entry \"Open\"\r\n");
+              "Opened \"tone.wav\": waveform document, 48000 samples\n"
+              "select 1000 500\n"
+              "  duration 48000, selection (1000, 500), newest entry \"Open\"\n"
+              "delete\n"
+              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\n"
+              "write " + written + "\n"
+              "  wrote " + written + ": WAV, 16-bit, 48000 Hz, stereo\n"
+              "  duration 47500, selection (1000, 0), newest entry \"Delete Audio\"\n"
+              "undo\n"
+              "  duration 48000, selection (1000, 500), newest entry \"Open\"\n");
     EXPECT_EQ(status, 0);
     SF_INFO info{};
     SNDFILE* file = sf_open(written.c_str(), SFM_READ, &info);
@@ -263,9 +263,9 @@ TEST_F(HostEditOption, WithoutATemporaryFolderEditsApplyInMemoryOrSayWhy)
                     " --edit 'band 1000 3000' --edit reverse --edit 'band off' --edit 'write " +
                     (files / "out.wav").string() + "' 2>&1; }",
                 status, false);
-    EXPECT_NE(out.find("invert\r\n  duration 800, selection (0, 400), newest entry \"Invert\""), std::string::npos) << out;
-    EXPECT_NE(out.find("gain 6\r\n  duration 800, selection (0, 400), newest entry \"Amplify\""), std::string::npos) << out;
-    EXPECT_NE(out.find("reverse\r\n  duration 800, selection (0, 400), newest entry \"Reverse\""), std::string::npos)
+    EXPECT_NE(out.find("invert\n  duration 800, selection (0, 400), newest entry \"Invert\""), std::string::npos) << out;
+    EXPECT_NE(out.find("gain 6\n  duration 800, selection (0, 400), newest entry \"Amplify\""), std::string::npos) << out;
+    EXPECT_NE(out.find("reverse\n  duration 800, selection (0, 400), newest entry \"Reverse\""), std::string::npos)
         << out;
     EXPECT_NE(out.find("Edit \"reverse\": The temporary folder \"" + temp + "/Orvane/Halvern/"), std::string::npos) << out;
     EXPECT_NE(out.find("is full or not writable"), std::string::npos) << out;
@@ -292,7 +292,7 @@ TEST_F(HostEditOption, WithoutAWaveformDocumentTheEditsFailTheRun)
     int status = 0;
     std::string errors;
     EXPECT_EQ(RunHost("--prefs '" + (scratch / "prefs").string() + "' --edit invert", status, errors), "");
-    EXPECT_EQ(errors, "No waveform document is open to edit\r\n");
+    EXPECT_EQ(errors, "Edit \"invert\": no waveform document is open (use --open FILE)\n");
     EXPECT_NE(status, 0);
 }
 

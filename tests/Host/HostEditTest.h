@@ -9,6 +9,7 @@
 
 #include "Asset/ClipboardManager.h"
 #include "CommandRunner.h"
+#include "HostProgram.h"
 #include "Document/DocumentManager.h"
 #include "WaveDocumentTestSupport.h"
 #include "hbe/AsyncQueueManager.h"
@@ -21,8 +22,12 @@ template <typename Run>
 auto CapturePrinted(std::string& printed, Run&& run)
 {
     printed.clear();
-    zvcore::UTF16OutputStream out([&printed](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-    return std::forward<Run>(run)(out);
+    zvcore::UTF16String text;
+    zvcore::UTF16OutputStream out([&text](const zvcore::UTF16String& more) { text += more; });
+    auto result = std::forward<Run>(run)(out);
+    out.Flush();
+    printed = PlainLineEnds(zvcore::UTF16to8(text));
+    return result;
 }
 
 /// While it lives, the host's error output (failures, warnings, progress) lands in `failed`,
@@ -30,7 +35,7 @@ auto CapturePrinted(std::string& printed, Run&& run)
 class CaptureFailed {
 public:
     explicit CaptureFailed(std::string& failed)
-        : stream_([&failed](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); })
+        : failed_(failed), stream_([this](const zvcore::UTF16String& text) { text_ += text; })
     {
         failed.clear();
         hvhost::SetErrorOutput(&stream_);
@@ -39,11 +44,14 @@ public:
     {
         stream_.Flush();
         hvhost::SetErrorOutput(nullptr);
+        failed_ += PlainLineEnds(zvcore::UTF16to8(text_));
     }
     CaptureFailed(const CaptureFailed&) = delete;
     CaptureFailed& operator=(const CaptureFailed&) = delete;
 
 private:
+    std::string& failed_;
+    zvcore::UTF16String text_;
     zvcore::UTF16OutputStream stream_;
 };
 

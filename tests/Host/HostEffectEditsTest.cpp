@@ -125,8 +125,8 @@ TEST_F(HostEffectEdits, RefusesBadArgumentsAndLeavesTheAudio)
         {"effect hv.Nothing", "no effect"},
         {"effect hv.Amplify Gain=6", "no parameter \"Gain\""},
         {"effect hv.Amplify duration=10", "no parameter \"duration\""}, // not an offline effect
-        {"effect hv.Amplify GainDb=loud", "NAME=NUMBER"},
-        {"effect hv.Amplify GainDb=nan", "NAME=NUMBER"},
+        {"effect hv.Amplify GainDb=loud", "is no value of GainDb"},
+        {"effect hv.Amplify GainDb=nan", "is no value of GainDb"},
         {"rack-add 16 hv.Amplify", "slots are 0 to 15"},
         {"rack-add -1 hv.Amplify", "slots are 0 to 15"},
         {"rack-add x hv.Amplify", "expected"},

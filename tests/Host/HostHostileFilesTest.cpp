@@ -138,7 +138,7 @@ TEST_F(HostHostileFiles, ASaveOntoAFullDiskSaysTheFileAndTheCauseAndFailsTheRun)
     const fs::path target = full.Path() / "copy.hvsx";
     Host("--open " + Quote(session) + " --session 'save-as " + target.string() + "'");
     EXPECT_EQ(Exit(), 1) << errors;
-    EXPECT_NE(errors.find(target.string() + " was not written (status 4): The session file could not be written: "),
+    EXPECT_NE(errors.find(target.string() + " was not written (failed): The session file could not be written: "),
               std::string::npos)
         << errors;
     EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
@@ -153,7 +153,12 @@ TEST_F(HostHostileFiles, ABackupThatAFullDiskRefusesSaysTheFileAndTheCauseAndFai
     if (!full.Mounted())
         GTEST_SKIP() << full.WhyNot();
     full.Fill();
-    Host("--open " + Quote(session));
+    // An unchanged session gets no backup: a change does, within the second the interval is here.
+    hvtest::WriteFile(files / "prefs" / "ApplicationSettings.xml",
+                      "<Section label=\"Root\" version=\"32\"><Section label=\"Prefs\"><Section label=\"Multitrack\">"
+                      "<KeyVal Key=\"MultitrackBackupInterval\" Type=\"int32\">1000</KeyVal>"
+                      "</Section></Section></Section>");
+    Host("--open " + Quote(session) + " --session 'add-marker 100 Mark' --idle 3");
     EXPECT_EQ(Exit(), 1) << errors;
     EXPECT_NE(errors.find("The session backup \"" + full.Path().string() + "/s_"), std::string::npos) << errors;
     EXPECT_NE(errors.find("was not written: "), std::string::npos) << errors;

@@ -55,7 +55,8 @@ TEST_F(HostHostileInput, TimesBeyondTheirBoundAreRefusedOnTheirLine)
         arguments += " --session '" + line + "'";
     const std::string printed = Run(arguments + " --session 'clips'");
     EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << errors;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    // Most are wrong as written: usage errors.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
     for (const std::string& line : lines)
         EXPECT_EQ(Count(errors, "Session \"" + line + "\": "), 1u) << line << "\n" << errors;
     EXPECT_NE(errors.find("stretch ratio of 8.000208, outside 0.125 to 8"), std::string::npos) << errors;
@@ -165,7 +166,7 @@ TEST_F(HostHostileInput, AFullDiskFailsTheConversionOfAnInsertedFileAndLeavesNot
 TEST_F(HostHostileInput, AUsageFailureIsSaidOnce)
 {
     Run("--session 'add-clip a b c' --session 'move-clip 1:1 0 x=1' --session 'move-clip 1:1 0 track=1 track=2'");
-    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
     EXPECT_EQ(Count(errors, "expected add-clip FILE"), 1u) << errors;
     EXPECT_EQ(Count(errors, "expected move-clip T:C TIME"), 2u) << "one a line\n" << errors;
 }

@@ -113,7 +113,7 @@ TEST_F(HostLatency, ASessionWithPanelSectionsAndLookAheadEffectsMixesAndPlaysInT
     std::string printed = RunHost(lines + "--session 'mixdown-new all " + mixdown + "'", status, errors);
     ASSERT_EQ(status, 0) << printed << errors;
     // The racks say what they delay by at the session's rate.
-    for (const char* line : {"1:1 rack \"Clip: a (Track 1)\" on: ", "; latency 576\r\n"})
+    for (const char* line : {"1:1 rack \"Clip: a (Track 1)\" on: ", "; latency 576\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_LE(Difference(mixdown, 30000, dry), 1e-6) << "the mixdown";
 

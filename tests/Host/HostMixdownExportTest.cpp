@@ -45,9 +45,9 @@ TEST_F(HostMixdownExport, MastersAndATrackEachToTheirOwnFileInOrder)
         Made() + "--session 'export-mixdown " + P("out/Mix.wav") + " masters=mono,stereo tracks=Vox'", status, errors);
     ASSERT_TRUE(ExitedWith(status, 0)) << errors << out;
     const std::string mono = P("out/Mix_Mono.wav"), stereo = P("out/Mix_Stereo.wav"), vox = P("out/Mix_Vox.wav");
-    const size_t first = out.find("  wrote " + mono + "\r\n");
-    const size_t second = out.find("  wrote " + stereo + "\r\n");
-    const size_t third = out.find("  wrote " + vox + "\r\n");
+    const size_t first = out.find("  wrote " + mono + "\n");
+    const size_t second = out.find("  wrote " + stereo + "\n");
+    const size_t third = out.find("  wrote " + vox + "\n");
     ASSERT_NE(first, std::string::npos) << out;
     ASSERT_NE(second, std::string::npos) << out;
     ASSERT_NE(third, std::string::npos) << out;
@@ -106,8 +106,9 @@ TEST_F(HostMixdownExport, RefusedLines)
         int code;
     };
     const Case cases[] = {
-        {"out/Mix.wav masters=quad", 1},
-        {"out/Mix.wav style=most", 1},
+        // wrong as written: usage errors
+        {"out/Mix.wav masters=quad", 2},
+        {"out/Mix.wav style=most", 2},
         {"out/Mix.wav tracks=Drums", 1},
         {"out/Mix.xyz", 1},
         {"out/Mix.wav format=flac", 1},

@@ -43,7 +43,7 @@ TEST_F(HostMixdown, MixesTheFilesIntoOneWaveFile)
     hvtest::WriteFile(out, "an older mix"); // replaced whole
     int status = 0;
     EXPECT_EQ(RunHost(prefs + " --quiet --mixdown \"" + out + " " + stereo + " " + mono + "@10000 type=24\"", status),
-              "Mixed 2 files into \"" + out + "\": 25000 samples, 2 channels at 48000 Hz\r\n");
+              "Mixed 2 files into \"" + out + "\": 25000 samples, 2 channels at 48000 Hz\n");
     EXPECT_EQ(status, 0);
 
     const mediatest::SoundFile read = mediatest::ReadSoundFile(out);

@@ -65,18 +65,18 @@ TEST_F(HostPanelConfigurations, AClipsSettingsAreSavedWithTheSessionAndGivenToOt
               "racks --session clips --session 'panel 3:1 model_pan' --session 'mixtype 2:1' --session history "
               "--session undo --session racks --session clips --session 'panel 3:1 model_pan' --session 'mixtype 2:1'");
     ASSERT_EQ(status, 0) << out << errors;
-    const size_t undo = out.find("undo\r\n");
+    const size_t undo = out.find("undo\n");
     ASSERT_NE(undo, std::string::npos) << out;
     const std::string applied = out.substr(0, undo), undone = out.substr(undo);
     EXPECT_EQ(applied.find("configuration \"", applied.find("configuration \"") + 1), std::string::npos)
         << "one configuration\n" << out;
-    for (const char* line : {"configuration \"Voice\" ", "  model_pan pan_enabled=1 pan_position=0.2\r\n",
+    for (const char* line : {"configuration \"Voice\" ", "  model_pan pan_enabled=1 pan_position=0.2\n",
                              "restoration_hum=1 restoration_hum_amount=0.8", "  model_duration duration_enabled=1 "
                              "duration_method=1 duration_remix_smoothness=0.5 duration_remix_switch=1 "
-                             "duration_target=6.94444e-05\r\n",
-                             "applied \"Voice\" to 2 clips\r\n", "2:1 rack \"Clip: a (Track 2)\" on: 0 \"Hum Notch\"",
+                             "duration_target=6.94444e-05\n",
+                             "applied \"Voice\" to 2 clips\n", "2:1 rack \"Clip: a (Track 2)\" on: 0 \"Hum Notch\"",
                              "3:1 rack \"Clip: a (Track 3)\" on: 0 \"Hum Notch\"", "2:1 \"a\" start 0 end 288000",
-                             "3:1 \"a\" start 0 end 288000", "1 pan_position 0.2 0.2 0\r\n",
+                             "3:1 \"a\" start 0 end 288000", "1 pan_position 0.2 0.2 0\n",
                              "2:1 mode=mode_dialogue type=1", "done \"Apply Panel Configuration\""})
         EXPECT_NE(applied.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(applied.find(guid), std::string::npos) << out;
@@ -85,7 +85,7 @@ TEST_F(HostPanelConfigurations, AClipsSettingsAreSavedWithTheSessionAndGivenToOt
     EXPECT_EQ(applied.find("duration_min_target="), std::string::npos) << out;
     for (const char* line : {"2:1 rack \"Clip: a (Track 2)\" on: empty", "3:1 rack \"Clip: a (Track 3)\" on: empty",
                              "2:1 \"a\" start 0 end 144000", "3:1 \"a\" start 0 end 144000",
-                             "1 pan_position 0.5 0.5 0\r\n", "2:1 mode=mode_unknown type=0",
+                             "1 pan_position 0.5 0.5 0\n", "2:1 mode=mode_unknown type=0",
                              "1:1 rack \"Clip: a (Track 1)\" on: 0 \"Hum Notch\""})
         EXPECT_NE(undone.find(line), std::string::npos) << line << "\n" << out;
 }
@@ -114,7 +114,7 @@ TEST_F(HostPanelConfigurations, UnknownNamesAndUnreadableListsFailAndChangeNothi
     while ((at = errors.find("panel configurations cannot be read", at)) != std::string::npos)
         ++said, ++at;
     EXPECT_EQ(said, 3u) << errors;
-    EXPECT_NE(out.find("property TonewiseConfigurations \"[{\"\r\n", out.rfind("property TonewiseConfigurations\r\n")),
+    EXPECT_NE(out.find("property TonewiseConfigurations \"[{\"\n", out.rfind("property TonewiseConfigurations\n")),
               std::string::npos)
         << out;
 }

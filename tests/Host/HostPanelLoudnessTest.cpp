@@ -59,14 +59,14 @@ TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << errors << out;
 
-    const std::string matched = "panel 1:1 model_loudness\r\n";
+    const std::string matched = "panel 1:1 model_loudness\n";
     EXPECT_NEAR(Physical(out, matched, 2), -30.0, 0.1) << out;
     int code = -1;
     EXPECT_NEAR(Physical(out, matched, 3, &code), -23.0, 0.1);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(Physical(out, matched, 4), 1.0) << "measured";
-    EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected gain +7.0"), std::string::npos) << out;
-    EXPECT_EQ(Physical(out, "panel 1:1 model_pan\r\n", 1), 0.25);
+    EXPECT_NE(out.find("clips\n  1:1 \"noise\" start 0 end 144000 selected gain +7.0"), std::string::npos) << out;
+    EXPECT_EQ(Physical(out, "panel 1:1 model_pan\n", 1), 0.25);
 
     // Panned half way left, the stereo clip is balanced: its left channel as it was, its right
     // one turned down.
@@ -87,9 +87,9 @@ TEST_F(HostPanelLoudness, MatchesAClipToTheTargetAndPansItInTwoUndoableSteps)
     EXPECT_GT(energy[1][1] / energy[0][1], 0.2);
 
     // Each panel-set was one entry: two undos take the pan and the matching back.
-    const size_t undone = out.find("undo\r\n", out.find("undo\r\n") + 1);
+    const size_t undone = out.find("undo\n", out.find("undo\n") + 1);
     ASSERT_NE(undone, std::string::npos);
-    EXPECT_NE(out.find("clips\r\n  1:1 \"noise\" start 0 end 144000 selected\r\n", undone), std::string::npos)
+    EXPECT_NE(out.find("clips\n  1:1 \"noise\" start 0 end 144000 selected\n", undone), std::string::npos)
         << "unity gain again\n" << out;
     EXPECT_EQ(Physical(out.substr(undone), matched, 1), 0.0) << "matching off again";
 }

@@ -93,16 +93,17 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
                     "' --device-clock 50 --edit 'loop on' --edit 'loop maybe' --edit unpause --edit 'start-at 100'"
                     " --edit stop",
                 status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    // "loop maybe" is wrong as written: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << printed;
     // The state's names, then its word.
-    EXPECT_NE(printed.find("loop on\r\n  transport looping (0x1472), position 0, stopped\r\n"), std::string::npos)
+    EXPECT_NE(printed.find("loop on\n  transport looping (0x1472), position 0, stopped\n"), std::string::npos)
         << printed;
     EXPECT_NE(errors.find("Edit \"loop maybe\": expected loop on|off"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Edit \"unpause\": refused by the transport"), std::string::npos) << errors;
-    EXPECT_NE(printed.find("start-at 100\r\n  transport looping (0x1472), position 100, stopped\r\n"),
+    EXPECT_NE(printed.find("start-at 100\n  transport looping (0x1472), position 100, stopped\n"),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("stop\r\n  transport looping (0x"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("stop\n  transport looping (0x"), std::string::npos) << printed;
 
     // A session's player takes the same verbs through --session.
     const std::string session = RunHost("--keep-going --prefs '" + prefs.Path().string() +
@@ -110,10 +111,10 @@ TEST(HostPlayback, TransportVerbsPrintTheWordAndRefuseWhatTheyCannotDo)
                                             (files / "s.hvsx").string() +
                                             " 48000 stereo' --session 'start-at 10' --session 'loop sometimes'",
                                         status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << session << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << session << errors;
     EXPECT_NE(errors.find("Session \"play\": no multitrack session is open"), std::string::npos) << errors;
-    EXPECT_NE(session.find("start-at 10\r\n  transport "), std::string::npos) << session;
-    EXPECT_NE(session.find(", position 10, stopped\r\n"), std::string::npos) << session;
+    EXPECT_NE(session.find("start-at 10\n  transport "), std::string::npos) << session;
+    EXPECT_NE(session.find(", position 10, stopped\n"), std::string::npos) << session;
     EXPECT_NE(errors.find("Session \"loop sometimes\": expected loop on|off"), std::string::npos) << errors;
 
     // The help lists the verbs and options.
@@ -139,7 +140,7 @@ TEST(HostPlayback, RecordsTheFedInputIntoTheSelection)
                     " --edit wait-stopped --edit 'write " + out + " float'",
                 status);
     ASSERT_EQ(status, 0) << printed;
-    EXPECT_NE(printed.find("record\r\n  transport "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("record\n  transport "), std::string::npos) << printed;
     const std::vector<float> written = mediatest::ReadSoundFile(out).samples;
     ASSERT_EQ(written.size(), size_t(2 * 48000)) << printed;
     const std::vector<float> input = mediatest::ReadSoundFile(fed).samples;
@@ -168,8 +169,9 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
             // Numbers no clock or speed holds.
             " --edit 'speed 1e308' --edit 'wait-stopped 1e308' --edit 'schedule-recording 2099-02-01T09:30:00 1e308'",
         status, errors);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
-    EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\r\n  transport "), std::string::npos)
+    // Some are wrong as written: usage errors.
+    EXPECT_EQ(WEXITSTATUS(status), 2) << printed;
+    EXPECT_NE(printed.find("schedule-recording 2099-01-01T09:30:00 5\n  transport "), std::string::npos)
         << printed;
     EXPECT_NE(errors.find("Edit \"schedule-recording 2099-01-01T10:00:00 until-stopped\": refused by the "
                           "transport (a timed recording is scheduled already)"),
@@ -181,7 +183,7 @@ TEST(HostPlayback, RecordingVerbsTakeTheirFormsAndRefuseWhatTheyCannotDo)
               std::string::npos)
         << errors;
     EXPECT_NE(errors.find("Edit \"shuttle up\": expected shuttle left|right"), std::string::npos) << errors;
-    EXPECT_NE(printed.find("speed 2\r\n  transport stopped (0x1032), position 0, stopped"), std::string::npos)
+    EXPECT_NE(printed.find("speed 2\n  transport stopped (0x1032), position 0, stopped"), std::string::npos)
         << "no record enabling at speed 2\n" << printed;
     EXPECT_NE(errors.find("Edit \"shuttle left\": refused by the transport"), std::string::npos)
         << "at position 0\n" << errors;

@@ -36,7 +36,7 @@ TEST(HostPreview, AFilePreviewedByTheConsoleCommandPlaysToTheFile)
                                             "' --device-clock 50 -c 'Player.PlayFileOnDisk " + tone + "'",
                                         status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
-    EXPECT_NE(printed.find("Success.\r\nplayed 30000 frames"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Success.\nplayed 30000 frames"), std::string::npos) << printed;
     const mediatest::SoundFile played = mediatest::ReadSoundFile(heard);
     EXPECT_EQ(played.rate, 48000);
     EXPECT_TRUE(played.samples == mediatest::ReadSoundFile(tone).samples);

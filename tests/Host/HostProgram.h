@@ -13,6 +13,17 @@
 
 namespace hosttest {
 
+/// `text` with each CR LF as LF, as the program prints what the core's streams write: the suites
+/// that run the host's lines in-process read them as a person reads the program's output.
+inline std::string PlainLineEnds(const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            plain += text[i];
+    return plain;
+}
+
 /// Runs hvhost with `arguments` (the rest of a shell command line), its errors dropped, and returns
 /// what it printed; `status` gets its exit status as pclose gives it, -1 when it could not start.
 /// With `prefixHost` false, `arguments` is the whole command line (one that runs hvhost through

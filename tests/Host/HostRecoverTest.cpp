@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostProgram.h"
 #include "DocumentEdits.h"
 #include "FileOpener.h"
 #include "OpenTestSupport.h"
@@ -51,11 +52,15 @@ protected:
         return records;
     }
 
-    /// What the run printed.
+    /// What the run printed, with the line ends the program prints.
     bool Recover(std::string& printed)
     {
-        zvcore::UTF16OutputStream out([&printed](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        return hvhost::RecoverDocuments(out);
+        zvcore::UTF16String text;
+        zvcore::UTF16OutputStream out([&text](const zvcore::UTF16String& more) { text += more; });
+        const bool recovered = hvhost::RecoverDocuments(out);
+        out.Flush();
+        printed += hosttest::PlainLineEnds(zvcore::UTF16to8(text));
+        return recovered;
     }
 
     hvtest::TempDir recovery_;
@@ -88,9 +93,9 @@ TEST_F(HostRecover, AnEditedDocumentThatDidNotCloseComesBackWithItsEdits)
 
     printed.clear();
     EXPECT_TRUE(Recover(printed)) << printed;
-    EXPECT_EQ(printed, "Recovery record \"" + records[0].string() + "\"\r\n"
-                       "Recovered \"tone.wav\": waveform document, 4300 samples\r\n"
-                       "Recovered 1 document from 1 recovery record\r\n");
+    EXPECT_EQ(printed, "Recovery record \"" + records[0].string() + "\"\n"
+                       "Recovered \"tone.wav\": waveform document, 4300 samples\n"
+                       "Recovered 1 document from 1 recovery record\n");
     ASSERT_TRUE(manager.HasDocuments());
     EXPECT_EQ(SamplesOf(*manager.DocumentBegin(), 1), edited);
     // The recovered document keeps a record of its own; the old one is gone.
@@ -102,20 +107,20 @@ TEST_F(HostRecover, ARecordThatGivesNothingFailsTheRunOnceAndIsMovedAside)
 {
     std::string printed;
     EXPECT_TRUE(Recover(printed));
-    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\r\n");
+    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\n");
 
     const std::filesystem::path damaged = hvtest::WriteFile(recovery_ / "damaged.hvrecovery", "not a record");
     hvtest::WriteFile(recovery_ / "notes.txt", "not a record either");
     printed.clear();
     EXPECT_FALSE(Recover(printed));
-    EXPECT_EQ(printed, "Recovery record \"" + damaged.string() + "\"\r\nRecovered 0 documents from 1 recovery record\r\n");
+    EXPECT_EQ(printed, "Recovery record \"" + damaged.string() + "\"\nRecovered 0 documents from 1 recovery record\n");
     EXPECT_FALSE(manager.HasDocuments());
     EXPECT_FALSE(std::filesystem::exists(damaged));
     EXPECT_TRUE(std::filesystem::exists(recovery_ / "unrecoverable" / "damaged.hvrecovery"));
     // The next recovery meets nothing.
     printed.clear();
     EXPECT_TRUE(Recover(printed));
-    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\r\n");
+    EXPECT_EQ(printed, "Recovered 0 documents from 0 recovery records\n");
 }
 
 } // namespace

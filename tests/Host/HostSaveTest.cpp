@@ -145,20 +145,21 @@ TEST_F(HostSave, SaveRewritesTheOpenFileThroughANameBesideIt)
     EXPECT_NE(planes[0][1500], 0.0f);
 }
 
-TEST_F(HostSave, RefusalsExitOneWithTheirReason)
+TEST_F(HostSave, RefusalsSayTheirReasonAndLinesWrongAsWrittenExitTwo)
 {
     const std::string kept = Path("kept.wav");
     const struct {
         const char* line;
         const char* reason;
+        int status; // 2: a usage error
     } rows[] = {
-        {"save-as ${D}/x.xyz", "name it NAME.wav"},
-        {"save-as ${D}/none/x.wav", "cannot be created"},
-        {"export ${D}/x.wav selection=1", "nothing is selected"},
-        {"export ${D}/x.wav rate=fast", "expected export PATH"},
-        {"save format=flac", "expected save"},
-        {"save-as", "expected save-as PATH"},
-        {"export ${D}/x.mp3 bitrate=many", "expected export PATH"},
+        {"save-as ${D}/x.xyz", "name it NAME.wav", 1},
+        {"save-as ${D}/none/x.wav", "cannot be created", 1},
+        {"export ${D}/x.wav selection=1", "nothing is selected", 1},
+        {"export ${D}/x.wav rate=fast", "expected export PATH", 2},
+        {"save format=flac", "expected save", 2},
+        {"save-as", "expected save-as PATH", 2},
+        {"export ${D}/x.mp3 bitrate=many", "expected export PATH", 2},
     };
     for (const auto& r : rows) {
         std::string line = r.line;
@@ -169,7 +170,7 @@ TEST_F(HostSave, RefusalsExitOneWithTheirReason)
         std::string errors;
         const std::string said = Run("--open '" + tone_ + "' --edit '" + line + "'", status, errors);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+        EXPECT_EQ(WEXITSTATUS(status), r.status) << said;
         EXPECT_NE(errors.find(r.reason), std::string::npos) << errors;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("x.wav")));

@@ -36,27 +36,30 @@ TEST_F(HostSectionPanel, TheDurationSectionStretchesAClipAndUndoes)
                 status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
     for (const char* line :
-         {"panel 1:1 model_duration\r\n0 duration_enabled 1 1 0\r\n1 duration_target 0.000115741 10 0\r\n",
-          "7 duration_remix_smoothness 0.5 0.5 0\r\n", "1 duration_target 0.000231481 20 0\r\n",
-          "1:1 \"a\" start 0 end 960000 ratio 2", "undo\r\n", "1:1 \"a\" start 0 end 480000 selected"})
+         {"panel 1:1 model_duration\n0 duration_enabled 1 1 0\n1 duration_target 0.000115741 10 0 s\n",
+          "7 duration_remix_smoothness 0.5 0.5 0\n", "1 duration_target 0.000231481 20 0 s\n",
+          "1:1 \"a\" start 0 end 960000 ratio 2", "undo\n", "1:1 \"a\" start 0 end 480000 selected"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
-    EXPECT_EQ(printed.find("\r\n8 duration"), std::string::npos) << "eight parameters\n" << printed;
-    EXPECT_LT(printed.find("end 960000"), printed.find("undo\r\n"));
+    EXPECT_EQ(printed.find("\n8 duration"), std::string::npos) << "eight parameters\n" << printed;
+    EXPECT_LT(printed.find("end 960000"), printed.find("undo\n"));
 
     struct Failure {
         const char* line;
         const char* why;
+        int status; // 2: wrong as written, a usage error
     };
     const Failure failures[] = {
-        {"panel 1:1 nope", "no such section: nope"},
-        {"panel-set 1:1 model_duration 8=0.5", "no parameter 8 in model_duration"},
-        {"panel-set 1:1 model_duration 1", "expected ID=VALUE, not 1"},
-        {"panel 2:1 model_duration", "2:1"},
+        {"panel 1:1 nope", "no such section: nope", 1},
+        {"panel-set 1:1 model_duration 8=0.5", "no parameter 8 in model_duration", 2},
+        {"panel-set 1:1 model_duration 1", "expected ID=VALUE or NAME=VALUE, not 1", 2},
+        {"panel-set 1:1 model_duration duration_target=5dB", "duration_target takes s, not dB", 2},
+        {"panel-set 1:1 model_duration duration_target=2", "a normalised value lies from 0 to 1, not 2", 2},
+        {"panel 2:1 model_duration", "2:1", 1},
     };
     for (const Failure& f : failures) {
         RunHost(start + "--session '" + f.line + "'", status, errors);
         ASSERT_TRUE(WIFEXITED(status)) << f.line;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << f.line;
+        EXPECT_EQ(WEXITSTATUS(status), f.status) << f.line;
         EXPECT_NE(errors.find(f.why), std::string::npos) << f.line << "\n" << errors;
     }
 }
@@ -120,11 +123,11 @@ TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
                 "'mixdown-new all " + narrow + "'",
         status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
-    const size_t undo = printed.find("undo\r\n");
+    const size_t undo = printed.find("undo\n");
     ASSERT_NE(undo, std::string::npos) << printed;
-    for (const char* line : {"panel-set 1:1 model_restoration 3=1\r\n3 restoration_hum 1 1 0\r\n",
-                             "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"", "3 restoration_hum 1 1 0\r\n",
-                             "5 restoration_hum_amount 0.5 50 0\r\n"})
+    for (const char* line : {"panel-set 1:1 model_restoration 3=1\n3 restoration_hum 1 1 0\n",
+                             "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"", "3 restoration_hum 1 1 0\n",
+                             "5 restoration_hum_amount 0.5 50 0 %\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_NE(printed.find("1:1 rack \"Clip: hum (Track 1)\" on: empty", undo), std::string::npos)
         << "undo takes the effect out\n" << printed;
@@ -150,8 +153,8 @@ TEST_F(HostSectionPanel, TheGenericSectionsDriveTheClipsEffects)
                       status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
     for (const char* line : {"1:2 rack \"Clip: hum (Track 1)\" on: 0 \"Hum Notch\"",
-                             "panel selected model_restoration\r\n0 restoration_enabled 1 1 0\r\n",
-                             "3 restoration_hum 1 1 0\r\n", "5 restoration_hum_amount 0.5 50 5\r\n"})
+                             "panel selected model_restoration\n0 restoration_enabled 1 1 0\n",
+                             "3 restoration_hum 1 1 0\n", "5 restoration_hum_amount 0.5 50 5 %\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 }
 
@@ -168,10 +171,10 @@ TEST_F(HostSectionPanel, TheClaritySectionMeasuresTheClipBeforeItAnswers)
                     "--session 'panel 1:1 model_clarity' --session racks --session undo --session racks",
                 status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
-    const size_t undo = printed.find("undo\r\n");
+    const size_t undo = printed.find("undo\n");
     ASSERT_NE(undo, std::string::npos) << printed;
-    for (const char* line : {"panel 1:1 model_clarity\r\n0 clarity_enabled 1 1 0\r\n1 clarity_dynamics 1 1 0\r\n",
-                             "18 clarity_analysis_status 0.333333 1 0\r\n",
+    for (const char* line : {"panel 1:1 model_clarity\n0 clarity_enabled 1 1 0\n1 clarity_dynamics 1 1 0\n",
+                             "18 clarity_analysis_status 0.333333 1 0\n",
                              "1:1 rack \"Clip: hum (Track 1)\" on: 0 \"Dynamics\""})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_LT(printed.find("on: 0 \"Dynamics\""), undo);
@@ -241,11 +244,11 @@ TEST_F(HostSectionPanel, UndoOfAWriteOverSeveralClipsGivesEachClipItsOwnState)
                     status, errors);
         SCOPED_TRACE(section + " " + c.write);
         ASSERT_EQ(status, 0) << printed << errors;
-        const size_t before = printed.find("panel 1:1 " + section + "\r\n");
+        const size_t before = printed.find("panel 1:1 " + section + "\n");
         const size_t write = printed.find("panel-set selected");
-        const size_t undo = printed.find("undo\r\n", write);
+        const size_t undo = printed.find("undo\n", write);
         ASSERT_NE(undo, std::string::npos) << printed;
-        const size_t after = printed.find("panel 1:1 " + section + "\r\n", undo);
+        const size_t after = printed.find("panel 1:1 " + section + "\n", undo);
         ASSERT_NE(after, std::string::npos) << printed;
         EXPECT_NE(ClipState(printed, write, undo).find('\n'), ClipState(printed, write, undo).rfind('\n'))
             << "the write changed a reading\n" << printed;

@@ -46,11 +46,11 @@ TEST_F(HostSessionAlign, ATakeIsAlignedToTheReferencesLength)
         hosttest::RunHost(setUp + " --session 'align 1:1 2:1' --session 'align 1:1 1:1'", status, errors);
     EXPECT_EQ(status, 0) << errors;
     const std::string expected =
-        "  renders 0\r\n  analysis completed length " + std::to_string(reference.samples.size()) + "\r\n";
+        "  renders 0\n  analysis completed length " + std::to_string(reference.samples.size()) + "\n";
     // Neither clip is stretched: no render, an analysis of the reference's length; with itself too.
-    const size_t first = printed.find("align 1:1 2:1\r\n" + expected);
+    const size_t first = printed.find("align 1:1 2:1\n" + expected);
     EXPECT_NE(first, std::string::npos) << printed;
-    EXPECT_NE(printed.find("align 1:1 1:1\r\n" + expected), std::string::npos) << printed;
+    EXPECT_NE(printed.find("align 1:1 1:1\n" + expected), std::string::npos) << printed;
 
     const std::string failed = hosttest::RunHost(setUp + " --session 'align 1:1 9:9'", status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -86,18 +86,18 @@ TEST_F(HostSessionAlign, AVoicedTakeIsAlignedIntoANewDocumentAndTrackWithItsPitc
     // The first alignment only opens its document; the second takes the next free name and puts
     // its track after the selected one (the second, the last one added), its clip where the
     // reference starts.
-    EXPECT_NE(printed.find("align 1:1 2:1\r\n  renders 0\r\n  analysis completed length " + length +
-                           "\r\n  document \"take2_Aligned\" duration " + length + "\r\n"),
+    EXPECT_NE(printed.find("align 1:1 2:1\n  renders 0\n  analysis completed length " + length +
+                           "\n  document \"take2_Aligned\" duration " + length + "\n"),
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("  document \"take2_Aligned_1\" duration " + length +
-                           "\r\n  new track 3 \"take2_Aligned_1\" clip 3:1 start 24000 end " +
-                           std::to_string(24000 + reference.samples.size()) + "\r\n"),
+                           "\n  new track 3 \"take2_Aligned_1\" clip 3:1 start 24000 end " +
+                           std::to_string(24000 + reference.samples.size()) + "\n"),
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("  wrote " + aligned), std::string::npos) << printed;
     // One undo takes the track away again.
-    const size_t undo = printed.find("undo\r\n");
+    const size_t undo = printed.find("undo\n");
     ASSERT_NE(undo, std::string::npos) << printed;
     EXPECT_NE(printed.find("tracks 4", printed.find("wrote " + aligned)), std::string::npos) << printed;
     EXPECT_NE(printed.find("tracks 3", undo), std::string::npos) << printed.substr(undo);

@@ -51,19 +51,19 @@ TEST_F(HostSessionAssets, ListsWhereEachFileWasFoundAndCountsTheMissing)
     const std::string out =
         hosttest::RunHost("--session \"assets " + (session / "Mix.txs").string() + "\"", status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_NE(out.find("  file 1 found " + (session / "beside.wav").string() + " audio document=\"beside.wav\"\r\n"),
+    EXPECT_NE(out.find("  file 1 found " + (session / "beside.wav").string() + " audio document=\"beside.wav\"\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  file 2 found " + (session / "Media" / "take.wav").string() +
-                       " audio document=\"take.wav\"\r\n"),
+                       " audio document=\"take.wav\"\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("  file 3 found " + (session / "unused.wav").string() +
-                       " unreferenced document=\"unused.wav\"\r\n"),
+                       " unreferenced document=\"unused.wav\"\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  file 4 missing audio document=-\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  not-found 1\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  file 4 missing audio document=-\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  not-found 1\n"), std::string::npos) << out;
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find(" assets FILE\n"), std::string::npos) << help;

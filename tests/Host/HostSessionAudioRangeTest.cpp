@@ -41,16 +41,17 @@ TEST_F(HostSessionAudioRange, HasAudioAnswersAndNarrowsTheRange)
         {"has-audio 100000 150000", "  has-audio 0 start 100000 end 150000"}, // after the clip's end
     };
     for (const auto& row : rows)
-        EXPECT_NE(printed.find(std::string(row.line) + "\r\n" + row.answer + "\r\n"), std::string::npos)
+        EXPECT_NE(printed.find(std::string(row.line) + "\n" + row.answer + "\n"), std::string::npos)
             << row.line << "\n"
             << printed;
     // Silenced around the range, the clip is held at zero there.
-    EXPECT_NE(printed.find("has-audio 50000 60000\r\n  has-audio 0 start 50000 end 60000\r\n", printed.find("silence\r\n")),
+    EXPECT_NE(printed.find("has-audio 50000 60000\n  has-audio 0 start 50000 end 60000\n", printed.find("silence\n")),
               std::string::npos)
         << printed;
     EXPECT_NE(errors.find("\"has-audio 50000\": expected has-audio START END"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 } // namespace

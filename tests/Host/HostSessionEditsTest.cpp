@@ -56,7 +56,7 @@ protected:
     }
 };
 
-std::string State(const std::string& rest) { return "  duration " + rest + "\r\n"; }
+std::string State(const std::string& rest) { return "  duration " + rest + "\n"; }
 
 /// The track list of `tracks` without the ids, hues and outputs: what add-track prints.
 std::string WithoutDetails(const std::string& listing)
@@ -87,22 +87,22 @@ TEST_F(HostSessionEdits, EachVerbPrintsTheSessionsStateAfterIt)
         std::string printed;
     };
     const Step steps[] = {
-        {"tracks", "  1 clip \"Voice\" id 3 hue 200 output track 2 clips 2\r\n"
-                   "  2 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\r\n" +
+        {"tracks", "  1 clip \"Voice\" id 3 hue 200 output track 2 clips 2\n"
+                   "  2 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\n" +
                        State("25000, tracks 2 (1 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-tracks 2 1",
          State("25000, tracks 2 (2 selected), clips 2 (0 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-clips 1:2", State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (0, 0), newest entry \"Open\"")},
-        {"clips", "  1:1 \"first\" start 0 end 1000\r\n  1:2 \"second\" start 24000 end 25000 selected\r\n" +
+        {"clips", "  1:1 \"first\" start 0 end 1000\n  1:2 \"second\" start 24000 end 25000 selected\n" +
                       State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (0, 0), newest entry \"Open\"")},
         {"select-time 100 200",
          State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
-        {"play-position 5000", "  play position 5000\r\n" +
+        {"play-position 5000", "  play position 5000\n" +
                                    State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
-        {"play-position", "  play position 5000\r\n" +
+        {"play-position", "  play position 5000\n" +
                               State("25000, tracks 2 (2 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
         {"select-tracks", State("25000, tracks 2 (0 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
-        {"history", "  1 done \"Open\"\r\n" +
+        {"history", "  1 done \"Open\"\n" +
                         State("25000, tracks 2 (0 selected), clips 2 (1 selected), selection (100, 200), newest entry \"Open\"")},
     };
     for (const Step& step : steps) {
@@ -119,7 +119,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
         std::string why;
     };
     EXPECT_FALSE(Run("tracks"));
-    EXPECT_EQ(failed, "Session \"tracks\": no multitrack session is open (make one with new)\r\n");
+    EXPECT_EQ(failed, "Session \"tracks\": no multitrack session is open (use --open FILE, or make one with new)\n");
     EXPECT_EQ(printed, "");
 
     const Refusal refusals[] = {
@@ -132,7 +132,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
     };
     for (const Refusal& refusal : refusals) {
         EXPECT_FALSE(Run(refusal.line)) << refusal.line;
-        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\r\n");
+        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\n");
         EXPECT_FALSE(Session()) << refusal.line << ": no session was made";
     }
 
@@ -155,7 +155,7 @@ TEST_F(HostSessionEdits, RefusedLinesSayWhyAndChangeNothing)
     };
     for (const Refusal& refusal : onSession) {
         EXPECT_FALSE(Run(refusal.line)) << refusal.line;
-        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\r\n");
+        EXPECT_EQ(failed, "Session \"" + refusal.line + "\": " + refusal.why + "\n");
         EXPECT_EQ(printed, State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""))
             << refusal.line;
     }
@@ -179,10 +179,10 @@ TEST_F(HostSessionEdits, TheRackModeChoosesTheRackShownOfTheSelection)
         std::string printed;
     };
     const Step steps[] = {
-        {"rack-mode", "  rack mode track, rack \"Track: Voice\"\r\n" + state},
-        {"rack-mode clip", "  rack mode clip, rack \"Clip: Take (Voice)\"\r\n" + state},
-        {"rack-mode", "  rack mode clip, rack \"Clip: Take (Voice)\"\r\n" + state},
-        {"rack-mode track", "  rack mode track, rack \"Track: Voice\"\r\n" + state},
+        {"rack-mode", "  rack mode track, rack \"Track: Voice\"\n" + state},
+        {"rack-mode clip", "  rack mode clip, rack \"Clip: Take (Voice)\"\n" + state},
+        {"rack-mode", "  rack mode clip, rack \"Clip: Take (Voice)\"\n" + state},
+        {"rack-mode track", "  rack mode track, rack \"Track: Voice\"\n" + state},
     };
     for (const Step& step : steps) {
         EXPECT_TRUE(Run(step.line)) << step.line << ": " << failed;
@@ -190,7 +190,7 @@ TEST_F(HostSessionEdits, TheRackModeChoosesTheRackShownOfTheSelection)
     }
     for (const char* line : {"rack-mode clips", "rack-mode clip track"}) {
         EXPECT_FALSE(Run(line));
-        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected rack-mode [clip|track]\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected rack-mode [clip|track]\n");
     }
 }
 
@@ -198,33 +198,33 @@ TEST_F(HostSessionEdits, TracksAndBusesAreAddedWhereTheyBelongAndRemoved)
 {
     ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
     ASSERT_TRUE(Run("add-track")) << failed;
-    EXPECT_EQ(printed, "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n" +
+    EXPECT_EQ(printed, "  1 clip \"Track 1\" clips 0 selected\n  2 master \"Master\" clips 0\n" +
                            State("0, tracks 2 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry "
                                  "\"Add Audio Track\""));
     ASSERT_TRUE(Run("add-bus mono")) << failed;
     EXPECT_EQ(printed.substr(0, printed.find("  duration")),
-              "  1 clip \"Track 1\" clips 0\r\n  2 bus \"Bus A\" clips 0 selected\r\n  3 master \"Master\" clips 0\r\n");
+              "  1 clip \"Track 1\" clips 0\n  2 bus \"Bus A\" clips 0 selected\n  3 master \"Master\" clips 0\n");
     EXPECT_EQ(Session()->GetSelectedTrack()->GetAudioFormat().GetChannelCount(), 1);
     ASSERT_TRUE(Run("add-track 5.1 at=1")) << failed;
-    EXPECT_EQ(printed.substr(0, printed.find("  2")), "  1 clip \"Track 2\" clips 0 selected\r\n");
+    EXPECT_EQ(printed.substr(0, printed.find("  2")), "  1 clip \"Track 2\" clips 0 selected\n");
     EXPECT_EQ(Session()->GetSelectedTrack()->GetAudioFormat().GetChannelCount(), 6);
 
     // A row's removal leaves the first visible track selected; the selected track's, the one
     // that took its place.
     ASSERT_TRUE(Run("remove-track 3")) << failed;
     EXPECT_EQ(printed.substr(0, printed.find("  duration")),
-              "  1 clip \"Track 2\" clips 0 selected\r\n  2 clip \"Track 1\" clips 0\r\n  3 master \"Master\" clips 0\r\n");
+              "  1 clip \"Track 2\" clips 0 selected\n  2 clip \"Track 1\" clips 0\n  3 master \"Master\" clips 0\n");
     ASSERT_TRUE(Run("remove-track")) << failed;
     EXPECT_EQ(printed.substr(0, printed.find("  duration")),
-              "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+              "  1 clip \"Track 1\" clips 0 selected\n  2 master \"Master\" clips 0\n");
     ASSERT_TRUE(Run("undo")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
     EXPECT_EQ(WithoutDetails(printed.substr(0, printed.find("  duration"))),
-              "  1 clip \"Track 2\" clips 0 selected\r\n  2 clip \"Track 1\" clips 0\r\n  3 master \"Master\" clips 0\r\n");
+              "  1 clip \"Track 2\" clips 0 selected\n  2 clip \"Track 1\" clips 0\n  3 master \"Master\" clips 0\n");
     ASSERT_TRUE(Run("redo")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
     EXPECT_EQ(WithoutDetails(printed.substr(0, printed.find("  duration"))),
-              "  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+              "  1 clip \"Track 1\" clips 0 selected\n  2 master \"Master\" clips 0\n");
 
     const std::pair<std::string, std::string> refusals[] = {
         {"add-track quad", "expected add-track [mono|stereo|5.1] [at=ROW]"},
@@ -234,7 +234,7 @@ TEST_F(HostSessionEdits, TracksAndBusesAreAddedWhereTheyBelongAndRemoved)
     };
     for (const auto& [line, why] : refusals) {
         EXPECT_FALSE(Run(line)) << line;
-        EXPECT_EQ(failed, "Session \"" + line + "\": " + why + "\r\n");
+        EXPECT_EQ(failed, "Session \"" + line + "\": " + why + "\n");
     }
 }
 
@@ -286,8 +286,8 @@ TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
     ASSERT_TRUE(Run("select-clips 1:1")) << failed;
     ASSERT_TRUE(Run("bounce clips")) << failed;
     const std::string folder = (files / "Bounced Files").string();
-    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_1.wav start 24000 end 25000\r\n"
-                            "  new track 2 \"Bounce_1\" clip 2:1\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_1.wav start 24000 end 25000\n"
+                            "  new track 2 \"Bounce_1\" clip 2:1\n", 0), 0u) << printed;
     EXPECT_EQ(BouncedFrames(printed), 1000);
     ASSERT_TRUE(Run("bounce clips")) << failed;
     EXPECT_EQ(printed.rfind("  bounced " + folder + "/Bounce_2.wav ", 0), 0u) << printed;
@@ -295,10 +295,10 @@ TEST_F(HostSessionEdits, BounceWritesTheSelectedClipsToANewFile)
     // Nothing to bounce, and words it does not know.
     ASSERT_TRUE(Run("select-tracks")) << failed;
     EXPECT_FALSE(Run("bounce track"));
-    EXPECT_EQ(failed, "Session \"bounce track\": nothing to bounce: select one bus, the master or a track with clips\r\n");
+    EXPECT_EQ(failed, "Session \"bounce track\": nothing to bounce: select one bus, the master or a track with clips\n");
     for (const char* line : {"bounce", "bounce everything", "bounce clips now"}) {
         EXPECT_FALSE(Run(line));
-        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected bounce track|range|clips-in-range|clips\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": expected bounce track|range|clips-in-range|clips\n");
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
 
     const std::string out = (files / "mix.wav").string();
     ASSERT_TRUE(Run("mixdown-new all " + out)) << failed;
-    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 1\" duration 25000\r\n  wrote " + out + "\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 1\" duration 25000\n  wrote " + out + "\n", 0), 0u) << printed;
     // The session stays the one the lines run on.
     EXPECT_TRUE(Session());
 
@@ -336,16 +336,16 @@ TEST_F(HostSessionEdits, MixdownNewMakesTheSessionsMixAndWritesIt)
     }
 
     ASSERT_TRUE(Run("mixdown-new all")) << failed;
-    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 2\" duration 25000\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  mixdown \"Song Mixdown 2\" duration 25000\n", 0), 0u) << printed;
     for (const char* line : {"mixdown-new", "mixdown-new everything", "mixdown-new all a.wav b.wav"}) {
         EXPECT_FALSE(Run(line));
         EXPECT_EQ(failed, std::string("Session \"") + line +
-                              "\": expected mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]\r\n");
+                              "\": expected mixdown-new all|selection|clips [PATH [EXPORT-WORDS]]\n");
     }
     // A name of no format the host writes is refused before anything is mixed.
     EXPECT_FALSE(Run("mixdown-new all mix.xyz"));
     EXPECT_EQ(failed, "Session \"mixdown-new all mix.xyz\": cannot save \"mix.xyz\": name it NAME.wav, .aif, .flac, "
-                      ".ogg, .mp3 or .m4a, or give format=\r\n");
+                      ".ogg, .mp3 or .m4a, or give format=\n");
     EXPECT_FALSE(std::filesystem::exists("mix.xyz"));
 }
 
@@ -366,7 +366,7 @@ TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
                                   app::ApplicationSettings::ApplicationSettingsFile));
     const std::string out = (files / "master.wav").string();
     ASSERT_TRUE(Run("export-track master " + out)) << failed;
-    EXPECT_EQ(printed.rfind("  wrote " + out + " frames 25000\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  wrote " + out + " frames 25000\n", 0), 0u) << printed;
     boost::intrusive_ptr<hbe::MultitrackMixdownOperation> reference(
         new hbe::MultitrackMixdownOperation(u"", u"", sequence, 0, 25000, true));
     ASSERT_TRUE(rendertest::RunQueued(reference));
@@ -387,7 +387,7 @@ TEST_F(HostSessionEdits, ExportTrackWritesTheMasterAsTheMixdownAndATrackAlone)
     const mediatest::SoundFile written = mediatest::ReadSoundFile(voice);
     EXPECT_EQ(written.rate, 44100);
     EXPECT_EQ(written.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-    EXPECT_EQ(printed.rfind("  wrote " + voice + " frames " + std::to_string(written.frames) + "\r\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("  wrote " + voice + " frames " + std::to_string(written.frames) + "\n", 0), 0u) << printed;
 
     ASSERT_TRUE(Run("add-track stereo")) << failed;
     EXPECT_FALSE(Run("export-track 2 " + (files / "empty.wav").string()));
@@ -408,16 +408,16 @@ TEST_F(HostSessionEdits, PreRenderRendersAClipTrackAtOnceAndOffTakesItsFileAway)
 
     ASSERT_TRUE(Run("prerender 1 on")) << failed;
     const std::string file = (files / "Rendered Files" / "Drums.wav").string();
-    EXPECT_EQ(printed.rfind("  pre-render 1 on \"" + file + "\"\r\n", 0), 0u) << "[" << printed << "]";
+    EXPECT_EQ(printed.rfind("  pre-render 1 on \"" + file + "\"\n", 0), 0u) << "[" << printed << "]";
     EXPECT_TRUE(track->GetPreRenderedFile());
     ASSERT_TRUE(Run("prerender 1 off"));
-    EXPECT_EQ(printed.rfind("  pre-render 1 off\r\n", 0), 0u) << "[" << printed << "]";
+    EXPECT_EQ(printed.rfind("  pre-render 1 off\n", 0), 0u) << "[" << printed << "]";
     EXPECT_FALSE(track->GetPreRenderedFile());
 
     EXPECT_FALSE(Run("prerender 2 on"));
-    EXPECT_EQ(failed, "Session \"prerender 2 on\": row 2 is not a clip track\r\n");
+    EXPECT_EQ(failed, "Session \"prerender 2 on\": row 2 is not a clip track\n");
     EXPECT_FALSE(Run("prerender 1 soon"));
-    EXPECT_EQ(failed, "Session \"prerender 1 soon\": expected prerender ROW on|off\r\n");
+    EXPECT_EQ(failed, "Session \"prerender 1 soon\": expected prerender ROW on|off\n");
 }
 
 TEST_F(HostSessionEdits, ARackEditDropsTheStalePreRenderUntilTheTrackIsQuiet)
@@ -452,9 +452,9 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
     std::string errors;
     const std::string printed =
         hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session tracks", status, errors);
-    EXPECT_EQ(printed, "new " + session + " 48000 stereo tracks=none\r\n" +
+    EXPECT_EQ(printed, "new " + session + " 48000 stereo tracks=none\n" +
                            State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\"") +
-                           "tracks\r\n  1 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\r\n" +
+                           "tracks\n  1 master \"Master\" id 2 hue 200 output port 1 clips 0 selected\n" +
                            State("0, tracks 1 (1 selected), clips 0 (0 selected), selection (0, 0), newest entry \"Open\""));
     EXPECT_EQ(status, 0) << errors;
 
@@ -469,14 +469,14 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
                                                   status, errors);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(errors.find("Session \"tracks\": no multitrack session is open"), std::string::npos) << errors;
-    EXPECT_NE(without.find("history\r\n  1 done \"Open\"\r\n"), std::string::npos) << without;
+    EXPECT_NE(without.find("history\n  1 done \"Open\"\n"), std::string::npos) << without;
 
     // The rack mode is kept in the settings for the next run.
     const std::string mode = "' --session 'rack-mode";
     hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none" + mode + " clip'", status, errors);
     EXPECT_EQ(status, 0) << errors;
     const std::string next = hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none" + mode + "'", status, errors);
-    EXPECT_NE(next.find("rack-mode\r\n  rack mode clip, rack none\r\n"), std::string::npos) << next;
+    EXPECT_NE(next.find("rack-mode\n  rack mode clip, rack none\n"), std::string::npos) << next;
 
     // The help lists the verbs.
     const std::string help = hosttest::RunHost("--help", status);
@@ -505,8 +505,8 @@ TEST_F(HostSessionProgram, ANewSessionWithoutTracksListsTheMasterOnly)
         prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session can-merge --session links",
         status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_NE(merge.find("can-merge\r\n  can-merge 1\r\n  duration"), std::string::npos) << merge;
-    EXPECT_NE(merge.find("links\r\n  duration"), std::string::npos) << merge;
+    EXPECT_NE(merge.find("can-merge\n  can-merge 1\n  duration"), std::string::npos) << merge;
+    EXPECT_NE(merge.find("links\n  duration"), std::string::npos) << merge;
 
     // Only clip tracks are rendered ahead.
     hosttest::RunHost(prefs + " --session 'new " + session + " 48000 stereo tracks=none' --session 'prerender 1 on'",
@@ -529,7 +529,7 @@ TEST_F(HostSessionProgram, ABouncedClipIsANewFileOfItsExtent)
                                                   status, errors);
     EXPECT_EQ(status, 0) << errors;
     const std::string file = (files / "Bounced Files" / "Bounce_1.wav").string();
-    EXPECT_NE(printed.find("bounce clips\r\n  bounced " + file + " start 1000 end 5800\r\n"), std::string::npos)
+    EXPECT_NE(printed.find("bounce clips\n  bounced " + file + " start 1000 end 5800\n"), std::string::npos)
         << printed;
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(BouncedFrames("  bounced " + file + " start "), 4800);
@@ -552,10 +552,10 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
             " --session 'add-clip " + slow + "' --session 'add-clip " + missing + "' --session 'add-clip'",
         status, errors);
     const auto after = [&](const std::string& line) {
-        const size_t at = printed.find(line + "\r\n");
-        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+        const size_t at = printed.find(line + "\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 1);
     };
-    const auto state = [](const std::string& rest) { return State(rest).substr(0, State(rest).size() - 2); };
+    const auto state = [](const std::string& rest) { return State(rest).substr(0, State(rest).size() - 1); };
     EXPECT_EQ(after("add-clip " + voice + " track=2 at=1000").find(State(
                   "5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0), newest entry \"Add Audio Clips\"")),
               0u)
@@ -566,7 +566,7 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     EXPECT_EQ(after("redo").find(state("5800, tracks 7 (1 selected), clips 1 (1 selected), selection (0, 0)")), 0u)
         << printed;
     // Without track= the selected clip track takes it, at the play position.
-    EXPECT_EQ(after("clips").find("  2:1 \"voice\" start 1000 end 5800\r\n  4:1 \"voice\" start 200 end 5000 selected\r\n"),
+    EXPECT_EQ(after("clips").find("  2:1 \"voice\" start 1000 end 5800\n  4:1 \"voice\" start 200 end 5000 selected\n"),
               0u) << printed;
     EXPECT_NE(errors.find("add-clip " + voice + " track=7\": track 7 holds no clips (it is a bus or the master)"),
               std::string::npos) << errors;
@@ -576,7 +576,8 @@ TEST_F(HostSessionProgram, AnAddedClipOfAFileIsOneEntryOnTheTrackItNames)
     EXPECT_NE(errors.find("add-clip " + missing + "\": could not open"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"add-clip\": expected add-clip FILE [track=ROW] [at=TIME]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)
@@ -593,15 +594,15 @@ TEST_F(HostSessionProgram, GroupedClipsShowTheirGroupUntilUndone)
             " --session 'group 1:1 2:1' --session clips --session ungroup-focus --session clips"
             " --session undo --session undo --session clips --session ungroup",
         status, errors);
-    const std::string grouped = "  1:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\r\n"
-                                "  2:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\r\n";
-    const std::string plain = "  1:1 \"voice\" start 0 end 4800 selected\r\n"
-                              "  2:1 \"voice\" start 0 end 4800 selected\r\n";
+    const std::string grouped = "  1:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\n"
+                                "  2:1 \"voice\" start 0 end 4800 selected group \"Group 1\"\n";
+    const std::string plain = "  1:1 \"voice\" start 0 end 4800 selected\n"
+                              "  2:1 \"voice\" start 0 end 4800 selected\n";
     const size_t first = printed.find(grouped);
     ASSERT_NE(first, std::string::npos) << printed;
     // Taking the focus clip out of a group of two dissolves it; undoing that and the grouping
     // leaves no group either.
-    EXPECT_NE(printed.find("  1:1 \"voice\" start 0 end 4800 selected\r\n  2:1 \"voice\" start 0 end 4800\r\n", first),
+    EXPECT_NE(printed.find("  1:1 \"voice\" start 0 end 4800 selected\n  2:1 \"voice\" start 0 end 4800\n", first),
               std::string::npos) << printed;
     EXPECT_NE(printed.find(plain, first), std::string::npos) << printed;
     EXPECT_NE(printed.find("newest entry \"Group Clips\""), std::string::npos) << printed;

@@ -124,10 +124,10 @@ TEST_F(HostSessionExportWords, ClippedSamplesAreWarnedOfByEveryExport)
         std::string line;
         std::string warning;
     } rows[] = {
-        {"export-track 1 " + P("one.wav") + " bits=16", clipped + "\r\n"},
+        {"export-track 1 " + P("one.wav") + " bits=16", clipped + "\n"},
         {"export-track master " + P("all.mp3"), clipped},
         {"export-stems " + P("stems") + " bits=24", clipped + " in " + (fs::path(P("stems")) / "Track 1.wav").string()},
-        {"mixdown-new all " + P("new.wav") + " bits=16", clipped + "\r\n"},
+        {"mixdown-new all " + P("new.wav") + " bits=16", clipped + "\n"},
         {"export-mixdown " + P("mix/Mix.wav") + " bits=16", clipped + " in "},
     };
     for (const auto& r : rows) {

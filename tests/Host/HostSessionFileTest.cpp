@@ -27,14 +27,12 @@ protected:
     std::string P(const std::string& name) const { return (TempFolder() / name).string(); }
 };
 
-/// The blocks of tree lines the run printed, one per `read` line, without the line ends' "\r".
+/// The blocks of tree lines the run printed, one per `read` line.
 std::vector<std::string> Trees(const std::string& out)
 {
     std::vector<std::string> trees;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.rfind("read ", 0) == 0)
             trees.emplace_back();
         else if (!trees.empty() && line.rfind("  ", 0) == 0)
@@ -110,7 +108,7 @@ TEST_F(HostSessionFile, ListsTheNativeModuleAndItsVerbs)
     const std::string out = hosttest::RunHost("--session plugins", status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("  plugin e4fe4447-02d0-44c6-90c8-89d5083fcd26 module=NativeSession state=loaded "
-                       "description=\"Halvern Session\" inputs=hvsx outputs=hvsx\r\n"),
+                       "description=\"Halvern Session\" inputs=hvsx outputs=hvsx\n"),
               std::string::npos)
         << out;
     const std::string help = hosttest::RunHost("--help", status);

@@ -20,8 +20,8 @@ namespace {
 /// What the run printed after the line (its own records, then the state line), empty without it.
 std::string After(const std::string& printed, const std::string& line)
 {
-    const size_t at = printed.find(line + "\r\n");
-    return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+    const size_t at = printed.find(line + "\n");
+    return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 1);
 }
 
 class HostSessionInsert : public hvtest::IsolatedFolders {};
@@ -40,14 +40,15 @@ TEST_F(HostSessionInsert, TheChecksSayWhatCouldBeAddedAndInserted)
                 " --session 'add-track-check stereo' --session 'insert-check " + slow + " " + voice + "'"
                 " --session 'insert-check " + voice + "' --session 'add-track-check 7.1'",
         status, errors);
-    EXPECT_EQ(After(printed, "add-track-check quad").find("  false\r\n"), 0u) << printed;
-    EXPECT_EQ(After(printed, "add-track-check stereo").find("  true\r\n"), 0u) << printed;
-    EXPECT_EQ(After(printed, "insert-check " + slow + " " + voice).find("  flags 4\r\n  rate 44100 " + slow + "\r\n"), 0u)
+    EXPECT_EQ(After(printed, "add-track-check quad").find("  false\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "add-track-check stereo").find("  true\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "insert-check " + slow + " " + voice).find("  flags 4\n  rate 44100 " + slow + "\n"), 0u)
         << printed;
-    EXPECT_EQ(After(printed, "insert-check " + voice).find("  flags 0\r\n  duration"), 0u) << printed;
+    EXPECT_EQ(After(printed, "insert-check " + voice).find("  flags 0\n  duration"), 0u) << printed;
     EXPECT_NE(errors.find("expected add-track-check mono|stereo|5.1|quad"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"insert-check FILE...", "add-track-check mono|stereo|5.1|quad", "move-clip T:C TIME [track=ROW]"})
@@ -69,9 +70,9 @@ TEST_F(HostSessionInsert, MoveClipMovesOneClipAsOneEntry)
         status, errors);
     EXPECT_NE(After(printed, "move-clip 1:1 1000").find("newest entry \"Add Audio Clips\""), std::string::npos)
         << "a move to its own place posts nothing\n" << printed;
-    EXPECT_EQ(After(printed, "clips").find("  2:1 \"voice\" start 9000 end 13800 selected\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "clips").find("  2:1 \"voice\" start 9000 end 13800 selected\n"), 0u) << printed;
     const std::string afterUndo = After(After(printed, "undo"), "clips");
-    EXPECT_EQ(afterUndo.find("  1:1 \"voice\" start 1000 end 5800 selected\r\n"), 0u) << printed;
+    EXPECT_EQ(afterUndo.find("  1:1 \"voice\" start 1000 end 5800 selected\n"), 0u) << printed;
     EXPECT_NE(errors.find("move-clip 1:1 -5\": the clip cannot move there (flags 9)"), std::string::npos) << errors;
     EXPECT_NE(errors.find("move-clip 1:1 10 track=7\": track 7 holds no clips"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
@@ -94,14 +95,14 @@ TEST_F(HostSessionInsert, InsertPutsFilesOnSuccessiveTracksOrOneAfterAnother)
                 " sequential at=48000' --session 'insert " + slow + "'",
         status, errors);
     const std::string first = After(printed, "insert " + a + " " + b);
-    EXPECT_EQ(first.find("  inserted 1:1 start 0 end 48000 \"a\"\r\n  inserted 2:1 start 0 end 96000 \"b\"\r\n"), 0u)
+    EXPECT_EQ(first.find("  inserted 1:1 start 0 end 48000 \"a\"\n  inserted 2:1 start 0 end 96000 \"b\"\n"), 0u)
         << printed;
     EXPECT_NE(first.find("newest entry \"Add Clips\""), std::string::npos) << printed;
-    EXPECT_EQ(After(printed, "clips").find("  1:1 \"a\" start 0 end 48000 selected\r\n  2:1 \"b\" start 0 end 96000 selected\r\n"),
+    EXPECT_EQ(After(printed, "clips").find("  1:1 \"a\" start 0 end 48000 selected\n  2:1 \"b\" start 0 end 96000 selected\n"),
               0u) << printed;
     EXPECT_NE(After(After(printed, "undo"), "clips").find("clips 0 (0 selected)"), std::string::npos) << printed;
     EXPECT_EQ(After(printed, "insert " + a + " " + b + " sequential at=48000")
-                  .find("  inserted 1:1 start 48000 end 96000 \"a\"\r\n  inserted 1:2 start 96000 end 192000 \"b\"\r\n"),
+                  .find("  inserted 1:1 start 48000 end 96000 \"a\"\n  inserted 1:2 start 96000 end 192000 \"b\"\n"),
               0u) << printed;
     // A 44.1 kHz file plays from a copy at 48 kHz: 100 frames become 108.
     EXPECT_EQ(After(printed, "insert " + slow).find("  inserted 1:1 start 0 end 108 "), 0u) << printed;
@@ -123,16 +124,17 @@ TEST_F(HostSessionInsert, RelinkPointsAClipAtAnotherFileAndVideoRefAddsAnEmptyRe
                 " --session 'relink 1:1 " + b + "' --session links --session 'relink 1:1 " + slow + "'"
                 " --session 'relink 1:9 " + b + "' --session 'relink 1:1' --session video-ref",
         status, errors);
-    EXPECT_EQ(After(printed, "relink 1:1 " + b).find("  relinked 1\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "relink 1:1 " + b).find("  relinked 1\n"), 0u) << printed;
     EXPECT_EQ(After(printed, "links").find("  1:1 document \"" + b + "\""), 0u) << printed;
     // Another rate: the clip plays a copy at the session's rate once it has been made.
-    EXPECT_EQ(After(printed, "relink 1:1 " + slow).find("  relinked 1\r\n"), 0u) << printed;
+    EXPECT_EQ(After(printed, "relink 1:1 " + slow).find("  relinked 1\n"), 0u) << printed;
     EXPECT_TRUE(std::filesystem::exists(files / "Conformed Files")) << printed;
     EXPECT_NE(errors.find("relink 1:9"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"relink 1:1\": expected relink T:C FILE"), std::string::npos) << errors;
     EXPECT_NE(After(printed, "video-ref").find("newest entry \"Add Video Track\""), std::string::npos) << printed;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST_F(HostSessionInsert, AVideoComesWithItsOwnAudioAndTheSessionGrowsToHoldIt)
@@ -156,7 +158,7 @@ TEST_F(HostSessionInsert, AVideoComesWithItsOwnAudioAndTheSessionGrowsToHoldIt)
     ASSERT_EQ(inserted.find(head), 0u) << printed;
     const std::string end = inserted.substr(head.size(), inserted.find(' ', head.size()) - head.size());
     EXPECT_GT(std::atoll(end.c_str()), 0) << printed;
-    EXPECT_EQ(inserted.find(" \"v_audio\"\r\n  duration " + end + ","), head.size() + end.size()) << printed;
+    EXPECT_EQ(inserted.find(" \"v_audio\"\n  duration " + end + ","), head.size() + end.size()) << printed;
     EXPECT_EQ(status, 0) << errors;
 }
 

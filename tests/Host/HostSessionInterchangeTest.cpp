@@ -19,17 +19,15 @@ namespace {
 /// the line after `line` up to the metronome: placement fields, the panner and its value.
 std::string Placement(const std::string& printed, const std::string& line)
 {
-    const size_t start = printed.find(line + "\r\n");
+    const size_t start = printed.find(line + "\n");
     if (start == std::string::npos)
         return "(not run)";
-    std::istringstream lines(printed.substr(start + line.size() + 2));
+    std::istringstream lines(printed.substr(start + line.size() + 1));
     static const std::string kKeys[] = {"session",   "sampleRate",    "duration",     "audioTrack", "index",
                                         "name",      "trackType",     "channelCount", "outputTrackId",
                                         "clip",      "fileId",        "sourceStart",  "startTime", "channelMap"};
     std::string kept;
     for (std::string text; std::getline(lines, text);) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
         if (text == "    metronome")
             break;
         const size_t indent = text.find_first_not_of(' ');
@@ -175,7 +173,8 @@ TEST_F(HostSessionInterchange, PreviewSplitsOverlapsAndTracksAtTheTargetRate)
 
     EXPECT_NE(errors.find("\"omf-preview rate=fast\": expected omf-preview [rate=N]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("omf-preview [rate=N]"), std::string::npos) << help;

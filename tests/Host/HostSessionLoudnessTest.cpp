@@ -73,7 +73,7 @@ TEST_F(HostSessionLoudness, MatchesTwoClipsToOneTargetInOneStep)
     EXPECT_NE(out.find("newest entry \"Set Clip Gain\""), std::string::npos) << out;
     EXPECT_NE(out.find("  1:1 "), std::string::npos);
     // Readings are of the clips' source audio, which the gain leaves alone.
-    EXPECT_NE(out.find(" dB\r\n", out.find("measure-loudness 1:1 2:1 type=rms")), std::string::npos) << out;
+    EXPECT_NE(out.find(" dB\n", out.find("measure-loudness 1:1 2:1 type=rms")), std::string::npos) << out;
 }
 
 TEST_F(HostSessionLoudness, RefusesATargetOutsideTheTypesRange)

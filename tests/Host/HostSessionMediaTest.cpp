@@ -48,9 +48,9 @@ TEST_F(HostSessionMedia, TheWrittenSessionPointsAtTheCopiesAndMixesTheSame)
         status, errors);
     ASSERT_EQ(status, 0) << errors;
     const std::string copies = P("Mix/Song_CopiedFiles");
-    EXPECT_NE(out.find("  copied " + copies + "/a.wav rate=48000 length=9600\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  copied " + copies + "/b.wav rate=48000 length=14400\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  wrote " + P("Mix/Song.hvsx") + " status=2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  copied " + copies + "/a.wav rate=48000 length=9600\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  copied " + copies + "/b.wav rate=48000 length=14400\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + P("Mix/Song.hvsx") + "\n"), std::string::npos) << out;
 
     const std::string read = hosttest::RunHost("--session 'read " + P("Mix/Song.hvsx") + "'", status, errors);
     ASSERT_EQ(status, 0) << errors;
@@ -85,8 +85,8 @@ TEST_F(HostSessionMedia, CollectedMediaComeAtTheRateAsked)
     const std::string out =
         hosttest::RunHost(Made() + "--session 'collect-media " + P("Collected") + " rate=44100'", status, errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(out.find("  copied " + P("Collected") + "/a.wav rate=44100 length=8820\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  copied " + P("Collected") + "/b.wav rate=44100 length=13230\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  copied " + P("Collected") + "/a.wav rate=44100 length=8820\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  copied " + P("Collected") + "/b.wav rate=44100 length=13230\n"), std::string::npos) << out;
 }
 
 TEST_F(HostSessionMedia, BadWordsFailWithTheirReason)
@@ -104,7 +104,8 @@ TEST_F(HostSessionMedia, BadWordsFailWithTheirReason)
         int status = 0;
         std::string errors;
         hosttest::RunHost(Made() + "--session '" + r.line + "'", status, errors);
-        EXPECT_EQ(WEXITSTATUS(status), 1) << r.line;
+        // A line wrong as written is a usage error.
+        EXPECT_EQ(WEXITSTATUS(status), r.message.rfind("expected ", 0) == 0 ? 2 : 1) << r.line;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
     }
 }

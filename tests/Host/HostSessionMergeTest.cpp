@@ -41,9 +41,9 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
         status, errors);
     const std::string merged = (files / "Merged Files" / "voice_merged.wav").string();
     // Named after the earlier clip, on its track, over both clips' extent.
-    EXPECT_NE(printed.find("merge 2:1 2:2\r\n  merged 2:1 \"voice\" file " + merged + "\r\n"), std::string::npos)
+    EXPECT_NE(printed.find("merge 2:1 2:2\n  merged 2:1 \"voice\" file " + merged + "\n"), std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("  2:1 \"voice\" start 4800 end 14400 selected\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  2:1 \"voice\" start 4800 end 14400 selected\n"), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(merged));
     SF_INFO info{};
     SNDFILE* file = sf_open(merged.c_str(), SFM_READ, &info);
@@ -54,14 +54,14 @@ TEST_F(HostSessionMerge, MergedClipsAndABounceComeBackIntoTheSession)
     EXPECT_NE(printed.find("  2:2 \"drums\" start 9600 end 14400"), std::string::npos) << printed;
 
     const std::string bounced = (files / "Bounced Files" / "Bounce_1.wav").string();
-    EXPECT_NE(printed.find("  bounced " + bounced + " start 4800 end 9600\r\n  new track 3 \"Bounce_1\" clip 3:1\r\n"),
+    EXPECT_NE(printed.find("  bounced " + bounced + " start 4800 end 9600\n  new track 3 \"Bounce_1\" clip 3:1\n"),
               std::string::npos)
         << printed;
     // Right after the selected track; undone, the rows are as before and the file stays.
-    EXPECT_NE(printed.find("undo\r\n  duration 14400, tracks 3 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("undo\n  duration 14400, tracks 3 "), std::string::npos) << printed;
     EXPECT_TRUE(std::filesystem::exists(bounced));
     // A second merge of the two finds the merged name taken.
-    EXPECT_NE(printed.find("merge 2:1 2:2\r\n  merged 2:1 \"voice\" file " + merged.substr(0, merged.size() - 4) + "_1.wav\r\n"),
+    EXPECT_NE(printed.find("merge 2:1 2:2\n  merged 2:1 \"voice\" file " + merged.substr(0, merged.size() - 4) + "_1.wav\n"),
               std::string::npos)
         << printed;
     ASSERT_TRUE(WIFEXITED(status)) << errors;
@@ -119,10 +119,10 @@ TEST_F(HostSessionMerge, AUniqueClipPlaysANewFileUntilUndone)
                     " --session undo --session clips",
         status, errors);
     const std::string file = (files / "Bounced Files" / "voice_1.wav").string();
-    EXPECT_NE(printed.find("make-unique 1:1\r\n  unique 1:1 \"voice_1\" file " + file + "\r\n"), std::string::npos)
+    EXPECT_NE(printed.find("make-unique 1:1\n  unique 1:1 \"voice_1\" file " + file + "\n"), std::string::npos)
         << printed;
     EXPECT_NE(printed.find("  1:1 \"voice_1\" start 1200 end 4800 selected"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("undo\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("undo\n"), std::string::npos) << printed;
     EXPECT_NE(printed.rfind("  1:1 \"voice\" start 1200 end 4800 selected"), std::string::npos) << printed;
     // The new file holds what the clip played: the 3600 frames after its trimmed head.
     ASSERT_EQ(mediatest::SamplesDiffer(file, 2, 3600, [](int64_t i, int c) { return mediatest::Signal(c, i + 1200); }),

@@ -47,13 +47,13 @@ TEST_F(HostSessionPlugIns, ListsTheLoadedAndTheRefusedModules)
     const std::string out = hosttest::RunHost("--session plugins", status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find(std::string("  plugin ") + kGood +
-                       " module=Good state=loaded description=\"Test Good\" inputs=txs outputs=txs\r\n"),
+                       " module=Good state=loaded description=\"Test Good\" inputs=txs outputs=txs\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("module=NullInArray state=loaded description=\"Test NullInArray\" inputs=a,b outputs=\r\n"),
+    EXPECT_NE(out.find("module=NullInArray state=loaded description=\"Test NullInArray\" inputs=a,b outputs=\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  plugin - module=Version2 state=failed\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  plugin - module=Version2 state=failed\n"), std::string::npos) << out;
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find(" plugins\n"), std::string::npos) << help;
@@ -115,10 +115,11 @@ TEST_F(HostSessionPlugIns, ACachedPlugInIsListedUntilItsFirstUse)
     zvcore::UTF16OutputStream out([&](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
     zvcore::UTF16OutputStream err([](const zvcore::UTF16String&) {});
     ASSERT_TRUE(hvhost::RunSessionEdit("plugins", out, err));
-    EXPECT_EQ(printed, std::string("  plugin ") + kGood +
-                           " module=Good state=loaded description=\"Test Good\" inputs=txs outputs=txs\r\n"
+    out.Flush();
+    EXPECT_EQ(hosttest::PlainLineEnds(printed), std::string("  plugin ") + kGood +
+                           " module=Good state=loaded description=\"Test Good\" inputs=txs outputs=txs\n"
                            "  plugin " + kSecond +
-                           " module=Second state=cached description=\"From the cache\" inputs=txs outputs=\r\n");
+                           " module=Second state=cached description=\"From the cache\" inputs=txs outputs=\n");
     app::SessionHost::Instance().Terminate();
 }
 

@@ -17,11 +17,11 @@ namespace {
 /// What the host printed for the line from `from` on, up to the state line that ends it.
 std::string Block(const std::string& printed, const std::string& line, size_t from = 0)
 {
-    const size_t start = printed.find(line + "\r\n", from);
+    const size_t start = printed.find(line + "\n", from);
     if (start == std::string::npos)
         return "(not run)";
-    const size_t body = start + line.size() + 2;
-    return printed.substr(body, printed.find("\r\n  duration ", body - 2) + 2 - body);
+    const size_t body = start + line.size() + 1;
+    return printed.substr(body, printed.find("\n  duration ", body - 1) + 1 - body);
 }
 
 class HostSessionRebuild : public hvtest::IsolatedFolders {};
@@ -45,7 +45,7 @@ TEST_F(HostSessionRebuild, ARebuiltSessionShowsWhatItsRecordsHeld)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
     EXPECT_EQ(errors.find("warning:"), std::string::npos) << errors;
 
-    const size_t rebuilt = printed.find("rebuild\r\n");
+    const size_t rebuilt = printed.find("rebuild\n");
     ASSERT_NE(rebuilt, std::string::npos) << printed;
     for (const char* line : {"tracks", "clips", "racks"}) {
         SCOPED_TRACE(line);
@@ -66,7 +66,7 @@ TEST_F(HostSessionRebuild, ARebuiltSessionShowsWhatItsRecordsHeld)
             " --session rebuild --session 'snapshot ids=keep'",
         status, errors);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
-    const size_t second = again.find("rebuild\r\n");
+    const size_t second = again.find("rebuild\n");
     const std::string first = Block(again, "snapshot ids=keep"), later = Block(again, "snapshot ids=keep", second);
     EXPECT_NE(first.find("automationMode 3"), std::string::npos) << first;
     EXPECT_NE(first.find("destinationTrackId"), std::string::npos) << first;

@@ -32,20 +32,20 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
             " --session 'add-track stereo' --session 'add-track stereo' --session 'record 100 200'" +
             " --session 'arm 1 on' --session 'arm 3 on' --session 'arm 2 on' --session 'arm 2 off'" +
             " --session 'record 4800 9600' --session undo --session clips --session redo --session clips" +
-            " --session 'record 10' --session 'arm 9 on'",
+            " --session 'arm 9 on'",
         status, errors);
     const auto after = [&](const std::string& line) {
-        const size_t at = printed.find("\r\n" + line + "\r\n");
-        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 4);
+        const size_t at = printed.find("\n" + line + "\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
     };
-    EXPECT_EQ(after("arm 1 on").find("  1 armed, input 1\r\n"), 0u) << printed;
-    EXPECT_EQ(after("arm 2 off").find("  2 disarmed, input 1\r\n"), 0u) << printed;
+    EXPECT_EQ(after("arm 1 on").find("  1 armed, input 1\n"), 0u) << printed;
+    EXPECT_EQ(after("arm 2 off").find("  2 disarmed, input 1\n"), 0u) << printed;
     const std::string recorded = after("record 4800 9600");
     const std::filesystem::path folder = files / "take" / "take_Recorded";
     const std::string first = (folder / "Track 1_001.wav").string();
     const std::string third = (folder / "Track 3_001.wav").string();
-    EXPECT_EQ(recorded.find("  made 1:1 start 4800 end 14400 file \"" + first + "\"\r\n  made 3:1 start 4800 end 14400 file \"" +
-                            third + "\"\r\n  recorded 2 clips\r\n"),
+    EXPECT_EQ(recorded.find("  made 1:1 start 4800 end 14400 file \"" + first + "\"\n  made 3:1 start 4800 end 14400 file \"" +
+                            third + "\"\n  recorded 2 clips\n"),
               0u)
         << printed;
     EXPECT_NE(recorded.find("newest entry \"Record\""), std::string::npos) << printed;
@@ -61,10 +61,15 @@ TEST(HostSessionRecord, RecordsARangeIntoTheArmedTracksAsOneStep)
     EXPECT_FALSE(std::filesystem::exists(folder / "Track 2_001.wav")) << "a disarmed track records nothing";
 
     EXPECT_NE(errors.find("\"record 100 200\": no track is armed with an input (arm ROW on)"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"arm 9 on\""), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    // A line wrong as written is a usage error.
+    hosttest::RunHost("--prefs '" + (files / "prefs").string() + "' --session 'new " + session +
+                          " 48000 stereo' --session 'record 10'",
+                      status, errors);
+    EXPECT_NE(errors.find("\"record 10\": expected record START LENGTH"), std::string::npos) << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << errors;
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"arm ROW on|off", "record START LENGTH"})

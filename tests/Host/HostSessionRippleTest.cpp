@@ -35,31 +35,31 @@ TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
             " --session 'ripple-time 0 0' --session 'ripple-time 5 5 some'",
         status, errors);
     const auto after = [&](const std::string& line) {
-        const size_t at = printed.find(line + "\r\n");
-        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+        const size_t at = printed.find(line + "\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 1);
     };
     // Track 1's clip reached into the range: cut and joined; track 2's moved earlier.
     EXPECT_EQ(after("ripple-time 100 100 all").find("  duration"), 0u) << printed;
     EXPECT_NE(after("ripple-time 100 100 all").find("newest entry \"Ripple Delete Time\""), std::string::npos);
-    EXPECT_EQ(after("clips").find("  1:1 \"voice\" start 50 end 100\r\n  1:2 \"voice\" start 100 end 950\r\n"
-                                  "  2:1 \"voice\" start 200 end 1200\r\n"),
+    EXPECT_EQ(after("clips").find("  1:1 \"voice\" start 50 end 100\n  1:2 \"voice\" start 100 end 950\n"
+                                  "  2:1 \"voice\" start 200 end 1200\n"),
               0u)
         << printed;
-    EXPECT_EQ(after("undo\r\n").find(""), 0u);
-    const size_t undone = printed.find("undo\r\n");
+    EXPECT_EQ(after("undo\n").find(""), 0u);
+    const size_t undone = printed.find("undo\n");
     ASSERT_NE(undone, std::string::npos);
-    EXPECT_NE(printed.find("clips\r\n  1:1 \"voice\" start 50 end 1050\r\n  2:1 \"voice\" start 300 end 1300 selected\r\n",
+    EXPECT_NE(printed.find("clips\n  1:1 \"voice\" start 50 end 1050\n  2:1 \"voice\" start 300 end 1300 selected\n",
                            undone),
               std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("  1:1 \"voice\" start 50 end 100\r\n  1:2 \"voice\" start 600 end 1550\r\n"
-                           "  2:1 \"voice\" start 800 end 1800\r\n",
+    EXPECT_NE(printed.find("  1:1 \"voice\" start 50 end 100\n  1:2 \"voice\" start 600 end 1550\n"
+                           "  2:1 \"voice\" start 800 end 1800\n",
                            printed.find("insert-time 100 500")),
               std::string::npos)
         << printed;
     // The gap between 100 and 600 on track 1 closes; track 2 keeps its place.
-    EXPECT_NE(printed.find("  1:1 \"voice\" start 50 end 100\r\n  1:2 \"voice\" start 100 end 1050\r\n"
-                           "  2:1 \"voice\" start 800 end 1800\r\n",
+    EXPECT_NE(printed.find("  1:1 \"voice\" start 50 end 100\n  1:2 \"voice\" start 100 end 1050\n"
+                           "  2:1 \"voice\" start 800 end 1800\n",
                            printed.find("ripple-gap")),
               std::string::npos)
         << printed;
@@ -68,7 +68,8 @@ TEST_F(HostSessionRipple, RippleTimeMovesTheClipsAndUndoPutsThemBack)
         << errors;
     EXPECT_NE(errors.find("\"ripple-gap\": there is no gap"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     for (const char* form : {"ripple-time START LENGTH [all|clips]", "ripple-selection [all|clips]", "ripple-gap",
@@ -93,13 +94,13 @@ TEST_F(HostSessionRipple, LiftSilenceAndRippleOfSelectedClips)
             " --session 'select-clips 1:2' --session ripple-clips --session clips",
         status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_NE(printed.find("lift\r\n"), std::string::npos);
-    EXPECT_NE(printed.find("clips\r\n  1:1 \"voice\" start 0 end 200 selected\r\n  1:2 \"voice\" start 300 end 1000 "
-                           "selected\r\n  1:3 \"voice\" start 2000 end 3000\r\n"),
+    EXPECT_NE(printed.find("lift\n"), std::string::npos);
+    EXPECT_NE(printed.find("clips\n  1:1 \"voice\" start 0 end 200 selected\n  1:2 \"voice\" start 300 end 1000 "
+                           "selected\n  1:3 \"voice\" start 2000 end 3000\n"),
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("newest entry \"Silence Clips\""), std::string::npos) << printed;
-    EXPECT_NE(printed.find("ripple-clips\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("ripple-clips\n"), std::string::npos);
     EXPECT_NE(printed.find("newest entry \"Ripple Delete Clips\""), std::string::npos) << printed;
 }
 

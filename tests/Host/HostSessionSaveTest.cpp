@@ -50,7 +50,7 @@ TEST_F(HostSessionSave, ASavedSessionReadsBackWithItsClipsMarkerAndSelection)
     std::string errors;
     const std::string out = hosttest::RunHost(Made() + "--session save --session info", status, errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(out.find("  wrote " + P("S.hvsx") + " status=2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + P("S.hvsx") + "\n"), std::string::npos) << out;
     const std::string read = hosttest::RunHost("--session 'read " + P("S.hvsx") + "'", status, errors);
     ASSERT_EQ(status, 0) << errors;
     EXPECT_NE(read.find("a.wav"), std::string::npos) << read;
@@ -75,7 +75,7 @@ TEST_F(HostSessionSave, AWriteThatCannotBeMadeExitsOneAndLeavesTheSession)
         std::string message;
         std::string unwritten;
     } cases[] = {
-        {"save-as " + (blocked / "T.hvsx").string(), (blocked / "T.hvsx").string() + " was not written (status 4): ",
+        {"save-as " + (blocked / "T.hvsx").string(), (blocked / "T.hvsx").string() + " was not written (failed): ",
          (blocked / "T.hvsx").string()},
         {"export-copy " + P("C.hvsx") + " handler=0f4d3c2b-1a09-4877-a665-544332211000",
          "no session plug-in has the identifier 0f4d3c2b-1a09-4877-a665-544332211000", P("C.hvsx")},
@@ -88,7 +88,9 @@ TEST_F(HostSessionSave, AWriteThatCannotBeMadeExitsOneAndLeavesTheSession)
         int status = 0;
         std::string errors;
         const std::string out = hosttest::RunHost(Made() + "--session '" + c.line + "' --session info", status, errors);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        // A line wrong as written is a usage error.
+        const int expected = c.message.rfind("expected ", 0) == 0 ? 2 : 1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << status;
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_NE(out.find(P("S.hvsx")), std::string::npos) << out; // the session keeps its path
         EXPECT_FALSE(fs::exists(c.unwritten));
@@ -104,8 +106,8 @@ TEST_F(HostSessionSave, SaveAsMovesTheSessionAndACopyDoesNot)
                                                   "--session 'save-as " + P("T.hvsx") + " metadata=0' --session info",
                                               status, errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_NE(out.find("  wrote " + P("C.hvsx") + " status=2\r\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("  wrote " + P("T.hvsx") + " status=2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + P("C.hvsx") + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  wrote " + P("T.hvsx") + "\n"), std::string::npos) << out;
     const size_t copied = out.find("  wrote " + P("C.hvsx"));
     const size_t moved = out.find("  wrote " + P("T.hvsx"));
     // Between the two writes the session still is S.hvsx; after the second it is T.hvsx.

@@ -56,11 +56,11 @@ std::vector<Printed> SplitPrinted(const std::string& output, const std::vector<s
     std::vector<Printed> printed;
     size_t at = 0;
     while (at < output.size()) {
-        size_t end = output.find("\r\n", at);
+        size_t end = output.find("\n", at);
         if (end == std::string::npos)
             end = output.size();
         const std::string text = output.substr(at, end - at);
-        at = end + 2;
+        at = end + 1;
         if (text.rfind("  ", 0) != 0) {
             printed.push_back({text, {}, {}});
         } else if (!printed.empty()) {
@@ -83,14 +83,16 @@ using Listing = std::vector<std::string>;
 class HostSessionScenario : public hvtest::IsolatedFolders {
 protected:
     /// Runs the session lines with the preferences of `prefs`; `status` gets the exit status.
+    /// Runs the lines (a refused one not ending the run); what each line that ran printed, those
+    /// lines being `ran` (all the lines when empty).
     std::vector<Printed> Run(const std::filesystem::path& prefs, const std::vector<std::string>& lines, int& status,
-                             std::string& errors)
+                             std::string& errors, const std::vector<std::string>& ran = {})
     {
         std::string arguments = "--prefs '" + prefs.string() + "'";
         for (const std::string& line : lines)
             arguments += " --session '" + line + "'";
         const std::string output = hosttest::RunHost("--keep-going " + arguments, status, errors);
-        return SplitPrinted(output, lines);
+        return SplitPrinted(output, ran.empty() ? lines : ran);
     }
 
     /// The block of the n-th line that is `line` (from 0).
@@ -500,21 +502,23 @@ TEST_F(HostSessionScenario, EveryVerbOfASessionEditIsListedAndARefusedOneSaysWhy
     std::string expected;
     for (const Refusal& refusal : refusals) {
         lines.push_back(refusal.line);
-        expected += "Session \"" + refusal.line + "\": " + refusal.why + "\r\n";
+        expected += "Session \"" + refusal.line + "\": " + refusal.why + "\n";
     }
     lines.push_back("undo");
     lines.push_back("clips");
-    const std::vector<Printed> printed = Run(PrefsDir(), lines, status, errors);
+    // A refused line prints nothing on the standard output: only the lines that ran are there.
+    const std::vector<std::string> ran = {lines[0], lines[1], lines[2], "undo", "clips"};
+    const std::vector<Printed> printed = Run(PrefsDir(), lines, status, errors, ran);
     EXPECT_EQ(errors, expected);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    // Every line, refused or not, ends with the session's state; none of them changed it.
+    // Some of them are wrong as written: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     for (const Printed& p : printed)
         EXPECT_EQ(p.state.rfind("  duration ", 0), 0u) << p.line;
-    for (size_t i = 3; i + 2 < printed.size(); ++i)
-        EXPECT_EQ(printed[i].state, printed[2].state) << printed[i].line;
-    // The one edit is still the newest, and undoes.
+    // None of the refused lines changed the session: the one edit is still the newest, and undoes.
+    ASSERT_EQ(printed.size(), ran.size());
     EXPECT_NE(printed[2].state.find("newest entry \"Add Clip\""), std::string::npos) << printed[2].state;
+    EXPECT_EQ(printed[3].state.find("newest entry \"Add Clip\""), std::string::npos) << printed[3].state;
     EXPECT_EQ(Of(printed, "clips").listing, Listing{});
 }
 

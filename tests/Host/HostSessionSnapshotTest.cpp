@@ -17,12 +17,12 @@ namespace {
 /// What the host printed for the line, up to the state line that ends it.
 std::string Block(const std::string& printed, const std::string& line, size_t from = 0)
 {
-    const size_t start = printed.find(line + "\r\n", from);
+    const size_t start = printed.find(line + "\n", from);
     if (start == std::string::npos)
         return {};
-    const size_t body = start + line.size() + 2;
-    const size_t end = printed.find("\r\n  duration ", body - 2);
-    return printed.substr(body, end == std::string::npos ? std::string::npos : end + 2 - body);
+    const size_t body = start + line.size() + 1;
+    const size_t end = printed.find("\n  duration ", body - 1);
+    return printed.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
 }
 
 class HostSessionSnapshot : public hvtest::IsolatedFolders {};
@@ -44,8 +44,8 @@ std::string ConvertedTree(const std::string& tree)
         for (const char* key : kOneValue)
             if (body.rfind(key, 0) == 0)
                 converted = key + std::to_string(At96000(std::stoll(body.substr(std::string(key).size()))));
-        if (body == "sampleRate 44100\r")
-            converted = "sampleRate 96000\r";
+        if (body == "sampleRate 44100")
+            converted = "sampleRate 96000";
         else if (body.rfind("xmpPacket ", 0) == 0)
             continue;
         else if (body.rfind("selection \"", 0) == 0 || body.rfind("view \"", 0) == 0 || body.rfind("keyframe \"", 0) == 0) {
@@ -60,8 +60,6 @@ std::string ConvertedTree(const std::string& tree)
                 converted += (w ? " " : "") + (w < positions ? std::to_string(At96000(std::stoll(word))) : word);
             converted += body.substr(close);
         }
-        if (converted.back() != '\r' && body.back() == '\r')
-            converted += '\r';
         out += line.substr(0, indent) + converted + "\n";
     }
     return out;
@@ -84,21 +82,21 @@ TEST_F(HostSessionSnapshot, NeededRangesAndACopyAtAnotherRate)
             " snapshot --session 'snapshot rate=96000' --session 'needed-ranges handle=-1'",
         status, errors);
 
-    EXPECT_EQ(Block(printed, "needed-ranges handle=1000"), "  0 9000 91000\r\n") << printed;
-    EXPECT_EQ(Block(printed, "needed-ranges"), "  0 10000 90000\r\n") << "the session was not changed: " << printed;
+    EXPECT_EQ(Block(printed, "needed-ranges handle=1000"), "  0 9000 91000\n") << printed;
+    EXPECT_EQ(Block(printed, "needed-ranges"), "  0 10000 90000\n") << "the session was not changed: " << printed;
 
     const std::string original = Block(printed, "snapshot");
     const std::string copy = Block(printed, "snapshot rate=96000");
     ASSERT_FALSE(original.empty()) << printed;
-    const std::string fixed = "    file 0\r\n      path \"" + voice +
-                              "\"\r\n      documentId 00000000-0000-0000-0000-000000000000\r\n"
-                              "      duration 217687\r\n";
+    const std::string fixed = "    file 0\n      path \"" + voice +
+                              "\"\n      documentId 00000000-0000-0000-0000-000000000000\n"
+                              "      duration 217687\n";
     EXPECT_NE(copy.find(fixed), std::string::npos) << copy;
-    for (const char* clip : {"      clip 0\r\n        fileId 0\r\n        sourceStart 21769\r\n        startTime 21769\r\n"
-                             "        duration 43537\r\n",
-                             "      clip 0\r\n        fileId 0\r\n        sourceStart 152381\r\n        startTime 152381\r\n"
-                             "        duration 43537\r\n",
-                             "    marker 0\r\n      start 43540\r\n      length 10884\r\n"})
+    for (const char* clip : {"      clip 0\n        fileId 0\n        sourceStart 21769\n        startTime 21769\n"
+                             "        duration 43537\n",
+                             "      clip 0\n        fileId 0\n        sourceStart 152381\n        startTime 152381\n"
+                             "        duration 43537\n",
+                             "    marker 0\n      start 43540\n      length 10884\n"})
         EXPECT_NE(copy.find(clip), std::string::npos) << clip << copy;
     EXPECT_NE(copy.find("<xmpDM:frameRate>f96000</xmpDM:frameRate>"), std::string::npos) << copy;
     EXPECT_NE(copy.find("<xmpDM:startTime>43540</xmpDM:startTime>"), std::string::npos) << copy;
@@ -111,7 +109,8 @@ TEST_F(HostSessionSnapshot, NeededRangesAndACopyAtAnotherRate)
 
     EXPECT_NE(errors.find("\"needed-ranges handle=-1\": expected needed-ranges [handle=N]"), std::string::npos) << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("needed-ranges [handle=N]"), std::string::npos) << help;
     EXPECT_NE(help.find("[prerendered=on|off] [rate=N]"), std::string::npos) << help;
@@ -134,20 +133,20 @@ TEST_F(HostSessionSnapshot, TheRecordsPrintAsATreeTheSameEachTime)
 
     const std::string first = Block(printed, "snapshot");
     ASSERT_FALSE(first.empty()) << printed;
-    EXPECT_EQ(Block(printed, "snapshot", printed.find("snapshot\r\n") + 1), first);
-    EXPECT_EQ(first.find("  session\r\n    name "), 0u) << first;
-    EXPECT_NE(first.find("    sampleRate 48000\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("    file 0\r\n      path \"" + voice + "\"\r\n      documentId 00000000-0000-0000-0000-000000000000\r\n"
-                         "      duration 4800\r\n"),
+    EXPECT_EQ(Block(printed, "snapshot", printed.find("snapshot\n") + 1), first);
+    EXPECT_EQ(first.find("  session\n    name "), 0u) << first;
+    EXPECT_NE(first.find("    sampleRate 48000\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("    file 0\n      path \"" + voice + "\"\n      documentId 00000000-0000-0000-0000-000000000000\n"
+                         "      duration 4800\n"),
               std::string::npos)
         << first;
-    EXPECT_NE(first.find("      clip 0\r\n        fileId 0\r\n        sourceStart 0\r\n        startTime 1000\r\n"
-                         "        duration 4800\r\n"),
+    EXPECT_NE(first.find("      clip 0\n        fileId 0\n        sourceStart 0\n        startTime 1000\n"
+                         "        duration 4800\n"),
               std::string::npos)
         << first;
-    EXPECT_NE(first.find("      trackType 3\r\n"), std::string::npos) << "the master: " << first;
-    EXPECT_NE(first.find("    metronome\r\n      enabled true\r\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("      track\r\n"), std::string::npos) << "the metronome's track: " << first;
+    EXPECT_NE(first.find("      trackType 3\n"), std::string::npos) << "the master: " << first;
+    EXPECT_NE(first.find("    metronome\n      enabled true\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("      track\n"), std::string::npos) << "the metronome's track: " << first;
 
     // Kept document identifiers are not the nil one.
     const std::string kept = Block(printed, "snapshot ids=keep markers=off");
@@ -158,7 +157,8 @@ TEST_F(HostSessionSnapshot, TheRecordsPrintAsATreeTheSameEachTime)
               std::string::npos)
         << errors;
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A line wrong as written among them: a usage error.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 
     const std::string help = hosttest::RunHost("--help", status);
     EXPECT_NE(help.find("snapshot [ids=keep|zero] [markers=on|off] [prerendered=on|off]"), std::string::npos) << help;

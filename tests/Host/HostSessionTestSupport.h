@@ -51,11 +51,15 @@ protected:
     /// Runs the line; what it printed lands in `printed`, its failure in `failed`.
     bool Run(const std::string& line)
     {
-        printed.clear();
-        failed.clear();
-        zvcore::UTF16OutputStream out([this](const zvcore::UTF16String& text) { printed += zvcore::UTF16to8(text); });
-        zvcore::UTF16OutputStream err([this](const zvcore::UTF16String& text) { failed += zvcore::UTF16to8(text); });
-        return hvhost::RunSessionEdit(line, out, err);
+        zvcore::UTF16String said, refused;
+        zvcore::UTF16OutputStream out([&said](const zvcore::UTF16String& text) { said += text; });
+        zvcore::UTF16OutputStream err([&refused](const zvcore::UTF16String& text) { refused += text; });
+        const bool ran = hvhost::RunSessionEdit(line, out, err);
+        out.Flush();
+        err.Flush();
+        printed = PlainLineEnds(zvcore::UTF16to8(said));
+        failed = PlainLineEnds(zvcore::UTF16to8(refused));
+        return ran;
     }
 
     /// The active session (the one `new` made); null for none.
@@ -90,10 +94,10 @@ protected:
     /// What the line printed before the state line that follows it, from `from` on.
     static std::string After(const std::string& printed, const std::string& line, size_t from = 0)
     {
-        const size_t at = printed.find(line + "\r\n", from);
+        const size_t at = printed.find(line + "\n", from);
         if (at == std::string::npos)
             return "(not run)";
-        const size_t start = at + line.size() + 2;
+        const size_t start = at + line.size() + 1;
         return printed.substr(start, printed.find("  duration", start) - start);
     }
 

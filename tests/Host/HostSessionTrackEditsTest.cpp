@@ -33,22 +33,22 @@ TEST_F(HostSessionTrackEdits, TracksAreRoutedOutsideTheHistoryAndRefusalsSaySo)
     ASSERT_TRUE(Run("add-track")) << failed;
     ASSERT_TRUE(Run("add-bus at=2")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
-    EXPECT_EQ(Listing(), "  1 clip \"Track 1\" id 3 hue 200 output track 2 clips 0\r\n"
-                         "  2 bus \"Bus A\" id 4 hue 200 output track 2 clips 0 selected\r\n"
-                         "  3 master \"Master\" id 2 hue 200 output port 1 clips 0\r\n");
+    EXPECT_EQ(Listing(), "  1 clip \"Track 1\" id 3 hue 200 output track 2 clips 0\n"
+                         "  2 bus \"Bus A\" id 4 hue 200 output track 2 clips 0 selected\n"
+                         "  3 master \"Master\" id 2 hue 200 output port 1 clips 0\n");
     const auto track = boost::dynamic_pointer_cast<hbe::AudioTrack>(
         Session()->GetMultitrackSequence()->GetAudioTrackGroup()->GetTrackFromID(3));
     ASSERT_TRUE(track);
     const int serial = Session()->GetUndoer()->GetCurSerialNumber();
 
     ASSERT_TRUE(Run("route 1 output 4")) << failed;
-    EXPECT_EQ(Listing().substr(0, Listing().find("\r\n")), "  1 clip \"Track 1\" id 3 hue 200 output track 4 clips 0");
+    EXPECT_EQ(Listing().substr(0, Listing().find("\n")), "  1 clip \"Track 1\" id 3 hue 200 output track 4 clips 0");
     ASSERT_TRUE(Run("route 1 port 3")) << failed;
     EXPECT_EQ(track->GetOutputPortID(), 3);
     ASSERT_TRUE(Run("route 1 input 2")) << failed;
     EXPECT_EQ(track->GetInputPortID(), 2);
     ASSERT_TRUE(Run("send 1 5 4 -1")) << failed;
-    EXPECT_EQ(Listing(), "  send 5 of row 1 to track 4 side chain -1\r\n");
+    EXPECT_EQ(Listing(), "  send 5 of row 1 to track 4 side chain -1\n");
     ASSERT_TRUE(track->GetAudioSendComp(5));
     EXPECT_EQ(track->GetAudioSendComp(5)->GetDestinationTrackID(), 4);
     EXPECT_EQ(Session()->GetUndoer()->GetCurSerialNumber(), serial) << "routing is no history entry";
@@ -71,7 +71,7 @@ TEST_F(HostSessionTrackEdits, TracksAreRoutedOutsideTheHistoryAndRefusalsSaySo)
     };
     for (const Refusal& r : refusals) {
         EXPECT_FALSE(Run(r.line)) << r.line;
-        EXPECT_EQ(failed, std::string("Session \"") + r.line + "\": " + r.why + "\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + r.line + "\": " + r.why + "\n");
     }
 }
 
@@ -88,8 +88,8 @@ TEST_F(HostSessionTrackEdits, HuesAreUndoEntriesAndDuplicatesNeedATrackToCopy)
     EXPECT_NE(Listing().find("\"Track 1\" id 3 hue 200 "), std::string::npos) << Listing();
 
     ASSERT_TRUE(Run("duplicate-track 1")) << failed;
-    EXPECT_EQ(Listing(), "  1 clip \"Track 1\" clips 0 selected\r\n  2 clip \"Track 1 1\" clips 0\r\n"
-                         "  3 master \"Master\" clips 0\r\n");
+    EXPECT_EQ(Listing(), "  1 clip \"Track 1\" clips 0 selected\n  2 clip \"Track 1 1\" clips 0\n"
+                         "  3 master \"Master\" clips 0\n");
     const std::pair<const char*, const char*> refusals[] = {
         {"duplicate-track 3", "only clip tracks and buses can be duplicated"},
         {"track-hue 1 361", "the hue must be 0 to 360 degrees"},
@@ -97,7 +97,7 @@ TEST_F(HostSessionTrackEdits, HuesAreUndoEntriesAndDuplicatesNeedATrackToCopy)
     };
     for (const auto& [line, why] : refusals) {
         EXPECT_FALSE(Run(line)) << line;
-        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\n");
     }
 }
 
@@ -106,18 +106,18 @@ TEST_F(HostSessionTrackEdits, RenamesAreUndoEntriesAndTheMetronomeRowShowsWhileI
     ASSERT_TRUE(Run("new /tmp/s.hvsx 48000 stereo tracks=none")) << failed;
     ASSERT_TRUE(Run("add-track")) << failed;
     ASSERT_TRUE(Run("rename-track 1 Lead  Vocal")) << failed;
-    EXPECT_EQ(Listing(), "  1 clip \"Lead Vocal\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+    EXPECT_EQ(Listing(), "  1 clip \"Lead Vocal\" clips 0 selected\n  2 master \"Master\" clips 0\n");
     EXPECT_NE(printed.find("newest entry \"Rename Track to \"Lead Vocal\"\""), std::string::npos) << printed;
     ASSERT_TRUE(Run("undo")) << failed;
     ASSERT_TRUE(Run("tracks")) << failed;
     EXPECT_NE(Listing().find("\"Track 1\""), std::string::npos) << Listing();
 
     ASSERT_TRUE(Run("metronome on")) << failed;
-    EXPECT_EQ(Listing(), "  metronome on\r\n  1 metronome \"Metronome\" clips 0\r\n"
-                         "  2 clip \"Track 1\" clips 0 selected\r\n  3 master \"Master\" clips 0\r\n");
+    EXPECT_EQ(Listing(), "  metronome on\n  1 metronome \"Metronome\" clips 0\n"
+                         "  2 clip \"Track 1\" clips 0 selected\n  3 master \"Master\" clips 0\n");
     EXPECT_TRUE(Session()->GetMetronomeEnabled());
     ASSERT_TRUE(Run("metronome off")) << failed;
-    EXPECT_EQ(Listing(), "  metronome off\r\n  1 clip \"Track 1\" clips 0 selected\r\n  2 master \"Master\" clips 0\r\n");
+    EXPECT_EQ(Listing(), "  metronome off\n  1 clip \"Track 1\" clips 0 selected\n  2 master \"Master\" clips 0\n");
     const std::pair<const char*, const char*> refusals[] = {
         {"metronome", "expected metronome on|off"},
         {"metronome loud", "expected metronome on|off"},
@@ -126,7 +126,7 @@ TEST_F(HostSessionTrackEdits, RenamesAreUndoEntriesAndTheMetronomeRowShowsWhileI
     };
     for (const auto& [line, why] : refusals) {
         EXPECT_FALSE(Run(line)) << line;
-        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\r\n");
+        EXPECT_EQ(failed, std::string("Session \"") + line + "\": " + why + "\n");
     }
 }
 
@@ -143,11 +143,11 @@ TEST_F(HostSessionTrackProgram, ADuplicateFollowsItsTrackAndUndoLeavesTheDefault
                               " 48000 stereo' --session duplicate-track --session tracks --session undo --session tracks",
                           status, errors);
     EXPECT_EQ(status, 0) << errors;
-    const size_t first = printed.find("tracks\r\n"), second = printed.find("tracks\r\n", first + 1);
+    const size_t first = printed.find("tracks\n"), second = printed.find("tracks\n", first + 1);
     ASSERT_NE(second, std::string::npos) << printed;
     const std::string before = printed.substr(first, second - first), after = printed.substr(second);
-    EXPECT_NE(before.find("  1 clip \"Track 1\" id 3 hue 200 output track 2 clips 0 selected\r\n"
-                          "  2 clip \"Track 1 1\" id 9 hue 200 output track 2 clips 0\r\n"
+    EXPECT_NE(before.find("  1 clip \"Track 1\" id 3 hue 200 output track 2 clips 0 selected\n"
+                          "  2 clip \"Track 1 1\" id 9 hue 200 output track 2 clips 0\n"
                           "  3 clip \"Track 2\""),
               std::string::npos)
         << before;
@@ -163,7 +163,7 @@ TEST_F(HostSessionTrackProgram, ADuplicateFollowsItsTrackAndUndoLeavesTheDefault
                               " 48000 mono tracks=none' --session 'metronome on' --session 'rename-track 1 Click'",
                           status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_NE(renamed.find("rename-track 1 Click\r\n  1 metronome \"Click\" clips 0\r\n"), std::string::npos)
+    EXPECT_NE(renamed.find("rename-track 1 Click\n  1 metronome \"Click\" clips 0\n"), std::string::npos)
         << renamed;
 }
 

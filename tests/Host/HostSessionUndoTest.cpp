@@ -27,8 +27,8 @@ protected:
     /// What the run printed after the last occurrence of the line.
     std::string AfterLast(const std::string& printed, const std::string& line) const
     {
-        const size_t at = printed.rfind(line + "\r\n");
-        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 2);
+        const size_t at = printed.rfind(line + "\n");
+        return at == std::string::npos ? std::string() : printed.substr(at + line.size() + 1);
     }
 
     hvtest::TempDir files_;
@@ -50,14 +50,14 @@ TEST_F(HostSessionUndo, UndoingABusRemovalRoutesTheTrackToItAgain)
     const std::string undone =
         Run(" --session 'add-bus stereo' --session 'route 1 output " + busID + "' --session 'remove-track " + busRow +
             "' --session tracks --session undo --session tracks");
-    const std::string removed = AfterLast(undone.substr(0, undone.rfind("undo\r\n")), "tracks");
+    const std::string removed = AfterLast(undone.substr(0, undone.rfind("undo\n")), "tracks");
     EXPECT_EQ(removed.find(" bus \""), std::string::npos) << undone;
     EXPECT_NE(removed.find("\"Track 1\" id "), std::string::npos) << undone;
-    EXPECT_EQ(removed.substr(0, removed.find("\r\n")).find("output track " + busID), std::string::npos)
+    EXPECT_EQ(removed.substr(0, removed.find("\n")).find("output track " + busID), std::string::npos)
         << "the track goes to the master while the bus is gone\n"
         << undone;
     const std::string back = AfterLast(undone, "tracks");
-    EXPECT_NE(back.substr(0, back.find("\r\n")).find("output track " + busID + " "), std::string::npos) << undone;
+    EXPECT_NE(back.substr(0, back.find("\n")).find("output track " + busID + " "), std::string::npos) << undone;
     EXPECT_NE(back.find(" bus \""), std::string::npos) << undone;
     ASSERT_TRUE(WIFEXITED(status_)) << errors_;
     EXPECT_EQ(WEXITSTATUS(status_), 0) << errors_;

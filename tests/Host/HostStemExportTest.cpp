@@ -65,7 +65,8 @@ TEST_F(HostStemExport, StemsEqualEachTracksRenderAndTheirSessionMixesLikeTheSess
     const std::string second = (fs::path(P("stems")) / "Track 2.wav").string();
     EXPECT_NE(out.find("  wrote " + first + " frames "), std::string::npos) << out;
     EXPECT_NE(out.find("  wrote " + second + " frames "), std::string::npos) << out;
-    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\r\n  status 2\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  session " + P("D.hvsx") + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("  status "), std::string::npos) << "no status code\n" << out;
     ExpectSameAudio(first, P("one.wav"));
     ExpectSameAudio(second, P("two.wav"));
 
@@ -134,7 +135,9 @@ TEST_F(HostStemExport, TheMasterInLayoutsAndTheLinesItRefuses)
     };
     for (const auto& r : refused) {
         hosttest::RunHost(Made() + "--session '" + r.line + "'", status, errors);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << r.line;
+        // A line wrong as written is a usage error.
+        const int expected = r.message.rfind("expected ", 0) == 0 ? 2 : 1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << r.line;
         EXPECT_NE(errors.find(r.message), std::string::npos) << r.line << ": " << errors;
     }
 }
@@ -148,11 +151,11 @@ TEST_F(HostStemExport, TheVideoEditorExportWritesItsFilesAndSaysWhenTheEditorIsM
         Made() + "--session 'export-video-editor " + P("OUT") + " /films/cut master layouts=mono open=1'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(errors.find("the video editor is not installed"), std::string::npos) << errors;
+    // The files are written; the line failed all the same, so it prints nothing.
     const std::string mono = (fs::path(P("OUT")) / "S_Mono.wav").string();
-    EXPECT_NE(out.find("  wrote " + mono + " frames "), std::string::npos) << out;
+    EXPECT_EQ(out.find("export-video-editor"), std::string::npos) << out;
     EXPECT_EQ(mediatest::ReadSoundFile(mono).channels, 1);
     EXPECT_TRUE(fs::exists(fs::path(P("OUT")) / "OUT.hvsx"));
-    EXPECT_NE(out.find("  status 2\r\n"), std::string::npos) << out;
 
     hosttest::RunHost(Made() + "--session 'export-video-editor " + P("X") + " /p tracks layouts=mono'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;

@@ -64,13 +64,13 @@ TEST_F(HostStretchEdits, ADragStretchShowsInTheClipListAndIsUndone)
 {
     NewSessionWithClip();
     ASSERT_TRUE(Run("stretch 1:1 96000")) << failed;
-    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1:1 start 0 end 96000 ratio 2 mode realtime\r\n");
+    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1:1 start 0 end 96000 ratio 2 mode realtime\n");
     ASSERT_TRUE(Run("clips")) << failed;
-    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 96000 ratio 2 mode realtime\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 96000 ratio 2 mode realtime\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("newest entry \"Stretch Clips\""), std::string::npos) << printed;
     ASSERT_TRUE(Run("undo")) << failed;
     ASSERT_TRUE(Run("clips")) << failed;
-    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 48000\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  1:1 \"tone\" start 0 end 48000\n"), std::string::npos) << printed;
 
     // Refusals: no such clip, a length that is none, a mode that is none.
     EXPECT_FALSE(Run("stretch 1:2 1000"));
@@ -86,10 +86,10 @@ TEST_F(HostStretchEdits, RenderedSettingsWaitForTheRender)
     NewSessionWithClip();
     ASSERT_TRUE(Run("stretch-props 1:1 rendered polyphonic 1.5")) << failed;
     // The render is in when the line is printed: the clip shows its rendered range.
-    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1:1 start 0 end 72000 ratio 1.5 mode rendered rendered 0..72000\r\n")
+    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1:1 start 0 end 72000 ratio 1.5 mode rendered rendered 0..72000\n")
         << printed;
     ASSERT_TRUE(Run("clear-prerender 1")) << failed;
-    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1 pre-render none\r\n");
+    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "  1 pre-render none\n");
 }
 
 class HostStretchProgram : public hvtest::IsolatedFolders {};

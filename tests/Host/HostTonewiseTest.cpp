@@ -58,9 +58,9 @@ TEST_F(HostTonewise, AClipsModeIsOneHistoryEntryAndUndoes)
     EXPECT_EQ(status, 0) << printed << errors;
     const std::string zero = "preset=00000000-0000-0000-0000-000000000000";
     for (const std::string& line :
-         {"mixtype 1:1\r\n1:1 mode=mode_dialogue type=1 " + zero, std::string("  3 done \"Set Mix Type\""),
-          "mixtype 1:1\r\n1:1 mode=mode_unknown type=0 " + zero, std::string("mixtype-select 1\r\nselected 0 clips"),
-          std::string("mixtype-select 0\r\nselected 1 clips")})
+         {"mixtype 1:1\n1:1 mode=mode_dialogue type=1 " + zero, std::string("  3 done \"Set Mix Type\""),
+          "mixtype 1:1\n1:1 mode=mode_unknown type=0 " + zero, std::string("mixtype-select 1\nselected 0 clips"),
+          std::string("mixtype-select 0\nselected 1 clips")})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
     EXPECT_EQ(printed.find("  4 done"), std::string::npos) << "one entry\n" << printed;
 
@@ -89,11 +89,11 @@ TEST_F(HostTonewise, APanelControlPutsItsEffectWhereTheEffectOrderSays)
                                         status, errors);
     EXPECT_EQ(status, 0) << printed << errors;
     for (const std::string line :
-         {"panel-control 1:1 hv.HighPass on\r\n  slot 0 hv.HighPass on\r\n",
-          "racks\r\n  1 rack \"Track: Track 1\" on: empty\r\n  1:1 rack \"Clip: a (Track 1)\" on: 0 \"High-Pass\"\r\n",
-          "panel-control 1:1 hv.Reverb on\r\n  slot 0 hv.HighPass on\r\n  slot 1 hv.Reverb on\r\n",
-          "  param 7 0.5000 code 0\r\n", "panel-control 1:1 hv.HighPass off remove\r\n  slot 0 hv.Reverb on\r\n",
-          "  1:1 rack \"Clip: a (Track 1)\" on: 0 \"Reverb\"\r\n"})
+         {"panel-control 1:1 hv.HighPass on\n  slot 0 hv.HighPass on\n",
+          "racks\n  1 rack \"Track: Track 1\" on: empty\n  1:1 rack \"Clip: a (Track 1)\" on: 0 \"High-Pass\"\n",
+          "panel-control 1:1 hv.Reverb on\n  slot 0 hv.HighPass on\n  slot 1 hv.Reverb on\n",
+          "  param 7 0.5000 code 0\n", "panel-control 1:1 hv.HighPass off remove\n  slot 0 hv.Reverb on\n",
+          "  1:1 rack \"Clip: a (Track 1)\" on: 0 \"Reverb\"\n"})
         EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 
     for (const char* line : {"panel-control 1:1 hv.Nope on", "panel-control 1:1 hv.Amplify on",

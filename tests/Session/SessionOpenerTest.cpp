@@ -881,30 +881,42 @@ TEST_F(SessionOpening, TheManagedCopyWaitsForTheTransportFollowsTheSettingAndRet
     EXPECT_TRUE(document->WasLastFlushAtCurrentUndoStack());
 }
 
-TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyStateChange)
+constexpr std::chrono::milliseconds kBackupInterval{5000};
+
+/// Session backups on, every kBackupInterval, in a Backup folder beside the session.
+void UseBackupsInTheSessionFolder()
 {
-    namespace fs = std::filesystem;
-    using namespace std::chrono_literals;
     using Settings = app::ApplicationSettings;
     auto set = [](const zvcore::UTF16String& key, auto value) {
         ASSERT_TRUE(Settings::Get().SetValue(app::kSection_RootPrefsMultitrack, key, value, nullptr,
                                              Settings::ApplicationSettingsFile));
     };
     set(app::kPref_Multitrack_BackupEnabled, true);
-    set(app::kPref_Multitrack_BackupInterval, 5000); // milliseconds
+    set(app::kPref_Multitrack_BackupInterval, int(kBackupInterval.count()));
     set(app::kPref_Multitrack_BackupLocation, app::kMultitrackBackupLocationSessionFolder);
-    constexpr auto kInterval = 5000ms;
+}
+
+/// The backups of the song in `folder` (none when it does not exist).
+size_t BackupsIn(const std::filesystem::path& folder)
+{
+    size_t n = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        n += entry.path().filename().string().rfind("Song_", 0) == 0;
+    return n;
+}
+
+TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyStateChange)
+{
+    namespace fs = std::filesystem;
+    UseBackupsInTheSessionFolder();
+    constexpr auto kInterval = kBackupInterval;
 
     const Ptr<app::MultitrackDocument> document = OpenSong();
     ASSERT_TRUE(document);
     const fs::path backups = fs::path(PathOf("Backup"));
     fs::create_directories(backups);
-    const auto count = [&backups] {
-        size_t n = 0;
-        for (const auto& entry : fs::directory_iterator(backups))
-            n += entry.path().filename().string().rfind("Song_", 0) == 0;
-        return n;
-    };
+    const auto count = [&backups] { return BackupsIn(backups); };
 
     autosavetest::ManualTime time;
     app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
@@ -919,10 +931,11 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
         }
     } restore{backups};
 
-    // The first attempt comes at once and cannot write; the session stays as it is, so only the
-    // client's own retry can bring a backup.
+    // The first attempt at an edited session comes at once and cannot write; the session stays
+    // as it is, so only the client's own retry can bring a backup.
     if (!LockFolder(backups, true))
         GTEST_SKIP() << "the backup folder cannot be made to refuse a file here";
+    document->PostStartTimeAction(24000);
     app::DocumentManager::Get().AddDocuments({document});
     time.Pump();
     ASSERT_TRUE(LockFolder(backups, false));
@@ -933,6 +946,39 @@ TEST_F(SessionOpening, AFailedBackupWriteIsRetriedOneIntervalLaterWithoutADirtyS
     EXPECT_EQ(count(), 1u);
     // Written now, the next backup waits for a change of the session.
     time.RunFor(kInterval * 3);
+    EXPECT_EQ(count(), 1u);
+}
+
+TEST_F(SessionOpening, AnUnchangedSessionGetsNoBackupUntilItChanges)
+{
+    namespace fs = std::filesystem;
+    UseBackupsInTheSessionFolder();
+    constexpr auto kInterval = kBackupInterval;
+
+    const Ptr<app::MultitrackDocument> document = OpenSong();
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->IsDirty(app::Document::kDirtyState_Any));
+    const fs::path backups = fs::path(PathOf("Backup"));
+    const auto count = [&backups] { return BackupsIn(backups); };
+
+    autosavetest::ManualTime time;
+    app::AutoSaveManager& manager = app::AutoSaveManager::GetInstance();
+    manager.Initialize();
+    manager.AddClient(app::AutoSaveClientPtr(new app::MultitrackBackupClient));
+    struct Restore {
+        ~Restore() { app::AutoSaveManager::GetInstance().Terminate(); }
+    } restore;
+
+    // Opened and left alone, the session is its own file: no backup, however long it stays open,
+    // and no folder made for one.
+    app::DocumentManager::Get().AddDocuments({document});
+    time.Pump();
+    time.RunFor(kInterval * 3);
+    EXPECT_EQ(count(), 0u);
+    EXPECT_FALSE(fs::exists(backups));
+    // Its first change brings one.
+    document->PostStartTimeAction(24000);
+    time.RunFor(kInterval);
     EXPECT_EQ(count(), 1u);
 }
 

@@ -22,6 +22,7 @@ const std::string kBound2 = "Bound2";
 const std::string kFlags = "Flags";
 const std::string kName = "Name";
 const std::string kConstantName = "ConstantName";
+const std::string kUnit = "Unit";
 const std::string kComponentID = "ComponentID";
 const std::string kControlKey = "ControlKey";
 const std::string kCPUIntensive = "CPUIntensive";
@@ -61,8 +62,11 @@ bool ReadParam(const PropList& entry, int32_t index, ParamDefinition& out)
         return false;
     if (!std::isfinite(defaultValue) || !std::isfinite(bound1) || !std::isfinite(bound2))
         return false;
+    // The unit is optional: configurations written before it had none.
+    std::string unit;
+    entry.GetValue(kUnit, unit);
     out = ParamDefinition(id, defaultValue, bound1, bound2, flags, std::move(name), std::move(displayName),
-                          std::move(constantName));
+                          std::move(constantName), std::move(unit));
     return true;
 }
 
@@ -132,6 +136,8 @@ void WriteSection(PropList& out, const std::string& sectionKey, const zvcore::UT
         entry->SetValue(kName, p.GetName());
         entry->SetValue(kDisplayName, p.GetDisplayName());
         entry->SetValue(kConstantName, p.GetConstantName());
+        if (!p.GetUnit().empty())
+            entry->SetValue(kUnit, p.GetUnit());
     }
     PropList* controlList = out.NewSubList(kControls);
     WriteCount(*controlList, controls.size());

@@ -12,9 +12,9 @@ ParamDefinition::ParamDefinition()
 }
 
 ParamDefinition::ParamDefinition(int32_t id, float defaultValue, float bound1, float bound2, uint32_t flags,
-                                 std::string name, std::string displayName, std::string constantName)
+                                 std::string name, std::string displayName, std::string constantName, std::string unit)
     : id_(id), defaultValue_(defaultValue), bound1_(bound1), bound2_(bound2), flags_(flags), name_(std::move(name)),
-      displayName_(std::move(displayName)), constantName_(std::move(constantName))
+      displayName_(std::move(displayName)), constantName_(std::move(constantName)), unit_(std::move(unit))
 {
 }
 

@@ -13,12 +13,12 @@ constexpr uint32_t kDerived = ParamDefinition::kFlag_Derived;
 // and the limits follow the session and the clip: they take no value.
 const std::vector<ParamDefinition> SectionModelDurationParams::sParamDefinitions = {
     {kEnabled, 1.0f, 0.0f, 1.0f, 0, "duration_enabled", "Enabled", "DURATION_ENABLED"},
-    {kTargetDuration, 0.0f, 0.0f, 86400.0f, 0, "duration_target", "Target Duration", "DURATION_TARGET"},
+    {kTargetDuration, 0.0f, 0.0f, 86400.0f, 0, "duration_target", "Target Duration", "DURATION_TARGET", "s"},
     {kMethod, 1.0f, 0.0f, 1.0f, 0, "duration_method", "Method", "DURATION_METHOD"},
     {kRemixSwitch, 0.0f, 0.0f, 1.0f, 0, "duration_remix_switch", "Remix Setting", "DURATION_REMIX_SWITCH"},
-    {kSampleRate, 0.0f, 0.0f, 384000.0f, kDerived, "duration_sample_rate", "Sample Rate", "DURATION_SAMPLE_RATE"},
-    {kMinTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_min_target", "Shortest Target", "DURATION_MIN_TARGET"},
-    {kMaxTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_max_target", "Longest Target", "DURATION_MAX_TARGET"},
+    {kSampleRate, 0.0f, 0.0f, 384000.0f, kDerived, "duration_sample_rate", "Sample Rate", "DURATION_SAMPLE_RATE", "Hz"},
+    {kMinTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_min_target", "Shortest Target", "DURATION_MIN_TARGET", "s"},
+    {kMaxTarget, 0.0f, 0.0f, 86400.0f, kDerived, "duration_max_target", "Longest Target", "DURATION_MAX_TARGET", "s"},
     {kRemixSmoothness, 0.5f, 0.0f, 1.0f, 0, "duration_remix_smoothness", "Remix Smoothness",
      "DURATION_REMIX_SMOOTHNESS"},
 };

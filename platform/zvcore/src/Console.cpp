@@ -43,12 +43,29 @@ public:
     using Command::Command;
     void Execute(const UTF16String& arguments, UTF16OutputStream& out) override
     {
-        Registry& r = Reg();
-        std::lock_guard lock(r.mutex);
-        for (const Entry& e : r.entries) {
-            if (!arguments.empty() && e.name.find(arguments) == UTF16String::npos)
-                continue;
-            out << e.help << endl;
+        // Names are matched without regard to case: "help effect" finds "Effects.List".
+        const auto lower = [](UTF16String text) {
+            for (char16_t& c : text)
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c - u'A' + u'a');
+            return text;
+        };
+        const UTF16String wanted = lower(arguments);
+        bool any = false;
+        {
+            Registry& r = Reg();
+            std::lock_guard lock(r.mutex);
+            for (const Entry& e : r.entries) {
+                if (!wanted.empty() && lower(e.name).find(wanted) == UTF16String::npos)
+                    continue;
+                out << e.help << endl;
+                any = true;
+            }
+        }
+        if (!any) {
+            out << u"No console command's name holds \"" << arguments << u"\" (in any case). Type \"help\" for the list "
+                << u"of commands." << endl;
+            ReportCommandFailure();
         }
     }
 };
@@ -171,7 +188,7 @@ void Initialize()
     Registry& r = Reg();
     std::lock_guard lock(r.mutex);
     r.initialized = true;
-    CommandRegistry::RegisterCommand(u"help", u"help [text] - List the console commands (those whose name contains the text)",
+    CommandRegistry::RegisterCommand(u"help", u"help [text] - List the console commands (those whose name contains the text, in any case)",
                                      [](const UTF16String& n, const UTF16String& h) { return new HelpCommand(n, h); });
 }
 

@@ -28,7 +28,7 @@ constexpr double kNoiseSpread = 4.0;
 const AudioFilterDescriptor& Descriptor()
 {
     static const AudioFilterDescriptor descriptor(kNoiseReductionComponentID, u"Noise Reduction", {},
-                                                  {{"ReductionDb", 0.0, 100.0, 20.0}, {"OutputNoiseOnly", 0.0, 1.0, 0.0}},
+                                                  {{"ReductionDb", 0.0, 100.0, 20.0, false, "dB"}, {"OutputNoiseOnly", 0.0, 1.0, 0.0}},
                                                   {});
     return descriptor;
 }

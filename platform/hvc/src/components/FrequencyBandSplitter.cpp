@@ -15,7 +15,7 @@ const zvaudiofilterhost::AudioFilterDescriptor& Descriptor()
         const double crossovers[FrequencyBandSplitter::kMaxCrossovers] = {300, 3000, 6000, 9000, 12000, 15000, 18000};
         std::vector<zvaudiofilterhost::AudioFilterParameter> parameters{{"BandCount", 2.0, 8.0, 3.0}};
         for (int i = 0; i < FrequencyBandSplitter::kMaxCrossovers; ++i)
-            parameters.push_back({"Crossover" + std::to_string(i + 1), 0.0, 192000.0, crossovers[i]});
+            parameters.push_back({"Crossover" + std::to_string(i + 1), 0.0, 192000.0, crossovers[i], false, "Hz"});
         return zvaudiofilterhost::AudioFilterDescriptor(kFrequencyBandSplitterComponentID, u"Frequency Band Splitter",
                                                         {}, std::move(parameters), {});
     }();

@@ -139,14 +139,14 @@ const AudioFilterDescriptor& ToneDescriptor()
 {
     static const AudioFilterDescriptor descriptor(
         kTonesComponentID, u"Generate Tones", {},
-        {{"FrequencyHz", 1.0, 96000.0, 440.0}, {"AmplitudeDb", -120.0, 0.0, -3.0}}, {});
+        {{"FrequencyHz", 1.0, 96000.0, 440.0, false, "Hz"}, {"AmplitudeDb", -120.0, 0.0, -3.0, false, "dB"}}, {});
     return descriptor;
 }
 
 const AudioFilterDescriptor& NoiseDescriptor()
 {
     static const AudioFilterDescriptor descriptor(kNoiseComponentID, u"Generate Noise", {},
-                                                  {{"Color", 0.0, 2.0, 0.0}, {"AmplitudeDb", -120.0, 0.0, -6.0}}, {});
+                                                  {{"Color", 0.0, 2.0, 0.0}, {"AmplitudeDb", -120.0, 0.0, -6.0, false, "dB"}}, {});
     return descriptor;
 }
 

@@ -18,8 +18,8 @@ const zvaudiofilterhost::AudioFilterDescriptor& Descriptor()
     static const zvaudiofilterhost::AudioFilterDescriptor descriptor(
         kMusicRetargetComponentID, u"Remix", {},
         {
-            {"TargetDuration", 0.0, 86400.0, 0.0},
-            {"MaximumSlack", 0.0, 60.0, 1.0},
+            {"TargetDuration", 0.0, 86400.0, 0.0, false, "s"},
+            {"MaximumSlack", 0.0, 60.0, 1.0, false, "s"},
             {"StartAtBeginning", 0.0, 1.0, 1.0},
             {"EndAtEnd", 0.0, 1.0, 1.0},
             {"StretchExact", 0.0, 1.0, 0.0},
@@ -27,8 +27,8 @@ const zvaudiofilterhost::AudioFilterDescriptor& Descriptor()
             {"MinimumLoopBeats", 1.0, 1024.0, 8.0},
             {"TimbreWeight", 0.0, 100.0, 1.0},
             {"ChromaWeight", 0.0, 100.0, 1.0},
-            {"SourceRangeStart", 0.0, 86400.0, 0.0},
-            {"SourceRangeDuration", 0.0, 86400.0, 0.0},
+            {"SourceRangeStart", 0.0, 86400.0, 0.0, false, "s"},
+            {"SourceRangeDuration", 0.0, 86400.0, 0.0, false, "s"},
             {"PrecomputedResults", 0.0, 1.0, 0.0},
             {"Parameter12", -1.0e6, 1.0e6, 0.0},
         },

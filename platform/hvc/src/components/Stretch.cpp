@@ -30,13 +30,13 @@ const AudioFilterDescriptor& Descriptor()
         std::vector<zvaudiofilterhost::AudioFilterParameter> parameters(Stretch::kPitchCents + 1);
         for (size_t i = 0; i < parameters.size(); ++i)
             parameters[i] = {"Reserved" + std::to_string(i), 0.0, 0.0, 0.0};
-        parameters[Stretch::kStretchPercent] = {"StretchPercent", 10.0, 1000.0, 100.0, true};
+        parameters[Stretch::kStretchPercent] = {"StretchPercent", 10.0, 1000.0, 100.0, true, "%"};
         parameters[Stretch::kQuality] = {"Quality", 0.0, 1.0, 1.0};
         parameters[Stretch::kStretchType] = {"StretchType", 0.0, 2.0, 2.0};
         parameters[Stretch::kPreserveFormants] = {"PreserveFormants", 0.0, 1.0, 0.0};
-        parameters[Stretch::kPitchSemitones] = {"PitchSemitones", -36.0, 36.0, 0.0};
+        parameters[Stretch::kPitchSemitones] = {"PitchSemitones", -36.0, 36.0, 0.0, false, "semitones"};
         parameters[Stretch::kRendered] = {"Rendered", 0.0, 1.0, 0.0};
-        parameters[Stretch::kPitchCents] = {"PitchCents", -100.0, 100.0, 0.0};
+        parameters[Stretch::kPitchCents] = {"PitchCents", -100.0, 100.0, 0.0, false, "cents"};
         return AudioFilterDescriptor(kStretchComponentID, u"Stretch", {}, std::move(parameters), {});
     }();
     return descriptor;

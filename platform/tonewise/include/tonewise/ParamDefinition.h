@@ -18,7 +18,7 @@ public:
     /// The invalid definition ("invalid_param"), what a lookup of an unknown id gives.
     ParamDefinition();
     ParamDefinition(int32_t id, float defaultValue, float bound1, float bound2, uint32_t flags, std::string name,
-                    std::string displayName, std::string constantName);
+                    std::string displayName, std::string constantName, std::string unit = {});
 
     int32_t GetID() const { return id_; }
     float GetDefaultValue() const { return defaultValue_; }
@@ -33,6 +33,8 @@ public:
     const std::string& GetName() const { return name_; }
     const std::string& GetDisplayName() const { return displayName_; }
     const std::string& GetConstantName() const { return constantName_; }
+    /// The unit of its physical values ("dB", "ms", "s", "Hz", "%"); empty for a plain number.
+    const std::string& GetUnit() const { return unit_; }
     /// False for the default-constructed definition.
     bool IsValid() const { return id_ >= 0; }
 
@@ -47,6 +49,7 @@ private:
     std::string name_;
     std::string displayName_;
     std::string constantName_;
+    std::string unit_;
 };
 
 } // namespace tonewise

@@ -17,6 +17,9 @@ struct AudioFilterParameter {
     double defaultValue = 0.0;
     /// Shown and automated on a logarithmic scale (a frequency, a ratio); needs a positive range.
     bool logarithmic = false;
+    /// The unit of its values as shown: "dB", "ms", "s", "Hz", "%", "semitones", "cents"; empty
+    /// for a plain number (a ratio, a count, a switch, a choice).
+    std::string unit = {};
 };
 
 /// A factory preset: its name (a localisation key, UTF-8) and the parameters it sets; the others

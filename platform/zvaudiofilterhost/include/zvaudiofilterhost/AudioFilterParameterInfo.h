@@ -19,6 +19,7 @@ public:
     double GetMaximum() const { return parameter_.maximum; }
     double GetDefaultValue() const { return parameter_.defaultValue; }
     bool IsLogarithmic() const { return parameter_.logarithmic; }
+    const std::string& GetUnit() const { return parameter_.unit; }
 
     /// The value SetParameter takes for a plain value; clamped to the range, the default for NaN.
     float ToParameterValue(double plainValue) const;

@@ -749,7 +749,9 @@ public:
     boost::intrusive_ptr<hbe::AudioClip> GetPotentialCrossfadeClip(const boost::intrusive_ptr<hbe::AudioClip>& clip,
                                                                    bool atHead, int64_t& overlap) const;
     void CreateCrossfade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
-    void CreateNormalFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
+    /// A plain fade on the side (in place of a crossfade there), `length` samples long; 0 (or less)
+    /// makes it a tenth of the clip's source. It stops at the other side's fade.
+    void CreateNormalFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead, int64_t length = 0);
     void RemoveFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead);
     void ChangeCrossFadeLinkType(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead, bool symmetric);
     void ChangeFadeStyle(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead, bool logarithmic);

@@ -254,14 +254,18 @@ bool MultitrackBackupClient::DoSaveDocument(const DocumentPtr& document, const S
         return false;
     // A session never saved has no file to back up: no backup folder is made beside a file that
     // does not exist.
-    if (const File saved = SessionFileOf(document); saved.IsEmpty() || !saved.Exists())
-        return false;
-    Dir folder;
-    if (!GetBackupFolder(document, folder, true))
+    const File sessionFile = SessionFileOf(document);
+    if (sessionFile.IsEmpty() || !sessionFile.Exists())
         return false;
     const boost::intrusive_ptr<MultitrackDocument> session = boost::dynamic_pointer_cast<MultitrackDocument>(document);
-    const File sessionFile = SessionFileOf(document);
-    if (!session || !hbe::pathutils::IsDirectoryWritable(folder) || sessionFile.IsEmpty())
+    if (!session)
+        return false;
+    // An unchanged session is its own file: a copy of it would only push an earlier revision out
+    // of the kept ones. Taken as done, so the next change is what brings a backup.
+    if (!session->IsDirty(Document::kDirtyState_Any))
+        return true;
+    Dir folder;
+    if (!GetBackupFolder(document, folder, true) || !hbe::pathutils::IsDirectoryWritable(folder))
         return false;
     File backup;
     try {

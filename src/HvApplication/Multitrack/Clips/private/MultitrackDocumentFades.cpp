@@ -198,7 +198,8 @@ void MultitrackDocument::CreateCrossfade(const boost::intrusive_ptr<hbe::AudioCl
     undoer->PostAction(compound);
 }
 
-void MultitrackDocument::CreateNormalFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead)
+void MultitrackDocument::CreateNormalFade(const boost::intrusive_ptr<hbe::AudioClip>& clip, bool atHead,
+                                          int64_t length)
 {
     const boost::intrusive_ptr<MultiUndoer> undoer = GetUndoer();
     const boost::intrusive_ptr<AudioClipEditor> editor = clip ? AudioClipEditor::Create(clip) : nullptr;
@@ -212,7 +213,8 @@ void MultitrackDocument::CreateNormalFade(const boost::intrusive_ptr<hbe::AudioC
     const hbe::FadeParams fadeIn = clip->GetFadeInParams();
     const hbe::FadeParams fadeOut = FadeOutAtEnd(*clip);
     if (!partner) {
-        const int64_t length = std::max<int64_t>(1, clip->GetSourceContentDuration() / 10);
+        if (length <= 0)
+            length = std::max<int64_t>(1, clip->GetSourceContentDuration() / 10);
         hbe::FadeParams fade = GetDefaultFadeParams();
         ActionPtr action;
         if (atHead) {
