@@ -167,12 +167,12 @@ TEST_F(HostSessionSave, ASetPropertyMakesASavedSessionDirty)
                                                        "--session save --session 'property Mood calm' --session info",
                                               status, errors);
     ASSERT_EQ(status, 0) << errors;
-    const size_t first = out.find("property Mood calm\r\n");
-    const size_t second = out.find("property Mood calm\r\n", first + 1);
+    const size_t first = out.find("property Mood calm\n");
+    const size_t second = out.find("property Mood calm\n", first + 1);
     ASSERT_NE(second, std::string::npos) << out;
-    EXPECT_NE(out.substr(first, second - first).find("  dirty yes\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.substr(first, second - first).find("  dirty yes\n"), std::string::npos) << out;
     // The same value again changes nothing.
-    EXPECT_NE(out.substr(second).find("  dirty no\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.substr(second).find("  dirty no\n"), std::string::npos) << out;
 }
 
 TEST_F(HostSessionSave, OnlyASessionWithAFileIsBackedUp)

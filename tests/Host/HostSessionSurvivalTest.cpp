@@ -76,10 +76,10 @@ std::string Text(const fs::path& path)
 /// The lines `line` printed before the state line that follows it.
 std::string After(const std::string& printed, const std::string& line)
 {
-    const size_t at = printed.find("\n" + line + "\r\n");
+    const size_t at = printed.find("\n" + line + "\n");
     if (at == std::string::npos)
         return "(not run)";
-    const size_t start = at + line.size() + 3;
+    const size_t start = at + line.size() + 2;
     return printed.substr(start, printed.find("  duration", start) - start);
 }
 
@@ -117,10 +117,10 @@ TEST_F(HostSessionSurvival, AMovedSessionReopensWithEveryClipOnlineAndMixesToThe
     // The save wrote the audio that lay in no file (the copy at the session's rate, the video's
     // audio) into the session's "Conformed Files", and names those files.
     const std::string save = After(made, "save");
-    EXPECT_NE(save.find("  wrote " + (project / "Conformed Files" / "d 48000 1.wav").string() + "\r\n"),
+    EXPECT_NE(save.find("  wrote " + (project / "Conformed Files" / "d 48000 1.wav").string() + "\n"),
               std::string::npos)
         << save;
-    EXPECT_NE(save.find("  wrote " + (project / "Conformed Files" / "v_audio.wav").string() + "\r\n"), std::string::npos)
+    EXPECT_NE(save.find("  wrote " + (project / "Conformed Files" / "v_audio.wav").string() + "\n"), std::string::npos)
         << save;
     const std::string saved = Text(project / "S.hvsx");
     EXPECT_EQ(saved.find("path=\"\""), std::string::npos) << saved;
@@ -139,7 +139,7 @@ TEST_F(HostSessionSurvival, AMovedSessionReopensWithEveryClipOnlineAndMixesToThe
     const std::string links = After(reopened, "links");
     const std::regex online("  \\d+:\\d+ document \"" + std::regex_replace(moved.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
                                                                           "\\$&") +
-                            "/[^\"]+\"\r\n");
+                            "/[^\"]+\"\n");
     EXPECT_EQ(std::distance(std::sregex_iterator(links.begin(), links.end(), online), std::sregex_iterator()), 4) << links;
     const mediatest::SoundFile mixBefore = mediatest::ReadSoundFile(before), mixAfter = mediatest::ReadSoundFile(after);
     ASSERT_GT(mixBefore.frames, 0);
@@ -207,10 +207,10 @@ TEST_F(HostSessionSurvival, TwoKilledRunsOfOneSessionBothComeBackAndLeaveNothing
     EXPECT_NE(recovered.find("Recovered \"S.hvsx\": multitrack document"), std::string::npos) << recovered;
     EXPECT_NE(recovered.find("Recovered \"" + earlier + "\": multitrack document"), std::string::npos) << recovered;
     // Two sessions and the file they play, from the four records the runs left.
-    EXPECT_NE(recovered.find("\nRecovered 3 documents from 4 recovery records\r\n"), std::string::npos) << recovered;
+    EXPECT_NE(recovered.find("\nRecovered 3 documents from 4 recovery records\n"), std::string::npos) << recovered;
     EXPECT_NE(errors.find("An earlier run's copy of \"S.hvsx\" came back as \"" + earlier + "\""), std::string::npos)
         << errors;
-    EXPECT_NE(After(recovered, "info").find("  path \"" + (files / earlier).string() + "\"\r\n"), std::string::npos)
+    EXPECT_NE(After(recovered, "info").find("  path \"" + (files / earlier).string() + "\"\n"), std::string::npos)
         << recovered;
     EXPECT_NE(Text(session).find("name=\"Second\""), std::string::npos);
     EXPECT_NE(Text(files / earlier).find("name=\"First\""), std::string::npos);
@@ -219,7 +219,7 @@ TEST_F(HostSessionSurvival, TwoKilledRunsOfOneSessionBothComeBackAndLeaveNothing
     // A second recovery finds nothing.
     const std::string again = hosttest::RunHost(prefs + " --recover", status, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(again, "Recovered 0 documents from 0 recovery records\r\n");
+    EXPECT_EQ(again, "Recovered 0 documents from 0 recovery records\n");
     // A name no open session has is refused.
     hosttest::RunHost(prefs + " --open '" + session.string() + "' --session 'use Other.hvsx'", status, errors);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
