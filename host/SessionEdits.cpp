@@ -130,6 +130,8 @@ bool UseSession(SessionEdit& edit, const Words& words)
             zvcore::UTF16to8(manager.GetUniqueDisplayName(*it, false)) != name)
             continue;
         manager.SetActiveDocument(session);
+        // The lines after this one act on it too: it becomes the newest of the user's sessions.
+        NoteUserDocument(session);
         edit.SetSession(session);
         edit.Out() << u"  active " << zvcore::UTF8to16(Quoted(zvcore::UTF8to16(listed))) << zvcore::endl;
         return true;

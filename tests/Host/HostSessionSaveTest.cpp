@@ -183,12 +183,14 @@ TEST_F(HostSessionSave, OnlyASessionWithAFileIsBackedUp)
     ASSERT_EQ(status, 0) << errors;
     EXPECT_FALSE(fs::exists(TempFolder() / "Backup"));
     EXPECT_FALSE(fs::exists(P("S.hvsx")));
-    // Saved, it is backed up once it is open again.
+    // Saved and opened again unchanged, it is its own file: still no backup (its first change
+    // brings one, at the backup interval).
     hosttest::RunHost(Made() + "--session save", status, errors);
     ASSERT_EQ(status, 0) << errors;
+    ASSERT_TRUE(fs::exists(P("S.hvsx")));
     hosttest::RunHost("--open '" + P("S.hvsx") + "' --session info", status, errors);
     ASSERT_EQ(status, 0) << errors;
-    EXPECT_TRUE(fs::is_directory(TempFolder() / "Backup"));
+    EXPECT_FALSE(fs::exists(TempFolder() / "Backup"));
 }
 
 // A session whose rate the program cannot play is refused with why, never opened as an empty one.
