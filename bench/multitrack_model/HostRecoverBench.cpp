@@ -40,10 +40,11 @@ size_t gClips = 0;
 
 std::string Quoted(const std::string& word) { return "'" + word + "'"; }
 
-std::string Host()
+/// The program's command; `quiet` leaves out its progress and status lines.
+std::string Host(bool quiet = true)
 {
-    return "env HV_TEMP_DIR=" + Quoted((gFolder / "temp").string()) + " " + Quoted(HVHOST_PATH) + " --quiet --prefs " +
-           Quoted((gFolder / "prefs").string());
+    return "env HV_TEMP_DIR=" + Quoted((gFolder / "temp").string()) + " " + Quoted(HVHOST_PATH) +
+           (quiet ? " --quiet" : "") + " --prefs " + Quoted((gFolder / "prefs").string());
 }
 
 fs::path SessionFile() { return gFolder / "long.hvsx"; }
@@ -129,7 +130,8 @@ bool SetUp()
            "<KeyVal Key=\"MultitrackAutoSaveInterval\" Type=\"double\">0.02</KeyVal>"
            "<KeyVal Key=\"MultitrackBackupEnabled\" Type=\"bool\">false</KeyVal>"
            "</Section></Section></Section>";
-    if (!RunUntilPrinted(Host() + " --open " + Quoted(SessionFile().string()) +
+    // Not quiet: the run is killed once it says the copy is written.
+    if (!RunUntilPrinted(Host(false) + " --open " + Quoted(SessionFile().string()) +
                              " --session 'select-clips 1:1' --session 'mute on' --idle 120",
                          "status Recovery Data Auto Save completed")) {
         std::fprintf(stderr, "the killed run left no crash-recovery copy\n");
