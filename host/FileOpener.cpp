@@ -195,7 +195,10 @@ bool OpenFiles(const std::vector<std::string>& paths, zvcore::UTF16OutputStream&
         PrintDocument("Opened", document, out);
     }
     bool allOpened = true;
-    for (const auto& [file, error] : errors) {
+    for (const auto& entry : errors) {
+        // Named, not bound: a lambda below captures the file.
+        const zvcore::filesupport::File& file = entry.first;
+        const auto& error = entry.second;
         if (error.HasError()) {
             allOpened = false;
             out.Flush();
