@@ -47,7 +47,7 @@ void MultitrackDocumentProxy::DefineObject()
                    "Number of audio tracks in this multitrack document (including metronome and master tracks)");
     items.Method("getAudioTrack", PropertyType_TransferOwnership<ScriptObjectPtr>(AudioTrackProxy::GetClassname()),
                  &T::GetTrack, kAccess_ScriptingThread, "Get audio track by index.",
-                 ParameterType<unsigned int>("index"));
+                 ParameterType<int>("index"));
 }
 
 boost::intrusive_ptr<app::MultitrackDocument>
@@ -78,7 +78,7 @@ zvscripting::ScriptObjectPtr MultitrackDocumentProxy::GetTrack(unsigned int inde
 {
     const auto session = boost::dynamic_pointer_cast<app::MultitrackDocument>(RequireDocument());
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = session ? GroupOf(session) : nullptr;
-    // An index past the int range (a script's -1) names no track.
+    // A script's -1 arrives as an index past the int range, and names no track.
     const boost::intrusive_ptr<hbe::AudioTrack> track =
         group && index <= unsigned(INT_MAX) ? group->GetAudioTrackAtIndex(int(index)) : nullptr;
     if (!track)
