@@ -35,9 +35,16 @@ TEST_F(ScriptObjectCaches, OneTrackProxyPerPairMadeOnce)
     EXPECT_EQ(first, again);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Track(first_), first);
-    // Another track, another document: other objects.
+    // Another track, another session: other objects.
     EXPECT_NE(Track(second_), first);
-    EXPECT_NE(hsc::dom::GetCreateCachedAudioTrack(Guid::Create(), first_->GetID()), first);
+    const sessiontest::SessionPtr other = NewListedSession(u"Other.hvsx");
+    const sessiontest::TrackPtr otherTrack = sessiontest::AddTrack(other);
+    EXPECT_EQ(otherTrack->GetID(), first_->GetID());
+    EXPECT_NE(hsc::dom::GetCreateCachedAudioTrack(other->GetUniqueDocID(), first_->GetID()), first);
+    // No session has the identifier: the proxy's binding raises, and nothing is kept.
+    const Guid none = Guid::Create();
+    EXPECT_EQ(ErrorType([&] { hsc::dom::GetCreateCachedAudioTrack(none, 3); }), 2);
+    EXPECT_FALSE(hsc::dom::GetAudioTrackCache(none)->IsCached(3));
     const auto& proxy = dynamic_cast<hsc::dom::AudioTrackProxy&>(*first);
     EXPECT_EQ(proxy.GetID(), first_->GetID());
     EXPECT_EQ(proxy.GetDocumentUID(), id_);
@@ -112,7 +119,9 @@ TEST_F(ScriptObjectCaches, ClosingASessionInvalidatesWhatStoodForIt)
     const ScriptObjectPtr slot = hsc::dom::GetCreateCachedTrackEffectSlot(id_, first_->GetID(), 0);
     const ScriptObjectPtr clipSlot = hsc::dom::GetCreateCachedClipEffectSlot(id_, first_->GetID(), clip_->GetUID(), 1);
     const ScriptObjectPtr effect = hsc::dom::GetCreateCachedTrackRackEffect(id_, first_->GetID(), Guid::Create());
-    const ScriptObjectPtr otherTrack = hsc::dom::GetCreateCachedAudioTrack(document_->GetUniqueDocID(), 3);
+    const sessiontest::SessionPtr other = NewListedSession(u"Other.hvsx");
+    const ScriptObjectPtr otherTrack =
+        hsc::dom::GetCreateCachedAudioTrack(other->GetUniqueDocID(), sessiontest::AddTrack(other)->GetID());
     ASSERT_TRUE(document && track && clip && slot && clipSlot && effect);
     EXPECT_EQ(dynamic_cast<hsc::dom::EffectRackSlotProxy&>(*clipSlot).GetSlot(), 1);
 
@@ -124,10 +133,6 @@ TEST_F(ScriptObjectCaches, ClosingASessionInvalidatesWhatStoodForIt)
     EXPECT_FALSE(hsc::dom::GetAudioTrackCache(id_)->IsCached(first_->GetID()));
     EXPECT_FALSE(hsc::dom::GetAudioClipCache(id_)->IsCached(clip_->GetUID()));
     EXPECT_TRUE(hsc::dom::GetTrackEffectSlotCache(id_, first_->GetID())->IsCached(0));
-    // Its sequence no longer reaches the manager.
-    const ScriptObjectPtr late = Track(second_);
-    RemoveTrack(second_);
-    EXPECT_TRUE(late->IsValid());
 }
 
 TEST_F(ScriptObjectCaches, RemovingATrackInvalidatesOnlyItsProxy)

@@ -15,7 +15,8 @@ class MultitrackDocument;
 
 namespace hbe {
 class AudioTrack;
-}
+class AudioTrackGroup;
+} // namespace hbe
 
 namespace hsc::dom {
 
@@ -35,6 +36,8 @@ public:
     static boost::intrusive_ptr<hbe::AudioTrack> GetAudioTrack(const zvcore::utility::Guid& id, int trackID);
 
 private:
+    /// The session's track group; the invalid-object error when the session is gone.
+    boost::intrusive_ptr<hbe::AudioTrackGroup> RequireGroup() const;
     /// Every audio track of the session's group: the metronome and the master included.
     int GetNumAudioTracks();
     /// A new "AudioTrack" object (not the cached one) for the track at the index of the group

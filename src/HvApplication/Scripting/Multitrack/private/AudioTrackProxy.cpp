@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Asset/MultitrackAsset.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/Document/MultitrackDocument.h"
@@ -175,8 +174,15 @@ zvscripting::ScriptObjectPtr AudioTrackProxy::GetAncestor()
     const boost::intrusive_ptr<ScriptObjectCacheManager::GuidCache> cache = GetDocumentCache();
     if (cache->IsCached(documentID_))
         return cache->GetObject(documentID_);
-    const boost::intrusive_ptr<app::Document> document = app::DocumentManager::Get().FindDocumentFromUniqueID(documentID_);
-    return document ? utility::GetCreateCachedDocumentProxy(document) : nullptr;
+    // A document's proxy is made and connected on the main thread.
+    const zvcore::utility::Guid documentID = documentID_;
+    return CallScriptObjectFunctionOnUIThread(
+        [documentID] {
+            const boost::intrusive_ptr<app::Document> document =
+                app::DocumentManager::Get().FindDocumentFromUniqueID(documentID);
+            return document ? utility::GetCreateCachedDocumentProxy(document) : nullptr;
+        },
+        kUIThreadTimeout);
 }
 
 zvcore::UTF16String AudioTrackProxy::GetName()
@@ -190,8 +196,7 @@ bool AudioTrackProxy::SetName(const zvcore::UTF16String& name)
     const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(true);
     const boost::intrusive_ptr<app::MultitrackDocument> session =
         MultitrackDocumentProxy::GetMultitrackDocumentSharedPtr(documentID_);
-    const boost::intrusive_ptr<app::MultitrackAsset> asset = session->GetMultitrackAsset();
-    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = session->GetMultitrackSequence();
     const boost::intrusive_ptr<app::MultiUndoer> undoer = session->GetUndoer();
     if (!track || !sequence || !undoer)
         return false;

@@ -2,13 +2,12 @@
 
 #include <climits>
 
-#include "Asset/MultitrackAsset.h"
 #include "Multitrack/Document/MultitrackDocument.h"
+#include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Documents/DocumentItems.h"
 #include "Scripting/Multitrack/AudioTrackProxy.h"
 #include "hbe/AudioTrackGroup.h"
-#include "hbe/MultitrackSequence.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
 #include "zvscripting/definition/ScriptItems.h"
@@ -17,17 +16,6 @@
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::MultitrackDocumentProxy);
 
 namespace hsc::dom {
-
-namespace {
-
-boost::intrusive_ptr<hbe::AudioTrackGroup> GroupOf(const boost::intrusive_ptr<app::MultitrackDocument>& session)
-{
-    const boost::intrusive_ptr<app::MultitrackAsset> asset = session->GetMultitrackAsset();
-    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
-    return sequence ? sequence->GetAudioTrackGroup() : nullptr;
-}
-
-} // namespace
 
 MultitrackDocumentProxy::MultitrackDocumentProxy() : DocumentProxy(GetClassname()) {}
 
@@ -63,21 +51,25 @@ MultitrackDocumentProxy::GetMultitrackDocumentSharedPtr(const zvcore::utility::G
 boost::intrusive_ptr<hbe::AudioTrack> MultitrackDocumentProxy::GetAudioTrack(const zvcore::utility::Guid& id,
                                                                              int trackID)
 {
-    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = GroupOf(GetMultitrackDocumentSharedPtr(id));
-    return group ? group->GetAudioTrackFromID(trackID) : nullptr;
+    GetMultitrackDocumentSharedPtr(id);
+    return utility::GetAudioTrack(id, trackID);
+}
+
+boost::intrusive_ptr<hbe::AudioTrackGroup> MultitrackDocumentProxy::RequireGroup() const
+{
+    RequireDocument();
+    return utility::GetAudioTrackGroup(GetDocumentUID());
 }
 
 int MultitrackDocumentProxy::GetNumAudioTracks()
 {
-    const auto session = boost::dynamic_pointer_cast<app::MultitrackDocument>(RequireDocument());
-    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = session ? GroupOf(session) : nullptr;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = RequireGroup();
     return group ? group->GetNumTracks() : 0;
 }
 
 zvscripting::ScriptObjectPtr MultitrackDocumentProxy::GetTrack(unsigned int index)
 {
-    const auto session = boost::dynamic_pointer_cast<app::MultitrackDocument>(RequireDocument());
-    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = session ? GroupOf(session) : nullptr;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = RequireGroup();
     // A script's -1 arrives as an index past the int range, and names no track.
     const boost::intrusive_ptr<hbe::AudioTrack> track =
         group && index <= unsigned(INT_MAX) ? group->GetAudioTrackAtIndex(int(index)) : nullptr;
