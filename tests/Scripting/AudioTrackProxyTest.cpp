@@ -8,6 +8,7 @@
 #include "Scripting/Multitrack/AudioTrackProxy.h"
 #include "Undo/MultiUndoer.h"
 #include "hbe/AudioTrack.h"
+#include "zvmediatypes/scripting/AudioFormatObject.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
 
 namespace {
@@ -216,6 +217,28 @@ TEST_F(AudioTracks, SubObjectsAndComponents)
         EXPECT_TRUE(ObjectOf(Call(none, item))) << item;
     for (const char* item : {"gainComponent", "panComponent"})
         EXPECT_FALSE(ObjectOf(Call(none, item))) << item;
+}
+
+TEST_F(AudioTracks, FormatAndLayoutAreNewObjectsOfTheTracksFormat)
+{
+    using zvmediatypes::scripting::AudioChannelLayoutObject;
+    const ScriptObjectPtr track = Track(bus_);
+    const ScriptObjectPtr format = ObjectOf(Call(track, "audioFormat"));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(Call(format, "sampleRate").GetNumber(), 48000);
+    EXPECT_EQ(Call(format, "channelCount").GetNumber(), 2);
+    EXPECT_NE(ObjectOf(Call(track, "audioFormat")), format);
+    const ScriptObjectPtr layout = ObjectOf(Call(track, "channelLayout"));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->GetClassName(), AudioChannelLayoutObject::GetClassname());
+    EXPECT_EQ(dynamic_cast<AudioChannelLayoutObject&>(*layout).GetAudioChannelLayout(),
+              bus_->GetAudioFormat().GetChannelLayout());
+    EXPECT_EQ(Call(layout, "length").GetNumber(), 2);
+    // A gone track has neither.
+    const ScriptObjectPtr gone = Uncached(id_, first_->GetID());
+    RemoveTrack(first_);
+    EXPECT_TRUE(Call(gone, "audioFormat").IsNull());
+    EXPECT_TRUE(Call(gone, "channelLayout").IsNull());
 }
 
 TEST_F(AudioTracks, ScriptsReachTheTracksOfTheSession)

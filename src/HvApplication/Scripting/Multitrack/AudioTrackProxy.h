@@ -102,6 +102,9 @@ private:
     zvscripting::ScriptObjectPtr GetEffectRack() const { return effectRack_; }
     zvscripting::ScriptObjectPtr GetGainComponent() const { return gainComponent_; }
     zvscripting::ScriptObjectPtr GetPanComponent() const { return panComponent_; }
+    /// A new object on every read, made from the track's format; null when the track is gone.
+    zvscripting::ScriptObjectPtr GetAudioFormat();
+    zvscripting::ScriptObjectPtr GetChannelLayout();
 
     /// Marks the session dirty after a direct change of the track.
     void MarkChanged() const;

@@ -20,6 +20,7 @@
 #include "hbe/AudioTrack.h"
 #include "hbe/BusTrack.h"
 #include "hbe/MultitrackSequence.h"
+#include "zvmediatypes/scripting/AudioFormatObject.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptItems.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
@@ -110,6 +111,12 @@ void AudioTrackProxy::DefineObject()
                    scriptExcluded, "Intrinsic gain component of the track", nullptr);
     items.Property("panComponent", PropertyType<ScriptObjectPtr>(EffectProxy::GetClassname()), &T::GetPanComponent,
                    scriptExcluded, "Intrinsic pan component of the track", nullptr);
+    items.Property("audioFormat", PropertyType_TransferOwnership<ScriptObjectPtr>(), &T::GetAudioFormat, script,
+                   "The audio format of the track (sample rate, bit depth, channel layout)", "");
+    items.Property("channelLayout",
+                   PropertyType_TransferOwnership<ScriptObjectPtr>(
+                       zvmediatypes::scripting::AudioChannelLayoutObject::GetClassname()),
+                   &T::GetChannelLayout, scriptExcluded, "The channel layout of the track", nullptr);
     items.Constant("AUDIOTRACKTYPE_CLIP", int(kTrackType_Clip), 0, "Audio clip track type.", nullptr);
     items.Constant("AUDIOTRACKTYPE_BUS", int(kTrackType_Bus), 0, "Audio bus track type.", nullptr);
     items.Constant("AUDIOTRACKTYPE_MASTER", int(kTrackType_Master), 0, "Audio master track type.", nullptr);
@@ -318,6 +325,28 @@ zvscripting::ScriptObjectPtr AudioTrackProxy::GetOutputTrack()
     if (output)
         output->Initialize(documentID_, track->GetOutputTrackID());
     return output;
+}
+
+zvscripting::ScriptObjectPtr AudioTrackProxy::GetAudioFormat()
+{
+    const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(true);
+    if (!track)
+        return nullptr;
+    const auto format = zvscripting::factory::CreateObject<zvmediatypes::scripting::AudioFormatObject>();
+    if (format)
+        format->Initialize(track->GetAudioFormat().ToZvAudioFormat());
+    return format;
+}
+
+zvscripting::ScriptObjectPtr AudioTrackProxy::GetChannelLayout()
+{
+    const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(true);
+    if (!track)
+        return nullptr;
+    const auto layout = zvscripting::factory::CreateObject<zvmediatypes::scripting::AudioChannelLayoutObject>();
+    if (layout)
+        layout->Initialize(track->GetAudioFormat().GetChannelLayout());
+    return layout;
 }
 
 bool AudioTrackProxy::SetOutputTrack(const zvscripting::ScriptObjectPtr& other)
