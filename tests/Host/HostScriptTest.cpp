@@ -273,6 +273,32 @@ TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
     EXPECT_NE(errors.find(path + ":2: Could not find the file.\n"), std::string::npos) << errors;
 }
 
+TEST_F(HostScript, ScriptAllReachesTheTracksOfASession)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string path = Script("tracks.js", "var s = app.activeDocument, t = s.getAudioTrack(1);\n"
+                                                 "t.name = 'Lead';\n"
+                                                 "t.mute = true;\n"
+                                                 "console.log(s.numAudioTracks);\n"
+                                                 "for (var i = 0; i < s.numAudioTracks; ++i)\n"
+                                                 "    console.log(s.getAudioTrack(i).type, s.getAudioTrack(i).name);\n"
+                                                 "console.log(t.mute, s.undoStack.getLevelDescriptions().length);\n"
+                                                 "console.log(s.getAudioTrack(1).isEqual(s.getAudioTrack(1)),\n"
+                                                 "            s.getAudioTrack(1) === s.getAudioTrack(1));\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        Lines(Run("--session 'new " + session + " 48000 stereo tracks=none' --session 'add-track stereo' "
+                  "--session 'add-bus stereo' --script-all '" + path + "'",
+                  status, errors));
+    EXPECT_EQ(status, 0) << errors;
+    // The script's lines follow the session verbs' own.
+    const std::vector<std::string> expected = {"4", "10000 Metronome", "1 Lead", "2 Bus A", "3 Master", "true 4",
+                                               "true false"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
 TEST_F(HostScript, HelpListsTheScriptOptions)
 {
     int status = 0;

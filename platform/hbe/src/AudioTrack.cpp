@@ -137,6 +137,15 @@ void AudioTrack::ConnectComponents()
 
 boost::intrusive_ptr<AudioFaderComp> AudioTrack::GetFaderComp() const { return fader_; }
 boost::intrusive_ptr<AudioMuteComp> AudioTrack::GetMuteComp() const { return mute_; }
+
+boost::intrusive_ptr<AudioComponent> AudioTrack::GetComponent(ComponentSlot slot) const
+{
+    if (slot == kComponentSlot_ClipGain || slot == kComponentSlot_Pan)
+        return fader_;
+    if (slot >= AudioHvCompRack::kSlotCount)
+        return nullptr;
+    return rack_->GetSlotInfo(unsigned(slot)).component;
+}
 boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return output_; }
 boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const { return eq_; }
 

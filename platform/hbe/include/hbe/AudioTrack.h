@@ -13,6 +13,7 @@
 
 #include "hbe/AudioComponent.h"
 #include "hbe/AudioFormat.h"
+#include "hbe/ComponentSlot.h"
 #include "hbe/EditParameters.h"
 #include "hbe/ModelSignal.h"
 #include "hbe/Track.h"
@@ -131,6 +132,9 @@ public:
     // --- components: fader, mute, output and equaliser, each with its bypass switch
     /// Volume and pan. Never null.
     boost::intrusive_ptr<AudioFaderComp> GetFaderComp() const;
+    /// The component in the slot: the fader for kComponentSlot_ClipGain and kComponentSlot_Pan,
+    /// the effect in that slot of the track's rack; null for an empty slot or another number.
+    boost::intrusive_ptr<AudioComponent> GetComponent(ComponentSlot slot) const;
     /// The mute, whose state is IsMuted's. Never null.
     boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
     /// The output stage, in the track's format, with the sum-to-mono switch. Never null.

@@ -67,6 +67,10 @@ public:
 
     static constexpr double kDefaultHue = 153.0;
 
+    /// The clip's own identifier, made with it: the same across moves and undo (which keep the
+    /// clip object), a new one for a copy.
+    const zvcore::utility::Guid& GetUID() const { return uid_; }
+
     // --- times, in samples of the sequence (the end is exclusive)
     int64_t GetStartTime() const { return start_; }
     int64_t GetEndTime() const { return end_; }
@@ -180,6 +184,9 @@ private:
 
     ClipContainer* container_ = nullptr;
     ClipOrder::iterator position_;
+
+    // Not copied: every constructor makes its own.
+    zvcore::utility::Guid uid_ = zvcore::utility::Guid::Create();
 
     int64_t start_ = 0;
     int64_t end_ = 0;

@@ -1,6 +1,7 @@
 #include "hbe/scripting/HvScriptObject.h"
 
 #include "hbe/scripting/ScriptUtility.h"
+#include "hbe/Clip.h"
 #include "zvscripting/ScriptException.h"
 #include "zvscripting/ScriptRun.h"
 
@@ -38,6 +39,11 @@ boost::intrusive_ptr<zvscripting::ScriptObject> HvScriptObject::GetAppObj()
 namespace utility {
 
 double ConvertInt64ToDouble(int64_t value) { return static_cast<double>(value); }
+
+zvcore::utility::Guid GetAudioClipID(const boost::intrusive_ptr<hbe::Clip>& clip)
+{
+    return clip ? clip->GetUID() : zvcore::utility::Guid();
+}
 
 } // namespace utility
 

@@ -1,7 +1,7 @@
 #pragma once
 // The script class "EffectRack": the effects rack of a waveform document (or of a track), held by
 // its document's identifier and the track ID (-1: the waveform document itself) and resolved on
-// every use. The wave document object makes one when it is connected. Its slots and effects for
+// every use. The wave document object makes one when it is connected, a track object when asked. Its slots and effects for
 // scripts come with the effect rack classes; so far it only holds what it stands for.
 
 #include <boost/intrusive_ptr.hpp>
@@ -22,6 +22,8 @@ public:
 
     /// Stands for the rack of the waveform document with that unique identifier.
     void Initialize(const zvcore::utility::Guid& documentID);
+    /// Stands for the rack of the session's track with that ID.
+    void Initialize(const zvcore::utility::Guid& documentID, int trackID);
 
     const zvcore::utility::Guid& GetDocumentID() const { return documentID_; }
     int GetTrackID() const { return trackID_; }

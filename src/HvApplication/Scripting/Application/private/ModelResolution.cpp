@@ -1,22 +1,26 @@
 #include "Scripting/Application/ModelResolution.h"
 
-#include "Document/Document.h"
-#include "Document/DocumentManager.h"
 #include "Asset/MultitrackAsset.h"
 #include "Asset/WaveAsset.h"
+#include "Document/Document.h"
+#include "Document/DocumentManager.h"
 #include "Document/VideoDocument.h"
 #include "Multitrack/Document/MultitrackDocument.h"
+#include "Multitrack/Editors/SelectionManager.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Documents/DocumentProxy.h"
 #include "Wave/WaveDocument.h"
+#include "hbe/AudioClipTrack.h"
 #include "hbe/AudioComponent.h"
 #include "hbe/AudioHvComp.h"
 #include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
 #include "hbe/AudioTrack.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/Clip.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/scripting/HvScriptObject.h"
+#include "hbe/scripting/ScriptUtility.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptObjectDefinition.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
@@ -86,6 +90,116 @@ boost::intrusive_ptr<app::MultitrackDocument> GetMultitrackDocument(const zvcore
     return GetDocumentOfKind<app::MultitrackDocument>(id, throwIfMissing);
 }
 
+boost::intrusive_ptr<hbe::AudioTrackGroup> GetAudioTrackGroup(const zvcore::utility::Guid& id)
+{
+    const boost::intrusive_ptr<app::MultitrackDocument> session = GetMultitrackDocument(id, false);
+    const boost::intrusive_ptr<app::MultitrackAsset> asset = session ? session->GetMultitrackAsset() : nullptr;
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
+    return sequence ? sequence->GetAudioTrackGroup() : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioTrack> GetAudioTrack(const zvcore::utility::Guid& id, int trackID)
+{
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = GetAudioTrackGroup(id);
+    return group ? group->GetAudioTrackFromID(trackID) : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioClipTrack> GetAudioClipTrack(const zvcore::utility::Guid& id, int trackID)
+{
+    return boost::dynamic_pointer_cast<hbe::AudioClipTrack>(GetAudioTrack(id, trackID));
+}
+
+boost::intrusive_ptr<hbe::AudioClip> GetAudioClip(const zvcore::utility::Guid& id, int trackID,
+                                                  const zvcore::utility::Guid& clipID)
+{
+    const boost::intrusive_ptr<hbe::AudioClipTrack> track = GetAudioClipTrack(id, trackID);
+    if (!track)
+        return nullptr;
+    for (auto clip = track->ClipBegin(); clip != track->ClipEnd(); ++clip)
+        if (auto audio = boost::dynamic_pointer_cast<hbe::AudioClip>(*clip); audio && GetAudioClipID(audio) == clipID)
+            return audio;
+    return nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioClip> GetAudioClipForDescriptor(const ClipDescriptor& descriptor)
+{
+    return GetAudioClip(descriptor.documentID, descriptor.trackID, descriptor.clipID);
+}
+
+int FindClipTrack(const zvcore::utility::Guid& id, const boost::intrusive_ptr<hbe::Clip>& clip)
+{
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = GetAudioTrackGroup(id);
+    if (!group)
+        return -1;
+    for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
+        if (*track && (*track)->FindClip(clip))
+            return (*track)->GetID();
+    return -1;
+}
+
+bool CreateClipDescriptor(const boost::intrusive_ptr<hbe::Clip>& clip, const zvcore::utility::Guid& id,
+                          ClipDescriptor& out)
+{
+    const int trackID = FindClipTrack(id, clip);
+    const zvcore::utility::Guid clipID = GetAudioClipID(clip);
+    if (trackID < 0 || clipID.IsNil())
+        return false;
+    out = {clipID, trackID, id};
+    return true;
+}
+
+boost::intrusive_ptr<app::utility::SelectionManager<boost::intrusive_ptr<hbe::Clip>>>
+GetClipSelectionManager(const zvcore::utility::Guid& id)
+{
+    const boost::intrusive_ptr<app::MultitrackDocument> session = GetMultitrackDocument(id, false);
+    return session ? session->GetClipSelectionManager() : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::Guid& id, int trackID,
+                                                         const zvcore::utility::Guid& clipID)
+{
+    if (trackID == -1) {
+        const boost::intrusive_ptr<app::WaveDocument> document = GetWaveDocument(id, true);
+        const boost::intrusive_ptr<app::WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
+        const auto sequence = asset ? asset->GetAudioSourceSequence(false) : nullptr;
+        return sequence ? sequence->GetAudioHvCompRack() : nullptr;
+    }
+    if (clipID.IsNil()) {
+        const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(id, trackID);
+        return track ? track->GetAudioHvCompRack() : nullptr;
+    }
+    const boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID);
+    return clip ? clip->GetAudioHvCompRack() : nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::Guid& effect,
+                                                        const zvcore::utility::Guid& id, int trackID,
+                                                        const zvcore::utility::Guid& clipID)
+{
+    const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = GetEffectRack(id, trackID, clipID);
+    if (!rack)
+        return nullptr;
+    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot)
+        if (const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotHvComp(slot))
+            if (component->GetGuid() == effect)
+                return component;
+    return nullptr;
+}
+
+boost::intrusive_ptr<hbe::AudioComponent> GetAudioComponentByID(const hbe::ComponentSlot& slot,
+                                                                const zvcore::utility::Guid& id, int trackID,
+                                                                const zvcore::utility::Guid& clipID)
+{
+    if (trackID == -1)
+        return nullptr;
+    if (clipID.IsNil()) {
+        const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(id, trackID);
+        return track ? track->GetComponent(slot) : nullptr;
+    }
+    const boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID);
+    return clip ? clip->GetComponent(slot) : nullptr;
+}
+
 zvscripting::ScriptObjectPtr CreateDocumentProxy(boost::intrusive_ptr<app::Document> document)
 {
     if (!document)
@@ -117,40 +231,6 @@ zvscripting::ScriptObjectPtr GetCreateCachedDocumentProxy(const boost::intrusive
         return cache->GetObject(id);
     cache->AddObject(id, CreateDocumentProxy(document));
     return cache->GetObject(id);
-}
-
-boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::Guid& id, int track,
-                                                         const zvcore::utility::Guid& clip)
-{
-    if (track == -1) {
-        const boost::intrusive_ptr<app::WaveDocument> document = GetWaveDocument(id, true);
-        const boost::intrusive_ptr<app::WaveAsset> asset = document ? document->GetWaveAsset() : nullptr;
-        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence =
-            asset ? asset->GetAudioSourceSequence(false) : nullptr;
-        return sequence ? sequence->GetAudioHvCompRack() : nullptr;
-    }
-    if (clip != zvcore::utility::Guid())
-        return nullptr;
-    const boost::intrusive_ptr<app::MultitrackDocument> document = GetMultitrackDocument(id, false);
-    const boost::intrusive_ptr<app::MultitrackAsset> asset = document ? document->GetMultitrackAsset() : nullptr;
-    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence = asset ? asset->GetMultitrackSequence() : nullptr;
-    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = sequence ? sequence->GetAudioTrackGroup() : nullptr;
-    const boost::intrusive_ptr<hbe::AudioTrack> audioTrack = group ? group->GetAudioTrackFromID(track) : nullptr;
-    return audioTrack ? audioTrack->GetAudioHvCompRack() : nullptr;
-}
-
-boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::Guid& effect,
-                                                        const zvcore::utility::Guid& id, int track,
-                                                        const zvcore::utility::Guid& clip)
-{
-    const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = GetEffectRack(id, track, clip);
-    if (!rack)
-        return nullptr;
-    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot)
-        if (const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotHvComp(slot))
-            if (component->GetGuid() == effect)
-                return component;
-    return nullptr;
 }
 
 } // namespace hsc::dom::utility

@@ -15,7 +15,7 @@ EffectProxy::~EffectProxy() = default;
 
 const char* EffectProxy::GetClassname() { return "Effect"; }
 
-const char* EffectProxy::GetDescription() { return "An effect of an effect rack."; }
+const char* EffectProxy::GetDescription() { return "An effect of an effects rack, or a fixed component of a track."; }
 
 void EffectProxy::DefineObject() {}
 
@@ -41,6 +41,13 @@ void EffectProxy::Initialize(const zvcore::utility::Guid& documentID, int trackI
     effectID_ = effectID;
 }
 
+void EffectProxy::Initialize(const zvcore::utility::Guid& documentID, int trackID, const hbe::ComponentSlot& slot)
+{
+    documentID_ = documentID;
+    trackID_ = trackID;
+    componentSlot_ = static_cast<int>(slot);
+}
+
 boost::intrusive_ptr<hbe::AudioComponent> EffectProxy::GetRackEffect(bool check) const
 {
     if (!check && trackID_ == -1 && !utility::GetWaveDocument(documentID_, false))
@@ -52,7 +59,7 @@ bool EffectProxy::IsEqual(const zvscripting::ScriptObjectPtr& other) const
 {
     const auto* effect = dynamic_cast<const EffectProxy*>(other.get());
     return effect && effect->documentID_ == documentID_ && effect->trackID_ == trackID_ && effect->clipID_ == clipID_ &&
-           effect->effectID_ == effectID_;
+           effect->effectID_ == effectID_ && effect->componentSlot_ == componentSlot_;
 }
 
 } // namespace hsc::dom

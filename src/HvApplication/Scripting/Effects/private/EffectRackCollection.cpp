@@ -12,7 +12,7 @@ EffectRackCollection::~EffectRackCollection() = default;
 
 const char* EffectRackCollection::GetClassname() { return "EffectRack"; }
 
-const char* EffectRackCollection::GetDescription() { return "An effect rack."; }
+const char* EffectRackCollection::GetDescription() { return "An effects rack of a document, a track or a clip."; }
 
 void EffectRackCollection::DefineObject() {}
 
@@ -20,6 +20,12 @@ void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID)
 {
     documentID_ = documentID;
     trackID_ = -1;
+}
+
+void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID, int trackID)
+{
+    documentID_ = documentID;
+    trackID_ = trackID;
 }
 
 } // namespace hsc::dom

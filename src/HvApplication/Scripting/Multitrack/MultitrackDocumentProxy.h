@@ -1,0 +1,48 @@
+#pragma once
+// The script class "MultitrackDocument": an open session as scripts see it, with the items every
+// document class has (DocumentItems.h) and, so far, the count of its audio tracks and a track by
+// index. Its static lookups resolve a session and its tracks for the track and clip objects.
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Scripting/Documents/DocumentProxy.h"
+#include "zvcore/utility/Guid.h"
+#include "zvscripting/ScriptObject.h"
+
+namespace app {
+class MultitrackDocument;
+}
+
+namespace hbe {
+class AudioTrack;
+class AudioTrackGroup;
+} // namespace hbe
+
+namespace hsc::dom {
+
+class MultitrackDocumentProxy : public DocumentProxy {
+public:
+    MultitrackDocumentProxy();
+    ~MultitrackDocumentProxy() override;
+
+    static const char* GetClassname();
+    static const char* GetDescription();
+    static void DefineObject();
+
+    /// The open session with the identifier; zvscripting::ScriptException of type 2 when no open
+    /// document has it or that document is not a session.
+    static boost::intrusive_ptr<app::MultitrackDocument> GetMultitrackDocumentSharedPtr(const zvcore::utility::Guid& id);
+    /// The session's audio track with the ID; null when none has it. Raises as the lookup above.
+    static boost::intrusive_ptr<hbe::AudioTrack> GetAudioTrack(const zvcore::utility::Guid& id, int trackID);
+
+private:
+    /// The session's track group; the invalid-object error when the session is gone.
+    boost::intrusive_ptr<hbe::AudioTrackGroup> RequireGroup() const;
+    /// Every audio track of the session's group: the metronome and the master included.
+    int GetNumAudioTracks();
+    /// A new "AudioTrack" object (not the cached one) for the track at the index of the group
+    /// (0 is the metronome); null past the end.
+    zvscripting::ScriptObjectPtr GetTrack(unsigned int index);
+};
+
+} // namespace hsc::dom
