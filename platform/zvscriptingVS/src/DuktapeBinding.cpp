@@ -58,6 +58,19 @@ void PushString16(duk_context* ctx, const zvcore::UTF16String& text)
     duk_push_lstring(ctx, bytes.data(), bytes.size());
 }
 
+/// Pushes the list's array value `name` as a script array, each element by `pushOne`.
+template <typename T, typename PushOne>
+void PushArrayOf(duk_context* ctx, const zvcore::proplist::PropList& list, const std::string& name, PushOne pushOne)
+{
+    std::vector<T> values;
+    list.GetValue(name, values);
+    duk_push_array(ctx);
+    for (size_t i = 0; i < values.size(); ++i) {
+        pushOne(values[i]);
+        duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+    }
+}
+
 zvcore::UTF16String ReadString16(duk_context* ctx, duk_idx_t index)
 {
     duk_size_t length = 0;
@@ -595,36 +608,15 @@ void Binding::PushValue(const Value& value)
                         continue;
                     push(*list.GetSubList(name), depth + 1);
                     break;
-                case kPropertyType_UTF16StringArray: {
-                    std::vector<zvcore::UTF16String> v;
-                    list.GetValue(name, v);
-                    duk_push_array(ctx_);
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        PushString16(ctx_, v[i]);
-                        duk_put_prop_index(ctx_, -2, static_cast<duk_uarridx_t>(i));
-                    }
+                case kPropertyType_UTF16StringArray:
+                    PushArrayOf<zvcore::UTF16String>(ctx_, list, name, [this](const zvcore::UTF16String& v) { PushString16(ctx_, v); });
                     break;
-                }
-                case kPropertyType_DoubleArray: {
-                    std::vector<double> v;
-                    list.GetValue(name, v);
-                    duk_push_array(ctx_);
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        duk_push_number(ctx_, v[i]);
-                        duk_put_prop_index(ctx_, -2, static_cast<duk_uarridx_t>(i));
-                    }
+                case kPropertyType_DoubleArray:
+                    PushArrayOf<double>(ctx_, list, name, [this](double v) { duk_push_number(ctx_, v); });
                     break;
-                }
-                case kPropertyType_Int32Array: {
-                    std::vector<int32_t> v;
-                    list.GetValue(name, v);
-                    duk_push_array(ctx_);
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        duk_push_number(ctx_, v[i]);
-                        duk_put_prop_index(ctx_, -2, static_cast<duk_uarridx_t>(i));
-                    }
+                case kPropertyType_Int32Array:
+                    PushArrayOf<int32_t>(ctx_, list, name, [this](int32_t v) { duk_push_number(ctx_, v); });
                     break;
-                }
                 default: continue;
                 }
                 duk_put_prop_lstring(ctx_, -2, name.data(), name.size());
