@@ -11,6 +11,7 @@
 #include "Metadata/MetadataEditor.h"
 #include "Scripting/Application/ScriptNumbers.h"
 #include "Scripting/Documents/DocumentProxy.h"
+#include "Scripting/Documents/private/DocumentMetadata.h"
 #include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/scripting/ScriptUtility.h"
@@ -40,12 +41,6 @@ zvcore::UTF16String NameOfType(hbe::MarkerType type)
         if (entry.type == type)
             return entry.name;
     return {};
-}
-
-boost::intrusive_ptr<app::Metadata> MetadataOf(app::Document& document)
-{
-    const boost::intrusive_ptr<app::Asset> asset = document.GetAsset();
-    return asset ? asset->GetMetadata() : nullptr;
 }
 
 } // namespace

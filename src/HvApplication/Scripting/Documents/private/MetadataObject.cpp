@@ -10,22 +10,13 @@
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Application/UIThreadCalls.h"
 #include "Scripting/Documents/DocumentProxy.h"
+#include "Scripting/Documents/private/DocumentMetadata.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptItems.h"
 
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::MetadataObject);
 
 namespace hsc::dom {
-
-namespace {
-
-boost::intrusive_ptr<app::Metadata> MetadataOf(app::Document& document)
-{
-    const boost::intrusive_ptr<app::Asset> asset = document.GetAsset();
-    return asset ? asset->GetMetadata() : nullptr;
-}
-
-} // namespace
 
 MetadataObject::MetadataObject() : zvscripting::ScriptObject(GetClassname()) {}
 
