@@ -299,6 +299,33 @@ TEST_F(HostScript, ScriptAllReachesTheTracksOfASession)
     EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
 }
 
+TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string path = Script("add.js", "var s = app.activeDocument, tracks = s.audioTracks;\n"
+                                              "var layout = new AudioChannelLayout('stereo');\n"
+                                              "var track = tracks.audioClipTracks.add(layout);\n"
+                                              "var bus = tracks.audioBusTracks.add(layout);\n"
+                                              "console.log(track.type, bus.type, tracks.length);\n"
+                                              "console.log(tracks.remove(bus), tracks.remove(tracks.masterTrack));\n"
+                                              "console.log(tracks.length);\n"
+                                              "for (var i = 0; i < tracks.length; ++i)\n"
+                                              "    console.log(i, tracks[i].name);\n"
+                                              "var levels = s.undoStack.getLevelDescriptions();\n"
+                                              "console.log(levels.slice(-3).join(' | '));\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        Lines(Run("--session 'new " + session + " 48000 stereo tracks=none' --script-all '" + path + "'", status,
+                  errors));
+    EXPECT_EQ(status, 0) << errors;
+    const std::vector<std::string> expected = {"1 2 3",      "true false",          "2",
+                                               "0 Track 1",  "1 Master",
+                                               "Add Audio Track | Add Bus Track | Delete Bus Track"};
+    ASSERT_GE(lines.size(), expected.size()) << errors;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
 TEST_F(HostScript, HelpListsTheScriptOptions)
 {
     int status = 0;

@@ -215,7 +215,7 @@ public:
 
     /// A collection's "length" (0x801 plus `words`).
     template <detail::MemberFunction Getter>
-    ItemRef Length(Getter getter, unsigned int words)
+    ItemRef Length(Getter getter, unsigned int words, const char* help = "")
     {
         if (!definition_)
             return ItemRef();
@@ -223,13 +223,13 @@ public:
         auto call = [shared, getter](const Arguments*, Value* result, T* object) {
             shared->Validate(static_cast<int>(std::invoke(getter, *object)), result);
         };
-        return Add(call, {}, words | kItemKind_Length | kItemKind_ReadOnly, "length", shared, "", "");
+        return Add(call, {}, words | kItemKind_Length | kItemKind_ReadOnly, "length", shared, help, "");
     }
 
     /// A collection's indexed access, obj[i] (".index", 0x1001 plus `words`): the getter takes
     /// the index.
     template <detail::MemberFunction Getter>
-    ItemRef Index(Getter getter, unsigned int words)
+    ItemRef Index(Getter getter, unsigned int words, const char* help = "")
     {
         if (!definition_)
             return ItemRef();
@@ -238,7 +238,7 @@ public:
         auto call = [shared, index, getter](const Arguments* arguments, Value* result, T* object) {
             shared->Validate(ScriptObjectPtr(std::invoke(getter, *object, index->Validate(0, arguments))), result);
         };
-        return Add(call, {}, words | kItemKind_Index | kItemKind_ReadOnly, ".index", shared, "", "");
+        return Add(call, {}, words | kItemKind_Index | kItemKind_ReadOnly, ".index", shared, help, "");
     }
 
     // Methods -------------------------------------------------------------------------------------

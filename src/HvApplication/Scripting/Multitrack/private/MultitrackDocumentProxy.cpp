@@ -1,12 +1,18 @@
 #include "Scripting/Multitrack/MultitrackDocumentProxy.h"
 
 #include <climits>
+#include <utility>
 
+#include "Document/Document.h"
+#include "Document/DocumentManager.h"
+#include "Document/DocumentManagerSignals.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
+#include "Scripting/Clips/AudioClipCollections.h"
 #include "Scripting/Documents/DocumentItems.h"
 #include "Scripting/Multitrack/AudioTrackProxy.h"
+#include "Scripting/Multitrack/MixedAudioTrackCollection.h"
 #include "hbe/AudioTrackGroup.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
@@ -19,7 +25,11 @@ namespace hsc::dom {
 
 MultitrackDocumentProxy::MultitrackDocumentProxy() : DocumentProxy(GetClassname()) {}
 
-MultitrackDocumentProxy::~MultitrackDocumentProxy() = default;
+MultitrackDocumentProxy::~MultitrackDocumentProxy()
+{
+    clipSelection_.reset();
+    trackCollection_.reset();
+}
 
 const char* MultitrackDocumentProxy::GetClassname() { return "MultitrackDocument"; }
 
@@ -31,6 +41,12 @@ void MultitrackDocumentProxy::DefineObject()
     using T = MultitrackDocumentProxy;
     DefineDocumentItems<T>(kDocumentScriptKind_Multitrack);
     definition::Items<T> items;
+    items.Property("audioTracks", PropertyType<ScriptObjectPtr>(AudioTrackProxyCollection::GetClassname()),
+                   &T::GetAudioTrackCollection, kAccess_ScriptingThread,
+                   "Collection of all audio tracks of the multitrack document.", nullptr);
+    items.Property("audioClipSelection", PropertyType<ScriptObjectPtr>(AudioClipSelectionCollection::GetClassname()),
+                   &T::GetAudioClipSelection, kAccess_ScriptingThread,
+                   "Collection of all currently selected audio clips of this multitrack document.", nullptr);
     items.Property("numAudioTracks", &T::GetNumAudioTracks, kAccess_ScriptingThread,
                    "Number of audio tracks in this multitrack document (including metronome and master tracks)");
     items.Method("getAudioTrack", PropertyType_TransferOwnership<ScriptObjectPtr>(AudioTrackProxy::GetClassname()),
@@ -53,6 +69,42 @@ boost::intrusive_ptr<hbe::AudioTrack> MultitrackDocumentProxy::GetAudioTrack(con
 {
     GetMultitrackDocumentSharedPtr(id);
     return utility::GetAudioTrack(id, trackID);
+}
+
+bool MultitrackDocumentProxy::Connect(boost::intrusive_ptr<app::Document> document)
+{
+    documentsRemoved_ = app::DocumentManager::Get().GetDocumentsRemovedSignal().connect(
+        [this](const std::vector<boost::intrusive_ptr<app::Document>>& removed) { OnDocumentsRemoved(removed); });
+    if (document && dynamic_cast<app::MultitrackDocument*>(document.get())) {
+        const zvcore::utility::Guid id = document->GetUniqueDocID();
+        boost::intrusive_ptr<MixedAudioTrackProxyCollection> tracks =
+            zvscripting::factory::CreateObject<MixedAudioTrackProxyCollection>();
+        if (tracks)
+            tracks->Initialize(id);
+        trackCollection_ = tracks;
+        // The session's whole selection: no track.
+        boost::intrusive_ptr<AudioClipSelectionCollection> selection =
+            zvscripting::factory::CreateObject<AudioClipSelectionCollection>();
+        if (selection)
+            selection->Initialize(id, -1);
+        clipSelection_ = selection;
+    }
+    return DocumentProxy::Connect(std::move(document));
+}
+
+bool MultitrackDocumentProxy::Disconnect()
+{
+    documentsRemoved_.disconnect();
+    return DocumentProxy::Disconnect();
+}
+
+void MultitrackDocumentProxy::OnDocumentsRemoved(const std::vector<boost::intrusive_ptr<app::Document>>& documents)
+{
+    for (const boost::intrusive_ptr<app::Document>& document : documents)
+        if (dynamic_cast<app::MultitrackDocument*>(document.get()) && document->GetUniqueDocID() == GetDocumentUID()) {
+            Disconnect();
+            return;
+        }
 }
 
 boost::intrusive_ptr<hbe::AudioTrackGroup> MultitrackDocumentProxy::RequireGroup() const
