@@ -21,7 +21,7 @@ protected:
     /// Remixes the clip to the target and waits for it.
     void Remixed(double seconds, Heard& heard)
     {
-        remix::ApplyRemixSettings(clip, Remix(seconds), heard.Callback());
+        remix::ApplyRemixSettings(session, clip, Remix(seconds), heard.Callback());
         ASSERT_TRUE(Settle());
         ASSERT_EQ(heard.calls, 1);
         ASSERT_TRUE(heard.success);
@@ -60,6 +60,14 @@ TEST_F(MusicRetargetRender, ARequestWithATargetAnalysesThenRendersAndTheClipPlay
     EXPECT_EQ(session->GetUndoer()->CouldUndoAction(), newest) << "the installed remix is no entry of the history";
 }
 
+TEST_F(MusicRetargetRender, TheClipsOwnSessionRendersWhateverDocumentIsActive)
+{
+    app::DocumentManager::Get().SetActiveDocument(nullptr);
+    Heard heard;
+    Remixed(20.0, heard);
+    EXPECT_TRUE(remix::IsRetargetedClip(clip));
+}
+
 TEST_F(MusicRetargetRender, SwitchingOffOrATargetOfZeroRevertsARemixedClipAtOnce)
 {
     const int64_t start = clip->GetStartTime(), end = clip->GetEndTime();
@@ -67,7 +75,7 @@ TEST_F(MusicRetargetRender, SwitchingOffOrATargetOfZeroRevertsARemixedClipAtOnce
         Heard heard;
         Remixed(30.0, heard);
         ASSERT_TRUE(remix::IsRetargetedClip(clip));
-        remix::ApplyRemixSettings(clip, settings, {});
+        remix::ApplyRemixSettings(session, clip, settings, {});
         // At once, with no job.
         EXPECT_FALSE(clip->GetActiveProcessingJob());
         EXPECT_FALSE(remix::IsRetargetedClip(clip));
@@ -82,7 +90,7 @@ TEST_F(MusicRetargetRender, RequestsThatNeedNoWorkOnlyStoreTheSettings)
 {
     for (const Settings& settings : {Remix(0.0), Remix(30.0, false)}) {
         Heard heard;
-        remix::ApplyRemixSettings(clip, settings, heard.Callback());
+        remix::ApplyRemixSettings(session, clip, settings, heard.Callback());
         EXPECT_FALSE(clip->GetActiveProcessingJob());
         EXPECT_EQ(Settings::GetClipMusicRetargetParameters(List()), settings);
         ASSERT_TRUE(Settle());
@@ -114,7 +122,7 @@ TEST_F(MusicRetargetRender, AnAnalysisAloneLeavesTheClipAnalysedAndSilenceFailsI
     Settings::RemoveClipMusicRetargetData(*quiet->GetPropertyList());
     const int64_t end = quiet->GetEndTime();
     Heard heard;
-    remix::ApplyRemixSettings(quiet, Remix(2.0), heard.Callback());
+    remix::ApplyRemixSettings(session, quiet, Remix(2.0), heard.Callback());
     ASSERT_TRUE(Settle());
     EXPECT_EQ(heard.calls, 1);
     EXPECT_FALSE(heard.success);
@@ -138,7 +146,7 @@ TEST_F(MusicRetargetRender, AFailedOrCancelledRenderPutsTheClipBackAndTellsTheCa
             Settings::SetClipMusicRetargetData(new hvc::components::MusicRetargetData(true), List());
         }
         Heard heard;
-        remix::ApplyRemixSettings(clip, Remix(20.0), heard.Callback());
+        remix::ApplyRemixSettings(session, clip, Remix(20.0), heard.Callback());
         EXPECT_EQ(clip->GetDuration(), 20 * int64_t(kRate)) << "trimmed to the target while it runs";
         if (c.cancel) {
             ASSERT_TRUE(clip->GetActiveProcessingJob());

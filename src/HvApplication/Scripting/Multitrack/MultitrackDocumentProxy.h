@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
@@ -22,8 +23,10 @@ class MultitrackDocument;
 } // namespace app
 
 namespace hbe {
+class AudioSourceSequenceClip;
 class AudioTrack;
 class AudioTrackGroup;
+struct ClipMusicRetargetParameters;
 } // namespace hbe
 
 namespace hsc::dom {
@@ -61,6 +64,40 @@ private:
     boost::signals2::scoped_connection documentsRemoved_;
     zvscripting::ScriptObjectPtr trackCollection_;
     zvscripting::ScriptObjectPtr clipSelection_;
+    // ---
+
+    // --- remix and mixdown (MultitrackDocumentProxyRemix.cpp)
+public:
+    /// What the remix items post a change of a clip's remix settings with (by default the
+    /// session's undoable change): whether it was posted. Tests count what it receives.
+    using ChangeRetargetParameters =
+        boost::function<bool(const boost::intrusive_ptr<app::MultitrackDocument>&,
+                             const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>&,
+                             hbe::ClipMusicRetargetParameters&, const zvcore::UTF16String&)>;
+    /// Replaces it; an empty function puts the default back.
+    static void SetChangeRetargetParameters(ChangeRetargetParameters change);
+
+private:
+    /// Switches the clip's remix on (which starts its analysis) as one undo step; whether it was
+    /// posted. False, changing nothing, for a clip that is not a sequence clip, holds valid remix
+    /// data or has remix on already. Type 2 for an object that is no "AudioClip".
+    bool EnableRetargeting(const zvscripting::ScriptObjectPtr& clip);
+    /// Fits a clip with valid remix data to `duration` samples at its rate, the settings the
+    /// property list names (none: only the range and the target) replacing the current ones, as
+    /// one undo step; whether it was posted. Type 2 for a clip or list of another class; type 4
+    /// for a negative duration or a key that is not a finite, non-negative value in range.
+    bool RetargetClip(const zvscripting::ScriptObjectPtr& clip, int duration,
+                      const zvscripting::ScriptObjectPtr& parameters);
+    /// Starts the mixdown of the whole session to a new waveform document; whether one started.
+    /// The run waits for it to end.
+    bool MixdownToNewFile();
+    /// The session's live sequence clip behind the clip object: the clip's invalid-object error
+    /// when it is gone, null when it is no sequence clip or belongs to another session.
+    boost::intrusive_ptr<hbe::AudioSourceSequenceClip>
+    RequireRemixClip(const boost::intrusive_ptr<app::MultitrackDocument>& session,
+                     const zvscripting::ScriptObjectPtr& clip) const;
+    /// The session; the invalid-object error when it is gone.
+    boost::intrusive_ptr<app::MultitrackDocument> RequireSession() const;
     // ---
 
     /// The session's track group; the invalid-object error when the session is gone.

@@ -332,12 +332,13 @@ void StartRemixForSettings(const DocumentPtr& document, const ClipPtr& clip, con
     }
 }
 
-void ApplyRemixSettings(const ClipPtr& clip, const Settings& settings, const RemixCallback& callback)
+void ApplyRemixSettings(const DocumentPtr& document, const ClipPtr& clip, const Settings& settings,
+                        const RemixCallback& callback)
 {
     if (!clip)
         return;
     Settings::SetClipMusicRetargetParameters(settings, *clip->GetPropertyList());
-    const DocumentPtr document = dynamic_cast<MultitrackDocument*>(DocumentManager::Get().GetActiveDocument().get());
+    // The clip's own session, which need not be the active document.
     if (!document)
         return;
     if (!settings.musicRetargetingEnabled || settings.targetDuration <= 0) {

@@ -75,7 +75,7 @@ private:
             } else {
                 // The callback keeps the action until the render ends.
                 const boost::intrusive_ptr<SetRetargetParametersAction> self(this);
-                ApplyRemixSettings(clip_, settings,
+                ApplyRemixSettings(document_, clip_, settings,
                                    [self](bool success, const ResultsPtr& made) { self->OnRemixFinished(success, made); });
             }
         }

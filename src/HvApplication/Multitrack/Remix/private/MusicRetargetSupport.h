@@ -52,10 +52,11 @@ void StartClipRetarget(const boost::intrusive_ptr<MultitrackDocument>& document,
 /// default settings.
 void AnalyzeClipForRemix(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip);
 
-/// Stores the settings, then on the active session: a remixed clip whose remix is switched off or
+/// Stores the settings, then on the clip's session: a remixed clip whose remix is switched off or
 /// has no target is reverted at once ("Revert Remix Settings"); otherwise StartRemixForSettings.
-void ApplyRemixSettings(const ClipPtr& clip, const hbe::ClipMusicRetargetParameters& settings,
-                        const RemixCallback& callback);
+/// Nothing beyond the store without a session.
+void ApplyRemixSettings(const boost::intrusive_ptr<MultitrackDocument>& document, const ClipPtr& clip,
+                        const hbe::ClipMusicRetargetParameters& settings, const RemixCallback& callback);
 
 
 /// The clip's true sequence back at once, outside the history.

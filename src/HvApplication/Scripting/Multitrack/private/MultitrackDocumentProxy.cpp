@@ -10,6 +10,7 @@
 #include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Clips/AudioClipCollections.h"
+#include "Scripting/Clips/AudioClipProxy.h"
 #include "Scripting/Documents/DocumentItems.h"
 #include "Scripting/Multitrack/AudioTrackProxy.h"
 #include "Scripting/Multitrack/MixedAudioTrackCollection.h"
@@ -17,6 +18,7 @@
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
 #include "zvscripting/definition/ScriptItems.h"
+#include "zvscripting/dom/PropertyListObject.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
 
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::MultitrackDocumentProxy);
@@ -41,6 +43,8 @@ void MultitrackDocumentProxy::DefineObject()
     using T = MultitrackDocumentProxy;
     DefineDocumentItems<T>(kDocumentScriptKind_Multitrack);
     definition::Items<T> items;
+    items.Method("mixdownToNewFile", &T::MixdownToNewFile, kAccess_MainThread | kItem_Excluded,
+                 "Performs a mix down of the multitrack document to a new audio file.");
     items.Property("audioTracks", PropertyType<ScriptObjectPtr>(AudioTrackProxyCollection::GetClassname()),
                    &T::GetAudioTrackCollection, kAccess_ScriptingThread,
                    "Collection of all audio tracks of the multitrack document.", nullptr);
@@ -52,6 +56,15 @@ void MultitrackDocumentProxy::DefineObject()
     items.Method("getAudioTrack", PropertyType_TransferOwnership<ScriptObjectPtr>(AudioTrackProxy::GetClassname()),
                  &T::GetTrack, kAccess_ScriptingThread, "Get audio track by index.",
                  ParameterType<int>("index"));
+    items.Method("retargetClip", &T::RetargetClip, kAccess_MainThread | kItem_Excluded,
+                 "Retarget clip to requested duration in sample space. The clip will be analyzed if no analysis data "
+                 "is present.",
+                 ParameterType<ScriptObjectPtr>(AudioClipProxy::GetClassname(), "clip"),
+                 ParameterType<int>(0, "duration"),
+                 ParameterType<ScriptObjectPtr>(zvscripting::dom::PropertyListObject::GetClassname(), "parameters", nullptr));
+    items.Method("enableRetargeting", &T::EnableRetargeting, kAccess_MainThreadChange | kItem_Excluded,
+                 "Preprocess clip for retargeting. This will trigger the analysis if no analysis data is present.",
+                 ParameterType<ScriptObjectPtr>(AudioClipProxy::GetClassname(), "clip"));
 }
 
 boost::intrusive_ptr<app::MultitrackDocument>
