@@ -1,6 +1,7 @@
 // hvhost --script and --script-all: JavaScript files run against the core from the shell, with
 // their output, their failures, their limits and the chain they form; a frame of an opened video
-// saved as a PNG file, decoded and compared with ffmpeg's decoding of the same frame.
+// saved as a PNG file, decoded and compared with ffmpeg's decoding of the same frame; a waveform
+// document exported as FLAC and read back, and its statistics beside those of the stats verb.
 
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -258,6 +259,63 @@ TEST_F(HostScript, FavoritesFromAFileThatDoesNotParseAreARefusalNotAFailure)
     // The favorites file written at shut-down still lists them.
     EXPECT_EQ(Lines(Run("--favorite list", status, errors)), (std::vector<std::string>{"Back", "Loud"}));
     EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScript, ScriptAllExportsTheDocumentAsFlac)
+{
+    const std::string wav = (DocumentsDir() / "a.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 4800));
+    const std::string path = Script("export.js", "var d = app.activeDocument;\n"
+                                                 "console.log(d.export(app.arguments[0], new IOFormat('flac')));\n");
+    const std::string flac = (DocumentsDir() / "out.flac").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "' '" + flac + "'", status, errors)),
+              std::vector<std::string>{"true"});
+    EXPECT_EQ(status, 0) << errors;
+    const mediatest::SoundFile written = mediatest::ReadSoundFile(flac), source = mediatest::ReadSoundFile(wav);
+    EXPECT_EQ(written.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_EQ(written.rate, 48000);
+    EXPECT_EQ(written.frames, 4800);
+    EXPECT_EQ(written.samples, source.samples);
+
+    // A folder that does not exist takes no file: the script hears false.
+    const std::string nowhere = (DocumentsDir() / "missing" / "out.flac").string();
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "' '" + nowhere + "'", status, errors)),
+              std::vector<std::string>{"false"});
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_FALSE(fs::exists(DocumentsDir() / "missing"));
+}
+
+TEST_F(HostScript, ScriptStatisticsMatchTheStatsVerb)
+{
+    const std::string wav = (DocumentsDir() / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    // The stats verb's settings: a 50 ms window, square-wave reference, DC accounted.
+    const std::string path =
+        Script("stats.js", "var d = app.activeDocument;\n"
+                           "console.log(d.gatherAmplitudeStatistics(50, true, true));\n"
+                           "d.amplitudeStatistics.forEach(function (s) {\n"
+                           "  console.log(s.peakAmplitude.toFixed(2), s.totalRMS.toFixed(2), s.loudness.toFixed(2));\n"
+                           "});\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "'", status, errors));
+    EXPECT_EQ(status, 0) << errors;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "true");
+    const std::string stats = Run("--open '" + wav + "' --edit stats", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    for (size_t channel = 0; channel < 2; ++channel) {
+        std::istringstream words(lines[channel + 1]);
+        std::string peak, total, loudness;
+        words >> peak >> total >> loudness;
+        const std::string line = stats.substr(stats.find("Channel " + std::to_string(channel) + ":"));
+        EXPECT_NE(line.find("peak " + peak + " dB,"), std::string::npos) << lines[channel + 1] << "\n" << stats;
+        EXPECT_NE(line.find("total " + total + " dB"), std::string::npos) << lines[channel + 1] << "\n" << stats;
+        EXPECT_NE(line.find("loudness " + loudness + " LUFS"), std::string::npos) << lines[channel + 1] << "\n" << stats;
+    }
 }
 
 TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)

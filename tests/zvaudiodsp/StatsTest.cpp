@@ -62,6 +62,44 @@ TEST(Stats, FullScaleSineReadsItsReferenceLevels)
     EXPECT_TRUE(a.IsValid());
 }
 
+TEST(Stats, HistogramValueIsThePercentOfSamplesInALevelRange)
+{
+    // A square wave of amplitude 0.5 (-6.02 dB) lies wholly in the half-decibel bin below -6.
+    std::vector<float> square(9600);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 24) % 2 ? 0.5f : -0.5f;
+    const dsp::StatData a = Measure(square, 48000);
+    EXPECT_DOUBLE_EQ(a.GetHistogramValue(-6.5, -6.0), 100.0);
+    EXPECT_DOUBLE_EQ(a.GetHistogramValue(-6.0, -5.5), 0.0);
+    EXPECT_DOUBLE_EQ(a.GetHistogramValue(-7.0, -6.5), 0.0);
+    // Half the samples at -20 dB, half at -40 dB; a range cutting a step counts its share.
+    std::vector<float> two(9600, 0.1f);
+    std::fill(two.begin(), two.begin() + 4800, 0.01f);
+    const dsp::StatData b = Measure(two, 48000);
+    EXPECT_NEAR(b.GetHistogramValue(-20.5, -19.5), 50.0, 1e-9);
+    EXPECT_NEAR(b.GetHistogramValue(-40.5, -39.5), 50.0, 1e-9);
+    EXPECT_NEAR(b.GetHistogramValue(-180.0, 10.0), 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(b.GetHistogramValue(-6.0, -6.5), 0.0);
+    EXPECT_DOUBLE_EQ(dsp::StatData().GetHistogramValue(-180.0, 10.0), 0.0);
+}
+
+TEST(Stats, DynamicRangeSpansTheLoudestAndQuietestWindows)
+{
+    // One second at -6 dB, one at -26 dB (square-wave reference: a sine reads 3 dB lower each).
+    auto x = Sine(48000, 1000.0, 48000, std::pow(10.0, -6.0 / 20.0));
+    const auto quiet = Sine(48000, 1000.0, 48000, std::pow(10.0, -26.0 / 20.0));
+    x.insert(x.end(), quiet.begin(), quiet.end());
+    const dsp::StatData a = Measure(x, 48000);
+    EXPECT_NEAR(a.dynamicRange, 20.0, 0.1);
+    EXPECT_NEAR(a.dynamicRangeUsed, 20.0, 0.1);
+    // Digital silence widens the range over all windows, not the range used.
+    x.insert(x.end(), 48000, 0.0f);
+    const dsp::StatData b = Measure(x, 48000);
+    EXPECT_NEAR(b.dynamicRange, b.maxRMSAmplitude - dsp::kSilenceDb, 1e-9);
+    EXPECT_NEAR(b.dynamicRangeUsed, 20.0, 0.1);
+    EXPECT_DOUBLE_EQ(Measure(std::vector<float>(4800, 0.0f), 48000).dynamicRangeUsed, 0.0);
+}
+
 TEST(Stats, DCOffsetIsPercentAndCanBeRemovedFromTheRMSInOneRead)
 {
     auto x = Sine(48000, 440.0, 48000, 0.5);

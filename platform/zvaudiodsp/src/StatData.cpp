@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "MagnitudeHistogram.h"
 
@@ -32,6 +33,31 @@ float StatData::GetClippingPercent(double gainDb) const
             count += part * double(magnitudeHistogram[size_t(whole)]);
     }
     return float(std::clamp(100.0 * count / double(sampleCount), 0.0, 100.0));
+}
+
+double StatData::GetHistogramValue(double lowerDb, double upperDb) const
+{
+    if (sampleCount <= 0 || magnitudeHistogram.size() != size_t(histogram::kBins) || !(lowerDb < upperDb))
+        return 0.0;
+    // Edge e lies (e - kStepsBelowClip) steps from the clip level, itself a little below full scale.
+    const double clipDb = 20.0 * std::log10(double(kClipLevel));
+    const double low = (lowerDb - clipDb) / kHistogramStepDb + double(histogram::kStepsBelowClip);
+    const double high = (upperDb - clipDb) / kHistogramStepDb + double(histogram::kStepsBelowClip);
+    // Bin b (1 .. kEdges - 1) spans edges [b - 1, b); bins 0 and kEdges, without an outer edge,
+    // count only for a range open on their side.
+    double count = 0.0;
+    if (low == -std::numeric_limits<double>::infinity())
+        count += double(magnitudeHistogram.front());
+    if (high == std::numeric_limits<double>::infinity())
+        count += double(magnitudeHistogram.back());
+    const int first = int(std::clamp(std::floor(low), 0.0, double(histogram::kEdges - 1))) + 1;
+    const int last = int(std::clamp(std::ceil(high), 1.0, double(histogram::kEdges - 1)));
+    for (int b = first; b <= last; ++b) {
+        const double share = std::min(double(b), high) - std::max(double(b - 1), low);
+        if (share > 0.0)
+            count += std::min(share, 1.0) * double(magnitudeHistogram[size_t(b)]);
+    }
+    return std::clamp(100.0 * count / double(sampleCount), 0.0, 100.0);
 }
 
 void StatData::OffsetPositions(int64_t offset)

@@ -426,6 +426,7 @@ void Stats::GetData(StatData* data) const
     for (const Window& w : d.windows)
         anyWhole = anyWhole || w.count == d.windowLength;
     double lowest = std::numeric_limits<double>::infinity(), highest = -1.0, linearSum = 0.0;
+    double lowestAboveSilence = std::numeric_limits<double>::infinity();
     size_t counted = 0;
     for (size_t i = 0; i < d.windows.size(); ++i) {
         const Window& w = d.windows[i];
@@ -441,12 +442,17 @@ void Stats::GetData(StatData* data) const
             highest = ms;
             r.maxRMSAmplitudePosition = start;
         }
+        if (rmsDb(ms) > kSilenceDb)
+            lowestAboveSilence = std::min(lowestAboveSilence, ms);
         linearSum += std::sqrt(ms);
         ++counted;
     }
     if (counted > 0) {
         r.minRMSAmplitude = rmsDb(lowest);
         r.maxRMSAmplitude = rmsDb(highest);
+        r.dynamicRange = r.maxRMSAmplitude - r.minRMSAmplitude;
+        if (std::isfinite(lowestAboveSilence))
+            r.dynamicRangeUsed = r.maxRMSAmplitude - rmsDb(lowestAboveSilence);
         const double average = linearSum / double(counted);
         r.averageRMSAmplitude = rmsDb(average * average);
     }

@@ -29,6 +29,10 @@ struct StatData {
     double averageRMSAmplitude = kSilenceDb;
     double totalRMSAmplitude = kSilenceDb;
     int32_t measuredBitDepth = 0;   ///< fewest bits holding every sample; 0 for pure silence
+    /// The loudest RMS window minus the quietest, in dB: over every window, and over the windows
+    /// above silence only (0 when fewer than one such window).
+    double dynamicRange = 0.0;
+    double dynamicRangeUsed = 0.0;
     int64_t peakAmplitudePosition = 0;
     int64_t minSampleValuePosition = 0;
     int64_t maxSampleValuePosition = 0;
@@ -51,6 +55,10 @@ struct StatData {
 
     /// Percent of the samples that would reach the clip level after a gain of `gainDb`.
     float GetClippingPercent(double gainDb) const;
+
+    /// Percent of the samples whose level (dB of full scale) lies in [lowerDb, upperDb), from the
+    /// histogram; a step the range cuts counts in proportion (in dB).
+    double GetHistogramValue(double lowerDb, double upperDb) const;
 
     /// Moves the six positions and the clipped positions by `offset` (rebasing onto a file).
     void OffsetPositions(int64_t offset);

@@ -35,6 +35,8 @@ public:
     /// Takes the format's rate, sample type and layout, and marks the object initialised (for
     /// good). The stored layout name stays as it was.
     void Initialize(const hbe::AudioFormat& format);
+    /// False for an object a script constructed and nothing initialised (its format has rate 0).
+    bool IsInitialized() const { return initialized_; }
     /// The held format, initialised or not.
     void GetAudioFormat(hbe::AudioFormat& format) const;
 

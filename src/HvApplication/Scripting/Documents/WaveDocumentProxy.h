@@ -15,6 +15,8 @@
 // Threads: the items' access words (kAccess_ScriptingThread members read the parked model
 // directly; the others run whole on the main thread). Connect and Disconnect on the main thread.
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -30,6 +32,10 @@ namespace app {
 class Document;
 class WaveDocument;
 } // namespace app
+
+namespace hbe {
+class AsyncOperation;
+}
 
 namespace hsc::dom {
 
@@ -69,6 +75,11 @@ public:
     /// `check`, the invalid-object error instead of null.
     boost::intrusive_ptr<app::WaveDocument> GetWaveDocumentSharedPtr(bool check) const;
 
+    /// The longest an export or a statistics scan is waited for, in milliseconds (six minutes
+    /// unless set; a test shortens it). The work itself goes on past it.
+    static void SetOperationWaitLimit(int milliseconds);
+    static int GetOperationWaitLimit();
+
 protected:
     /// Type 7 for a busy document, type 1 for a value above 8. Delete and crop answer true; the
     /// others whether their job completed (paste: false for an empty clipboard).
@@ -104,20 +115,46 @@ private:
     bool ApplyEffect(const zvscripting::ScriptObjectPtr& effect);
 
     // Export and save (WaveDocumentProxyExport.cpp).
+    /// On the scripting thread: checks the format, the destination and the conversion (types 9,
+    /// 10, 11), then builds and queues the operations on the main thread and waits for their end.
+    /// Whether the file was written; false, nothing queued, without asset or writer. An existing
+    /// destination is written beside it and replaced only by a complete file.
     bool Export(const zvcore::UTF16String& path, zvscripting::ScriptObjectPtr format, const zvcore::UTF16String& settings,
                 bool convertIfRequired, zvscripting::ScriptObjectPtr sampleType);
+    /// On the main thread, through the export controller: false for a destination that cannot be
+    /// written; type 2 with the controller's text when it refuses to start; else, once the job has
+    /// ended (pumping the main-thread queue), whether it ended without an error.
     bool SaveAs(const zvcore::UTF16String& path, bool exportCopy);
+    /// The export operation's finished slot, bound to a reference on the proxy; an export other
+    /// than the one awaited (`serial`) changes nothing.
+    void OnExportFinished(uint64_t serial, boost::intrusive_ptr<hbe::AsyncOperation> operation);
 
     // Analyses (WaveDocumentProxyAnalysis.cpp).
+    /// One object per valid channel record of the document's latest statistics; empty without
+    /// asset, sequence or statistics.
     std::vector<zvscripting::AnonObjectPtr> GetAmplitudeStatistics();
+    /// On the scripting thread: type 7 for a busy document; starts the scan on the main thread and
+    /// waits until the document reports new statistics (or the scan ends without any). Whether
+    /// it did.
     bool GatherAmplitudeStatistics(double rmsWindowWidthInMilliseconds, bool rmsHasSquareWaveAsReference,
                                    bool accountForDC);
+    /// The main-thread part: connects the statistics slot, starts the scan. False when no scan
+    /// started (nothing to measure).
+    bool GatherAmplitudeStatistics_UIThread(double rmsWindowWidthInMilliseconds, bool rmsHasSquareWaveAsReference,
+                                            bool accountForDC);
+    void OnGatherAmplitudeStatisticsFinished();
+    /// One object per analysed channel of the document's latest frequency analysis.
     std::vector<zvscripting::AnonObjectPtr> GetFrequencyAnalysisData();
+    /// Type 7 for a busy document, type 9 for an FFT size outside 0-11 or a window outside 0-7;
+    /// runs the scan of the selection to its end (pumping the main-thread queue): whether it
+    /// completed.
     bool PerformFrequencyAnalysisScan(int fftSize, int fftWindowType);
 
-    // Export and statistics (their members' files).
-    bool exportSucceeded_ = false;
-    bool statisticsGathered_ = false;
+    // Export and statistics (their members' files). The flags are written by the slots on the
+    // main thread and read on the scripting thread after the wait.
+    std::atomic<bool> exportSucceeded_{false};
+    std::atomic<uint64_t> exportSerial_{0};
+    std::atomic<bool> statisticsGathered_{false};
     boost::signals2::scoped_connection statisticsConnection_;
     zvcore::threads::Gate operationGate_{true};
     boost::intrusive_ptr<EffectRackCollection> effectRack_;

@@ -11,6 +11,7 @@
 #include "Batch/Actions/EditingBatchActions.h"
 #include "Batch/Favorites/Favorite.h"
 #include "Batch/Favorites/FavoriteManager.h"
+#include "Scripting/Documents/private/WaveDocumentJobs.h"
 #include "Scripting/Effects/EffectProxy.h"
 #include "Undo/MultiUndoer.h"
 #include "Undo/UndoSignals.h"
@@ -26,14 +27,20 @@
 
 namespace hsc::dom {
 
-namespace {
+namespace wavejobs {
 
 using std::chrono::milliseconds;
+
+namespace {
 
 /// How long a member waits for its job when no script run bounds it (a direct call).
 constexpr milliseconds kWaitWithoutRun{60000};
 
-/// Until the run under way passes its time limit, else the fixed bound.
+/// After the document's completion and the asset's books (groups up to 50).
+constexpr int kAfterCompletions = 100;
+
+} // namespace
+
 milliseconds WaitBound()
 {
     if (const zvscripting::ScriptRun* run = zvscripting::ScriptRun::Current()) {
@@ -43,35 +50,32 @@ milliseconds WaitBound()
     return kWaitWithoutRun;
 }
 
-/// Runs `start` (an edit of the document) and, when it started a job of the document, pumps the
-/// main-thread queue until the job's end has been delivered, its completion (which posts the
-/// history entry) included. The answer: whether that job completed; without a job, whether the
-/// edit posted an entry at once.
-bool RunAndAwaitJob(app::WaveDocument& document, const std::function<void()>& start)
+boost::intrusive_ptr<hbe::AsyncOperation> StartJob(app::WaveDocument& document, const std::function<void()>& start,
+                                                  bool& posted)
 {
     const boost::intrusive_ptr<app::WaveAsset> asset = document.GetWaveAsset();
     const boost::intrusive_ptr<app::MultiUndoer> undoer = document.GetUndoer();
     boost::intrusive_ptr<hbe::AsyncOperation> job;
-    bool posted = false;
-    {
-        boost::signals2::scoped_connection started;
-        if (asset)
-            started = asset->GetProcessingStartedSignal().connect(
-                [&job](boost::intrusive_ptr<hbe::AsyncOperation> current, bool) {
-                    if (!job)
-                        job = current;
-                });
-        boost::signals2::scoped_connection posting;
-        if (undoer)
-            posting = undoer->GetJustBeforePostSignal().connect(
-                [&posted](boost::intrusive_ptr<zvundo::Action>) { posted = true; });
-        start();
-    }
-    if (!job)
-        return posted;
+    posted = false;
+    boost::signals2::scoped_connection started;
+    if (asset)
+        started = asset->GetProcessingStartedSignal().connect(
+            [&job](boost::intrusive_ptr<hbe::AsyncOperation> current, bool) {
+                if (!job)
+                    job = current;
+            });
+    boost::signals2::scoped_connection posting;
+    if (undoer)
+        posting = undoer->GetJustBeforePostSignal().connect(
+            [&posted](boost::intrusive_ptr<zvundo::Action>) { posted = true; });
+    start();
+    return job;
+}
 
-    // After the document's completion and the asset's books (groups up to 50).
-    constexpr int kAfterCompletions = 100;
+bool AwaitJob(const boost::intrusive_ptr<hbe::AsyncOperation>& job)
+{
+    if (!job)
+        return false;
     auto ended = std::make_shared<bool>(false);
     if (!job->ConnectToProcessingFinishedSignal([ended](boost::intrusive_ptr<hbe::AsyncOperation>) { *ended = true; },
                                                 kAfterCompletions))
@@ -81,7 +85,13 @@ bool RunAndAwaitJob(app::WaveDocument& document, const std::function<void()>& st
     return job->GetOperationStatus() == hbe::kAsyncOperationStatus_Completed;
 }
 
-/// The document, refused with type 7 while busy.
+bool RunAndAwaitJob(app::WaveDocument& document, const std::function<void()>& start)
+{
+    bool posted = false;
+    const boost::intrusive_ptr<hbe::AsyncOperation> job = StartJob(document, start, posted);
+    return job ? AwaitJob(job) : posted;
+}
+
 boost::intrusive_ptr<app::WaveDocument> RequireIdle(const WaveDocumentProxy& proxy)
 {
     boost::intrusive_ptr<app::WaveDocument> document = proxy.GetWaveDocumentSharedPtr(true);
@@ -90,7 +100,10 @@ boost::intrusive_ptr<app::WaveDocument> RequireIdle(const WaveDocumentProxy& pro
     return document;
 }
 
-} // namespace
+} // namespace wavejobs
+
+using wavejobs::RequireIdle;
+using wavejobs::RunAndAwaitJob;
 
 bool WaveDocumentProxy::DoEditOperation(EditOperation operation)
 {
