@@ -33,6 +33,7 @@
 #include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
 #include "common/OpenWaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
 #include "zvscripting/ScriptRun.h"
 #include "zvscripting/ScriptingLifecycle.h"
 #include "zvscriptingVS/ScriptEngine.h"
