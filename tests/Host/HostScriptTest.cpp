@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -316,6 +318,39 @@ TEST_F(HostScript, ScriptStatisticsMatchTheStatsVerb)
         EXPECT_NE(line.find("total " + total + " dB"), std::string::npos) << lines[channel + 1] << "\n" << stats;
         EXPECT_NE(line.find("loudness " + loudness + " LUFS"), std::string::npos) << lines[channel + 1] << "\n" << stats;
     }
+}
+
+TEST_F(HostScript, ScriptAllLimitsTheDocumentThroughCompTestAndSavesIt)
+{
+    const std::string wav = (DocumentsDir() / "tone.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000,
+                                          [](int64_t i, int) { return float(0.9 * std::sin(double(i) * 0.06)); }));
+    const std::string path = Script("limiter.js", "var t = CompTest;\n"
+                                                  "console.log(t.run());\n"
+                                                  "t.setHvComp('HardLimiter');\n"
+                                                  "t.setParameter(0, -6);\n"
+                                                  "console.log(t.run(), app.activeDocument.saveAs(app.arguments[0]));\n");
+    const std::string out = (DocumentsDir() / "out.wav").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "' '" + out + "'", status, errors)),
+              (std::vector<std::string>{"false", "true true"}));
+    EXPECT_EQ(status, 0) << errors;
+    // Another meter reads the peak: at most the ceiling (its two decimals).
+    std::string stats;
+    if (FILE* pipe = ::popen(("sox '" + out + "' -n stats 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            stats.append(buffer, n);
+        ::pclose(pipe);
+    }
+    const size_t at = stats.find("Pk lev dB");
+    ASSERT_NE(at, std::string::npos) << stats;
+    std::istringstream levels(stats.substr(at + 9));
+    double peak = 0;
+    levels >> peak;
+    EXPECT_LE(peak, -6.0 + 0.005) << stats;
+    EXPECT_GT(peak, -7.0) << stats;
 }
 
 TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)

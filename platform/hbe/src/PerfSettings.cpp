@@ -17,4 +17,6 @@ unsigned GetMixerThreadCount() { return mixerThreads.load(); }
 
 void SetMixerThreadCount(unsigned threads) { mixerThreads.store(threads); }
 
+int GetSequenceRendererBlockSize() { return 65536; }
+
 } // namespace hbe::perf

@@ -13,4 +13,9 @@ void SetShouldProcessEffectsWhenBypassed(bool process);
 unsigned GetMixerThreadCount();
 void SetMixerThreadCount(unsigned threads);
 
+/// The largest block, in samples, a sequence renderer hands out at once (AudioSourceSequenceRenderer):
+/// what a caller that renders a range chunk by chunk takes as its chunk size and tells the
+/// component it renders through.
+int GetSequenceRendererBlockSize();
+
 } // namespace hbe::perf

@@ -1,0 +1,140 @@
+// A script's component test run, beside sox doing the same to the same file, the two sides
+// alternated (ours, sox, sox, ours, ...):
+// - a generated ten-minute 48 kHz stereo source is written as a float WAV file and opened as a
+//   waveform document, made the active one;
+// - ours: a script run (everything published) calling CompTest.setHvComp("Amplify"),
+//   setParameter(0, -6) and run(): the whole file rendered through the effect chunk by chunk into
+//   a temporary file with its peaks, and spliced in place of the audio (undone between turns, by
+//   splicing the original audio back);
+// - sox: "sox -V1 in.wav -e floating-point out.wav gain -6".
+// After each of our turns (untimed) every 997th sample of the left channel is checked at half the
+// source's. Goal: the median of the pair ratios ours / sox at most 1.5 (wall time; CPU time and
+// peak memory of both printed beside it).
+//
+// Options: --seconds=N, --pairs=N; --tiny: two seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line (hvbench::Finish): script_dsp_component.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
+#include "MediaTestFiles.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
+#include "Wave/WaveDocument.h"
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/DocumentBenchRun.h"
+#include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvscripting/ScriptingLifecycle.h"
+#include "zvscriptingVS/ScriptEngine.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+
+float Source(int64_t i, int c) { return float(0.4 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * double(i) / kRate)); }
+
+bool RunAmplify()
+{
+    zvscripting::vellscript::ScriptRunRequest request;
+    request.source = "CompTest.setHvComp('Amplify'); CompTest.setParameter(0, -6.0206);"
+                     "if (!CompTest.run()) throw new Error('failed');";
+    request.fileName = "amplify.js";
+    request.settings.ignoreExclusion = true;
+    request.settings.timeLimit = std::chrono::minutes(30);
+    request.print = [](const std::string&) {};
+    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return zvscripting::vellscript::RunScript(request).succeeded;
+}
+
+bool Halved(const hbe::AudioSourceSequence& sequence, int64_t frames)
+{
+    if (sequence.GetDuration() != frames)
+        return false;
+    std::vector<float> one(1);
+    float* buffers[kChannels] = {one.data(), nullptr};
+    for (int64_t i = 0; i < frames; i += 997) {
+        if (!sequence.GetAudioData(i, 1, 1, buffers, false) || std::fabs(one[0] - 0.5f * Source(i, 0)) > 1e-6f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 600;
+    int pairs = 3;
+    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-script-dsp-bench", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    std::filesystem::remove_all(folder);
+    hvbench::DocumentBenchRun run;
+    if (!run.Start("hv-script-dsp-bench", {}))
+        return 2;
+    const std::string in = run.File("in.wav"), sox = run.File("sox.wav");
+    const int64_t frames = int64_t(std::llround(seconds * kRate));
+    hvbench::DocumentSide side{in, frames};
+    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
+        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
+        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
+        run.Stop();
+        return 2;
+    }
+    zvscripting::InitializeScripting();
+    hsc::dom::InitializeScriptClasses();
+    app::DocumentManager::Get().AddDocuments({side.document});
+    app::DocumentManager::Get().SetActiveDocument(side.document);
+    hbe::AudioSelection original;
+    side.sequence->CopyAllBlocksInTimeRange(original, 0, frames);
+
+    hvbench::SoxCase c{"script_dsp_component",
+                       [&] {
+                           // Each turn starts from the source's audio.
+                           side.sequence->ReplaceAudio(0, side.sequence->GetDuration(), original);
+                           return RunAmplify();
+                       },
+                       {"-V1", in, "-e", "floating-point", sox, "gain", "-6"},
+                       [&] { return Halved(*side.sequence, frames); }};
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
+        for (auto _ : state) {
+            if (c.oursRuns.size() % 2 == 0) {
+                hvbench::RunOurs(c);
+                hvbench::RunSox(c);
+            } else {
+                hvbench::RunSox(c);
+                hvbench::RunOurs(c);
+            }
+            state.SetIterationTime(c.oursRuns.back().seconds);
+        }
+    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
+
+    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
+    std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak %.1f MB)%s\n",
+                c.name, 1000 * hvbench::MedianOf(c.oursRuns, &hvbench::Measured::seconds),
+                1000 * hvbench::MedianOf(c.oursRuns, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.oursRuns),
+                1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::seconds),
+                1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.soxRuns),
+                c.correct ? "" : "; OUR OUTPUT IS WRONG");
+    hvbench::Record(c.name, c.correct ? 1.0 / hvbench::SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""),
+                    hvbench::AtMost(1.5));
+    hvbench::StopToolRunner();
+    hsc::dom::TerminateScriptClasses();
+    run.CloseDocuments({&side});
+    run.Stop();
+    return hvbench::Finish();
+}

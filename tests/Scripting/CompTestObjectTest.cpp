@@ -1,0 +1,248 @@
+// The DSP tests' write-back and "CompTest" over WAV files the test writes: the range replaced
+// chunk by chunk (selection or whole file) with 32-bit float audio, the splice refused off the
+// main thread, the document marked dirty only by a splice that took; the component test's names,
+// parameters, channel configurations, and runs of Amplify and the hard limiter.
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DocumentScriptTestSupport.h"
+#include "MediaTestFiles.h"
+#include "WaveAssetTestSupport.h"
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
+#include "Scripting/DSPTests/private/TestWriteBack.h"
+#include "Wave/WaveDocument.h"
+#include "hbe/AudioComponent.h"
+#include "hbe/AudioSourceSequence.h"
+
+namespace {
+
+using namespace documentscripts;
+using hsc::dom::dsptests::WriteBackTarget;
+
+float Quiet(int64_t i, int c) { return float(0.25 * std::sin(2.0 * M_PI * (300.0 + 200.0 * c) * double(i) / 48000.0)); }
+
+class DSPTestRun : public DocumentScripts {
+protected:
+    void TearDown() override
+    {
+        wave_.reset();
+        DocumentScripts::TearDown();
+    }
+
+    /// Opens a 16-bit WAV of `value` as the active document.
+    void Open(int channels, int64_t frames, const std::function<float(int64_t, int)>& value = Quiet)
+    {
+        const std::string path = PathOf("run" + std::to_string(++opened_) + ".wav");
+        ASSERT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 48000, frames, value));
+        wave_ = boost::dynamic_pointer_cast<app::WaveDocument>(OpenOne(path));
+        ASSERT_TRUE(wave_);
+        ASSERT_TRUE(assettest::PumpUntil([this] { return !wave_->IsBusy() && hbe::AsyncQueueManager::IsIdle(); }));
+        app::DocumentManager::Get().SetActiveDocument(wave_);
+        before_ = Channels();
+    }
+    std::vector<std::vector<float>> Channels() const
+    {
+        const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = wave_->GetWaveAsset()->GetAudioSourceSequence(false);
+        std::vector<std::vector<float>> channels;
+        for (int c = 0; c < sequence->GetChannelCount(); ++c)
+            channels.push_back(wavetest::Samples(*sequence, c));
+        return channels;
+    }
+    /// A script run with everything published; its lines.
+    Lines Script(const std::string& source) { return RunAll(source); }
+
+    boost::intrusive_ptr<app::WaveDocument> wave_;
+    std::vector<std::vector<float>> before_;
+    int opened_ = 0;
+};
+
+/// Writes a ramp no 16-bit file holds, and counts the chunks asked for.
+struct Ramp {
+    std::vector<int64_t> chunks;
+    std::vector<std::vector<float>> buffers;
+    static float At(int64_t position, int c) { return float(double(position) * 1e-6 + 0.1 * c + 1e-7); }
+    hsc::dom::dsptests::Producer Producer(int channels)
+    {
+        return [this, channels](int64_t position, int64_t count, std::vector<float*>& out) {
+            chunks.push_back(count);
+            buffers.assign(size_t(channels), std::vector<float>(size_t(count)));
+            for (int c = 0; c < channels; ++c) {
+                for (int64_t i = 0; i < count; ++i)
+                    buffers[size_t(c)][size_t(i)] = At(position + i, c);
+                out[size_t(c)] = buffers[size_t(c)].data();
+            }
+            return true;
+        };
+    }
+};
+
+bool WriteRamp(const WriteBackTarget& target, int64_t chunk, Ramp& ramp)
+{
+    hsc::dom::dsptests::WriteBackSettings settings;
+    settings.chunk = chunk;
+    return hsc::dom::dsptests::WriteBack(target, settings, ramp.Producer(target.channels), target.length);
+}
+
+TEST_F(DSPTestRun, WriteBackReplacesTheWholeFileWithoutSelectionInChunks)
+{
+    Open(2, 2500);
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->start, 0);
+    EXPECT_EQ(target->length, 2500);
+    EXPECT_FALSE(wave_->IsDirty(app::Document::kDirtyState_Any));
+    Ramp ramp;
+    EXPECT_TRUE(WriteRamp(*target, 1000, ramp));
+    EXPECT_EQ(ramp.chunks, (std::vector<int64_t>{1000, 1000, 500}));
+    const auto after = Channels();
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(after[0].size(), 2500u);
+    // Float samples: values no 16-bit file holds come back exactly.
+    for (int c = 0; c < 2; ++c)
+        for (int64_t i = 0; i < 2500; ++i)
+            ASSERT_EQ(after[size_t(c)][size_t(i)], Ramp::At(i, c)) << c << " " << i;
+    EXPECT_TRUE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, WriteBackReplacesOnlyTheSelection)
+{
+    Open(2, 4800);
+    wave_->SetTimeSelection(1000, 500, app::kCTISync_IfInSync, true);
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    Ramp ramp;
+    EXPECT_TRUE(WriteRamp(*target, 4096, ramp));
+    EXPECT_EQ(ramp.chunks, (std::vector<int64_t>{500}));
+    const auto after = Channels();
+    ASSERT_EQ(after[1].size(), 4800u);
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < 4800; ++i) {
+            const bool inside = i >= 1000 && i < 1500;
+            ASSERT_EQ(after[size_t(c)][i], inside ? Ramp::At(int64_t(i), c) : before_[size_t(c)][i]) << c << " " << i;
+        }
+}
+
+TEST_F(DSPTestRun, ASpliceOffTheMainThreadIsRefusedAndLeavesTheDocumentAsItWas)
+{
+    Open(1, 2000);
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    hbe::AudioSelection selection;
+    target->sequence->CopyAllBlocksInTimeRange(selection, 0, 2000);
+    bool spliced = true;
+    std::thread([&] { spliced = hsc::dom::dsptests::Splice(*target, hsc::dom::dsptests::Insertion::kReplace, selection); })
+        .join();
+    EXPECT_FALSE(spliced);
+    EXPECT_EQ(Channels(), before_);
+    EXPECT_FALSE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, AProducerThatFailsEndsTheRunWithTheDocumentUnchanged)
+{
+    Open(2, 3000);
+    const auto target = hsc::dom::dsptests::FindTarget();
+    ASSERT_TRUE(target);
+    hsc::dom::dsptests::WriteBackSettings settings;
+    settings.chunk = 1000;
+    int calls = 0;
+    EXPECT_FALSE(hsc::dom::dsptests::WriteBack(
+        *target, settings, [&](int64_t, int64_t, std::vector<float*>&) { return ++calls < 2; }, target->length));
+    EXPECT_EQ(Channels(), before_);
+    EXPECT_FALSE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, NoActiveWaveformDocumentIsNoTarget)
+{
+    Open(1, 100);
+    app::DocumentManager::Get().SetActiveDocument(nullptr);
+    EXPECT_FALSE(hsc::dom::dsptests::FindTarget());
+    EXPECT_EQ(Script("CompTest.setHvComp('Amplify'); console.log(CompTest.run());"), Lines{"false"});
+}
+
+TEST_F(DSPTestRun, NamesPickTheComponentExactly)
+{
+    Open(2, 4800);
+    EXPECT_EQ(Script(R"(
+        var t = CompTest, out = [];
+        out.push(t.setHvComp('hardlimiter'), t.getLatency(), t.setParameter(0, -3), t.getParameter(0), t.run());
+        out.push(t.setHvComp('Foo'), t.run());
+        out.push(t.setHvComp('HardLimiter'), t.setParameter(0, -3), t.getParameter(0).toFixed(1));
+        out.push(t.setHvComp('Normalizer'), t.getParameter(0).toFixed(1));
+        out.push(t.setHvComp('Dynamics'), t.getParameter(0) === -3);
+        console.log(out.join(' '));
+    )"),
+              Lines{"true 0 false 0 false true false true true -3.0 true -3.0 true false"});
+    EXPECT_EQ(Channels(), before_);
+}
+
+TEST_F(DSPTestRun, HostileParametersAreRefusedOrClampedNeverACrash)
+{
+    Open(2, 4800);
+    const Lines lines = Script(R"(
+        var t = CompTest;
+        t.setHvComp('HardLimiter');
+        console.log(t.setParameter(0, NaN), t.setParameter(-1, 1), t.setParameter(2147483647, 1),
+                    t.getParameter(-1), t.getParameter(2147483647));
+        t.setHvComp('Foo');
+    )");
+    EXPECT_EQ(lines, Lines{"false false false 0 0"});
+}
+
+TEST_F(DSPTestRun, AmplifyHalvesTheSelectionAndNothingElse)
+{
+    Open(2, 9600);
+    wave_->SetTimeSelection(2000, 3000, app::kCTISync_IfInSync, true);
+    const Lines lines = Script(R"(
+        var t = CompTest;
+        t.setHvComp('Amplify');
+        console.log(t.setParameter(0, -6.0206), t.run());
+        t.setHvComp('Foo');
+    )");
+    EXPECT_EQ(lines, Lines{"true true"});
+    const auto after = Channels();
+    ASSERT_EQ(after[0].size(), 9600u);
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < 9600; ++i) {
+            const bool inside = i >= 2000 && i < 5000;
+            ASSERT_NEAR(after[size_t(c)][i], inside ? before_[size_t(c)][i] * 0.5f : before_[size_t(c)][i], 1e-6)
+                << c << " " << i;
+        }
+    EXPECT_FALSE(wave_->GetWaveAsset()->GetAudioSourceSequence(false)->GetAudioComponent());
+    EXPECT_TRUE(wave_->IsDirty(app::Document::kDirtyState_Any));
+}
+
+TEST_F(DSPTestRun, TheLimiterKeepsItsCeilingAndItsTime)
+{
+    // A loud tone with a click at sample 1000.
+    Open(1, 48000, [](int64_t i, int) { return i == 1000 ? 0.99f : float(0.3 * std::sin(double(i) * 0.05)); });
+    const Lines lines = Script(R"(
+        var t = CompTest;
+        t.setHvComp('HardLimiter');
+        t.setParameter(0, -6);
+        console.log(t.getLatency() >= 0, t.run());
+        t.setHvComp('Foo');
+    )");
+    EXPECT_EQ(lines, Lines{"true true"});
+    const auto after = Channels();
+    ASSERT_EQ(after[0].size(), 48000u);
+    const float ceiling = float(std::pow(10.0, -6.0 / 20.0));
+    size_t loudest = 0;
+    for (size_t i = 0; i < after[0].size(); ++i) {
+        ASSERT_LE(std::fabs(after[0][i]), ceiling * 1.001f) << i;
+        if (std::fabs(after[0][i]) > std::fabs(after[0][loudest]))
+            loudest = i;
+    }
+    EXPECT_EQ(loudest, 1000u);
+    EXPECT_FALSE(wave_->GetWaveAsset()->GetAudioSourceSequence(false)->GetAudioComponent());
+}
+
+} // namespace
