@@ -6,7 +6,7 @@
 //   app.activeDocument.export(out.flac, new IOFormat("flac")), which waits for the written file;
 // - sox: "sox -V1 in.wav out.flac".
 // The written file is read back after each of our turns (untimed): its length, 24 bits, and every
-// 997th sample of the left channel equal to the source's. Goal: the median of the pair ratios
+// 997th sample of the left channel equal to the source file's. Goal: the median of the pair ratios
 // ours / sox at most 1.5 (wall time; CPU time and peak memory of both printed beside it).
 //
 // Options: --seconds=N (length of the source), --pairs=N; --tiny: two seconds, one pair, a smoke
@@ -63,13 +63,16 @@ bool RunExport(const std::string& out)
     return zvscripting::vellscript::RunScript(request).succeeded;
 }
 
+// The left channel of the source file as the sound-file library reads it, every 997th sample.
+std::vector<float> gSourceLeft;
+
 bool WrittenIsSource(const std::string& path, int64_t frames)
 {
     const mediatest::SoundFile read = mediatest::ReadSoundFile(path);
     if (read.frames != frames || read.channels != kChannels || read.format != (SF_FORMAT_FLAC | SF_FORMAT_PCM_24))
         return false;
     for (int64_t i = 0; i < frames; i += 997)
-        if (read.samples[size_t(i) * kChannels] != Source(i, 0))
+        if (read.samples[size_t(i) * kChannels] != gSourceLeft[size_t(i / 997)])
             return false;
     return true;
 }
@@ -95,6 +98,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
         run.Stop();
         return 2;
+    }
+    {
+        const mediatest::SoundFile source = mediatest::ReadSoundFile(in);
+        for (int64_t i = 0; i < frames; i += 997)
+            gSourceLeft.push_back(source.samples[size_t(i) * kChannels]);
     }
     zvscripting::InitializeScripting();
     hsc::dom::InitializeScriptClasses();
