@@ -48,7 +48,9 @@ double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured
     return ratios.empty() ? std::nan("") : Median(std::move(ratios));
 }
 
-void ReportCase(const SoxCase& c, Goal goal)
+namespace {
+
+void PrintCase(const SoxCase& c)
 {
     std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak "
                 "%.1f MB)%s\n",
@@ -56,7 +58,31 @@ void ReportCase(const SoxCase& c, Goal goal)
                 PeakMBOf(c.oursRuns), 1000 * MedianOf(c.soxRuns, &Measured::seconds),
                 1000 * MedianOf(c.soxRuns, &Measured::cpuSeconds), PeakMBOf(c.soxRuns),
                 c.correct ? "" : "; OUR OUTPUT IS WRONG");
+}
+
+} // namespace
+
+void ReportCase(const SoxCase& c, Goal goal)
+{
+    PrintCase(c);
     Record(c.name, c.correct ? SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""), goal);
+}
+
+void ReportCaseOursOverSox(const SoxCase& c, Goal goal)
+{
+    PrintCase(c);
+    Record(c.name, c.correct ? 1.0 / SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""), goal);
+}
+
+void RunAlternatedPair(SoxCase& c)
+{
+    if (c.oursRuns.size() % 2 == 0) {
+        RunOurs(c);
+        RunSox(c);
+    } else {
+        RunSox(c);
+        RunOurs(c);
+    }
 }
 
 std::filesystem::path StartBesideSox(int& argc, char** argv, const std::string& name, double& seconds, int& pairs)

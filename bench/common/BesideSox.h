@@ -44,6 +44,12 @@ double SoxOverOurs(const std::vector<Measured>& ours, const std::vector<Measured
 /// and records the case's figure for `goal`: none when our output was wrong (wrong output has no
 /// speed worth judging).
 void ReportCase(const SoxCase& c, Goal goal);
+/// The same line, with the figure the other way round: the median of our time over sox's (for
+/// goals such as "at most 1.5 times sox's time").
+void ReportCaseOursOverSox(const SoxCase& c, Goal goal);
+
+/// One pair of the case, the order alternating from pair to pair (ours first on the even ones).
+void RunAlternatedPair(SoxCase& c);
 
 /// The start of a benchmark beside sox over a generated source: Init, the smoke run's size (two
 /// seconds, one pair), --seconds=N (the length of the source, at least 1) and --pairs=N (at least

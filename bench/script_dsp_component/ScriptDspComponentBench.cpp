@@ -111,27 +111,14 @@ int main(int argc, char** argv)
                        [&] { return Halved(*side.sequence, frames); }};
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
         for (auto _ : state) {
-            if (c.oursRuns.size() % 2 == 0) {
-                hvbench::RunOurs(c);
-                hvbench::RunSox(c);
-            } else {
-                hvbench::RunSox(c);
-                hvbench::RunOurs(c);
-            }
+            hvbench::RunAlternatedPair(c);
             state.SetIterationTime(c.oursRuns.back().seconds);
         }
     })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
-    std::printf("%s: ours %.0f ms (%.0f ms of CPU, extra peak %.1f MB), sox %.0f ms (%.0f ms of CPU, peak %.1f MB)%s\n",
-                c.name, 1000 * hvbench::MedianOf(c.oursRuns, &hvbench::Measured::seconds),
-                1000 * hvbench::MedianOf(c.oursRuns, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.oursRuns),
-                1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::seconds),
-                1000 * hvbench::MedianOf(c.soxRuns, &hvbench::Measured::cpuSeconds), hvbench::PeakMBOf(c.soxRuns),
-                c.correct ? "" : "; OUR OUTPUT IS WRONG");
-    hvbench::Record(c.name, c.correct ? 1.0 / hvbench::SoxOverOurs(c.oursRuns, c.soxRuns) : std::nan(""),
-                    hvbench::AtMost(1.5));
+    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(1.5));
     hvbench::StopToolRunner();
     hsc::dom::TerminateScriptClasses();
     run.CloseDocuments({&side});
