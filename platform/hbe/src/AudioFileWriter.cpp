@@ -891,7 +891,8 @@ int64_t WaveFileStream::Clipped() const { return impl_->clipped; }
 void WaveFileStream::SetWriteBehind(bool writeBehind) { impl_->writeBehind = writeBehind; }
 
 bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type,
-                          int64_t frames, zvcore::UTF16String& error, uint32_t channelMask)
+                          int64_t frames, zvcore::UTF16String& error, uint32_t channelMask,
+                          const std::vector<AudioFileWriteSettings::Chunk>& chunks)
 {
     Impl& d = *impl_;
     if (type == pliox::kAudioSampleType_Unknown)
@@ -905,9 +906,14 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
                                  std::to_string(rate) + " Hz in that sample type.");
         return false;
     }
+    for (const AudioFileWriteSettings::Chunk& chunk : chunks)
+        if (!zvmediatypes::WaveFileHeader::IsWritableChunk({chunk.id, chunk.bytes})) {
+            error = zvcore::UTF8to16("The chunk \"" + chunk.id + "\" cannot be written into a WAV file.");
+            return false;
+        }
     // A render past the 4 GB of a RIFF form goes into an RF64 file; one that not even its 64-bit
     // sizes hold is refused before anything is written.
-    d.header.emplace(channels, rate, type, frames, true, std::vector<AudioFileWriteSettings::Chunk>{}, channelMask);
+    d.header.emplace(channels, rate, type, frames, true, chunks, channelMask);
     if (!d.header->Fits()) {
         error = zvcore::UTF8to16("The audio is too long for a WAV file: " + std::to_string(frames) + " frames of " +
                                  std::to_string(channels) + " channels.");

@@ -117,6 +117,28 @@ std::vector<AudioFileWriteSettings::Chunk> MarkerChunksOf(const XmpMetadata& pac
     return ChunksOf(resources, family);
 }
 
+/// A WAV file's chunks before its samples: the broadcast-wave chunk of a packet it carries, the
+/// source's chunks this system does not interpret, the packet's markers at `rate`, and the packet.
+std::vector<AudioFileWriteSettings::Chunk> WaveChunksOf(const XmpMetadata* packet, bool carries,
+                                                        const zvcore::UTF16String& source, int32_t rate)
+{
+    std::vector<AudioFileWriteSettings::Chunk> out;
+    if (packet && carries)
+        out.push_back({"bext", chunks::BroadcastWaveChunkOf(*packet)});
+    for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(source, ChunkFamily::Riff))
+        out.push_back(std::move(chunk));
+    if (packet)
+        for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*packet, rate, ChunkFamily::Riff))
+            out.push_back(std::move(chunk));
+    if (packet && carries) {
+        std::string payload;
+        packet->GetPayload(payload);
+        if (!payload.empty())
+            out.push_back({"_PMX", std::move(payload)});
+    }
+    return out;
+}
+
 /// What the packet says of the content, as the tags of a coded file: its title, its creator (or
 /// else its artist), its album and its date.
 AudioFileWriteSettings::Tags TagsOf(const XmpMetadata& packet)
@@ -363,6 +385,18 @@ bool ExportAudioOperation::GetExecuteWithoutUndo() const
     return impl_->withoutUndo;
 }
 
+std::vector<AudioFileWriteSettings::Chunk> ExportAudioOperation::GetWaveFileChunks() const
+{
+    const Impl& d = *impl_;
+    if (!d.writes || !d.writer || !d.exportSettings || !d.metadataOnly.IsEmpty() ||
+        d.writer->GetWriteSettings(*d.exportSettings).type != AudioFileType::kWave)
+        return {};
+    std::lock_guard lock(d.mutex);
+    return WaveChunksOf(d.packet.get(), d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp),
+                        d.includeMetadata ? d.assetFilePath : zvcore::UTF16String(),
+                        d.exportSettings->GetAudioFormat().GetSampleRate());
+}
+
 zvcore::UTF16String ExportAudioOperation::GetWarningText() const
 {
     const AsyncOperationError error = GetOperationError();
@@ -460,20 +494,8 @@ void ExportAudioOperation::Process()
                 packetWritten = true;
             }
         } else if (write.type == AudioFileType::kWave) {
-            if (carries)
-                write.chunks.push_back({"bext", chunks::BroadcastWaveChunkOf(*d.packet)});
-            for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(source, ChunkFamily::Riff))
-                write.chunks.push_back(std::move(chunk));
-            if (d.packet)
-                for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*d.packet, audio->GetSampleRate(), ChunkFamily::Riff))
-                    write.chunks.push_back(std::move(chunk));
-            if (carries) {
-                std::string payload;
-                d.packet->GetPayload(payload);
-                if (!payload.empty())
-                    write.chunks.push_back({"_PMX", std::move(payload)});
-                packetWritten = true;
-            }
+            write.chunks = WaveChunksOf(d.packet.get(), carries, source, audio->GetSampleRate());
+            packetWritten = carries;
         }
         write.isCancelled = [this] { return IsCancelRequested(); };
         // A file written under another name in the target's folder is renamed once more below,

@@ -22,6 +22,7 @@ struct MultitrackMixdownOperation::Impl {
     zvcore::UTF16String refusal;
     std::shared_ptr<const detail::MixSnapshot> snapshot;
     std::string destination;
+    std::vector<AudioFileWriteSettings::Chunk> chunks;
 
     mutable std::mutex mutex;
     AudioSelection output;
@@ -33,7 +34,8 @@ zvcore::UTF16String Number(int64_t n) { return zvcore::UTF8to16(std::to_string(n
 
 // The mix of [start, start + length) into a float WAV file at `destination`, in the render's own
 // pass, the blocks then over that file where it lies; false when cancelled.
-bool MixToFile(const std::string& destination, const std::shared_ptr<const detail::MixSnapshot>& snapshot,
+bool MixToFile(const std::string& destination, const std::vector<AudioFileWriteSettings::Chunk>& chunks,
+               const std::shared_ptr<const detail::MixSnapshot>& snapshot,
                int32_t rate, const zvmediatypes::AudioChannelLayout& layout, int64_t start, int64_t length,
                const detail::MixJobCalls& calls, std::vector<AudioBlockReferences>& blocks)
 {
@@ -49,7 +51,7 @@ bool MixToFile(const std::string& destination, const std::shared_ptr<const detai
     }
     // Synced by the commit: written to disk behind the mix.
     detail::SoundFileSink sink(temporary, rate, int(layout.size()), pliox::kAudioSampleType_32BitFloat, length,
-                               true);
+                               true, chunks);
     const detail::MixRunResult result =
         detail::RunMixJob(snapshot, detail::MixTarget::MasterOutput, start, length, sink, calls);
     if (result.cancelled)
@@ -129,7 +131,12 @@ int64_t MultitrackMixdownOperation::GetLength() const { return impl_->length; }
 bool MultitrackMixdownOperation::GetWholeContent() const { return impl_->wholeContent; }
 AudioFormat MultitrackMixdownOperation::GetAudioFormat() const { return impl_->format; }
 
-void MultitrackMixdownOperation::SetDestinationFile(const std::string& path) { impl_->destination = path; }
+void MultitrackMixdownOperation::SetDestinationFile(const std::string& path,
+                                                    std::vector<AudioFileWriteSettings::Chunk> chunks)
+{
+    impl_->destination = path;
+    impl_->chunks = std::move(chunks);
+}
 const std::string& MultitrackMixdownOperation::GetDestinationFile() const { return impl_->destination; }
 
 void MultitrackMixdownOperation::GetAudioData(AudioSelection& audio) const
@@ -156,7 +163,7 @@ void MultitrackMixdownOperation::Process()
         if (result.cancelled)
             return;
         blocks = sink.Blocks(d.length);
-    } else if (!MixToFile(d.destination, d.snapshot, d.format.GetSampleRate(), layout, d.start, d.length, calls,
+    } else if (!MixToFile(d.destination, d.chunks, d.snapshot, d.format.GetSampleRate(), layout, d.start, d.length, calls,
                           blocks)) {
         return;
     }
