@@ -629,6 +629,16 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             error);
         if (!written)
             return fail(error);
+        // A file handed over is flushed on its writer's thread, as every other kind is.
+        if (settings.handOver) {
+            const int flushed = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            const bool synced = flushed >= 0 && ::fdatasync(flushed) == 0;
+            const int why = errno;
+            if (flushed >= 0)
+                ::close(flushed);
+            if (!synced)
+                return fail(zvcore::UTF16to8(detail::WriteErrorText(path, why)));
+        }
         if (!commit())
             return false;
         if (settings.clippedSamples)
@@ -638,9 +648,17 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     int fd = -1;
     std::string cause;
     try {
-        fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
+        // The save made the file empty: it is taken as it is, since truncating has the file
+        // system put the whole file on disk at its close, outside the flushes chosen here.
+        fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0))) {
             cause = std::strerror(errno);
+            ::close(fd);
+            fd = -1;
+        } else if (fd < 0) {
+            cause = std::strerror(errno);
+        }
     } catch (const zvcore::filesupport::file_exception& e) {
         cause = e.what();
     }

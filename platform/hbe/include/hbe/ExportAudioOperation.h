@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -79,6 +80,8 @@ public:
     /// samples (its broadcast-wave chunk, the source's other chunks, its markers and its packet),
     /// for a writer that makes the same file in a pass of its own. Empty for another kind of file.
     std::vector<AudioFileWriteSettings::Chunk> GetWaveFileChunks() const;
+    /// Where the peak file of the file written goes; empty when it gets none.
+    std::string GetPeakFilePath() const;
     /// The warnings of the run, one a line; empty when there were none.
     zvcore::UTF16String GetWarningText() const;
     /// Once it ran: how many samples of the written audio lay past full scale and were clipped in

@@ -56,6 +56,10 @@ public:
     /// A mix that fails or is cancelled leaves what was there as it was.
     void SetDestinationFile(const std::string& path, std::vector<AudioFileWriteSettings::Chunk> chunks = {});
     const std::string& GetDestinationFile() const;
+    /// Before the operation starts, with a destination file: the file written gets its peak file
+    /// at `peakPath` (pk::PeakFile), made from the samples as they are written, so that opening it
+    /// scans nothing. A peak file that cannot be written leaves the mix whole without it.
+    void SetPeakFile(const std::string& peakPath);
 
     /// The mix once completed: one entry per channel (keys from 0), each exactly GetLength()
     /// frames placed at GetStart(); empty before that or when it did not complete. With a

@@ -102,6 +102,7 @@ void WriteInTheRendersPass(const boost::intrusive_ptr<hbe::MultitrackMixdownOper
     if (!write)
         return;
     render->SetDestinationFile(result.files.front().first.NativePath(), write->GetWaveFileChunks());
+    render->SetPeakFile(write->GetPeakFilePath());
     result.writeOperation = new hbe::MultiAsyncOperation(
         u"", u"", std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>>());
 }
