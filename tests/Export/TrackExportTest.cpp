@@ -138,6 +138,21 @@ protected:
         return true;
     }
 
+    /// Whether the export's render writes its one file, `name`, itself, the write left with
+    /// nothing to do; and that the export then runs.
+    ::testing::AssertionResult RunWrittenByTheRender(const app::TrackExportResult& result, const std::string& name) const
+    {
+        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(result.renderOperation.get());
+        if (!render || render->GetDestinationFile() != Path(name))
+            return ::testing::AssertionFailure() << "the render does not write " << name;
+        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(result.writeOperation.get());
+        if (!write || write->GetOperationCount() != 0)
+            return ::testing::AssertionFailure() << "the write of " << name << " has work left";
+        if (!RunInOrder(result))
+            return ::testing::AssertionFailure() << "the export of " << name << " did not complete";
+        return ::testing::AssertionSuccess();
+    }
+
     /// The files' frames end to end, left channel then right of each frame.
     static std::vector<float> Joined(const app::TrackExportResult& result)
     {
@@ -265,13 +280,7 @@ TEST_F(TrackExportTest, AFloatStemOneFileHoldsIsWrittenByTheRenderItself)
         const std::string name = "one" + std::to_string(t) + ".wav";
         const app::TrackExportResult direct =
             app::CreateTrackExport(session_, tracks[t], format, FileOf(name), false, u"Mixing...", u"Mixdown");
-        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(direct.renderOperation.get());
-        ASSERT_TRUE(render);
-        EXPECT_EQ(render->GetDestinationFile(), Path(name));
-        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(direct.writeOperation.get());
-        ASSERT_TRUE(write);
-        EXPECT_EQ(write->GetOperationCount(), 0u);
-        ASSERT_TRUE(RunInOrder(direct));
+        ASSERT_TRUE(RunWrittenByTheRender(direct, name));
 
         LimitFilesTo(kLength / 2);
         const app::TrackExportResult segmented = app::CreateTrackExport(
@@ -310,13 +319,8 @@ TEST_F(TrackExportTest, AStemWithMetadataIsWrittenByTheRenderWithTheWritesChunks
         const std::string name = "meta" + std::to_string(t) + ".wav";
         const app::TrackExportResult direct =
             app::CreateTrackExport(session_, tracks[t], format, FileOf(name), true, u"Mixing...", u"Mixdown");
+        ASSERT_TRUE(RunWrittenByTheRender(direct, name));
         const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(direct.renderOperation.get());
-        ASSERT_TRUE(render);
-        EXPECT_EQ(render->GetDestinationFile(), Path(name));
-        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(direct.writeOperation.get());
-        ASSERT_TRUE(write);
-        EXPECT_EQ(write->GetOperationCount(), 0u);
-        ASSERT_TRUE(RunInOrder(direct));
 
         // The same render written by the write.
         const boost::intrusive_ptr<hbe::MultitrackMixdownOperation> plain(new hbe::MultitrackMixdownOperation(
