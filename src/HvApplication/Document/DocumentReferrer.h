@@ -30,9 +30,6 @@ public:
     void RemoveAllReferencedDocuments();
     /// A copy, in order.
     DocumentList GetReferencedDocuments() const;
-    /// The list itself, in order, for a walk that changes no reference meanwhile (a copy for
-    /// every clip added made opening a session of many files pay for each file on every clip).
-    const DocumentList& ReferencedDocuments() const { return referencedDocuments_; }
     bool ReferencesDocument(boost::intrusive_ptr<Document> document) const;
     bool ReferencesOtherDocuments() const;
 

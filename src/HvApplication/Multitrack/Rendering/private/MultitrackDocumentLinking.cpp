@@ -76,7 +76,7 @@ void MultitrackDocument::OnAudioSourceSequenceClipAdded(boost::intrusive_ptr<hbe
     // A clip handed to a conformed copy names it by its offline content until the copy is ready.
     DocumentPtr source = FindConformingDocument(clip->GetOfflineContentID(), mPendingConformClips);
     if (!source)
-        source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), ReferencedDocuments());
+        source = FindDocumentPlaying(clip->GetTrueAudioSourceSequence(), GetReferencedDocuments());
     if (!source && clip->IsOffline())
         source = SessionServices::GetWaveDocumentForAudioSourceSequenceID(clip->GetOfflineContentID());
     // An online clip of no document keeps playing the audio it holds (a recording, a copy).
