@@ -2,7 +2,8 @@
 // 100 generated 48 kHz 16-bit stereo WAV files (read in place: no audio is decoded), through the
 // session opener (SessionOpener::DoCreateDocument: the file read by the native module, its files
 // opened, every track and clip built into a multitrack document), beside libxml2 parsing the same
-// file into its tree. The sides alternate; each lets go of what it made outside its timing.
+// file into its tree. The sides alternate; each lets go of what it made outside its timing, and the
+// heap merges what they let go before the next pair.
 // Goal open / parse at most 4.0: building the document costs little beyond reading its XML.
 // Then one track of many clips: a session of one track of 40,000 clips and one of 10,000 (over
 // the same files), each opened as above, alternated. Goal: the 40,000-clip open over the
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -162,6 +164,10 @@ void SessionOpen(benchmark::State& state)
         correct = correct && parsed;
         plain.Clear();
         gRun.CloseDocuments({});
+        // What the two sides let go is merged back in the heap here, untimed: left in the heap's
+        // lists of small free chunks, it is merged by the next large allocation, which is then the
+        // next turn's (a process that opens a session has no such lists to merge).
+        malloc_trim(0);
     }
     if (!correct) {
         std::fprintf(stderr, "the session did not open whole: %s\n", failure.c_str());

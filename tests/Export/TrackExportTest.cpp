@@ -4,6 +4,8 @@
 // metadata a mixdown file carries.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "hbe/PlioxAudioFileSettings.h"
 #include "hbe/PlioxAudioWriter.h"
 #include "hbe/PlioxFileWrapper.h"
+#include "hbe/Marker.h"
 #include "hbe/MarkerContainer.h"
 #include "hbe/XmpMetadata.h"
 #include "zvcore/debug/DebugDatabase.h"
@@ -135,6 +138,21 @@ protected:
         return true;
     }
 
+    /// Whether the export's render writes its one file, `name`, itself, the write left with
+    /// nothing to do; and that the export then runs.
+    ::testing::AssertionResult RunWrittenByTheRender(const app::TrackExportResult& result, const std::string& name) const
+    {
+        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(result.renderOperation.get());
+        if (!render || render->GetDestinationFile() != Path(name))
+            return ::testing::AssertionFailure() << "the render does not write " << name;
+        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(result.writeOperation.get());
+        if (!write || write->GetOperationCount() != 0)
+            return ::testing::AssertionFailure() << "the write of " << name << " has work left";
+        if (!RunInOrder(result))
+            return ::testing::AssertionFailure() << "the export of " << name << " did not complete";
+        return ::testing::AssertionSuccess();
+    }
+
     /// The files' frames end to end, left channel then right of each frame.
     static std::vector<float> Joined(const app::TrackExportResult& result)
     {
@@ -160,6 +178,25 @@ protected:
             all.push_back(right[size_t(i)]);
         }
         return all;
+    }
+
+    /// The chunks of a RIFF file in their order: id and bytes.
+    static std::vector<std::pair<std::string, std::string>> ChunksOf(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::pair<std::string, std::string>> chunks;
+        for (size_t at = 12; at + 8 <= bytes.size();) {
+            const auto* size = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
+            const size_t n = size_t(size[0]) | size_t(size[1]) << 8 | size_t(size[2]) << 16 | size_t(size[3]) << 24;
+            if (at + 8 + n > bytes.size()) {
+                ADD_FAILURE() << "a chunk runs past " << path;
+                break;
+            }
+            chunks.emplace_back(bytes.substr(at, 4), bytes.substr(at + 8, n));
+            at += 8 + n + (n & 1);
+        }
+        return chunks;
     }
 
     static constexpr int64_t kLength = 12000;
@@ -243,13 +280,7 @@ TEST_F(TrackExportTest, AFloatStemOneFileHoldsIsWrittenByTheRenderItself)
         const std::string name = "one" + std::to_string(t) + ".wav";
         const app::TrackExportResult direct =
             app::CreateTrackExport(session_, tracks[t], format, FileOf(name), false, u"Mixing...", u"Mixdown");
-        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(direct.renderOperation.get());
-        ASSERT_TRUE(render);
-        EXPECT_EQ(render->GetDestinationFile(), Path(name));
-        const auto* write = dynamic_cast<hbe::MultiAsyncOperation*>(direct.writeOperation.get());
-        ASSERT_TRUE(write);
-        EXPECT_EQ(write->GetOperationCount(), 0u);
-        ASSERT_TRUE(RunInOrder(direct));
+        ASSERT_TRUE(RunWrittenByTheRender(direct, name));
 
         LimitFilesTo(kLength / 2);
         const app::TrackExportResult segmented = app::CreateTrackExport(
@@ -264,17 +295,68 @@ TEST_F(TrackExportTest, AFloatStemOneFileHoldsIsWrittenByTheRenderItself)
         ASSERT_EQ(one.size(), size_t(2 * kLength));
         EXPECT_EQ(one, Joined(segmented));
     }
-    // With metadata to carry, or at another rate, the write makes the file.
-    const app::TrackExportResult withMetadata =
-        app::CreateTrackExport(session_, first_, format, FileOf("meta.wav"), true, u"Mixing...", u"Mixdown");
-    EXPECT_TRUE(dynamic_cast<hbe::MultitrackMixdownOperation*>(withMetadata.renderOperation.get())
-                    ->GetDestinationFile()
-                    .empty());
+    // At another rate the write makes the file.
     const app::TrackExportResult resampled = app::CreateTrackExport(
         session_, first_, Format(2, 44100, pliox::kAudioSampleType_32BitFloat), FileOf("r.wav"), false, u"Mixing...", u"Mixdown");
     EXPECT_TRUE(dynamic_cast<hbe::MultitrackMixdownOperation*>(resampled.renderOperation.get())
                     ->GetDestinationFile()
                     .empty());
+}
+
+// A stem carrying the session's metadata (its markers, the session it came from) is written by the
+// render too, its header holding the chunks the write would have given it, in the same order:
+// the write that made the file from the render beforehand is the reference.
+TEST_F(TrackExportTest, AStemWithMetadataIsWrittenByTheRenderWithTheWritesChunks)
+{
+    session_->GetAsset()->GetMetadata()->GetMarkerContainer()->AddMarkers(
+        {new hbe::Marker(hbe::kMarkerType_Cue, u"Early", 100),
+         new hbe::Marker(hbe::kMarkerType_Cue, u"Later on, with a name of some length", 6000)});
+    const hbe::AudioFormat format = Format(2, 48000, pliox::kAudioSampleType_32BitFloat);
+    const boost::intrusive_ptr<hbe::AudioTrack> tracks[] = {
+        first_, session_->GetMultitrackSequence()->GetAudioTrackGroup()->GetMasterTrack()};
+    for (size_t t = 0; t < std::size(tracks); ++t) {
+        SCOPED_TRACE(t);
+        const std::string name = "meta" + std::to_string(t) + ".wav";
+        const app::TrackExportResult direct =
+            app::CreateTrackExport(session_, tracks[t], format, FileOf(name), true, u"Mixing...", u"Mixdown");
+        ASSERT_TRUE(RunWrittenByTheRender(direct, name));
+        const auto* render = dynamic_cast<hbe::MultitrackMixdownOperation*>(direct.renderOperation.get());
+
+        // The same render written by the write.
+        const boost::intrusive_ptr<hbe::MultitrackMixdownOperation> plain(new hbe::MultitrackMixdownOperation(
+            u"", u"", render->GetMultitrackSequence(), 0, render->GetLength(), true));
+        app::TrackExportResult reference = app::CreateSegmentedWriteOperation(
+            session_, tracks[t], [plain](int64_t start, int64_t length) { return app::ReadMixdownAudio(plain, start, length); },
+            format, FileOf("ref" + std::to_string(t) + ".wav"), true);
+        reference.renderOperation = plain;
+        ASSERT_TRUE(RunInOrder(reference));
+
+        EXPECT_EQ(Joined(direct), Joined(reference));
+        const std::vector<std::pair<std::string, std::string>> ours = ChunksOf(Path(name));
+        const std::vector<std::pair<std::string, std::string>> theirs = ChunksOf(reference.files.front().first.NativePath());
+        ASSERT_EQ(ours.size(), theirs.size());
+        bool packet = false;
+        for (size_t c = 0; c < ours.size(); ++c) {
+            SCOPED_TRACE(ours[c].first);
+            EXPECT_EQ(ours[c].first, theirs[c].first);
+            if (ours[c].first == "_PMX") {
+                // Each write stamps its packet anew; both name the session they came from.
+                packet = true;
+                EXPECT_NE(ours[c].second.find("Tracks.hvsx"), std::string::npos);
+            } else if (ours[c].first != "bext" && ours[c].first != "data") {
+                EXPECT_EQ(ours[c].second, theirs[c].second);
+            }
+        }
+        EXPECT_TRUE(packet);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_READ, &info);
+        ASSERT_TRUE(file);
+        SF_CUES cues{};
+        EXPECT_EQ(sf_command(file, SFC_GET_CUE, &cues, sizeof cues), SF_TRUE);
+        sf_close(file);
+        ASSERT_EQ(cues.cue_count, 2u);
+        EXPECT_EQ(cues.cue_points[1].sample_offset, 6000u);
+    }
 }
 
 TEST_F(TrackExportTest, AClipTrackAloneAndAnEmptyOne)

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sndfile.h>
@@ -24,6 +27,7 @@
 #include "hbe/MultitrackSequenceRenderer.h"
 #include "hbe/TrackMixdownOperation.h"
 #include "hbe/afs/VirtualAudioFile.h"
+#include "hbe/pk/PeakFile.h"
 #include "zvaudiofilterhost/AudioFilter.h"
 
 using namespace mixtest;
@@ -101,6 +105,57 @@ TEST_F(MixOperations, AMixdownGivesExactlyItsRangeInTheFormatAsked)
     ASSERT_TRUE(rendertest::RunQueued(other));
     EXPECT_EQ(other->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
     EXPECT_NE(zvcore::UTF16to8(other->GetOperationError().GetErrorText()).find("44100"), std::string::npos);
+}
+
+// A mixdown written to its file in its own pass: the chunks given go into the header before the
+// samples, in their order, and the file gets its peak file, made from the samples as written.
+TEST_F(MixOperations, AMixdownToAFileCarriesTheChunksGivenAndGetsItsPeakFile)
+{
+    auto session = TwoTracks();
+    const Planes mixed = Mix(session, 0, 100000);
+    const std::string path = PathOf("Mix.wav"), peaks = PathOf("Mix.hvpk");
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> op(
+        new hbe::MultitrackMixdownOperation(u"", u"", session, 0, 100000, true));
+    op->SetDestinationFile(path, {{"bext", std::string(602, 'b')}, {"_PMX", "<x:xmpmeta odd/>"}});
+    op->SetPeakFile(peaks);
+    ASSERT_TRUE(rendertest::RunQueued(op));
+    ASSERT_EQ(op->GetOperationStatus(), hbe::kAsyncOperationStatus_Completed)
+        << zvcore::UTF16to8(op->GetOperationError().GetErrorText());
+    const mediatest::SoundFile read = mediatest::ReadSoundFile(path);
+    EXPECT_EQ(MaxDifference(read.Planes(), mixed), 0.0);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t bext = bytes.find("bext"), pmx = bytes.find("_PMX"), data = bytes.find("data");
+    ASSERT_NE(bext, std::string::npos);
+    ASSERT_NE(pmx, std::string::npos);
+    EXPECT_LT(bext, pmx);
+    EXPECT_LT(pmx, data);
+    EXPECT_EQ(bytes.compare(pmx + 8, 16, "<x:xmpmeta odd/>"), 0);
+
+    hbe::pk::PeakFile file;
+    std::string why;
+    ASSERT_TRUE(hbe::pk::PeakFile::Load(peaks, file, &why)) << why;
+    EXPECT_EQ(file.sourcePath, path);
+    EXPECT_EQ(file.identity.size, int64_t(bytes.size()));
+    ASSERT_EQ(file.frames, 100000);
+    ASSERT_EQ(file.channels, 2);
+    for (int64_t b = 0; b < file.GetBlockCount(); ++b)
+        for (int c = 0; c < 2; ++c) {
+            const auto from = mixed[size_t(c)].begin() + b * file.blockSize;
+            const auto to = mixed[size_t(c)].begin() + std::min<int64_t>((b + 1) * file.blockSize, 100000);
+            const auto [low, high] = std::minmax_element(from, to);
+            ASSERT_EQ(file.values[size_t((b * 2 + c) * 2)], *low) << b;
+            ASSERT_EQ(file.values[size_t((b * 2 + c) * 2 + 1)], *high) << b;
+        }
+
+    // A chunk the header writes itself is refused, and nothing is left.
+    boost::intrusive_ptr<hbe::MultitrackMixdownOperation> refused(
+        new hbe::MultitrackMixdownOperation(u"", u"", session, 0, 1000, true));
+    refused->SetDestinationFile(PathOf("No.wav"), {{"data", "x"}});
+    ASSERT_TRUE(rendertest::RunQueued(refused));
+    EXPECT_EQ(refused->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
+    EXPECT_FALSE(fs::exists(PathOf("No.wav")));
 }
 
 TEST_F(MixOperations, ABounceWritesA24BitWaveFileOfItsRange)

@@ -629,6 +629,16 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
             error);
         if (!written)
             return fail(error);
+        // A file handed over is flushed on its writer's thread, as every other kind is.
+        if (settings.handOver) {
+            const int flushed = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            const bool synced = flushed >= 0 && ::fdatasync(flushed) == 0;
+            const int why = errno;
+            if (flushed >= 0)
+                ::close(flushed);
+            if (!synced)
+                return fail(zvcore::UTF16to8(detail::WriteErrorText(path, why)));
+        }
         if (!commit())
             return false;
         if (settings.clippedSamples)
@@ -638,9 +648,17 @@ bool WriteAudioFile(const std::string& path, const AudioSourceSequence& sequence
     int fd = -1;
     std::string cause;
     try {
-        fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
+        // The save made the file empty: it is taken as it is, since truncating has the file
+        // system put the whole file on disk at its close, outside the flushes chosen here.
+        fd = ::open(save.GetTempFile().NativePath().c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0))) {
             cause = std::strerror(errno);
+            ::close(fd);
+            fd = -1;
+        } else if (fd < 0) {
+            cause = std::strerror(errno);
+        }
     } catch (const zvcore::filesupport::file_exception& e) {
         cause = e.what();
     }
@@ -891,7 +909,8 @@ int64_t WaveFileStream::Clipped() const { return impl_->clipped; }
 void WaveFileStream::SetWriteBehind(bool writeBehind) { impl_->writeBehind = writeBehind; }
 
 bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type,
-                          int64_t frames, zvcore::UTF16String& error, uint32_t channelMask)
+                          int64_t frames, zvcore::UTF16String& error, uint32_t channelMask,
+                          const std::vector<AudioFileWriteSettings::Chunk>& chunks)
 {
     Impl& d = *impl_;
     if (type == pliox::kAudioSampleType_Unknown)
@@ -905,9 +924,14 @@ bool WaveFileStream::Open(const std::string& path, int channels, int rate, pliox
                                  std::to_string(rate) + " Hz in that sample type.");
         return false;
     }
+    for (const AudioFileWriteSettings::Chunk& chunk : chunks)
+        if (!zvmediatypes::WaveFileHeader::IsWritableChunk({chunk.id, chunk.bytes})) {
+            error = zvcore::UTF8to16("The chunk \"" + chunk.id + "\" cannot be written into a WAV file.");
+            return false;
+        }
     // A render past the 4 GB of a RIFF form goes into an RF64 file; one that not even its 64-bit
     // sizes hold is refused before anything is written.
-    d.header.emplace(channels, rate, type, frames, true, std::vector<AudioFileWriteSettings::Chunk>{}, channelMask);
+    d.header.emplace(channels, rate, type, frames, true, chunks, channelMask);
     if (!d.header->Fits()) {
         error = zvcore::UTF8to16("The audio is too long for a WAV file: " + std::to_string(frames) + " frames of " +
                                  std::to_string(channels) + " channels.");

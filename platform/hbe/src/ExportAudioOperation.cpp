@@ -29,6 +29,7 @@
 #include "hbe/XmpMetadata.h"
 #include "hbe/pk/PeakFile.h"
 #include "pk/FilePeaks.h"
+#include "pk/WrittenPeaks.h"
 #include "zvcore/filesupport/Dir.h"
 #include "zvcore/filesupport/File.h"
 #include "zvcore/filesupport/FileExceptions.h"
@@ -117,6 +118,28 @@ std::vector<AudioFileWriteSettings::Chunk> MarkerChunksOf(const XmpMetadata& pac
     return ChunksOf(resources, family);
 }
 
+/// A WAV file's chunks before its samples: the broadcast-wave chunk of a packet it carries, the
+/// source's chunks this system does not interpret, the packet's markers at `rate`, and the packet.
+std::vector<AudioFileWriteSettings::Chunk> WaveChunksOf(const XmpMetadata* packet, bool carries,
+                                                        const zvcore::UTF16String& source, int32_t rate)
+{
+    std::vector<AudioFileWriteSettings::Chunk> out;
+    if (packet && carries)
+        out.push_back({"bext", chunks::BroadcastWaveChunkOf(*packet)});
+    for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(source, ChunkFamily::Riff))
+        out.push_back(std::move(chunk));
+    if (packet)
+        for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*packet, rate, ChunkFamily::Riff))
+            out.push_back(std::move(chunk));
+    if (packet && carries) {
+        std::string payload;
+        packet->GetPayload(payload);
+        if (!payload.empty())
+            out.push_back({"_PMX", std::move(payload)});
+    }
+    return out;
+}
+
 /// What the packet says of the content, as the tags of a coded file: its title, its creator (or
 /// else its artist), its album and its date.
 AudioFileWriteSettings::Tags TagsOf(const XmpMetadata& packet)
@@ -134,87 +157,18 @@ AudioFileWriteSettings::Tags TagsOf(const XmpMetadata& packet)
     return tags;
 }
 
-/// The lowest and highest sample of every peak block of every channel, gathered from the samples
-/// as the writer hands them to the file, so that the peak file needs no second pass over the audio.
-class WrittenPeaks {
-public:
-    WrittenPeaks(int channels, int64_t block, int64_t frames)
-        : channels_(channels), block_(block), frames_(frames),
-          blocks_(block > 0 ? (frames + block - 1) / block : 0),
-          peaks_(size_t(std::max<int64_t>(blocks_, 0)) * size_t(std::max(channels, 0)) * 2)
-    {
-        for (size_t i = 0; i < peaks_.size(); i += 2) {
-            peaks_[i] = std::numeric_limits<float>::infinity();
-            peaks_[i + 1] = -std::numeric_limits<float>::infinity();
-        }
-    }
-
-    /// Frames [at, at + count) of every channel; the writer calls it front to back.
-    void Add(int64_t at, int64_t count, const float* const* planes)
-    {
-        if (at != gathered_ || block_ <= 0 || at + count > frames_)
-            return; // out of order or past the end: the peaks are read again instead
-        for (int64_t from = at; from < at + count;) {
-            const int64_t b = from / block_;
-            const int64_t to = std::min(at + count, (b + 1) * block_);
-            for (int c = 0; c < channels_; ++c) {
-                const float* const x = planes[c] + (from - at);
-                float low = 0, high = 0;
-                pk::RangeOf(x, to - from, low, high);
-                float* const peak = &peaks_[size_t((b * channels_ + c) * 2)];
-                peak[0] = std::min(peak[0], low);
-                peak[1] = std::max(peak[1], high);
-            }
-            from = to;
-        }
-        gathered_ = at + count;
-    }
-    /// Every frame was heard.
-    bool Complete() const { return gathered_ == frames_ && frames_ > 0; }
-    /// Blocks [first, first + count) as the peak file takes them: (low, high) per channel.
-    bool Piece(int64_t first, int64_t count, std::vector<float>& out) const
-    {
-        if (first < 0 || first + count > blocks_)
-            return false;
-        const size_t per = size_t(channels_) * 2;
-        out.assign(peaks_.begin() + std::ptrdiff_t(size_t(first) * per),
-                   peaks_.begin() + std::ptrdiff_t(size_t(first + count) * per));
-        return true;
-    }
-
-private:
-    const int channels_;
-    const int64_t block_;
-    const int64_t frames_;
-    const int64_t blocks_;
-    std::vector<float> peaks_;
-    int64_t gathered_ = 0;
-};
-
 /// The peak file of the file just written at `path` ([start, start + frames) of `audio`), so that
 /// opening the file reads its waveform instead of scanning it: from the peaks gathered while it was
 /// written when they cover it all, else read again from the audio. False when it cannot be
 /// written: the file is whole without it.
 bool SavePeaksOf(const AudioSourceSequence& audio, int64_t start, int64_t frames, const std::string& path,
-                 const std::string& peakPath, const WrittenPeaks* written)
+                 const std::string& peakPath, const pk::WrittenPeaks* written)
 {
-    struct stat st {};
-    if (frames <= 0 || ::stat(path.c_str(), &st) != 0)
-        return false;
-    pk::PeakFile file;
-    file.sourcePath = path;
-    file.identity.device = uint64_t(st.st_dev);
-    file.identity.inode = uint64_t(st.st_ino);
-    file.identity.size = int64_t(st.st_size);
-    file.identity.modifiedNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-    file.channels = audio.GetChannelCount();
-    file.sampleRate = audio.GetSampleRate();
-    file.frames = frames;
-    file.blockSize = pk::GetBestBlockSize(file.sampleRate);
     if (written && written->Complete())
-        return file.Save(peakPath, [written](int64_t first, int64_t count, std::vector<float>& out) {
-            return written->Piece(first, count, out);
-        });
+        return pk::SaveWrittenPeaks(*written, path, peakPath, audio.GetSampleRate());
+    pk::PeakFile file;
+    if (frames <= 0 || !pk::DescribeWrittenFile(path, audio.GetChannelCount(), audio.GetSampleRate(), frames, file))
+        return false;
     const int channels = file.channels;
     const int64_t block = file.blockSize;
     std::vector<std::vector<float>> planes(size_t(std::max(channels, 0)));
@@ -363,6 +317,24 @@ bool ExportAudioOperation::GetExecuteWithoutUndo() const
     return impl_->withoutUndo;
 }
 
+std::vector<AudioFileWriteSettings::Chunk> ExportAudioOperation::GetWaveFileChunks() const
+{
+    const Impl& d = *impl_;
+    if (!d.writes || !d.writer || !d.exportSettings || !d.metadataOnly.IsEmpty() ||
+        d.writer->GetWriteSettings(*d.exportSettings).type != AudioFileType::kWave)
+        return {};
+    std::lock_guard lock(d.mutex);
+    return WaveChunksOf(d.packet.get(), d.packet && (d.flags2 & PlioxPlugin::kExportFlag2_CarriesXmp),
+                        d.includeMetadata ? d.assetFilePath : zvcore::UTF16String(),
+                        d.exportSettings->GetAudioFormat().GetSampleRate());
+}
+
+std::string ExportAudioOperation::GetPeakFilePath() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->savePeakFiles ? impl_->peakPath : std::string();
+}
+
 zvcore::UTF16String ExportAudioOperation::GetWarningText() const
 {
     const AsyncOperationError error = GetOperationError();
@@ -423,7 +395,7 @@ void ExportAudioOperation::Process()
     AudioFormat format = settings.GetAudioFormat();
     int64_t frames = settings.GetSampleCount();
     bool packetWritten = false;
-    std::optional<WrittenPeaks> peaks;
+    std::optional<pk::WrittenPeaks> peaks;
     // Whether the file already took the target's place (handed to the group by the writer).
     bool committed = false;
     if (!d.metadataOnly.IsEmpty()) {
@@ -460,20 +432,8 @@ void ExportAudioOperation::Process()
                 packetWritten = true;
             }
         } else if (write.type == AudioFileType::kWave) {
-            if (carries)
-                write.chunks.push_back({"bext", chunks::BroadcastWaveChunkOf(*d.packet)});
-            for (AudioFileWriteSettings::Chunk& chunk : UnknownChunksOf(source, ChunkFamily::Riff))
-                write.chunks.push_back(std::move(chunk));
-            if (d.packet)
-                for (AudioFileWriteSettings::Chunk& chunk : MarkerChunksOf(*d.packet, audio->GetSampleRate(), ChunkFamily::Riff))
-                    write.chunks.push_back(std::move(chunk));
-            if (carries) {
-                std::string payload;
-                d.packet->GetPayload(payload);
-                if (!payload.empty())
-                    write.chunks.push_back({"_PMX", std::move(payload)});
-                packetWritten = true;
-            }
+            write.chunks = WaveChunksOf(d.packet.get(), carries, source, audio->GetSampleRate());
+            packetWritten = carries;
         }
         write.isCancelled = [this] { return IsCancelRequested(); };
         // A file written under another name in the target's folder is renamed once more below,
@@ -485,7 +445,8 @@ void ExportAudioOperation::Process()
         write.flushContent = !group && durable;
         if (group && (write.type == AudioFileType::kWave || write.type == AudioFileType::kAiff)) {
             write.handOver = [this, &group, &d](const std::string& written) {
-                return group->Commit(written, d.target.NativePath(), [this] { return IsCancelRequested(); });
+                // The writer flushed the file's content before handing it over.
+                return group->Commit(written, d.target.NativePath(), [this] { return IsCancelRequested(); }, true);
             };
         }
         if (d.savePeakFiles && !d.peakPath.empty() && write.type == AudioFileType::kWave) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "hbe/AudioFileWriter.h"
 #include "hbe/pliox/AudioSampleType.h"
 #include "zvcore/UTF16String.h"
 
@@ -28,9 +30,11 @@ public:
     /// 16, 24-bit PCM or float): a new file at the path, or an empty one found there; anything
     /// else there is left alone and refused. Past the 4 GB of a RIFF form the file is an RF64
     /// one; a length whose bytes no 64-bit size holds is refused. `channelMask` names the
-    /// loudspeakers of a file of more than two channels. False, with why.
+    /// loudspeakers of a file of more than two channels. `chunks` (metadata, as the file writer
+    /// takes them) go into the header before the samples and count in its sizes. False, with why.
     bool Open(const std::string& path, int channels, int rate, pliox::AudioSampleType type, int64_t frames,
-              zvcore::UTF16String& error, uint32_t channelMask = 0);
+              zvcore::UTF16String& error, uint32_t channelMask = 0,
+              const std::vector<AudioFileWriteSettings::Chunk>& chunks = {});
     /// Whether Open made (or took) the file on disk.
     bool Made() const;
     /// For a file that is synced once written (a safe save's): the disk takes what is written

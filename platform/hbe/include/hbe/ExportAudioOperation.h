@@ -13,10 +13,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AsyncOperation.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/ExportConstants.h"
 
 namespace zvcore::filesupport {
@@ -73,6 +76,12 @@ public:
     /// Before the operation runs: false writes a file without metadata, neither the packet nor
     /// what the file it was read from carried (its other chunks, its tags). True by default.
     void SetIncludeMetadata(bool include);
+    /// Main thread, once made: the chunks the WAV file this export writes carries before its
+    /// samples (its broadcast-wave chunk, the source's other chunks, its markers and its packet),
+    /// for a writer that makes the same file in a pass of its own. Empty for another kind of file.
+    std::vector<AudioFileWriteSettings::Chunk> GetWaveFileChunks() const;
+    /// Where the peak file of the file written goes; empty when it gets none.
+    std::string GetPeakFilePath() const;
     /// The warnings of the run, one a line; empty when there were none.
     zvcore::UTF16String GetWarningText() const;
     /// Once it ran: how many samples of the written audio lay past full scale and were clipped in

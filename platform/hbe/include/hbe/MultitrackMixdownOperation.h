@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/AsyncOperation.h"
+#include "hbe/AudioFileWriter.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 
@@ -49,10 +51,15 @@ public:
     /// The format of the result: the one given, else the sequence's (32-bit float).
     AudioFormat GetAudioFormat() const;
 
-    /// Before the operation starts: the mix goes to a WAV file of 32-bit float at `path` (UTF-8).
+    /// Before the operation starts: the mix goes to a WAV file of 32-bit float at `path` (UTF-8),
+    /// its header holding `chunks` (metadata, as the file writer takes them) before the samples.
     /// A mix that fails or is cancelled leaves what was there as it was.
-    void SetDestinationFile(const std::string& path);
+    void SetDestinationFile(const std::string& path, std::vector<AudioFileWriteSettings::Chunk> chunks = {});
     const std::string& GetDestinationFile() const;
+    /// Before the operation starts, with a destination file: the file written gets its peak file
+    /// at `peakPath` (pk::PeakFile), made from the samples as they are written, so that opening it
+    /// scans nothing. A peak file that cannot be written leaves the mix whole without it.
+    void SetPeakFile(const std::string& peakPath);
 
     /// The mix once completed: one entry per channel (keys from 0), each exactly GetLength()
     /// frames placed at GetStart(); empty before that or when it did not complete. With a

@@ -26,9 +26,9 @@ bool BlockSink::Write(const float* const* planes, int64_t count)
 }
 
 SoundFileSink::SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
-                             int64_t frames, bool writeBehind)
+                             int64_t frames, bool writeBehind, std::vector<AudioFileWriteSettings::Chunk> chunks)
     : path_(std::move(path)), rate_(sampleRate), channels_(channels), type_(sampleType), frames_(frames),
-      stream_(std::make_unique<WaveFileStream>())
+      chunks_(std::move(chunks)), stream_(std::make_unique<WaveFileStream>())
 {
     stream_->SetWriteBehind(writeBehind);
 }
@@ -41,7 +41,7 @@ bool SoundFileSink::Open()
 {
     if (!opened_) {
         opened_ = true;
-        if (!stream_->Open(path_, channels_, rate_, type_, frames_, error_))
+        if (!stream_->Open(path_, channels_, rate_, type_, frames_, error_, 0, chunks_))
             return false;
     }
     return error_.empty();

@@ -54,9 +54,10 @@ private:
 /// layout's channels. Made when the first slice comes (or at Finish when none does).
 class SoundFileSink : public MixSink {
 public:
-    /// With `writeBehind` for a file synced once written (WaveFileStream::SetWriteBehind).
+    /// With `writeBehind` for a file synced once written (WaveFileStream::SetWriteBehind); the
+    /// chunks go into the file's header (WaveFileStream::Open).
     SoundFileSink(std::string path, int32_t sampleRate, int channels, pliox::AudioSampleType sampleType,
-                  int64_t frames, bool writeBehind = false);
+                  int64_t frames, bool writeBehind = false, std::vector<AudioFileWriteSettings::Chunk> chunks = {});
     ~SoundFileSink() override;
 
     bool Write(const float* const* planes, int64_t count) override;
@@ -74,6 +75,7 @@ private:
     int channels_;
     pliox::AudioSampleType type_;
     int64_t frames_;
+    std::vector<AudioFileWriteSettings::Chunk> chunks_;
     std::unique_ptr<WaveFileStream> stream_;
     bool opened_ = false;
     zvcore::UTF16String error_;

@@ -1,12 +1,14 @@
 #include "hbe/MultitrackMixdownOperation.h"
 
 #include <mutex>
+#include <optional>
 
 #include "hbe/MediaReader.h"
 #include "hbe/MultitrackSequence.h"
 #include "hbe/afs/VirtualAudioFile.h"
 #include "mix/MixJob.h"
 #include "mix/MixRender.h"
+#include "pk/WrittenPeaks.h"
 #include "render/SequenceRenderData.h"
 #include "zvcore/filesupport/FileExceptions.h"
 #include "zvcore/filesupport/SafeSave.h"
@@ -22,6 +24,8 @@ struct MultitrackMixdownOperation::Impl {
     zvcore::UTF16String refusal;
     std::shared_ptr<const detail::MixSnapshot> snapshot;
     std::string destination;
+    std::vector<AudioFileWriteSettings::Chunk> chunks;
+    std::string peakPath;
 
     mutable std::mutex mutex;
     AudioSelection output;
@@ -31,9 +35,31 @@ namespace {
 
 zvcore::UTF16String Number(int64_t n) { return zvcore::UTF8to16(std::to_string(n)); }
 
+// The mix's file, whose peaks are gathered from the slices as they go to it.
+class PeakGatheringSink : public detail::MixSink {
+public:
+    PeakGatheringSink(detail::MixSink& sink, pk::WrittenPeaks* peaks) : sink_(sink), peaks_(peaks) {}
+    bool Write(const float* const* planes, int64_t count) override
+    {
+        if (!sink_.Write(planes, count))
+            return false;
+        if (peaks_)
+            peaks_->Add(at_, count, planes);
+        at_ += count;
+        return true;
+    }
+    zvcore::UTF16String ErrorText() const override { return sink_.ErrorText(); }
+
+private:
+    detail::MixSink& sink_;
+    pk::WrittenPeaks* const peaks_;
+    int64_t at_ = 0;
+};
+
 // The mix of [start, start + length) into a float WAV file at `destination`, in the render's own
 // pass, the blocks then over that file where it lies; false when cancelled.
-bool MixToFile(const std::string& destination, const std::shared_ptr<const detail::MixSnapshot>& snapshot,
+bool MixToFile(const std::string& destination, const std::vector<AudioFileWriteSettings::Chunk>& chunks,
+               const std::string& peakPath, const std::shared_ptr<const detail::MixSnapshot>& snapshot,
                int32_t rate, const zvmediatypes::AudioChannelLayout& layout, int64_t start, int64_t length,
                const detail::MixJobCalls& calls, std::vector<AudioBlockReferences>& blocks)
 {
@@ -49,9 +75,13 @@ bool MixToFile(const std::string& destination, const std::shared_ptr<const detai
     }
     // Synced by the commit: written to disk behind the mix.
     detail::SoundFileSink sink(temporary, rate, int(layout.size()), pliox::kAudioSampleType_32BitFloat, length,
-                               true);
+                               true, chunks);
+    std::optional<pk::WrittenPeaks> peaks;
+    if (!peakPath.empty() && length > 0)
+        peaks.emplace(int(layout.size()), pk::GetBestBlockSize(rate), length);
+    PeakGatheringSink gathering(sink, peaks ? &*peaks : nullptr);
     const detail::MixRunResult result =
-        detail::RunMixJob(snapshot, detail::MixTarget::MasterOutput, start, length, sink, calls);
+        detail::RunMixJob(snapshot, detail::MixTarget::MasterOutput, start, length, gathering, calls);
     if (result.cancelled)
         return false;
     if (!sink.Finish())
@@ -67,6 +97,8 @@ bool MixToFile(const std::string& destination, const std::shared_ptr<const detai
     } catch (const zvcore::filesupport::file_exception& e) {
         detail::FailRender(u"The file \"" + target + u"\" cannot be written: " + zvcore::UTF8to16(e.what()));
     }
+    if (peaks)
+        pk::SaveWrittenPeaks(*peaks, destination, peakPath, rate);
     if (reader) {
         blocks = AudioSourceBlock::CreateBlocksFromMultiChannelSource(
             start, start + length, 0, CreateVirtualAudioFileFromMediaReader(target, reader));
@@ -129,7 +161,14 @@ int64_t MultitrackMixdownOperation::GetLength() const { return impl_->length; }
 bool MultitrackMixdownOperation::GetWholeContent() const { return impl_->wholeContent; }
 AudioFormat MultitrackMixdownOperation::GetAudioFormat() const { return impl_->format; }
 
-void MultitrackMixdownOperation::SetDestinationFile(const std::string& path) { impl_->destination = path; }
+void MultitrackMixdownOperation::SetDestinationFile(const std::string& path,
+                                                    std::vector<AudioFileWriteSettings::Chunk> chunks)
+{
+    impl_->destination = path;
+    impl_->chunks = std::move(chunks);
+}
+
+void MultitrackMixdownOperation::SetPeakFile(const std::string& peakPath) { impl_->peakPath = peakPath; }
 const std::string& MultitrackMixdownOperation::GetDestinationFile() const { return impl_->destination; }
 
 void MultitrackMixdownOperation::GetAudioData(AudioSelection& audio) const
@@ -156,7 +195,7 @@ void MultitrackMixdownOperation::Process()
         if (result.cancelled)
             return;
         blocks = sink.Blocks(d.length);
-    } else if (!MixToFile(d.destination, d.snapshot, d.format.GetSampleRate(), layout, d.start, d.length, calls,
+    } else if (!MixToFile(d.destination, d.chunks, d.peakPath, d.snapshot, d.format.GetSampleRate(), layout, d.start, d.length, calls,
                           blocks)) {
         return;
     }

@@ -18,6 +18,7 @@ namespace {
 struct Entry {
     std::string written, target;
     std::function<bool()> cancelled;
+    bool flushed = false;
     std::string error;
     bool done = false;
 };
@@ -28,6 +29,8 @@ void CommitGroup(const std::vector<Entry*>& group)
     std::vector<int> fds(group.size(), -1);
     // Writeback of every file starts before any is waited for, so the disk sees them together.
     for (size_t i = 0; i < group.size(); ++i) {
+        if (group[i]->flushed)
+            continue; // on the disk already
         fds[i] = ::open(group[i]->written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fds[i] < 0)
             group[i]->error = "The new content of \"" + group[i]->target + "\" is gone.";
@@ -89,10 +92,10 @@ GroupCommit::GroupCommit(size_t groupSize) : impl_(std::make_unique<Impl>())
 GroupCommit::~GroupCommit() = default;
 
 std::string GroupCommit::Commit(const std::string& written, const std::string& target,
-                                const std::function<bool()>& cancelled)
+                                const std::function<bool()>& cancelled, bool flushed)
 {
     Impl& d = *impl_;
-    Entry entry{written, target, cancelled, {}, false};
+    Entry entry{written, target, cancelled, flushed, {}, false};
     std::unique_lock lock(d.mutex);
     d.pending.push_back(&entry);
     while (!entry.done) {

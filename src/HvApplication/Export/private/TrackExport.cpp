@@ -22,6 +22,7 @@
 #include "hbe/MarkerContainer.h"
 #include "hbe/BounceToTrackOperation.h"
 #include "hbe/BusTrack.h"
+#include "hbe/ExportAudioOperation.h"
 #include "hbe/MultiAsyncOperation.h"
 #include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/MultitrackSequence.h"
@@ -84,12 +85,12 @@ int64_t MetadataBytes(const boost::intrusive_ptr<Metadata>& metadata)
     return bytes;
 }
 
-/// A float file at the session's rate that one file holds and that carries no metadata is what
-/// the mixdown writes itself in its own pass: the render then writes the stem, and the write has
-/// nothing left to do. Any other output is written from the render, segment by segment.
-void WriteInTheRendersPass(const boost::intrusive_ptr<MultitrackDocument>& document,
-                           const boost::intrusive_ptr<hbe::MultitrackMixdownOperation>& render,
-                           const hbe::AudioFormat& format, bool includeMetadata, TrackExportResult& result)
+/// A float file at the session's rate that one file holds is what the mixdown writes itself in
+/// its own pass, with the metadata chunks the write would have put into its header: the render
+/// then writes the stem, and the write has nothing left to do. Any other output is written from
+/// the render, segment by segment.
+void WriteInTheRendersPass(const boost::intrusive_ptr<hbe::MultitrackMixdownOperation>& render,
+                           const hbe::AudioFormat& format, TrackExportResult& result)
 {
     if (!render || result.files.size() != 1 || format.GetSampleType() != pliox::kAudioSampleType_32BitFloat)
         return;
@@ -97,9 +98,11 @@ void WriteInTheRendersPass(const boost::intrusive_ptr<MultitrackDocument>& docum
     if (mix.GetSampleRate() != format.GetSampleRate() || mix.GetChannelCount() != format.GetChannelCount() ||
         render->GetLength() != result.files.front().second)
         return;
-    if (includeMetadata && MakeMixdownMetadata(document))
+    const hbe::ExportAudioOperation* write = hbe::FindExportAudioOperation(result.writeOperation.get());
+    if (!write)
         return;
-    render->SetDestinationFile(result.files.front().first.NativePath());
+    render->SetDestinationFile(result.files.front().first.NativePath(), write->GetWaveFileChunks());
+    render->SetPeakFile(write->GetPeakFilePath());
     result.writeOperation = new hbe::MultiAsyncOperation(
         u"", u"", std::vector<std::pair<boost::intrusive_ptr<hbe::AsyncOperation>, float>>());
 }
@@ -173,7 +176,7 @@ TrackExportResult CreateClipTrackExport(const boost::intrusive_ptr<MultitrackDoc
         format, file, includeMetadata, fileSettings);
     result.renderOperation = render;
     if (fileSettings.IsWave())
-        WriteInTheRendersPass(document, render, format, includeMetadata, result);
+        WriteInTheRendersPass(render, format, result);
     return result;
 }
 
@@ -222,7 +225,7 @@ TrackExportResult CreateMasterTrackExport(const boost::intrusive_ptr<MultitrackD
         format, file, includeMetadata, fileSettings);
     result.renderOperation = render;
     if (fileSettings.IsWave())
-        WriteInTheRendersPass(document, render, format, includeMetadata, result);
+        WriteInTheRendersPass(render, format, result);
     return result;
 }
 

@@ -31,9 +31,10 @@ public:
     /// file system) once its content is on the disk, and waits until that is done. Empty on
     /// success, else what failed; then `written` is gone and `target` is as it was. `cancelled`
     /// (when given) is asked just before the rename: a writer cancelled meanwhile gets "cancelled"
-    /// and its file is removed.
+    /// and its file is removed. `flushed`: the caller flushed the file's content itself (on its
+    /// own thread, beside the other writers), so the group only renames it and flushes its folder.
     std::string Commit(const std::string& written, const std::string& target,
-                       const std::function<bool()>& cancelled = {});
+                       const std::function<bool()>& cancelled = {}, bool flushed = false);
 
     /// How many groups were committed so far (each with its own folder flushes), and how many
     /// files wait for the next one.

@@ -40,6 +40,13 @@ void MultitrackDocument::ConnectToDocument(const DocumentPtr& document)
 {
     if (!document)
         return;
+    // Once per document, not once per clip: a session of many clips of each file would otherwise
+    // connect and disconnect both signals for every clip.
+    const auto busy = mDocumentBusyConnections.find(document);
+    const auto changed = mDocumentChangeConnections.find(document);
+    if (busy != mDocumentBusyConnections.end() && busy->second.connected() &&
+        changed != mDocumentChangeConnections.end() && changed->second.connected())
+        return;
     mDocumentBusyConnections[document] = document->GetBusyStateChangedSignal().connect(
         [this](boost::intrusive_ptr<Document> changed, bool busy) { OnClipBusyStateChanged(std::move(changed), busy); });
     // The handler holds the document weakly: the map's connection is what ties the two.
