@@ -249,13 +249,18 @@ TEST_F(MatchLoudness, NoDocumentsMatchAtOnceAndTheEngineGetsItsDocumentsBack)
 
 TEST_F(MatchLoudness, DocumentsAreBroughtToTheStandard)
 {
-    const WaveDocumentPtr b = Wave("b.wav");
+    const WaveDocumentPtr b = Wave("b.wav"), c = Wave("c.wav", 96000);
     EXPECT_EQ(RunAll(WithDocs("m.type = 'ebu-r128';\n"
-                              "m.addDocument(doc('a.wav')); m.addDocument(doc('b.wav'));\n"
+                              "m.addDocument(doc('b.wav')); m.addDocument(doc('c.wav'));\n"
                               "console.log(m.matchLoudness(), m.documents.length);\n")),
               (Lines{"true 0"}));
     EXPECT_TRUE(EngineDocuments().empty());
-    EXPECT_TRUE(b->IsDirty(app::Document::kDirtyState_Audio)) << "corrected";
+    for (const WaveDocumentPtr& wave : {b, c}) {
+        EXPECT_TRUE(wave->IsDirty(app::Document::kDirtyState_Audio)) << "corrected";
+        float loudness = 0.0f;
+        ASSERT_TRUE(app::MatchVolumeUtils::GetITUAverageVolumeFromStatsData(wave->GetMatchVolumeStatistics(), loudness));
+        EXPECT_NEAR(loudness, -23.0, 0.5);
+    }
 }
 
 TEST_F(MatchLoudness, ADocumentTheEngineLeavesShortOfDoneMakesTheRunFalse)
