@@ -135,7 +135,8 @@ TEST_F(MatchLoudness, ValuesOutsideTheTypesRangeAreRefused)
         Value value;
         int error;
     } rows[] = {
-        {u"peak", "limiting", Value(true), kOutOfRange},       // peak types never limit
+        {u"peak", "limiting", Value(false), 0},                // peak types never limit
+        {nullptr, "limiting", Value(true), kOutOfRange},
         {u"peak", "limiting", Value(false), 0},
         {u"itu-1770-3", "limiting", Value(false), kOutOfRange}, // loudness standards always do
         {u"total-rms", "tolerance", Value(0.2), kOutOfRange},
@@ -300,6 +301,7 @@ TEST_F(MatchLoudness, AWaitEndedByTheTimeLimitGivesTheEngineItsDocumentsBackFirs
     const WaveDocumentPtr busy = Wave("busy.wav");
     busy->GetAsset()->StartNewJob(placeholder);
     ASSERT_TRUE(busy->IsBusy());
+    const size_t slotsBefore = engine_.GetBusyChangedSignal().num_slots();
     const scripttest::Ran ran = scripttest::RunSource(
         WithDocs("m.addDocument(doc('busy.wav'));\n"
                  "try { m.matchLoudness(); } catch (e) { console.log('caught ' + e.message); throw e; }\n"),
@@ -312,8 +314,14 @@ TEST_F(MatchLoudness, AWaitEndedByTheTimeLimitGivesTheEngineItsDocumentsBackFirs
     EXPECT_NE(ran.outcome.error.find("time limit"), std::string::npos) << ran.outcome.error;
     // Back before the error reached the script: nothing ran on the main thread since.
     EXPECT_EQ(EngineDocuments(), std::vector<WaveDocumentPtr>{earlier});
+    // The engine reports its end after the script let go of the object (the run's heap is gone):
+    // the connection still holds it, so it is not destroyed (and disconnected) on the scripting
+    // thread while the engine may raise the signal on the main thread.
+    ASSERT_TRUE(engine_.GetIsBusy());
+    EXPECT_EQ(engine_.GetBusyChangedSignal().num_slots(), slotsBefore + 1);
     placeholder->Cancel();
     EXPECT_TRUE(assettest::PumpUntil([&] { return !busy->IsBusy() && !engine_.GetIsBusy(); }));
+    EXPECT_EQ(engine_.GetBusyChangedSignal().num_slots(), slotsBefore) << "let go at the end";
 }
 
 } // namespace
