@@ -35,3 +35,37 @@ TEST_F(HostConsole, PrefsCommandsWorkOnTheSettingsFilesOfThePrefsFolder)
                       status),
               "CurrentFormat = 4 (of type int32)\n");
 }
+
+TEST_F(HostConsole, HelpListsTheApplicationSigningAndPlayerCommandsWithTheirHelp)
+{
+    hvtest::TempDir prefs;
+    int status = 0;
+    const std::string output = RunHost("--prefs '" + prefs.Path().string() + "' -c help", status);
+    EXPECT_EQ(status, 0);
+    const char* const lines[] = {
+        "app.ArmTrackForRecord - Arm an audio clip track for record.",
+        "app.createFavoriteFromCurrentEffect <favorite name> - creates a favorite from the current open effect",
+        "app.createNewFavorite <action id> <favorite name> - creates a new favorite",
+        "app.ForceCrash - Force application to crash to test crash reporter and crash recovery.",
+        "app.listBatchActions - lists all registered batch actions",
+        "app.listFavorites - lists all current favorites",
+        "app.removeFavorite <favorite name> - removes a favorite",
+        "app.runBatchAction <action id> - runs a batch action",
+        "app.runFavorite <favorite name> - run/execute a favorite",
+        "app.SetRecordingBitDepth - Set the recording bit depth.",
+        "app.ThrowError - Force throw exception to test top-level Exception Handling.",
+        "app.updateFavorite <favorite name> - displays ui so you can change the settings of a favorite",
+        "kpxsign.LanguageRequiresSigning - Verifies if an ISO language code (e.g. \"en_US\" requires a signature)",
+        "kpxsign.Verify - Verifies if a path is signed",
+        "Player.PlayFileOnDisk <filename> - Preview playback on this file without actually opening it in Halvern",
+        "Player.SetInputMonitoring - Turn input monitoring on (1) or off (0).",
+        "Player.SetNumOfflineProcessPrefetchBuffers - Set the number of prefetch buffers for offline processing",
+        "Player.SetNumOfflineProcessPrefetchBuffersNeededToStartPlayback - Set the number of prefetch buffers need "
+        "for playback of offline processing",
+        "Player.SetScrubbingFadeLength - Set fade length for scrubbing",
+        "Player.SetScrubbingFrameRate - Set frame rate for scrubbing",
+        "Player.SetScrubbingRequestQueueSize - Set the size of the request queue for scrubbing",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(output.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+}

@@ -55,6 +55,9 @@ struct AudioSourceSequence::State {
     int64_t specStart = 0, specLength = 0;
     double specLow = 0.0, specHigh = 0.0;
     bool inverseFrequencies = false;
+    unsigned int spectralFrameSize = 2048;
+    spectral::FFTWindowType spectralWindow = spectral::kFFTWindowType_Hann;
+    double spectralOverlap = 0.75;
     bool playOnlySelected = false;
     bool offline = false;
     bool highPriority = false;

@@ -47,6 +47,10 @@ public:
     /// RFC 2045 Base64 of `length` bytes (with the encoder's line feeds). Null data leaves text
     /// unchanged.
     static void Base64Encode(const uint8_t* data, uint32_t length, zvcore::UTF16String& text);
+    /// Whether the text is written as it stands: false when it holds a character XML cannot hold
+    /// (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF, an
+    /// unpaired surrogate), which EndDocument writes as U+FFFD.
+    static bool IsStorableText(const zvcore::UTF16String& text);
 
 private:
     struct Impl;

@@ -19,6 +19,7 @@
 #include "hbe/AudioSourceChannel.h"
 #include "hbe/AudioSourceChannelSelectionInfo.h"
 #include "hbe/FadeParams.h"
+#include "hbe/spectral/FFTWindowType.h"
 #include "zvcore/utility/Guid.h"
 
 namespace zvcore::proplist {
@@ -213,6 +214,19 @@ public:
     void ClearSpecEditRange();
     /// False, leaving the arguments alone, when no range is set.
     bool GetSpecEditRange(int64_t& start, int64_t& length, double& lowHz, double& highHz) const;
+    /// Whether the sequence holds a spectral selection to honour: a spectral edit range of positive
+    /// length whose band lies inside 0 Hz to Nyquist without being all of it.
+    bool HasValidSpectralSelection() const;
+    /// Fills one buffer per channel of `inside` with the share of [position, position + count)
+    /// that lies inside the spectral selection (its time range, band and mask, inverted as the
+    /// sequence says), and of `outside` (null: not wanted) with the rest: the two add up to the
+    /// audio. Without a valid selection nothing is inside. Positions before 0 and past the end
+    /// read as silence. False for a bad argument.
+    bool GetSpectralAudioData(int64_t position, int64_t count, float* const* inside, float* const* outside) const;
+    /// The frame size, window and overlap the sequence's spectral views are described by; kept and
+    /// returned (the spectral edits' frames are the STFT engine's own).
+    void SetSpectralAttributes(unsigned int frameSize, spectral::FFTWindowType window, double overlap);
+    void GetSpectralAttributes(unsigned int& frameSize, spectral::FFTWindowType& window, double& overlap) const;
     /// Whether the spectral selection is inverted (everything but the selected frequencies).
     void SetInverseFrequencies(bool inverse);
     bool GetInverseFrequencies() const;

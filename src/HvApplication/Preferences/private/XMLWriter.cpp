@@ -52,6 +52,12 @@ zvcore::UTF16String Storable(const zvcore::UTF16String& text)
     return out;
 }
 
+} // namespace
+
+bool XMLWriter::IsStorableText(const zvcore::UTF16String& text) { return Storable(text) == text; }
+
+namespace {
+
 void SetAttributes(xercesc::DOMElement& element, const XMLWriter::AttributeMap& attributes)
 {
     for (const auto& [name, value] : attributes)
