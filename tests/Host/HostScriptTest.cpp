@@ -419,6 +419,31 @@ TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
     EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
 }
 
+TEST_F(HostScript, ScriptAllReadsAndSetsATracksGainComponent)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string path = Script("effect.js", "var g = app.activeDocument.getAudioTrack(1).gainComponent;\n"
+                                                 "var info = g.parameterInfo;\n"
+                                                 "console.log(g.name, g.componentID === '', g.setParameter('Volume', 2));\n"
+                                                 "for (var i = 0; i < info.length; ++i) {\n"
+                                                 "    var r = info[i];\n"
+                                                 "    console.log(r.name, g.getParameter(r.name), r.label, '[' + r.unit + ']',\n"
+                                                 "                r.exposed, r.automatable, 'minimum' in r);\n"
+                                                 "}\n"
+                                                 "g.getParameter('volume');\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        Lines(Run("--session 'new " + session + " 48000 stereo' --script-all '" + path + "'", status, errors));
+    // A misspelt parameter ends the script at its line.
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("effect.js:9: unknown parameter name or unusable preset\n"), std::string::npos) << errors;
+    const std::vector<std::string> expected = {"Volume true 2", "Volume 2 Volume [] true true false",
+                                               "Pan 0 Pan [] true true false"};
+    ASSERT_GE(lines.size(), expected.size()) << errors;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
 TEST_F(HostScript, HelpListsTheScriptOptions)
 {
     int status = 0;
