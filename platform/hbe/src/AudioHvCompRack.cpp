@@ -214,6 +214,14 @@ AudioHvCompRack::SlotInfo AudioHvCompRack::GetSlotInfo(unsigned slot) const
     return slot < kSlotCount ? slots_[slot].info : SlotInfo{};
 }
 
+void AudioHvCompRack::GetComponents(std::vector<boost::intrusive_ptr<AudioComponent>>& components) const
+{
+    components.clear();
+    for (const auto& slot : slots_)
+        if (slot.info.component)
+            components.push_back(slot.info.component);
+}
+
 bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const void*)
 {
     if (slot >= kSlotCount)

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/signal.hpp>
@@ -94,6 +95,8 @@ public:
     /// the slot's, which the slot keeps itself.
     static SlotInfo CreateSlotInfo(const zvcore::UTF16String& id, const AudioFormat& format, bool powered);
     SlotInfo GetSlotInfo(unsigned slot) const;
+    /// The effects present, in the rack's order (ascending slot); replaces `components`.
+    void GetComponents(std::vector<boost::intrusive_ptr<AudioComponent>>& components) const;
     /// Puts the slot info in the slot; its power stays. `sender` names who asks; nothing here
     /// reads it. False for an index outside the slots.
     bool SetSlotInfo(unsigned slot, const SlotInfo& info, const void* sender = nullptr);
