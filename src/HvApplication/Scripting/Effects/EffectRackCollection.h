@@ -7,7 +7,8 @@
 // when they are initialised.
 //
 // Threads: "length" runs on the main thread (its access word); the index access runs on the
-// scripting thread and looks the effect up on the main thread.
+// scripting thread and looks the effect up on the main thread; "slots" and "effectNames" touch no
+// rack.
 
 #include <vector>
 
@@ -52,11 +53,20 @@ protected:
     zvcore::utility::Guid GetByIndex_UIThread(int index);
     /// Binds a new "Effect" of the caches to this rack's effect `effectID`.
     void OnInitializeObject(const zvcore::utility::Guid& effectID, zvscripting::ScriptObjectPtr& object) const;
+    /// The rack's "EffectRackSlotCollection"; null before Initialize.
+    const zvscripting::ScriptObjectPtr& GetEffectRackSlotCollection() const { return slots_; }
+    /// The names of the effects scripts may put in a rack that the host makes, in a fixed order;
+    /// the same for every rack.
+    const std::vector<zvcore::UTF16String>& GetEffectNames() const;
 
 private:
+    /// A new slot collection of this owner, replacing the one held.
+    void MakeSlotCollection();
+
     zvcore::utility::Guid documentID_;
     int trackID_ = -1;
     zvcore::utility::Guid clipID_;
+    zvscripting::ScriptObjectPtr slots_;
 };
 
 } // namespace hsc::dom

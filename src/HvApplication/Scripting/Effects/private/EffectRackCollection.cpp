@@ -5,20 +5,79 @@
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Application/UIThreadCalls.h"
 #include "Scripting/Effects/EffectProxy.h"
+#include "Scripting/Effects/EffectRackSlotCollection.h"
 #include "hbe/AudioComponent.h"
 #include "hbe/AudioHvCompRack.h"
+#include "hbe/LegacyEffects.h"
+#include "hbe/scripting/ScriptUtility.h"
+#include "hvc/components/ComponentIDs.h"
+#include "zvaudiofilters/BuiltInFilterIDs.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/definition/ScriptItems.h"
+#include "zvscripting/factory/ScriptObjectFactory.h"
 
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::EffectRackCollection);
 
 namespace hsc::dom {
 
+namespace {
+
+/// The effects scripts may name, in the order scripts list them.
+std::vector<zvcore::UTF16String> EffectIdentifiers()
+{
+    namespace c = hvc::components;
+    namespace f = zvaudiofilters;
+    return {c::kAmplifyComponentID,
+            c::kChannelMixerComponentID,
+            f::kLegacyDeEsserID,
+            f::kDynamicsID,
+            f::kHardLimiterID,
+            f::kLegacyMultiBandCompressorID,
+            f::kLegacySingleBandCompressorID,
+            c::kIntraClipComponentComponentID,
+            f::kLegacyTubeModeledCompressorID,
+            f::kLegacyAnalogDelayID,
+            c::kDelayComponentID,
+            c::kEchoComponentID,
+            f::kFFTFilterID,
+            f::kGraphicEQ10BandsID,
+            f::kGraphicEQ20BandsID,
+            f::kGraphicEQ30BandsID,
+            f::kNotchFilterID,
+            f::kParametricEQID,
+            f::kScientificFilterID,
+            c::kChorusComponentID,
+            f::kLegacyChorusFlangerID,
+            f::kFlangerID,
+            f::kLegacyPhaserID,
+            f::kAdaptiveNoiseReductionID,
+            f::kAutoClickRemoverID,
+            c::kAutoPhaseCorrectionComponentID,
+            f::kLegacyDeHummerID,
+            f::kLegacyConvolutionReverbID,
+            c::kFullReverbComponentID,
+            c::kReverbComponentID,
+            f::kStudioReverbID,
+            f::kLegacySurroundReverbID,
+            f::kLegacyDistortionID,
+            f::kLegacyGuitarSuiteID,
+            f::kLegacySimpleMasteringID,
+            hbe::effects::kLoudnessRadarMeterComponentID,
+            f::kLegacyVocalEnhancerID,
+            c::kCenterChannelExtractComponentID,
+            c::kGraphicPhaseShifterComponentID,
+            f::kStereoExpanderID,
+            c::kPitchCorrectComponentID,
+            f::kPitchShiftID};
+}
+
+} // namespace
+
 EffectRackCollection::EffectRackCollection() : HvScriptObject(GetClassname()) {}
 
 EffectRackCollection::EffectRackCollection(const EffectRackCollection& other) = default;
 
-EffectRackCollection::~EffectRackCollection() = default;
+EffectRackCollection::~EffectRackCollection() { slots_.reset(); }
 
 const char* EffectRackCollection::GetClassname() { return "EffectRack"; }
 
@@ -36,17 +95,23 @@ void EffectRackCollection::DefineObject()
     items.AddObjectFlag(kObjectFlag_Excluded);
     items.Length(&T::GetLength, kAccess_MainThreadChange);
     items.Index(&T::GetByIndex, kAccess_ScriptingThread);
+    items.Property("slots", PropertyType<ScriptObjectPtr>(EffectRackSlotCollection::GetClassname()),
+                   &T::GetEffectRackSlotCollection, kAccess_ScriptingThread,
+                   "EffectRackSlotCollection which gives access to the single slots of the rack.");
+    items.Property("effectNames", &T::GetEffectNames, kAccess_ScriptingThread, "Array of all available effect names.");
 }
 
 void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID)
 {
     documentID_ = documentID;
+    MakeSlotCollection();
 }
 
 void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID, int trackID)
 {
     documentID_ = documentID;
     trackID_ = trackID;
+    MakeSlotCollection();
 }
 
 void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID, int trackID,
@@ -55,6 +120,33 @@ void EffectRackCollection::Initialize(const zvcore::utility::Guid& documentID, i
     documentID_ = documentID;
     trackID_ = trackID;
     clipID_ = clipID;
+    MakeSlotCollection();
+}
+
+void EffectRackCollection::MakeSlotCollection()
+{
+    const boost::intrusive_ptr<EffectRackSlotCollection> slots =
+        zvscripting::factory::CreateObject<EffectRackSlotCollection>();
+    if (slots) {
+        if (trackID_ == -1)
+            slots->Initialize(documentID_);
+        else if (clipID_.IsNil())
+            slots->Initialize(documentID_, trackID_);
+        else
+            slots->Initialize(documentID_, trackID_, clipID_);
+    }
+    slots_ = slots;
+}
+
+const std::vector<zvcore::UTF16String>& EffectRackCollection::GetEffectNames() const
+{
+    // Built once the host names any of them; the scripting thread is the only reader.
+    static std::vector<zvcore::UTF16String> names;
+    if (names.empty())
+        for (const zvcore::UTF16String& id : EffectIdentifiers())
+            if (zvcore::UTF16String name = utility::GetComponentName(id); !name.empty())
+                names.push_back(std::move(name));
+    return names;
 }
 
 bool EffectRackCollection::IsEqual(const zvscripting::ScriptObjectPtr& other) const
