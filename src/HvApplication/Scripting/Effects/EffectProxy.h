@@ -112,10 +112,9 @@ private:
 
     /// The first parameter with exactly that name, in the component's own list.
     bool GetParamIndex(const zvcore::UTF16String& name, unsigned& index) const;
-    /// The value's place in the parameter's range and back; the value itself where the parameter
+    /// The value's place in the parameter's range, or back; the value itself where the parameter
     /// has no converter.
-    float ToNormalized(int index, float value) const;
-    float FromNormalized(int index, float value) const;
+    float Convert(int index, float value, bool toNormalized) const;
     float ToNormalizedFromParamName(const zvcore::UTF16String& name, float value) const;
     float FromNormalizedFromParamName(const zvcore::UTF16String& name, float value) const;
     /// The plain value; type 4 for an unknown name.

@@ -290,33 +290,23 @@ bool EffectProxy::GetParamIndex(const zvcore::UTF16String& name, unsigned& index
     return false;
 }
 
-float EffectProxy::ToNormalized(int index, float value) const
+float EffectProxy::Convert(int index, float value, bool toNormalized) const
 {
     const boost::intrusive_ptr<hbe::AudioComponent> component = GetRackEffect(true);
     if (const auto* host = dynamic_cast<const hbe::AudioHvComp*>(component.get())) {
         // An index the effect lacks has no information, so no converter.
         const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter = host->GetAudioFilter();
         const auto info = filter ? filter->GetParameterInfo(index) : nullptr;
-        return info ? info->ToNormalized(value) : value;
+        if (!info)
+            return value;
+        return toNormalized ? info->ToNormalized(value) : info->FromNormalized(value);
     }
     const hbe::AudioParams* params = component->PeekAudioParams();
     const hbe::AudioParam* param = params ? params->PeekAudioParam(index) : nullptr;
     const hbe::AudioParamNormalizer* normalizer = param ? param->GetNormalizer() : nullptr;
-    return normalizer ? normalizer->Normalize(value) : value;
-}
-
-float EffectProxy::FromNormalized(int index, float value) const
-{
-    const boost::intrusive_ptr<hbe::AudioComponent> component = GetRackEffect(true);
-    if (const auto* host = dynamic_cast<const hbe::AudioHvComp*>(component.get())) {
-        const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter = host->GetAudioFilter();
-        const auto info = filter ? filter->GetParameterInfo(index) : nullptr;
-        return info ? info->FromNormalized(value) : value;
-    }
-    const hbe::AudioParams* params = component->PeekAudioParams();
-    const hbe::AudioParam* param = params ? params->PeekAudioParam(index) : nullptr;
-    const hbe::AudioParamNormalizer* normalizer = param ? param->GetNormalizer() : nullptr;
-    return normalizer ? normalizer->Denormalize(value) : value;
+    if (!normalizer)
+        return value;
+    return toNormalized ? normalizer->Normalize(value) : normalizer->Denormalize(value);
 }
 
 float EffectProxy::ToNormalizedFromParamName(const zvcore::UTF16String& name, float value) const
@@ -324,7 +314,7 @@ float EffectProxy::ToNormalizedFromParamName(const zvcore::UTF16String& name, fl
     unsigned index = 0;
     if (!GetParamIndex(name, index))
         Throw(kException_InvalidParameter);
-    return ToNormalized(int(index), value);
+    return Convert(int(index), value, true);
 }
 
 float EffectProxy::FromNormalizedFromParamName(const zvcore::UTF16String& name, float value) const
@@ -332,7 +322,7 @@ float EffectProxy::FromNormalizedFromParamName(const zvcore::UTF16String& name, 
     unsigned index = 0;
     if (!GetParamIndex(name, index))
         Throw(kException_InvalidParameter);
-    return FromNormalized(int(index), value);
+    return Convert(int(index), value, false);
 }
 
 float EffectProxy::GetParamValue(const zvcore::UTF16String& name) const

@@ -184,11 +184,7 @@ zvscripting::ScriptObjectPtr EffectRackCollection::GetByIndex(int index)
     // A position past the effects names none: an error, not an object bound to nothing.
     if (effectID.IsNil())
         Throw(kException_IndexOutOfRange);
-    if (trackID_ == -1)
-        return GetCreateCachedWaveDocumentRackEffect(documentID_, effectID);
-    if (clipID_.IsNil())
-        return GetCreateCachedTrackRackEffect(documentID_, trackID_, effectID);
-    return GetCreateCachedClipRackEffect(documentID_, trackID_, clipID_, effectID);
+    return GetCreateCachedRackEffect(documentID_, trackID_, clipID_, effectID);
 }
 
 void EffectRackCollection::OnInitializeObject(const zvcore::utility::Guid& effectID,

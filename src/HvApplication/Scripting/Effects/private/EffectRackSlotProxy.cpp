@@ -186,23 +186,12 @@ zvscripting::ScriptObjectPtr EffectRackSlotProxy::GetEffect()
         return nullptr;
     }
     effectID_ = effectID;
-    if (trackID_ == -1)
-        return GetCreateCachedWaveDocumentRackEffect(documentID_, effectID);
-    if (clipID_.IsNil())
-        return GetCreateCachedTrackRackEffect(documentID_, trackID_, effectID);
-    return GetCreateCachedClipRackEffect(documentID_, trackID_, clipID_, effectID);
+    return GetCreateCachedRackEffect(documentID_, trackID_, clipID_, effectID);
 }
 
 void EffectRackSlotProxy::ClearEffect(bool invalidate)
 {
-    boost::intrusive_ptr<ScriptObjectCacheManager::RackEffectCache> cache;
-    if (trackID_ == -1)
-        cache = GetWaveDocumentRackEffectCache(documentID_);
-    else if (clipID_.IsNil())
-        cache = GetTrackRackEffectCache(documentID_, trackID_);
-    else
-        cache = GetClipRackEffectCache(documentID_, clipID_);
-    cache->RemoveObject(effectID_, invalidate);
+    GetRackEffectCache(documentID_, trackID_, clipID_)->RemoveObject(effectID_, invalidate);
 }
 
 } // namespace hsc::dom
