@@ -93,8 +93,8 @@ void EffectRackCollection::DefineObject()
     using T = EffectRackCollection;
     definition::Items<T> items;
     items.AddObjectFlag(kObjectFlag_Excluded);
-    items.Length(&T::GetLength, kAccess_MainThreadChange);
-    items.Index(&T::GetByIndex, kAccess_ScriptingThread);
+    items.Length(&T::GetLength, kAccess_MainThreadChange, "Number of existing effects in the rack.");
+    items.Index(&T::GetByIndex, kAccess_ScriptingThread, "Return effect by index.");
     items.Property("slots", PropertyType<ScriptObjectPtr>(EffectRackSlotCollection::GetClassname()),
                    &T::GetEffectRackSlotCollection, kAccess_ScriptingThread,
                    "EffectRackSlotCollection which gives access to the single slots of the rack.");

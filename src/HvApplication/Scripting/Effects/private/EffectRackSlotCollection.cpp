@@ -64,8 +64,8 @@ void EffectRackSlotCollection::DefineObject()
     using T = EffectRackSlotCollection;
     definition::Items<T> items;
     items.AddObjectFlag(kObjectFlag_Excluded);
-    items.Length(&T::GetLength, kAccess_ScriptingThread);
-    items.Index(&T::GetByIndex, kAccess_ScriptingThread);
+    items.Length(&T::GetLength, kAccess_ScriptingThread, "Number of available slots.");
+    items.Index(&T::GetByIndex, kAccess_ScriptingThread, "Slot at index");
 }
 
 void EffectRackSlotCollection::Initialize(const zvcore::utility::Guid& documentID)
