@@ -419,6 +419,63 @@ TEST_F(HostScript, ScriptAllAddsAndRemovesTracksOfASession)
     EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
 }
 
+TEST_F(HostScript, ScriptAllReadsAndSetsATracksGainComponent)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string path = Script("effect.js", "var g = app.activeDocument.getAudioTrack(1).gainComponent;\n"
+                                                 "var info = g.parameterInfo;\n"
+                                                 "console.log(g.name, g.componentID === '', g.setParameter('Volume', 2));\n"
+                                                 "for (var i = 0; i < info.length; ++i) {\n"
+                                                 "    var r = info[i];\n"
+                                                 "    console.log(r.name, g.getParameter(r.name), r.label, '[' + r.unit + ']',\n"
+                                                 "                r.exposed, r.automatable, 'minimum' in r);\n"
+                                                 "}\n"
+                                                 "g.getParameter('volume');\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        Lines(Run("--session 'new " + session + " 48000 stereo' --script-all '" + path + "'", status, errors));
+    // A misspelt parameter ends the script at its line.
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("effect.js:9: unknown parameter name or unusable preset\n"), std::string::npos) << errors;
+    const std::vector<std::string> expected = {"Volume true 2", "Volume 2 Volume [] true true false",
+                                               "Pan 0 Pan [] true true false"};
+    ASSERT_GE(lines.size(), expected.size()) << errors;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
+TEST_F(HostScript, ScriptAllPutsAnEffectIntoATracksRackSlot)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const auto run = [&](const std::string& name, int& status, std::string& errors) {
+        const std::string path = Script("rack.js", "var s = app.activeDocument, rack = s.getAudioTrack(1).effectRack;\n"
+                                                   "var slot = rack.slots[0];\n"
+                                                   "slot.name = '" + name + "';\n"
+                                                   "console.log(rack.effectNames.join('|'));\n"
+                                                   "console.log(rack.length, slot.name, rack[0].name);\n"
+                                                   "var levels = s.undoStack.getLevelDescriptions();\n"
+                                                   "console.log(levels[levels.length - 1]);\n");
+        return Lines(Run("--session 'new " + session + " 48000 stereo' --script-all '" + path + "'", status, errors));
+    };
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines = run("Amplify", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    ASSERT_GE(lines.size(), 3u) << errors;
+    const std::vector<std::string> last(lines.end() - 3, lines.end());
+    // The names the host makes, in the rack's order of them.
+    EXPECT_EQ(last[0].rfind("Amplify|", 0), 0u) << last[0];
+    EXPECT_NE(last[0].find("|Dynamics|Hard Limiter|"), std::string::npos) << last[0];
+    EXPECT_EQ(last[1], "1 Amplify Amplify");
+    EXPECT_EQ(last[2], "Add Amplify");
+
+    // A misspelt name: the parameter error at its line, the slot unchanged.
+    fs::remove(session);
+    run("Amplfy", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("rack.js:3: unknown parameter name or unusable preset\n"), std::string::npos) << errors;
+}
+
 TEST_F(HostScript, HelpListsTheScriptOptions)
 {
     int status = 0;

@@ -427,10 +427,11 @@ TEST_F(WaveDocumentScript, ApplyEffectTakesOnlyEffectsWithAFilter)
     EXPECT_EQ(effect->GetRackEffect(true), waiting);
     const size_t before = History();
     EXPECT_FALSE(Answer("applyEffect", {Value(Value::ObjectRef(effect.get()))}));
-    // An effect the rack does not hold.
+    // An effect the rack does not hold: gone, so the invalid-object error.
     effect->Initialize(stereo_->GetUniqueDocID(), zvcore::utility::Guid::Create());
-    EXPECT_FALSE(effect->GetRackEffect(true));
-    EXPECT_FALSE(Answer("applyEffect", {Value(Value::ObjectRef(effect.get()))}));
+    EXPECT_FALSE(effect->GetRackEffect(false));
+    EXPECT_EQ(ErrorType([&] { Call(proxy_, "applyEffect", {Value(Value::ObjectRef(effect.get()))}); }),
+              zvscripting::kScriptException_InvalidObject);
     EXPECT_EQ(History(), before);
 }
 

@@ -18,6 +18,8 @@ std::vector<boost::intrusive_ptr<AudioParam>> ParamsOf(const zvaudiofilterhost::
         d.maximum = float(p.maximum);
         d.defaultValue = float(p.defaultValue);
         d.scale = p.logarithmic ? AudioParamNormalizer::Scale::Logarithmic : AudioParamNormalizer::Scale::Linear;
+        d.automatable = p.automatable;
+        d.exposed = p.exposed;
         params.push_back(AudioParam::Create(d));
     }
     return params;

@@ -105,7 +105,7 @@ bool AudioHvCompRack::InRack(const AudioHvComp* component) const
     return false;
 }
 
-void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before)
+void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before, const void* sender)
 {
     auto held = [](const std::array<Slot, kSlotCount>& slots, const AudioHvComp* component) {
         for (const Slot& s : slots)
@@ -127,6 +127,17 @@ void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& be
         effectAddedOrRemoved_(component, false);
     for (const auto& component : added)
         effectAddedOrRemoved_(component, true);
+    // Then slot by slot: the signals' listeners may change the rack again, so from copies.
+    for (unsigned slot = 0; slot < kSlotCount; ++slot) {
+        const boost::intrusive_ptr<AudioHvComp> was = before[slot].info.component;
+        const boost::intrusive_ptr<AudioHvComp> now = slots_[slot].info.component;
+        if (was == now)
+            continue;
+        if (was)
+            slotEffectAddedOrRemoved_(slot, false, was, sender);
+        if (now)
+            slotEffectAddedOrRemoved_(slot, true, now, sender);
+    }
 }
 
 void AudioHvCompRack::Changed() const
@@ -214,7 +225,30 @@ AudioHvCompRack::SlotInfo AudioHvCompRack::GetSlotInfo(unsigned slot) const
     return slot < kSlotCount ? slots_[slot].info : SlotInfo{};
 }
 
-bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const void*)
+void AudioHvCompRack::GetSlotInfos(std::map<unsigned, SlotInfo>& infos) const
+{
+    infos.clear();
+    for (unsigned slot = 0; slot < kSlotCount; ++slot)
+        infos.emplace(slot, slots_[slot].info);
+}
+
+bool AudioHvCompRack::GetSlotInfoForIndex(unsigned slot, SlotInfo& info) const
+{
+    if (slot >= kSlotCount)
+        return false;
+    info = slots_[slot].info;
+    return true;
+}
+
+void AudioHvCompRack::GetComponents(std::vector<boost::intrusive_ptr<AudioComponent>>& components) const
+{
+    components.clear();
+    for (const auto& slot : slots_)
+        if (slot.info.component)
+            components.push_back(slot.info.component);
+}
+
+bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const void* sender)
 {
     if (slot >= kSlotCount)
         return false;
@@ -227,7 +261,7 @@ bool AudioHvCompRack::SetSlotInfo(unsigned slot, const SlotInfo& info, const voi
     LetGo(old);
     Hold(info);
     ChangedFrom(before);
-    TellAddedAndRemoved(was);
+    TellAddedAndRemoved(was, sender);
     return true;
 }
 
@@ -296,6 +330,7 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
                 slots_[i] = slots_[i - 1];
         slots_[to] = moved;
         ChangedFrom(before);
+        rackOrderChanged_();
         return true;
     }
     // A copy goes in before what is there, so nothing already in the rack is lost.
@@ -312,6 +347,7 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
     Hold(slots_[to].info);
     ChangedFrom(before);
     TellAddedAndRemoved(was);
+    rackOrderChanged_();
     return true;
 }
 

@@ -72,6 +72,23 @@ boost::intrusive_ptr<AudioParam> AudioParams::GetAudioParam(int index) const
     return index >= 0 && size_t(index) < params_.size() ? params_[size_t(index)] : nullptr;
 }
 
+const zvcore::UTF16String& AudioParams::GetParameterName(int index) const
+{
+    static const zvcore::UTF16String kNone;
+    const AudioParam* param = PeekAudioParam(index);
+    return param ? param->GetName() : kNone;
+}
+
+std::shared_ptr<hvc::KeyframeContainer> AudioParams::GetKeyframeContainer(int index) const
+{
+    boost::intrusive_ptr<AudioParam> param = GetAudioParam(index);
+    if (!param)
+        return nullptr;
+    hvc::KeyframeContainer* container = &param->GetKeyframeContainer();
+    // The holder's reference keeps the parameter, and so its container, alive.
+    return std::shared_ptr<hvc::KeyframeContainer>(container, [param](hvc::KeyframeContainer*) {});
+}
+
 void AudioParams::SetAutomation(int index, bool on)
 {
     if (const auto param = GetAudioParam(index))

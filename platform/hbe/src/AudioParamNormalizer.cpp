@@ -1,7 +1,8 @@
 #include "hbe/AudioParamNormalizer.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "zvaudiofilterhost/AudioFilterParameterInfo.h"
 
 namespace hbe {
 
@@ -12,22 +13,16 @@ AudioParamNormalizer::AudioParamNormalizer(float minimum, float maximum, Scale s
         scale_ = Scale::Linear;
 }
 
+// The effects host's mapping, so a parameter and its effect's controls agree on every place.
 float AudioParamNormalizer::Normalize(float plainValue) const
 {
-    if (std::isnan(plainValue) || maximum_ <= minimum_)
-        return 0.0f;
-    const double v = std::clamp(double(plainValue), double(minimum_), double(maximum_));
-    const double n = scale_ == Scale::Logarithmic ? std::log(v / minimum_) / std::log(double(maximum_) / minimum_)
-                                                  : (v - minimum_) / (double(maximum_) - minimum_);
-    return float(std::clamp(n, 0.0, 1.0));
+    return zvaudiofilterhost::NormalizeParameterValue(minimum_, maximum_, scale_ == Scale::Logarithmic, plainValue);
 }
 
 float AudioParamNormalizer::Denormalize(float normalizedValue) const
 {
-    const double n = std::isnan(normalizedValue) ? 0.0 : std::clamp(double(normalizedValue), 0.0, 1.0);
-    const double v = scale_ == Scale::Logarithmic ? minimum_ * std::pow(double(maximum_) / minimum_, n)
-                                                  : minimum_ + n * (double(maximum_) - minimum_);
-    return float(std::clamp(v, double(minimum_), double(maximum_)));
+    return float(zvaudiofilterhost::DenormalizeParameterValue(minimum_, maximum_, scale_ == Scale::Logarithmic,
+                                                              normalizedValue));
 }
 
 } // namespace hbe

@@ -22,6 +22,7 @@ const zvcore::UTF16String kVST2SurroundReverbComponentID = u"vst2.hv.SurroundRev
 const zvcore::UTF16String kVST2TubeModeledCompressorComponentID = u"vst2.hv.TubeModeledCompressor";
 const zvcore::UTF16String kVST2VocalEnhancerComponentID = u"vst2.hv.VocalEnhancer";
 const zvcore::UTF16String kVST2DistortionComponentID = u"vst2.hv.Distortion";
+const zvcore::UTF16String kLoudnessRadarMeterComponentID = u"hv.LoudnessRadarMeter";
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "zvaudiofilterhost/AudioFilterFactory.h"
+#include "zvaudiofilters/BoolParameterInfo.h"
 
 namespace zvaudiofilterhost {
 
@@ -214,7 +216,51 @@ std::unique_ptr<AudioFilterParameterInfo> AudioFilter::GetParameterInfo(int inde
 {
     if (index < 0 || index >= GetParameterCount())
         return nullptr;
-    return std::make_unique<AudioFilterParameterInfo>(descriptor_->GetParameters()[size_t(index)]);
+    const AudioFilterParameter& parameter = descriptor_->GetParameters()[size_t(index)];
+    if (parameter.kind == kParameterKind_Switch)
+        return std::make_unique<zvaudiofilters::BoolParameterInfo>(parameter);
+    return std::make_unique<GenericParameterInfo>(parameter);
+}
+
+float NormalizeParameterValue(double minimum, double maximum, bool logarithmic, double plainValue)
+{
+    const double low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+    if (std::isnan(plainValue) || !(high > low))
+        return 0.0f;
+    const double v = std::clamp(plainValue, low, high);
+    const double n = logarithmic && low > 0.0 ? std::log(v / low) / std::log(high / low) : (v - low) / (high - low);
+    return float(std::clamp(n, 0.0, 1.0));
+}
+
+double DenormalizeParameterValue(double minimum, double maximum, bool logarithmic, double normalizedValue)
+{
+    const double low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+    if (!(high >= low))
+        return 0.0;
+    const double n = std::isnan(normalizedValue) ? 0.0 : std::clamp(normalizedValue, 0.0, 1.0);
+    const double v = logarithmic && low > 0.0 ? low * std::pow(high / low, n) : low + n * (high - low);
+    return std::clamp(v, low, high);
+}
+
+AudioFilterParameterInfoUnit AudioFilterParameterInfo::GetUnit() const
+{
+    static const std::pair<const char*, AudioFilterParameterInfoUnit> kUnits[] = {
+        {"Hz", kUnit_Hertz}, {"dB", kUnit_Decibel}, {"%", kUnit_Percent}, {"ms", kUnit_Milliseconds}};
+    for (const auto& [text, unit] : kUnits)
+        if (parameter_.unit == text)
+            return unit;
+    return kUnit_None;
+}
+
+float AudioFilterParameterInfo::ToNormalized(float plainValue) const
+{
+    return NormalizeParameterValue(parameter_.minimum, parameter_.maximum, parameter_.logarithmic, plainValue);
+}
+
+float AudioFilterParameterInfo::FromNormalized(float normalizedValue) const
+{
+    return float(DenormalizeParameterValue(parameter_.minimum, parameter_.maximum, parameter_.logarithmic,
+                                           normalizedValue));
 }
 
 float AudioFilterParameterInfo::ToParameterValue(double plainValue) const

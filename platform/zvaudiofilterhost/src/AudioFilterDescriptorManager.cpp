@@ -21,109 +21,109 @@ AudioFilterDescriptorManager::AudioFilterDescriptorManager()
 {
     descriptors_.emplace_back(
         u"hv.Amplify", u"Amplify", std::vector<zvcore::UTF16String>{u"hv.Gain"},
-        std::vector<AudioFilterParameter>{{"GainDb", -96.0, 48.0, 0.0, false, "dB"}},
+        std::vector<AudioFilterParameter>{{"GainDb", -96.0, 48.0, 0.0, false, "dB", "Gain"}},
         std::vector<FactoryPreset>{{"$$$/AudioComponents/Amplify/Boost3dB=+3 dB Boost", {{"GainDb", 3.0}}},
                                    {"$$$/AudioComponents/Amplify/Cut3dB=-3 dB Cut", {{"GainDb", -3.0}}}});
     descriptors_.emplace_back(
         u"hv.AnalogDelay", u"Analog Delay", std::vector<zvcore::UTF16String>{},
-        std::vector<AudioFilterParameter>{{"DryMix", 0.0, 100.0, 100.0, false, "%"},
-                                          {"WetMix", 0.0, 100.0, 50.0, false, "%"},
-                                          {"DelayMs", 0.0, 8000.0, 250.0, false, "ms"},
-                                          {"Feedback", 0.0, 100.0, 30.0, false, "%"}},
+        std::vector<AudioFilterParameter>{{"DryMix", 0.0, 100.0, 100.0, false, "%", "Dry"},
+                                          {"WetMix", 0.0, 100.0, 50.0, false, "%", "Wet"},
+                                          {"DelayMs", 0.0, 8000.0, 250.0, false, "ms", "Delay"},
+                                          {"Feedback", 0.0, 100.0, 30.0, false, "%", "Feedback"}},
         std::vector<FactoryPreset>{
             {"$$$/AudioComponents/AnalogDelay/Slapback=Slapback", {{"DelayMs", 90.0}, {"Feedback", 0.0}, {"WetMix", 40.0}}},
             {"$$$/AudioComponents/AnalogDelay/Echoes=Echoes", {{"DelayMs", 400.0}, {"Feedback", 55.0}}}});
     descriptors_.emplace_back(
         u"hv.ChorusFlanger", u"Chorus/Flanger", std::vector<zvcore::UTF16String>{},
-        std::vector<AudioFilterParameter>{{"Mode", 0.0, 1.0, 0.0},
-                                          {"SpeedHz", 0.1, 10.0, 1.0, false, "Hz"},
-                                          {"Depth", 0.0, 100.0, 50.0, false, "%"},
-                                          {"Feedback", 0.0, 100.0, 0.0, false, "%"}},
+        std::vector<AudioFilterParameter>{{"Mode", 0.0, 1.0, 0.0, false, "", "Mode"},
+                                          {"SpeedHz", 0.1, 10.0, 1.0, false, "Hz", "Speed"},
+                                          {"Depth", 0.0, 100.0, 50.0, false, "%", "Depth"},
+                                          {"Feedback", 0.0, 100.0, 0.0, false, "%", "Feedback"}},
         std::vector<FactoryPreset>{
             {"$$$/AudioComponents/ChorusFlanger/Chorus=Chorus", {{"Mode", 0.0}, {"Depth", 40.0}}},
             {"$$$/AudioComponents/ChorusFlanger/Flanger=Flanger", {{"Mode", 1.0}, {"Feedback", 60.0}}}});
     // Its levels are found by the click/pop scan over the audio it is to clean: the detection
     // threshold in dB above the residual's floor, and that floor in dB of full scale.
     descriptors_.emplace_back(u"hv.ClickRemover", u"Click Remover", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"ThresholdDb", 0.0, 200.0, 30.0, false, "dB"},
-                                                                {"FloorDb", -300.0, 0.0, -60.0, false, "dB"}},
+                              std::vector<AudioFilterParameter>{{"ThresholdDb", 0.0, 200.0, 30.0, false, "dB", "Threshold"},
+                                                                {"FloorDb", -300.0, 0.0, -60.0, false, "dB", "Floor"}},
                               std::vector<FactoryPreset>{});
     // The equaliser every audio track has; flat until a band is raised or cut.
     descriptors_.emplace_back(u"hv.TrackEQ", u"Track EQ", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"LowGainDb", -24.0, 24.0, 0.0, false, "dB"},
-                                                                {"LowFrequencyHz", 20.0, 1000.0, 100.0, true, "Hz"},
-                                                                {"MidGainDb", -24.0, 24.0, 0.0, false, "dB"},
-                                                                {"MidFrequencyHz", 100.0, 10000.0, 1000.0, true, "Hz"},
-                                                                {"MidQ", 0.1, 10.0, 1.0, true},
-                                                                {"HighGainDb", -24.0, 24.0, 0.0, false, "dB"},
-                                                                {"HighFrequencyHz", 1000.0, 20000.0, 8000.0, true, "Hz"}},
+                              std::vector<AudioFilterParameter>{{"LowGainDb", -24.0, 24.0, 0.0, false, "dB", "Low Gain"},
+                                                                {"LowFrequencyHz", 20.0, 1000.0, 100.0, true, "Hz", "Low Frequency"},
+                                                                {"MidGainDb", -24.0, 24.0, 0.0, false, "dB", "Mid Gain"},
+                                                                {"MidFrequencyHz", 100.0, 10000.0, 1000.0, true, "Hz", "Mid Frequency"},
+                                                                {"MidQ", 0.1, 10.0, 1.0, true, "", "Mid Q"},
+                                                                {"HighGainDb", -24.0, 24.0, 0.0, false, "dB", "High Gain"},
+                                                                {"HighFrequencyHz", 1000.0, 20000.0, 8000.0, true, "Hz", "High Frequency"}},
                               std::vector<FactoryPreset>{});
     // The effects the sound panel drives (parameter order: zvaudiofilters/BuiltInFilterIDs.h).
     // Times in ms, levels in dB, amounts in percent.
     descriptors_.emplace_back(u"hv.Dynamics", u"Dynamics", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -20.0, false, "dB"},
-                                                                {"ratio", 1.0, 20.0, 2.0},
-                                                                {"attack", 0.1, 200.0, 10.0, false, "ms"},
-                                                                {"release", 5.0, 2000.0, 100.0, false, "ms"},
-                                                                {"makeup", 0.0, 30.0, 0.0, false, "dB"},
-                                                                {"expanderThreshold", -100.0, 0.0, -100.0, false, "dB"},
-                                                                {"expanderRatio", 1.0, 10.0, 1.0}},
+                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -20.0, false, "dB", "Threshold"},
+                                                                {"ratio", 1.0, 20.0, 2.0, false, "", "Ratio"},
+                                                                {"attack", 0.1, 200.0, 10.0, false, "ms", "Attack"},
+                                                                {"release", 5.0, 2000.0, 100.0, false, "ms", "Release"},
+                                                                {"makeup", 0.0, 30.0, 0.0, false, "dB", "Makeup Gain"},
+                                                                {"expanderThreshold", -100.0, 0.0, -100.0, false, "dB", "Expander Threshold"},
+                                                                {"expanderRatio", 1.0, 10.0, 1.0, false, "", "Expander Ratio"}},
                               std::vector<FactoryPreset>{});
     // Look-ahead and release in ms; "link" 1 gives all channels one gain; "truePeak" and
     // "truePeakOversample" both at 1 make the ceiling a true-peak ceiling.
     descriptors_.emplace_back(u"hv.HardLimiter", u"Hard Limiter", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"ceiling", -100.0, 0.0, -0.1, false, "dB"},
-                                                                {"inputGain", -100.0, 50.0, 0.0, false, "dB"},
-                                                                {"lookAhead", 5.0, 20.0, 12.0, false, "ms"},
-                                                                {"release", 40.0, 200.0, 200.0, false, "ms"},
-                                                                {"link", 0.0, 1.0, 1.0},
-                                                                {"truePeak", 0.0, 1.0, 0.0},
-                                                                {"truePeakOversample", 0.0, 1.0, 0.0}},
+                              std::vector<AudioFilterParameter>{{"ceiling", -100.0, 0.0, -0.1, false, "dB", "Ceiling"},
+                                                                {"inputGain", -100.0, 50.0, 0.0, false, "dB", "Input Gain"},
+                                                                {"lookAhead", 5.0, 20.0, 12.0, false, "ms", "Look-Ahead"},
+                                                                {"release", 40.0, 200.0, 200.0, false, "ms", "Release"},
+                                                                {"link", 0.0, 1.0, 1.0, false, "", "Link Channels", kParameterKind_Switch},
+                                                                {"truePeak", 0.0, 1.0, 0.0, false, "", "True Peak", kParameterKind_Switch},
+                                                                {"truePeakOversample", 0.0, 1.0, 0.0, false, "", "True Peak Oversampling", kParameterKind_Switch}},
                               std::vector<FactoryPreset>{});
     // "slope" 0 is 12 dB per octave, 1 is 24.
     descriptors_.emplace_back(u"hv.HighPass", u"High-Pass", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"cutoff", 10.0, 2000.0, 80.0, true, "Hz"},
-                                                                {"slope", 0.0, 1.0, 0.0}},
+                              std::vector<AudioFilterParameter>{{"cutoff", 10.0, 2000.0, 80.0, true, "Hz", "Cutoff"},
+                                                                {"slope", 0.0, 1.0, 0.0, false, "", "Slope"}},
                               std::vector<FactoryPreset>{});
     // "frequency" 50 or 60 Hz (below 55 is 50).
     descriptors_.emplace_back(u"hv.HumNotch", u"Hum Notch", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"frequency", 50.0, 60.0, 50.0, false, "Hz"},
-                                                                {"harmonics", 1.0, 8.0, 4.0},
-                                                                {"q", 1.0, 100.0, 30.0, true}},
+                              std::vector<AudioFilterParameter>{{"frequency", 50.0, 60.0, 50.0, false, "Hz", "Frequency"},
+                                                                {"harmonics", 1.0, 8.0, 4.0, false, "", "Harmonics"},
+                                                                {"q", 1.0, 100.0, 30.0, true, "", "Q"}},
                               std::vector<FactoryPreset>{});
     // "bandOnly" 1 lowers only the band above the split, 0 the whole signal.
     descriptors_.emplace_back(u"hv.DeEsser", u"De-Esser", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -30.0, false, "dB"},
-                                                                {"split", 2000.0, 12000.0, 5000.0, true, "Hz"},
-                                                                {"ratio", 1.0, 20.0, 4.0},
-                                                                {"bandOnly", 0.0, 1.0, 0.0}},
+                              std::vector<AudioFilterParameter>{{"threshold", -60.0, 0.0, -30.0, false, "dB", "Threshold"},
+                                                                {"split", 2000.0, 12000.0, 5000.0, true, "Hz", "Split Frequency"},
+                                                                {"ratio", 1.0, 20.0, 4.0, false, "", "Ratio"},
+                                                                {"bandOnly", 0.0, 1.0, 0.0, false, "", "Band Only", kParameterKind_Switch}},
                               std::vector<FactoryPreset>{});
     descriptors_.emplace_back(u"hv.VocalEnhancer", u"Vocal Enhancer", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"amount", 0.0, 100.0, 50.0, false, "%"}},
+                              std::vector<AudioFilterParameter>{{"amount", 0.0, 100.0, 50.0, false, "%", "Amount"}},
                               std::vector<FactoryPreset>{});
     descriptors_.emplace_back(u"hv.NoiseGate", u"Noise Gate", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"threshold", -100.0, 0.0, -50.0, false, "dB"},
-                                                                {"reduction", 0.0, 100.0, 20.0, false, "dB"},
-                                                                {"attack", 0.1, 100.0, 2.0, false, "ms"},
-                                                                {"release", 5.0, 2000.0, 150.0, false, "ms"}},
+                              std::vector<AudioFilterParameter>{{"threshold", -100.0, 0.0, -50.0, false, "dB", "Threshold"},
+                                                                {"reduction", 0.0, 100.0, 20.0, false, "dB", "Reduction"},
+                                                                {"attack", 0.1, 100.0, 2.0, false, "ms", "Attack"},
+                                                                {"release", 5.0, 2000.0, 150.0, false, "ms", "Release"}},
                               std::vector<FactoryPreset>{});
     descriptors_.emplace_back(u"hv.StereoWidth", u"Stereo Width", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"width", 0.0, 200.0, 100.0, false, "%"}},
+                              std::vector<AudioFilterParameter>{{"width", 0.0, 200.0, 100.0, false, "%", "Width"}},
                               std::vector<FactoryPreset>{});
     descriptors_.emplace_back(u"hv.Reverb", u"Reverb", std::vector<zvcore::UTF16String>{},
-                              std::vector<AudioFilterParameter>{{"roomSize", 0.0, 100.0, 50.0, false, "%"},
-                                                                {"damping", 0.0, 100.0, 50.0, false, "%"},
-                                                                {"preDelay", 0.0, 200.0, 10.0, false, "ms"},
-                                                                {"wet", 0.0, 100.0, 30.0, false, "%"},
-                                                                {"dry", 0.0, 100.0, 100.0, false, "%"},
-                                                                {"width", 0.0, 100.0, 100.0, false, "%"}},
+                              std::vector<AudioFilterParameter>{{"roomSize", 0.0, 100.0, 50.0, false, "%", "Room Size"},
+                                                                {"damping", 0.0, 100.0, 50.0, false, "%", "Damping"},
+                                                                {"preDelay", 0.0, 200.0, 10.0, false, "ms", "Pre-Delay"},
+                                                                {"wet", 0.0, 100.0, 30.0, false, "%", "Wet"},
+                                                                {"dry", 0.0, 100.0, 100.0, false, "%", "Dry"},
+                                                                {"width", 0.0, 100.0, 100.0, false, "%", "Width"}},
                               std::vector<FactoryPreset>{});
     // Made to the conventions of effects from other makers: its neutral preset is "Default".
     descriptors_.emplace_back(
         u"hv.TubeModeledCompressor", u"Tube-Modeled Compressor", std::vector<zvcore::UTF16String>{},
-        std::vector<AudioFilterParameter>{{"ThresholdDb", -60.0, 0.0, -20.0, false, "dB"},
-                                          {"Ratio", 1.0, 30.0, 4.0},
-                                          {"GainDb", -18.0, 18.0, 0.0, false, "dB"}},
+        std::vector<AudioFilterParameter>{{"ThresholdDb", -60.0, 0.0, -20.0, false, "dB", "Threshold"},
+                                          {"Ratio", 1.0, 30.0, 4.0, false, "", "Ratio"},
+                                          {"GainDb", -18.0, 18.0, 0.0, false, "dB", "Gain"}},
         std::vector<FactoryPreset>{
             {"Default", {}},
             {"$$$/AudioComponents/TubeModeledCompressor/Gentle=Gentle", {{"Ratio", 2.0}, {"ThresholdDb", -12.0}}}});

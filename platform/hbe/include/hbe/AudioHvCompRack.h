@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/signal.hpp>
@@ -94,6 +95,12 @@ public:
     /// the slot's, which the slot keeps itself.
     static SlotInfo CreateSlotInfo(const zvcore::UTF16String& id, const AudioFormat& format, bool powered);
     SlotInfo GetSlotInfo(unsigned slot) const;
+    /// Every slot, empty ones included, by index; replaces `infos`.
+    void GetSlotInfos(std::map<unsigned, SlotInfo>& infos) const;
+    /// The slot's record; false, `info` untouched, for an index outside the slots.
+    bool GetSlotInfoForIndex(unsigned slot, SlotInfo& info) const;
+    /// The effects present, in the rack's order (ascending slot); replaces `components`.
+    void GetComponents(std::vector<boost::intrusive_ptr<AudioComponent>>& components) const;
     /// Puts the slot info in the slot; its power stays. `sender` names who asks; nothing here
     /// reads it. False for an index outside the slots.
     bool SetSlotInfo(unsigned slot, const SlotInfo& info, const void* sender = nullptr);
@@ -157,6 +164,16 @@ public:
     using SlotPowerChangedSignal = boost::signals2::signal<void(unsigned, bool)>;
     boost::signals2::connection ConnectEffectAddedOrRemoved(const EffectAddedOrRemovedSignal::slot_type& slot);
     boost::signals2::connection ConnectSlotPowerChanged(const SlotPowerChangedSignal::slot_type& slot);
+    /// A slot's effect left it (`added` false, the component that left) or came in (true, the new
+    /// one); a slot whose effect was replaced tells both, removal first. Raised per slot by
+    /// SetSlotInfo and SetSlotInfos (with their `sender`), RemoveSlotEffect, ClearRack,
+    /// LoadSettings and a copying MoveEffect (for every slot the copy shifted).
+    using SlotEffectAddedOrRemovedSignal =
+        boost::signals2::signal<void(unsigned, bool, const boost::intrusive_ptr<AudioHvComp>&, const void*)>;
+    SlotEffectAddedOrRemovedSignal& GetSlotEffectAddedOrRemovedSignal() { return slotEffectAddedOrRemoved_; }
+    /// Effects changed slots (MoveEffect, moving or copying).
+    using RackOrderChangedSignal = boost::signals2::signal<void()>;
+    RackOrderChangedSignal& GetRackOrderChangedSignal() { return rackOrderChanged_; }
 
     // --- the holder's notice
     /// Called after a change of what the rack renders: an effect put in, taken out or moved, a
@@ -202,7 +219,7 @@ private:
     void ComponentChanged(const AudioHvComp* component, int change) const;
     bool InRack(const AudioHvComp* component) const;
     /// Tells the signal of the components of `before` that left and those of the slots that came.
-    void TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before);
+    void TellAddedAndRemoved(const std::array<Slot, kSlotCount>& before, const void* sender = nullptr);
 
     zvcore::UTF16String name_;
     AudioFormat format_;
@@ -219,6 +236,8 @@ private:
     std::function<void()> notice_;
     EffectAddedOrRemovedSignal effectAddedOrRemoved_;
     SlotPowerChangedSignal slotPowerChanged_;
+    SlotEffectAddedOrRemovedSignal slotEffectAddedOrRemoved_;
+    RackOrderChangedSignal rackOrderChanged_;
 };
 
 } // namespace hbe

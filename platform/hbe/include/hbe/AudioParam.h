@@ -27,6 +27,8 @@ public:
         std::optional<AudioParamNormalizer::Scale> scale;
         /// Whether its keyframes drive it (false: a setting that only takes a value).
         bool automatable = true;
+        /// Shown among the component's controls (false: kept for its presets only).
+        bool exposed = true;
     };
 
     /// The keyframe container's default is the default value, normalised when there is a scale.
@@ -37,7 +39,9 @@ public:
     float GetMinimum() const { return description_.minimum; }
     float GetMaximum() const { return description_.maximum; }
     float GetDefaultValue() const { return description_.defaultValue; }
+    /// Whether its keyframes may drive it.
     bool CanAutomate() const { return description_.automatable; }
+    bool IsExposed() const { return description_.exposed; }
     /// Null for a plain parameter.
     const AudioParamNormalizer* GetNormalizer() const { return normalizer_ ? &*normalizer_ : nullptr; }
     /// A plain value clamped to the range (NaN gives the default).

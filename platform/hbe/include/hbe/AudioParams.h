@@ -3,6 +3,7 @@
 // in. Made by the component with its parameters; the list does not change afterwards. Main thread.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -25,6 +26,12 @@ public:
     {
         return index >= 0 && size_t(index) < params_.size() ? params_[size_t(index)].get() : nullptr;
     }
+
+    /// The parameter's name; empty for an index past the end (or negative).
+    const zvcore::UTF16String& GetParameterName(int index) const;
+    /// The parameter's keyframes, keeping the parameter alive while held; null for an index past
+    /// the end (or negative).
+    std::shared_ptr<hvc::KeyframeContainer> GetKeyframeContainer(int index) const;
 
     /// How the parameters follow their keyframes (0 off, 1 read, 2 write, 3 latch, 4 touch), with
     /// the time value that goes with it; both kept as given.

@@ -26,6 +26,8 @@ extern const zvcore::UTF16String kVST2SurroundReverbComponentID;
 extern const zvcore::UTF16String kVST2TubeModeledCompressorComponentID;
 extern const zvcore::UTF16String kVST2VocalEnhancerComponentID;
 extern const zvcore::UTF16String kVST2DistortionComponentID;
+/// The loudness radar meter, which scripts may name in a rack; no effect of this host has it.
+extern const zvcore::UTF16String kLoudnessRadarMeterComponentID;
 
 /// The identifier of the effect that replaces `legacyID`; empty when nothing replaces it.
 zvcore::UTF16String GetMappedLegacyFilterID(const zvcore::UTF16String& legacyID);

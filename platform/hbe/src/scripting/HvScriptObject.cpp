@@ -2,6 +2,8 @@
 
 #include "hbe/scripting/ScriptUtility.h"
 #include "hbe/Clip.h"
+#include "zvaudiofilterhost/AudioFilterDescriptorManager.h"
+#include "zvaudiofilterhost/AudioFilterFactory.h"
 #include "zvscripting/ScriptException.h"
 #include "zvscripting/ScriptRun.h"
 
@@ -43,6 +45,29 @@ double ConvertInt64ToDouble(int64_t value) { return static_cast<double>(value); 
 zvcore::utility::Guid GetAudioClipID(const boost::intrusive_ptr<hbe::Clip>& clip)
 {
     return clip ? clip->GetUID() : zvcore::utility::Guid();
+}
+
+zvcore::UTF16String GetComponentName(const zvcore::UTF16String& id)
+{
+    if (id.empty())
+        return {};
+    const zvaudiofilterhost::AudioFilterDescriptor* descriptor =
+        zvaudiofilterhost::AudioFilterDescriptorManager::GetInstance().GetComponentDescriptorForID(id);
+    return descriptor ? descriptor->GetName() : zvcore::UTF16String();
+}
+
+zvcore::UTF16String GetComponentID(const zvcore::UTF16String& name)
+{
+    if (name.empty())
+        return {};
+    const auto& descriptors = zvaudiofilterhost::AudioFilterDescriptorManager::GetInstance();
+    for (auto it = descriptors.InfoBegin(); it != descriptors.InfoEnd(); ++it)
+        if (it->GetName() == name)
+            return it->GetUniqueID();
+    for (const zvcore::UTF16String& id : zvaudiofilterhost::AudioFilterFactory::GetInstance().GetRegisteredIDs())
+        if (GetComponentName(id) == name)
+            return id;
+    return {};
 }
 
 } // namespace utility

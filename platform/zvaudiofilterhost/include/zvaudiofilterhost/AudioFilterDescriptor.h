@@ -10,6 +10,14 @@
 
 namespace zvaudiofilterhost {
 
+/// What a parameter's values stand for, beyond their range.
+enum AudioFilterParameterKind {
+    /// A number in its range (a level, a time, a ratio, a count, a choice).
+    kParameterKind_Number = 0,
+    /// A switch: 0 off, 1 on.
+    kParameterKind_Switch = 1,
+};
+
 struct AudioFilterParameter {
     std::string name;
     double minimum = 0.0;
@@ -20,6 +28,13 @@ struct AudioFilterParameter {
     /// The unit of its values as shown: "dB", "ms", "s", "Hz", "%", "semitones", "cents"; empty
     /// for a plain number (a ratio, a count, a switch, a choice).
     std::string unit = {};
+    /// The title a user sees; empty: the name.
+    std::string label = {};
+    AudioFilterParameterKind kind = kParameterKind_Number;
+    /// Shown among the effect's controls (false: a setting kept for its presets only).
+    bool exposed = true;
+    /// Whether keyframes may drive it (false: a setting that only takes a value).
+    bool automatable = true;
 };
 
 /// A factory preset: its name (a localisation key, UTF-8) and the parameters it sets; the others

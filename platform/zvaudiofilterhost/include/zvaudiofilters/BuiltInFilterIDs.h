@@ -17,6 +17,36 @@ inline const zvcore::UTF16String kNoiseGateID = u"hv.NoiseGate";
 inline const zvcore::UTF16String kStereoWidthID = u"hv.StereoWidth";
 inline const zvcore::UTF16String kReverbID = u"hv.Reverb";
 
+// The effects scripts may name in a rack (with the audio components' own). Where the host has an
+// effect of that kind, the identifier is that effect's; the others are known to no effect here.
+inline const zvcore::UTF16String kLegacyDeEsserID = kDeEsserID;
+inline const zvcore::UTF16String kLegacyMultiBandCompressorID = u"hv.MultiBandCompressor";
+inline const zvcore::UTF16String kLegacySingleBandCompressorID = u"hv.SingleBandCompressor";
+inline const zvcore::UTF16String kLegacyTubeModeledCompressorID = u"hv.TubeModeledCompressor";
+inline const zvcore::UTF16String kLegacyAnalogDelayID = u"hv.AnalogDelay";
+inline const zvcore::UTF16String kFFTFilterID = u"hv.FFTFilter";
+inline const zvcore::UTF16String kGraphicEQ10BandsID = u"hv.GraphicEQ10";
+inline const zvcore::UTF16String kGraphicEQ20BandsID = u"hv.GraphicEQ20";
+inline const zvcore::UTF16String kGraphicEQ30BandsID = u"hv.GraphicEQ30";
+inline const zvcore::UTF16String kNotchFilterID = u"hv.NotchFilter";
+inline const zvcore::UTF16String kParametricEQID = u"hv.ParametricEQ";
+inline const zvcore::UTF16String kScientificFilterID = u"hv.ScientificFilter";
+inline const zvcore::UTF16String kLegacyChorusFlangerID = u"hv.ChorusFlanger";
+inline const zvcore::UTF16String kFlangerID = u"hv.Flanger";
+inline const zvcore::UTF16String kLegacyPhaserID = u"hv.Phaser";
+inline const zvcore::UTF16String kAdaptiveNoiseReductionID = u"hv.AdaptiveNoiseReduction";
+inline const zvcore::UTF16String kAutoClickRemoverID = u"hv.AutomaticClickRemover";
+inline const zvcore::UTF16String kLegacyDeHummerID = u"hv.DeHummer";
+inline const zvcore::UTF16String kLegacyConvolutionReverbID = u"hv.ConvolutionReverb";
+inline const zvcore::UTF16String kStudioReverbID = kReverbID;
+inline const zvcore::UTF16String kLegacySurroundReverbID = u"hv.SurroundReverb";
+inline const zvcore::UTF16String kLegacyDistortionID = u"hv.Distortion";
+inline const zvcore::UTF16String kLegacyGuitarSuiteID = u"hv.GuitarSuite";
+inline const zvcore::UTF16String kLegacySimpleMasteringID = u"hv.SimpleMastering";
+inline const zvcore::UTF16String kLegacyVocalEnhancerID = kVocalEnhancerID;
+inline const zvcore::UTF16String kStereoExpanderID = u"hv.StereoExpander";
+inline const zvcore::UTF16String kPitchShiftID = u"hv.PitchShift";
+
 namespace trackeq {
 enum Param { kLowGainDb, kLowFrequencyHz, kMidGainDb, kMidFrequencyHz, kMidQ, kHighGainDb, kHighFrequencyHz };
 }

@@ -184,4 +184,11 @@ const zvscripting::ScriptObjectPtr& GetCreateCachedTrackRackEffect(const CacheGu
 const zvscripting::ScriptObjectPtr& GetCreateCachedClipRackEffect(const CacheGuid& document, int track,
                                                                  const CacheGuid& clip, const CacheGuid& effect);
 
+// By the rack's owner: track -1 a waveform document's rack, else a null clip the track's, else the
+// clip's.
+boost::intrusive_ptr<ScriptObjectCacheManager::RackEffectCache> GetRackEffectCache(const CacheGuid& document, int track,
+                                                                                   const CacheGuid& clip);
+const zvscripting::ScriptObjectPtr& GetCreateCachedRackEffect(const CacheGuid& document, int track,
+                                                             const CacheGuid& clip, const CacheGuid& effect);
+
 } // namespace hsc::dom

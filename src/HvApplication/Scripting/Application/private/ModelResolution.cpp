@@ -179,10 +179,11 @@ boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::G
     const boost::intrusive_ptr<hbe::AudioHvCompRack> rack = GetEffectRack(id, trackID, clipID);
     if (!rack)
         return nullptr;
-    for (unsigned slot = 0; slot < hbe::AudioHvCompRack::kSlotCount; ++slot)
-        if (const boost::intrusive_ptr<hbe::AudioHvComp> component = rack->GetSlotHvComp(slot))
-            if (component->GetGuid() == effect)
-                return component;
+    std::vector<boost::intrusive_ptr<hbe::AudioComponent>> components;
+    rack->GetComponents(components);
+    for (const boost::intrusive_ptr<hbe::AudioComponent>& component : components)
+        if (component->GetGuid() == effect)
+            return component;
     return nullptr;
 }
 

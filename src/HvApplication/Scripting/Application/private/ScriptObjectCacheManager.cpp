@@ -418,4 +418,19 @@ const ScriptObjectPtr& GetCreateCachedClipRackEffect(const Guid& document, int t
                                       }));
 }
 
+boost::intrusive_ptr<Manager::RackEffectCache> GetRackEffectCache(const Guid& document, int track, const Guid& clip)
+{
+    if (track == -1)
+        return GetWaveDocumentRackEffectCache(document);
+    return clip.IsNil() ? GetTrackRackEffectCache(document, track) : GetClipRackEffectCache(document, clip);
+}
+
+const ScriptObjectPtr& GetCreateCachedRackEffect(const Guid& document, int track, const Guid& clip, const Guid& effect)
+{
+    if (track == -1)
+        return GetCreateCachedWaveDocumentRackEffect(document, effect);
+    return clip.IsNil() ? GetCreateCachedTrackRackEffect(document, track, effect)
+                        : GetCreateCachedClipRackEffect(document, track, clip, effect);
+}
+
 } // namespace hsc::dom
