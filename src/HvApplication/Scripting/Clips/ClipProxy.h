@@ -12,10 +12,12 @@
 // items with a main-thread access word (the times, the lock, the selection) run whole on the main
 // thread, the others on the scripting thread, "link" sending its work to the main thread. The
 // clips-moved connection is made and dropped under that one-thread-at-a-time rule (the model's
-// signals take no lock); the track ID is atomic, since the caches write it on the main thread.
+// signals take no lock); the track ID is atomic, since the caches write it on the main thread,
+// and shared with the companion objects of a clip kind, which follow the clip to another track.
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 
 #include <boost/intrusive_ptr.hpp>
@@ -64,9 +66,12 @@ public:
     const zvcore::utility::Guid& GetDocumentUID() const { return documentID_; }
     const zvcore::utility::Guid& GetClipID() const { return clipID_; }
     /// The ID of the track holding the clip, as last told; -1 when a move named none.
-    int GetTrackID() const { return trackID_.load(); }
+    int GetTrackID() const { return trackID_->load(); }
     /// Replaces the track ID; nothing else.
-    void UpdateTrackID(int trackID) { trackID_.store(trackID); }
+    void UpdateTrackID(int trackID) { trackID_->store(trackID); }
+    /// The cell holding the track ID, for the companion objects that follow the clip with it.
+    using TrackIDCell = std::shared_ptr<const std::atomic<int>>;
+    TrackIDCell GetTrackIDCell() const { return trackID_; }
 
     /// The session's clips moved: a move of this clip sets the track ID to that of its new track,
     /// else its previous destination, else its old track (-1 for none); the last move of the clip
@@ -123,7 +128,7 @@ protected:
 private:
     zvcore::utility::Guid documentID_;
     zvcore::utility::Guid clipID_;
-    std::atomic<int> trackID_{-1};
+    std::shared_ptr<std::atomic<int>> trackID_ = std::make_shared<std::atomic<int>>(-1);
     boost::signals2::scoped_connection clipsMoved_;
 };
 
