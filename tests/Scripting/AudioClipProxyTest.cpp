@@ -143,7 +143,8 @@ TEST_F(AudioClips, StartTime)
     };
     const Row rows[] = {
         {44100.9, true, 44100}, {-0.5, true, 0}, {-1, false, 0}, {std::nan(""), false, 0}, {1e30, false, 0},
-        {9.2e18, false, 0},
+        // An end past 2^63 is the move check's (its own test); this clip's end at 9.2e18 fits.
+        {9.3e18, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.start);
@@ -301,6 +302,37 @@ TEST_F(AudioClips, StretchScriptOverCachedObjects)
     EXPECT_FALSE(refused.outcome.succeeded);
     EXPECT_NE(refused.outcome.error.find(kRange), std::string::npos) << refused.outcome.error;
     EXPECT_NE(refused.outcome.error.find("stretch.js:2"), std::string::npos) << refused.outcome.error;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioClips, HostileScriptsGetFalseOrErrors)
+{
+    const sessiontest::ClipPtr clip = FourChannelClip({0, 1});
+    cliptest::HandToScripts({Cached(played_), Cached(clip)});
+    const Lines lines = RunAll(R"(
+        var c = testClips[0], r = testClips[1], s = c.stretchParameters, answers = [];
+        function tryIt(f) { try { answers.push(String(f())); } catch (e) { answers.push('error'); } }
+        var huge = []; for (var i = 0; i < 1000000; ++i) huge.push(i % 4);
+        tryIt(function () { r.sourceChannelRouting = huge; return r.sourceChannelRouting.join(','); });
+        tryIt(function () { r.sourceChannelRouting = [0.5, 1.5]; return r.sourceChannelRouting.join(','); });
+        tryIt(function () { r.sourceChannelRouting = ['a', {}]; return r.sourceChannelRouting.join(','); });
+        tryIt(function () { s.ratio = NaN; });
+        tryIt(function () { s.pitchAdjustment = NaN; });
+        tryIt(function () { s.mode = -1; });
+        tryIt(function () { s.windowSize = 1e30; });
+        tryIt(function () { c.startTime = r; return c.startTime; });
+        tryIt(function () { c.startTime = Infinity; return c.startTime; });
+        console.log(answers.join(' '));
+    )");
+    ASSERT_EQ(lines.size(), 1u);
+    // The huge routing is refused by its length; fractions convert to the held routing.
+    EXPECT_EQ(lines[0], "0,1 0,1 error error error error error error 44100");
+    EXPECT_EQ(clip->GetSourceChannels(), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(played_->GetStartTime(), 44100);
+    EXPECT_EQ(played_->GetStretchParameters(), hbe::StretchParameters());
 }
 
 } // namespace

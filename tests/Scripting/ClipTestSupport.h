@@ -20,7 +20,7 @@ class TestClipProxy : public hsc::dom::ClipProxy {
 public:
     TestClipProxy() : ClipProxy(GetClassname()) {}
 
-    static const char* GetClassname() { return "TestClip"; }
+    static const char* GetClassname() { return "ResolvedTestClip"; }
     static const char* GetDescription() { return "A clip found by its track and identifier."; }
     static void DefineObject()
     {
