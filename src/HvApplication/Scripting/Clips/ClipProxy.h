@@ -65,6 +65,8 @@ public:
 
     const zvcore::utility::Guid& GetDocumentUID() const { return documentID_; }
     const zvcore::utility::Guid& GetClipID() const { return clipID_; }
+    /// The same (the name the session object's callers use).
+    const zvcore::utility::Guid& GetClipUID() const { return clipID_; }
     /// The ID of the track holding the clip, as last told; -1 when a move named none.
     int GetTrackID() const { return trackID_->load(); }
     /// Replaces the track ID; nothing else.
