@@ -11,6 +11,8 @@
 
 #include "Scripting/Application/UIThreadCalls.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/Clip.h"
+#include "hbe/MediaReader.h"
 #include "zvcore/threads/MainThreadQueue.h"
 #include "zvcore/threads/Threads.h"
 #include "zvundo/Action.h"
@@ -69,16 +71,50 @@ TEST(UIThreadCalls, FailuresOfTheStep)
         {[]() -> bool { throw ScriptException("the step refused"); }, "the step refused"},
         {[]() -> bool { throw std::runtime_error("other"); }, "the operation failed on the main thread"},
         {boost::function<bool()>(), "the operation failed on the main thread"}, // an empty step
-        {[]() -> bool { throw ScriptException(""); }, ""},                        // an empty text is none
+        // A script error without text is a failure all the same, never a quiet default result.
+        {[]() -> bool { throw ScriptException(""); }, "the operation failed on the main thread"},
     };
     for (const Row& row : rows) {
-        bool result = true;
-        const std::string thrown = OnWorker([&] { result = CallBoolFunctionOnUIThread(row.step, kUIThreadTimeout); }, true);
+        const std::string thrown = OnWorker([&] { CallBoolFunctionOnUIThread(row.step, kUIThreadTimeout); }, true);
         EXPECT_EQ(thrown, row.expected);
-        if (row.expected.empty()) {
-            EXPECT_FALSE(result);
-        }
     }
+}
+
+TEST(UIThreadCalls, DocumentAndClipFormsCarryTheirResultsAndFailures)
+{
+    const boost::intrusive_ptr<hbe::Clip> clip = hbe::VideoClip::Create(nullptr);
+    boost::intrusive_ptr<hbe::Clip> got;
+    boost::intrusive_ptr<app::Document> document = nullptr;
+    std::string thrown = OnWorker(
+        [&] {
+            got = CallClipFunctionOnUIThread([&] { return clip; }, kUIThreadTimeout);
+            document = CallDocumentFunctionOnUIThread([] { return boost::intrusive_ptr<app::Document>(); },
+                                                      kUIThreadTimeout);
+        },
+        true);
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(got, clip);
+    EXPECT_FALSE(document);
+    thrown = OnWorker(
+        [&] {
+            CallDocumentFunctionOnUIThread([]() -> boost::intrusive_ptr<app::Document> { throw ScriptException(""); },
+                                           kUIThreadTimeout);
+        },
+        true);
+    EXPECT_EQ(thrown, "the operation failed on the main thread");
+    thrown = OnWorker(
+        [&] {
+            CallClipFunctionOnUIThread([]() -> boost::intrusive_ptr<hbe::Clip> { throw ScriptException("no clip"); },
+                                       kUIThreadTimeout);
+        },
+        true);
+    EXPECT_EQ(thrown, "no clip");
+}
+
+TEST(UIThreadCalls, OnTheMainThreadTheStepRunsAtOnce)
+{
+    zvcore::threads::RegisterMainThread();
+    EXPECT_TRUE(CallBoolFunctionOnUIThread([] { return zvcore::threads::CurrentThreadIsRegisteredMainThread(); }, 20));
 }
 
 TEST(UIThreadCalls, StepNotStartedInTimeIsType18AndNeverRuns)

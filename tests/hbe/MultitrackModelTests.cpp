@@ -77,6 +77,34 @@ TEST(ClipContainer, KeepsClipsOrderedByStartThroughChanges)
     EXPECT_TRUE(other->AddClip(a));
 }
 
+TEST(ClipContainer, FindsItsClipsByIdentifierThroughMovesAndRemoval)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto other = AudioClipTrack::Create(Stereo(), u"O");
+    auto a = MakeClip(100, 200);
+    auto b = MakeClip(100, 150);
+    ASSERT_TRUE(track->AddClip(a));
+    ASSERT_TRUE(track->AddClip(b));
+    EXPECT_EQ(track->FindClipByUID(a->GetUID()), a);
+    EXPECT_EQ(track->FindClipByUID(b->GetUID()), b);
+    EXPECT_FALSE(track->FindClipByUID(zvcore::utility::Guid()));
+    a->SetStartTime(5000);
+    EXPECT_EQ(track->FindClipByUID(a->GetUID()), a) << "a move re-keys the order, not the index";
+    // A copy has an identifier of its own.
+    const boost::intrusive_ptr<Clip> copy = a->Clone(true);
+    EXPECT_NE(copy->GetUID(), a->GetUID());
+    EXPECT_FALSE(track->FindClipByUID(copy->GetUID()));
+    ASSERT_TRUE(track->RemoveClip(a));
+    EXPECT_FALSE(track->FindClipByUID(a->GetUID()));
+    ASSERT_TRUE(other->AddClip(a));
+    EXPECT_EQ(other->FindClipByUID(a->GetUID()), a);
+    // Taken out and put back, as undo does: the same clip, the same identifier.
+    ASSERT_TRUE(other->RemoveClip(a));
+    ASSERT_TRUE(track->AddClip(a));
+    EXPECT_EQ(track->FindClipByUID(a->GetUID()), a);
+    EXPECT_EQ(track->FindClipByUID(b->GetUID()), b);
+}
+
 TEST(ClipContainer, RangeQueriesCountOneSampleOfOverlap)
 {
     auto track = AudioClipTrack::Create(Stereo(), u"T");

@@ -846,6 +846,11 @@ boost::intrusive_ptr<MediaReader> ContainerReader::Open(int fd, const struct sta
             count = av_rescale_q_rnd(f->duration, AV_TIME_BASE_Q, frame, AV_ROUND_DOWN);
         if (count > 0 && count <= INT32_MAX && rate.numerator() <= INT32_MAX && rate.denominator() <= INT32_MAX) {
             reader->videoFormat_ = VideoFormat(rate, p->width, p->height);
+            // The stream's sample aspect ratio, else the codec's; 0:1 in both means not given.
+            AVRational aspect = s->sample_aspect_ratio;
+            if (aspect.num <= 0 || aspect.den <= 0)
+                aspect = p->sample_aspect_ratio;
+            reader->videoFormat_.SetPixelAspectRatio(zvmediatypes::PixelAspectRatio(aspect.num, aspect.den));
             reader->videoFrames_ = int(count);
             reader->videoStream_ = video;
             reader->videoDescription_ = zvcore::UTF8to16(CodecName(p->codec_id) + ", " + std::to_string(p->width) +

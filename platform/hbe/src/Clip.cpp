@@ -513,6 +513,20 @@ boost::intrusive_ptr<AudioHvCompRack> AudioClip::GetOrCreateAudioHvCompRack()
     return rack_;
 }
 
+boost::intrusive_ptr<AudioComponent> AudioClip::GetVolumeComponent() const { return GetVolumeComp(); }
+
+boost::intrusive_ptr<AudioComponent> AudioClip::GetPanComponent() const { return GetVolumeComp(); }
+
+std::vector<int64_t> AudioClip::GetSourceChannels() const
+{
+    if (!channels_.empty())
+        return channels_;
+    std::vector<int64_t> all(size_t(std::max(0, int(sourceFormat_.GetChannelCount()))));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int64_t(i);
+    return all;
+}
+
 AudioFormat AudioClip::GetAudioFormat() const
 {
     if (channels_.empty())

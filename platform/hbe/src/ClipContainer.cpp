@@ -18,6 +18,7 @@ bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
 {
     if (!clip || clip->container_ || !AcceptsClip(*clip))
         return false;
+    byUID_[clip->GetUID()] = clip.get();
     clip->position_ = clips_.emplace(clip->start_, clip);
     clip->container_ = this;
     CountDuration(clip->GetDuration(), 1);
@@ -35,11 +36,18 @@ bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
     CountDuration(clip->GetDuration(), -1);
     CountZOrder(clip->zOrder_, -1);
     clips_.erase(clip->position_);
+    byUID_.erase(clip->GetUID());
     clip->container_ = nullptr;
     clip->position_ = {};
     ++changes_;
     ClipsChanged();
     return true;
+}
+
+boost::intrusive_ptr<Clip> ClipContainer::FindClipByUID(const zvcore::utility::Guid& uid) const
+{
+    const auto found = byUID_.find(uid);
+    return found == byUID_.end() ? nullptr : boost::intrusive_ptr<Clip>(found->second);
 }
 
 ClipContainer::ClipList ClipContainer::GetClips() const

@@ -2,6 +2,7 @@
 // inserted as asked, moving one audio clip, and why a clip could not be relinked to a document.
 
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,8 @@ TEST_F(InsertionUtilities, CheckMoveAudioClipSaysWhyAClipCannotMove)
         {"armed", session, armed, track, 10, 3},
         {"locked", session, locked, track, 10, 5},
         {"locked, negative time", session, locked, track, -1, 0xd},
+        {"the end past the largest position", session, clip, track, std::numeric_limits<int64_t>::max() - 99, 0x21},
+        {"the end at the largest position", session, clip, track, std::numeric_limits<int64_t>::max() - 100, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(utility::CheckMoveAudioClip(c.session, c.clip, c.track, c.time).Get(), c.flags) << c.name;

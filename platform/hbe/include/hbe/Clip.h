@@ -309,6 +309,10 @@ public:
     std::vector<ComponentSlot> GetComponentSlots() const;
     /// The gain, in kComponentSlot_ClipGain: the volume envelope (parameter 0) and pan. Never null.
     boost::intrusive_ptr<AudioGainComp> GetVolumeComp() const;
+    /// The volume and pan of the clip as components: both are the gain (parameter kVolume the
+    /// volume, kPan the pan), since the clip has no pan component of its own. Never null.
+    boost::intrusive_ptr<AudioComponent> GetVolumeComponent() const;
+    boost::intrusive_ptr<AudioComponent> GetPanComponent() const;
     /// The mute, whose state is IsMuted's. Never null.
     boost::intrusive_ptr<AudioMuteComp> GetMuteComp() const;
     /// The output stage, in the clip's format. Never null.
@@ -325,6 +329,9 @@ public:
     const AudioFormat& GetSourceAudioFormat() const { return sourceFormat_; }
     /// The source channel each clip channel plays; empty plays them all in order.
     const std::vector<int64_t>& GetPartialSourceChannels() const { return channels_; }
+    /// The source channel each clip channel plays: the partial list, or 0 to n - 1 for the n
+    /// source channels when it is empty.
+    std::vector<int64_t> GetSourceChannels() const;
     /// Channels outside the source are dropped.
     void SetPartialSourceChannels(const std::vector<int64_t>& channels);
 

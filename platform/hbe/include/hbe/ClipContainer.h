@@ -2,17 +2,20 @@
 // What a clip track holds: its clips ordered by start time, clips with the same start in the order
 // they came. The order follows every change of a clip's start at once. Lookups by time take
 // O(log n) plus the clips found: besides the order the container keeps the lengths of its clips,
-// so a range query only visits clips that can reach into the range.
+// so a range query only visits clips that can reach into the range, and an index of its clips by
+// their identifier (Clip::GetUID), so finding a clip by it is one lookup.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/Clip.h"
+#include "zvcore/utility/Guid.h"
 
 namespace hbe {
 
@@ -55,6 +58,8 @@ public:
     /// False when the clip is not held.
     bool RemoveClip(const boost::intrusive_ptr<Clip>& clip);
     bool FindClip(const boost::intrusive_ptr<Clip>& clip) const { return clip && clip->container_ == this; }
+    /// The held clip whose GetUID is `uid`; null for none.
+    boost::intrusive_ptr<Clip> FindClipByUID(const zvcore::utility::Guid& uid) const;
     bool Empty() const { return clips_.empty(); }
     size_t Count() const { return clips_.size(); }
     ConstClipIterator ClipBegin() const { return ConstClipIterator(clips_.begin()); }
@@ -105,6 +110,8 @@ private:
     void CountZOrder(int32_t zOrder, int delta);
 
     ClipOrder clips_;
+    // Beside the order: the same clips by identifier. A clip's identifier never changes.
+    std::unordered_map<zvcore::utility::Guid, Clip*> byUID_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.
     std::map<int64_t, size_t> durations_;
     // Z-order -> how many clips have it; the largest is the top one.

@@ -6,6 +6,8 @@
 
 #include <boost/rational.hpp>
 
+#include "zvmediatypes/PixelAspectRatio.h"
+
 namespace hbe {
 
 class VideoFormat {
@@ -31,8 +33,9 @@ public:
     int64_t GetFrameRateNumerator() const { return frameRate_.numerator(); }
     int64_t GetFrameRateDenominator() const { return frameRate_.denominator(); }
     int32_t GetPlioxPixelType() const { return pixelType_; }
-    /// Square pixels: headers read here never give another aspect.
-    boost::rational<int32_t> GetPixelAspectRatio() const { return {1, 1}; }
+    /// The header's pixel shape; square pixels when it gives none.
+    zvmediatypes::PixelAspectRatio GetPixelAspectRatio() const { return pixelAspect_; }
+    void SetPixelAspectRatio(const zvmediatypes::PixelAspectRatio& aspect) { pixelAspect_ = aspect; }
     /// 0 progressive: the back end reads no interlaced headers.
     int32_t GetFieldType() const { return 0; }
 
@@ -44,6 +47,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t pixelType_ = 0;
+    zvmediatypes::PixelAspectRatio pixelAspect_;
 };
 
 } // namespace hbe

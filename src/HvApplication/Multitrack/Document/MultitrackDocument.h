@@ -247,6 +247,8 @@ public:
     /// file's length as it was last known, which the session's file record keeps.
     void AddSpecifierForOfflineClip(const ClipPtr& clip, const boost::intrusive_ptr<AssetSpecifier>& specifier,
                                     int64_t duration = 0);
+    /// Forgets the file an offline clip refers to; nothing for a clip without one.
+    void RemoveSpecifierForOfflineClip(const ClipPtr& clip);
     /// Exactly one clip selected, offline, and its document (if any) not busy by itself.
     bool CanLinkMedia() const;
     /// The document the clip plays; for null, that of the first selected clip; null for none.

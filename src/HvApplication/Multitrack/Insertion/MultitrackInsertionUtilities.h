@@ -47,6 +47,7 @@ enum : unsigned int {
     kMoveAudioClip_Armed = 3,
     kMoveAudioClip_Locked = 5,
     kMoveAudioClip_NegativeTime = 9,
+    kMoveAudioClip_EndOutOfRange = 0x21,
 };
 /// The values CheckRelinkDocument sets.
 enum : unsigned int {
@@ -84,7 +85,8 @@ InsertedClips InsertAudioChannelGroups(const SessionPtr& session,
                                        bool allowRateMismatch);
 
 /// 1 for no session, clip or track; then 0x11 for a track that is no audio track, 3 for a clip
-/// armed for recording, 5 for one locked in time; 9 for a negative time in every case.
+/// armed for recording, 5 for one locked in time; 9 for a negative time in every case; 0x21 for a
+/// time at which the clip's end would pass the largest sample position.
 InsertionFlags CheckMoveAudioClip(const SessionPtr& session, const boost::intrusive_ptr<hbe::AudioClip>& clip,
                                   const boost::intrusive_ptr<hbe::Track>& track, int64_t time);
 /// Moves the clip to `time` on `track` as one history entry, its fades and crossfades worked out

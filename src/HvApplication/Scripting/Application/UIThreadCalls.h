@@ -6,11 +6,14 @@
 // exception becomes the text of type 16; a step the main thread does not start in time raises type
 // 18 (and never runs). The step may refer to the caller's locals: it runs before the runner returns
 // or not at all. The result types in use have their names below; other types use the template.
+// Called on the main thread itself, a runner runs the step at once.
 
 #include <boost/function.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <boost/make_shared.hpp>
 
+#include "Document/Document.h"
+#include "hbe/Clip.h"
 #include "zvcore/UTF16String.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
@@ -68,6 +71,18 @@ inline zvscripting::ScriptObjectPtr
 CallScriptObjectFunctionOnUIThread(const boost::function<zvscripting::ScriptObjectPtr()>& step, int timeoutMs)
 {
     return CallFunctionOnUIThread<zvscripting::ScriptObjectPtr>(step, timeoutMs);
+}
+
+inline boost::intrusive_ptr<app::Document>
+CallDocumentFunctionOnUIThread(const boost::function<boost::intrusive_ptr<app::Document>()>& step, int timeoutMs)
+{
+    return CallFunctionOnUIThread<boost::intrusive_ptr<app::Document>>(step, timeoutMs);
+}
+
+inline boost::intrusive_ptr<hbe::Clip>
+CallClipFunctionOnUIThread(const boost::function<boost::intrusive_ptr<hbe::Clip>()>& step, int timeoutMs)
+{
+    return CallFunctionOnUIThread<boost::intrusive_ptr<hbe::Clip>>(step, timeoutMs);
 }
 
 } // namespace hsc::dom

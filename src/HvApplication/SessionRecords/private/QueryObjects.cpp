@@ -304,8 +304,8 @@ public:
     int32_t GetPixelType() override { return Format().GetPlioxPixelType(); }
     int32_t GetWidth() override { return Format().GetWidth(); }
     int32_t GetHeight() override { return Format().GetHeight(); }
-    uint32_t GetPixelAspectNumerator() override { return uint32_t(Format().GetPixelAspectRatio().numerator()); }
-    uint32_t GetPixelAspectDenominator() override { return uint32_t(Format().GetPixelAspectRatio().denominator()); }
+    uint32_t GetPixelAspectNumerator() override { return uint32_t(Format().GetPixelAspectRatio().GetNumerator()); }
+    uint32_t GetPixelAspectDenominator() override { return uint32_t(Format().GetPixelAspectRatio().GetDenominator()); }
     int32_t GetFieldType() override
     {
         const int32_t type = Format().GetFieldType();

@@ -24,7 +24,8 @@ class FunctionExecutorBase : public boost::enable_shared_from_this<FunctionExecu
 public:
     virtual ~FunctionExecutorBase();
     /// Runs the step on the main thread; nothing escapes it. A script error's text, or the text
-    /// of type 16 for any other exception, is kept as the error text.
+    /// of type 16 for any other exception (and for a script error without text, which would
+    /// otherwise pass as success), is kept as the error text.
     virtual void ExecuteSelf() = 0;
     /// Empty unless the step failed.
     const std::string& GetErrorText() const { return errorText_; }
@@ -39,6 +40,8 @@ protected:
             step();
         } catch (const ScriptException& e) {
             errorText_ = e.what();
+            if (errorText_.empty())
+                errorText_ = GetExceptionString(kScriptException_MainThreadFailure);
         } catch (...) {
             errorText_ = GetExceptionString(kScriptException_MainThreadFailure);
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 
 #include "Asset/Asset.h"
@@ -202,6 +203,8 @@ InsertionFlags CheckMoveAudioClip(const SessionPtr& session, const boost::intrus
     }
     if (time < 0)
         flags.Add(kMoveAudioClip_NegativeTime);
+    else if (clip && time > std::numeric_limits<int64_t>::max() - clip->GetDuration())
+        flags.Add(kMoveAudioClip_EndOutOfRange);
     return flags;
 }
 

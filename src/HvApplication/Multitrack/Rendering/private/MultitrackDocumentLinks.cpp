@@ -117,6 +117,8 @@ void MultitrackDocument::AddSpecifierForOfflineClip(const ClipPtr& clip, const b
         mOfflineFileDurations[specifier->GetPath()] = duration;
 }
 
+void MultitrackDocument::RemoveSpecifierForOfflineClip(const ClipPtr& clip) { mOfflineClipSpecifiers.erase(clip); }
+
 void MultitrackDocument::InheritOfflineSpecifier(const ClipPtr& clip)
 {
     if (!clip || mOfflineClipSpecifiers.count(clip) || clip->GetOfflineContentID() == zvcore::utility::Guid())

@@ -113,12 +113,8 @@ boost::intrusive_ptr<hbe::AudioClip> GetAudioClip(const zvcore::utility::Guid& i
                                                   const zvcore::utility::Guid& clipID)
 {
     const boost::intrusive_ptr<hbe::AudioClipTrack> track = GetAudioClipTrack(id, trackID);
-    if (!track)
-        return nullptr;
-    for (auto clip = track->ClipBegin(); clip != track->ClipEnd(); ++clip)
-        if (auto audio = boost::dynamic_pointer_cast<hbe::AudioClip>(*clip); audio && GetAudioClipID(audio) == clipID)
-            return audio;
-    return nullptr;
+    // GetAudioClipID is the clip's own identifier, which the track indexes.
+    return track ? boost::dynamic_pointer_cast<hbe::AudioClip>(track->FindClipByUID(clipID)) : nullptr;
 }
 
 boost::intrusive_ptr<hbe::AudioClip> GetAudioClipForDescriptor(const ClipDescriptor& descriptor)
