@@ -25,6 +25,7 @@
 #include "common/OpenWaveDocument.h"
 #include "common/RunFolder.h"
 #include "duktape.h"
+#include "hbe/AudioSourceSequence.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptObject.h"
 #include "zvscripting/definition/ScriptItems.h"

@@ -11,6 +11,7 @@
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
+#include "Scripting/Application/UIThreadCalls.h"
 #include "Scripting/Clips/AudioClipEvent.h"
 #include "Scripting/Documents/DocumentEvent.h"
 #include "Scripting/Multitrack/AudioTrackEvent.h"
@@ -21,6 +22,7 @@
 #include "hbe/scripting/HvScriptObject.h"
 #include "hbe/scripting/ScriptUtility.h"
 #include "zvcore/threads/Threads.h"
+#include "zvscripting/ScriptException.h"
 #include "zvscripting/events/ScriptEvents.h"
 
 namespace hsc::dom {
@@ -75,7 +77,21 @@ ScriptObjectPtr GetApplicationTarget() { return HvScriptObject::GetAppObj(); }
 
 ScriptObjectPtr GetDocumentTarget(const Guid& document)
 {
-    return utility::GetCreateCachedDocumentProxy(app::DocumentManager::Get().FindDocumentFromUniqueID(document));
+    const boost::intrusive_ptr<ScriptObjectCacheManager::GuidCache> cache = GetDocumentCache();
+    if (cache->IsCached(document))
+        return cache->GetObject(document);
+    // A document's proxy is made and connected on the main thread; one the main thread does not
+    // make in time has no target, and the event is dropped.
+    try {
+        return CallScriptObjectFunctionOnUIThread(
+            [document] {
+                return utility::GetCreateCachedDocumentProxy(
+                    app::DocumentManager::Get().FindDocumentFromUniqueID(document));
+            },
+            kUIThreadTimeout);
+    } catch (const zvscripting::ScriptException&) {
+        return nullptr;
+    }
 }
 
 ScriptObjectPtr GetTrackTarget(const Guid& document, int trackID)
