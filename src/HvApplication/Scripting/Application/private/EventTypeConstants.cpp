@@ -29,4 +29,15 @@ std::string EventTypeConstantName(const std::string& eventType)
     return name;
 }
 
+std::string OperationOutcomeConstantName(const std::string& eventType)
+{
+    const SplitTokenState tokens{&eventType, "."};
+    if (SplitTokens(tokens) < 3)
+        return {};
+    std::string operation, outcome;
+    SplitTokenAt(tokens, operation, 1);
+    SplitTokenAt(tokens, outcome, 2);
+    return "EVENT_" + UpperCased(operation) + "_" + UpperCased(outcome);
+}
+
 } // namespace hsc::dom
