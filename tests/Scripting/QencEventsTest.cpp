@@ -184,7 +184,7 @@ namespace {
 
 using scripttest::RunSource;
 
-std::vector<std::string> Run(const std::string& source)
+std::vector<std::string> RunRequester(const std::string& source)
 {
     const scripttest::Ran ran = RunSource("var r = TestQencRequester;\n"
                                           "function names(list) { return list.map(function (p) { return p.name; }).join(','); }\n" +
@@ -210,7 +210,7 @@ TEST(QencEventTypeConstants, ThreePartsGiveTheOperationAndTheOutcome)
 
 TEST(QencEvents, EachClassPublishesItsTwoTypes)
 {
-    const std::vector<std::string> lines = Run(
+    const std::vector<std::string> lines = RunRequester(
         "var classes = [QencPresetsEvent, QencFormatsEvent, QencAudioChannelConfigurationEvent,\n"
         "               QencExporterSettingsSummaryEvent, QencAddMultitrackDocumentToQueueEvent];\n"
         "console.log(QencPresetsEvent.EVENT_REQUESTPRESETS_SUCCESS, QencPresetsEvent.EVENT_REQUESTPRESETS_ERROR);\n"
@@ -245,7 +245,7 @@ TEST(QencEvents, EachClassPublishesItsTwoTypes)
 TEST(QencEvents, TheItemsFlagsAndTexts)
 {
     scripttest::EnsureScripting();
-    const ScriptObjectPtr presets = zvscripting::factory::ScriptObjectFactory::GetInstance().CreateObject("QencPresetsEvent");
+    const zvscripting::ScriptObjectPtr presets = zvscripting::factory::ScriptObjectFactory::GetInstance().CreateObject("QencPresetsEvent");
     ASSERT_TRUE(presets && presets->GetDefinition());
     const auto* users = presets->GetDefinition()->FindItem("userPresets");
     ASSERT_TRUE(users);
@@ -258,7 +258,7 @@ TEST(QencEvents, TheItemsFlagsAndTexts)
 
 TEST(QencEvents, AListenerOnTheRequesterReadsEachAnswer)
 {
-    const std::vector<std::string> lines = Run(
+    const std::vector<std::string> lines = RunRequester(
         "r.addEventListener(QencPresetsEvent.EVENT_REQUESTPRESETS_SUCCESS, function (e) {\n"
         "    console.log('presets', e.userPresets.length, e.matchSourcePresets.length, e.systemPresets.length,\n"
         "                names(e.userPresets), names(e.matchSourcePresets), names(e.systemPresets)); });\n"
@@ -296,7 +296,7 @@ TEST(QencEvents, AnAnswerFromAnotherThreadIsDeliveredOnceOnTheScriptingThread)
 {
     qenceventstest::gSetUpOffThread = false;
     const std::vector<std::string> lines =
-        Run("var heard = 0;\n"
+        RunRequester("var heard = 0;\n"
             "r.addEventListener(QencFormatsEvent.EVENT_REQUESTFORMATS_SUCCESS, function (e) {\n"
             "    ++heard; console.log('formats', names(e.formats), heard); });\n"
             "console.log(r.fromThread());\n");
@@ -307,7 +307,7 @@ TEST(QencEvents, AnAnswerFromAnotherThreadIsDeliveredOnceOnTheScriptingThread)
 TEST(QencEvents, WritesToThePropertiesChangeNothing)
 {
     const std::vector<std::string> lines =
-        Run("r.addEventListener(QencAddMultitrackDocumentToQueueEvent.EVENT_ADDMULTITRACKDOCUMENTTOQUEUE_ERROR,\n"
+        RunRequester("r.addEventListener(QencAddMultitrackDocumentToQueueEvent.EVENT_ADDMULTITRACKDOCUMENTTOQUEUE_ERROR,\n"
             "    function (e) { e.message = 'changed'; console.log('[' + e.message + ']'); });\n"
             "r.addEventListener(QencFormatsEvent.EVENT_REQUESTFORMATS_SUCCESS, function (e) {\n"
             "    e.formats = []; e.formats[0] = null; console.log(e.formats.length, e.formats[0].name); });\n"
