@@ -393,6 +393,11 @@ struct Recorder {
         connections.emplace_back(s.GetAudioSourceSequenceClipAddedSignal().connect(
             [this](auto, auto) { events.push_back("added"); }));
         connections.emplace_back(s.GetClipRemovedSignal().connect([this](auto) { events.push_back("removed"); }));
+        connections.emplace_back(s.GetAudioSourceSequenceClipRemovedSignal().connect(
+            [this](auto clip, auto track) {
+                events.push_back("removed-from:" + zvcore::UTF16to8(track ? track->GetName() : u"") +
+                                 (clip && !track->FindClip(clip) ? "" : " (still on it)"));
+            }));
         connections.emplace_back(s.GetAudioClipTrackAddedSignal().connect([this](auto) { events.push_back("track"); }));
         connections.emplace_back(s.GetAudioTrackRemovedSignal().connect([this](auto) { events.push_back("track-removed"); }));
         connections.emplace_back(s.GetDurationChangedSignal().connect(
@@ -438,7 +443,7 @@ TEST(MultitrackSequence, EachEditFiresItsSignalOnceInGroupOrder)
     EXPECT_TRUE(sequence->AssignAudioOutput(t2, sequence->GetAudioTrackGroup()->GetMasterTrack()->GetID(), true, true));
     EXPECT_TRUE(sequence->RemoveAudioSourceSequenceClip(a, t2));
     EXPECT_FALSE(sequence->RemoveAudioSourceSequenceClip(a, t2));
-    EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"output", "removed"}));
+    EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"output", "removed", "removed-from:T2"}));
     EXPECT_FALSE(sequence->TrackForClip(a)) << "off its track";
     EXPECT_FALSE(sequence->MoveClips({ma})) << "a clip not in the sequence is skipped";
     EXPECT_TRUE(recorder.Take().empty());

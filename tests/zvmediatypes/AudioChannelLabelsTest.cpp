@@ -38,3 +38,23 @@ TEST(AudioChannelLabels, EveryLabelHasItsFixedTexts)
         EXPECT_EQ(AudioChannelLabelAbbreviations(c.label), c.abbreviation) << c.label;
     }
 }
+
+TEST(AudioChannelConfiguration, TextAndChannelCountOfItsGroups)
+{
+    struct Case {
+        AudioChannelConfiguration configuration;
+        const char16_t* text;
+        int count;
+    };
+    const Case cases[] = {
+        {{{kAudioChannel_Left, kAudioChannel_Right}, {kAudioChannel_Center}}, u"L,R;C", 3},
+        {{}, u"", 0},
+        {{{kAudioChannel_Mono}}, u"M", 1},
+        // An empty group still takes its place between the separators.
+        {{{kAudioChannel_Left}, {}, {kAudioChannel_Right}}, u"L;;R", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AudioChannelConfigurationDescription(c.configuration), c.text);
+        EXPECT_EQ(GetChannelCount(c.configuration), c.count);
+    }
+}

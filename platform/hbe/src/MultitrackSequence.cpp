@@ -265,6 +265,8 @@ bool MultitrackSequence::RemoveAudioClip(const boost::intrusive_ptr<Clip>& clip,
     if (!clip || !Owns(track.get()) || !track->RemoveClip(clip))
         return false;
     clipRemoved_(clip);
+    if (auto source = boost::dynamic_pointer_cast<AudioSourceSequenceClip>(clip))
+        sourceClipRemoved_(source, track);
     return true;
 }
 

@@ -50,4 +50,19 @@ zvcore::UTF16String AudioChannelLabelAbbreviations(AudioChannelLabel label)
     return AudioChannelLabelDescription(label, true);
 }
 
+zvcore::UTF16String AudioChannelConfigurationDescription(const AudioChannelConfiguration& configuration)
+{
+    zvcore::UTF16String text;
+    for (size_t group = 0; group < configuration.size(); ++group) {
+        if (group > 0)
+            text += u';';
+        for (size_t channel = 0; channel < configuration[group].size(); ++channel) {
+            if (channel > 0)
+                text += u',';
+            text += AudioChannelLabelAbbreviations(configuration[group][channel]);
+        }
+    }
+    return text;
+}
+
 } // namespace zvmediatypes

@@ -36,4 +36,12 @@ bool IsStereoPair(AudioChannelLabel first, AudioChannelLabel second)
     }
 }
 
+int GetChannelCount(const AudioChannelConfiguration& configuration)
+{
+    int count = 0;
+    for (const AudioChannelLayout& group : configuration)
+        count += GetChannelCount(group);
+    return count;
+}
+
 } // namespace zvmediatypes

@@ -35,6 +35,10 @@ public:
     using VideoClipAddedSignal =
         ModelSignal<void(boost::intrusive_ptr<VideoClip>, boost::intrusive_ptr<VideoClipTrack>)>;
     using ClipRemovedSignal = ModelSignal<void(boost::intrusive_ptr<Clip>)>;
+    /// An audio-source-sequence clip left a clip track: the clip and the track it left, right
+    /// after ClipRemovedSignal told the clip alone.
+    using AudioSourceSequenceClipRemovedSignal = ModelSignal<void(boost::intrusive_ptr<AudioSourceSequenceClip>,
+                                                                  boost::intrusive_ptr<AudioClipTrack>)>;
     /// The records applied by one MoveClips, TrimClips or SlipClips.
     using ClipsMovedSignal = ModelSignal<void(const ClipMoveList&)>;
     using AudioClipTrackAddedSignal = ModelSignal<void(boost::intrusive_ptr<AudioClipTrack>)>;
@@ -195,6 +199,7 @@ public:
     AudioSourceSequenceClipAddedSignal& GetAudioSourceSequenceClipAddedSignal() { return clipAdded_; }
     VideoClipAddedSignal& GetVideoClipAddedSignal() { return videoClipAdded_; }
     ClipRemovedSignal& GetClipRemovedSignal() { return clipRemoved_; }
+    AudioSourceSequenceClipRemovedSignal& GetAudioSourceSequenceClipRemovedSignal() { return sourceClipRemoved_; }
     ClipsMovedSignal& GetClipsMovedSignal() { return clipsMoved_; }
     AudioClipTrackAddedSignal& GetAudioClipTrackAddedSignal() { return clipTrackAdded_; }
     BusTrackAddedSignal& GetBusTrackAddedSignal() { return busAdded_; }
@@ -230,6 +235,7 @@ private:
     AudioSourceSequenceClipAddedSignal clipAdded_;
     VideoClipAddedSignal videoClipAdded_;
     ClipRemovedSignal clipRemoved_;
+    AudioSourceSequenceClipRemovedSignal sourceClipRemoved_;
     ClipsMovedSignal clipsMoved_;
     AudioClipTrackAddedSignal clipTrackAdded_;
     BusTrackAddedSignal busAdded_;

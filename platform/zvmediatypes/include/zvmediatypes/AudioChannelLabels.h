@@ -16,4 +16,8 @@ zvcore::UTF16String AudioChannelLabelDescription(AudioChannelLabel label, bool a
 /// The label's abbreviation: AudioChannelLabelDescription(label, true).
 zvcore::UTF16String AudioChannelLabelAbbreviations(AudioChannelLabel label);
 
+/// The text of a configuration: each group's abbreviations joined by ",", the groups by ";"
+/// ("L,R;C"); empty for an empty configuration.
+zvcore::UTF16String AudioChannelConfigurationDescription(const AudioChannelConfiguration& configuration);
+
 } // namespace zvmediatypes

@@ -62,6 +62,10 @@ inline AudioChannelLayout CreateMultichannelLayout(int channelCount)
 }
 
 inline int GetChannelCount(const AudioChannelLayout& layout) { return int(layout.size()); }
+/// A list of channel groups, as an encoder preset describes what it encodes.
+using AudioChannelConfiguration = std::vector<AudioChannelLayout>;
+/// The descriptions of every group together.
+int GetChannelCount(const AudioChannelConfiguration& configuration);
 
 /// The same channels in the same order (what == on the vectors says, named for callers).
 inline bool AreChannelLayoutsIdentical(const AudioChannelLayout& a, const AudioChannelLayout& b) { return a == b; }

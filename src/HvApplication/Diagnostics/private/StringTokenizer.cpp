@@ -1,52 +1,61 @@
 #include "Diagnostics/StringTokenizer.h"
 
+#include <string_view>
+
 namespace app {
 
-StringTokenizer::StringTokenizer(const zvcore::UTF16String& text, const zvcore::UTF16String& separators,
-                                 uint64_t position, bool skipRepeatedSeparators)
+template <class Char>
+BasicStringTokenizer<Char>::BasicStringTokenizer(const String& text, const String& separators, uint64_t position,
+                                                 bool skipRepeatedSeparators)
     : text_(&text), separators_(separators), position_(position), skipRepeated_(skipRepeatedSeparators)
 {
     if (position_ != kExhausted && position_ >= text_->size())
         position_ = kExhausted;
 }
 
-const zvcore::UTF16String& StringTokenizer::NextToken(zvcore::UTF16String& token)
+template <class Char>
+auto BasicStringTokenizer<Char>::NextToken(String& token) -> const String&
 {
     token.clear();
     if (position_ == kExhausted)
         return token;
-    const zvcore::UTF16String& text = *text_;
+    const String& text = *text_;
     const size_t start = static_cast<size_t>(position_);
     const size_t end = text.find_first_of(separators_, start);
-    if (end == zvcore::UTF16String::npos) {
-        token.assign(text, start, zvcore::UTF16String::npos);
+    if (end == String::npos) {
+        token.assign(text, start, String::npos);
         position_ = kExhausted;
         return token;
     }
     token.assign(text, start, end - start);
     size_t next = end + 1;
     if (skipRepeated_)
-        while (next < text.size() && std::u16string_view(&text[next], 1) == separators_)
+        while (next < text.size() && std::basic_string_view<Char>(&text[next], 1) == separators_)
             ++next;
     position_ = next >= text.size() ? kExhausted : next;
     return token;
 }
 
-zvcore::UTF16String StringTokenizer::NextToken()
+template <class Char>
+auto BasicStringTokenizer<Char>::NextToken() -> String
 {
-    zvcore::UTF16String token;
+    String token;
     NextToken(token);
     return token;
 }
 
-uint64_t StringTokenizer::CountTokens(const StringTokenizer& tokenizer)
+template <class Char>
+uint64_t BasicStringTokenizer<Char>::CountTokens(const BasicStringTokenizer& tokenizer)
 {
-    StringTokenizer copy(*tokenizer.text_, tokenizer.separators_, 0, false);
+    BasicStringTokenizer copy(*tokenizer.text_, tokenizer.separators_, 0, false);
     uint64_t count = 0;
-    zvcore::UTF16String token;
+    String token;
     while (!copy.NextToken(token).empty())
         ++count;
     return count;
 }
+
+template class BasicStringTokenizer<char>;
+template class BasicStringTokenizer<char16_t>;
 
 } // namespace app

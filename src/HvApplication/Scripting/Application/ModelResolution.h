@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "hbe/ComponentSlot.h"
+#include "zvcore/UTF16String.h"
 #include "zvcore/utility/Guid.h"
 #include "zvscripting/ScriptObject.h"
 
@@ -88,6 +89,9 @@ boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::G
 boost::intrusive_ptr<hbe::AudioComponent> GetAudioComponentByID(const hbe::ComponentSlot& slot,
                                                                 const zvcore::utility::Guid& id, int trackID,
                                                                 const zvcore::utility::Guid& clipID);
+
+/// The file path of the document's asset; empty for an empty handle or without an asset path.
+zvcore::UTF16String GetDocumentPath(const boost::intrusive_ptr<app::Document>& document);
 
 /// A new script object for the document, connected to it: the class of its kind ("WaveDocument",
 /// "MultitrackDocument", "VideoDocument") when that class is registered and published (its

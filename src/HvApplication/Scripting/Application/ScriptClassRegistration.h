@@ -11,7 +11,8 @@
 // the shared library the initializer is in). InitializeScriptClasses, the initializer's last step,
 // brings up the script object caches (ScriptObjectCacheManager.h), makes every class's definition
 // and first (factory) instance, and installs the application object's document services;
-// TerminateScriptClasses, its first step at shut-down, takes them down in the reverse order while
+// TerminateScriptClasses, its first step at shut-down, takes them down in the reverse order (the
+// document event dispatcher first) while
 // what they hold (the documents, the document manager) is still up.
 
 #include "zvscripting/factory/ScriptObjectFactory.h"

@@ -2,27 +2,42 @@
 
 #include <cctype>
 
-#include "Diagnostics/StringTokenizer.h"
-#include "zvcore/UTF16String.h"
+#include "Scripting/Application/TokenSplitting.h"
 
 namespace hsc::dom {
 
+namespace {
+
+std::string UpperCased(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
 std::string EventTypeConstantName(const std::string& eventType)
 {
-    // Event types are ASCII names; the console's tokenizer splits them as it splits arguments.
-    const zvcore::UTF16String text = zvcore::UTF8to16(eventType);
-    app::StringTokenizer tokens(text, u".");
-    if (tokens.CountTokens() < 2)
+    SplitTokenState tokens{&eventType, "."};
+    if (SplitTokens(tokens) < 2)
         return {};
-    tokens.NextToken();
+    SplitNextToken(tokens);
     std::string name = "EVENT";
-    while (!tokens.IsExhausted()) {
-        std::string part = zvcore::UTF16to8(tokens.NextToken());
-        for (char& c : part)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        name += "_" + part;
-    }
+    while (tokens.position != kSplitTokensUsedUp)
+        name += "_" + UpperCased(SplitNextToken(tokens));
     return name;
+}
+
+std::string OperationOutcomeConstantName(const std::string& eventType)
+{
+    const SplitTokenState tokens{&eventType, "."};
+    if (SplitTokens(tokens) < 3)
+        return {};
+    std::string operation, outcome;
+    SplitTokenAt(tokens, operation, 1);
+    SplitTokenAt(tokens, outcome, 2);
+    return "EVENT_" + UpperCased(operation) + "_" + UpperCased(outcome);
 }
 
 } // namespace hsc::dom

@@ -1,5 +1,7 @@
 #include "Scripting/Application/ModelResolution.h"
 
+#include "Asset/Asset.h"
+#include "Asset/AssetSpecifier.h"
 #include "Asset/MultitrackAsset.h"
 #include "Asset/WaveAsset.h"
 #include "Document/Document.h"
@@ -195,6 +197,13 @@ boost::intrusive_ptr<hbe::AudioComponent> GetAudioComponentByID(const hbe::Compo
     }
     const boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID);
     return clip ? clip->GetComponent(slot) : nullptr;
+}
+
+zvcore::UTF16String GetDocumentPath(const boost::intrusive_ptr<app::Document>& document)
+{
+    const boost::intrusive_ptr<app::Asset> asset = document ? document->GetAsset() : nullptr;
+    const boost::intrusive_ptr<app::AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
+    return specifier ? specifier->GetPath() : zvcore::UTF16String();
 }
 
 zvscripting::ScriptObjectPtr CreateDocumentProxy(boost::intrusive_ptr<app::Document> document)

@@ -6,6 +6,7 @@
 #include "Asset/AssetSpecifier.h"
 #include "Document/Document.h"
 #include "Document/DocumentManager.h"
+#include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Application/ScriptNumbers.h"
 #include "Scripting/Documents/DocumentItems.h"
@@ -117,12 +118,7 @@ int DocumentProxy::GetAudioSampleRate()
     return document ? document->GetAudioSampleRate() : kSampleRateWithoutDocument;
 }
 
-zvcore::UTF16String DocumentProxy::GetPath()
-{
-    const boost::intrusive_ptr<app::Asset> asset = RequireDocument()->GetAsset();
-    const boost::intrusive_ptr<app::AssetSpecifier> specifier = asset ? asset->GetAssetSpecifier() : nullptr;
-    return specifier ? specifier->GetPath() : zvcore::UTF16String();
-}
+zvcore::UTF16String DocumentProxy::GetPath() { return utility::GetDocumentPath(RequireDocument()); }
 
 zvcore::UTF16String DocumentProxy::GetDocumentID()
 {
