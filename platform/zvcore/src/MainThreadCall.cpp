@@ -1,5 +1,6 @@
 #include "zvcore/threads/MainThreadCall.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "zvcore/threads/BlockingHook.h"
 #include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/SpinWait.h"
 #include "zvcore/threads/Threads.h"
 
 namespace zvcore::threads {
@@ -19,7 +21,8 @@ struct CallState {
 
     std::mutex mutex;
     std::condition_variable changed;
-    Phase phase = Phase::Waiting;
+    // Changed under the lock; atomic so the caller can spin on it before it sleeps.
+    std::atomic<Phase> phase{Phase::Waiting};
     std::exception_ptr error;
     boost::function<void()> call;
 
@@ -60,12 +63,16 @@ bool CallFunctionOnMainThread(const boost::function<void()>& call, int timeoutMs
     auto state = std::make_shared<CallState>();
     state->call = call;
     MainThreadQueue& queue = MainThreadQueue::Get();
-    const MainThreadQueue::CallID id = queue.Post([state] { state->RunOnMainThread(); });
 
     // A thread with a blocking hook gives its hold away while it waits (so the main thread may run
-    // the call), and waits for the start at most to the hook's bound.
+    // the call), and waits for the start at most to the hook's bound. The hold goes before the
+    // post, so the main thread that the post wakes finds it free.
     BlockingWait wait;
     const BlockingWait::time_point until = wait.BoundWithTimeout(timeoutMs);
+    const MainThreadQueue::CallID id = queue.Post([state] { state->RunOnMainThread(); });
+
+    // A short call is mostly answered within microseconds: catch that before sleeping.
+    SpinUntil([&] { return state->phase.load(std::memory_order_acquire) == CallState::Phase::Done; });
     std::unique_lock<std::mutex> lock(state->mutex);
     auto started = [&] { return state->phase != CallState::Phase::Waiting; };
     if (until == BlockingWait::time_point::max()) {

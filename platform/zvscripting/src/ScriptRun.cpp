@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -9,6 +11,7 @@
 
 #include "zvcore/threads/BlockingHook.h"
 #include "zvcore/threads/MainThreadQueue.h"
+#include "zvcore/threads/SpinWait.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
 
@@ -43,12 +46,38 @@ struct WorkQueue {
 // the scripting thread has given it away, and the scripting thread takes it back only once the
 // main thread is between calls. Shared with the queue's post listener, which a posting thread may
 // still be calling after the run has ended.
+// Each change is made under the lock and told through Changed(); the flags and the count of changes
+// are atomic so that a thread about to sleep can first spin briefly on them without the lock.
 struct Turn {
     std::mutex mutex;
     std::condition_variable changed;
-    bool scriptHolds = true;
-    bool mainRunning = false;
-    bool finished = false;
+    std::atomic<bool> scriptHolds{true};
+    std::atomic<bool> mainRunning{false};
+    std::atomic<bool> finished{false};
+    std::atomic<uint64_t> changes{0};
+
+    // Called with the lock held.
+    void Changed()
+    {
+        changes.fetch_add(1, std::memory_order_release);
+        changed.notify_all();
+    }
+
+    // Waits (the lock held on entry and on return) for the next change or `until`; spins briefly
+    // first without the lock, since the other thread mostly answers within microseconds.
+    void WaitForChange(std::unique_lock<std::mutex>& lock,
+                       std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max())
+    {
+        const uint64_t seen = changes.load(std::memory_order_acquire);
+        lock.unlock();
+        zvcore::threads::SpinUntil([&] { return changes.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+        auto changedSince = [&] { return changes.load(std::memory_order_relaxed) != seen; };
+        if (until == std::chrono::steady_clock::time_point::max())
+            changed.wait(lock, changedSince);
+        else
+            changed.wait_until(lock, until, changedSince);
+    }
 };
 
 struct ScriptRun::Impl : zvcore::threads::BlockingHook {
@@ -68,15 +97,17 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
     {
         std::lock_guard<std::mutex> lock(turn->mutex);
         turn->scriptHolds = false;
-        turn->changed.notify_all();
+        turn->Changed();
         return run.GetDeadline();
     }
 
     void EndWait(bool cutShort) override
     {
         {
+            zvcore::threads::SpinUntil([this] { return !turn->mainRunning.load(); });
             std::unique_lock<std::mutex> lock(turn->mutex);
-            turn->changed.wait(lock, [this] { return !turn->mainRunning; });
+            while (turn->mainRunning)
+                turn->WaitForChange(lock);
             turn->scriptHolds = true;
         }
         if (cutShort)
@@ -102,7 +133,7 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         tScriptingRun = nullptr;
         std::lock_guard<std::mutex> lock(turn->mutex);
         turn->finished = true;
-        turn->changed.notify_all();
+        turn->Changed();
     }
 
     // The main thread's side: parked while the script holds the turn, pumping while it waits.
@@ -112,12 +143,12 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
         std::shared_ptr<Turn> shared = turn;
         std::shared_ptr<void> listening = queue.OnPost([shared] {
             std::lock_guard<std::mutex> lock(shared->mutex);
-            shared->changed.notify_all();
+            shared->Changed();
         });
         std::unique_lock<std::mutex> lock(turn->mutex);
         while (!turn->finished) {
             if (turn->scriptHolds) {
-                turn->changed.wait(lock);
+                turn->WaitForChange(lock);
                 continue;
             }
             zvcore::threads::Clock::time_point due;
@@ -129,13 +160,13 @@ struct ScriptRun::Impl : zvcore::threads::BlockingHook {
                 queue.RunUntilIdle();
                 lock.lock();
                 turn->mainRunning = false;
-                turn->changed.notify_all();
+                turn->Changed();
                 continue;
             }
             auto wake = std::chrono::steady_clock::now() + kIdleLook;
             if (waiting && !queue.GetClock()->IsManual() && due - now < kIdleLook)
                 wake = std::chrono::steady_clock::now() + (due - now);
-            turn->changed.wait_until(lock, wake);
+            turn->WaitForChange(lock, wake);
         }
     }
 };
