@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
+#include <boost/signals2/dummy_mutex.hpp>
 #include <boost/signals2/signal.hpp>
+#include <boost/signals2/signal_type.hpp>
 
 namespace hvc {
 
@@ -96,14 +102,47 @@ void KeyframeCurve::GetValues(int64_t start, float* out, size_t count) const
 
 // ---- container -------------------------------------------------------------------------------
 
+namespace {
+
+// Most parameters never get a keyframe: their empty curves are shared, one per default and
+// splines switch (a few hundred kinds; past the bound a curve is made for its container).
+std::shared_ptr<const KeyframeCurve> EmptyCurve(float defaultValue, bool splines)
+{
+    constexpr size_t kMaxShared = 1024;
+    struct Registry {
+        std::mutex mutex;
+        std::map<std::pair<uint32_t, bool>, std::shared_ptr<const KeyframeCurve>> curves;
+    };
+    // Never destroyed: containers made while the process ends still find it.
+    static Registry& registry = *new Registry;
+    uint32_t bits;
+    std::memcpy(&bits, &defaultValue, sizeof bits);
+    const std::pair<uint32_t, bool> key(bits, splines);
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    if (const auto it = registry.curves.find(key); it != registry.curves.end())
+        return it->second;
+    auto curve = std::make_shared<const KeyframeCurve>(KeyframeSet{}, defaultValue, splines);
+    if (registry.curves.size() < kMaxShared)
+        registry.curves.emplace(key, curve);
+    return curve;
+}
+
+std::shared_ptr<const KeyframeCurve> CurveOf(const KeyframeSet& keyframes, float defaultValue, bool splines)
+{
+    if (keyframes.empty())
+        return EmptyCurve(defaultValue, splines);
+    return std::make_shared<const KeyframeCurve>(keyframes, defaultValue, splines);
+}
+
+} // namespace
+
 struct KeyframeContainer::Notifier {
-    boost::signals2::signal<void()> changed;
+    // The container belongs to the main thread: its signal takes no lock.
+    boost::signals2::signal_type<void(), boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type
+        changed;
 };
 
-KeyframeContainer::KeyframeContainer(float defaultValue)
-    : curve_(std::make_shared<const KeyframeCurve>(KeyframeSet{}, defaultValue, false))
-{
-}
+KeyframeContainer::KeyframeContainer(float defaultValue) : curve_(EmptyCurve(defaultValue, false)) {}
 
 KeyframeContainer::KeyframeContainer(const KeyframeContainer& other) : curve_(other.curve_) {}
 
@@ -128,8 +167,7 @@ KeyframeSet KeyframeContainer::GetKeyframesInRange(int64_t start, int64_t end) c
 
 void KeyframeContainer::SetKeyframes(const KeyframeSet& keyframes, bool notify)
 {
-    Replace(std::make_shared<const KeyframeCurve>(keyframes, curve_->GetDefaultValue(), curve_->AreSplinesEnabled()),
-            notify);
+    Replace(CurveOf(keyframes, curve_->GetDefaultValue(), curve_->AreSplinesEnabled()), notify);
 }
 
 void KeyframeContainer::SetKeyframesOf(const std::shared_ptr<const KeyframeCurve>& curve, bool notify)
@@ -146,14 +184,14 @@ float KeyframeContainer::GetDefaultValue() const { return curve_->GetDefaultValu
 
 void KeyframeContainer::SetDefaultValue(float value)
 {
-    Replace(std::make_shared<const KeyframeCurve>(curve_->GetKeyframes(), value, curve_->AreSplinesEnabled()), true);
+    Replace(CurveOf(curve_->GetKeyframes(), value, curve_->AreSplinesEnabled()), true);
 }
 
 bool KeyframeContainer::AreSplinesEnabled() const { return curve_->AreSplinesEnabled(); }
 
 void KeyframeContainer::EnableSplines(bool on)
 {
-    Replace(std::make_shared<const KeyframeCurve>(curve_->GetKeyframes(), curve_->GetDefaultValue(), on), true);
+    Replace(CurveOf(curve_->GetKeyframes(), curve_->GetDefaultValue(), on), true);
 }
 
 bool KeyframeContainer::IsEmpty() const { return curve_->IsEmpty(); }

@@ -3,8 +3,13 @@
 // container whose values are normalised to 0…1 when the parameter has a normaliser, else plain
 // values), and what the last automation write pass replaced. The current value lives with the
 // component (AudioComponent::GetParam): an effect keeps its own. Main thread.
+//
+// A session holds tens of thousands of parameters of a few dozen kinds: the description and
+// normaliser are shared by every parameter described alike, and an untouched parameter holds no
+// curve or write state of its own.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <boost/intrusive_ptr.hpp>
@@ -35,15 +40,18 @@ public:
     static boost::intrusive_ptr<AudioParam> Create(const Description& description);
     ~AudioParam() override;
 
-    const zvcore::UTF16String& GetName() const { return description_.name; }
-    float GetMinimum() const { return description_.minimum; }
-    float GetMaximum() const { return description_.maximum; }
-    float GetDefaultValue() const { return description_.defaultValue; }
+    const zvcore::UTF16String& GetName() const { return shared_->description.name; }
+    float GetMinimum() const { return shared_->description.minimum; }
+    float GetMaximum() const { return shared_->description.maximum; }
+    float GetDefaultValue() const { return shared_->description.defaultValue; }
     /// Whether its keyframes may drive it.
-    bool CanAutomate() const { return description_.automatable; }
-    bool IsExposed() const { return description_.exposed; }
+    bool CanAutomate() const { return shared_->description.automatable; }
+    bool IsExposed() const { return shared_->description.exposed; }
     /// Null for a plain parameter.
-    const AudioParamNormalizer* GetNormalizer() const { return normalizer_ ? &*normalizer_ : nullptr; }
+    const AudioParamNormalizer* GetNormalizer() const
+    {
+        return shared_->normalizer ? &*shared_->normalizer : nullptr;
+    }
     /// A plain value clamped to the range (NaN gives the default).
     float Clamp(float value) const;
 
@@ -68,13 +76,20 @@ public:
     /// shows no change).
     hvc::KeyframeSet DetachPreviousKeyframes();
 
-private:
-    explicit AudioParam(const Description& description);
+    /// The description as kept: the range mended, the default clamped into it, with its
+    /// normaliser. One per distinct description, shared; never changes.
+    struct Shared {
+        Description description;
+        std::optional<AudioParamNormalizer> normalizer;
+    };
 
-    Description description_;
-    std::optional<AudioParamNormalizer> normalizer_;
+private:
+    explicit AudioParam(std::shared_ptr<const Shared> shared);
+
+    std::shared_ptr<const Shared> shared_;
     hvc::KeyframeContainer keyframes_;
-    std::optional<hvc::KeyframeSet> beforeWrite_;
+    // Only while a write pass has changed the keyframes.
+    std::unique_ptr<hvc::KeyframeSet> beforeWrite_;
     bool safeDuringWrite_ = false;
     bool automationOn_ = true;
 };
