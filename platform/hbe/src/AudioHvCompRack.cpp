@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +64,16 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Create(const zvcore::UTF1
     return new AudioHvCompRack(name);
 }
 
-AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name), group_(AudioEffectCompGroup::Create()) {}
+AudioHvCompRack::AudioHvCompRack(const zvcore::UTF16String& name) : name_(name) {}
+
+boost::intrusive_ptr<AudioEffectCompGroup> AudioHvCompRack::GetEffectCompGroup() const
+{
+    if (!group_) {
+        group_ = AudioEffectCompGroup::Create();
+        group_->SetWaveFormat(format_);
+    }
+    return group_;
+}
 
 AudioHvCompRack::~AudioHvCompRack()
 {
@@ -89,12 +99,30 @@ void AudioHvCompRack::ReleaseChangeNotice(const void* holder)
 
 boost::signals2::connection AudioHvCompRack::ConnectEffectAddedOrRemoved(const EffectAddedOrRemovedSignal::slot_type& slot)
 {
-    return effectAddedOrRemoved_.connect(slot);
+    if (!effectAddedOrRemoved_)
+        effectAddedOrRemoved_ = std::make_unique<EffectAddedOrRemovedSignal>();
+    return effectAddedOrRemoved_->connect(slot);
 }
 
 boost::signals2::connection AudioHvCompRack::ConnectSlotPowerChanged(const SlotPowerChangedSignal::slot_type& slot)
 {
-    return slotPowerChanged_.connect(slot);
+    if (!slotPowerChanged_)
+        slotPowerChanged_ = std::make_unique<SlotPowerChangedSignal>();
+    return slotPowerChanged_->connect(slot);
+}
+
+AudioHvCompRack::SlotEffectAddedOrRemovedSignal& AudioHvCompRack::GetSlotEffectAddedOrRemovedSignal()
+{
+    if (!slotEffectAddedOrRemoved_)
+        slotEffectAddedOrRemoved_ = std::make_unique<SlotEffectAddedOrRemovedSignal>();
+    return *slotEffectAddedOrRemoved_;
+}
+
+AudioHvCompRack::RackOrderChangedSignal& AudioHvCompRack::GetRackOrderChangedSignal()
+{
+    if (!rackOrderChanged_)
+        rackOrderChanged_ = std::make_unique<RackOrderChangedSignal>();
+    return *rackOrderChanged_;
 }
 
 bool AudioHvCompRack::InRack(const AudioHvComp* component) const
@@ -123,10 +151,14 @@ void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& be
         if (s.info.component && !held(before, s.info.component.get()) &&
             std::find(added.begin(), added.end(), s.info.component) == added.end())
             added.push_back(s.info.component);
-    for (const auto& component : removed)
-        effectAddedOrRemoved_(component, false);
-    for (const auto& component : added)
-        effectAddedOrRemoved_(component, true);
+    if (effectAddedOrRemoved_) {
+        for (const auto& component : removed)
+            (*effectAddedOrRemoved_)(component, false);
+        for (const auto& component : added)
+            (*effectAddedOrRemoved_)(component, true);
+    }
+    if (!slotEffectAddedOrRemoved_)
+        return;
     // Then slot by slot: the signals' listeners may change the rack again, so from copies.
     for (unsigned slot = 0; slot < kSlotCount; ++slot) {
         const boost::intrusive_ptr<AudioHvComp> was = before[slot].info.component;
@@ -134,9 +166,9 @@ void AudioHvCompRack::TellAddedAndRemoved(const std::array<Slot, kSlotCount>& be
         if (was == now)
             continue;
         if (was)
-            slotEffectAddedOrRemoved_(slot, false, was, sender);
+            (*slotEffectAddedOrRemoved_)(slot, false, was, sender);
         if (now)
-            slotEffectAddedOrRemoved_(slot, true, now, sender);
+            (*slotEffectAddedOrRemoved_)(slot, true, now, sender);
     }
 }
 
@@ -202,7 +234,7 @@ boost::intrusive_ptr<AudioHvCompRack> AudioHvCompRack::Clone() const
 {
     boost::intrusive_ptr<AudioHvCompRack> copy(new AudioHvCompRack(name_));
     copy->format_ = format_;
-    copy->group_ = group_->Clone();
+    copy->group_ = group_ ? group_->Clone() : nullptr;
     copy->preFader_ = preFader_;
     copy->host_ = host_;
     copy->bypass_ = bypass_;
@@ -288,7 +320,8 @@ void AudioHvCompRack::SetSlotPower(unsigned slot, bool powered)
     const Chain before = RenderedChain();
     slots_[slot].powered = powered;
     ChangedFrom(before);
-    slotPowerChanged_(slot, powered);
+    if (slotPowerChanged_)
+        (*slotPowerChanged_)(slot, powered);
 }
 
 void AudioHvCompRack::SetBypass(bool bypass)
@@ -330,7 +363,8 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
                 slots_[i] = slots_[i - 1];
         slots_[to] = moved;
         ChangedFrom(before);
-        rackOrderChanged_();
+        if (rackOrderChanged_)
+            (*rackOrderChanged_)();
         return true;
     }
     // A copy goes in before what is there, so nothing already in the rack is lost.
@@ -347,7 +381,8 @@ bool AudioHvCompRack::MoveEffect(unsigned source, int destination, bool move)
     Hold(slots_[to].info);
     ChangedFrom(before);
     TellAddedAndRemoved(was);
-    rackOrderChanged_();
+    if (rackOrderChanged_)
+        (*rackOrderChanged_)();
     return true;
 }
 

@@ -64,11 +64,12 @@ boost::intrusive_ptr<AudioOutputComp> AudioSendComp::GetOutputComponent() const 
 
 namespace {
 
-boost::intrusive_ptr<AudioHvComp> MakeEqualizer()
+boost::intrusive_ptr<AudioHvComp> MakeEqualizer(const zvcore::utility::Guid& guid)
 {
     const auto eq = AudioHvComp::Create(zvaudiofilterhost::utility::CreateAudioFilter(u"hv.TrackEQ"));
     if (!eq)
         throw std::logic_error("the effects host has no track equaliser"); // a built-in effect
+    eq->SetGuid(guid);
     return eq;
 }
 
@@ -79,7 +80,7 @@ boost::intrusive_ptr<AudioHvComp> MakeEqualizer()
 AudioTrack::AudioTrack(const AudioFormat& format, const zvcore::UTF16String& name)
     : Track(name), format_(format), rack_(AudioHvCompRack::Create(name)), preRender_(new PreRenderState),
       fader_(AudioFaderComp::Create()), mute_(AudioMuteComp::Create()), output_(AudioOutputComp::Create(format)),
-      eq_(MakeEqualizer())
+      eqGuid_(zvcore::utility::Guid::Create())
 {
     rack_->SetAudioFormat(format_);
     ConnectComponents();
@@ -100,7 +101,8 @@ AudioTrack::AudioTrack(const AudioTrack& other)
       fader_(other.fader_->Clone()),
       mute_(other.mute_->Clone()),
       output_(other.output_->Clone()),
-      eq_(other.eq_->Clone()),
+      eq_(other.eq_ ? other.eq_->Clone() : nullptr),
+      eqGuid_(eq_ ? eq_->GetGuid() : zvcore::utility::Guid::Create()),
       solo_(other.solo_),
       soloSafe_(other.soloSafe_),
       forcedMuting_(other.forcedMuting_),
@@ -147,12 +149,20 @@ boost::intrusive_ptr<AudioComponent> AudioTrack::GetComponent(ComponentSlot slot
     return rack_->GetSlotInfo(unsigned(slot)).component;
 }
 boost::intrusive_ptr<AudioOutputComp> AudioTrack::GetOutputComp() const { return output_; }
-boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const { return eq_; }
+boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const
+{
+    if (!eq_)
+        eq_ = MakeEqualizer(eqGuid_);
+    return eq_;
+}
+
+boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQCompOrFlat() const { return eq_ ? eq_ : MakeEqualizer(eqGuid_); }
 
 int64_t AudioTrack::GetLatency(int sampleRate) const
 {
     const int rate = sampleRate > 0 ? sampleRate : format_.GetSampleRate();
-    return rack_->GetLatency(rate) + (eq_->GetBypass() ? 0 : eq_->GetLatency(rate));
+    // A flat equaliser not yet made delays nothing.
+    return rack_->GetLatency(rate) + (!eq_ || eq_->GetBypass() ? 0 : eq_->GetLatency(rate));
 }
 
 bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output)
@@ -166,7 +176,7 @@ bool AudioTrack::SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& outp
 
 std::vector<boost::intrusive_ptr<AudioComponent>> AudioTrack::GetComponents() const
 {
-    std::vector<boost::intrusive_ptr<AudioComponent>> components{fader_, mute_, output_, eq_};
+    std::vector<boost::intrusive_ptr<AudioComponent>> components{fader_, mute_, output_, GetEQComp()};
     for (const auto& send : sends_)
         if (send) {
             components.push_back(send);

@@ -216,7 +216,7 @@ bool Clip::DequeueJobExecution(Job& job)
     if (jobs_.empty())
         return false;
     job = std::move(jobs_.front().job);
-    jobs_.pop_front();
+    jobs_.erase(jobs_.begin());
     return true;
 }
 

@@ -170,7 +170,8 @@ MultitrackSequence::CloneFor(CloneKind kind, const AudioTrack* target,
             track->rack_->ClearRack();
             track->SetMute(false);
             track->fader_->SetBypass(true);
-            track->eq_->SetBypass(true);
+            if (track->eq_) // a flat one not yet made processes nothing already
+                track->eq_->SetBypass(true);
             track->phaseInvert_ = false;
             for (auto& send : track->sends_)
                 send.reset();

@@ -28,7 +28,7 @@ public:
     bool IsArmedForRecord() const { return armed_; }
     /// Fires the record-arm signal when the state changes.
     void ArmForRecord(bool armed);
-    RecordArmedStateChangedSignal& GetRecordArmedStateChangedSignal() { return armedChanged_; }
+    RecordArmedStateChangedSignal& GetRecordArmedStateChangedSignal() { return armedChanged_.Get(); }
     /// The format the track's next recording is written in; the track's own until set.
     AudioFormat GetRecordingFormat() const { return recordingFormatSet_ ? recordingFormat_ : GetAudioFormat(); }
     void SetRecordingFormat(const AudioFormat& format)
@@ -66,7 +66,7 @@ private:
     bool monitoring_ = false;
     bool metersOnly_ = false;
     boost::intrusive_ptr<afs::VirtualAudioFile> preRendered_;
-    RecordArmedStateChangedSignal armedChanged_;
+    LazyModelSignal<void(bool, AudioClipTrack*)> armedChanged_;
     AudioFormat recordingFormat_;
     bool recordingFormatSet_ = false;
 };

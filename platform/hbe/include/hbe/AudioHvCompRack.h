@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -71,11 +72,13 @@ public:
     void SetAudioFormat(const AudioFormat& format)
     {
         format_ = format;
-        group_->SetWaveFormat(format);
+        if (group_)
+            group_->SetWaveFormat(format);
     }
 
-    /// The rack's own components: its mix and the stages around the slots; never null.
-    boost::intrusive_ptr<AudioEffectCompGroup> GetEffectCompGroup() const { return group_; }
+    /// The rack's own components: its mix and the stages around the slots; never null. Made
+    /// when first asked for: a fresh group renders as none, and most racks of a session keep it so.
+    boost::intrusive_ptr<AudioEffectCompGroup> GetEffectCompGroup() const;
     /// Whether the rack sits before its track's fader (true) or after it.
     bool IsPreFader() const { return preFader_; }
     void SetPreFader(bool preFader) { preFader_ = preFader; }
@@ -170,10 +173,10 @@ public:
     /// LoadSettings and a copying MoveEffect (for every slot the copy shifted).
     using SlotEffectAddedOrRemovedSignal =
         boost::signals2::signal<void(unsigned, bool, const boost::intrusive_ptr<AudioHvComp>&, const void*)>;
-    SlotEffectAddedOrRemovedSignal& GetSlotEffectAddedOrRemovedSignal() { return slotEffectAddedOrRemoved_; }
+    SlotEffectAddedOrRemovedSignal& GetSlotEffectAddedOrRemovedSignal();
     /// Effects changed slots (MoveEffect, moving or copying).
     using RackOrderChangedSignal = boost::signals2::signal<void()>;
-    RackOrderChangedSignal& GetRackOrderChangedSignal() { return rackOrderChanged_; }
+    RackOrderChangedSignal& GetRackOrderChangedSignal();
 
     // --- the holder's notice
     /// Called after a change of what the rack renders: an effect put in, taken out or moved, a
@@ -223,7 +226,7 @@ private:
 
     zvcore::UTF16String name_;
     AudioFormat format_;
-    boost::intrusive_ptr<AudioEffectCompGroup> group_;
+    mutable boost::intrusive_ptr<AudioEffectCompGroup> group_;
     bool preFader_ = false;
     zvaudiofilterhost::IAudioFilterHost* host_ = nullptr;
     bool bypass_ = false;
@@ -234,10 +237,11 @@ private:
     // Not owned: the holder empties the notice before it goes.
     const void* holder_ = nullptr;
     std::function<void()> notice_;
-    EffectAddedOrRemovedSignal effectAddedOrRemoved_;
-    SlotPowerChangedSignal slotPowerChanged_;
-    SlotEffectAddedOrRemovedSignal slotEffectAddedOrRemoved_;
-    RackOrderChangedSignal rackOrderChanged_;
+    // Made when the first listener connects.
+    std::unique_ptr<EffectAddedOrRemovedSignal> effectAddedOrRemoved_;
+    std::unique_ptr<SlotPowerChangedSignal> slotPowerChanged_;
+    std::unique_ptr<SlotEffectAddedOrRemovedSignal> slotEffectAddedOrRemoved_;
+    std::unique_ptr<RackOrderChangedSignal> rackOrderChanged_;
 };
 
 } // namespace hbe

@@ -142,8 +142,14 @@ public:
     /// Puts in another output stage (a session's), which takes the track's sum-to-mono switch.
     /// False, changing nothing, for null.
     bool SetOutputComp(const boost::intrusive_ptr<AudioOutputComp>& output);
-    /// The equaliser (the effect "hv.TrackEQ"), flat at first. Never null.
+    /// The equaliser (the effect "hv.TrackEQ"), flat at first. Never null. Made when first asked
+    /// for (main thread): most tracks keep it flat, and a flat one changes nothing.
     boost::intrusive_ptr<AudioHvComp> GetEQComp() const;
+    /// The equaliser when it has been made; null while the track has the flat one it started with.
+    AudioHvComp* PeekEQComp() const { return eq_.get(); }
+    /// GetEQComp for a read that must not make it: while it is not made, a new flat equaliser with
+    /// the identity the track's will have, which the track does not keep.
+    boost::intrusive_ptr<AudioHvComp> GetEQCompOrFlat() const;
     /// Samples the track's chain lags what feeds it: its rack and its equaliser (unless
     /// bypassed), at `sampleRate` (0: the track's rate).
     int64_t GetLatency(int sampleRate = 0) const;
@@ -157,11 +163,11 @@ public:
     bool IsMuted() const;
     /// Fires the mute signal when the state changes (also when the mute component is set).
     void SetMute(bool mute);
-    MuteStateChangedSignal& GetMuteStateChangedSignal() { return muteChanged_; }
+    MuteStateChangedSignal& GetMuteStateChangedSignal() { return muteChanged_.Get(); }
     bool IsSolo() const { return solo_; }
     /// Fires the solo signal when the state changes.
     void SetSolo(bool solo);
-    SoloStateChangedSignal& GetSoloStateChangedSignal() { return soloChanged_; }
+    SoloStateChangedSignal& GetSoloStateChangedSignal() { return soloChanged_.Get(); }
     bool IsSoloSafe() const { return soloSafe_; }
     void SetSoloSafe(bool safe) { soloSafe_ = safe; }
     /// Whether the mix leaves the track silent: muted (its mute not bypassed), silenced by
@@ -224,7 +230,9 @@ private:
     boost::intrusive_ptr<AudioFaderComp> fader_;
     boost::intrusive_ptr<AudioMuteComp> mute_;
     boost::intrusive_ptr<AudioOutputComp> output_;
-    boost::intrusive_ptr<AudioHvComp> eq_;
+    mutable boost::intrusive_ptr<AudioHvComp> eq_;
+    // The equaliser's identity from the start, whenever it is made.
+    zvcore::utility::Guid eqGuid_;
     bool solo_ = false;
     bool soloSafe_ = false;
     bool forcedMuting_ = false;
@@ -235,8 +243,8 @@ private:
     // False until a group first took the track: a new track's output then goes to the master.
     bool placed_ = false;
     EditParameters editParameters_;
-    MuteStateChangedSignal muteChanged_;
-    SoloStateChangedSignal soloChanged_;
+    LazyModelSignal<void(bool, AudioTrack*)> muteChanged_;
+    LazyModelSignal<void(bool, AudioTrack*)> soloChanged_;
 };
 
 } // namespace hbe

@@ -6,7 +6,6 @@
 // Model objects of the main thread.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -145,11 +144,11 @@ public:
     PropertyList* PeekPropertyList() const { return properties_.get(); }
 
     // --- notification
-    ClipChangedSignal& GetClipChangedSignal() { return changed_; }
-    ClipPropertyChangedSignal& GetClipPropertyChangedSignal() { return propertyChanged_; }
+    ClipChangedSignal& GetClipChangedSignal() { return changed_.Get(); }
+    ClipPropertyChangedSignal& GetClipPropertyChangedSignal() { return propertyChanged_.Get(); }
     /// Moving, trimming or stretching the clip fires the one of the edge that moved (both for a move).
-    ClipTimeChangedSignal& GetClipStartTimeChangedSignal() { return startChanged_; }
-    ClipTimeChangedSignal& GetClipEndTimeChangedSignal() { return endChanged_; }
+    ClipTimeChangedSignal& GetClipStartTimeChangedSignal() { return startChanged_.Get(); }
+    ClipTimeChangedSignal& GetClipEndTimeChangedSignal() { return endChanged_.Get(); }
     /// While suspended (the calls nest) changes fire nothing; resuming fires nothing either.
     void SuspendClipChangedSignal(bool suspend);
     /// Tells the clip's listeners it changed.
@@ -206,13 +205,15 @@ private:
         Job job;
         Job dropped;
     };
-    std::deque<QueuedJob> jobs_;
+    // A few at most, and none on most clips: a vector, which takes no memory while empty.
+    std::vector<QueuedJob> jobs_;
     boost::intrusive_ptr<PropertyList> properties_;
     int suspended_ = 0;
-    ClipChangedSignal changed_;
-    ClipPropertyChangedSignal propertyChanged_;
-    ClipTimeChangedSignal startChanged_;
-    ClipTimeChangedSignal endChanged_;
+    LazyModelSignal<void(boost::intrusive_ptr<Clip>)> changed_;
+    LazyModelSignal<void(boost::intrusive_ptr<Clip>, const zvcore::utility::ImmutableString&, const std::set<std::string>&)>
+        propertyChanged_;
+    LazyModelSignal<void(boost::intrusive_ptr<Clip>)> startChanged_;
+    LazyModelSignal<void(boost::intrusive_ptr<Clip>)> endChanged_;
     boost::signals2::scoped_connection propertiesHeard_;
 
     void HearProperties();
@@ -258,7 +259,7 @@ public:
     /// The temporary file the clip's recording writes; null when none.
     boost::intrusive_ptr<afs::VirtualAudioFile> GetRecordedVirtualAudioFile() const;
     void SetRecordedVirtualAudioFile(const boost::intrusive_ptr<afs::VirtualAudioFile>& file);
-    RecordedFileChangedSignal& GetRecordedVirtualAudioFileChangedSignal() { return recordedFileChanged_; }
+    RecordedFileChangedSignal& GetRecordedVirtualAudioFileChangedSignal() { return recordedFileChanged_.Get(); }
     /// The file on disk the recording ends up in; empty when none.
     const zvcore::UTF16String& GetRecordedFilePath() const { return recordedPath_; }
     void SetRecordedFilePath(const zvcore::UTF16String& path) { recordedPath_ = path; }
@@ -385,7 +386,7 @@ private:
     bool armed_ = false;
     // recording
     boost::intrusive_ptr<afs::VirtualAudioFile> recordedFile_;
-    RecordedFileChangedSignal recordedFileChanged_;
+    LazyModelSignal<void(AudioClip*)> recordedFileChanged_;
     zvcore::UTF16String recordedPath_;
     int32_t recordingBitDepth_ = 0;
     bool punchRegion_ = false;

@@ -35,7 +35,7 @@ public:
     const zvcore::UTF16String& GetName() const { return name_; }
     /// Fires the name signal when the name differs.
     void SetName(const zvcore::UTF16String& name);
-    NameChangedSignal& GetNameChangedSignal() { return nameChanged_; }
+    NameChangedSignal& GetNameChangedSignal() { return nameChanged_.Get(); }
 
     /// Degrees; kept as given (-1 marks a track without a colour of its own).
     double GetHue() const { return hue_; }
@@ -79,7 +79,7 @@ private:
     bool minimized_ = false;
     bool automationVisible_ = false;
     bool visible_ = true;
-    NameChangedSignal nameChanged_;
+    LazyModelSignal<void(Track*, const zvcore::UTF16String&)> nameChanged_;
 };
 
 /// Tracks in order. Visible indexes count the visible tracks only; conversions give -1 for none.

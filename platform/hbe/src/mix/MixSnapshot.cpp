@@ -81,7 +81,8 @@ MixTrack SnapshotTrack(const AudioTrack& track, MixTrack::Kind kind, int channel
     t.phaseInvert = track.IsPhaseInverted();
     t.sumToMono = track.IsSumToMono();
     t.effects = RackEffects(track.GetAudioHvCompRack().get());
-    if (const boost::intrusive_ptr<AudioHvComp> eq = track.GetEQComp(); eq && !eq->GetBypass())
+    // A flat equaliser not yet made changes nothing.
+    if (const AudioHvComp* eq = track.PeekEQComp(); eq && !eq->GetBypass())
         t.eq.push_back({0, eq->GetAudioFilter()->Clone(), {}});
     t.volume = TrackVolume(track);
     t.pan = TrackPan(track);

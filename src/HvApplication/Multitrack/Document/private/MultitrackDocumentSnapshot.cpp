@@ -579,7 +579,7 @@ void MultitrackDocument::WriteAudioTrackFields(const boost::intrusive_ptr<hbe::A
     WriteComponent(track->GetFaderComp().get(), edit.GetFaderComponent(), 0);
     WriteComponent(track->GetMuteComp().get(), edit.GetMuteComponent(), 0);
     WriteComponent(track->GetOutputComp().get(), edit.GetOutputComponent(), 0);
-    WriteComponent(track->GetEQComp().get(), edit.GetEQComponent(), 0);
+    WriteComponent(track->GetEQCompOrFlat().get(), edit.GetEQComponent(), 0);
     if (clipTrack) {
         edit.SetPreRendered(track->GetPreRenderState()->GetMode());
         if (includePreRenderedFiles)
