@@ -5,14 +5,16 @@
 // lets go of what it made outside its timing. Opening is linear in tracks when the larger takes
 // at most 4x the smaller's time (3x is the size ratio). Then each is opened once more, measured
 // for the memory the open takes beyond what was resident, printed beside its file's size; the
-// memory is linear in tracks when the larger takes at most 3.3x the smaller's.
+// memory is linear in tracks when the larger takes at most 3.3x the smaller's, and bounded by the
+// file when the larger open's peak growth over what was resident before it is at most 8x its file.
 //
 // Options: --pairs=N (default 3); --tiny: 100 and 300 tracks, one pair, a smoke run.
 //
 // Prints the sessions' sizes, each open's memory over its file's size and the peak memory, then
 // ends with the lines
-// `RESULT open_30k_over_10k_tracks ratio=<t30k/t10k> goal=<=4.0 <met|MISSED>` and
-// `RESULT open_30k_memory_over_10k ratio=<MB30k/MB10k> goal=<=3.3 <met|MISSED>`.
+// `RESULT open_30k_over_10k_tracks ratio=<t30k/t10k> goal=<=4.0 <met|MISSED>`,
+// `RESULT open_30k_memory_over_10k ratio=<MB30k/MB10k> goal=<=3.3 <met|MISSED>` and
+// `RESULT open_30k_memory_over_file ratio=<MB30k/file MB> goal=<=8 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -61,6 +63,7 @@ constexpr int kFiles = 10;
 constexpr uint32_t kMasterId = 1, kBusId = 2;
 const hvbench::Goal kTimeGoal = hvbench::AtMost(4.0);
 const hvbench::Goal kMemoryGoal = hvbench::AtMost(3.3);
+const hvbench::Goal kFileMemoryGoal = hvbench::AtMost(8.0);
 
 hvbench::DocumentBenchRun gRun;
 int gPairs = 3;
@@ -236,6 +239,7 @@ int main(int argc, char** argv)
     }
     hvbench::Expect("open_30k_over_10k_tracks", kTimeGoal);
     hvbench::Expect("open_30k_memory_over_10k", kMemoryGoal);
+    hvbench::Expect("open_30k_memory_over_file", kFileMemoryGoal);
     benchmark::RegisterBenchmark("open_30k_over_10k_tracks", OpenLargeOverSmall)
         ->Iterations(hvbench::Pairs(gPairs))
         ->UseRealTime()
@@ -244,7 +248,7 @@ int main(int argc, char** argv)
 
     // The memory of each open alone, beyond what was resident before it: what the earlier opens
     // freed goes back to the system first, so that the open's own use counts.
-    double taken[2] = {0, 0};
+    double taken[2] = {0, 0}, overFile[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
         const Session& session = s == 0 ? gSmall : gLarge;
         malloc_trim(0);
@@ -258,11 +262,15 @@ int main(int argc, char** argv)
         }
         taken[s] = measured.peakMB;
         const double fileMB = double(fs::file_size(session.path)) / (1024.0 * 1024.0);
-        std::printf("open of %d tracks: %.0f MB taken for a file of %.1f MB (%.1f times its size)\n", session.tracks,
-                    measured.peakMB, fileMB, measured.peakMB / fileMB);
+        overFile[s] = measured.peakMB / fileMB;
+        std::printf("open of %d tracks: %.0f MB taken for a file of %.1f MB (%.1f times its size, %.1f KB a track)\n",
+                    session.tracks, measured.peakMB, fileMB, measured.peakMB / fileMB,
+                    measured.peakMB * 1024.0 / session.tracks);
     }
     if (taken[0] > 0 && taken[1] > 0)
         hvbench::Record("open_30k_memory_over_10k", taken[1] / taken[0], kMemoryGoal);
+    if (overFile[1] > 0)
+        hvbench::Record("open_30k_memory_over_file", overFile[1], kFileMemoryGoal);
     hvbench::PrintPeakMemory();
     takeDown();
     return hvbench::Finish();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hbe/AudioClipUtils.h"
+#include "hbe/AudioEffectCompGroup.h"
 #include "hbe/AudioFaderComp.h"
 #include "hbe/AudioGainComp.h"
 #include "hbe/AudioHvComp.h"
@@ -116,6 +117,81 @@ TEST(TrackComponents, ANewTrackHasItsFourComponentsInIdentifierOrderAndEachBypas
     EXPECT_EQ(copy->GetAudioSendComp(3)->GetParam(hbe::AudioSendComp::kVolume), 1e-15f);
 }
 
+TEST(TrackComponents, TheEqualiserIsMadeWhenFirstAskedForWithTheIdentityItHadFromTheStart)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    EXPECT_FALSE(track->PeekEQComp());
+    EXPECT_EQ(track->GetLatency(48000), 0);
+
+    // A read that must not make it sees a flat one of the same identity each time.
+    const auto flat = track->GetEQCompOrFlat();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(track->GetEQCompOrFlat()->GetGuid(), flat->GetGuid());
+    EXPECT_NE(track->GetEQCompOrFlat(), flat);
+    EXPECT_FALSE(track->PeekEQComp());
+
+    // An unmade one goes into a copy unmade, under an identity of the copy's own.
+    const auto copy = track->Clone();
+    EXPECT_FALSE(copy->PeekEQComp());
+    EXPECT_NE(copy->GetEQComp()->GetGuid(), flat->GetGuid());
+
+    const auto saved = zvcore::utility::Guid::Create();
+    track->SetEQGuid(saved);
+    const auto eq = track->GetEQComp();
+    EXPECT_EQ(track->PeekEQComp(), eq.get());
+    EXPECT_EQ(eq->GetGuid(), saved);
+    EXPECT_EQ(track->GetEQComp(), eq);
+    EXPECT_EQ(track->GetEQCompOrFlat(), eq);
+    const auto again = zvcore::utility::Guid::Create();
+    track->SetEQGuid(again);
+    EXPECT_EQ(eq->GetGuid(), again);
+}
+
+TEST(TrackComponents, ARacksOwnGroupIsMadeWhenFirstAskedForInTheRacksFormat)
+{
+    const auto rack = hbe::AudioHvCompRack::Create(u"R");
+    rack->SetAudioFormat(hbe::AudioFormat::CreateDefaultAudioFormat(1, 44100));
+    const auto copy = rack->Clone();
+    const auto group = rack->GetEffectCompGroup();
+    ASSERT_TRUE(group && group->GetInputComponent() && group->GetOutputComponent());
+    EXPECT_EQ(group->GetWaveFormat().GetChannelCount(), 1);
+    EXPECT_EQ(rack->GetEffectCompGroup(), group);
+    rack->SetAudioFormat(Stereo());
+    EXPECT_EQ(group->GetWaveFormat().GetChannelCount(), 2);
+    EXPECT_EQ(copy->GetEffectCompGroup()->GetWaveFormat().GetChannelCount(), 1);
+    EXPECT_NE(copy->GetEffectCompGroup(), group);
+
+    group->SetParam(hbe::AudioEffectCompGroup::kMix, 0.5f);
+    EXPECT_EQ(rack->Clone()->GetEffectCompGroup()->GetParam(hbe::AudioEffectCompGroup::kMix), 0.5f);
+}
+
+TEST(TrackComponents, ParametersDescribedAlikeShareTheirDescriptionAndUntouchedCurve)
+{
+    const auto a = hbe::AudioFaderComp::Create(), b = hbe::AudioFaderComp::Create();
+    hbe::AudioParam* volumeA = a->PeekAudioParams()->PeekAudioParam(hbe::AudioFaderComp::kVolume);
+    hbe::AudioParam* volumeB = b->PeekAudioParams()->PeekAudioParam(hbe::AudioFaderComp::kVolume);
+    ASSERT_TRUE(volumeA && volumeB && volumeA->GetNormalizer());
+    EXPECT_EQ(volumeA->GetNormalizer(), volumeB->GetNormalizer());
+    EXPECT_EQ(&volumeA->GetName(), &volumeB->GetName());
+    EXPECT_EQ(volumeA->GetKeyframeContainer().GetCurve(), volumeB->GetKeyframeContainer().GetCurve());
+
+    // Each still edits its own.
+    volumeA->GetKeyframeContainer().SetKeyframes({{0.25f, 10}});
+    EXPECT_TRUE(volumeB->GetKeyframeContainer().IsEmpty());
+    EXPECT_EQ(volumeA->GetKeyframeContainer().GetValue(0), 0.25f);
+    volumeA->SetSafeDuringWrite(true);
+    EXPECT_FALSE(volumeB->IsSafeDuringWrite());
+
+    // A range given upside down is mended in the description kept, whoever asks.
+    const auto odd = hbe::AudioParam::Create({u"Odd", 3.0f, 1.0f, 9.0f});
+    EXPECT_EQ(odd->GetMinimum(), 3.0f);
+    EXPECT_EQ(odd->GetMaximum(), 3.0f);
+    EXPECT_EQ(odd->GetDefaultValue(), 3.0f);
+    EXPECT_EQ(hbe::AudioParam::Create({u"Odd", 3.0f, 1.0f, 9.0f})->GetDefaultValue(), 3.0f);
+}
+
 TEST(TrackComponents, TheMuteComponentIsTheTracksMute)
 {
     auto track = AudioClipTrack::Create(Stereo(), u"T");
@@ -195,6 +271,39 @@ TEST(TrackComponents, AWritePassHandsOverWhatItReplacedOnceForTheParametersItWro
     }
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(volume->DetachPreviousKeyframes(), volume->GetKeyframeContainer().GetKeyframes()) << "once";
+}
+
+TEST(ClipComponents, ItsEnvelopesKeyframesStaleItsTracksPreRenderWhileTheClipLives)
+{
+    auto session = MakeSession();
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    ASSERT_TRUE(session->InsertAudioClipTrack(track, 1, true));
+    auto clip = AudioSourceSequenceClip::CreateClip(0, 48000, 0, Stereo(), nullptr);
+    ASSERT_TRUE(track->AddClip(clip));
+    const boost::intrusive_ptr<hbe::AudioGainComp> gain = clip->GetVolumeComp();
+    int heard = 0;
+    const boost::signals2::scoped_connection listener =
+        gain->GetAudioParams()->GetAudioParam(hbe::AudioGainComp::kPan)->GetKeyframeContainer().ConnectChanged([&] { ++heard; });
+    for (const int envelope : {int(hbe::AudioGainComp::kVolume), int(hbe::AudioGainComp::kPan)}) {
+        SCOPED_TRACE(envelope);
+        track->SetPreRenderDirtyState(false);
+        gain->GetAudioParams()->GetAudioParam(envelope)->GetKeyframeContainer().SetKeyframes({{0.5f, 100}});
+        EXPECT_TRUE(track->GetPreRenderDirtyState());
+    }
+    EXPECT_EQ(heard, 1) << "other listeners still hear their envelope";
+
+    // A copy's envelopes are its own.
+    const auto copy = boost::dynamic_pointer_cast<AudioSourceSequenceClip>(clip->Clone(true));
+    track->SetPreRenderDirtyState(false);
+    copy->GetVolumeComp()->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes({{0.1f, 5}});
+    EXPECT_FALSE(track->GetPreRenderDirtyState());
+
+    // The gain outlives the clip (an undo step keeps it): its edits then reach no clip.
+    ASSERT_TRUE(track->RemoveClip(clip));
+    clip.reset();
+    gain->GetAudioParams()->GetAudioParam(0)->GetKeyframeContainer().SetKeyframes({{0.2f, 7}});
+    gain->GetAudioParams()->GetAudioParam(hbe::AudioGainComp::kPan)->GetKeyframeContainer().SetKeyframes({});
+    EXPECT_EQ(heard, 2);
 }
 
 TEST(ClipComponents, SlotsHoldTheGainFirstThenTheRacksEffects)

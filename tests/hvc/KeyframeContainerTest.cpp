@@ -206,4 +206,58 @@ TEST(KeyframeContainer, ListenersHearEachChangeOnceAndASuspensionAsOne)
     EXPECT_EQ(heard, 5);
 }
 
+TEST(KeyframeContainer, UntouchedContainersShareAnEmptyCurveAndEachEditIsItsOwn)
+{
+    KeyframeContainer a(0.5f), b(0.5f), other(0.25f);
+    EXPECT_EQ(a.GetCurve(), b.GetCurve());
+    EXPECT_NE(a.GetCurve(), other.GetCurve());
+    EXPECT_EQ(other.GetValue(0), 0.25f);
+
+    a.SetKeyframes({{0.9f, 10}});
+    EXPECT_NE(a.GetCurve(), b.GetCurve());
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.GetValue(10), 0.5f);
+    b.SetDefaultValue(0.75f);
+    EXPECT_EQ(a.GetDefaultValue(), 0.5f);
+    b.EnableSplines(true);
+    EXPECT_TRUE(b.AreSplinesEnabled());
+    EXPECT_FALSE(KeyframeContainer(0.75f).AreSplinesEnabled());
+
+    // Emptied again, it is equal to an untouched one; NaN and -0 defaults keep theirs.
+    a.SetKeyframes({});
+    EXPECT_TRUE(a == KeyframeContainer(0.5f));
+    EXPECT_TRUE(std::isnan(KeyframeContainer(std::nanf("")).GetDefaultValue()));
+    EXPECT_TRUE(std::signbit(KeyframeContainer(-0.0f).GetDefaultValue()));
+    EXPECT_FALSE(std::signbit(KeyframeContainer(0.0f).GetDefaultValue()));
+}
+
+TEST(KeyframeContainer, TheHoldersNoticeHearsEachChangeBeforeTheSlotsUntilItIsReleased)
+{
+    KeyframeContainer c(0.5f);
+    std::vector<char> heard;
+    int holder = 0, stranger = 0;
+    c.SetChangeNotice(&holder, [&] { heard.push_back('n'); });
+    const boost::signals2::scoped_connection slot = c.ConnectChanged([&] { heard.push_back('s'); });
+    c.SetKeyframes({{0.1f, 1}});
+    c.SetKeyframes({{0.1f, 1}}); // the same: no change
+    EXPECT_EQ(heard, (std::vector<char>{'n', 's'}));
+    {
+        KeyframeContainer::ChangeSuspender suspend(c);
+        c.SetDefaultValue(0.2f);
+        c.EnableSplines(true);
+    }
+    EXPECT_EQ(heard.size(), 4u) << "a suspension is told once";
+
+    KeyframeContainer copy(c);
+    copy.SetKeyframes({});
+    EXPECT_EQ(heard.size(), 4u) << "a copy has no notice";
+
+    c.ReleaseChangeNotice(&stranger);
+    c.SetKeyframes({});
+    EXPECT_EQ(heard.size(), 6u) << "only its holder releases it";
+    c.ReleaseChangeNotice(&holder);
+    c.SetKeyframes({{0.3f, 2}});
+    EXPECT_EQ(heard, (std::vector<char>{'n', 's', 'n', 's', 'n', 's', 's'}));
+}
+
 } // namespace

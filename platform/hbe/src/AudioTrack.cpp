@@ -158,6 +158,13 @@ boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQComp() const
 
 boost::intrusive_ptr<AudioHvComp> AudioTrack::GetEQCompOrFlat() const { return eq_ ? eq_ : MakeEqualizer(eqGuid_); }
 
+void AudioTrack::SetEQGuid(const zvcore::utility::Guid& guid)
+{
+    eqGuid_ = guid;
+    if (eq_)
+        eq_->SetGuid(guid);
+}
+
 int64_t AudioTrack::GetLatency(int sampleRate) const
 {
     const int rate = sampleRate > 0 ? sampleRate : format_.GetSampleRate();

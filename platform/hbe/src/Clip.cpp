@@ -312,6 +312,9 @@ AudioClip::~AudioClip()
     // The components and the rack may outlive the clip.
     mute_->SetChangeHandler({});
     gain_->ReleaseChangeNotice(this);
+    for (const int envelope : {int(AudioGainComp::kVolume), int(AudioGainComp::kPan)})
+        if (AudioParam* param = gain_->PeekAudioParams() ? gain_->PeekAudioParams()->PeekAudioParam(envelope) : nullptr)
+            param->GetKeyframeContainer().ReleaseChangeNotice(this);
     if (rack_)
         rack_->ReleaseChangeNotice(this);
     Unlink();
@@ -326,12 +329,9 @@ void AudioClip::ConnectComponents()
             change == AudioComponent::kBypassChange)
             NotifyPlayedAudioChanged();
     });
-    if (const auto params = gain_->GetAudioParams()) {
-        if (const auto volume = params->GetAudioParam(AudioGainComp::kVolume))
-            envelopeChanged_ = volume->GetKeyframeContainer().ConnectChanged([this] { NotifyPlayedAudioChanged(); });
-        if (const auto pan = params->GetAudioParam(AudioGainComp::kPan))
-            panEnvelopeChanged_ = pan->GetKeyframeContainer().ConnectChanged([this] { NotifyPlayedAudioChanged(); });
-    }
+    for (const int envelope : {int(AudioGainComp::kVolume), int(AudioGainComp::kPan)})
+        if (AudioParam* param = gain_->PeekAudioParams() ? gain_->PeekAudioParams()->PeekAudioParam(envelope) : nullptr)
+            param->GetKeyframeContainer().SetChangeNotice(this, [this] { NotifyPlayedAudioChanged(); });
     HoldRack();
 }
 

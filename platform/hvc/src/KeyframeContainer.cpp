@@ -138,8 +138,12 @@ std::shared_ptr<const KeyframeCurve> CurveOf(const KeyframeSet& keyframes, float
 
 struct KeyframeContainer::Notifier {
     // The container belongs to the main thread: its signal takes no lock.
-    boost::signals2::signal_type<void(), boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type
-        changed;
+    using Signal =
+        boost::signals2::signal_type<void(), boost::signals2::keywords::mutex_type<boost::signals2::dummy_mutex>>::type;
+    std::unique_ptr<Signal> changed; // made when the first slot connects
+    // Not owned: the holder empties the notice before it goes.
+    const void* holder = nullptr;
+    std::function<void()> notice;
 };
 
 KeyframeContainer::KeyframeContainer(float defaultValue) : curve_(EmptyCurve(defaultValue, false)) {}
@@ -202,7 +206,25 @@ boost::signals2::connection KeyframeContainer::ConnectChanged(const std::functio
 {
     if (!notifier_)
         notifier_ = std::make_unique<Notifier>();
-    return notifier_->changed.connect(slot);
+    if (!notifier_->changed)
+        notifier_->changed = std::make_unique<Notifier::Signal>();
+    return notifier_->changed->connect(slot);
+}
+
+void KeyframeContainer::SetChangeNotice(const void* holder, std::function<void()> notice)
+{
+    if (!notifier_)
+        notifier_ = std::make_unique<Notifier>();
+    notifier_->holder = holder;
+    notifier_->notice = std::move(notice);
+}
+
+void KeyframeContainer::ReleaseChangeNotice(const void* holder)
+{
+    if (!notifier_ || notifier_->holder != holder)
+        return;
+    notifier_->holder = nullptr;
+    notifier_->notice = {};
 }
 
 namespace {
@@ -237,8 +259,12 @@ void KeyframeContainer::Changed()
         pending_ = true;
         return;
     }
-    if (notifier_)
-        notifier_->changed();
+    if (!notifier_)
+        return;
+    if (notifier_->notice)
+        notifier_->notice();
+    if (notifier_->changed)
+        (*notifier_->changed)();
 }
 
 KeyframeContainer::ChangeSuspender::ChangeSuspender(KeyframeContainer& container) : container_(container)

@@ -150,6 +150,8 @@ public:
     /// GetEQComp for a read that must not make it: while it is not made, a new flat equaliser with
     /// the identity the track's will have, which the track does not keep.
     boost::intrusive_ptr<AudioHvComp> GetEQCompOrFlat() const;
+    /// Gives the equaliser, made or still to be made, its identity (a session's).
+    void SetEQGuid(const zvcore::utility::Guid& guid);
     /// Samples the track's chain lags what feeds it: its rack and its equaliser (unless
     /// bypassed), at `sampleRate` (0: the track's rate).
     int64_t GetLatency(int sampleRate = 0) const;

@@ -362,8 +362,9 @@ protected:
 private:
     void Unlink();
     void AddLinker(AudioClip* clip);
-    // The mute tells the clip's listeners, the gain and the rack what the clip plays; the stored
-    // keyframe information of a copy names the copy's own components.
+    // The mute tells the clip's listeners, the gain (its values and the keyframes of its volume
+    // and pan envelopes) and the rack what the clip plays; the stored keyframe information of a
+    // copy names the copy's own components.
     void ConnectComponents();
     void HoldRack();
     void RenameComponentInfos(const AudioClip& other);
@@ -377,9 +378,6 @@ private:
     std::vector<AudioClip*> linkers_;
     bool autoCrossfade_ = true;
     boost::intrusive_ptr<AudioGainComp> gain_;
-    // The volume and pan envelopes' keyframes, which the gain component does not tell of.
-    boost::signals2::scoped_connection envelopeChanged_;
-    boost::signals2::scoped_connection panEnvelopeChanged_;
     boost::intrusive_ptr<AudioMuteComp> mute_;
     boost::intrusive_ptr<AudioOutputComp> output_;
     bool looped_ = false;

@@ -101,6 +101,12 @@ public:
     /// Calls `slot` on the main thread after each change of the keyframes, the default or the
     /// splines switch (once at the end of a suspension that spanned changes).
     boost::signals2::connection ConnectChanged(const std::function<void()>& slot);
+    /// Called after each change as the slots of ConnectChanged are, before them: the one holder
+    /// that must hear of every change (a clip of its envelopes) sets it, at the cost of no signal,
+    /// and releases it when it lets the container go. A copy has none.
+    void SetChangeNotice(const void* holder, std::function<void()> notice);
+    /// Empties the notice when `holder` set it; another holder's stays.
+    void ReleaseChangeNotice(const void* holder);
 
     /// While one lives, changes of the container are told once, when the last one ends.
     class ChangeSuspender {
@@ -123,7 +129,7 @@ private:
     void Changed();
 
     std::shared_ptr<const KeyframeCurve> curve_;
-    std::unique_ptr<Notifier> notifier_; // made when the first listener connects
+    std::unique_ptr<Notifier> notifier_; // made when the first listener comes
     int suspended_ = 0;
     bool pending_ = false;
 };

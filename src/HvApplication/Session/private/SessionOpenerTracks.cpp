@@ -63,6 +63,32 @@ void Warn(hbe::ExtendedErrorInfo& warnings, const char* key, const UTF16String& 
     warnings.AddWarning(zvcore::utility::ReplaceInString(GetLocString(key), name), false);
 }
 
+/// Whether a stored component leaves `fresh` (a new one of its kind) as it is: the values it
+/// holds are the fresh one's, with no keyframes and none kept out of writing; switched on, its
+/// editor closed and without a place (what a missing component reads as too).
+bool LeavesAsMade(hses::IQueryAudioComponent& stored, const hbe::AudioComponent& fresh)
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    stored.GetEditorRect(&left, &top, &right, &bottom);
+    if (!stored.IsEnabled() || stored.IsEditorVisible() || left != 0 || top != 0 || right != 0 || bottom != 0)
+        return false;
+    const hbe::AudioParams* params = fresh.PeekAudioParams();
+    const uint32_t count = stored.GetParameterCount();
+    if (count != 0 && (!params || count != params->GetNumParams()))
+        return false;
+    for (uint32_t index = 0; index < count; ++index) {
+        float value = 0.0f;
+        if (stored.GetParameterValue(index, &value) && value != fresh.GetParam(int(index)))
+            return false;
+        if (stored.IsParameterSafeDuringWrite(index))
+            return false;
+        const hsdk::InterfacePtr<hses::IQueryKeyframeList> list(stored.GetParameterKeyframes(index));
+        if (list && list->GetKeyframeCount() != 0)
+            return false;
+    }
+    return true;
+}
+
 zvmediatypes::AudioChannelLayout LayoutOf(uint32_t channels)
 {
     switch (channels) {
@@ -280,7 +306,16 @@ void SessionOpener::AddAudioTrackToSequence(const boost::intrusive_ptr<Multitrac
         }
     }
 
-    if (const ComponentQuery eq(query->GetEQComponent()); eq) {
+    // The track's equaliser is made only when the session changes it; a flat one keeps the
+    // identity it was saved with.
+    const ComponentQuery eq(query->GetEQComponent());
+    const boost::intrusive_ptr<hbe::AudioHvComp> flat = eq && !track->PeekEQComp() ? track->GetEQCompOrFlat() : nullptr;
+    if (flat && LeavesAsMade(*eq, *flat)) {
+        if (eq->GetParameterCount() != 0) {
+            SetComponentIdentity(flat, eq);
+            track->SetEQGuid(flat->GetGuid());
+        }
+    } else if (eq) {
         const boost::intrusive_ptr<hbe::AudioHvComp> component = track->GetEQComp();
         SetAudioComponent(component, eq, false);
         if (const boost::intrusive_ptr<zvaudiofilterhost::AudioFilter> filter =
