@@ -295,25 +295,29 @@ TEST_F(SessionOpenerTracks, BuildsEachKindAsTheRecordSays)
              EXPECT_FALSE(filter->IsEditorVisible());
              EXPECT_EQ(filter->GetEditorRect(), (zvcore::geom::RectT<int>{1, 2, 300, 400}));
          }},
-        {"an EQ the session leaves flat is not made; one it changes is",
+        {"an EQ the session leaves flat and on is not made; one it changes or switches off is",
          [](Record& r, SessionOpenerTracks&) {
-             r.Track(20, kTrackType_AudioClip);
+             r.Track(20, kTrackType_AudioClip); // a record's equaliser starts switched off
              const Edit<hses::IEditAudioComponent> flat(r.Track(21, kTrackType_AudioClip)->GetEQComponent());
+             flat->SetEnabled(true);
              for (uint32_t p = 0; p < 7; ++p) // a saved flat one: its values all at their defaults
                  flat->SetParameterValue(p, p == 1 ? 100.0f : p == 3 ? 1000.0f : p == 4 ? 1.0f : p == 6 ? 8000.0f : 0.0f);
              flat->SetComponentGuid(u"{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}");
              const Edit<hses::IEditAudioComponent> raised(r.Track(22, kTrackType_AudioClip)->GetEQComponent());
+             raised->SetEnabled(true);
              raised->SetParameterValue(0, 6.0f);
              const Edit<hses::IEditAudioComponent> off(r.Track(23, kTrackType_AudioClip)->GetEQComponent());
              off->SetEnabled(false);
          },
          [](SessionOpenerTracks& f) {
-             EXPECT_FALSE(f.Built(20)->PeekEQComp());
+             ASSERT_TRUE(f.Built(20)->PeekEQComp());
+             EXPECT_TRUE(f.Built(20)->PeekEQComp()->GetBypass());
              EXPECT_FALSE(f.Built(21)->PeekEQComp());
              EXPECT_EQ(f.Built(21)->GetEQComp()->GetGuid(),
                        zvcore::utility::Guid::FromString("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}"));
              ASSERT_TRUE(f.Built(22)->PeekEQComp());
              EXPECT_EQ(f.Built(22)->PeekEQComp()->GetParam(0), 6.0f);
+             EXPECT_FALSE(f.Built(22)->PeekEQComp()->GetBypass());
              ASSERT_TRUE(f.Built(23)->PeekEQComp());
              EXPECT_TRUE(f.Built(23)->PeekEQComp()->GetBypass());
          }},
@@ -571,11 +575,6 @@ TEST_F(SessionOpenerTracks, ASnapshotBuiltAgainGivesTheSameRecords)
     opener.SetSequence(again->GetMultitrackSequence());
     Build(first, again);
     const Ptr<SessionInfo> second = snapshot(again);
-    // The flat equalisers go through the records unmade, their identities kept.
-    const auto group = again->GetMultitrackSequence()->GetAudioTrackGroup();
-    for (auto it = group->TrackBegin(); it != group->TrackEnd(); ++it)
-        if (const auto audio = boost::dynamic_pointer_cast<hbe::AudioTrack>(*it))
-            EXPECT_FALSE(audio->PeekEQComp()) << zvcore::UTF16to8(audio->GetName());
     again->SetDocumentReadyForClose();
 
     EXPECT_EQ(warnings.GetWarningCount(), 0u);
