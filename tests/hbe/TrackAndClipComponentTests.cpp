@@ -190,6 +190,23 @@ TEST(TrackComponents, ParametersDescribedAlikeShareTheirDescriptionAndUntouchedC
     EXPECT_EQ(odd->GetMaximum(), 3.0f);
     EXPECT_EQ(odd->GetDefaultValue(), 3.0f);
     EXPECT_EQ(hbe::AudioParam::Create({u"Odd", 3.0f, 1.0f, 9.0f})->GetDefaultValue(), 3.0f);
+
+    // Alike but for whether it is shown or driven: each keeps its own.
+    hbe::AudioParam::Description shown;
+    shown.name = u"Kept";
+    shown.maximum = 1.0f;
+    shown.defaultValue = 0.5f;
+    hbe::AudioParam::Description hidden = shown, fixed = shown;
+    hidden.exposed = false;
+    fixed.automatable = false;
+    const auto shownParam = hbe::AudioParam::Create(shown);
+    const auto hiddenParam = hbe::AudioParam::Create(hidden);
+    const auto fixedParam = hbe::AudioParam::Create(fixed);
+    EXPECT_TRUE(shownParam->IsExposed() && shownParam->CanAutomate());
+    EXPECT_FALSE(hiddenParam->IsExposed());
+    EXPECT_TRUE(hiddenParam->CanAutomate());
+    EXPECT_TRUE(fixedParam->IsExposed());
+    EXPECT_FALSE(fixedParam->CanAutomate());
 }
 
 TEST(TrackComponents, TheMuteComponentIsTheTracksMute)
