@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kRate = 48000;
+const hvbench::Goal kGoal = hvbench::AtMost(2.0);
 
 hvbench::DocumentSide gSide;
 std::string gRaw;
@@ -52,7 +53,7 @@ void HashBesideMd5sum(benchmark::State& state)
     if (ours != gDigest)
         state.SkipWithError("the digests differ");
     state.counters["peak_MB"] = hvbench::PeakResidentMB();
-    hvbench::Judge(state, pairs, "script_md5", hvbench::AtMost(2.0));
+    hvbench::Judge(state, pairs, "script_md5", kGoal);
 }
 
 } // namespace
@@ -61,18 +62,20 @@ int main(int argc, char** argv)
 {
     hvbench::PinToCpus(&argc, argv);
     hvbench::Init(&argc, argv);
+    // Declared first, so that a run that cannot set up still ends with its RESULT line.
+    hvbench::Expect("script_md5", kGoal);
     if (!hvbench::StartToolRunner())
-        return 1;
+        return hvbench::Finish();
     hvbench::DocumentBenchRun run;
     if (!run.Start("hv-script-md5", {}))
-        return 1;
+        return hvbench::Finish();
     const int64_t frames = hvbench::Size<int64_t>(int64_t(600) * kRate, kRate);
     const hvbench::ChannelBuffers tones = hvbench::MakeTones(1, frames, kRate, {0.3, 0.2, 0.01});
     gSide.path = run.File("in.wav");
     gSide.frames = frames;
     gRaw = run.File("in.f32");
     if (!hvbench::WriteFloatWav(gSide.path, tones, kRate, frames) || !hvbench::OpenSide(gSide, false, std::chrono::seconds(600)))
-        return 1;
+        return hvbench::Finish();
     {
         std::ofstream raw(gRaw, std::ios::binary);
         raw.write(reinterpret_cast<const char*>(tones[0].data()), std::streamsize(frames * sizeof(float)));
@@ -84,9 +87,11 @@ int main(int argc, char** argv)
     // The reference digest, for the check of our side.
     std::FILE* pipe = ::popen(("md5sum '" + gRaw + "'").c_str(), "r");
     char text[33] = {};
-    if (!pipe || std::fread(text, 1, 32, pipe) != 32)
-        return 1;
-    ::pclose(pipe);
+    const bool read = pipe && std::fread(text, 1, 32, pipe) == 32;
+    if (pipe)
+        ::pclose(pipe);
+    if (!read)
+        return hvbench::Finish();
     gDigest = text;
 
     hvbench::RegisterPairs("HashBesideMd5sum", HashBesideMd5sum, 5, benchmark::kMillisecond);

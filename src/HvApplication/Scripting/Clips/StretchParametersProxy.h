@@ -73,6 +73,10 @@ private:
     bool SetStretchParameters(const hbe::StretchParameters& parameters) const;
     /// The same from the scripting thread, through the main thread.
     bool SetStretchParametersFromScript(const hbe::StretchParameters& parameters) const;
+    /// One setting: the type-4 error outside [low, high] (NaN included), else the settings with
+    /// `field` changed, set here or, `fromScript`, through the main thread.
+    template <class T>
+    bool SetField(T hbe::StretchParameters::*field, T value, T low, T high, bool fromScript);
     boost::intrusive_ptr<hbe::AudioClip> GetAudioClip() const;
     boost::intrusive_ptr<hbe::AudioSourceSequenceClip> GetAudioSourceSequenceClip() const;
     boost::intrusive_ptr<app::MultitrackDocument> GetMultitrackDocument() const;

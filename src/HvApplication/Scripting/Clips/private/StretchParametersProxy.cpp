@@ -20,13 +20,9 @@ namespace hsc::dom {
 namespace {
 
 // Written so that NaN fails: every comparison with it is false.
-void CheckRange(double value, double low, double high)
-{
-    if (!(value >= low && value <= high))
-        HvScriptObject::Throw(HvScriptObject::kException_InvalidParameter);
-}
-
-void CheckRange(unsigned int value, unsigned int low, unsigned int high)
+// Written so that NaN fails.
+template <class T>
+void CheckRange(T value, T low, T high)
 {
     if (!(value >= low && value <= high))
         HvScriptObject::Throw(HvScriptObject::kException_InvalidParameter);
@@ -140,6 +136,15 @@ bool StretchParametersProxy::SetStretchParametersFromScript(const hbe::StretchPa
                                       kUIThreadTimeout);
 }
 
+template <class T>
+bool StretchParametersProxy::SetField(T hbe::StretchParameters::*field, T value, T low, T high, bool fromScript)
+{
+    CheckRange(value, low, high);
+    hbe::StretchParameters parameters = GetStretchParameters();
+    parameters.*field = value;
+    return fromScript ? SetStretchParametersFromScript(parameters) : SetStretchParameters(parameters);
+}
+
 double StretchParametersProxy::GetStretchRatio() const { return GetStretchParameters().stretchRatio; }
 
 unsigned int StretchParametersProxy::GetStretchMode() const { return GetStretchParameters().stretchMode; }
@@ -161,65 +166,42 @@ bool StretchParametersProxy::GetPreserveFormants() const { return GetStretchPara
 
 bool StretchParametersProxy::SetStretchRatio(double ratio)
 {
-    CheckRange(ratio, 0.125, 8.0);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.stretchRatio = ratio;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::stretchRatio, ratio, 0.125, 8.0, false);
 }
 
 bool StretchParametersProxy::SetStretchMode(unsigned int mode)
 {
-    CheckRange(mode, 0u, 2u);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.stretchMode = mode;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::stretchMode, mode, 0u, 2u, false);
 }
 
 bool StretchParametersProxy::SetStretchType(unsigned int type)
 {
-    CheckRange(type, 0u, 2u);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.stretchType = type;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::stretchType, type, 0u, 2u, false);
 }
 
 bool StretchParametersProxy::SetPitchAdjustment(double semitones)
 {
-    CheckRange(semitones, -36.0, 36.0);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.pitchAdjustment = semitones;
-    return SetStretchParametersFromScript(parameters);
+    return SetField(&hbe::StretchParameters::pitchAdjustment, semitones, -36.0, 36.0, true);
 }
 
 bool StretchParametersProxy::SetStretchQuality(unsigned int quality)
 {
-    CheckRange(quality, 0u, 2u);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.stretchQuality = quality;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::stretchQuality, quality, 0u, 2u, false);
 }
 
 bool StretchParametersProxy::SetTransientSensitivity(unsigned int sensitivity)
 {
-    CheckRange(sensitivity, 1u, 100u);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.transientSensitivity = sensitivity;
-    return SetStretchParametersFromScript(parameters);
+    return SetField(&hbe::StretchParameters::transientSensitivity, sensitivity, 1u, 100u, true);
 }
 
 bool StretchParametersProxy::SetAdaptiveWindowSize(unsigned int size)
 {
-    CheckRange(size, 10u, 100u);
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.adaptiveWindowSize = size;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::adaptiveWindowSize, size, 10u, 100u, false);
 }
 
 bool StretchParametersProxy::SetPreserveFormants(bool preserve)
 {
-    hbe::StretchParameters parameters = GetStretchParameters();
-    parameters.preserveFormants = preserve;
-    return SetStretchParameters(parameters);
+    return SetField(&hbe::StretchParameters::preserveFormants, preserve, false, true, false);
 }
 
 } // namespace hsc::dom
