@@ -12,11 +12,15 @@
 
 #include "SessionScriptTestSupport.h"
 #include "ClipTestSupport.h"
+#include "Multitrack/Clips/ClipStretch.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Scripting/Application/ScriptObjectCacheManager.h"
 #include "Scripting/Clips/AudioClipProxy.h"
+#include "Scripting/Clips/StretchParametersProxy.h"
 #include "Undo/MultiUndoer.h"
+#include "hbe/AudioHvCompRack.h"
 #include "hbe/AudioSourceSequence.h"
+#include "hbe/ClipMove.h"
 #include "hbe/scripting/HvScriptObject.h"
 #include "zvundo/Action.h"
 
@@ -270,10 +274,69 @@ TEST_F(AudioClips, WhichObjectsAreMadeAnew)
     ASSERT_TRUE(format);
     EXPECT_NE(ObjectOf(Call(object, "audioFormat")), format);
     EXPECT_EQ(Call(format, "channelCount").GetNumber(), 1);
-    EXPECT_TRUE(Call(object, "effectRack").IsNull());
+    const ScriptObjectPtr rack = ObjectOf(Call(object, "effectRack"));
+    ASSERT_TRUE(rack);
+    EXPECT_EQ(ObjectOf(Call(object, "effectRack")), rack);
+    EXPECT_EQ(ObjectOf(Call(object, "effectRack"))->GetClassName(), std::string("EffectRack"));
     ASSERT_TRUE(Sequence()->RemoveAudioClip(played_, first_));
     EXPECT_EQ(ErrorText([&] { Call(object, "audioFormat"); }), kInvalid);
     EXPECT_EQ(Call(format, "channelCount").GetNumber(), 1);
+    // The companions still answer; what they name is gone.
+    EXPECT_EQ(ObjectOf(Call(object, "effectRack")), rack);
+    EXPECT_TRUE(ObjectOf(Call(object, "stretchParameters")));
+    EXPECT_EQ(Call(rack, "length").GetNumber(), 0);
+}
+
+TEST_F(AudioClips, TheRackAndComponentsFollowTheClipToAnotherTrack)
+{
+    const ScriptObjectPtr object = Cached(played_);
+    const ScriptObjectPtr rack = ObjectOf(Call(object, "effectRack"));
+    const ScriptObjectPtr volume = ObjectOf(Call(object, "volumeAudioComponent"));
+    ASSERT_TRUE(rack && volume);
+    const boost::intrusive_ptr<hbe::ClipMove> move(new hbe::ClipMove(played_, first_));
+    move->newTrack = second_;
+    ASSERT_TRUE(Sequence()->MoveClips({move}));
+    // An effect put in after the move, through the rack's slots and by the back end.
+    const ScriptObjectPtr slot = ObjectOf(Call(ObjectOf(Call(rack, "slots")), ".index", {Value(0.0)}));
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(Write(slot, "name", Value(std::u16string(u"Amplify"))));
+    ASSERT_TRUE(played_->GetAudioHvCompRack());
+    EXPECT_EQ(Call(rack, "length").GetNumber(), 1);
+    EXPECT_EQ(Call(ObjectOf(Call(rack, ".index", {Value(0.0)})), "name").GetString(), u"Amplify");
+    EXPECT_NO_THROW(Call(volume, "name"));
+}
+
+TEST_F(AudioClips, TheStretchBuilderIsAskedOnlyForAChange)
+{
+    using hsc::dom::StretchParametersProxy;
+    int built = 0;
+    bool makeNone = false;
+    const StretchParametersProxy::ActionBuilder landed = StretchParametersProxy::SetActionBuilder(
+        [&](const auto& document, const app::ClipStretchMap& stretch, const zvcore::UTF16String& name) {
+            ++built;
+            return makeNone ? nullptr : app::CreateChangeClipStretchPropertiesAction(document, stretch, name);
+        });
+    const ScriptObjectPtr stretch = Stretch(played_);
+    for (const char* item : {"ratio", "pitchAdjustment", "mode", "windowSize", "transientSensitivity"}) {
+        SCOPED_TRACE(item);
+        const double held = Call(stretch, item).GetNumber();
+        EXPECT_TRUE(Write(stretch, item, Value(held)));
+    }
+    EXPECT_TRUE(Write(stretch, "preserveFormants", Value(played_->GetStretchParameters().preserveFormants)));
+    EXPECT_EQ(built, 0);
+    // A change the builder makes nothing for: false, nothing changed or posted.
+    makeNone = true;
+    const size_t entries = Entries();
+    EXPECT_FALSE(Write(stretch, "ratio", Value(2.0)));
+    EXPECT_FALSE(Write(stretch, "pitchAdjustment", Value(2.0)));
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(played_->GetStretchParameters(), hbe::StretchParameters());
+    EXPECT_EQ(Entries(), entries);
+    makeNone = false;
+    EXPECT_TRUE(Write(stretch, "ratio", Value(2.0)));
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(Entries(), entries + 1);
+    StretchParametersProxy::SetActionBuilder(landed);
 }
 
 const char* const kStretchScript = R"(var c = testClips[0], r = testClips[1];

@@ -67,6 +67,10 @@ boost::intrusive_ptr<hbe::AudioClipTrack> GetAudioClipTrack(const zvcore::utilit
 boost::intrusive_ptr<hbe::AudioClip> GetAudioClip(const zvcore::utility::Guid& id, int trackID,
                                                   const zvcore::utility::Guid& clipID);
 boost::intrusive_ptr<hbe::AudioClip> GetAudioClipForDescriptor(const ClipDescriptor& descriptor);
+/// The clip with that Guid on that track or, once it has moved, on the audio clip track that holds
+/// it now: for the objects of a clip's effects rack, which keep the track ID they were made with.
+boost::intrusive_ptr<hbe::AudioClip> FindAudioClip(const zvcore::utility::Guid& id, int trackID,
+                                                   const zvcore::utility::Guid& clipID);
 /// The ID of the first audio clip track (in the group's order) that holds the clip; -1 for none.
 int FindClipTrack(const zvcore::utility::Guid& id, const boost::intrusive_ptr<hbe::Clip>& clip);
 /// Fills `out` for a clip on an audio clip track of the session; false, `out` untouched, for a
@@ -76,7 +80,8 @@ bool CreateClipDescriptor(const boost::intrusive_ptr<hbe::Clip>& clip, const zvc
 boost::intrusive_ptr<app::utility::SelectionManager<boost::intrusive_ptr<hbe::Clip>>>
 GetClipSelectionManager(const zvcore::utility::Guid& id);
 /// The effects rack of a waveform document (track -1: raises type 3 when `id` names no open
-/// waveform document), of a track (null clip) or of a clip; empty when the track or clip is missing.
+/// waveform document), of a track (null clip) or of a clip (FindAudioClip); empty when the track or
+/// clip is missing.
 boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::Guid& id, int trackID,
                                                          const zvcore::utility::Guid& clipID);
 /// The component of that rack whose Guid is `effect`, looking at the slots in order; empty when
@@ -84,7 +89,7 @@ boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::
 boost::intrusive_ptr<hbe::AudioComponent> GetRackEffect(const zvcore::utility::Guid& effect,
                                                         const zvcore::utility::Guid& id, int trackID,
                                                         const zvcore::utility::Guid& clipID);
-/// The fixed component in the slot of a track (null clip) or a clip; empty for track -1 (a
+/// The fixed component in the slot of a track (null clip) or a clip (FindAudioClip); empty for track -1 (a
 /// waveform document has none here), a missing track or clip, or an empty slot.
 boost::intrusive_ptr<hbe::AudioComponent> GetAudioComponentByID(const hbe::ComponentSlot& slot,
                                                                 const zvcore::utility::Guid& id, int trackID,

@@ -3,7 +3,8 @@
 // a writable start, its volume and pan components, its effects rack and stretch settings, its
 // audio format and its source channel routing. Scripts reach it through the script object cache
 // (GetCreateCachedAudioClip), one object per clip. The clip is found on the track with the held
-// track ID, which follows the clip's moves; the stretch-settings object shares that track ID.
+// track ID, which follows the clip's moves; the stretch-settings object and the component objects
+// share that track ID, and the effects rack finds the clip again wherever it moved.
 //
 // The routing and the start are undoable: each change is one entry on the session's undoer.
 // Threads: the start and the routing run on the main thread (their access word); the rest on the
@@ -32,8 +33,8 @@ public:
     static const char* GetDescription();
     static void DefineObject();
 
-    /// Binds the object and makes its stretch-settings object (and, once racks of clips can be
-    /// made, its effects rack); looks the clip up nowhere.
+    /// Binds the object and makes its effects rack and stretch-settings objects; looks the clip up
+    /// nowhere.
     void Initialize(zvcore::utility::Guid documentID, int trackID, zvcore::utility::Guid clipID) override;
 
     /// The live clip on the held track; empty when it is gone, or with `reportMissing` the

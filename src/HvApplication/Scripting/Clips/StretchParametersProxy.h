@@ -12,10 +12,12 @@
 // excluded classes shown.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Multitrack/Clips/ClipStretch.h"
 #include "hbe/StretchParameters.h"
 #include "hbe/scripting/HvScriptObject.h"
 #include "zvcore/utility/Guid.h"
@@ -46,6 +48,14 @@ public:
     void Initialize(zvcore::utility::Guid documentID, int trackID, zvcore::utility::Guid clipID);
     /// The same, the track ID read from the owner's cell on every call.
     void Initialize(zvcore::utility::Guid documentID, TrackIDCell trackID, zvcore::utility::Guid clipID);
+
+    /// What makes the undoable change of a set: app::CreateChangeClipStretchPropertiesAction
+    /// unless another was put in (a test counting the changes built).
+    using ActionBuilder = std::function<boost::intrusive_ptr<zvundo::Action>(
+        const boost::intrusive_ptr<app::MultitrackDocument>&, const app::ClipStretchMap&, const zvcore::UTF16String&)>;
+    /// Main thread, between runs: puts `builder` in for every object (empty: the landed builder
+    /// again); returns the one it replaces.
+    static ActionBuilder SetActionBuilder(ActionBuilder builder);
 
 private:
     double GetStretchRatio() const;

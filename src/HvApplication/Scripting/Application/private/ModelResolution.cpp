@@ -124,6 +124,21 @@ boost::intrusive_ptr<hbe::AudioClip> GetAudioClipForDescriptor(const ClipDescrip
     return GetAudioClip(descriptor.documentID, descriptor.trackID, descriptor.clipID);
 }
 
+boost::intrusive_ptr<hbe::AudioClip> FindAudioClip(const zvcore::utility::Guid& id, int trackID,
+                                                   const zvcore::utility::Guid& clipID)
+{
+    if (boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID))
+        return clip;
+    const boost::intrusive_ptr<hbe::AudioTrackGroup> group = GetAudioTrackGroup(id);
+    if (!group || clipID.IsNil())
+        return nullptr;
+    for (auto track = group->AudioClipTrackBegin(); track != group->AudioClipTrackEnd(); ++track)
+        if (*track && (*track)->GetID() != trackID)
+            if (auto clip = boost::dynamic_pointer_cast<hbe::AudioClip>((*track)->FindClipByUID(clipID)))
+                return clip;
+    return nullptr;
+}
+
 int FindClipTrack(const zvcore::utility::Guid& id, const boost::intrusive_ptr<hbe::Clip>& clip)
 {
     const boost::intrusive_ptr<hbe::AudioTrackGroup> group = GetAudioTrackGroup(id);
@@ -166,7 +181,7 @@ boost::intrusive_ptr<hbe::AudioHvCompRack> GetEffectRack(const zvcore::utility::
         const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(id, trackID);
         return track ? track->GetAudioHvCompRack() : nullptr;
     }
-    const boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID);
+    const boost::intrusive_ptr<hbe::AudioClip> clip = FindAudioClip(id, trackID, clipID);
     return clip ? clip->GetAudioHvCompRack() : nullptr;
 }
 
@@ -195,7 +210,7 @@ boost::intrusive_ptr<hbe::AudioComponent> GetAudioComponentByID(const hbe::Compo
         const boost::intrusive_ptr<hbe::AudioTrack> track = GetAudioTrack(id, trackID);
         return track ? track->GetComponent(slot) : nullptr;
     }
-    const boost::intrusive_ptr<hbe::AudioClip> clip = GetAudioClip(id, trackID, clipID);
+    const boost::intrusive_ptr<hbe::AudioClip> clip = FindAudioClip(id, trackID, clipID);
     return clip ? clip->GetComponent(slot) : nullptr;
 }
 

@@ -306,7 +306,11 @@ void AudioClipProxy::DefineObject()
 void AudioClipProxy::Initialize(zvcore::utility::Guid documentID, int trackID, zvcore::utility::Guid clipID)
 {
     ClipProxy::Initialize(documentID, trackID, clipID);
-    // The clip's rack object waits for racks of clips: until then "effectRack" reads empty.
+    // The rack's objects keep this track ID and find the clip again after a move (FindAudioClip).
+    if (auto rack = zvscripting::factory::CreateObject<EffectRackCollection>()) {
+        rack->Initialize(documentID, trackID, clipID);
+        effectRack_ = rack;
+    }
     if (auto stretch = zvscripting::factory::CreateObject<StretchParametersProxy>()) {
         stretch->Initialize(documentID, GetTrackIDCell(), clipID);
         stretchParameters_ = stretch;
@@ -329,11 +333,12 @@ zvscripting::ScriptObjectPtr AudioClipProxy::ComponentObject(bool pan)
     const boost::intrusive_ptr<AudioComponentProxy> component = zvscripting::factory::CreateObject<AudioComponentProxy>();
     if (!component)
         return nullptr;
-    // The clip's identity now, not the object: a component object outlives nothing it names.
+    // The clip's identifiers, not the object: a component object keeps nothing it names alive. The
+    // track ID is read from this object's cell, so the component follows the clip's moves.
     const zvcore::utility::Guid documentID = GetDocumentUID(), clipID = GetClipID();
-    const int trackID = GetTrackID();
-    component->Initialize([documentID, trackID, clipID, pan]() -> boost::intrusive_ptr<hbe::AudioComponent> {
-        const boost::intrusive_ptr<hbe::AudioClip> clip = utility::GetAudioClip(documentID, trackID, clipID);
+    component->Initialize([documentID, trackID = GetTrackIDCell(), clipID,
+                           pan]() -> boost::intrusive_ptr<hbe::AudioComponent> {
+        const boost::intrusive_ptr<hbe::AudioClip> clip = utility::GetAudioClip(documentID, trackID->load(), clipID);
         if (!clip)
             return nullptr;
         return pan ? clip->GetPanComponent() : clip->GetVolumeComponent();

@@ -1,6 +1,7 @@
 #include "Scripting/Clips/StretchParametersProxy.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Localization/LocString.h"
 #include "Multitrack/Clips/ClipStretch.h"
@@ -20,7 +21,6 @@ namespace hsc::dom {
 namespace {
 
 // Written so that NaN fails: every comparison with it is false.
-// Written so that NaN fails.
 template <class T>
 void CheckRange(T value, T low, T high)
 {
@@ -28,7 +28,18 @@ void CheckRange(T value, T low, T high)
         HvScriptObject::Throw(HvScriptObject::kException_InvalidParameter);
 }
 
+StretchParametersProxy::ActionBuilder& Builder()
+{
+    static StretchParametersProxy::ActionBuilder builder;
+    return builder;
+}
+
 } // namespace
+
+StretchParametersProxy::ActionBuilder StretchParametersProxy::SetActionBuilder(ActionBuilder builder)
+{
+    return std::exchange(Builder(), std::move(builder));
+}
 
 StretchParametersProxy::StretchParametersProxy() : HvScriptObject(GetClassname()) {}
 
@@ -123,8 +134,10 @@ bool StretchParametersProxy::SetStretchParameters(const hbe::StretchParameters& 
     const boost::intrusive_ptr<app::MultitrackDocument> document = GetMultitrackDocument();
     const app::ClipStretchMap stretch{{GetAudioSourceSequenceClip(), parameters}};
     // On the history, as the session's own stretch: undoable, and held from playback while it runs.
-    const boost::intrusive_ptr<zvundo::Action> action = app::CreateChangeClipStretchPropertiesAction(
-        document, stretch, app::GetLocString("$$$/app/MultitrackDocument/StrechClips=Stretch Clips"));
+    const zvcore::UTF16String name = app::GetLocString("$$$/app/MultitrackDocument/StrechClips=Stretch Clips");
+    const boost::intrusive_ptr<zvundo::Action> action =
+        Builder() ? Builder()(document, stretch, name)
+                  : app::CreateChangeClipStretchPropertiesAction(document, stretch, name);
     const boost::intrusive_ptr<app::MultiUndoer> undoer = document->GetUndoer();
     return action && undoer && undoer->PostAction(action);
 }

@@ -137,7 +137,7 @@ bool EffectRackSlotProxy::SetEffectName(const zvcore::UTF16String& name)
         if (const boost::intrusive_ptr<hbe::AudioClipTrack> track = utility::GetAudioClipTrack(documentID_, trackID_))
             format = track->GetAudioFormat();
         rack = GetRack();
-    } else if (const boost::intrusive_ptr<hbe::AudioClip> clip = utility::GetAudioClip(documentID_, trackID_, clipID_)) {
+    } else if (const boost::intrusive_ptr<hbe::AudioClip> clip = utility::FindAudioClip(documentID_, trackID_, clipID_)) {
         format = clip->GetAudioFormat();
         // A clip has a rack once an effect goes in.
         rack = id.empty() ? clip->GetAudioHvCompRack() : clip->GetOrCreateAudioHvCompRack();
