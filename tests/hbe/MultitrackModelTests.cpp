@@ -105,6 +105,35 @@ TEST(ClipContainer, FindsItsClipsByIdentifierThroughMovesAndRemoval)
     EXPECT_EQ(track->FindClipByUID(b->GetUID()), b);
 }
 
+TEST(ClipContainer, PositionsFollowEveryChangeOfTheOrder)
+{
+    auto track = AudioClipTrack::Create(Stereo(), u"T");
+    auto a = MakeClip(100, 200);
+    auto b = MakeClip(300, 400);
+    auto c = MakeClip(500, 600);
+    EXPECT_FALSE(track->ClipAt(0));
+    for (const auto& clip : {c, a, b})
+        ASSERT_TRUE(track->AddClip(clip));
+    const auto order = [&] {
+        std::vector<boost::intrusive_ptr<Clip>> clips;
+        for (size_t i = 0; track->ClipAt(i); ++i)
+            clips.push_back(track->ClipAt(i));
+        return clips;
+    };
+    EXPECT_EQ(order(), (std::vector<boost::intrusive_ptr<Clip>>{a, b, c}));
+    c->SetStartTime(0);
+    EXPECT_EQ(order(), (std::vector<boost::intrusive_ptr<Clip>>{c, a, b})) << "a move re-keys the positions";
+    a->SetEndTime(250);
+    EXPECT_EQ(order(), (std::vector<boost::intrusive_ptr<Clip>>{c, a, b}));
+    ASSERT_TRUE(track->RemoveClip(a));
+    EXPECT_EQ(order(), (std::vector<boost::intrusive_ptr<Clip>>{c, b}));
+    auto d = MakeClip(300, 310);
+    ASSERT_TRUE(track->AddClip(d));
+    EXPECT_EQ(order(), (std::vector<boost::intrusive_ptr<Clip>>{c, b, d})) << "an equal start goes after";
+    EXPECT_FALSE(track->ClipAt(3));
+    EXPECT_FALSE(track->ClipAt(size_t(-1)));
+}
+
 TEST(ClipContainer, RangeQueriesCountOneSampleOfOverlap)
 {
     auto track = AudioClipTrack::Create(Stereo(), u"T");

@@ -20,6 +20,7 @@ bool ClipContainer::AddClip(const boost::intrusive_ptr<Clip>& clip)
         return false;
     byUID_[clip->GetUID()] = clip.get();
     clip->position_ = clips_.emplace(clip->start_, clip);
+    positions_.clear();
     clip->container_ = this;
     CountDuration(clip->GetDuration(), 1);
     CountZOrder(clip->zOrder_, 1);
@@ -36,6 +37,7 @@ bool ClipContainer::RemoveClip(const boost::intrusive_ptr<Clip>& clip)
     CountDuration(clip->GetDuration(), -1);
     CountZOrder(clip->zOrder_, -1);
     clips_.erase(clip->position_);
+    positions_.clear();
     byUID_.erase(clip->GetUID());
     clip->container_ = nullptr;
     clip->position_ = {};
@@ -57,6 +59,19 @@ ClipContainer::ClipList ClipContainer::GetClips() const
     for (const auto& [start, clip] : clips_)
         list.push_back(clip);
     return list;
+}
+
+boost::intrusive_ptr<Clip> ClipContainer::ClipAt(size_t index) const
+{
+    if (index >= clips_.size())
+        return nullptr;
+    if (positions_.size() != clips_.size()) {
+        positions_.clear();
+        positions_.reserve(clips_.size());
+        for (const auto& [start, clip] : clips_)
+            positions_.push_back(clip.get());
+    }
+    return boost::intrusive_ptr<Clip>(positions_[index]);
 }
 
 void ClipContainer::CountDuration(int64_t duration, int delta)
@@ -89,6 +104,7 @@ void ClipContainer::TimesChanged(Clip& clip, int64_t oldStart, int64_t oldDurati
         auto node = clips_.extract(clip.position_);
         node.key() = clip.start_;
         clip.position_ = clips_.insert(std::move(node));
+        positions_.clear();
     }
     if (clip.GetDuration() != oldDuration) {
         CountDuration(oldDuration, -1);

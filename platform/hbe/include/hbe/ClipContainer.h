@@ -3,7 +3,8 @@
 // they came. The order follows every change of a clip's start at once. Lookups by time take
 // O(log n) plus the clips found: besides the order the container keeps the lengths of its clips,
 // so a range query only visits clips that can reach into the range, and an index of its clips by
-// their identifier (Clip::GetUID), so finding a clip by it is one lookup.
+// their identifier (Clip::GetUID), so finding a clip by it is one lookup, and, once asked, its
+// clips by position.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,9 @@ public:
     }
     /// A copy of the clips in order.
     ClipList GetClips() const;
+    /// The clip at that position of the order; null past the end. Constant time between changes of
+    /// the order: the positions are listed on the first call after one (one pointer per clip).
+    boost::intrusive_ptr<Clip> ClipAt(size_t index) const;
 
     /// The largest z-order of the clips; 0 when empty. Constant time: the container counts them.
     int32_t GetTopClipZOrder() const;
@@ -110,6 +114,8 @@ private:
     void CountZOrder(int32_t zOrder, int delta);
 
     ClipOrder clips_;
+    // The order by position, listed by ClipAt when empty; emptied when the order changes.
+    mutable std::vector<Clip*> positions_;
     // Beside the order: the same clips by identifier. A clip's identifier never changes.
     std::unordered_map<zvcore::utility::Guid, Clip*> byUID_;
     // Clip length -> how many clips have it; the largest bounds how far back a range looks.

@@ -1,5 +1,4 @@
 #include "Scripting/Application/ScriptClassRegistration.h"
-#include "Scripting/Clips/AudioClipCollections.h"
 #include "Scripting/Clips/AudioClipProxy.h"
 #include "Scripting/Clips/ClipProxy.h"
 #include "Scripting/Clips/StretchParametersProxy.h"
@@ -37,8 +36,6 @@
 
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::ClipProxy);
 HV_REGISTER_SCRIPT_CLASS(hsc::dom::AudioClipProxy);
-HV_REGISTER_SCRIPT_CLASS(hsc::dom::AudioClipProxyCollection);
-HV_REGISTER_SCRIPT_CLASS(hsc::dom::AudioClipSelectionCollection);
 
 namespace hsc::dom {
 
@@ -406,33 +403,5 @@ bool AudioClipProxy::SetStartTime(double startTime)
     const int64_t position = inRange ? int64_t(startTime) : std::numeric_limits<int64_t>::min();
     return app::utility::MoveAudioClip(session, clip, position);
 }
-
-AudioClipProxyCollection::AudioClipProxyCollection() : AudioClipProxyCollection(GetClassname()) {}
-
-AudioClipProxyCollection::AudioClipProxyCollection(const char* className) : zvscripting::ScriptObject(className) {}
-
-AudioClipProxyCollection::~AudioClipProxyCollection() = default;
-
-const char* AudioClipProxyCollection::GetClassname() { return "AudioClipCollection"; }
-
-const char* AudioClipProxyCollection::GetDescription() { return "The audio clips of a track."; }
-
-void AudioClipProxyCollection::DefineObject() {}
-
-void AudioClipProxyCollection::Initialize(zvcore::utility::Guid documentID, int trackID)
-{
-    documentID_ = documentID;
-    trackID_ = trackID;
-}
-
-AudioClipSelectionCollection::AudioClipSelectionCollection() : AudioClipProxyCollection(GetClassname()) {}
-
-AudioClipSelectionCollection::~AudioClipSelectionCollection() = default;
-
-const char* AudioClipSelectionCollection::GetClassname() { return "AudioClipSelectionCollection"; }
-
-const char* AudioClipSelectionCollection::GetDescription() { return "The selected audio clips of a track."; }
-
-void AudioClipSelectionCollection::DefineObject() {}
 
 } // namespace hsc::dom
