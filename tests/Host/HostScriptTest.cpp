@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClipScripts.h"
 #include "HostProgram.h"
 #include "MediaTestFiles.h"
 #include "TempFolders.h"
@@ -474,6 +475,138 @@ TEST_F(HostScript, ScriptAllPutsAnEffectIntoATracksRackSlot)
     run("Amplfy", status, errors);
     EXPECT_EQ(status, 1);
     EXPECT_NE(errors.find("rack.js:3: unknown parameter name or unusable preset\n"), std::string::npos) << errors;
+}
+
+// --- clips, reached through a track's clip collection
+
+class HostClipScript : public HostScript {
+protected:
+    void SetUp() override
+    {
+        HostScript::SetUp();
+        // The session module, for "save".
+        const fs::path modules = AppDir() / "Plug-Ins" / "Session";
+        fs::create_directories(modules);
+        fs::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
+        wav_ = (DocumentsDir() / "a.wav").string();
+        ASSERT_TRUE(mediatest::WriteSoundFile(wav_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000));
+    }
+
+    /// The script's lines (after those of the session verbs), over a stereo session holding a.wav
+    /// twice on its first track, at 0 and at 96000 (with `saved`, saved before the script runs).
+    std::vector<std::string> RunOnSession(const std::string& option, const std::string& name,
+                                          const std::string& source, int& status, std::string& errors,
+                                          bool saved = false) const
+    {
+        const std::string session = (DocumentsDir() / "s.hvsx").string();
+        fs::remove(session);
+        const std::string path = Script(name, "// script\n" + source);
+        const std::vector<std::string> lines =
+            Lines(Run("--session 'new " + session + " 48000 stereo' --session 'add-clip " + wav_ +
+                           " track=1' --session 'add-clip " + wav_ + " track=1 at=96000' " + (saved ? "--session save " : "") +
+                          option + " '" + path + "'",
+                      status, errors));
+        std::vector<std::string> script;
+        for (const std::string& line : lines)
+            if (line.rfind("script: ", 0) == 0)
+                script.push_back(line.substr(8));
+        return script;
+    }
+
+    /// A clip's id: a Guid's text.
+    static bool IsClipID(const std::string& word) { return word.size() >= 32 && word.find(' ') == std::string::npos; }
+
+    std::string wav_;
+};
+
+// The script prefixes its lines, so they stand apart from the session verbs' own.
+constexpr const char* kPrefixed = "var log = console.log; console.log = function () {\n"
+                                  "    log.apply(null, ['script:'].concat(Array.prototype.slice.call(arguments)));\n"
+                                  "};\n";
+
+TEST_F(HostClipScript, ScriptWalksTheClipsOfATrackAndSelectsThem)
+{
+    const std::string source = std::string(kPrefixed) +
+                               "var s = app.activeDocument, tracks = s.audioTracks.audioClipTracks, all = [];\n"
+                               "for (var i = 0; i < tracks.length; ++i) {\n"
+                               "    var clips = tracks[i].audioClips;\n"
+                               "    for (var j = 0; j < clips.length; ++j) {\n"
+                               "        console.log(i, clips[j].id, clips[j].startTime);\n"
+                               "        all.push(clips[j]);\n"
+                               "    }\n"
+                               "}\n"
+                               "var selection = s.audioClipSelection;\n"
+                               "console.log(selection.clear(), selection.length);\n"
+                               "for (var k = 0; k < all.length; ++k)\n"
+                               "    console.log(selection.add(all[k]) === all[k]);\n"
+                               "console.log(selection.length, selection[1] === all[1]);\n";
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines = RunOnSession("--script", "collections.js", source, status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    ASSERT_EQ(lines.size(), 6u) << errors;
+    for (const auto& [line, start] : {std::pair{lines[0], std::string(" 0")}, std::pair{lines[1], std::string(" 96000")}}) {
+        EXPECT_EQ(line.rfind("0 ", 0), 0u) << line;
+        EXPECT_TRUE(IsClipID(line.substr(2, line.size() - 2 - start.size()))) << line;
+        EXPECT_EQ(line.substr(line.size() - start.size()), start) << line;
+    }
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"true 0", "true", "true", "2 true"}));
+}
+
+TEST_F(HostClipScript, ScriptIndexingPastTheEndOrReadingAClipOfAClosedSessionFails)
+{
+    int status = 0;
+    std::string errors;
+    RunOnSession("--script", "past.js",
+                 "var clips = app.activeDocument.audioTracks.audioClipTracks[0].audioClips;\n"
+                 "var c = clips[clips.length];\n",
+                 status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("past.js:3: index out of range"), std::string::npos) << errors;
+
+    RunOnSession("--script-all", "closed.js",
+                 "var s = app.activeDocument, c = s.audioTracks.audioClipTracks[0].audioClips[0];\n"
+                 "console.log(s.close());\n"
+                 "console.log(c.startTime);\n",
+                 status, errors, true);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("closed.js:4: " + std::string("invalid object")), std::string::npos) << errors;
+}
+
+TEST_F(HostClipScript, ScriptAllListsStretchesAndRoutesTheClips)
+{
+    int status = 0;
+    std::string errors;
+    const std::string clips = std::string(kPrefixed) + cliptest::kClipsScript +
+                              "listClips(app.activeDocument.audioTracks.audioClipTracks[0].audioClips);\n";
+    std::vector<std::string> lines = RunOnSession("--script-all", "clips.js", clips, status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    ASSERT_EQ(lines.size(), 2u) << errors;
+    for (const auto& [line, rest] : {std::pair{lines[0], std::string(" 0 48000 a false")},
+                                     std::pair{lines[1], std::string(" 96000 144000 a false")}}) {
+        ASSERT_GT(line.size(), rest.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - rest.size()), rest) << line;
+        EXPECT_TRUE(IsClipID(line.substr(0, line.size() - rest.size()))) << line;
+    }
+
+    const std::string stretch = std::string(kPrefixed) +
+                                "var clips = app.activeDocument.audioTracks.audioClipTracks[0].audioClips, "
+                                "c = clips[0], r = clips[1];\n" +
+                                cliptest::kStretchScript;
+    lines = RunOnSession("--script-all", "stretch.js", stretch, status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(lines, (std::vector<std::string>{"2 1,0 96000", "Set Source Channel Routing"})) << errors;
+
+    lines = RunOnSession("--script-all", "stretch.js",
+                         std::string(kPrefixed) +
+                             "var c = app.activeDocument.audioTracks.audioClipTracks[0].audioClips[0];\n"
+                             "c.stretchParameters.ratio = 9;\n",
+                         status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_NE(errors.find("stretch.js:6: unknown parameter name or unusable preset"), std::string::npos) << errors;
 }
 
 TEST_F(HostScript, HelpListsTheScriptOptions)

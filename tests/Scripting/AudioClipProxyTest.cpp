@@ -339,14 +339,6 @@ TEST_F(AudioClips, TheStretchBuilderIsAskedOnlyForAChange)
     StretchParametersProxy::SetActionBuilder(landed);
 }
 
-const char* const kStretchScript = R"(var c = testClips[0], r = testClips[1];
-c.stretchParameters.mode = c.stretchParameters.MODE_REALTIME;
-c.stretchParameters.ratio = 2.0;
-r.sourceChannelRouting = [1, 0];
-console.log(c.stretchParameters.ratio, r.sourceChannelRouting.join(','), c.endTime - c.startTime);
-var levels = app.activeDocument.undoStack.getLevelDescriptions();
-console.log(levels[levels.length - 1]);
-)";
 
 TEST_F(AudioClips, StretchScriptOverCachedObjects)
 {
@@ -355,7 +347,8 @@ TEST_F(AudioClips, StretchScriptOverCachedObjects)
     manager.SetActiveDocument(session_);
     zvscripting::ScriptRunSettings settings;
     settings.ignoreExclusion = true;
-    const scripttest::Ran ran = scripttest::RunSource(kStretchScript, settings, "stretch.js");
+    const std::string source = std::string("var c = testClips[0], r = testClips[1];\n") + cliptest::kStretchScript;
+    const scripttest::Ran ran = scripttest::RunSource(source, settings, "stretch.js");
     EXPECT_TRUE(ran.outcome.succeeded) << ran.outcome.error;
     ASSERT_EQ(ran.lines.size(), 2u);
     EXPECT_EQ(ran.lines[0], "2 1,0 2000");

@@ -1,8 +1,8 @@
 #pragma once
 // The clip script classes' test pieces: a "Clip" kind that resolves its clip by track and
-// identifier, as the audio clip class does, so the base items can be run before any kind is; a
-// global array "testClips" through which a script run reaches objects a test hands in; and clips.js,
-// the script that lists clips, which the hvhost test of the clip collections runs as well.
+// identifier, as the audio clip class does, so the base items can be run before any kind is; and a
+// global array "testClips" through which a script run reaches objects a test hands in. The scripts
+// the hvhost tests run as well are in ClipScripts.h.
 
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "Scripting/Application/ModelResolution.h"
 #include "Scripting/Clips/ClipProxy.h"
 #include "hbe/Clip.h"
+#include "ClipScripts.h"
 #include "zvscripting/ScriptObject.h"
 
 namespace cliptest {
@@ -39,14 +40,5 @@ public:
 
 /// The objects a script reaches as the array testClips in the runs that follow.
 void HandToScripts(std::vector<zvscripting::ScriptObjectPtr> objects);
-
-/// Prints one line per clip of `clips` (an array or a collection): its id, start, end, name and lock.
-inline const char* const kClipsScript = R"(function listClips(clips) {
-    for (var i = 0; i < clips.length; ++i) {
-        var c = clips[i];
-        console.log(c.id, c.startTime, c.endTime, c.name, c.lockedInTime);
-    }
-}
-)";
 
 } // namespace cliptest
