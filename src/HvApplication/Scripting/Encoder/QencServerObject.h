@@ -53,6 +53,8 @@ private:
                                                 const zvcore::UTF16String& temporaryFilesDir,
                                                 const zvcore::UTF16String& outputFile);
 
+    /// Holds the run for the state answer of a connect or disconnect about to be asked.
+    void AwaitStateAnswer();
     void OnConnectionStatusChanged(bool connected);
     static void OnSetupConnectionEvent(const boost::intrusive_ptr<zvscripting::ScriptEventObject>& event, bool connected,
                                        const zvcore::UTF16String& name);

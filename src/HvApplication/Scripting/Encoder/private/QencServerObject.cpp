@@ -93,23 +93,23 @@ bool QencServerObject::IsInstalled() const { return hmc::qencsupport::Server::Is
 
 bool QencServerObject::Connect()
 {
-    // Held before the call: a connection may answer inside it.
-    {
-        std::lock_guard lock(awaitedMutex_);
-        awaitedStates_.push_back(detail::HoldRunForAnswer());
-    }
+    AwaitStateAnswer();
     server_.Connect();
     return true;
 }
 
 bool QencServerObject::Disconnect()
 {
-    {
-        std::lock_guard lock(awaitedMutex_);
-        awaitedStates_.push_back(detail::HoldRunForAnswer());
-    }
+    AwaitStateAnswer();
     server_.Disconnect();
     return true;
+}
+
+void QencServerObject::AwaitStateAnswer()
+{
+    // Held before the request: a connection may answer inside it.
+    std::lock_guard lock(awaitedMutex_);
+    awaitedStates_.push_back(detail::HoldRunForAnswer());
 }
 
 bool QencServerObject::RequestFormats()
