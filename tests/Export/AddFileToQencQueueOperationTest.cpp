@@ -198,14 +198,14 @@ TEST_F(AddFileToQencQueue, TheDebugEntryNamesTheFileQueued)
     }
 }
 
-TEST_F(AddFileToQencQueue, WithoutAnEncoderTheConnectionFailsAtOnce)
+// The refusal comes from the connection's reply thread, as a real link's answer does; the wait
+// ends with it.
+TEST_F(AddFileToQencQueue, WithoutAnEncoderTheConnectionFails)
 {
-    qenctest::ManualClock clock;
     const OperationPtr operation = Make();
     Run(operation);
     EXPECT_EQ(operation->GetOperationStatus(), hbe::kAsyncOperationStatus_Failed);
     EXPECT_EQ(operation->GetOperationError().GetErrorText(), kConnectionError);
-    EXPECT_EQ(clock.Slices(), 0);
 }
 
 } // namespace
