@@ -78,4 +78,9 @@ private:
     double results_[3] = {0.0, 0.0, 0.0};
 };
 
+/// A result as `getResult` reads it: to three decimals, halves up (0.5 added, then truncated
+/// towards zero); a value whose thousandths lie outside the 32-bit range, or no number, reads
+/// -2147483.648.
+double RoundedDitherResult(double result);
+
 } // namespace hsc::dom

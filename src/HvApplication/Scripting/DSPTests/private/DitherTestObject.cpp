@@ -159,14 +159,16 @@ bool DitherTestObject::Run()
         target->length);
 }
 
-double DitherTestObject::GetResult(int which)
+double RoundedDitherResult(double result)
 {
-    if (which < 0 || which > 2)
-        return 0.0;
-    // Outside the 32-bit range (or not a number) the scaled value reads as its lowest.
-    const double scaled = results_[which] * 1000.0 + 0.5;
+    const double scaled = result * 1000.0 + 0.5;
     const int32_t rounded = scaled > -2147483649.0 && scaled < 2147483648.0 ? int32_t(scaled) : INT32_MIN;
     return double(rounded) / 1000.0;
+}
+
+double DitherTestObject::GetResult(int which)
+{
+    return which >= 0 && which <= 2 ? RoundedDitherResult(results_[which]) : 0.0;
 }
 
 bool DitherTestObject::SetChannels(int channels)

@@ -134,7 +134,11 @@ bool RunResample(const ResampleSettings& settings, const FilterMaker& makeFilter
     // unused one not at all) is delayed here, so skipping L leaves the audio in its place.
     const int filterLatency = filters.empty() ? 0 : filters[0]->GetLatency();
     const int64_t latency = int64_t(resamplers[0]->GetLatency()) + filterLatency;
-    const int64_t inputLatency = int64_t(double(latency) * double(sourceRate) / double(*rate) + 0.5);
+    // The input runs on past the range by the chain's delay (what follows it, or silence), and a
+    // little more, so that the output covers all of the range once the delayed head is dropped;
+    // it is cut at the length the range is worth at the new rate.
+    const int64_t inputLatency = int64_t(std::ceil(double(latency) * double(sourceRate) / double(*rate))) + 1;
+    const int64_t wanted = latency + dsp::GetResampledLength(target->length, sourceRate, *rate);
     const double filterDelay = filterAfter    ? double(filterLatency)
                                : filterBefore ? double(filterLatency) * double(*rate) / double(sourceRate)
                                               : 0.0;
@@ -155,9 +159,7 @@ bool RunResample(const ResampleSettings& settings, const FilterMaker& makeFilter
         inputs.push_back(input[size_t(c)].data());
         outputs.push_back(output[size_t(c)].data());
     }
-    // The input runs on past the range by the chain's delay (what follows it, or silence), so
-    // that the output covers all of the range once the delayed head is dropped.
-    for (int64_t remaining = target->length + inputLatency, read = 0; remaining > 0;) {
+    for (int64_t remaining = target->length + inputLatency, read = 0; remaining > 0 && writer.GetWritten() < wanted;) {
         const int n = int(std::min<int64_t>(kResampleBlock, remaining));
         if (!target->sequence->GetAudioData(target->start + read, n, channels, inputs.data(), false))
             return false;
@@ -170,7 +172,7 @@ bool RunResample(const ResampleSettings& settings, const FilterMaker& makeFilter
                 filters[size_t(c)]->Process(outputs[size_t(c)], made);
             delays[size_t(c)].Process(outputs[size_t(c)], made);
         }
-        if (!writer.Write(outputs, made, false))
+        if (!writer.Write(outputs, std::min<int64_t>(made, wanted - writer.GetWritten()), false))
             return false;
         remaining -= n;
         read += n;
