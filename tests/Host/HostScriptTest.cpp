@@ -354,6 +354,59 @@ TEST_F(HostScript, ScriptAllLimitsTheDocumentThroughCompTestAndSavesIt)
     EXPECT_GT(peak, -7.0) << stats;
 }
 
+/// What a command prints on its standard output.
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(HostScript, ScriptAllResamplesTheWholeFileAndSavesIt)
+{
+    // An odd length: 48013 samples at 48 kHz are 44111.9 at 44.1 kHz.
+    const std::string wav = (DocumentsDir() / "tone48k.wav").string();
+    ASSERT_TRUE(mediatest::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48013,
+                                          [](int64_t i, int) { return float(0.5 * std::sin(double(i) * 0.05)); }));
+    const std::string path = Script("resample.js", "var r = Resample;\n"
+                                                   "console.log(r.getSampleRate(), r.run());\n"
+                                                   "console.log(app.activeDocument.saveAs(app.arguments[0]));\n");
+    const std::string out = (DocumentsDir() / "out.wav").string();
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(ScriptLinesOf(Run("--open '" + wav + "' --script-all '" + path + "' '" + out + "'", status, errors)),
+              (std::vector<std::string>{"44100 true", "true"}));
+    EXPECT_EQ(status, 0) << errors;
+    // Another reader of the file: its rate and its length.
+    EXPECT_EQ(CommandOutput("soxi -r '" + out + "'"), "44100\n");
+    EXPECT_EQ(CommandOutput("soxi -s '" + out + "'"), "44112\n");
+}
+
+TEST_F(HostScript, ScriptAllMeasuresTheDitherOfSilence)
+{
+    const std::string path = Script("dither.js", R"(var d = Dither;
+console.log(d.getChannels(), d.getBitDepth(), d.getPDF(), d.getShaping(), d.getSampleRate(), d.getAdaptive(),
+            d.getSymmetric(), d.getResult(0), d.getResult(3), d.getResult(-1));
+d.setBitDepth(16);
+console.log(d.runtest(), d.getResult(1) <= 16, d.getResult(2), d.getResult(0) < -90);
+d.setPDF(0);
+console.log(d.runtest(), d.getResult(0), d.getResult(1), d.getResult(2));
+console.log(d.setChannels(33), d.runtest(), d.getResult(0), d.getResult(1), d.getResult(2));
+console.log(d.setBitDepth(25), d.run());
+)");
+    int status = 0;
+    std::string errors;
+    EXPECT_EQ(Lines(Run("--script-all '" + path + "'", status, errors)),
+              (std::vector<std::string>{"1 8 1 0 44100 0 1 0 0 0", "true true 2 true", "true -2147483.648 0 0",
+                                        "true false 0 0 0", "true false"}));
+    EXPECT_EQ(status, 0) << errors;
+}
+
 TEST_F(HostScript, OpenDocumentOfAMissingFileFailsTheScript)
 {
     const std::string path = Script("open.js", "console.log(app.documents.length);\n"

@@ -135,9 +135,9 @@ struct DepthReducer::Impl {
         if (!settings.dither)
             return 0.0;
         switch (settings.pdf) {
-        case kDitherPDF_Rectangular: return Uniform();
-        case kDitherPDF_Triangular: return Uniform() + Uniform();
-        case kDitherPDF_Gaussian: return Gaussian();
+        case kDitherPDF_Rectangular: return settings.ditherScale * Uniform();
+        case kDitherPDF_Triangular: return settings.ditherScale * (Uniform() + Uniform());
+        case kDitherPDF_Gaussian: return settings.ditherScale * Gaussian();
         }
         return 0.0;
     }
@@ -162,6 +162,8 @@ DepthReducer::DepthReducer(const DepthReductionSettings& settings) : impl_(std::
     if (settings.pdf != kDitherPDF_Rectangular && settings.pdf != kDitherPDF_Triangular &&
         settings.pdf != kDitherPDF_Gaussian)
         throw std::invalid_argument("unknown dither PDF");
+    if (!(settings.ditherScale >= 0.0 && settings.ditherScale <= kMaxDitherScale))
+        throw std::invalid_argument("dither scale must be 0 to 1024");
     const double fraction = ShapingFraction(settings.shaping);
     d.scale = std::ldexp(1.0, settings.bitDepth - 1);
     d.lowest = -d.scale;

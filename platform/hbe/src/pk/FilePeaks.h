@@ -18,6 +18,8 @@
 #include <mutex>
 #include <vector>
 
+#include "hbe/pk/PeakChannel.h"
+
 namespace hbe::pk {
 
 struct Peak {
@@ -127,8 +129,5 @@ private:
 /// `v < lo ? v : lo` and `v > hi ? v : hi` would find them.
 void RangeOf(const float* samples, int64_t count, float& lo, float& hi);
 
-/// The block size of peaks for audio at the rate: the power of two nearest above 5 ms, from 64 to
-/// 4096 frames (256 for audio without a rate).
-int64_t GetBestBlockSize(int32_t sampleRate);
 
 } // namespace hbe::pk

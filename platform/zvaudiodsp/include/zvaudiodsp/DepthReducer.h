@@ -19,6 +19,8 @@ struct DepthReductionSettings {
     /// triangular of 2 LSB width, or Gaussian of 0.5 LSB rms.
     bool dither = true;
     DitherPDF pdf = kDitherPDF_Triangular;
+    /// The dither noise as a multiple of the sizes above (0: none; at most kMaxDitherScale).
+    double ditherScale = 1.0;
     /// Light, medium and heavy shaping apply a third, two thirds and all of `strengthDB`: the
     /// rise of the noise above `crossoverHz` over the noise below it. Shaping cannot lower the
     /// noise everywhere: what it takes from below the crossover it adds above.
@@ -39,10 +41,12 @@ struct DepthReductionSettings {
 /// upwards), clipped at full scale. in and out may be the same.
 void Requantize(int bitDepth, const float* in, float* out, size_t count);
 
+constexpr double kMaxDitherScale = 1024.0;
+
 class DepthReducer {
 public:
-    /// Throws std::invalid_argument for a depth, PDF or shaping it does not know, or shaping
-    /// without a sample rate.
+    /// Throws std::invalid_argument for a depth, PDF or shaping it does not know, shaping
+    /// without a sample rate, or a dither scale outside 0 to kMaxDitherScale.
     explicit DepthReducer(const DepthReductionSettings& settings);
     ~DepthReducer();
     DepthReducer(DepthReducer&&) noexcept;

@@ -38,6 +38,10 @@ private:
     std::vector<float> mins_, maxs_;
 };
 
+/// The block size of peaks for audio at the rate: the power of two nearest above 5 ms, from 64 to
+/// 4096 frames (256 for audio without a rate). Files keep their peaks at this size.
+int64_t GetBestBlockSize(int32_t sampleRate);
+
 /// One peak channel per channel, all of the block size; empty for a count below 1 or a bad size.
 std::vector<boost::intrusive_ptr<PeakChannel>> CreatePeakChannels(int channelCount, int64_t blockSize);
 

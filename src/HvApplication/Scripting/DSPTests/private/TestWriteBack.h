@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,8 @@ hbe::AudioFormat OutputFormat(const hbe::AudioSourceSequence& sequence);
 enum class Insertion {
     kReplace,   ///< the range removed and the new audio inserted there (the length may change)
     kOverwrite, ///< the new audio written over the sequence at its positions
+    kWhole,     ///< the new audio the sequence's whole content, at the file's rate (a whole-file
+                ///< run that changes the rate; the sequence's sample type and layout kept)
 };
 
 struct WriteBackSettings {
@@ -60,7 +63,37 @@ using Producer = std::function<bool(int64_t position, int64_t count, std::vector
 bool WriteBack(const WriteBackTarget& target, const WriteBackSettings& settings, const Producer& producer,
                int64_t length);
 
+/// The result file of a run and its peaks, for a run whose chunks are not those of its range
+/// (WriteBack is this with one chunk per producer call). The frames of the skipped head are
+/// dropped as they come, so the file and its peaks begin with the first frame used.
+class ResultWriter {
+public:
+    /// A new temporary file in `format` (32-bit float; OutputFormat, or another rate), its peaks
+    /// at the rate's block size. Check IsOpen.
+    ResultWriter(const WriteBackTarget& target, const hbe::AudioFormat& format, int64_t skip);
+    ~ResultWriter();
+    ResultWriter(const ResultWriter&) = delete;
+    ResultWriter& operator=(const ResultWriter&) = delete;
+
+    bool IsOpen() const;
+    /// Appends `count` frames of every channel (the skipped head not written). False when the
+    /// write failed (a run that goes on splices a file shorter than it was told).
+    bool Write(const std::vector<float*>& buffers, int64_t count, bool writeBeforePeaks);
+    /// Frames given to Write, the skipped head included.
+    int64_t GetWritten() const;
+    /// Splices what was written after the skip in place of the range, on the main thread; false
+    /// (the document unchanged) when nothing lies past the skip or the back end refuses the
+    /// splice.
+    bool Splice(Insertion insertion);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 /// The splice alone, on the calling thread (the back end refuses any thread but the main one).
-bool Splice(const WriteBackTarget& target, Insertion insertion, const hbe::AudioSelection& selection);
+/// kWhole takes `sampleRate` as the sequence's new rate.
+bool Splice(const WriteBackTarget& target, Insertion insertion, const hbe::AudioSelection& selection,
+            int sampleRate = 0);
 
 } // namespace hsc::dom::dsptests
