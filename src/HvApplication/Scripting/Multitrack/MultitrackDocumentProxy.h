@@ -1,8 +1,9 @@
 #pragma once
 // The script class "MultitrackDocument": an open session as scripts see it, with the items every
 // document class has (DocumentItems.h), its tracks (`audioTracks`, a "MixedAudioTrackCollection"
-// made when the proxy connects), its clip selection, the count of its audio tracks and a track by
-// index. Its static lookups resolve a session and its tracks for the track and clip objects.
+// made when the proxy connects), its clip selection, the count of its audio tracks, a track by
+// index, its reference video clip, clip insertion and removal, remix and mixdown. Its static
+// lookups resolve a session and its tracks for the track and clip objects.
 //
 // Life: connected to its session on the main thread; the session's removal from the open documents
 // disconnects it (its identifier and both collections stay, and resolve nothing from then on).
@@ -45,6 +46,10 @@ public:
     static boost::intrusive_ptr<app::MultitrackDocument> GetMultitrackDocumentSharedPtr(const zvcore::utility::Guid& id);
     /// The session's audio track with the ID; null when none has it. Raises as the lookup above.
     static boost::intrusive_ptr<hbe::AudioTrack> GetAudioTrack(const zvcore::utility::Guid& id, int trackID);
+
+    /// The open session with this proxy's identifier, connected or not; when none (or it is no
+    /// session), the invalid-object error with `throwIfMissing`, else null.
+    boost::intrusive_ptr<app::MultitrackDocument> GetMultitrackDocumentSharedPtr(bool throwIfMissing) const;
 
     // --- connection, tracks and clip selection
     /// Connects the documents-removed handler and, for a session, makes its track collection and
@@ -96,16 +101,33 @@ private:
     boost::intrusive_ptr<hbe::AudioSourceSequenceClip>
     RequireRemixClip(const boost::intrusive_ptr<app::MultitrackDocument>& session,
                      const zvscripting::ScriptObjectPtr& clip) const;
-    /// The session; the invalid-object error when it is gone.
-    boost::intrusive_ptr<app::MultitrackDocument> RequireSession() const;
     // ---
+
+    // --- clip editing (MultitrackDocumentProxyClips.cpp)
+    /// Puts a waveform document (on the clip track at `index` of the track group; none there: no
+    /// track, as the insertion places it) or a video document (the reference video; `index` unused)
+    /// into the session from `startTime` as one undo step; whether a clip was made. Type 2 for
+    /// another object or document kind, a document object never connected, or a start or index
+    /// past 2147483647; the argument's invalid-object error for a closed document.
+    bool InsertDocument(const zvscripting::ScriptObjectPtr& document, unsigned int startTime, unsigned int index);
+    /// Makes the clip the whole selection and removes the selection as one undo step; whether the
+    /// clip left the session (a clip armed for recording stays). Type 2 for an object that is no
+    /// "AudioClip" or a clip of another session; the clip's invalid-object error when it is gone.
+    bool RemoveClip(const zvscripting::ScriptObjectPtr& clip);
+    /// Declared for scripts; change nothing and answer false.
+    bool MoveClip(const zvscripting::ScriptObjectPtr& clip, int startTime, int index);
+    bool TrimClip(const zvscripting::ScriptObjectPtr& clip, int startTime, int duration);
+    // ---
+
+    /// A new "VideoClip" object (track ID -1) for the session's reference video clip; null without one.
+    zvscripting::ScriptObjectPtr GetVideoClip();
 
     /// The session's track group; the invalid-object error when the session is gone.
     boost::intrusive_ptr<hbe::AudioTrackGroup> RequireGroup() const;
     /// Every audio track of the session's group: the metronome and the master included.
     int GetNumAudioTracks();
     /// A new "AudioTrack" object (not the cached one) for the track at the index of the group
-    /// (0 is the metronome); null past the end.
+    /// (0 is the metronome); null past the end and for a track with ID -1.
     zvscripting::ScriptObjectPtr GetTrack(unsigned int index);
 };
 

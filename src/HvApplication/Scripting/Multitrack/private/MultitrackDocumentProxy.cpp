@@ -12,10 +12,13 @@
 #include "Scripting/Clips/AudioClipCollection.h"
 #include "Scripting/Clips/AudioClipSelectionCollection.h"
 #include "Scripting/Clips/AudioClipProxy.h"
+#include "Scripting/Clips/VideoClipProxy.h"
 #include "Scripting/Documents/DocumentItems.h"
 #include "Scripting/Multitrack/AudioTrackProxy.h"
 #include "Scripting/Multitrack/MixedAudioTrackCollection.h"
 #include "hbe/AudioTrackGroup.h"
+#include "hbe/Clip.h"
+#include "hbe/MultitrackSequence.h"
 #include "zvscripting/ScriptConstants.h"
 #include "zvscripting/ScriptException.h"
 #include "zvscripting/definition/ScriptItems.h"
@@ -44,6 +47,7 @@ void MultitrackDocumentProxy::DefineObject()
     using T = MultitrackDocumentProxy;
     DefineDocumentItems<T>(kDocumentScriptKind_Multitrack);
     definition::Items<T> items;
+    const auto clipParameter = [] { return ParameterType<ScriptObjectPtr>(AudioClipProxy::GetClassname(), "clip"); };
     items.Method("mixdownToNewFile", &T::MixdownToNewFile, kAccess_MainThread | kItem_Excluded,
                  "Performs a mix down of the multitrack document to a new audio file.");
     items.Property("audioTracks", PropertyType<ScriptObjectPtr>(AudioTrackProxyCollection::GetClassname()),
@@ -52,20 +56,32 @@ void MultitrackDocumentProxy::DefineObject()
     items.Property("audioClipSelection", PropertyType<ScriptObjectPtr>(AudioClipSelectionCollection::GetClassname()),
                    &T::GetAudioClipSelection, kAccess_ScriptingThread,
                    "Collection of all currently selected audio clips of this multitrack document.", nullptr);
-    items.Property("numAudioTracks", &T::GetNumAudioTracks, kAccess_ScriptingThread,
-                   "Number of audio tracks in this multitrack document (including metronome and master tracks)");
+    items.Property("numAudioTracks", &T::GetNumAudioTracks, kAccess_MainThreadChange | kItem_Excluded,
+                   "Get the number of audio tracks of the multitrack document (including metronome and master track).");
     items.Method("getAudioTrack", PropertyType_TransferOwnership<ScriptObjectPtr>(AudioTrackProxy::GetClassname()),
-                 &T::GetTrack, kAccess_ScriptingThread, "Get audio track by index.",
-                 ParameterType<int>("index"));
+                 &T::GetTrack, kAccess_ScriptingThread | kItem_Excluded, "Get the audio track at the specified index.",
+                 ParameterType<int>(""));
+    items.Method("removeClip", &T::RemoveClip, kAccess_MainThreadChange | kItem_Excluded, "SHORT DESCRIPTION HERE",
+                 clipParameter());
+    items.Method("moveClip", &T::MoveClip, kAccess_MainThreadChange | kItem_Excluded, "SHORT DESCRIPTION HERE",
+                 clipParameter(), ParameterType<int>(0, "startTime"), ParameterType<int>(-1, "index"));
+    items.Method("trimClip", &T::TrimClip, kAccess_MainThread | kItem_Excluded, "SHORT DESCRIPTION HERE",
+                 clipParameter(), ParameterType<int>(0, "startTime"), ParameterType<int>(0, "duration"));
     items.Method("retargetClip", &T::RetargetClip, kAccess_MainThread | kItem_Excluded,
                  "Retarget clip to requested duration in sample space. The clip will be analyzed if no analysis data "
                  "is present.",
-                 ParameterType<ScriptObjectPtr>(AudioClipProxy::GetClassname(), "clip"),
-                 ParameterType<int>(0, "duration"),
+                 clipParameter(), ParameterType<int>(0, "duration"),
                  ParameterType<ScriptObjectPtr>(zvscripting::dom::PropertyListObject::GetClassname(), "parameters", nullptr));
     items.Method("enableRetargeting", &T::EnableRetargeting, kAccess_MainThreadChange | kItem_Excluded,
                  "Preprocess clip for retargeting. This will trigger the analysis if no analysis data is present.",
-                 ParameterType<ScriptObjectPtr>(AudioClipProxy::GetClassname(), "clip"));
+                 clipParameter());
+    // Waveform and video document objects alike: no declared class.
+    items.Method("insertAsClip", &T::InsertDocument, kAccess_MainThreadChange | kItem_Excluded, "SHORT DESCRIPTION HERE",
+                 ParameterType<ScriptObjectPtr>("document"), ParameterType<unsigned int>(0u, "startTime"),
+                 ParameterType<unsigned int>(0u, "index"));
+    items.Property("videoClip", PropertyType_TransferOwnership<ScriptObjectPtr>(VideoClipProxy::GetClassname()),
+                   &T::GetVideoClip, kAccess_ScriptingThread | kItem_Excluded,
+                   "Retrieve the current reference video clip in multitrack.", nullptr);
 }
 
 boost::intrusive_ptr<app::MultitrackDocument>
@@ -75,6 +91,16 @@ MultitrackDocumentProxy::GetMultitrackDocumentSharedPtr(const zvcore::utility::G
         boost::dynamic_pointer_cast<app::MultitrackDocument>(DocumentProxy::GetDocumentSharedPtr(id));
     if (!session)
         throw zvscripting::ScriptException(zvscripting::kScriptException_InvalidParameter);
+    return session;
+}
+
+boost::intrusive_ptr<app::MultitrackDocument>
+MultitrackDocumentProxy::GetMultitrackDocumentSharedPtr(bool throwIfMissing) const
+{
+    boost::intrusive_ptr<app::MultitrackDocument> session = boost::dynamic_pointer_cast<app::MultitrackDocument>(
+        app::DocumentManager::Get().FindDocumentFromUniqueID(GetDocumentUID()));
+    if (!session && throwIfMissing)
+        ThrowInvalidObject(true);
     return session;
 }
 
@@ -123,8 +149,9 @@ void MultitrackDocumentProxy::OnDocumentsRemoved(const std::vector<boost::intrus
 
 boost::intrusive_ptr<hbe::AudioTrackGroup> MultitrackDocumentProxy::RequireGroup() const
 {
-    RequireDocument();
-    return utility::GetAudioTrackGroup(GetDocumentUID());
+    const boost::intrusive_ptr<hbe::MultitrackSequence> sequence =
+        GetMultitrackDocumentSharedPtr(true)->GetMultitrackSequence();
+    return sequence ? sequence->GetAudioTrackGroup() : nullptr;
 }
 
 int MultitrackDocumentProxy::GetNumAudioTracks()
@@ -139,11 +166,22 @@ zvscripting::ScriptObjectPtr MultitrackDocumentProxy::GetTrack(unsigned int inde
     // A script's -1 arrives as an index past the int range, and names no track.
     const boost::intrusive_ptr<hbe::AudioTrack> track =
         group && index <= unsigned(INT_MAX) ? group->GetAudioTrackAtIndex(int(index)) : nullptr;
-    if (!track)
+    if (!track || track->GetID() == -1)
         return nullptr;
     const boost::intrusive_ptr<AudioTrackProxy> proxy = zvscripting::factory::CreateObject<AudioTrackProxy>();
     if (proxy)
         proxy->Initialize(GetDocumentUID(), track->GetID());
+    return proxy;
+}
+
+zvscripting::ScriptObjectPtr MultitrackDocumentProxy::GetVideoClip()
+{
+    const boost::intrusive_ptr<hbe::VideoClip> reference = GetMultitrackDocumentSharedPtr(true)->GetReferenceVideoClip();
+    if (!reference)
+        return nullptr;
+    const boost::intrusive_ptr<VideoClipProxy> proxy = zvscripting::factory::CreateObject<VideoClipProxy>();
+    if (proxy)
+        proxy->Initialize(GetDocumentUID(), -1, reference->GetUID());
     return proxy;
 }
 

@@ -76,15 +76,6 @@ void MultitrackDocumentProxy::SetChangeRetargetParameters(ChangeRetargetParamete
     ChangeFunction() = std::move(change);
 }
 
-boost::intrusive_ptr<app::MultitrackDocument> MultitrackDocumentProxy::RequireSession() const
-{
-    boost::intrusive_ptr<app::MultitrackDocument> session =
-        boost::dynamic_pointer_cast<app::MultitrackDocument>(RequireDocument());
-    if (!session)
-        ThrowInvalidObject(true);
-    return session;
-}
-
 boost::intrusive_ptr<hbe::AudioSourceSequenceClip>
 MultitrackDocumentProxy::RequireRemixClip(const boost::intrusive_ptr<app::MultitrackDocument>& session,
                                           const zvscripting::ScriptObjectPtr& clip) const
@@ -104,7 +95,7 @@ MultitrackDocumentProxy::RequireRemixClip(const boost::intrusive_ptr<app::Multit
 
 bool MultitrackDocumentProxy::EnableRetargeting(const zvscripting::ScriptObjectPtr& clip)
 {
-    const boost::intrusive_ptr<app::MultitrackDocument> session = RequireSession();
+    const boost::intrusive_ptr<app::MultitrackDocument> session = GetMultitrackDocumentSharedPtr(true);
     const boost::intrusive_ptr<hbe::AudioSourceSequenceClip> live = RequireRemixClip(session, clip);
     if (!live)
         return false;
@@ -121,7 +112,7 @@ bool MultitrackDocumentProxy::EnableRetargeting(const zvscripting::ScriptObjectP
 bool MultitrackDocumentProxy::RetargetClip(const zvscripting::ScriptObjectPtr& clip, int duration,
                                            const zvscripting::ScriptObjectPtr& parameters)
 {
-    const boost::intrusive_ptr<app::MultitrackDocument> session = RequireSession();
+    const boost::intrusive_ptr<app::MultitrackDocument> session = GetMultitrackDocumentSharedPtr(true);
     // No list means no keys; an object of another class is refused before anything is read.
     const auto* keys = dynamic_cast<const zvscripting::dom::PropertyListObject*>(parameters.get());
     if (parameters && !keys)
@@ -172,7 +163,7 @@ bool MultitrackDocumentProxy::RetargetClip(const zvscripting::ScriptObjectPtr& c
 
 bool MultitrackDocumentProxy::MixdownToNewFile()
 {
-    const boost::intrusive_ptr<app::MultitrackDocument> session = RequireSession();
+    const boost::intrusive_ptr<app::MultitrackDocument> session = GetMultitrackDocumentSharedPtr(true);
     if (!session->CanMixdownAllToNewFile())
         return false;
     const app::MultitrackDocument::MixdownPtr mixdown = session->MixdownAllToNewFile();
