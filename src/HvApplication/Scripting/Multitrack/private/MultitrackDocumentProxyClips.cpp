@@ -12,6 +12,7 @@
 #include "Document/VideoDocument.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/SelectionManager.h"
+#include "Multitrack/Insertion/MultitrackInsertionUtilities.h"
 #include "Scripting/Clips/AudioClipProxy.h"
 #include "Scripting/Documents/DocumentProxy.h"
 #include "Scripting/Multitrack/MultitrackDocumentProxy.h"
@@ -55,6 +56,11 @@ bool MultitrackDocumentProxy::InsertDocument(const zvscripting::ScriptObjectPtr&
     if (kind == app::kVideoDocumentID) {
         if (!dynamic_cast<app::VideoDocument*>(source.get()))
             RefuseArgument();
+        // A session keeps its one reference video: a second would replace it.
+        app::MultitrackDocument::DocumentList mismatched;
+        if (app::utility::CheckInsertDocuments(session, documents, mismatched)
+                .HasAny(app::utility::kInsertDocuments_VideoWithReference))
+            return false;
         // The video becomes the reference clip, which the insertion does not list: a clip was made
         // when the session's reference clip is a new one.
         const boost::intrusive_ptr<hbe::VideoClip> before = session->GetReferenceVideoClip();
