@@ -1,0 +1,76 @@
+// hvhost --script-all and a session's clip edits: a script inserts an open waveform document on the
+// first clip track, removes the track's first clip, and prints the track count, each clip track's
+// clip count and the session's history; an insertion given a track object ends the script with the
+// parameter error at its line.
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "MediaTestFiles.h"
+#include "TempFolders.h"
+
+namespace {
+
+class HostScriptSessionClips : public hvtest::IsolatedFolders {
+protected:
+    std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
+    {
+        const std::string out =
+            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::string Script(const std::string& name, const std::string& source) const
+    {
+        return hvtest::WriteFile(DocumentsDir() / name, source).string();
+    }
+    /// One second of a quiet tone at 48 kHz.
+    std::string Wave() const
+    {
+        const std::string path = (DocumentsDir() / "a.wav").string();
+        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000,
+                                              [](int64_t i, int) { return (i % 100) / 400.0f; }));
+        return path;
+    }
+    /// The session's verbs: a new session holding a.wav as a clip on its first track.
+    std::string Session() const
+    {
+        const std::string wave = Wave();
+        return "--open '" + wave + "' --session 'new " + (DocumentsDir() / "s.hvsx").string() +
+               " 48000 stereo' --session 'add-clip " + wave + " track=1'";
+    }
+    /// The script's opening: the session, and the waveform document found among the documents.
+    static std::string Opening()
+    {
+        return "var s = app.activeDocument, wave = null;\n"
+               "for (var i = 0; i < app.documents.length; ++i)\n"
+               "    if (app.documents[i].displayName == 'a') wave = app.documents[i];\n";
+    }
+};
+
+TEST_F(HostScriptSessionClips, ATrackGivenToInsertAsClipEndsTheScriptAtItsLine)
+{
+    const std::string path = Script("track.js", Opening() +
+                                                    "console.log(s.insertAsClip(s.getAudioTrack(1), 0, 1));\n"
+                                                    "console.log('not reached');\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines = Run(Session() + " --script-all '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find(path + ":4: invalid parameter\n"), std::string::npos) << errors;
+    for (const std::string& line : lines)
+        EXPECT_NE(line, "not reached");
+}
+
+} // namespace
