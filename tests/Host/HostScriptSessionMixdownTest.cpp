@@ -1,6 +1,7 @@
 // hvhost --script-all and a session's mixdown: a script starts the mixdown of a session holding a
-// click track, the run lasts until the job has ended, and the next script finds the new waveform
-// document with the session's length; a session with nothing to mix answers false.
+// click track, the run lasts until the job has ended, and the script's listener hears the new
+// waveform document, as the next script finds it, with the session's length; a session with
+// nothing to mix answers false.
 
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -59,6 +60,28 @@ TEST_F(HostScriptSessionMixdown, TheRunLastsUntilTheMixdownHasMadeItsDocument)
     EXPECT_EQ(status, 0) << errors;
     // The session, the clip's file and the mixdown.
     const std::vector<std::string> expected = {"true", "3 s Mixdown 1 96000"};
+    ASSERT_GE(lines.size(), expected.size()) << errors;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+}
+
+TEST_F(HostScriptSessionMixdown, TheScriptHearsTheNewDocumentOfItsMixdown)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string mixdown = Script("mixdown.js", "app.addEventListener(DocumentEvent.EVENT_NEW, function (e) {\n"
+                                                     "    var d = app.documents;\n"
+                                                     "    for (var i = 0; i < d.length; ++i)\n"
+                                                     "        if (d[i].id == e.documentID)\n"
+                                                     "            console.log('new', d[i].displayName, d[i].duration);\n"
+                                                     "});\n"
+                                                     "console.log(app.activeDocument.mixdownToNewFile());\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines = Run("--session 'new " + session + " 48000 stereo' --session 'add-clip " +
+                                                   ClickTrack() + " track=1' --script-all '" + mixdown + "'",
+                                               status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    // The run ends only once the job has made its document, which the listener hears.
+    const std::vector<std::string> expected = {"true", "new s Mixdown 1 96000"};
     ASSERT_GE(lines.size(), expected.size()) << errors;
     EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
 }

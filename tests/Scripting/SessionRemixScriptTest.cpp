@@ -19,6 +19,8 @@
 #include "Undo/MultiUndoer.h"
 #include "Wave/WaveDocument.h"
 #include "hbe/AsyncQueueManager.h"
+#include "hbe/AudioSourceSequence.h"
+#include "hbe/MultitrackMixdownOperation.h"
 #include "hbe/ClipMusicRetargetParameters.h"
 #include "hbe/PropertyList.h"
 #include "hvc/components/MusicRetarget.h"
@@ -34,6 +36,19 @@ using Rational = RemixSettings::Rational;
 namespace Keys = hbe::RetargetParameterKeys;
 
 Value Object(const ScriptObjectPtr& object) { return Value(Value::ObjectRef(object.get())); }
+
+/// Every sample of the document, one list per channel.
+std::vector<std::vector<float>> Samples(const app::WaveDocument& document)
+{
+    const boost::intrusive_ptr<hbe::AudioSourceSequence> sequence = document.GetWaveAsset()->GetAudioSourceSequence(false);
+    std::vector<std::vector<float>> samples(size_t(sequence->GetChannelCount()),
+                                            std::vector<float>(size_t(sequence->GetDuration())));
+    std::vector<float*> pointers;
+    for (std::vector<float>& channel : samples)
+        pointers.push_back(channel.data());
+    EXPECT_TRUE(sequence->GetAudioData(0, sequence->GetDuration(), sequence->GetChannelCount(), pointers.data(), false));
+    return samples;
+}
 
 /// What the change received, call by call.
 struct Received {
@@ -272,14 +287,25 @@ TEST_F(SessionRemix, MixdownToNewFile)
     ASSERT_TRUE(session_->CanMixdownAllToNewFile());
     manager.SetActiveDocument(session_);
     EXPECT_EQ(RunAll("console.log(app.activeDocument.mixdownToNewFile());"), Lines{"true"});
-    bool made = false;
-    for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
-        if (auto* mix = dynamic_cast<app::WaveDocument*>(it->get()); mix && mix != wave.get()) {
-            made = true;
-            EXPECT_EQ(mix->GetAsset()->GetDisplayName(false), u"S Mixdown 1");
-            EXPECT_EQ(mix->GetDuration(), 3000) << "the session up to its last clip";
-        }
-    EXPECT_TRUE(made);
+    const auto mixdown = [&](const std::u16string& name) {
+        for (auto it = manager.DocumentBegin(); it != manager.DocumentEnd(); ++it)
+            if (auto* mix = dynamic_cast<app::WaveDocument*>(it->get());
+                mix && mix->GetAsset()->GetDisplayName(false) == name)
+                return boost::intrusive_ptr<app::WaveDocument>(mix);
+        return boost::intrusive_ptr<app::WaveDocument>();
+    };
+    const boost::intrusive_ptr<app::WaveDocument> made = mixdown(u"S Mixdown 1");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetDuration(), 3000) << "the session up to its last clip";
+    // The landed mixdown of the same session, sample for sample.
+    ASSERT_TRUE(session_->MixdownAllToNewFile());
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    const boost::intrusive_ptr<app::WaveDocument> landed = mixdown(u"S Mixdown 2");
+    ASSERT_TRUE(landed);
+    const std::vector<std::vector<float>> mixed = Samples(*made), reference = Samples(*landed);
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed, reference);
+    EXPECT_NE(mixed[0], std::vector<float>(mixed[0].size(), 0.0f)) << "the clip is heard";
     // The closed session: the invalid-object error from all three.
     const ScriptObjectPtr proxy = Proxy(session_);
     const ScriptObjectPtr clip = ClipObject();
@@ -287,6 +313,21 @@ TEST_F(SessionRemix, MixdownToNewFile)
     EXPECT_EQ(ErrorType([&] { Call(proxy, "mixdownToNewFile"); }), 3);
     EXPECT_EQ(ErrorType([&] { Call(proxy, "enableRetargeting", {Object(clip)}); }), 3);
     EXPECT_EQ(ErrorType([&] { Call(proxy, "retargetClip", {Object(clip), Value(1.0)}); }), 3);
+}
+
+TEST_F(SessionRemix, AMixdownThatStartsNoJobAnswersFalse)
+{
+    // A clip that ends where the session starts: it reaches the master, yet the session's content
+    // ends at 0, so the mixdown starts nothing.
+    const auto wave = boost::dynamic_pointer_cast<app::WaveDocument>(document_);
+    ASSERT_TRUE(wave);
+    sessiontest::AddClip(session_, first_, -1000, 0, wave->GetWaveAsset()->GetAudioSourceSequence(false));
+    ASSERT_TRUE(session_->CanMixdownAllToNewFile());
+    const auto documents = std::distance(manager.DocumentBegin(), manager.DocumentEnd());
+    EXPECT_FALSE(Call(Proxy(session_), "mixdownToNewFile").GetBool());
+    EXPECT_TRUE(hbe::AsyncQueueManager::IsIdle());
+    ASSERT_TRUE(assettest::PumpUntil([] { return hbe::AsyncQueueManager::IsIdle(); }));
+    EXPECT_EQ(std::distance(manager.DocumentBegin(), manager.DocumentEnd()), documents);
 }
 
 TEST_F(SessionRemix, TheItemsFlagWords)
