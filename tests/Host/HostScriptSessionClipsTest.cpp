@@ -3,50 +3,22 @@
 // clip count and the session's history; an insertion given a track object ends the script with the
 // parameter error at its line.
 
-#include <sndfile.h>
-#include <sys/wait.h>
-
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostScriptSessionSupport.h"
 
 namespace {
 
-class HostScriptSessionClips : public hvtest::IsolatedFolders {
+class HostScriptSessionClips : public hosttest::HostScriptSession {
 protected:
-    std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
-    {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-    /// One second of a quiet tone at 48 kHz.
-    std::string Wave() const
-    {
-        const std::string path = (DocumentsDir() / "a.wav").string();
-        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 48000,
-                                              [](int64_t i, int) { return (i % 100) / 400.0f; }));
-        return path;
-    }
-    /// The session's verbs: a new session holding a.wav as a clip on its first track.
+    /// The session's verbs: a.wav (one second of a quiet ramp) open, and a new session holding it
+    /// as a clip on its first track.
     std::string Session() const
     {
-        const std::string wave = Wave();
+        const std::string wave = Sound("a.wav", 2, 48000, [](int64_t i, int) { return float(i % 100) / 400.0f; });
         return "--open '" + wave + "' --session 'new " + (DocumentsDir() / "s.hvsx").string() +
                " 48000 stereo' --session 'add-clip " + wave + " track=1'";
     }

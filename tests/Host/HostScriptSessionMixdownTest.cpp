@@ -3,47 +3,16 @@
 // waveform document, as the next script finds it, with the session's length; a session with
 // nothing to mix answers false.
 
-#include <sndfile.h>
-#include <sys/wait.h>
-
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "HostProgram.h"
-#include "MediaTestFiles.h"
-#include "TempFolders.h"
+#include "HostScriptSessionSupport.h"
 
 namespace {
 
-class HostScriptSessionMixdown : public hvtest::IsolatedFolders {
-protected:
-    std::vector<std::string> Run(const std::string& arguments, int& status, std::string& errors) const
-    {
-        const std::string out =
-            hosttest::RunHost("--prefs '" + PrefsDir().string() + "' " + arguments, status, errors);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    std::string Script(const std::string& name, const std::string& source) const
-    {
-        return hvtest::WriteFile(DocumentsDir() / name, source).string();
-    }
-    /// Two seconds at 48 kHz, a short click every half second.
-    std::string ClickTrack() const
-    {
-        const std::string path = (DocumentsDir() / "click.wav").string();
-        EXPECT_TRUE(mediatest::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 96000,
-                                              [](int64_t i, int) { return i % 24000 < 48 ? 0.8f : 0.0f; }));
-        return path;
-    }
-};
+using HostScriptSessionMixdown = hosttest::HostScriptSession;
 
 TEST_F(HostScriptSessionMixdown, TheRunLastsUntilTheMixdownHasMadeItsDocument)
 {
@@ -59,9 +28,7 @@ TEST_F(HostScriptSessionMixdown, TheRunLastsUntilTheMixdownHasMadeItsDocument)
             status, errors);
     EXPECT_EQ(status, 0) << errors;
     // The session, the clip's file and the mixdown.
-    const std::vector<std::string> expected = {"true", "3 s Mixdown 1 96000"};
-    ASSERT_GE(lines.size(), expected.size()) << errors;
-    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+    EXPECT_EQ(Last(lines, 2), (std::vector<std::string>{"true", "3 s Mixdown 1 96000"})) << errors;
 }
 
 TEST_F(HostScriptSessionMixdown, TheScriptHearsTheNewDocumentOfItsMixdown)
@@ -81,9 +48,7 @@ TEST_F(HostScriptSessionMixdown, TheScriptHearsTheNewDocumentOfItsMixdown)
                                                status, errors);
     EXPECT_EQ(status, 0) << errors;
     // The run ends only once the job has made its document, which the listener hears.
-    const std::vector<std::string> expected = {"true", "new s Mixdown 1 96000"};
-    ASSERT_GE(lines.size(), expected.size()) << errors;
-    EXPECT_EQ(std::vector<std::string>(lines.end() - expected.size(), lines.end()), expected);
+    EXPECT_EQ(Last(lines, 2), (std::vector<std::string>{"true", "new s Mixdown 1 96000"})) << errors;
 }
 
 TEST_F(HostScriptSessionMixdown, ASessionWithNothingToMixAnswersFalse)
@@ -96,8 +61,7 @@ TEST_F(HostScriptSessionMixdown, ASessionWithNothingToMixAnswersFalse)
     const std::vector<std::string> lines =
         Run("--session 'new " + session + " 48000 stereo' --script-all '" + mixdown + "'", status, errors);
     EXPECT_EQ(status, 0) << errors;
-    ASSERT_FALSE(lines.empty()) << errors;
-    EXPECT_EQ(lines.back(), "false 1");
+    EXPECT_EQ(Last(lines, 1), std::vector<std::string>{"false 1"}) << errors;
 }
 
 } // namespace
