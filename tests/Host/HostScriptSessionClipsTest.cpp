@@ -31,6 +31,29 @@ protected:
     }
 };
 
+TEST_F(HostScriptSessionClips, AScriptInsertsAndRemovesClips)
+{
+    const std::string path = Script("insert.js", Opening() +
+                                                     "console.log(s.insertAsClip(wave, 48000, 1));\n"
+                                                     "console.log(s.removeClip(s.getAudioTrack(1).audioClips[0]));\n"
+                                                     "console.log(s.numAudioTracks);\n"
+                                                     "var tracks = s.audioTracks.audioClipTracks;\n"
+                                                     "for (var i = 0; i < tracks.length; ++i)\n"
+                                                     "    console.log(tracks[i].name, tracks[i].audioClips.length);\n"
+                                                     "console.log(s.getAudioTrack(1).audioClips[0].startTime);\n"
+                                                     "var levels = s.undoStack.getLevelDescriptions();\n"
+                                                     "console.log(levels.slice(-2).join(' | '));\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines = Run(Session() + " --script-all '" + path + "'", status, errors);
+    EXPECT_EQ(status, 0) << errors;
+    // The metronome, six clip tracks and the master; the inserted clip is the first track's one.
+    EXPECT_EQ(Last(lines, 11), (std::vector<std::string>{"true", "true", "8", "Track 1 1", "Track 2 0", "Track 3 0",
+                                                        "Track 4 0", "Track 5 0", "Track 6 0", "48000",
+                                                        "Add Clip | Remove Audio Clip"}))
+        << errors;
+}
+
 TEST_F(HostScriptSessionClips, ATrackGivenToInsertAsClipEndsTheScriptAtItsLine)
 {
     const std::string path = Script("track.js", Opening() +
