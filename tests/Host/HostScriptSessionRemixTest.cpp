@@ -1,6 +1,7 @@
 // hvhost --script-all and a session's music remix: over a session whose clip of generated music (a
-// drum click on every beat under chords) the remix verb has analysed, a script fits the clip to five seconds as one history entry; a range key that
-// is not a number ends the script with the value error at its line.
+// drum click on every beat under chords) the remix verb has analysed, a script fits the clip to
+// five seconds as one history entry; a range key that is not a number ends the script with the
+// value error at its line.
 
 #include <cstdint>
 #include <string>
