@@ -15,7 +15,6 @@
 // Ends with `RESULT script_clip_events ratio=<with/without> goal=<=1.5 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -25,11 +24,11 @@
 #include "Document/DocumentManager.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Multitrack/Editors/MultitrackSequenceEditor.h"
-#include "Scripting/Application/ScriptClassRegistration.h"
 #include "Scripting/Documents/DocumentEventDispatcher.h"
 #include "Undo/MultiUndoer.h"
 #include "common/BenchCommon.h"
 #include "common/DocumentBenchRun.h"
+#include "common/ScriptClipSides.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
 #include "hbe/AudioSourceSequence.h"
@@ -155,12 +154,10 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-clip-events", {.mediaHost = false, .limit = std::chrono::seconds(900)}))
+    if (!hvbench::clips::Start(run, "hv-script-clip-events", std::chrono::seconds(900)))
         return 1;
-    hsc::dom::InitializeScriptClasses();
     gSession = MakeSession(run.File("ripple.hvsx"));
-    app::DocumentManager::Get().AddDocuments({gSession});
-    app::DocumentManager::Get().SetActiveDocument(gSession);
+    hvbench::clips::Activate(gSession);
     hsc::dom::DocumentEventDispatcher::Start();
 
     hvbench::Expect("script_clip_events", kGoal);
@@ -169,12 +166,5 @@ int main(int argc, char** argv)
     PrintDelivery();
 
     gSession.reset();
-    app::DocumentManager::Get().SetActiveDocument(nullptr);
-    run.CloseDocuments({});
-    hsc::dom::TerminateScriptClasses();
-    run.Stop();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return hvbench::Finish();
+    return hvbench::clips::Finish(run);
 }
