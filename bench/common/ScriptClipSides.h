@@ -4,7 +4,10 @@
 // everything published, the run pumping the main thread's queue itself), and the plain side (the
 // same engine in a plain heap on a thread of its own, with a Duktape C function clipStart(i) that
 // returns the start of the track's clip at position i through one call on the main thread, which
-// pumps meanwhile). Header only: each benchmark links HvApplication, zvscriptingVS and zvcore.
+// pumps meanwhile); and the start and end the clip script benchmarks share. Header only: each
+// benchmark links hv_benchdocument, HvApplication, zvscriptingVS and zvcore.
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,9 @@
 #include "Asset/AssetSpecifier.h"
 #include "Document/DocumentManager.h"
 #include "Multitrack/Document/MultitrackDocument.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
+#include "common/BenchCommon.h"
+#include "common/DocumentBenchRun.h"
 #include "duktape.h"
 #include "hbe/AudioClipTrack.h"
 #include "hbe/AudioFormat.h"
@@ -52,6 +58,38 @@ inline boost::intrusive_ptr<app::MultitrackDocument> MakeSession(const std::stri
             track, true, false);
     PlainTrack() = track;
     return session;
+}
+
+/// Starts the run (its own folder, no media host) and the script classes; false when the run
+/// cannot start.
+inline bool Start(hvbench::DocumentBenchRun& run, const std::string& name, std::chrono::seconds limit)
+{
+    if (!run.Start(name, {.mediaHost = false, .limit = limit}))
+        return false;
+    hsc::dom::InitializeScriptClasses();
+    return true;
+}
+
+/// Lists the session with the document manager and makes it the active document.
+inline void Activate(const boost::intrusive_ptr<app::MultitrackDocument>& session)
+{
+    app::DocumentManager::Get().AddDocuments({session});
+    app::DocumentManager::Get().SetActiveDocument(session);
+}
+
+/// Closes the documents, takes the script classes and the run down, prints the peak memory; the
+/// exit status of hvbench::Finish.
+inline int Finish(hvbench::DocumentBenchRun& run)
+{
+    PlainTrack().reset();
+    app::DocumentManager::Get().SetActiveDocument(nullptr);
+    run.CloseDocuments({});
+    hsc::dom::TerminateScriptClasses();
+    run.Stop();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    return hvbench::Finish();
 }
 
 /// Runs the script through the binding; aborts the benchmark when it fails.

@@ -11,12 +11,10 @@
 // Ends with `RESULT script_clip_reads ratio=<proxy/plain> goal=<=3.0 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
 
-#include "Scripting/Application/ScriptClassRegistration.h"
 #include "common/BenchCommon.h"
 #include "common/DocumentBenchRun.h"
 #include "common/ScriptClipSides.h"
@@ -62,26 +60,12 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-clip-reads", {.mediaHost = false, .limit = std::chrono::seconds(600)}))
+    if (!hvbench::clips::Start(run, "hv-script-clip-reads", std::chrono::seconds(600)))
         return 1;
-    hsc::dom::InitializeScriptClasses();
-    {
-        const auto session = hvbench::clips::MakeSession(run.File("reads.hvsx"), Clips());
-        app::DocumentManager::Get().AddDocuments({session});
-        app::DocumentManager::Get().SetActiveDocument(session);
-    }
+    hvbench::clips::Activate(hvbench::clips::MakeSession(run.File("reads.hvsx"), Clips()));
 
     hvbench::Expect("script_clip_reads", kGoal);
     hvbench::RegisterPairs("StartReads", StartReads, 9, benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
-
-    hvbench::clips::PlainTrack().reset();
-    app::DocumentManager::Get().SetActiveDocument(nullptr);
-    run.CloseDocuments({});
-    hsc::dom::TerminateScriptClasses();
-    run.Stop();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return hvbench::Finish();
+    return hvbench::clips::Finish(run);
 }

@@ -13,13 +13,11 @@
 // Ends with `RESULT script_clip_walk ratio=<collection/plain> goal=<=3.0 <met|MISSED>`.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "Scripting/Application/ScriptClassRegistration.h"
 #include "common/BenchCommon.h"
 #include "common/DocumentBenchRun.h"
 #include "common/ScriptClipSides.h"
@@ -87,25 +85,16 @@ int main(int argc, char** argv)
 {
     hvbench::Init(&argc, argv);
     hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-clip-walk", {.mediaHost = false, .limit = std::chrono::seconds(900)}))
+    if (!hvbench::clips::Start(run, "hv-script-clip-walk", std::chrono::seconds(900)))
         return 1;
-    hsc::dom::InitializeScriptClasses();
-    {
-        const auto session = hvbench::clips::MakeSession(run.File("walk.hvsx"), Clips());
-        app::DocumentManager::Get().AddDocuments({session});
-        app::DocumentManager::Get().SetActiveDocument(session);
-    }
+    hvbench::clips::Activate(hvbench::clips::MakeSession(run.File("walk.hvsx"), Clips()));
 
     hvbench::Expect("script_clip_walk", kGoal);
     hvbench::RegisterPairs("Walk", Walk, 9, benchmark::kMillisecond);
     hvbench::RunBenchmarks(&argc, argv);
 
     // The larger track: one walk of each side after one that makes the clip objects.
-    {
-        const auto session = hvbench::clips::MakeSession(run.File("walk-large.hvsx"), LargeClips());
-        app::DocumentManager::Get().AddDocuments({session});
-        app::DocumentManager::Get().SetActiveDocument(session);
-    }
+    hvbench::clips::Activate(hvbench::clips::MakeSession(run.File("walk-large.hvsx"), LargeClips()));
     const std::string collection = CollectionWalk(1);
     hvbench::clips::RunBinding(collection);
     const double large = double(LargeClips());
@@ -115,13 +104,5 @@ int main(int argc, char** argv)
                 "plain %.2f us\n",
                 Clips(), gSmall.collection, gSmall.plain, LargeClips(), collectionLarge, plainLarge);
 
-    hvbench::clips::PlainTrack().reset();
-    app::DocumentManager::Get().SetActiveDocument(nullptr);
-    run.CloseDocuments({});
-    hsc::dom::TerminateScriptClasses();
-    run.Stop();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    return hvbench::Finish();
+    return hvbench::clips::Finish(run);
 }

@@ -662,6 +662,36 @@ TEST_F(HostClipScript, ScriptAllListsStretchesAndRoutesTheClips)
     EXPECT_NE(errors.find("stretch.js:6: unknown parameter name or unusable preset"), std::string::npos) << errors;
 }
 
+TEST_F(HostClipScript, ScriptHearsTheClipsItAddsAndMoves)
+{
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    const std::string path =
+        Script("events.js", std::string(kPrefixed) +
+                                "var s = app.activeDocument, id = '';\n"
+                                "function heard(e) { console.log(e.type, e.trackName, e.clipID === id); }\n"
+                                "s.addEventListener(AudioClipEvent.EVENT_ADDED, heard);\n"
+                                "s.addEventListener(AudioClipEvent.EVENT_MOVED, heard);\n"
+                                "var a = app.documents.filter(function (d) { return d.id !== s.id; })[0];\n"
+                                "var c = s.audioTracks.audioClipTracks[0].audioClips.add(a);\n"
+                                "id = c.id;\n"
+                                "c.startTime = 4800;\n"
+                                "console.log('moved', c.startTime);\n");
+    int status = 0;
+    std::string errors;
+    const std::vector<std::string> lines =
+        Lines(Run("--open '" + wav_ + "' --session 'new " + session + " 48000 stereo' --script '" + path + "'", status,
+                  errors));
+    EXPECT_EQ(status, 0) << errors;
+    std::vector<std::string> script;
+    for (const std::string& line : lines)
+        if (line.rfind("script: ", 0) == 0)
+            script.push_back(line.substr(8));
+    // The run ends once the queued events were delivered, after the script's own lines.
+    EXPECT_EQ(script, (std::vector<std::string>{"moved 4800", "AudioClipEvent.Added Track 1 true",
+                                                "AudioClipEvent.Moved Track 1 true"}))
+        << errors;
+}
+
 TEST_F(HostScript, HelpListsTheScriptOptions)
 {
     int status = 0;

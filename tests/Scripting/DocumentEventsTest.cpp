@@ -17,6 +17,7 @@
 #include "Scripting/Documents/DocumentEventDispatcher.h"
 #include "Scripting/Multitrack/AudioTrackEvent.h"
 #include "hbe/ClipMove.h"
+#include "hbe/VideoFormat.h"
 #include "zvcore/filesupport/File.h"
 #include "zvscripting/ScriptRun.h"
 #include "zvscripting/factory/ScriptObjectFactory.h"
@@ -292,6 +293,69 @@ TEST_F(DocumentEvents, EachClipOfAMoveIsFiredAtItsOwnObject)
         EXPECT_EQ(e.GetUID(), moves[i]->clip->GetUID()) << i;
         EXPECT_EQ(e.GetTrackID(), to.GetID()) << i;
     }
+}
+
+TEST_F(DocumentEvents, AMovedClipsTrackIsTheMovesNewElseItsOldOne)
+{
+    const sessiontest::ClipPtr b = sessiontest::AddClip(session_, first_, 2000, 3000);
+    const auto video = hbe::VideoClip::CreateClip(0, 48000, 0, hbe::VideoFormat({25, 1}, 64, 48), 48000, nullptr);
+    Take();
+    // Raised as the sequence raises it: old, previous and new track as each row names them.
+    struct Row {
+        sessiontest::TrackPtr oldTrack, previous, newTrack;
+        int trackID;
+        std::u16string name;
+    };
+    first_->SetName(u"Drums");
+    second_->SetName(u"Bass");
+    const Row rows[] = {
+        {first_, second_, second_, second_->GetID(), u"Bass"},
+        {first_, nullptr, second_, second_->GetID(), u"Bass"},
+        {first_, second_, nullptr, first_->GetID(), u"Drums"},
+        {nullptr, second_, nullptr, -1, u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.trackID);
+        hbe::MultitrackSequence::ClipMoveList moves;
+        for (const boost::intrusive_ptr<hbe::Clip>& clip :
+             {boost::intrusive_ptr<hbe::Clip>(clip_), boost::intrusive_ptr<hbe::Clip>(video), boost::intrusive_ptr<hbe::Clip>(b)}) {
+            boost::intrusive_ptr<hbe::ClipMove> move = new hbe::ClipMove(clip, row.oldTrack);
+            move->previousDestinationTrack = row.previous;
+            move->newTrack = row.newTrack;
+            moves.push_back(move);
+        }
+        Sequence()->GetClipsMovedSignal()(moves);
+        const std::vector<Delivered> queued = Take();
+        // None for the video clip; the audio clips in the move's order.
+        ASSERT_EQ(Types(queued), std::vector<std::string>(2, "AudioClipEvent.Moved"));
+        for (size_t i = 0; i < queued.size(); ++i) {
+            const AudioClipEvent& e = queued[i].As<AudioClipEvent>();
+            EXPECT_EQ(e.GetUID(), (i == 0 ? clip_ : b)->GetUID()) << i;
+            EXPECT_EQ(e.GetTrackID(), row.trackID) << i;
+            EXPECT_EQ(e.GetTrackname(), row.name) << i;
+            EXPECT_EQ(e.GetFilePath(), hsc::dom::utility::GetDocumentPath(session_)) << i;
+        }
+    }
+}
+
+TEST_F(DocumentEvents, AClipEventOfASessionClosedMeanwhileHasNoPathButItsIdentifier)
+{
+    Take();
+    // Told while the session is already off the document manager's list, before the dispatcher
+    // hears of its removal.
+    const boost::signals2::scoped_connection early = manager.GetDocumentsRemovedSignal().connect(
+        [this](const std::vector<opentest::DocumentPtr>&) {
+            boost::intrusive_ptr<hbe::ClipMove> move = new hbe::ClipMove(clip_, first_);
+            Sequence()->GetClipsMovedSignal()(hbe::MultitrackSequence::ClipMoveList{move});
+        },
+        boost::signals2::at_front);
+    manager.RemoveDocuments({session_});
+    const std::vector<Delivered> queued = Take();
+    ASSERT_EQ(Types(queued), (std::vector<std::string>{"AudioClipEvent.Moved", "DocumentEvent.Closed"}));
+    const AudioClipEvent& e = queued[0].As<AudioClipEvent>();
+    EXPECT_TRUE(e.GetFilePath().empty());
+    EXPECT_EQ(e.GetDocumentUID(), id_);
+    EXPECT_EQ(e.GetTrackID(), first_->GetID());
 }
 
 TEST_F(DocumentEvents, ClosingFiresClosedAtTheApplicationAndCutsTheDocumentOff)

@@ -124,12 +124,28 @@ TEST(ScriptEvents, GateNeverOpenedEndsAtTheRunsDeadline)
     EXPECT_EQ(ran.outcome.error, "gate.js:2: time limit reached");
 }
 
-TEST(ScriptEvents, ErrorInAListenerEndsTheRun)
+TEST(ScriptEvents, ErrorInAListenerEndsTheRunOnceTheEventsAreDelivered)
 {
-    const auto ran = RunSource("TestSession.addEventListener('TestEvent.Changed', function (e) {\n  throw new Error('listener ' + e.detail);\n});\nTestSession.fire('x');\nTestSession.fire('y');",
+    const auto ran = RunSource("TestSession.addEventListener('TestEvent.Changed', function (e) {\n  throw new Error('listener ' + e.detail);\n});\n"
+                               "TestSession.addEventListener('TestEvent.Changed', function (e) { console.log('heard', e.detail); });\n"
+                               "TestSession.fire('x');\nTestSession.fire('y');",
                                Limits(20000), "l.js");
     EXPECT_FALSE(ran.outcome.succeeded);
     EXPECT_EQ(ran.outcome.error, "l.js:2: listener x");
+    // The other listener hears both events; the later error is printed as it comes.
+    EXPECT_EQ(ran.lines, (std::vector<std::string>{"heard x", "heard y"}));
+    EXPECT_EQ(ran.errorLines, (std::vector<std::string>{"l.js:2: listener y"}));
+}
+
+TEST(ScriptEvents, TheTimeLimitInAListenerEndsTheRunAtOnce)
+{
+    const auto ran = RunSource("TestSession.addEventListener('TestEvent.Changed', function (e) {\n  for (;;) {}\n});\n"
+                               "TestSession.addEventListener('TestEvent.Changed', function (e) { console.log('heard', e.detail); });\n"
+                               "TestSession.fire('x');",
+                               Limits(300), "l.js");
+    EXPECT_FALSE(ran.outcome.succeeded);
+    EXPECT_NE(ran.outcome.error.find("time limit reached"), std::string::npos) << ran.outcome.error;
+    EXPECT_TRUE(ran.lines.empty());
 }
 
 TEST(ScriptEvents, GateOpenBeforeTheWaitPassesAtOnce)

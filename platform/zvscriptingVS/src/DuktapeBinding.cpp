@@ -919,10 +919,20 @@ void Binding::Deliver(QueuedWork& work)
                         }
                         duk_dup_top(ctx_);
                         duk_put_prop_index(ctx_, base + 1, called++);
-                        // fn this event
+                        // fn this event. A listener's error does not stop the others: the
+                        // first ends the run once the events are delivered, later ones are
+                        // printed as they come; the run's limits end it at once.
                         PushObject(current.get());
                         duk_dup(ctx_, base);
-                        duk_call_method(ctx_, 1);
+                        if (duk_pcall_method(ctx_, 1) != DUK_EXEC_SUCCESS) {
+                            if (IsLimitError(-1))
+                                duk_throw(ctx_);
+                            std::string text = describe_ ? describe_(-1) : std::string(duk_safe_to_string(ctx_, -1));
+                            if (listenerError_.empty())
+                                listenerError_ = std::move(text);
+                            else
+                                Print(text, true);
+                        }
                         duk_pop(ctx_);
                     }
                 }
@@ -933,6 +943,18 @@ void Binding::Deliver(QueuedWork& work)
         current = Ancestor(*current);
     }
     duk_set_top(ctx_, base);
+}
+
+bool Binding::IsLimitError(duk_idx_t index)
+{
+    if (!duk_is_error(ctx_, index))
+        return false;
+    duk_get_prop_literal(ctx_, index, "message");
+    const char* message = duk_is_string(ctx_, -1) ? duk_get_string(ctx_, -1) : "";
+    // The engine's words for the run's time and memory limits.
+    const bool limit = std::string(message) == "execution timeout" || std::string(message) == "alloc failed";
+    duk_pop(ctx_);
+    return limit;
 }
 
 void Binding::RunEventLoop()

@@ -57,6 +57,11 @@ public:
     void Finalized(void* wrapper, ScriptObjectBase* object);
 
     void Print(const std::string& line, bool error) const;
+    /// How an error value on the stack is reported ("FILE:LINE: message"), for the errors of
+    /// listeners, which are reported and do not end the run.
+    void SetErrorDescription(std::function<std::string(duk_idx_t)> describe) { describe_ = std::move(describe); }
+    /// The first listener error of the run ("FILE:LINE: message"); empty for none.
+    const std::string& GetListenerError() const { return listenerError_; }
 
 private:
     duk_int_t RegisterItem(const definition::ScriptItemDefinitionBase* item);
@@ -70,6 +75,8 @@ private:
     void PublishClasses();
     void PublishConsole();
     void Deliver(QueuedWork& work);
+    /// The error at `index` is the engine's for a run limit (time, memory).
+    bool IsLimitError(duk_idx_t index);
     /// The value an item of `object` gives, or null when it has none.
     ScriptObjectPtr Ancestor(ScriptObjectBase& object);
     const definition::ScriptObjectDefinitionBase* DefinitionOf(const ScriptObjectBase& object) const;
@@ -78,6 +85,8 @@ private:
     ScriptRun& run_;
     std::function<void(const std::string&)> print_;
     std::function<void(const std::string&)> printError_;
+    std::function<std::string(duk_idx_t)> describe_;
+    std::string listenerError_;
     bool publishExcluded_;
     std::vector<const definition::ScriptItemDefinitionBase*> items_;
     // The wrapper of every object handed to the script (borrowed: a wrapper lives while the

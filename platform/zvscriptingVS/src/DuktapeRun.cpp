@@ -177,6 +177,8 @@ void RunOnScriptingThread(const ScriptRunRequest& request, ScriptRun& run, Scrip
     bool usable = true;
     {
         vs::Binding binding(ctx, run, request.print, request.printError);
+        binding.SetErrorDescription(
+            [ctx, &request](duk_idx_t index) { return Describe(ctx, index, request.fileName); });
         try {
             duk_int_t status = duk_safe_call(ctx, &Setup, nullptr, 0, 1);
             if (status == DUK_EXEC_SUCCESS) {
@@ -190,7 +192,9 @@ void RunOnScriptingThread(const ScriptRunRequest& request, ScriptRun& run, Scrip
                 duk_pop(ctx);
                 status = duk_safe_call(ctx, &RunEvents, nullptr, 0, 1);
             }
-            if (status == DUK_EXEC_SUCCESS) {
+            if (status == DUK_EXEC_SUCCESS && !binding.GetListenerError().empty()) {
+                outcome.error = binding.GetListenerError();
+            } else if (status == DUK_EXEC_SUCCESS) {
                 outcome.succeeded = true;
             } else {
                 run.LiftCap(kEndingReserve);

@@ -5,7 +5,9 @@
 // queues the events and fills them before a script sees them.
 //
 // The first default-constructed object of the class starts the dispatcher, as DocumentEvent's does.
+// The properties read the event's own fields only, on the scripting thread.
 
+#include <atomic>
 #include <string>
 
 #include "zvcore/UTF16String.h"
@@ -31,6 +33,9 @@ public:
     const zvcore::utility::Guid& GetDocumentUID() const { return documentID_; }
     /// The clip's identifier.
     const zvcore::utility::Guid& GetUID() const { return clipID_; }
+    /// The two identifiers as text.
+    zvcore::UTF16String GetDocumentID() const { return documentID_.AsString(); }
+    zvcore::UTF16String GetID() const { return clipID_.AsString(); }
     const zvcore::UTF16String& GetFilePath() const { return filePath_; }
     /// -1 when the event names no track.
     int GetTrackID() const { return trackID_; }
@@ -43,7 +48,8 @@ public:
     void SetTrackname(const zvcore::UTF16String& name);
 
 private:
-    static bool sFirstInstance;
+    /// Set until the first default construction, which clears it once whatever the thread.
+    static std::atomic<bool> sFirstInstance;
 
     zvcore::utility::Guid documentID_;
     zvcore::utility::Guid clipID_;

@@ -21,12 +21,14 @@
 // until Start. Main thread only: the model's signals take no lock, and the handlers run there.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include "zvcore/UTF16String.h"
 #include "zvcore/utility/Guid.h"
 #include "zvcore/utility/RefCountedObject.h"
 
@@ -107,10 +109,13 @@ private:
     void FireDocumentEvent(const std::string& eventType, const DocumentPtr& document, bool documentTarget);
     /// An "AudioTrackEvent" at the session's object; a null track gives ID -1 and no name.
     void FireTrackEvent(const std::string& eventType, const Guid& document, const boost::intrusive_ptr<hbe::Track>& track);
-    /// An "AudioClipEvent" at the clip's object (`clipTarget`) or its track's.
+    /// An "AudioClipEvent" at the clip's object (`clipTarget`) or its track's: one record of the
+    /// five fields, the path and the track's name shared with the notification's other events.
     void FireClipEvent(const std::string& eventType, const Guid& document,
+                       const std::shared_ptr<const zvcore::UTF16String>& path,
                        const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
-                       const boost::intrusive_ptr<hbe::Track>& track, bool clipTarget);
+                       const boost::intrusive_ptr<hbe::Track>& track,
+                       const std::shared_ptr<const zvcore::UTF16String>& trackName, bool clipTarget);
 
     /// Every map, for the loops over all of them.
     std::vector<ConnectionMap*> Maps();

@@ -1,5 +1,6 @@
 #include "Scripting/Documents/DocumentEventDispatcher.h"
 
+#include <memory>
 #include <mutex>
 
 #include <boost/bind/bind.hpp>
@@ -61,15 +62,30 @@ void InitAudioTrackEvent(const Guid& document, const UTF16String& path, int trac
     }
 }
 
-void InitAudioClipEvent(const Guid& document, const UTF16String& path, int trackID, const UTF16String& trackName,
-                        const Guid& clip, const EventPtr& event)
+using SharedText = std::shared_ptr<const UTF16String>;
+
+/// What one clip event carries, copied when the model tells it; the texts are shared by the events
+/// of one notification. Its set-up function and target getter hold the one record.
+struct ClipEventRecord : zvcore::utility::RefCountedObject {
+    Guid document;
+    SharedText path;
+    int trackID = -1;
+    SharedText trackName;
+    /// The clip's script identity (GetAudioClipID) and, for the moved event's target, its own.
+    Guid clip;
+    Guid clipUID;
+    bool clipTarget = false;
+};
+using ClipEventRecordPtr = boost::intrusive_ptr<const ClipEventRecord>;
+
+void InitAudioClipEvent(const ClipEventRecord& record, const EventPtr& event)
 {
     if (auto* e = dynamic_cast<AudioClipEvent*>(event.get())) {
-        e->SetDocumentUID(document);
-        e->SetFilePath(path);
-        e->SetTrackID(trackID);
-        e->SetTrackname(trackName);
-        e->SetUID(clip);
+        e->SetDocumentUID(record.document);
+        e->SetFilePath(*record.path);
+        e->SetTrackID(record.trackID);
+        e->SetTrackname(*record.trackName);
+        e->SetUID(record.clip);
     }
 }
 
@@ -109,6 +125,28 @@ UTF16String PathOf(const Guid& document)
 {
     return utility::GetDocumentPath(app::DocumentManager::Get().FindDocumentFromUniqueID(document));
 }
+
+SharedText SharedPathOf(const Guid& document) { return std::make_shared<const UTF16String>(PathOf(document)); }
+
+/// The track's name, shared by the events of one notification that name the track.
+class TrackNames {
+public:
+    const SharedText& Of(const boost::intrusive_ptr<hbe::Track>& track)
+    {
+        if (!track)
+            return empty_;
+        if (track.get() != last_) {
+            last_ = track.get();
+            name_ = std::make_shared<const UTF16String>(track->GetName());
+        }
+        return name_;
+    }
+
+private:
+    const hbe::Track* last_ = nullptr;
+    SharedText name_;
+    SharedText empty_ = std::make_shared<const UTF16String>();
+};
 
 } // namespace
 
@@ -297,23 +335,31 @@ void DocumentEventDispatcher::OnClipAdded(const Guid& document,
                                           const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
                                           const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
 {
-    FireClipEvent(AudioClipEvent::kEventAdded, document, clip, track, false);
+    TrackNames names;
+    FireClipEvent(AudioClipEvent::kEventAdded, document, SharedPathOf(document), clip, track, names.Of(track), false);
 }
 
 void DocumentEventDispatcher::OnClipRemoved(const Guid& document,
                                             const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
                                             const boost::intrusive_ptr<hbe::AudioClipTrack>& track)
 {
-    FireClipEvent(AudioClipEvent::kEventRemoved, document, clip, track, false);
+    TrackNames names;
+    FireClipEvent(AudioClipEvent::kEventRemoved, document, SharedPathOf(document), clip, track, names.Of(track), false);
 }
 
 void DocumentEventDispatcher::OnClipsMoved(const Guid& document, const std::vector<boost::intrusive_ptr<hbe::ClipMove>>& moves)
 {
+    // One path and one name per track for the whole move: a ripple moves thousands of clips.
+    SharedText path;
+    TrackNames names;
     for (const boost::intrusive_ptr<hbe::ClipMove>& move : moves) {
         const auto clip = move ? boost::dynamic_pointer_cast<hbe::AudioSourceSequenceClip>(move->clip) : nullptr;
         if (!clip)
             continue;
-        FireClipEvent(AudioClipEvent::kEventMoved, document, clip, move->newTrack ? move->newTrack : move->oldTrack, true);
+        if (!path)
+            path = SharedPathOf(document);
+        const boost::intrusive_ptr<hbe::Track>& track = move->newTrack ? move->newTrack : move->oldTrack;
+        FireClipEvent(AudioClipEvent::kEventMoved, document, path, clip, track, names.Of(track), true);
     }
 }
 
@@ -341,19 +387,26 @@ void DocumentEventDispatcher::FireTrackEvent(const std::string& eventType, const
 }
 
 void DocumentEventDispatcher::FireClipEvent(const std::string& eventType, const Guid& document,
+                                            const std::shared_ptr<const UTF16String>& path,
                                             const boost::intrusive_ptr<hbe::AudioSourceSequenceClip>& clip,
-                                            const boost::intrusive_ptr<hbe::Track>& track, bool clipTarget)
+                                            const boost::intrusive_ptr<hbe::Track>& track,
+                                            const std::shared_ptr<const UTF16String>& trackName, bool clipTarget)
 {
-    const int trackID = track ? track->GetID() : -1;
-    const UTF16String name = track ? track->GetName() : UTF16String();
-    const Guid clipID = utility::GetAudioClipID(clip);
-    zvscripting::events::TargetGetter target = boost::bind(&GetTrackTarget, document, trackID);
-    if (clipTarget)
-        target = boost::bind(&GetClipTarget, document, trackID, clip ? clip->GetUID() : Guid());
+    const boost::intrusive_ptr<ClipEventRecord> record(new ClipEventRecord);
+    record->document = document;
+    record->path = path;
+    record->trackID = track ? track->GetID() : -1;
+    record->trackName = trackName;
+    record->clip = utility::GetAudioClipID(clip);
+    record->clipUID = clip ? clip->GetUID() : Guid();
+    record->clipTarget = clipTarget;
+    const ClipEventRecordPtr held = record;
     zvscripting::events::QueueEvent(
-        AudioClipEvent::GetClassname(), eventType,
-        boost::bind(&InitAudioClipEvent, document, PathOf(document), trackID, name, clipID, boost::placeholders::_1),
-        target);
+        AudioClipEvent::GetClassname(), eventType, [held](const EventPtr& event) { InitAudioClipEvent(*held, event); },
+        [held] {
+            return held->clipTarget ? GetClipTarget(held->document, held->trackID, held->clipUID)
+                                    : GetTrackTarget(held->document, held->trackID);
+        });
 }
 
 } // namespace hsc::dom
