@@ -118,10 +118,15 @@ public:
     ~EncoderDouble()
     {
         JoinRepliers();
+        // What it keeps may hold presets and formats, which hold its connections, which hold it.
         std::vector<std::function<void()>> held;
+        hmc::qencsupport::Preset::Ptr preset;
+        hmc::qencsupport::ReplyFunction pending;
         {
             std::lock_guard lock(state_->mutex);
             held.swap(state_->held);
+            preset.swap(state_->preset);
+            pending.swap(state_->pending);
         }
     }
 
@@ -135,6 +140,13 @@ public:
     {
         std::lock_guard lock(state_->mutex);
         return state_->pending;
+    }
+    /// A preset of the described encoder, listed through a connection of the double's own.
+    hmc::qencsupport::Preset::Ptr MakePreset(const zvcore::UTF16String& name)
+    {
+        const std::shared_ptr<Connection> connection = std::make_shared<Connection>(state_);
+        const PresetInfo info = connection->Find(name);
+        return new hmc::qencsupport::Preset(name, zvmediatypes::GetChannelCount(info.configuration), connection);
     }
     /// Gives the answers kept so far, in order, here or each from a thread of its own.
     void GiveHeld(bool fromThreads)
@@ -290,16 +302,21 @@ private:
                     info.name, zvmediatypes::GetChannelCount(info.configuration), shared_from_this()));
             return presets;
         }
-        PresetInfo Find(const hmc::qencsupport::Preset& preset)
+        PresetInfo Find(const hmc::qencsupport::Preset& preset) { return Find(preset.GetName()); }
+
+    public:
+        PresetInfo Find(const zvcore::UTF16String& name)
         {
             std::lock_guard lock(state_->mutex);
             for (const FormatInfo& format : state_->formats)
                 for (const auto* list : {&format.user, &format.matchSource, &format.system})
                     for (const PresetInfo& info : *list)
-                        if (info.name == preset.GetName())
+                        if (info.name == name)
                             return info;
-            return PresetInfo{preset.GetName(), {}, {}};
+            return PresetInfo{name, {}, {}};
         }
+
+    private:
 
         std::shared_ptr<State> state_;
     };

@@ -1,9 +1,11 @@
 // hvhost --script-all with the encoder objects, where no encoder is installed: the install check,
 // a connection event saying the connect failed, the formats request's error event with no formats,
-// and an uncaught error in a listener, which ends the run naming the script's file and line.
+// an uncaught error in a listener, which ends the run naming the script's file and line, and a
+// session handed to the queue without a preset, refused at its line with the session unchanged.
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +80,37 @@ TEST_F(HostScriptQenc, ThePlainScriptOptionLeavesTheExcludedItemsOut)
     std::string errors;
     EXPECT_EQ(Run("--script '" + path + "'", status, errors), std::vector<std::string>{"undefined function"});
     EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(HostScriptQenc, QueueingASessionWithoutAPresetIsRefusedAtItsLine)
+{
+    // The session file's writer and reader.
+    const std::filesystem::path modules = AppDir() / "Plug-Ins" / "Session";
+    std::filesystem::create_directories(modules);
+    std::filesystem::copy_file(HV_NATIVE_SESSION_MODULE, modules / "NativeSession.hses");
+    const std::string session = (DocumentsDir() / "s.hvsx").string();
+    int status = 0;
+    std::string errors;
+    Run("--session 'new " + session + " 48000 stereo' --session save", status, errors);
+    ASSERT_EQ(status, 0) << errors;
+    const std::string before = hvtest::ReadFile(session);
+    const auto written = std::filesystem::last_write_time(session);
+
+    const std::string work = (DocumentsDir() / "work").string();
+    const std::string path = Script("queue.js",
+                                    "var s = app.activeDocument;\n"
+                                    "QencServer.addMultitrackDocumentToQueue(s, null, '" + work + "', '" +
+                                        (DocumentsDir() / "out.mp4").string() + "');\n"
+                                    "console.log('not reached');\n");
+    const std::vector<std::string> lines = Run("--open '" + session + "' --script-all '" + path + "'", status, errors);
+    EXPECT_EQ(status, 1);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("not reached"), std::string::npos);
+    EXPECT_NE(errors.find("queue.js:2: No object of type 'QencPreset' passed as parameter 'preset'."), std::string::npos)
+        << errors;
+    EXPECT_EQ(hvtest::ReadFile(session), before);
+    EXPECT_EQ(std::filesystem::last_write_time(session), written);
+    EXPECT_FALSE(std::filesystem::exists(work));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "hbe/VideoTrackGroup.h"
 #include "zvcore/debug/DebugDatabase.h"
 #include "zvcore/filesupport/FileExceptions.h"
+#include "zvcore/threads/Threads.h"
 #include "zvmediatypes/AudioChannelLayout.h"
 
 namespace app {
@@ -85,7 +86,8 @@ bool ExportWithQencHelper::ExportWithQenc(const boost::intrusive_ptr<MultitrackD
                                           const boost::intrusive_ptr<hmc::qencsupport::Preset>& preset,
                                           UTF16String& error, const Completion& completion)
 {
-    if (!document || !CheckQencExportLocations(workFolder, destination, error))
+    // It reads the session and starts a chain on it: never from another thread while the user works.
+    if (!HV_ASSERT_MAIN_THREAD() || !document || !CheckQencExportLocations(workFolder, destination, error))
         return false;
     TrackExporter exporter(
         document, false,

@@ -44,16 +44,21 @@ private:
 /// the out-of-memory error instead: a script that asks in a loop ends there. Scripting thread.
 zvscripting::threads::PendingWorkToken HoldRunForAnswer();
 
-/// A request's hold on the run under way, until its answer ends it.
+/// A request's hold on the run under way, until its answer ends it (or hands it on).
 class PendingAnswer {
 public:
     PendingAnswer() : token_(HoldRunForAnswer()) {}
-    void End();
+    explicit PendingAnswer(zvscripting::threads::PendingWorkToken token) : token_(std::move(token)) {}
+    void End() { Take(); }
+    zvscripting::threads::PendingWorkToken Take();
 
 private:
     std::mutex mutex_;
     zvscripting::threads::PendingWorkToken token_;
 };
+
+/// Makes `answer` the one being forwarded on this thread (null: none); gives the one before.
+PendingAnswer* ExchangeCurrentAnswer(PendingAnswer* answer);
 
 template <class... A>
 class WeakAnswer {
@@ -69,8 +74,11 @@ public:
     void operator()(A... arguments) const
     {
         if (const zvscripting::ScriptObjectPtr object = life_->Retain())
-            if (const boost::shared_ptr<Function> function = holder_.lock())
+            if (const boost::shared_ptr<Function> function = holder_.lock()) {
+                PendingAnswer* outer = ExchangeCurrentAnswer(pending_.get());
                 (*function)(arguments...);
+                ExchangeCurrentAnswer(outer);
+            }
         if (pending_)
             pending_->End();
     }
@@ -103,6 +111,13 @@ protected:
     {
         return detail::WeakAnswer<A...>(life_, holder, std::make_shared<detail::PendingAnswer>());
     }
+    /// The same, holding the run with `hold` (handed on by an earlier answer) instead of a new hold.
+    template <class... A>
+    boost::function<void(A...)> MakeWeakAnswer(const boost::shared_ptr<boost::function<void(A...)>>& holder,
+                                               zvscripting::threads::PendingWorkToken hold) const
+    {
+        return detail::WeakAnswer<A...>(life_, holder, std::make_shared<detail::PendingAnswer>(std::move(hold)));
+    }
     /// The same for answers that come any number of times (a connection's state), holding no run.
     template <class... A>
     boost::function<void(A...)> MakeLastingWeakAnswer(
@@ -110,6 +125,13 @@ protected:
     {
         return detail::WeakAnswer<A...>(life_, holder, nullptr);
     }
+
+    /// Inside an answer's forwarding: takes its hold on the run over, for the work the answer goes on
+    /// with (the answer then ends nothing); empty elsewhere.
+    static zvscripting::threads::PendingWorkToken TakeAnswerHold();
+    /// `step` to run later (on another thread's queue) while this object lives, holding it for the
+    /// call; nothing once it is gone.
+    boost::function<void()> MakeWeakStep(boost::function<void()> step) const;
 
 private:
     std::shared_ptr<detail::AnswerLife> life_;

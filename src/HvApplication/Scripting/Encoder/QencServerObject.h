@@ -18,8 +18,18 @@
 #include "Scripting/Encoder/AnsweringScriptObject.h"
 #include "hmc/qencsupport/Server.h"
 #include "zvcore/UTF16String.h"
+#include "zvcore/utility/SmallBlockAllocator.h"
+#include "zvmediatypes/AudioChannelLayout.h"
 #include "zvscripting/ScriptObject.h"
 #include "zvscripting/threads/ScriptThreads.h"
+
+namespace app {
+class MultitrackDocument;
+}
+
+namespace hbe {
+class AudioTrack;
+}
 
 namespace hsc::dom {
 
@@ -35,6 +45,14 @@ public:
 private:
     using ConnectionStateFunction = boost::function<void(bool)>;
     using FormatsFunction = boost::function<void(bool, const hmc::qencsupport::FormatList&)>;
+    /// In output channel order; a null entry is one unassigned channel.
+    using TrackList = zvcore::utility::SmallBlockAllocator::vector<boost::intrusive_ptr<hbe::AudioTrack>>;
+    using DocumentPtr = boost::intrusive_ptr<app::MultitrackDocument>;
+    using QueueConfigurationFunction =
+        boost::function<void(bool, const zvmediatypes::AudioChannelConfiguration&, const DocumentPtr&,
+                             const TrackList&, const hmc::qencsupport::Preset::Ptr&, const zvcore::UTF16String&,
+                             const zvcore::UTF16String&)>;
+    using QueueCompletionFunction = boost::function<void(bool)>;
 
     bool IsInstalled() const;
     /// Each true; the outcome comes as a connection event.
@@ -55,6 +73,31 @@ private:
 
     /// Holds the run for the state answer of a connect or disconnect about to be asked.
     void AwaitStateAnswer();
+    // The queueing (QencServerObjectQueue.cpp). The calls check their arguments on the scripting
+    // thread; the preset's channel configuration is then asked for, and its answer hands the count
+    // and the export to the main thread, where the session is read and the exporter runs.
+    bool AddMultitrackDocumentToQueueInternal(const zvscripting::ScriptObjectPtr& multitrackDocument,
+                                              const TrackList& tracks, const zvscripting::ScriptObjectPtr& preset,
+                                              const zvcore::UTF16String& temporaryFilesDir,
+                                              const zvcore::UTF16String& outputFile);
+    /// The preset's answer, on whatever thread it comes: a failure is the error event; otherwise
+    /// the export step goes to the main thread with the request's hold on the run.
+    void GetAudioChannelConfigurationCallback(bool success, const zvmediatypes::AudioChannelConfiguration& configuration,
+                                              const DocumentPtr& document, const TrackList& tracks,
+                                              const hmc::qencsupport::Preset::Ptr& preset,
+                                              const zvcore::UTF16String& temporaryFilesDir,
+                                              const zvcore::UTF16String& outputFile);
+    /// Main thread: the channel counts compared, then the exporter started.
+    void ExportOnMainThread(const zvmediatypes::AudioChannelConfiguration& configuration, const DocumentPtr& document,
+                            const TrackList& tracks, const hmc::qencsupport::Preset::Ptr& preset,
+                            const zvcore::UTF16String& temporaryFilesDir, const zvcore::UTF16String& outputFile,
+                            const zvscripting::threads::PendingWorkToken& hold);
+    void ExportWithQencCompletedCallback(bool success);
+    /// Queues the add-to-queue event of `type` carrying `message` on this object.
+    void QueueAddToQueueEvent(const std::string& type, const zvcore::UTF16String& message);
+    static void OnSetupQueueEvent(const boost::intrusive_ptr<zvscripting::ScriptEventObject>& event,
+                                  const zvcore::UTF16String& message);
+
     void OnConnectionStatusChanged(bool connected);
     static void OnSetupConnectionEvent(const boost::intrusive_ptr<zvscripting::ScriptEventObject>& event, bool connected,
                                        const zvcore::UTF16String& name);
@@ -65,6 +108,8 @@ private:
 
     boost::shared_ptr<ConnectionStateFunction> connectionStateCallback_;
     boost::shared_ptr<FormatsFunction> formatsCallback_;
+    boost::shared_ptr<QueueConfigurationFunction> channelConfigurationCallback_;
+    boost::shared_ptr<QueueCompletionFunction> queueCompletedCallback_;
     hmc::qencsupport::Server server_;
     /// The holds on the run of the connects and disconnects whose state answers are awaited, the
     /// oldest first; each answer ends one.

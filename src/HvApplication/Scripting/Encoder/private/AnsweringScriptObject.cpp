@@ -5,6 +5,10 @@
 
 namespace hsc::dom {
 
+namespace {
+thread_local detail::PendingAnswer* tCurrentAnswer = nullptr;
+}
+
 namespace detail {
 
 zvscripting::ScriptObjectPtr AnswerLife::Retain()
@@ -38,13 +42,20 @@ zvscripting::threads::PendingWorkToken HoldRunForAnswer()
     return zvscripting::threads::BeginPendingWork();
 }
 
-void PendingAnswer::End()
+zvscripting::threads::PendingWorkToken PendingAnswer::Take()
 {
-    zvscripting::threads::PendingWorkToken ended;
-    {
-        std::lock_guard lock(mutex_);
-        ended.swap(token_);
-    }
+    zvscripting::threads::PendingWorkToken taken;
+    std::lock_guard lock(mutex_);
+    taken.swap(token_);
+    return taken;
+}
+
+
+PendingAnswer* ExchangeCurrentAnswer(PendingAnswer* answer)
+{
+    PendingAnswer* before = tCurrentAnswer;
+    tCurrentAnswer = answer;
+    return before;
 }
 
 } // namespace detail
@@ -55,6 +66,19 @@ AnsweringScriptObject::AnsweringScriptObject(const char* className)
 }
 
 AnsweringScriptObject::~AnsweringScriptObject() = default;
+
+zvscripting::threads::PendingWorkToken AnsweringScriptObject::TakeAnswerHold()
+{
+    return tCurrentAnswer ? tCurrentAnswer->Take() : zvscripting::threads::PendingWorkToken();
+}
+
+boost::function<void()> AnsweringScriptObject::MakeWeakStep(boost::function<void()> step) const
+{
+    return [life = life_, step = std::move(step)] {
+        if (const zvscripting::ScriptObjectPtr object = life->Retain())
+            step();
+    };
+}
 
 void AnsweringScriptObject::Release() const
 {

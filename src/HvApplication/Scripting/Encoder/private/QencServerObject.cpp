@@ -27,6 +27,12 @@ QencServerObject::QencServerObject()
           boost::bind(&QencServerObject::OnConnectionStatusChanged, this, _1))),
       formatsCallback_(
           boost::make_shared<FormatsFunction>(boost::bind(&QencServerObject::GetFormatsCallback, this, _1, _2))),
+      channelConfigurationCallback_(boost::make_shared<QueueConfigurationFunction>(
+          boost::bind(&QencServerObject::GetAudioChannelConfigurationCallback, this, _1, _2, boost::placeholders::_3,
+                      boost::placeholders::_4, boost::placeholders::_5, boost::placeholders::_6,
+                      boost::placeholders::_7))),
+      queueCompletedCallback_(boost::make_shared<QueueCompletionFunction>(
+          boost::bind(&QencServerObject::ExportWithQencCompletedCallback, this, _1))),
       server_(MakeLastingWeakAnswer(connectionStateCallback_))
 {
 }
