@@ -3,7 +3,6 @@
 #include <boost/bind/bind.hpp>
 
 #include "Asset/MultitrackAsset.h"
-#include "Document/DocumentManager.h"
 #include "Export/ExportWithQencHelper.h"
 #include "Multitrack/Document/MultitrackDocument.h"
 #include "Scripting/Encoder/QencEvents.h"
@@ -36,13 +35,7 @@ const char16_t* const kQueueFailedMessage = u"Failed to add the document to Orva
 boost::intrusive_ptr<app::MultitrackDocument> SessionOf(const ScriptObjectPtr& object)
 {
     const auto* proxy = dynamic_cast<const MultitrackDocumentProxy*>(object.get());
-    if (!proxy)
-        return nullptr;
-    boost::intrusive_ptr<app::MultitrackDocument> session = boost::dynamic_pointer_cast<app::MultitrackDocument>(
-        app::DocumentManager::Get().FindDocumentFromUniqueID(proxy->GetDocumentUID()));
-    if (!session)
-        proxy->ThrowInvalidObject(true);
-    return session;
+    return proxy ? proxy->GetMultitrackDocumentSharedPtr(true) : nullptr;
 }
 
 /// The track of a track object; null for any other entry and for a track that is gone, whose
