@@ -72,7 +72,7 @@ bool AudioSourceSequence::GetSpectralAudioData(int64_t position, int64_t count, 
             std::vector<uint8_t> member(size_t(std::max(binCount, cells.BinCount())));
             cells.Cells(centre, member.data());
             for (int k = 0; k < binCount; ++k)
-                gains[k] = float(member[size_t(k)]);
+                gains[k] = float(member[size_t(k)]) / 255.0f;
             return true;
         });
     dsp::spectral::StftSettings settings;
