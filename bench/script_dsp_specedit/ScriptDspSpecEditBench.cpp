@@ -1,0 +1,141 @@
+// A script's spectral-edit run, beside sox rejecting the same band of the same file, the two
+// sides alternated (ours, sox, sox, ours, ...):
+// - a generated ten-minute 48 kHz stereo source (a 2 kHz and a 6.5 kHz tone) is written as a
+//   float WAV file and opened as a waveform document, made the active one;
+// - ours: a script run (everything published) calling SpecEdit.setLoHz(5000), setHiHz(8000) and
+//   run(): the whole file streamed through one band editor per channel chunk by chunk into a
+//   temporary file with its peaks, and written over the audio in place (the original audio put
+//   back between turns);
+// - sox: "sox -V1 in.wav out.wav sinc 8000-5000".
+// After each of our turns (untimed) a second of the middle is checked: the 6.5 kHz tone gone,
+// the 2 kHz one kept. Goal: the median of the pair ratios ours / sox at most 2.0 (wall time; CPU
+// time and peak memory of both printed beside it).
+//
+// Options: --seconds=N, --pairs=N; --tiny: two seconds, one pair, a smoke run.
+//
+// Ends with one RESULT line (hvbench::Finish): script_specedit.
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Asset/WaveAsset.h"
+#include "Document/DocumentManager.h"
+#include "MediaTestFiles.h"
+#include "Scripting/Application/ScriptClassRegistration.h"
+#include "Wave/WaveDocument.h"
+#include "common/BenchCommon.h"
+#include "common/BesideSox.h"
+#include "common/DocumentBenchRun.h"
+#include "common/ExternalTool.h"
+#include "common/OpenWaveDocument.h"
+#include "hbe/AudioSourceSequence.h"
+#include "zvscripting/ScriptingLifecycle.h"
+#include "zvscriptingVS/ScriptEngine.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+
+double Tone(double hz, int64_t i) { return std::sin(2.0 * M_PI * hz * double(i) / kRate); }
+float Source(int64_t i, int) { return float(0.3 * Tone(2000.0, i) + 0.3 * Tone(6500.0, i)); }
+
+bool RunSpecEdit()
+{
+    zvscripting::vellscript::ScriptRunRequest request;
+    request.source = "SpecEdit.setLoHz(5000); SpecEdit.setHiHz(8000);"
+                     "if (!SpecEdit.run()) throw new Error('failed');";
+    request.fileName = "specedit.js";
+    request.settings.ignoreExclusion = true;
+    request.settings.timeLimit = std::chrono::minutes(30);
+    request.print = [](const std::string&) {};
+    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return zvscripting::vellscript::RunScript(request).succeeded;
+}
+
+double Amplitude(const std::vector<float>& x, int64_t first, double hz)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        re += x[i] * std::cos(2.0 * M_PI * hz * double(first + int64_t(i)) / kRate);
+        im += x[i] * std::sin(2.0 * M_PI * hz * double(first + int64_t(i)) / kRate);
+    }
+    return 2.0 * std::hypot(re, im) / double(x.size());
+}
+
+bool BandRemoved(const hbe::AudioSourceSequence& sequence, int64_t frames)
+{
+    if (sequence.GetDuration() != frames)
+        return false;
+    const int64_t count = std::min<int64_t>(kRate, frames / 2);
+    const int64_t first = frames / 2 - count / 2;
+    std::vector<float> left(size_t(count)), right(size_t(count));
+    float* buffers[kChannels] = {left.data(), right.data()};
+    if (!sequence.GetAudioData(first, count, kChannels, buffers, false))
+        return false;
+    for (const auto* x : {&left, &right})
+        if (Amplitude(*x, first, 6500.0) > 0.003 || std::fabs(Amplitude(*x, first, 2000.0) - 0.3) > 0.02)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 600;
+    int pairs = 3;
+    const std::filesystem::path folder = hvbench::StartBesideSox(argc, argv, "hv-script-specedit-bench", seconds, pairs);
+    if (folder.empty())
+        return 2;
+    std::filesystem::remove_all(folder);
+    hvbench::DocumentBenchRun run;
+    if (!run.Start("hv-script-specedit-bench", {}))
+        return 2;
+    const std::string in = run.File("in.wav"), sox = run.File("sox.wav");
+    const int64_t frames = int64_t(std::llround(seconds * kRate));
+    hvbench::DocumentSide side{in, frames};
+    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
+        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
+        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
+        run.Stop();
+        return 2;
+    }
+    zvscripting::InitializeScripting();
+    hsc::dom::InitializeScriptClasses();
+    app::DocumentManager::Get().AddDocuments({side.document});
+    app::DocumentManager::Get().SetActiveDocument(side.document);
+    hbe::AudioSelection original;
+    side.sequence->CopyAllBlocksInTimeRange(original, 0, frames);
+
+    hvbench::SoxCase c{"script_specedit",
+                       [&] {
+                           // Each turn starts from the source's audio.
+                           side.sequence->ReplaceAudio(0, side.sequence->GetDuration(), original);
+                           return RunSpecEdit();
+                       },
+                       {"-V1", in, sox, "sinc", "8000-5000"},
+                       [&] { return BandRemoved(*side.sequence, frames); }};
+    benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
+        for (auto _ : state) {
+            hvbench::RunAlternatedPair(c);
+            state.SetIterationTime(c.oursRuns.back().seconds);
+        }
+    })->Iterations(pairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+    hvbench::RunBenchmarks(&argc, argv);
+
+    hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
+    hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
+    hvbench::StopToolRunner();
+    hsc::dom::TerminateScriptClasses();
+    run.CloseDocuments({&side});
+    run.Stop();
+    return hvbench::Finish();
+}
