@@ -16,28 +16,18 @@
 // Ends with one RESULT line (hvbench::Finish): script_specedit.
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Asset/WaveAsset.h"
-#include "Document/DocumentManager.h"
-#include "MediaTestFiles.h"
-#include "Scripting/Application/ScriptClassRegistration.h"
-#include "Wave/WaveDocument.h"
 #include "common/BenchCommon.h"
 #include "common/BesideSox.h"
-#include "common/DocumentBenchRun.h"
 #include "common/ExternalTool.h"
-#include "common/OpenWaveDocument.h"
+#include "common/ScriptDocumentBench.h"
 #include "hbe/AudioSourceSequence.h"
-#include "zvscripting/ScriptingLifecycle.h"
-#include "zvscriptingVS/ScriptEngine.h"
 
 namespace {
 
@@ -46,19 +36,6 @@ constexpr int kChannels = 2;
 
 double Tone(double hz, int64_t i) { return std::sin(2.0 * M_PI * hz * double(i) / kRate); }
 float Source(int64_t i, int) { return float(0.3 * Tone(2000.0, i) + 0.3 * Tone(6500.0, i)); }
-
-bool RunSpecEdit()
-{
-    zvscripting::vellscript::ScriptRunRequest request;
-    request.source = "SpecEdit.setLoHz(5000); SpecEdit.setHiHz(8000);"
-                     "if (!SpecEdit.run()) throw new Error('failed');";
-    request.fileName = "specedit.js";
-    request.settings.ignoreExclusion = true;
-    request.settings.timeLimit = std::chrono::minutes(30);
-    request.print = [](const std::string&) {};
-    request.printError = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    return zvscripting::vellscript::RunScript(request).succeeded;
-}
 
 double Amplitude(const std::vector<float>& x, int64_t first, double hz)
 {
@@ -76,7 +53,7 @@ bool BandRemoved(const hbe::AudioSourceSequence& sequence, int64_t frames)
         return false;
     const int64_t count = std::min<int64_t>(kRate, frames / 2);
     const int64_t first = frames / 2 - count / 2;
-    std::vector<float> left(size_t(count)), right(size_t(count));
+    std::vector<float> left(static_cast<size_t>(count)), right(static_cast<size_t>(count));
     float* buffers[kChannels] = {left.data(), right.data()};
     if (!sequence.GetAudioData(first, count, kChannels, buffers, false))
         return false;
@@ -96,33 +73,23 @@ int main(int argc, char** argv)
     if (folder.empty())
         return 2;
     std::filesystem::remove_all(folder);
-    hvbench::DocumentBenchRun run;
-    if (!run.Start("hv-script-specedit-bench", {}))
+    hvbench::ScriptDocumentBench bench;
+    if (!bench.Start("hv-script-specedit-bench", seconds, kChannels, kRate, &Source))
         return 2;
-    const std::string in = run.File("in.wav"), sox = run.File("sox.wav");
-    const int64_t frames = int64_t(std::llround(seconds * kRate));
-    hvbench::DocumentSide side{in, frames};
-    if (!mediatest::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, kRate, frames, &Source) ||
-        !hvbench::OpenSide(side, false, std::chrono::seconds(600))) {
-        std::fprintf(stderr, "cannot write or open %s\n", in.c_str());
-        run.Stop();
-        return 2;
-    }
-    zvscripting::InitializeScripting();
-    hsc::dom::InitializeScriptClasses();
-    app::DocumentManager::Get().AddDocuments({side.document});
-    app::DocumentManager::Get().SetActiveDocument(side.document);
-    hbe::AudioSelection original;
-    side.sequence->CopyAllBlocksInTimeRange(original, 0, frames);
+    const std::string sox = bench.File("sox.wav");
+    const int64_t frames = bench.Frames();
 
     hvbench::SoxCase c{"script_specedit",
                        [&] {
                            // Each turn starts from the source's audio.
-                           side.sequence->ReplaceAudio(0, side.sequence->GetDuration(), original);
-                           return RunSpecEdit();
+                           bench.Restore();
+                           return hvbench::ScriptDocumentBench::RunScript(
+                               "SpecEdit.setLoHz(5000); SpecEdit.setHiHz(8000);"
+                               "if (!SpecEdit.run()) throw new Error('failed');",
+                               "specedit.js");
                        },
-                       {"-V1", in, sox, "sinc", "8000-5000"},
-                       [&] { return BandRemoved(*side.sequence, frames); }};
+                       {"-V1", bench.Input(), sox, "sinc", "8000-5000"},
+                       [&] { return BandRemoved(bench.Sequence(), frames); }};
     benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) {
         for (auto _ : state) {
             hvbench::RunAlternatedPair(c);
@@ -134,8 +101,6 @@ int main(int argc, char** argv)
     hvbench::PrintSource(seconds, kChannels, kRate, frames, 0.0);
     hvbench::ReportCaseOursOverSox(c, hvbench::AtMost(2.0));
     hvbench::StopToolRunner();
-    hsc::dom::TerminateScriptClasses();
-    run.CloseDocuments({&side});
-    run.Stop();
+    bench.Stop();
     return hvbench::Finish();
 }
