@@ -182,13 +182,9 @@ AudioSelection AudioSourceSequence::CreateAudioSelectionFromBlocksAndPeaks(
         const pk::PeakChannel* pc = c < peaks.size() ? peaks[c].get() : nullptr;
         // The peaks gathered while the audio was written describe the file from its start; they
         // go to the file when the blocks lie there and the peaks are of the file's block size.
-        // Blocks that skip the file's head (a render's delay) take them when they cover the file.
         const AudioSourceBlock* first = blocks[c].front().block.get();
         const AudioFileRegion* region = first ? first->region_.get() : nullptr;
-        if (!pc || !region || !region->GetFile())
-            continue;
-        if (region->GetStart() + blocks[c].front().offset != 0 &&
-            pc->GetSampleCount() != region->GetFile()->GetSampleCount())
+        if (!pc || !region || !region->GetFile() || region->GetStart() + blocks[c].front().offset != 0)
             continue;
         auto& impl = detail::VirtualFileAccess::Of(*region->GetFile());
         if (pc->GetBlockSize() != impl.peaks->GetBlockSize() || pc->GetSampleCount() > region->GetFile()->GetSampleCount())
